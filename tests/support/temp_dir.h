@@ -1,0 +1,37 @@
+// A fresh temporary folder for one test, removed again when the test ends.
+// Tests write files only here: never into the source tree or the user's home.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace ortz::test {
+
+class TempDir {
+public:
+    // Creates a new, empty folder below the system's temporary folder; `tag` goes into its name.
+    explicit TempDir(const std::string& tag = "ortz");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Path of a name inside the folder (not created).
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::string str() const { return path_.string(); }
+
+    // Writes a text file below the folder (making its parent folders) and returns its path.
+    std::filesystem::path write(const std::string& relative, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
+
+// Folders of the build: the source root and the build root.
+std::filesystem::path source_dir();
+std::filesystem::path binary_dir();
+
+} // namespace ortz::test

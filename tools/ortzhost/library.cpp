@@ -1,0 +1,28 @@
+// The tooling library as the host loads it: by file, with its command entries found by name.
+#include "library.h"
+
+#include <dlfcn.h>
+
+namespace ortzhost {
+
+Library::~Library() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool Library::load(const std::string& path, std::string& error) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load library " + path + ": " + (why ? why : "unknown reason");
+        return false;
+    }
+    return true;
+}
+
+void* Library::find(const std::string& name) const {
+    if (handle_ == nullptr) return nullptr;
+    dlerror();
+    return dlsym(handle_, name.c_str());
+}
+
+} // namespace ortzhost

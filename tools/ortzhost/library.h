@@ -1,0 +1,26 @@
+// The tooling library as the host loads it: by file, with its command entries found by name.
+#pragma once
+
+#include <string>
+
+namespace ortzhost {
+
+class Library {
+public:
+    Library() = default;
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Loads the shared library; on failure returns false with a one-line reason.
+    bool load(const std::string& path, std::string& error);
+    bool loaded() const { return handle_ != nullptr; }
+
+    // Address of an exported name, nullptr when the library has none.
+    void* find(const std::string& name) const;
+
+private:
+    void* handle_ = nullptr;
+};
+
+} // namespace ortzhost

@@ -1,0 +1,26 @@
+// ortzhost: the headless host program.
+#include "library.h"
+#include "options.h"
+#include "session.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    ortzhost::Options options;
+    std::string error;
+    if (!ortzhost::parse_options(argc, argv, options, error)) {
+        std::cerr << "ortzhost: " << error << "\n" << ortzhost::usage_text();
+        return ortzhost::kExitUsage;
+    }
+    if (options.help) {
+        std::cout << ortzhost::usage_text();
+        return ortzhost::kExitOk;
+    }
+    ortzhost::Library library;
+    if (!library.load(options.lib_path, error)) {
+        std::cerr << "ortzhost: " << error << "\n";
+        return ortzhost::kExitLibrary;
+    }
+    ortzhost::Session session(options, library, std::cout, std::cerr);
+    return session.run_file(options.script_path);
+}

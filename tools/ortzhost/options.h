@@ -1,0 +1,27 @@
+// Command-line options of ortzhost.
+#pragma once
+
+#include <string>
+
+namespace ortzhost {
+
+struct Options {
+    std::string app = "mold";   // mold, die, die3, electrode
+    std::string data_dir;       // root of the built data trees (holds cavora/ and stamvex/)
+    std::string project_dir;    // folder of the user's project parts; a temporary folder when empty
+    std::string lib_path;       // libortzcomint to load
+    std::string script_path;    // session script
+    bool help = false;
+};
+
+// Parses argv into options. On a usage fault returns false and sets error to one line.
+bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
+
+// The text printed by --help.
+std::string usage_text();
+
+// Application code of an application name (1 mold, 2 die, 3 die with own file names, 4 electrode);
+// 0 when the name is unknown.
+int app_code_of(const std::string& app);
+
+} // namespace ortzhost
