@@ -1,0 +1,29 @@
+// The object table.
+#include "model/objects.h"
+
+namespace qx {
+
+ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& name) {
+    ObjectTable& table = object_table();
+    Tag tag = table.next_tag++;
+    ObjectHeader& header = table.objects[tag];
+    header.tag = tag;
+    header.type = type;
+    header.subtype = subtype;
+    header.part = part == kNullTag ? tag : part;
+    header.name = name;
+    return header;
+}
+
+ObjectHeader* find_object(Tag tag) {
+    auto& objects = object_table().objects;
+    auto it = objects.find(tag);
+    return it == objects.end() ? nullptr : &it->second;
+}
+
+ObjectHeader* alive_object(Tag tag) {
+    ObjectHeader* header = find_object(tag);
+    return header != nullptr && header->status == kStatusAlive ? header : nullptr;
+}
+
+} // namespace qx

@@ -1,0 +1,43 @@
+// The object table: every object of the host has a tag (0 = none), a type and subtype, a name,
+// a status, the part that owns it and a persistent handle text.
+#pragma once
+
+#include "model/state.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace qx {
+
+using Tag = std::uint32_t;
+constexpr Tag kNullTag = 0;
+
+// Object status as the host reports it.
+enum ObjectStatus : int { kStatusDeleted = 0, kStatusAlive = 3 };
+
+struct ObjectHeader {
+    Tag tag = kNullTag;
+    int type = 0;
+    int subtype = 0;
+    std::string name;
+    int status = kStatusAlive;
+    Tag part = kNullTag;   // owning part; the part itself for a part
+    std::string handle;    // persistent handle text
+};
+
+struct ObjectTable {
+    Tag next_tag = 1;
+    std::map<Tag, ObjectHeader> objects;
+};
+
+inline ObjectTable& object_table() { return state<ObjectTable>(); }
+
+// Makes a new object with a fresh tag and returns its header.
+ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& name = {});
+// The header of a live or deleted object; nullptr when the tag was never given out.
+ObjectHeader* find_object(Tag tag);
+// The header of an alive object; nullptr otherwise.
+ObjectHeader* alive_object(Tag tag);
+
+} // namespace qx
