@@ -1,0 +1,106 @@
+// Host memory with tracking of every block by family.
+#include "qx/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace qx {
+
+namespace {
+struct Tracking {
+    std::mutex lock;
+    std::unordered_map<void*, int> blocks;   // block -> family
+    int bad_frees = 0;
+};
+Tracking& tracking() {
+    static Tracking* t = new Tracking();   // outlives every static destructor that may free
+    return *t;
+}
+} // namespace
+
+void* host_alloc(size_t nbytes, int family) {
+    void* data = std::calloc(1, nbytes == 0 ? 1 : nbytes);
+    if (data == nullptr) return nullptr;
+    Tracking& t = tracking();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.blocks[data] = family;
+    return data;
+}
+
+void host_free(void* data, int family) {
+    if (data == nullptr) return;
+    Tracking& t = tracking();
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.blocks.find(data);
+        if (it == t.blocks.end()) {
+            // Not a host block (or freed twice): count it and leave it alone.
+            ++t.bad_frees;
+            return;
+        }
+        if (it->second != family) ++t.bad_frees;
+        t.blocks.erase(it);
+    }
+    std::free(data);
+}
+
+char* host_strdup(const char* text) {
+    if (text == nullptr) text = "";
+    size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(host_alloc(n + 1, QX_MEM_BLOCK));
+    if (copy != nullptr) std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+char** host_string_array(const char* const* texts, int n) {
+    char** array = static_cast<char**>(host_alloc(sizeof(char*) * size_t(n > 0 ? n : 1), QX_MEM_STRING_ARRAY));
+    if (array == nullptr) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        const char* text = texts[i] != nullptr ? texts[i] : "";
+        size_t len = std::strlen(text);
+        array[i] = static_cast<char*>(host_alloc(len + 1, QX_MEM_STRING_ARRAY));
+        if (array[i] != nullptr) std::memcpy(array[i], text, len + 1);
+    }
+    return array;
+}
+
+} // namespace qx
+
+extern "C" void* QX_allocate_memory(unsigned int nbytes, int* error) {
+    void* data = qx::host_alloc(nbytes, QX_MEM_BLOCK);
+    if (error != nullptr) *error = data == nullptr ? 1 : 0;
+    return data;
+}
+
+extern "C" void QX_free(void* data) { qx::host_free(data, QX_MEM_BLOCK); }
+
+extern "C" void QX_free_string_array(int n, char** strings) {
+    if (strings == nullptr) return;
+    for (int i = 0; i < n; ++i) qx::host_free(strings[i], QX_MEM_STRING_ARRAY);
+    qx::host_free(strings, QX_MEM_STRING_ARRAY);
+}
+
+extern "C" void* SM_alloc(size_t nbytes) { return qx::host_alloc(nbytes, QX_MEM_SM); }
+extern "C" void SM_free(void* data) { qx::host_free(data, QX_MEM_SM); }
+
+extern "C" int QX_MEM_ask_live_blocks(void) {
+    auto& t = qx::tracking();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return int(t.blocks.size());
+}
+
+extern "C" int QX_MEM_ask_bad_frees(void) {
+    auto& t = qx::tracking();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.bad_frees;
+}
+
+extern "C" void QX_MEM_reset_tracking(void) {
+    auto& t = qx::tracking();
+    std::lock_guard<std::mutex> guard(t.lock);
+    // Blocks still alive stay allocated (a leak the test already saw); only the counters start over.
+    t.bad_frees = 0;
+    t.blocks.clear();
+}
