@@ -1,0 +1,44 @@
+// Part-file sections and model update steps of the host areas.
+#include "model/hooks.h"
+
+#include <algorithm>
+
+namespace qx {
+
+namespace {
+std::vector<PartFileSection>& sections() {
+    static std::vector<PartFileSection> list;
+    return list;
+}
+std::vector<UpdateStep>& steps() {
+    static std::vector<UpdateStep> list;
+    return list;
+}
+} // namespace
+
+void register_part_file_section(PartFileSection section) {
+    auto& list = sections();
+    list.push_back(std::move(section));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PartFileSection& a, const PartFileSection& b) { return a.order < b.order; });
+}
+
+const std::vector<PartFileSection>& part_file_sections() { return sections(); }
+
+void register_update_step(UpdateStep step) {
+    auto& list = steps();
+    list.push_back(std::move(step));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const UpdateStep& a, const UpdateStep& b) { return a.order < b.order; });
+}
+
+const std::vector<UpdateStep>& update_steps() { return steps(); }
+
+int run_update_steps(Tag part) {
+    for (const UpdateStep& step : steps()) {
+        if (int rc = step.run(part)) return rc;
+    }
+    return 0;
+}
+
+} // namespace qx

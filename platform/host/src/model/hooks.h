@@ -1,0 +1,50 @@
+// Registries through which the areas of the host join the part file and the model update without
+// knowing each other: each area registers its part-file section and its update step once, from a
+// static registrar in its own source file.
+#pragma once
+
+#include "model/objects.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// One section of a part file: a JSON value under `key`, written and read per part. Sections are
+// read in ascending `order`, so a section may refer to what an earlier one made. `load` returns
+// 0 or a host code (the open then fails).
+struct PartFileSection {
+    std::string key;
+    int order = 0;
+    std::function<void(Tag part, nlohmann::json& out)> save;
+    std::function<int(Tag part, const nlohmann::json& in)> load;
+};
+
+void register_part_file_section(PartFileSection section);
+// All sections, sorted by order.
+const std::vector<PartFileSection>& part_file_sections();
+
+// One step of the model update of a part (expressions are evaluated first, features rebuilt
+// after, drafting refreshed last); steps run in ascending `order`. Returns 0 or a host code; the
+// first failure stops the update.
+struct UpdateStep {
+    std::string name;
+    int order = 0;
+    std::function<int(Tag part)> run;
+};
+
+void register_update_step(UpdateStep step);
+const std::vector<UpdateStep>& update_steps();
+
+// Runs every update step on a part in order; 0 or the first failure.
+int run_update_steps(Tag part);
+
+// Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
+struct Registrar {
+    explicit Registrar(const std::function<void()>& fn) { fn(); }
+};
+
+} // namespace qx
