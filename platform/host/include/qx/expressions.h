@@ -104,8 +104,9 @@ int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts);
 /* Model update of the work part (the displayed part when there is no work part): re-evaluates
    every expression of the part in dependency order (QX_EXP_ERR_CIRCULAR for a cycle; other
    evaluation failures give their code), then runs the other update steps (features, drafting),
-   then updates the loaded parts whose expressions refer to the updated part. The first failure
-   is returned; the remaining steps and parts still run. While the update is locked or the session
+   then updates the loaded parts whose expressions refer to the updated part (directly or through
+   others), each after the parts it refers to. A failed step ends the update of its part; the
+   other parts are still updated and the first failure is returned. While the update is locked or the session
    update is delayed the part is only marked as waiting and 0 is returned. */
 int QX_MODL_update(void);
 int QX_MODL_update_part(tag_t part);
