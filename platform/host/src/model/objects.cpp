@@ -27,3 +27,25 @@ ObjectHeader* alive_object(Tag tag) {
 }
 
 } // namespace qx
+
+#include <vector>
+
+namespace qx {
+
+namespace {
+std::vector<void (*)(Tag)>& delete_hooks() {
+    static std::vector<void (*)(Tag)> hooks;
+    return hooks;
+}
+} // namespace
+
+void register_delete_hook(void (*hook)(Tag tag)) { delete_hooks().push_back(hook); }
+
+void delete_object(Tag tag) {
+    ObjectHeader* header = alive_object(tag);
+    if (header == nullptr) return;
+    header->status = kStatusDeleted;
+    for (auto hook : delete_hooks()) hook(tag);
+}
+
+} // namespace qx
