@@ -45,6 +45,8 @@ ObjectHeader* alive_object(Tag tag);
 // can drop what it keeps for the object (attributes, links, members ...). Deleting an object that
 // is not alive does nothing.
 void delete_object(Tag tag);
+// Registers a hook called for each object made (after its header is filled in).
+void register_create_hook(void (*hook)(Tag tag));
 // Registers a hook called for each object deleted (from a static registrar in the area's file).
 void register_delete_hook(void (*hook)(Tag tag));
 
