@@ -105,6 +105,20 @@ char** host_string_array(const char* const* texts, int n) {
     return array;
 }
 
+int bounded_copy(char* buffer, size_t capacity, const char* text) {
+    if (buffer == nullptr || capacity == 0) return 1;
+    if (text == nullptr) text = "";
+    size_t n = std::strlen(text);
+    int cut = 0;
+    if (n >= capacity) {
+        n = capacity - 1;
+        cut = 1;
+    }
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    return cut;
+}
+
 } // namespace qx
 
 extern "C" void* QX_allocate_memory(unsigned int nbytes, int* error) {

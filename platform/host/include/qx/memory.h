@@ -55,6 +55,9 @@ void* host_realloc(void* data, size_t nbytes, int family);
 char* host_strdup(const char* text);
 /* An array of n host strings, freed with QX_free_string_array. */
 char** host_string_array(const char* const* texts, int n);
+/* The one bounded copy into a fixed buffer of `capacity` bytes: copies at most capacity-1 bytes
+   and always ends the text. Returns 0, or 1 when the text had to be cut. */
+int bounded_copy(char* buffer, size_t capacity, const char* text);
 } // namespace qx
 #endif
 
