@@ -1,0 +1,35 @@
+// The memory of a read sheet: one block holding the row array, the cell arrays and the texts, so
+// that a table costs one allocation and is released by freeing its rows pointer.
+#pragma once
+
+#include "ortzshare/sheet.h"
+#include "workbook/workbook.h"
+
+#include <string>
+#include <vector>
+
+namespace ortzshare {
+
+// Collects the cells of a sheet as they are read, then lays them out in one block.
+class SheetCollector : public CellSink {
+public:
+    void cell(uint32_t row, uint32_t col, std::string_view text) override;
+    // Fills table (rows, counts) from what was collected. False when memory runs out.
+    bool build(sheet_table& table);
+
+private:
+    struct Entry {
+        uint32_t row, col, offset, length;
+    };
+    std::vector<Entry> entries_;
+    std::string pool_;
+    uint32_t rows_ = 0, cols_ = 0;
+};
+
+// Most cell slots a table may have (rows holding a cell times columns).
+constexpr size_t kMaxCellSlots = size_t(32) << 20;
+
+// Blocks handed out by build(); release frees only these.
+bool forget_sheet_block(void* rows);
+
+} // namespace ortzshare
