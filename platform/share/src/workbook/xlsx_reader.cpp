@@ -102,7 +102,7 @@ std::string dir_of(const std::string& part) {
 }
 
 bool parse_xml(const std::string& text, pugi::xml_document& doc) {
-    return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+    return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
 }
 
 struct SheetEntry {
