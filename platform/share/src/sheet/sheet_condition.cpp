@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace ortzshare {
-int sheet_field_column(const sheet_table* table, std::string_view field);
 void sheet_record_rows(const sheet_table* table, int& first, int& end);
 const char* sheet_cell(const sheet_table* table, int row, int col);
 } // namespace ortzshare
@@ -154,8 +153,14 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     int out_col = 0;
     if (!all) {
         if (!parse_condition(cond, terms)) return -1;
+        if (first < 0) return 0;
+        // The field names are on the row before the first record.
         for (const Term& t : terms) {
-            int col = sheet_field_column(table, t.field);
+            int col = -1;
+            for (int c = 0; c < table->col_count && col < 0; ++c) {
+                const char* name = sheet_cell(table, first - 1, c);
+                if (name && trim_blanks(name) == t.field) col = c;
+            }
             if (col < 0) return 0;
             columns.push_back(col);
         }

@@ -15,7 +15,7 @@ namespace {
 
 struct Keyword {
     int id;
-    const char* text;
+    std::string_view text;
 };
 
 // The section keywords: the one table of their texts.
@@ -98,6 +98,10 @@ extern "C" void sheet_release_memo(sheet_table* table) {
 
 extern "C" int sheet_str_is_keyword(const char* cell) {
     if (!cell) return 0;
+    // Every keyword starts with a capital letter: most cells are turned away at once.
+    const char* p = cell;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p < 'A' || *p > 'Z') return 0;
     std::string_view t = trim_blanks(cell);
     for (const Keyword& k : kKeywords)
         if (t == k.text) return k.id;
@@ -106,7 +110,7 @@ extern "C" int sheet_str_is_keyword(const char* cell) {
 
 extern "C" const char* sheet_keyword_text(int id) {
     for (const Keyword& k : kKeywords)
-        if (k.id == id) return k.text;
+        if (k.id == id) return k.text.data();
     return nullptr;
 }
 

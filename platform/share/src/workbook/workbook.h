@@ -27,6 +27,8 @@ class CellSink {
 public:
     virtual ~CellSink() = default;
     virtual void cell(uint32_t row, uint32_t col, std::string_view text) = 0;
+    // Told before the cells come: the size of the sheet's unpacked data, when it is known.
+    virtual void expect(size_t /*bytes*/) {}
 };
 
 using Cell = std::optional<std::string>;

@@ -236,14 +236,15 @@ long ref_column(std::string_view ref, long* row) {
     return col - 1;
 }
 
-// A streaming scan of a worksheet part: only the tags of the sheet data are looked at.
+// A streaming scan of a worksheet part: the part is unpacked a piece at a time into a small window
+// and only the tags of the sheet data are looked at, so a large sheet is never held whole.
 class SheetScanner {
 public:
-    SheetScanner(std::string_view xml, const std::vector<std::string>& sst, const std::vector<NumberFormat>& formats,
+    SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst, const std::vector<NumberFormat>& formats,
                  CellSink& sink)
-        : xml_(xml), sst_(sst), formats_(formats), sink_(sink) {}
+        : zip_(zip), sst_(sst), formats_(formats), sink_(sink) {}
 
-    // False for a damaged part; `cells` counts the cells handed on.
+    // False for a damaged or truncated part; `cells` counts the cells handed on.
     bool run(size_t& cells);
 
 private:
@@ -254,14 +255,23 @@ private:
         std::string_view attrs;
     };
 
+    bool refill(size_t keep_from);
     bool next_tag(Tag& tag);
     bool skip_special();
     bool read_chars(std::string& out);
     bool read_cell(const Tag& c, size_t& cells);
     static std::string_view attribute(std::string_view attrs, std::string_view name);
+    static void cell_attributes(std::string_view attrs, std::string_view& r, std::string_view& t, std::string_view& s);
 
+    static constexpr size_t kChunk = 256 * 1024;
+
+    ZipArchive& zip_;
+    std::string buf_;
     std::string_view xml_;
     size_t pos_ = 0;
+    size_t total_ = 0;
+    bool eof_ = false;
+    bool short_ = false; // the window ended inside the current element
     const std::vector<std::string>& sst_;
     const std::vector<NumberFormat>& formats_;
     CellSink& sink_;
@@ -269,6 +279,27 @@ private:
     long col_ = 0;
     std::string value_, inline_, scratch_;
 };
+
+// Drops the window before `keep_from` and unpacks the next piece. False at the end of the part
+// (after checking it was whole) or when it is damaged.
+bool SheetScanner::refill(size_t keep_from) {
+    if (eof_) return false;
+    buf_.erase(0, keep_from);
+    pos_ -= keep_from;
+    size_t n = buf_.size();
+    buf_.resize(n + kChunk);
+    long got = zip_.read_part(buf_.data() + n, kChunk);
+    if (got < 0) return false;
+    buf_.resize(n + static_cast<size_t>(got));
+    total_ += static_cast<size_t>(got);
+    if (total_ > kMaxPartSize) return false;
+    if (got == 0) {
+        eof_ = true;
+        if (!zip_.close_part()) return false;
+    }
+    xml_ = buf_;
+    return true;
+}
 
 std::string_view SheetScanner::attribute(std::string_view attrs, std::string_view name) {
     size_t i = 0;
@@ -283,49 +314,72 @@ std::string_view SheetScanner::attribute(std::string_view attrs, std::string_vie
         if (q >= attrs.size() || (attrs[q] != '"' && attrs[q] != '\'')) return {};
         size_t close = attrs.find(attrs[q], q + 1);
         if (close == std::string_view::npos) return {};
-        if (local_name(key) == name && key.find(':') == std::string_view::npos) return attrs.substr(q + 1, close - q - 1);
+        if (key == name) return attrs.substr(q + 1, close - q - 1);
         i = close + 1;
     }
     return {};
 }
 
-// At a '<': skips a comment, processing instruction or declaration. False when truncated.
+// The r, t and s attributes of a cell tag in one pass.
+void SheetScanner::cell_attributes(std::string_view attrs, std::string_view& r, std::string_view& t,
+                                   std::string_view& s) {
+    size_t i = 0, n = attrs.size();
+    const char* a = attrs.data();
+    while (i < n) {
+        while (i < n && (a[i] == ' ' || a[i] == '\t' || a[i] == '\r' || a[i] == '\n')) ++i;
+        size_t key = i;
+        while (i < n && a[i] != '=' && a[i] != ' ') ++i;
+        size_t key_end = i;
+        while (i < n && (a[i] == ' ' || a[i] == '=')) ++i;
+        if (i >= n || (a[i] != '"' && a[i] != '\'')) return;
+        char q = a[i++];
+        size_t value = i;
+        while (i < n && a[i] != q) ++i;
+        if (i >= n) return;
+        if (key_end == key + 1) {
+            std::string_view v(a + value, i - value);
+            if (a[key] == 'r') r = v;
+            else if (a[key] == 't') t = v;
+            else if (a[key] == 's') s = v;
+        }
+        ++i;
+    }
+}
+
+// At a '<': skips a comment, processing instruction or declaration.
 bool SheetScanner::skip_special() {
     std::string_view rest = xml_.substr(pos_);
-    size_t end;
-    if (rest.rfind("<!--", 0) == 0) {
-        end = xml_.find("-->", pos_ + 4);
-        if (end == std::string_view::npos) return false;
-        pos_ = end + 3;
-    } else if (rest.rfind("<![CDATA[", 0) == 0) {
-        end = xml_.find("]]>", pos_ + 9);
-        if (end == std::string_view::npos) return false;
-        pos_ = end + 3;
-    } else {
-        end = xml_.find('>', pos_);
-        if (end == std::string_view::npos) return false;
-        pos_ = end + 1;
+    if (rest.size() < 9 && !eof_) {
+        short_ = true;
+        return false;
     }
+    const char* close = ">";
+    size_t from = pos_ + 1;
+    if (rest.rfind("<!--", 0) == 0) close = "-->", from = pos_ + 4;
+    else if (rest.rfind("<![CDATA[", 0) == 0) close = "]]>", from = pos_ + 9;
+    size_t end = xml_.find(close, from);
+    if (end == std::string_view::npos) {
+        short_ = true;
+        return false;
+    }
+    pos_ = end + std::strlen(close);
     return true;
 }
 
 bool SheetScanner::next_tag(Tag& tag) {
     for (;;) {
         size_t lt = xml_.find('<', pos_);
-        if (lt == std::string_view::npos) {
-            pos_ = xml_.size();
+        if (lt == std::string_view::npos || lt + 1 >= xml_.size()) {
+            short_ = true;
             return false;
         }
         pos_ = lt;
-        if (lt + 1 < xml_.size() && (xml_[lt + 1] == '!' || xml_[lt + 1] == '?')) {
-            if (!skip_special()) {
-                pos_ = xml_.size();
-                return false;
-            }
+        if (xml_[lt + 1] == '!' || xml_[lt + 1] == '?') {
+            if (!skip_special()) return false;
             continue;
         }
         size_t i = lt + 1;
-        tag.closing = i < xml_.size() && xml_[i] == '/';
+        tag.closing = xml_[i] == '/';
         if (tag.closing) ++i;
         size_t name_start = i;
         while (i < xml_.size() && xml_[i] != ' ' && xml_[i] != '>' && xml_[i] != '/' && xml_[i] != '\t' &&
@@ -347,7 +401,7 @@ bool SheetScanner::next_tag(Tag& tag) {
             ++i;
         }
         if (i >= xml_.size()) {
-            pos_ = xml_.size();
+            short_ = true;
             return false;
         }
         tag.self_closing = i > attr_start && xml_[i - 1] == '/';
@@ -357,16 +411,25 @@ bool SheetScanner::next_tag(Tag& tag) {
     }
 }
 
-// Character data up to the next tag (CDATA sections included). False when truncated.
+// Character data up to the next tag (CDATA sections included).
 bool SheetScanner::read_chars(std::string& out) {
     for (;;) {
         size_t lt = xml_.find('<', pos_);
-        if (lt == std::string_view::npos) return false;
+        if (lt == std::string_view::npos || lt + 9 > xml_.size()) {
+            // Too close to the end of the window to tell a CDATA section from a tag.
+            if (lt == std::string_view::npos || !eof_) {
+                short_ = true;
+                return false;
+            }
+        }
         append_unescaped(out, xml_.substr(pos_, lt - pos_));
         pos_ = lt;
         if (xml_.substr(lt).rfind("<![CDATA[", 0) == 0) {
             size_t end = xml_.find("]]>", lt + 9);
-            if (end == std::string_view::npos) return false;
+            if (end == std::string_view::npos) {
+                short_ = true;
+                return false;
+            }
             out.append(xml_.substr(lt + 9, end - lt - 9));
             pos_ = end + 3;
             continue;
@@ -378,7 +441,8 @@ bool SheetScanner::read_chars(std::string& out) {
 bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     long ref_row = 0;
     long col = col_;
-    std::string_view ref = attribute(c.attrs, "r");
+    std::string_view ref, type, style;
+    cell_attributes(c.attrs, ref, type, style);
     if (!ref.empty()) {
         long parsed = ref_column(ref, &ref_row);
         if (parsed < 0) return false;
@@ -393,14 +457,31 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     col_ = col + 1;
     if (c.self_closing) return true;
 
-    std::string_view type = attribute(c.attrs, "t");
-    std::string_view style = attribute(c.attrs, "s");
     value_.clear();
     inline_.clear();
     bool have_value = false;
     int phonetic = 0;
     Tag tag;
-    for (;;) {
+    // The common shapes first: <v>text</v></c> and <is><t>text</t></is></c>.
+    std::string_view rest = xml_.substr(pos_);
+    bool quick = false;
+    if (rest.rfind("<v>", 0) == 0) {
+        size_t lt = rest.find('<', 3);
+        if (lt != std::string_view::npos && rest.compare(lt, 8, "</v></c>") == 0) {
+            append_unescaped(value_, rest.substr(3, lt - 3));
+            have_value = true;
+            pos_ += lt + 8;
+            quick = true;
+        }
+    } else if (rest.rfind("<is><t>", 0) == 0) {
+        size_t lt = rest.find('<', 7);
+        if (lt != std::string_view::npos && rest.compare(lt, 13, "</t></is></c>") == 0) {
+            append_unescaped(inline_, rest.substr(7, lt - 7));
+            pos_ += lt + 13;
+            quick = true;
+        }
+    }
+    while (!quick) {
         if (!next_tag(tag)) return false;
         if (tag.local == "c" && tag.closing) break;
         if (tag.closing || tag.self_closing) {
@@ -434,15 +515,17 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     } else if (type == "str" || type == "e") {
         text = value_;
     } else {
-        char* endp = nullptr;
-        double number = std::strtod(value_.c_str(), &endp);
-        if (endp && *endp == '\0' && !value_.empty()) {
-            const NumberFormat* fmt = nullptr;
-            if (!style.empty()) {
-                unsigned long s = std::strtoul(std::string(style).c_str(), nullptr, 10);
-                if (s < formats_.size()) fmt = &formats_[s];
-            }
-            value_ = fmt ? format_number(number, *fmt) : format_general_number(number);
+        const NumberFormat* fmt = nullptr;
+        if (!style.empty()) {
+            unsigned long s = 0;
+            for (char ch : style) s = ch >= '0' && ch <= '9' && s < 1000000 ? s * 10 + unsigned(ch - '0') : 1000000;
+            if (s < formats_.size() && !formats_[s].general) fmt = &formats_[s];
+        }
+        if (fmt || !plain_general_number(value_)) {
+            char* endp = nullptr;
+            double number = std::strtod(value_.c_str(), &endp);
+            if (endp && *endp == '\0' && !value_.empty())
+                value_ = fmt ? format_number(number, *fmt) : format_general_number(number);
         }
         text = value_;
     }
@@ -455,37 +538,54 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
 
 bool SheetScanner::run(size_t& cells) {
     cells = 0;
-    Tag tag;
     bool in_data = false;
-    while (next_tag(tag)) {
-        if (!in_data) {
-            if (tag.local == "sheetData" && !tag.closing) {
-                if (tag.self_closing) return true;
-                in_data = true;
+    for (;;) {
+        size_t mark = pos_;
+        long saved_row = row_, saved_col = col_;
+        short_ = false;
+        Tag tag;
+        bool ok = next_tag(tag);
+        bool done = false;
+        if (ok) {
+            if (!in_data) {
+                if (tag.local == "sheetData" && !tag.closing) {
+                    if (tag.self_closing) done = true;
+                    in_data = true;
+                }
+            } else if (tag.local == "sheetData" && tag.closing) {
+                done = true;
+            } else if (tag.closing) {
+            } else if (tag.local == "row") {
+                std::string_view r = attribute(tag.attrs, "r");
+                long next = row_ + 1;
+                if (!r.empty()) {
+                    char* endp = nullptr;
+                    std::string rs(r);
+                    long parsed = std::strtol(rs.c_str(), &endp, 10);
+                    if (!endp || *endp != '\0' || parsed < 1 || parsed > static_cast<long>(kMaxRows)) return false;
+                    if (parsed - 1 < row_) return false;
+                    next = parsed - 1;
+                }
+                row_ = next;
+                col_ = 0;
+            } else if (tag.local == "c") {
+                ok = read_cell(tag, cells);
             }
+        }
+        if (short_) {
+            // The window ended inside this element: take it again with more of the part.
+            pos_ = mark;
+            row_ = saved_row;
+            col_ = saved_col;
+            if (!refill(mark)) return false;
             continue;
         }
-        if (tag.local == "sheetData" && tag.closing) return true;
-        if (tag.closing) continue;
-        if (tag.local == "row") {
-            std::string_view r = attribute(tag.attrs, "r");
-            long next = row_ + 1;
-            if (!r.empty()) {
-                char* endp = nullptr;
-                std::string rs(r);
-                long parsed = std::strtol(rs.c_str(), &endp, 10);
-                if (!endp || *endp != '\0' || parsed < 1 || parsed > static_cast<long>(kMaxRows)) return false;
-                if (parsed - 1 < row_) return false;
-                next = parsed - 1;
-            }
-            row_ = next;
-            col_ = 0;
-        } else if (tag.local == "c") {
-            if (!read_cell(tag, cells)) return false;
+        if (!ok) return false;
+        if (done) {
+            if (!eof_) zip_.close_part();
+            return true;
         }
     }
-    // The end of the part came before </sheetData>: a truncated sheet.
-    return false;
 }
 
 } // namespace
@@ -516,9 +616,10 @@ ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, Cel
     if (!read_shared_strings(zip, pkg, sst)) return ReadStatus::damaged;
     std::vector<NumberFormat> formats;
     read_styles(zip, pkg, formats);
-    std::string xml;
-    if (!zip.read(entry->part, xml, kMaxPartSize)) return ReadStatus::damaged;
-    SheetScanner scanner(xml, sst, formats, sink);
+    size_t unpacked = 0;
+    if (!zip.open_part(entry->part, &unpacked)) return ReadStatus::damaged;
+    sink.expect(unpacked);
+    SheetScanner scanner(zip, sst, formats, sink);
     size_t cells = 0;
     if (!scanner.run(cells)) return ReadStatus::damaged;
     return cells ? ReadStatus::ok : ReadStatus::empty;

@@ -118,4 +118,27 @@ bool ZipArchive::read(const std::string& name, std::string& out, size_t limit) c
     return good;
 }
 
+bool ZipArchive::open_part(const std::string& name, size_t* unpacked_size) {
+    if (!handle_) return false;
+    unzFile zf = static_cast<std::pair<unzFile, Stream*>*>(handle_)->first;
+    if (unzLocateFile(zf, name.c_str(), 2) != UNZ_OK) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (unpacked_size) *unpacked_size = static_cast<size_t>(info.uncompressed_size);
+    return unzOpenCurrentFile(zf) == UNZ_OK;
+}
+
+long ZipArchive::read_part(char* buffer, size_t size) {
+    if (!handle_) return -1;
+    unzFile zf = static_cast<std::pair<unzFile, Stream*>*>(handle_)->first;
+    unsigned n = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    return unzReadCurrentFile(zf, buffer, n);
+}
+
+bool ZipArchive::close_part() {
+    if (!handle_) return false;
+    unzFile zf = static_cast<std::pair<unzFile, Stream*>*>(handle_)->first;
+    return unzCloseCurrentFile(zf) == UNZ_OK;
+}
+
 } // namespace ortzshare

@@ -20,6 +20,12 @@ public:
     bool read(const std::string& name, std::string& out, size_t limit) const;
     bool has(const std::string& name) const;
 
+    // Streams the part `name`: open_part() then read_part() until it gives 0; close_part() tells
+    // whether the part was whole (its checksum). One part at a time. Negative on damage.
+    bool open_part(const std::string& name, size_t* unpacked_size);
+    long read_part(char* buffer, size_t size);
+    bool close_part();
+
 private:
     void* handle_ = nullptr;
 };
