@@ -46,6 +46,14 @@ void host_free(void* data, int family) {
     std::free(data);
 }
 
+bool copy_to_buffer(char* buffer, size_t size, std::string_view text) {
+    if (buffer == nullptr || size == 0) return text.empty();
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    if (n > 0) std::memmove(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n == text.size();
+}
+
 char* host_strdup(const char* text) {
     if (text == nullptr) text = "";
     size_t n = std::strlen(text);

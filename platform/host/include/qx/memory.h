@@ -38,7 +38,12 @@ void QX_MEM_reset_tracking(void);
 #endif
 
 #ifdef __cplusplus
+#include <string_view>
 namespace qx {
+/* The one bounded copy into a fixed buffer of `size` bytes: copies at most size-1 bytes of text and
+   always terminates (nothing is written when size is 0 or buffer is NULL). True when all of the
+   text fitted. */
+bool copy_to_buffer(char* buffer, size_t size, std::string_view text);
 /* Host-side helpers: blocks of a family, and a host-owned copy of a string. */
 void* host_alloc(size_t nbytes, int family);
 void host_free(void* data, int family);
