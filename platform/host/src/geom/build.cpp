@@ -407,13 +407,6 @@ Xform link_transform(Feature& f) {
     return x;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 // The source of a link as built now: its keyed shape (before the link's transform).
 bool link_source(Tag source, BuildContext& ctx, Keyed& out) {
@@ -438,18 +431,31 @@ bool link_source(Tag source, BuildContext& ctx, Keyed& out) {
     return true;
 }
 
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// A linked feature whose link is broken or fixed at its time stamp: the shape it keeps. False when
+// the link is live.
+bool add_frozen(Feature& f, BuildContext& ctx, Tag source) {
+    auto fix = f.flags.find("fix");
+    if (!f.broken && (fix == f.flags.end() || fix->second == 0)) return false;
+    if (f.frozen.IsNull()) {
+        fail(f, QX_MODL_ERR_NO_GEOMETRY, ctx);
+        return true;
+    }
+    ctx.live[f.body] = keyed_as_copy(f.frozen, f.serial, source, split_lines(f.texts["frozen_keys"]));
+    f.active = true;
+    return true;
+}
+
 void add_linked_body(Feature& f, BuildContext& ctx) {
     Tag source = ref0(f, "source");
-    auto fix = f.flags.find("fix");
-    if (f.broken || (fix != f.flags.end() && fix->second != 0)) {
-        if (f.frozen.IsNull()) {
-            fail(f, QX_MODL_ERR_NO_GEOMETRY, ctx);
-            return;
-        }
-        ctx.live[f.body] = keyed_as_copy(f.frozen, f.serial, source, split_lines(f.texts["frozen_keys"]));
-        f.active = true;
-        return;
-    }
+    if (add_frozen(f, ctx, source)) return;
     Keyed src;
     if (!link_source(source, ctx, src)) {
         fail(f, QX_MODL_ERR_NO_OBJECT, ctx);
@@ -551,6 +557,11 @@ void add_offset(Feature& f, BuildContext& ctx) {
 // A sheet of faces of a source body, moved into this part. `faces` are face tags of the source.
 void add_linked_sheet(Feature& f, BuildContext& ctx, const std::vector<Tag>& faces) {
     Tag source_body = kNullTag;
+    if (!faces.empty()) {
+        auto fr = store().faces.find(faces.front());
+        if (fr != store().faces.end()) source_body = fr->second.body;
+    }
+    if (add_frozen(f, ctx, source_body)) return;
     BRep_Builder builder;
     TopoDS_Compound sheet;
     builder.MakeCompound(sheet);
