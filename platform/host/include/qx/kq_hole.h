@@ -84,7 +84,19 @@ int QX_KQ_ui_create_hole_report(const char* template_path, int n, const double* 
                                 const double* sub_hole_depths, const double* positions /* n x 3 */,
                                 const char* const* types, const char* const* fits, tag_t* table);
 
-/* Run-time libraries loaded by name: "quellor" is libquellor.so beside the host library. */
+/* The texts of the report's cells, as the table builder writes them (the run-time text library
+   uses the same): a hole identifier (hole number of a category, from 1, and the category's hole
+   count; style and enclosure from the preferences), a number with decimal places, and a category
+   header: one token per default hole description in order, separated by blanks ("Hole ID" the
+   category identifier, a size description its variable text then the size with the category
+   decimal places, "Type" the type text). The header text is a host string (QX_free). */
+int QX_KQ_HR_hole_id_text(int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs, char text[133]);
+int QX_KQ_HR_number_text(double value, int decimals, char text[133]);
+int QX_KQ_HR_category_header_text(int category, int hole_count, const KQ_HT_hole_category_info_t* info,
+                                  const KQ_HT_hole_prefs_t* prefs, char** text);
+
+/* Run-time libraries loaded by name: "quellor" is libquellor.so beside the host library (or in
+   its sibling folder of the build tree). Only plain names (letters, digits, '_') are taken. */
 int LDR_load_image(const char* name, int flags, void** handle);
 int LDR_find_symbol_tol(void* handle, const char* symbol, void** address);
 int LDR_unload_image(void* handle, int flags);
