@@ -3,6 +3,7 @@
 #include "draft_fixture.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace draft_test;
 
@@ -198,8 +199,9 @@ TEST_F(DraftTest, DrawingInformationSizesAndFailures) {
         info.custom_size[0] = c.h;
         info.custom_size[1] = c.w;
         tag_t d = 0;
-        std::string name = std::string("D") + std::to_string(c.state) + std::to_string(c.code);
-        ASSERT_EQ(QX_DRAW_create_drawing(name.c_str(), &info, &d), 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "D%d%d", c.state, c.code);
+        ASSERT_EQ(QX_DRAW_create_drawing(name, &info, &d), 0);
         QX_DRAW_info_t back{};
         ASSERT_EQ(QX_DRAW_ask_drawing_info(d, &back), 0);
         EXPECT_EQ(back.custom_size[0], c.h);
