@@ -6,6 +6,7 @@
 #include "model/parts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -24,14 +25,21 @@ bool carries(Tag occurrence, Tag prototype, const char* title) {
     return prototype != kNullTag && adapter_string_attribute(prototype, title, &value) && value != "0";
 }
 
+// Format text of a field: justification letter, the first text with its length in two digits, the
+// data-type letter and width, for reals "." and the decimal places, then "." and the second text
+// with its length in two digits. Texts longer than 99 characters are cut.
 std::string compose_format(const QX_PLIST_field_format_t* f) {
     int justification = f != nullptr ? f->justification : 1;
     int type = f != nullptr ? f->data_type : 1;
     int width = f != nullptr && f->width > 0 ? f->width : 20;
     std::string first = f != nullptr ? std::string(f->first_text, strnlen(f->first_text, sizeof f->first_text)) : "";
     std::string second = f != nullptr ? std::string(f->second_text, strnlen(f->second_text, sizeof f->second_text)) : "";
+    first = first.substr(0, 99);
+    second = second.substr(0, 99);
+    char length[8];
     std::string out(1, justification == 2 ? 'C' : justification == 3 ? 'R' : 'L');
-    out += std::to_string(first.size());
+    std::snprintf(length, sizeof length, "%02d", static_cast<int>(first.size()));
+    out += length;
     out += first;
     out += type == 2 ? 'I' : type == 3 ? 'F' : 'A';
     out += std::to_string(width);
@@ -40,7 +48,8 @@ std::string compose_format(const QX_PLIST_field_format_t* f) {
         out += std::to_string(f != nullptr ? f->decimal_places : 0);
     }
     out += '.';
-    out += std::to_string(second.size());
+    std::snprintf(length, sizeof length, "%02d", static_cast<int>(second.size()));
+    out += length;
     out += second;
     return out;
 }
