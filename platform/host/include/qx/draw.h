@@ -37,6 +37,9 @@ int QX_DRAW_ask_drawings(tag_t part, int* count, tag_t** drawings);
 /* Drawing display state: 1 modelling display, 2 drawing display. Setting 2 needs a current drawing. */
 int QX_DRAW_ask_display_state(int* state);
 int QX_DRAW_set_display_state(int state);
+/* The drawing an object lies on (drawings, views, notes, symbols, tables and their sections,
+   ordinates, section lines, markers); 0 for an object on no drawing. */
+int QX_KQ_ask_drawing_of_object(tag_t object, tag_t* drawing);
 /* Legacy: the current drawing's name (30 characters + end) and opening a drawing by name. */
 int uc6492(char name[31]);
 int uc6494(const char* name);
