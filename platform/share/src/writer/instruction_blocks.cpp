@@ -239,6 +239,8 @@ extern "C" int ORTZSHARE_sheet_edit(int /*application*/, const char* path) {
     return QX_PROC_spawn(command.c_str(), 1, &status) == 0 ? 0 : -1;
 }
 
+extern "C" int ORTZSHARE_ask_spreadsheet_access_method(void) { return 1; }
+
 extern "C" int ORTZSHARE_write_strings_to_text_file(FILE* file, char** strings) {
     if (!file) return -1;
     for (int i = 0; strings && strings[i]; ++i) {
