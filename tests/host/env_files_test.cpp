@@ -133,6 +133,15 @@ TEST_F(HostFiles, DeleteAndFolders) {
     EXPECT_EQ(QX_FILE_create_folder("C:\\d\\file", 0), QX_ERR_FILE_EXISTS);
 }
 
+TEST_F(HostFiles, DrivesCanBeMappedThroughTheCInterface) {
+    TempDir other("qx-drive-d");
+    other.write("Data/x.txt", "d");
+    QX_TEST_map_drive("d", other.str().c_str());
+    EXPECT_EQ(exists("D:\\data\\X.TXT"), 1);
+    QX_TEST_map_drive("D:", nullptr);
+    EXPECT_EQ(exists("D:\\data\\X.TXT"), 0);
+}
+
 TEST_F(HostFiles, FailureInjectionReachesEveryCall) {
     QX_TEST_fail_call("QX_FILE_copy", 77, 1, 0);
     EXPECT_EQ(QX_FILE_copy("C:\\a", "C:\\b", 0, 0, 0), 77);

@@ -39,6 +39,7 @@ TEST(PathForms, ParsesTheLibrarysTexts) {
         {"..\\..\\x", "..\\..\\x", "", false},
         {"C:\\..\\..\\etc", "C:\\etc", "C:", true},   // never above the drive's root
         {"\\a\\..\\..\\b", "\\b", "", true},
+        {"x\\..\\C:\\y", ".\\C:\\y", "", false},   // a name that reads like a drive stays a name
         {"", "", "", false},
     };
     for (const Case& c : cases) {
@@ -46,6 +47,7 @@ TEST(PathForms, ParsesTheLibrarysTexts) {
         EXPECT_EQ(p.ToPortable(), c.portable) << c.text;
         EXPECT_EQ(p.Drive(), c.drive) << c.text;
         EXPECT_EQ(p.IsAbsolute(), c.absolute) << c.text;
+        EXPECT_EQ(qx::Path::From(p.ToPortable()), p) << c.text;   // the library form reads back
     }
 }
 

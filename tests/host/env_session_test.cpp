@@ -45,6 +45,23 @@ TEST_F(HostSession, AFailedOpenLeavesNothingToClose) {
     EXPECT_EQ(qx::session_counts().failed_opens, 0);
 }
 
+TEST_F(HostSession, UserFunctionBracketAndPartMessages) {
+    QX_TEST_fail_call("QX_SESSION_enter_user_function", 3, 1, 0);
+    EXPECT_EQ(QX_SESSION_enter_user_function(), 3);   // not granted
+    EXPECT_EQ(QX_TEST_ask_user_function_depth(), 0);
+    EXPECT_EQ(QX_SESSION_enter_user_function(), 0);
+    EXPECT_EQ(QX_TEST_ask_user_function_depth(), 1);
+    EXPECT_EQ(QX_SESSION_leave_user_function(), 0);
+    EXPECT_EQ(QX_SESSION_leave_user_function(), QX_ERR_SESSION_NOT_OPEN);
+
+    int on = 0;
+    EXPECT_EQ(QX_SESSION_ask_part_messages(&on), 0);
+    EXPECT_EQ(on, 1);
+    QX_SESSION_set_part_messages(0);
+    QX_SESSION_ask_part_messages(&on);
+    EXPECT_EQ(on, 0);
+}
+
 TEST_F(HostSession, ApplicationModuleAndCode) {
     EXPECT_EQ(APP_is_current_application(QX_APP_DRAFTING), 0);
     EXPECT_EQ(QX_APP_set_current_module(QX_APP_DRAFTING), 0);

@@ -115,6 +115,10 @@ FILE* QX_FILE_open_stream(const char* spec, const char* mode);
    another program holds it open (tests mark files so), QX_ERR_FILE_NOT_FOUND when missing. */
 int QX_FILE_ask_exclusive(const char* spec);
 
+/* Test side (and ortzhost): maps a drive letter ("C:") to a folder of this machine; a NULL or
+   empty folder removes the mapping. */
+void QX_TEST_map_drive(const char* drive, const char* folder);
+
 /* Test side: the number of directory scans begun and not ended; marks a file as held open by
    another program (held nonzero) or frees it. */
 int QX_TEST_ask_open_scans(void);

@@ -27,6 +27,17 @@ int QX_SESSION_is_open(void);
 int QX_TEST_ask_session_depth(void);
 int QX_TEST_ask_unbalanced_closes(void);
 
+/* The host's user function: a bracket the host may grant (enter fails when it does not; tests
+   refuse it through failure injection). Enter and leave nest and must balance like sessions;
+   leaving with none entered answers QX_ERR_SESSION_NOT_OPEN. */
+int QX_SESSION_enter_user_function(void);
+int QX_SESSION_leave_user_function(void);
+int QX_TEST_ask_user_function_depth(void);
+
+/* The host's part-modification messages (on in a fresh session). */
+int QX_SESSION_ask_part_messages(int* on);
+int QX_SESSION_set_part_messages(int on);
+
 /* The application module the user is in. Drafting is 1; 48 is the second drafting module;
    modeling is the default. */
 enum QX_APP_module_e { QX_APP_DRAFTING = 1, QX_APP_MODELING = 2, QX_APP_DRAFTING_SHEETS = 48 };

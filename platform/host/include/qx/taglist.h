@@ -4,14 +4,15 @@
 #ifndef QX_TAGLIST_H
 #define QX_TAGLIST_H
 
-#include <stdint.h>
-
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* An object tag: 0 is no object. */
-typedef uint32_t tag_t;
+#ifndef QX_TAG_T_DEFINED
+#define QX_TAG_T_DEFINED
+typedef unsigned int tag_t;
+#endif
 
 typedef struct qx_list_s qx_list_t, *qx_list_p_t;
 

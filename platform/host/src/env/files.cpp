@@ -399,3 +399,9 @@ extern "C" void QX_TEST_set_file_in_use(const char* spec, int held) {
     if (held) f.held.insert(native.string());
     else f.held.erase(native.string());
 }
+
+extern "C" void QX_TEST_map_drive(const char* drive, const char* folder) {
+    if (drive == nullptr) return;
+    if (folder == nullptr || *folder == '\0') qx::unmap_drive(drive);
+    else qx::map_drive(drive, folder);
+}

@@ -133,6 +133,9 @@ Path Path::FromNative(const fs::path& native) {
 std::string Path::ToPortable() const {
     std::string text = drive_;
     if (IsAbsolute()) text += '\\';
+    // A relative path whose first name reads like a drive keeps a ".\" so it reads back the same.
+    else if (!names_.empty() && names_[0].size() >= 2 && is_letter(names_[0][0]) && names_[0][1] == ':')
+        text = ".\\";
     for (size_t i = 0; i < names_.size(); ++i) {
         if (i > 0) text += '\\';
         text += names_[i];

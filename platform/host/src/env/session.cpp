@@ -17,6 +17,8 @@ struct SessionState {
     SessionCounts counts;
     int module = QX_APP_MODELING;
     int application = 1;
+    int user_function_depth = 0;
+    bool part_messages = true;
     bool debug_system = false;
     std::set<std::string> debug_flags;
 };
@@ -33,6 +35,8 @@ struct ResetSession {
             s.counts = {};
             s.module = QX_APP_MODELING;
             s.application = 1;
+            s.user_function_depth = 0;
+            s.part_messages = true;
             s.debug_system = false;
             s.debug_flags.clear();
         });
@@ -95,6 +99,40 @@ extern "C" int QX_SESSION_is_open(void) {
 
 extern "C" int QX_TEST_ask_session_depth(void) { return qx::session_counts().depth; }
 extern "C" int QX_TEST_ask_unbalanced_closes(void) { return qx::session_counts().unbalanced_closes; }
+
+extern "C" int QX_SESSION_enter_user_function(void) {
+    QX_CHECK_FAIL("QX_SESSION_enter_user_function");
+    std::lock_guard<std::mutex> guard(session().lock);
+    ++session().user_function_depth;
+    return 0;
+}
+
+extern "C" int QX_SESSION_leave_user_function(void) {
+    std::lock_guard<std::mutex> guard(session().lock);
+    if (session().user_function_depth == 0) return QX_ERR_SESSION_NOT_OPEN;
+    --session().user_function_depth;
+    return 0;
+}
+
+extern "C" int QX_TEST_ask_user_function_depth(void) {
+    std::lock_guard<std::mutex> guard(session().lock);
+    return session().user_function_depth;
+}
+
+extern "C" int QX_SESSION_ask_part_messages(int* on) {
+    QX_CHECK_FAIL("QX_SESSION_ask_part_messages");
+    if (on == nullptr) return QX_ERR_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> guard(session().lock);
+    *on = session().part_messages ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_SESSION_set_part_messages(int on) {
+    QX_CHECK_FAIL("QX_SESSION_set_part_messages");
+    std::lock_guard<std::mutex> guard(session().lock);
+    session().part_messages = on != 0;
+    return 0;
+}
 
 extern "C" int APP_is_current_application(int application) {
     return qx::current_module() == application ? 1 : 0;

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <vector>
 
 struct qx_list_s {
-    static constexpr uint32_t kMagic = 0x51584c53;   // marks a live list
-    uint32_t magic = kMagic;
+    static constexpr std::uint32_t kMagic = 0x51584c53;   // marks a live list
+    std::uint32_t magic = kMagic;
     std::vector<tag_t> tags;
 };
 

@@ -75,7 +75,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         rec.part = part;
         rec.name = *name;
         rec.rhs = *rhs;
-        rec.formula = std::move(formula);
+        set_formula(rec, std::move(formula));
         if (owner != nullptr) rec.owner_handle = *owner;
         if (!name->empty()) store.names[part][*name] = header.tag;
         made.push_back(header.tag);
@@ -84,6 +84,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         for (Tag tag : made) expr_delete(tag, true);
     }
     ++store.generation;
+    ++store.names_generation;
     return rc;
 }
 

@@ -31,8 +31,9 @@ std::string_view stem_of(std::string_view file) {
 }
 
 // Every change of a formula or name: cached values lapse and the part counts as modified.
-void touch(Tag part) {
+void touch(Tag part, bool names_changed) {
     ++expression_store().generation;
+    if (names_changed) ++expression_store().names_generation;
     if (PartRecord* record = find_part(part)) record->modified = true;
 }
 
@@ -54,101 +55,140 @@ int resolve(Tag part, const expr::Reference& ref, Tag& target) {
 // any length), with a memo per evaluation and the store's cache across evaluations.
 class Evaluation {
 public:
+    Evaluation() : epoch_(++last_epoch_) {}
+
     expr::RefValue value_of(Tag root) {
-        if (auto it = memo_.find(root); it != memo_.end()) return it->second.value;
         ExpressionStore& store = expression_store();
         std::vector<Frame> stack;
+        if (const ExpressionRecord* done = settled(root, store)) return done->eval_value;
         push(stack, root, store);
         while (!stack.empty()) {
             Frame& frame = stack.back();
             bool descended = false;
-            while (frame.next < frame.deps.size()) {
-                Tag dep = frame.deps[frame.next];
-                if (dep == kNullTag || memo_.count(dep) != 0) {
-                    ++frame.next;
+            while (frame.next < frame.count) {
+                size_t slot = frame.base + frame.next++;
+                ExpressionRecord* dep = deps_[slot];
+                if (dep == nullptr) continue;
+                if (dep->eval_epoch == epoch_) {
+                    if (!dep->eval_done) {
+                        // On the stack: the formulas go round in a circle.
+                        rcs_[slot] = QX_EXP_ERR_CIRCULAR;
+                        deps_[slot] = nullptr;
+                        frame.tainted = true;
+                    }
                     continue;
                 }
-                if (on_stack_.count(dep) != 0) {
-                    frame.rcs[frame.next] = QX_EXP_ERR_CIRCULAR;
-                    frame.deps[frame.next] = kNullTag;
-                    frame.tainted = true;
-                    ++frame.next;
-                    continue;
-                }
-                ++frame.next;
-                push(stack, dep, store);   // invalidates `frame`
+                push(stack, dep->tag, store);   // invalidates `frame`
                 descended = true;
                 break;
             }
             if (descended) continue;
             finish(stack.back(), store);
+            deps_.resize(stack.back().base);
+            rcs_.resize(stack.back().base);
             stack.pop_back();
         }
-        return memo_[root].value;
+        const ExpressionRecord* done = settled(root, store);
+        return done != nullptr ? done->eval_value : expr::RefValue{QX_EXP_ERR_NOT_EXPRESSION, 0};
     }
 
 private:
     struct Frame {
-        Tag tag = kNullTag;
-        const ExpressionRecord* rec = nullptr;
-        std::vector<Tag> deps;   // per reference slot; 0 when it does not resolve
-        std::vector<int> rcs;    // per slot: why it does not resolve
+        ExpressionRecord* rec = nullptr;
+        size_t base = 0;    // of its reference slots in deps_ and rcs_
+        size_t count = 0;
         size_t next = 0;
         bool cacheable = true;
         bool tainted = false;
     };
-    struct Memo {
-        expr::RefValue value;
-        bool cacheable = false;
-    };
-    std::unordered_map<Tag, Memo> memo_;
-    std::unordered_set<Tag> on_stack_;
+    // Evaluations are told apart by a number that only grows (records restored by an undo keep
+    // older numbers, which never match again).
+    static inline std::uint64_t last_epoch_ = 0;
+    std::uint64_t epoch_;
+    // Reference slots of the frames on the stack, one run per frame: the record each slot names
+    // (null when it does not resolve) and why it does not resolve.
+    std::vector<ExpressionRecord*> deps_;
+    std::vector<int> rcs_;
+    std::vector<expr::RefValue> values_;
 
-    void push(std::vector<Frame>& stack, Tag tag, ExpressionStore& store) {
-        Frame frame;
-        frame.tag = tag;
+    // The record of an expression evaluated in this evaluation; nullptr otherwise.
+    ExpressionRecord* settled(Tag tag, ExpressionStore& store) {
         auto it = store.expressions.find(tag);
-        if (it == store.expressions.end() || alive_object(tag) == nullptr) {
-            memo_[tag] = {{QX_EXP_ERR_NOT_EXPRESSION, 0}, false};
-            return;
-        }
-        const ExpressionRecord& rec = it->second;
-        if (rec.cache_generation == store.generation) {
-            memo_[tag] = {{rec.cache_rc, rec.cache_value}, true};
-            return;
-        }
-        frame.rec = &rec;
-        const expr::Formula& f = *rec.formula;
-        frame.deps.resize(f.refs.size(), kNullTag);
-        frame.rcs.resize(f.refs.size(), 0);
-        for (size_t i = 0; i < f.refs.size(); ++i) {
-            // Parts are loaded and closed outside this store: values across parts are not kept.
-            if (f.refs[i].interpart) frame.cacheable = false;
-            frame.rcs[i] = resolve(rec.part, f.refs[i], frame.deps[i]);
-        }
-        on_stack_.insert(tag);
-        stack.push_back(std::move(frame));
+        if (it == store.expressions.end()) return nullptr;
+        ExpressionRecord& rec = it->second;
+        return rec.eval_epoch == epoch_ && rec.eval_done ? &rec : nullptr;
     }
 
-    void finish(Frame& frame, ExpressionStore& store) {
-        const expr::Formula& f = *frame.rec->formula;
-        std::vector<expr::RefValue> values(f.refs.size());
+    void settle(ExpressionRecord& rec, expr::RefValue value, bool cacheable) {
+        rec.eval_epoch = epoch_;
+        rec.eval_done = true;
+        rec.eval_value = value;
+        rec.eval_cacheable = cacheable;
+    }
+
+    void push(std::vector<Frame>& stack, Tag tag, ExpressionStore& store) {
+        // Deleted expressions leave the store, so the store alone tells what is alive here.
+        auto it = store.expressions.find(tag);
+        if (it == store.expressions.end()) return;
+        ExpressionRecord& rec = it->second;
+        if (rec.cache_generation == store.generation) {
+            settle(rec, {rec.cache_rc, rec.cache_value}, true);
+            return;
+        }
+        const expr::Formula& f = *rec.formula;
+        if (rec.deps_generation != store.names_generation) {
+            rec.local_deps.assign(f.refs.size(), kNullTag);
+            for (size_t i = 0; i < f.refs.size(); ++i)
+                if (!f.refs[i].interpart) rec.local_deps[i] = expr_find(rec.part, f.refs[i].name);
+            rec.deps_generation = store.names_generation;
+        }
+        Frame frame;
+        frame.rec = &rec;
+        frame.base = deps_.size();
+        frame.count = f.refs.size();
+        deps_.resize(frame.base + frame.count, nullptr);
+        rcs_.resize(frame.base + frame.count, 0);
+        for (size_t i = 0; i < f.refs.size(); ++i) {
+            size_t slot = frame.base + i;
+            Tag dep = rec.local_deps[i];
+            if (f.refs[i].interpart) {
+                // Parts are loaded and closed outside this store: values across parts are not kept.
+                frame.cacheable = false;
+                rcs_[slot] = resolve(rec.part, f.refs[i], dep);
+            } else if (dep == kNullTag) {
+                rcs_[slot] = QX_EXP_ERR_UNDEFINED_NAME;
+            }
+            if (dep != kNullTag) {
+                auto found = store.expressions.find(dep);
+                if (found != store.expressions.end())
+                    deps_[slot] = &found->second;
+                else
+                    rcs_[slot] = QX_EXP_ERR_UNDEFINED_NAME;
+            }
+        }
+        rec.eval_epoch = epoch_;
+        rec.eval_done = false;
+        stack.push_back(frame);
+    }
+
+    void finish(const Frame& frame, ExpressionStore& store) {
+        ExpressionRecord& rec = *frame.rec;
+        values_.assign(frame.count, {});
         bool cacheable = frame.cacheable && !frame.tainted;
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (frame.deps[i] == kNullTag) {
-                values[i] = {frame.rcs[i], 0};
+        for (size_t i = 0; i < frame.count; ++i) {
+            size_t slot = frame.base + i;
+            const ExpressionRecord* dep = deps_[slot];
+            if (dep == nullptr) {
+                values_[i] = {rcs_[slot], 0};
                 continue;
             }
-            const Memo& m = memo_[frame.deps[i]];
-            values[i] = m.value;
-            cacheable = cacheable && m.cacheable;
+            values_[i] = dep->eval_value;
+            cacheable = cacheable && dep->eval_cacheable;
         }
         expr::RefValue result;
-        result.rc = expr::evaluate_formula(f, values, result.value);
-        memo_[frame.tag] = {result, cacheable};
-        on_stack_.erase(frame.tag);
+        result.rc = expr::evaluate_formula(*rec.formula, values_, result.value);
+        settle(rec, result, cacheable);
         if (cacheable) {
-            ExpressionRecord& rec = store.expressions[frame.tag];
             rec.cache_value = result.value;
             rec.cache_rc = result.rc;
             rec.cache_generation = store.generation;
@@ -226,7 +266,9 @@ Tag expr_find(Tag part, std::string_view name) {
 std::vector<Tag> expr_of_part(Tag part) {
     std::vector<Tag> out;
     for (auto& [tag, rec] : expression_store().expressions)
-        if (rec.part == part && alive_object(tag) != nullptr) out.push_back(tag);
+        if (rec.part == part) out.push_back(tag);
+    std::sort(out.begin(), out.end());
+    std::erase_if(out, [](Tag tag) { return alive_object(tag) == nullptr; });
     return out;
 }
 
@@ -252,6 +294,7 @@ std::vector<Tag> expr_of_owner(Tag owner) {
     if (owner == kNullTag) return out;
     std::vector<Tag> tags;
     for (auto& [tag, rec] : expression_store().expressions) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
     for (Tag tag : tags)
         if (expr_owner(tag) == owner) out.push_back(tag);
     return out;
@@ -271,9 +314,9 @@ int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& 
     rec.part = part;
     rec.name = name;
     rec.rhs = rhs;
-    rec.formula = std::move(formula);
+    set_formula(rec, std::move(formula));
     if (!name.empty()) store.names[part][name] = header.tag;
-    touch(part);
+    touch(part, true);
     out = header.tag;
     return 0;
 }
@@ -284,8 +327,8 @@ int expr_edit(Tag exp, const std::string& rhs) {
     std::shared_ptr<const expr::Formula> formula;
     if (int rc = check_formula(rec->part, exp, rhs, formula)) return rc;
     rec->rhs = rhs;
-    rec->formula = std::move(formula);
-    touch(rec->part);
+    set_formula(*rec, std::move(formula));
+    touch(rec->part, false);
     return 0;
 }
 
@@ -312,15 +355,15 @@ int expr_rename(Tag exp, const std::string& new_name) {
             auto formula = std::make_shared<expr::Formula>();
             if (expr::parse_formula(text, *formula) != 0) continue;   // cannot happen: same shape
             other.rhs = std::move(text);
-            other.formula = std::move(formula);
-            if (other.part != rec->part) touch(other.part);
+            set_formula(other, std::move(formula));
+            if (other.part != rec->part) touch(other.part, false);
         }
         store.names[rec->part].erase(rec->name);
     }
     rec->name = new_name;
     store.names[rec->part][new_name] = exp;
     if (ObjectHeader* header = find_object(exp)) header->name = new_name;
-    touch(rec->part);
+    touch(rec->part, true);
     return 0;
 }
 
@@ -346,7 +389,7 @@ int expr_delete(Tag exp, bool force) {
     Tag part = rec->part;
     store.expressions.erase(exp);
     if (ObjectHeader* header = find_object(exp)) header->status = kStatusDeleted;
-    touch(part);
+    touch(part, true);
     return 0;
 }
 
@@ -392,11 +435,13 @@ int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
 }
 
 int expr_update_part(Tag part) {
+    std::vector<Tag> tags;
+    for (auto& [tag, rec] : expression_store().expressions)
+        if (rec.part == part && !rec.formula->is_text) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
     Evaluation evaluation;
     int first = 0;
-    for (Tag tag : expr_of_part(part)) {
-        const ExpressionRecord* rec = find_expression(tag);
-        if (rec == nullptr || rec->formula->is_text) continue;
+    for (Tag tag : tags) {
         expr::RefValue v = evaluation.value_of(tag);
         if (v.rc != 0 && first == 0) first = v.rc;
     }
@@ -406,28 +451,30 @@ int expr_update_part(Tag part) {
 std::vector<Tag> expr_parts_referenced_by(Tag part) {
     std::vector<Tag> out;
     for (auto& [tag, rec] : expression_store().expressions) {
-        if (rec.part != part || alive_object(tag) == nullptr) continue;
+        if (rec.part != part || !rec.interpart) continue;
         for (const expr::Reference& ref : rec.formula->refs) {
             if (!ref.interpart) continue;
             Tag p = expr_find_loaded_part(ref.part);
             if (p != kNullTag && p != part && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
         }
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 std::vector<Tag> expr_parts_referring_to(Tag part) {
     std::vector<Tag> out;
     for (auto& [tag, rec] : expression_store().expressions) {
-        if (rec.part == part || alive_object(tag) == nullptr || find_part(rec.part) == nullptr) continue;
-        if (std::find(out.begin(), out.end(), rec.part) != out.end()) continue;
+        if (!rec.interpart || rec.part == part || std::find(out.begin(), out.end(), rec.part) != out.end())
+            continue;
         for (const expr::Reference& ref : rec.formula->refs) {
-            if (ref.interpart && part_of_reference(rec, ref) == part) {
+            if (ref.interpart && part_of_reference(rec, ref) == part && find_part(rec.part) != nullptr) {
                 out.push_back(rec.part);
                 break;
             }
         }
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -25,17 +25,28 @@ struct ExpressionRecord {
     std::string owner_handle;      // owner as read from a part file, until the owner is found
     std::string name;              // empty: a nameless (trial) expression
     std::string rhs;               // as written, comment included
-    std::shared_ptr<const expr::Formula> formula;   // never null
+    std::shared_ptr<const expr::Formula> formula;   // never null; set with set_formula
+    bool interpart = false;        // the formula refers to another part
     // Value as last evaluated, valid while cache_generation equals the store's generation.
     double cache_value = 0;
     int cache_rc = 0;
     std::uint64_t cache_generation = 0;
+    // The expressions the same-part references name (per reference slot, 0 for none or for a
+    // reference to another part), valid while deps_generation equals the store's names_generation.
+    std::vector<Tag> local_deps;
+    std::uint64_t deps_generation = 0;
+    // Scratch of the evaluation running now (see the evaluation in store.cpp).
+    std::uint64_t eval_epoch = 0;
+    bool eval_done = false;
+    bool eval_cacheable = false;
+    expr::RefValue eval_value;
 };
 
 struct ExpressionStore {
-    std::map<Tag, ExpressionRecord> expressions;
+    std::unordered_map<Tag, ExpressionRecord> expressions;   // listings sort by tag
     std::map<Tag, std::unordered_map<std::string, Tag>> names;   // per part: name -> expression
-    std::uint64_t generation = 1;   // grows with every change of any formula or name
+    std::uint64_t generation = 1;        // grows with every change of any formula or name
+    std::uint64_t names_generation = 1;  // grows with every change of the names of a part
     // Model update state.
     bool update_locked = false;
     bool session_delayed = false;
@@ -44,6 +55,13 @@ struct ExpressionStore {
 };
 
 inline ExpressionStore& expression_store() { return state<ExpressionStore>(); }
+
+inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formula> formula) {
+    rec.interpart = false;
+    for (const expr::Reference& ref : formula->refs) rec.interpart = rec.interpart || ref.interpart;
+    rec.formula = std::move(formula);
+    rec.deps_generation = 0;
+}
 
 // The loaded part whose file name (no folder, no extension) equals `name` without regard to case
 // (the full file name or file specification also match); 0 when none.

@@ -1,6 +1,7 @@
 // Failure injection of the host stand-in.
 #include "model/faults.h"
 
+#include "model/reset_hooks.h"
 #include "model/state.h"
 #include "qx/testing.h"
 
@@ -49,15 +50,6 @@ int injected_failure(const char* call) {
     return code;
 }
 
-namespace {
-std::vector<std::function<void()>>& reset_hooks() {
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
-} // namespace
-
-void register_reset_hook(std::function<void()> reset) { reset_hooks().push_back(std::move(reset)); }
-
 } // namespace qx
 
 extern "C" void QX_TEST_fail_call(const char* call, int code, int count, int skip) {
@@ -79,5 +71,5 @@ extern "C" int QX_TEST_ask_call_count(void) { return qx::faults().calls; }
 extern "C" void QX_TEST_reset_host(void) {
     QX_TEST_clear_failures();
     qx::reset_all_stores();
-    for (auto& reset : qx::reset_hooks()) reset();
+    qx::run_reset_hooks();
 }

@@ -2,16 +2,12 @@
 // the armed host code from that call when a test made it fail.
 #pragma once
 
-#include <functional>
+#include "model/reset_hooks.h"
 
 namespace qx {
 
 // The armed failure code of this call, or 0 when it is to go through. Counts the call.
 int injected_failure(const char* call);
-
-// Host state kept outside the model stores (settings, session counters, logs ...) registers a
-// reset here; QX_TEST_reset_host runs every registered reset after resetting the stores.
-void register_reset_hook(std::function<void()> reset);
 
 } // namespace qx
 
