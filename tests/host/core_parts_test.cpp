@@ -232,6 +232,11 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
         {"inst.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})", QX_ERR_bad_part_file},
         {"attr.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})", QX_ERR_bad_part_file},
     };
+    std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}";
+    dir.write("deep.prt", deep);
+    tag_t none = 77;
+    EXPECT_EQ(QX_PART_open(spec("deep.prt").c_str(), &none, nullptr), QX_ERR_bad_part_file);
     for (const Case& c : cases) {
         dir.write(c.name, c.text);
         tag_t part = 77;
