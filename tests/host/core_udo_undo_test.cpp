@@ -157,6 +157,17 @@ TEST_F(CoreUdo, DeferredDeletesCallMethodsThatReenter) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(record.deleted.size(), 2u);
     EXPECT_TRUE(links_of(table).empty());
+
+    // Closing a part is no deletion: an object of another part linking into it is not told.
+    tag_t first_part = CONTEXT_ask_work_part();
+    make("other.prt");
+    tag_t watcher = NULL_TAG;
+    ASSERT_EQ(UDOBJ_create_udo(table_class, &watcher), 0);
+    QX_UDOBJ_link_t into{3, table, 0};
+    ASSERT_EQ(UDOBJ_add_links(watcher, 1, &into), 0);
+    ASSERT_EQ(QX_PART_close(first_part, 0), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.deleted.size(), 2u);
     calls = nullptr;
 }
 

@@ -232,6 +232,9 @@ std::vector<Tag> objects_of_part(Tag part);
 std::string new_part_uid();
 // Makes a part record and its object.
 Tag make_part(const std::string& file_spec, int units, const std::string& uid);
+// True while parts are taken out of the session: their objects go, but nothing is deleted in the
+// model's sense (no delete methods, owned objects in other parts stay).
+bool& unloading_parts();
 // Removes a loaded part and every object it owns from the session.
 void unload_part(Tag part);
 // Reads and loads one part file (no components); kNullTag and *code on failure.

@@ -149,9 +149,19 @@ Tag find_part_by_name(const std::string& name) {
     return kNullTag;
 }
 
+bool& unloading_parts() {
+    static bool unloading = false;
+    return unloading;
+}
+
 void unload_part(Tag part) {
     PartStore& store = part_store();
     if (store.parts.count(part) == 0) return;
+    struct Flag {
+        bool saved = unloading_parts();
+        Flag() { unloading_parts() = true; }
+        ~Flag() { unloading_parts() = saved; }
+    } flag;
     for (Tag tag : objects_of_part(part)) delete_object(tag);
     // Occurrences and other transient objects of the part go with it.
     for (auto& [tag, header] : object_table().objects) {
