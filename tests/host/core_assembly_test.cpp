@@ -58,6 +58,9 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
 
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(deep), leaf);
     EXPECT_EQ(QX_ASSEM_ask_inst_of_part_occ(deep), sub_leaf);
+    char component[QX_FSPEC_BUFSIZE];
+    ASSERT_EQ(QX_ASSEM_ask_component_name(deep, component), 0);
+    EXPECT_STREQ(component, "L1");
     EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(sub_leaf), sub);
     tag_t parent = QX_ASSEM_ask_parent_component(deep);
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(parent), sub);

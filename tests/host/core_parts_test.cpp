@@ -5,6 +5,7 @@
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,9 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, child);
     ASSERT_NE(occ, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(occ, "ZB_SMART_POSITION", "occ-side"), 0);
+    tag_t refset = NULL_TAG;   // made after the occurrence: the file order must not depend on it
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &inst, 1, &refset), 0);
+    ASSERT_EQ(QX_ATTR_assign_real(refset, "WEIGHT", 1.5), 0);
     char* inst_handle = nullptr;
     char* occ_handle = nullptr;
     ASSERT_EQ(QX_OBJ_ask_handle(inst, &inst_handle), 0);
@@ -283,6 +287,11 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
     ASSERT_EQ(QX_PDM_ask_last_revision("1234", revision), 0);
     EXPECT_STREQ(revision, "B");
     ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "1234_B.prt"));
+    ASSERT_EQ(QX_PDM_ask_new_part_number(number, revision), 0);
+    EXPECT_STREQ(number, "QX000001");
+    ASSERT_EQ(QX_PDM_ask_part_exists(number, "master", &exists), 0);
+    EXPECT_EQ(exists, 1);
     ASSERT_EQ(QX_PART_close_all(), 0);
     ASSERT_EQ(QX_PART_open(encoded, &part, nullptr), 0);
     tag_t found = NULL_TAG;

@@ -54,6 +54,8 @@ int QX_ASSEM_ask_instance_position(tag_t instance, double origin[3], double csys
 int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE], char refset_name[QX_NAME_BUFSIZE],
                                 char instance_name[QX_NAME_BUFSIZE], double origin[3], double csys_matrix[9],
                                 double transform[4][4]);
+/* Component name of a part occurrence or an instance (up to 256 characters). */
+int QX_ASSEM_ask_component_name(tag_t component, char name[QX_FSPEC_BUFSIZE]);
 /* Absolute transform of an occurrence (identity for a root occurrence). */
 int QX_ASSEM_ask_transform_of_occ(tag_t occurrence, double transform[4][4]);
 

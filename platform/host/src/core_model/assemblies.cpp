@@ -486,6 +486,16 @@ extern "C" int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FS
     return 0;
 }
 
+extern "C" int QX_ASSEM_ask_component_name(tag_t component, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_component_name");
+    if (name == nullptr) return QX_ERR_bad_argument;
+    name[0] = '\0';
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    bounded_copy(name, QX_FSPEC_BUFSIZE, find_object(r->tag)->name.c_str());
+    return 0;
+}
+
 extern "C" int QX_ASSEM_ask_transform_of_occ(tag_t occurrence, double transform[4][4]) {
     QX_CHECK_FAIL("QX_ASSEM_ask_transform_of_occ");
     if (transform == nullptr || QX_ASSEM_is_occurrence(occurrence) == 0) return QX_ERR_not_occurrence;
