@@ -222,6 +222,31 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     QX_free(children);
 }
 
+TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
+    // The fuzzer's seed: a part file as another program might write it.
+    std::string text = ortz::test::read_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file/seed.prt");
+    ASSERT_FALSE(text.empty());
+    dir.write("seed.prt", text);
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("seed.prt").c_str(), &part, &status), 0);
+    EXPECT_EQ(status.failed, 1);   // its component file is not there
+    QX_PART_free_load_status(&status);
+    tag_t refset = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "TRUE", QX_reference_set_type, &refset), 0);
+    int n = 0;
+    tag_t* members = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_ref_set_members(refset, &n, &members), 0);
+    EXPECT_EQ(n, 2);
+    QX_free(members);
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle("0123456789abcdef:1", &found), 0);
+    EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(found), part);
+    int value = 0, got = 0;
+    ASSERT_EQ(QX_ATTR_ask_integer(part, "N", &value, &got), 0);
+    EXPECT_EQ(value, 3);
+}
+
 TEST_F(CoreParts, BadFilesGiveCodes) {
     struct Case {
         const char* name;

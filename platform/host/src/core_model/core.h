@@ -26,6 +26,10 @@ std::filesystem::path core_real_path(const std::string& file_spec);
 // Value of an environment variable ("" when unset). Stand-in for the host's environment store.
 std::string core_getenv(const std::string& name);
 
+// Text of a host code of the core model (qx/core_types.h), nullptr for other codes. For the
+// host's fail-message lookup to join.
+const char* core_error_text(int code);
+
 // ---- text helpers ------------------------------------------------------------------------------
 std::string lower(std::string text);
 std::string normalized_name(const std::string& spec);   // lower case, '/' separators
