@@ -7,6 +7,7 @@
 #include "qx/transcript.h"
 
 #include "support/temp_dir.h"
+#include "model/state.h"
 #include "ui/dlg_reader.h"
 #include "ui/standins.h"
 
@@ -479,6 +480,58 @@ TEST_F(DialogTest, FailureInjectionAndEnvironmentFolders) {
     qx::ui_set_env("CAVORA_DIR", (dir / "cavora").string());
     EXPECT_EQ(run("kq_dr_ui_scale.dlg", &response), 0);
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
+}
+
+} // namespace
+
+namespace {
+
+// A callback that opens a second dialog: the inner one takes the events at the front of the
+// queue, the outer one the rest, in script order.
+int inner_response = 0;
+
+int open_inner_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    QX_STYLER_callback_info_t inner[] = {{QX_STYLER_NULL_OBJECT, -1, 0, nullptr}};
+    QX_STYLER_create_dialog("inner.dlg", inner, 1, nullptr, &inner_response);
+    return 0;
+}
+
+TEST(DialogNestingTest, InnerDialogTakesTheEventsAtTheFront) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir("ui_nested");
+    dir.write("outer.dlg", R"({"items": [{"id": "GEOLINK", "kind": "action_button"}, {"id": "DIM", "kind": "text"}]})");
+    dir.write("inner.dlg", R"({"title": "Inner", "items": [{"id": "STEP", "kind": "radio_box", "entries": ["1", "2"]}]})");
+    ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+    QX_STYLER_callback_info_t outer[] = {
+        {"GEOLINK", QX_STYLER_ACTIVATE_REASON, 1, open_inner_cb},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    auto& user = qx::scripted_user();
+    user.activate("GEOLINK")
+        .choose("STEP", 1)
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.title(), "Inner"); })
+        .press_ok()
+        .set_text("DIM", "\"part\"::p1")
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.text("DIM"), "\"part\"::p1"); })
+        .press_cancel();
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("outer.dlg", outer, 2, nullptr, &response), 0);
+    EXPECT_EQ(inner_response, QX_STYLER_RESPONSE_OK);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
+    EXPECT_EQ(user.pending(), 0u);
+    EXPECT_TRUE(user.faults().empty());
+    EXPECT_FALSE(qx::open_dialog().has_value());
+}
+
+// The transcript and the queue are not part of the model: an undo leaves them as they are.
+TEST(DialogNestingTest, UndoLeavesTranscriptAndQueueAlone) {
+    QX_TEST_reset_host();
+    qx::Snapshot before = qx::take_snapshot();
+    qx::transcript_add(qx::TranscriptKind::StatusLine, "", "after the mark");
+    qx::scripted_user().answer_question(1);
+    qx::restore_snapshot(before);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::StatusLine, "after the mark"));
+    EXPECT_EQ(qx::scripted_user().pending(), 1u);
 }
 
 } // namespace
