@@ -5,6 +5,7 @@
 #include "qx/styler.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
+#include "qx/ui.h"
 
 #include "support/temp_dir.h"
 #include "model/state.h"
@@ -532,6 +533,61 @@ TEST(DialogNestingTest, UndoLeavesTranscriptAndQueueAlone) {
     qx::restore_snapshot(before);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::StatusLine, "after the mark"));
     EXPECT_EQ(qx::scripted_user().pending(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Every host call of a dialog run failing in turn: the run ends cleanly each time, with no host
+// block left behind and nothing freed twice.
+int asking_constructor(int id, void*, QX_STYLER_item_value_type_p_t) {
+    const char* items[] = {"STR_NAME", "EXP_LIST", "TEXTWIN", "OPT_0"};
+    const int attrs[] = {QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES, QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES};
+    for (int i = 0; i < 4; ++i) {
+        QX_STYLER_item_value_type_t v{};
+        v.item_id = items[i];
+        v.item_attr = attrs[i];
+        if (QX_STYLER_ask_value(id, &v) != 0) return 1;
+        QX_STYLER_free_value(&v);
+    }
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_DIALOG_INDEX;
+    v.item_attr = QX_STYLER_SELECTION;
+    if (QX_STYLER_ask_value(id, &v) != 0) return 1;
+    const QX_UI_mask_t mask[] = {{70, 0, 0}};
+    return QX_UI_set_sel_mask(v.value.integer, QX_UI_MASK_CLEAR_AND_ENABLE, 1, mask) == 0 ? 0 : 1;
+}
+
+TEST(DialogFailureLoopTest, EveryHostCallFailingInTurnEndsCleanly) {
+    ortz::test::TempDir dir("ui_loop");
+    dir.write("every_kind.dlg", kEveryKind);
+    QX_STYLER_callback_info_t table[] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, asking_constructor},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    for (int n = 1;; ++n) {
+        QX_TEST_reset_host();
+        ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+        const int blocks = QX_MEM_ask_live_blocks();
+        const int bad = QX_MEM_ask_bad_frees();
+        qx::scripted_user().press_ok();
+        QX_TEST_fail_nth_call(n, 4242);
+        int response = 0;
+        int rc = QX_STYLER_create_dialog("every_kind.dlg", table, 2, nullptr, &response);
+        const bool failed_somewhere = QX_TEST_ask_call_count() >= n;
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), blocks) << n;
+        EXPECT_EQ(QX_MEM_ask_bad_frees(), bad) << n;
+        EXPECT_FALSE(qx::open_dialog().has_value()) << n;
+        if (!failed_somewhere) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(response, QX_STYLER_RESPONSE_OK);
+            break;
+        }
+        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED) << n;
+        ASSERT_LT(n, 50);
+    }
 }
 
 } // namespace
