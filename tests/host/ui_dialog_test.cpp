@@ -133,6 +133,7 @@ TEST_F(DialogTest, ReaderTakesEveryKindAndRejectsFaultsWithAReason) {
         {R"({"items": [{"id": "A", "kind": "text", "entries": ["a"]}]})", QX_STYLER_ERR_BAD_FILE, "has no entries"},
         {R"({"items": [{"id": "QX_STYLER_NAV_INDEX", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE, "reserved"},
         {R"({"buttons": ["OK", "Help"], "items": []})", QX_STYLER_ERR_BAD_FILE, "unknown button \"Help\""},
+        {R"({"buttons": [{"name": "OK", "sensitive": 0}], "items": []})", QX_STYLER_ERR_BAD_FILE, "button member \"sensitive\""},
         {R"({"page": 2, "items": [{"id": "PAGE_BEG_1", "kind": "page_group"}]})", QX_STYLER_ERR_BAD_FILE, "\"page\""},
         {R"({"items": [{"id": "A", "kind": "integer", "value": 99999999999}]})", QX_STYLER_ERR_BAD_FILE, "not an integer"},
     };
@@ -221,7 +222,7 @@ TEST_F(DialogTest, ScriptedRunOverEveryKindFiresTheRightReasons) {
     };
     EXPECT_EQ(seen.events, expected);
     EXPECT_EQ(seen.text_at_ok, "second");
-    EXPECT_EQ(user.pending(), 0u);
+    EXPECT_EQ(user.report(), "");
     EXPECT_TRUE(user.faults().empty());
     EXPECT_EQ(QX_MEM_ask_live_blocks(), live_blocks);
 }
@@ -295,6 +296,7 @@ TEST_F(DialogTest, EventsAPersonCannotDoAreFaultsAndLeftoversAreReported) {
     EXPECT_NE(faults[4].find("OK button of dialog every_kind.dlg is insensitive"), std::string::npos);
     EXPECT_NE(faults[5].find("no page 5"), std::string::npos);
     EXPECT_EQ(user.unconsumed(), std::vector<std::string>{"answer question 1"});
+    EXPECT_EQ(user.report().substr(0, 30), "never used: answer question 1\n");
     int active = 1;
     EXPECT_EQ(QX_STYLER_is_dialog_active(dialog, &active), 0);
     EXPECT_EQ(active, 0);
@@ -588,6 +590,43 @@ TEST(DialogFailureLoopTest, EveryHostCallFailingInTurnEndsCleanly) {
         EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED) << n;
         ASSERT_LT(n, 50);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogButtonsTest, ButtonsDeclaredInsensitiveOrHiddenCannotBePressed) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir("ui_buttons");
+    dir.write("nav.dlg", R"({"buttons": [{"name": "OK", "sensitive": false}, "Back", {"name": "Cancel", "visible": false}],
+                             "items": []})");
+    ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+    static int sensitive_ok = -1;
+    QX_STYLER_callback_info_t table[] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
+         [](int id, void*, QX_STYLER_item_value_type_p_t) {
+             QX_STYLER_item_value_type_t v{};
+             v.item_id = QX_STYLER_NAV_INDEX;
+             v.item_attr = QX_STYLER_SENSITIVITY;
+             v.subitem_index = 0;
+             QX_STYLER_ask_value(id, &v);
+             sensitive_ok = v.value.integer;
+             return 0;
+         }},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    auto& user = qx::scripted_user();
+    user.press_ok().press_apply().press_cancel().press_back();
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("nav.dlg", table, 2, nullptr, &response), 0);
+    EXPECT_EQ(sensitive_ok, 0);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_BACK);
+    const auto faults = user.faults();
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[0].find("OK button of dialog nav.dlg is insensitive"), std::string::npos);
+    EXPECT_NE(faults[1].find("shows no Apply button"), std::string::npos);
+    EXPECT_NE(faults[2].find("shows no Cancel button"), std::string::npos);
 }
 
 } // namespace
