@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ struct PartFileSection {
 };
 
 void register_part_file_section(PartFileSection section);
+
+// Objects in a part file. The file keeps every object of the part (type, subtype, name, handle)
+// under a file id 1, 2, 3 ... in creation order; the core model writes them and makes them again
+// on reading, before any section is read. A section refers to objects by these ids:
+// - while a part is written, file_id_of gives the id of an object of that part (0 for none or an
+//   object of another part), and object_ref a reference to any object (the id, or the handle
+//   text of an object outside the part);
+// - while a part is read, tag_of_file_id gives the tag made for an id (0 when none), and
+//   object_from_ref the object of a reference (0 when it is not loaded).
+std::uint32_t file_id_of(Tag tag);
+nlohmann::json object_ref(Tag tag);
+Tag tag_of_file_id(std::uint32_t id);
+Tag object_from_ref(const nlohmann::json& ref);
 // All sections, sorted by order.
 const std::vector<PartFileSection>& part_file_sections();
 

@@ -3,6 +3,8 @@
 
 namespace qx {
 
+void notify_created(Tag tag);
+
 ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& name) {
     ObjectTable& table = object_table();
     Tag tag = table.next_tag++;
@@ -12,7 +14,8 @@ ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& nam
     header.subtype = subtype;
     header.part = part == kNullTag ? tag : part;
     header.name = name;
-    return header;
+    notify_created(tag);
+    return table.objects[tag];
 }
 
 ObjectHeader* find_object(Tag tag) {
@@ -24,6 +27,38 @@ ObjectHeader* find_object(Tag tag) {
 ObjectHeader* alive_object(Tag tag) {
     ObjectHeader* header = find_object(tag);
     return header != nullptr && header->status == kStatusAlive ? header : nullptr;
+}
+
+} // namespace qx
+
+#include <vector>
+
+namespace qx {
+
+namespace {
+std::vector<void (*)(Tag)>& delete_hooks() {
+    static std::vector<void (*)(Tag)> hooks;
+    return hooks;
+}
+} // namespace
+
+std::vector<void (*)(Tag)>& create_hooks() {
+    static std::vector<void (*)(Tag)> hooks;
+    return hooks;
+}
+
+void register_delete_hook(void (*hook)(Tag tag)) { delete_hooks().push_back(hook); }
+void register_create_hook(void (*hook)(Tag tag)) { create_hooks().push_back(hook); }
+
+void notify_created(Tag tag) {
+    for (auto hook : create_hooks()) hook(tag);
+}
+
+void delete_object(Tag tag) {
+    ObjectHeader* header = alive_object(tag);
+    if (header == nullptr) return;
+    header->status = kStatusDeleted;
+    for (auto hook : delete_hooks()) hook(tag);
 }
 
 } // namespace qx

@@ -24,6 +24,7 @@ struct ObjectHeader {
     int status = kStatusAlive;
     Tag part = kNullTag;   // owning part; the part itself for a part
     std::string handle;    // persistent handle text
+    bool transient = false; // not written with its part (occurrences, temporary objects)
 };
 
 struct ObjectTable {
@@ -39,5 +40,20 @@ ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& nam
 ObjectHeader* find_object(Tag tag);
 // The header of an alive object; nullptr otherwise.
 ObjectHeader* alive_object(Tag tag);
+
+// Deletes an object: its status becomes deleted and every area's delete hook is told, so that it
+// can drop what it keeps for the object (attributes, links, members ...). Deleting an object that
+// is not alive does nothing.
+void delete_object(Tag tag);
+// Registers a hook called for each object made (after its header is filled in).
+void register_create_hook(void (*hook)(Tag tag));
+// Registers a hook called for each object deleted (from a static registrar in the area's file).
+void register_delete_hook(void (*hook)(Tag tag));
+
+// The persistent handle of an object, made on first ask: "<part uid>:<number>"; parts, objects
+// and occurrences each get a stable form (see core_model/objects_api.cpp).
+const std::string& object_handle(Tag tag);
+// The alive object of a handle; kNullTag when none.
+Tag object_of_handle(const std::string& handle);
 
 } // namespace qx

@@ -5,8 +5,10 @@
 
 #include "model/objects.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -22,17 +24,27 @@ struct PartRecord {
     int units = kUnitsMm;
     bool fully_loaded = true;
     bool modified = false;
+    int part_status = 0;          // the value of QX_PART_set_status
+    std::string uid;              // identity of the part file; prefix of its objects' handles
+    std::uint32_t next_handle = 1; // next handle number of an object of the part
 };
 
 struct PartStore {
     std::map<Tag, PartRecord> parts;
     Tag work_part = kNullTag;
     Tag display_part = kNullTag;
+    Tag root_part = kNullTag;        // kNullTag: the displayed part is the root part
+    Tag work_occurrence = kNullTag;  // occurrence of the work part under the displayed part
+    std::vector<Tag> load_order;     // loaded parts in the order they were loaded
 };
 
 inline PartStore& part_store() { return state<PartStore>(); }
 
 // The record of a loaded part; nullptr when the tag is not a loaded part.
 PartRecord* find_part(Tag part);
+
+// Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
+// either separator); kNullTag when none.
+Tag find_part_by_name(const std::string& name);
 
 } // namespace qx

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <map>
+#include <set>
 
 namespace qx {
 
@@ -14,7 +15,13 @@ std::map<std::type_index, std::unique_ptr<StoreBase>>& registry() {
     static std::map<std::type_index, std::unique_ptr<StoreBase>> stores;
     return stores;
 }
+std::set<std::type_index>& kept_types() {
+    static std::set<std::type_index> kept;
+    return kept;
+}
 } // namespace
+
+void keep_across_undo(std::type_index type) { kept_types().insert(type); }
 
 StoreBase& register_store(std::type_index type, std::unique_ptr<StoreBase> (*make)()) {
     auto& stores = registry();
@@ -33,6 +40,7 @@ void restore_snapshot(const Snapshot& snapshot) {
     // Tags are never given out twice in a session, not even after an undo.
     const Tag high_water = object_table().next_tag;
     for (auto& [type, store] : registry()) {
+        if (kept_types().count(type)) continue;
         bool found = false;
         for (auto& [saved_type, saved] : snapshot.stores_) {
             if (saved_type == type) {

@@ -52,6 +52,14 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<StoreBase>>> stores_;
 };
 
+// Marks a store as session-level: an undo leaves it as it is (classes, settings, the user's
+// transcript ...). A reset still clears it.
+void keep_across_undo(std::type_index type);
+template <class T> void keep_across_undo() {
+    state<T>();
+    keep_across_undo(std::type_index(typeid(T)));
+}
+
 Snapshot take_snapshot();
 // Puts every store back as the snapshot has it; stores registered after the snapshot are reset.
 // The tag counter only grows: tags given out after the snapshot are not given out again.

@@ -1,0 +1,118 @@
+/* Parts and part files: create, open, close, save; name forms; units; work, displayed and root
+   part; loaded parts; the product-data manager (PDM) mode.
+
+   A part file is a JSON text (.prt). File specifications are kept as the caller gives them
+   (Windows style); the host's file layer finds the file. Names compare case-insensitively with
+   either separator. */
+#ifndef QX_PARTS_H
+#define QX_PARTS_H
+
+#include "qx/core_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QX_PART_UNITS_MM 1
+#define QX_PART_UNITS_INCH 2
+
+/* Load state of a part: 0 not loaded, 1 fully loaded, 2 partially loaded. */
+#define QX_PART_NOT_LOADED 0
+#define QX_PART_FULLY_LOADED 1
+#define QX_PART_PARTIALLY_LOADED 2
+
+/* What an open reports about the parts it tried to load: `failed` is nonzero when any part could
+   not be loaded; for each such part its file name and host code. Free with
+   QX_PART_free_load_status. */
+typedef struct QX_PART_load_status_s {
+    int failed;
+    int n_parts;
+    char** file_names;
+    int* statuses;
+} QX_PART_load_status_t;
+
+void QX_PART_free_load_status(QX_PART_load_status_t* status);
+
+/* Creates an empty part in memory (saved by QX_PART_save); it becomes the work and displayed
+   part. Refused when a part of that name is loaded. */
+int QX_PART_new(const char* file_spec, int units, tag_t* part);
+/* Opens a part file; it becomes the displayed and work part. Components are loaded as the
+   assembly options say (assemblies.h). A part already loaded is simply returned. */
+int QX_PART_open(const char* file_spec, tag_t* part, QX_PART_load_status_t* status);
+/* Opens a part file without changing the work or displayed part. */
+int QX_PART_open_quiet(const char* file_spec, tag_t* part, QX_PART_load_status_t* status);
+/* Closes a part; with `with_sub_parts` also the parts loaded for its components that no other
+   loaded part uses. Work and displayed part fall back to none. */
+int QX_PART_close(tag_t part, int with_sub_parts);
+int QX_PART_close_all(void);
+/* Writes the part to its file. In PDM mode the file is kept in the PDM folder. */
+int QX_PART_save(tag_t part);
+/* Gives the part a new file name and writes it there. */
+int QX_PART_save_as(tag_t part, const char* new_file_spec);
+
+/* Name forms: full file specification; file name (no folder); simple name (no folder, no
+   extension); display name (simple name, or "number/revision" in PDM mode). */
+int QX_PART_ask_part_name(tag_t part, char name[QX_FSPEC_BUFSIZE]);
+int QX_PART_ask_file_name(tag_t part, char name[QX_FSPEC_BUFSIZE]);
+int QX_PART_ask_simple_name(tag_t part, char name[QX_FSPEC_BUFSIZE]);
+int QX_PART_ask_display_name(tag_t part, char name[QX_FSPEC_BUFSIZE]);
+
+/* The loaded part of a name: the full name, the file name, the simple name or the PDM-encoded
+   name. *part is NULL_TAG when none is loaded (status 0). */
+int PART_ask_part_of_filename(const char* name, tag_t* part);
+/* Load state of the part of a name (QX_PART_NOT_LOADED ...). */
+int QX_PART_is_loaded(const char* name);
+int QX_PART_ask_load_state(tag_t part, int* state);
+int QX_PART_load_fully(tag_t part);
+
+int QX_PART_ask_units(tag_t part, int* units);
+/* Part status: a value the library sets and reads; kept in the part file (0 for a new part). */
+int QX_PART_ask_status(tag_t part, int* status);
+int QX_PART_set_status(tag_t part, int status);
+/* Modified since the last save or open. */
+int QX_PART_is_modified(tag_t part, int* modified);
+
+/* Loaded parts in load order. */
+int QX_PART_ask_num_parts(void);
+tag_t QX_PART_ask_nth_part(int index);
+
+/* Work, displayed and root part. The set calls can be refused (injected failures). Setting the
+   work part also sets the work occurrence (its first occurrence under the displayed part). The
+   root part is the displayed part unless one was set. */
+tag_t CONTEXT_ask_work_part(void);
+tag_t CONTEXT_ask_root_part(void);
+tag_t QX_PART_ask_display_part(void);
+int ASSY_set_work_part(tag_t part);
+/* As ASSY_set_work_part, without refreshing anything (the "quiet" form). */
+int QX_ASSEM_set_work_part_quietly(tag_t part, tag_t* previous);
+int PART_set_displayed_part(tag_t part);
+int QX_PART_set_root_part(tag_t part);
+
+/* Read a part file without loading it: its attributes are in attributes.h; these are the file
+   names its components reference, in component order (host string array). */
+int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*** names);
+
+/* Product-data manager. Off by default. In PDM mode a part is named by an encoded file name
+   "@DB/<number>/<revision>" ('/' and '%' inside number and revision are written %2F and %25);
+   its file lives in the PDM folder as "<number>_<revision>.prt". */
+int QX_PDM_set_active(int active);
+int QX_PDM_is_active(int* active);
+int QX_PDM_set_folder(const char* folder);
+int QX_PDM_encode_part_filename(const char* number, const char* revision, char encoded[QX_FSPEC_BUFSIZE]);
+/* Splits an encoded name; *decoded is 0 outside PDM mode or for a name that is not encoded. */
+int QX_PDM_decode_part_filename(const char* encoded, char number[QX_NAME_BUFSIZE],
+                                char revision[QX_NAME_BUFSIZE], int* decoded);
+/* Separator between number and revision in display names ("/"). */
+int QX_PDM_ask_revision_separator(char separator[8]);
+/* Whether a part number is known to the manager (any revision); `type` is "master" or "". */
+int QX_PDM_ask_part_exists(const char* number, const char* type, int* exists);
+/* Registers a part number and revision with the manager (tests; creating a part registers it). */
+int QX_PDM_register_part(const char* number, const char* revision);
+/* The last registered revision of a part number ("" when none). */
+int QX_PDM_ask_last_revision(const char* number, char revision[QX_NAME_BUFSIZE]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,68 @@
+/* The host's tooling library (TOOLING_ calls): application code, attributes of assembly nodes,
+   data-file paths, components with a packed transform, assembly options, thread information on
+   faces, rule initialisation. Thin over the same model as the other calls. */
+#ifndef QX_TOOLING_H
+#define QX_TOOLING_H
+
+#include "qx/assemblies.h"
+#include "qx/core_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Application code of the session: 1 mold, 2 die, 3, 4 ... (1 at start). */
+int TOOLING_get_wizard_type(void);
+int QX_TOOLING_set_wizard_type(int code);
+
+/* The part carrying the title: the displayed part's assembly first (depth first), then the
+   loaded parts in load order. NULL_TAG when none. */
+int TOOLING_ask_attribute_part(const char* title, tag_t* part);
+/* Loaded parts carrying the title with the value as text: next after *part (NULL_TAG starts and
+   ends). */
+int TOOLING_cycle_parts_by_attribute(const char* title, tag_t* part, char value[QX_NAME_BUFSIZE]);
+/* Writes a string attribute on any object (the value at most 132 characters). */
+int TOOLING_attr_assign(tag_t object, const char* title, const char* value);
+
+/* A data file of the application tree: "<root><folder>/<file>" where the root is CAVORA_DIR for
+   application 1 and STAMVEX_DIR for 2 (others: CAVORA_DIR); when that file does not exist the
+   same under "<root>/templates/<file>". *found is 1 when the path names an existing file. */
+int TOOLING_ask_data_file(int application, const char* folder, const char* file, char path[QX_FSPEC_BUFSIZE],
+                          int* found);
+
+/* A 4x4 transform from an origin and axes (X and Y, 6 doubles). */
+int TOOLING_ASSY_pack_transform(const double origin[3], const double axes[6], double transform[4][4]);
+/* Adds a component with a packed transform (its rotation rows made orthonormal). */
+int TOOLING_add_component_to_assy(tag_t parent_part, const char* part_file, const char* refset_name,
+                                  const char* component_name, double transform[4][4], tag_t* instance);
+/* Switches to the application's assembly options (load from folder, components loaded fully)
+   and hands back the ones before, for QX_ASSEM_set_assem_options to restore. */
+int TOOLING_ASSY_set_kq_assem_options(QX_ASSEM_options_t* previous);
+
+/* Thread information written on a face as string attributes "THREAD_CALLOUT", "THREAD_FORM",
+   "THREAD_MAJOR_DIAMETER", "THREAD_MINOR_DIAMETER", "THREAD_TAPPED_DIAMETER", "THREAD_PITCH",
+   "THREAD_ANGLE", "THREAD_LENGTH" (empty fields are not written). */
+typedef struct QX_TOOLING_thread_info_s {
+    char callout[QX_NAME_BUFSIZE];
+    char form[QX_NAME_BUFSIZE];
+    char major_diameter[QX_NAME_BUFSIZE];
+    char minor_diameter[QX_NAME_BUFSIZE];
+    char tapped_diameter[QX_NAME_BUFSIZE];
+    char pitch[QX_NAME_BUFSIZE];
+    char angle[QX_NAME_BUFSIZE];
+    char length[QX_NAME_BUFSIZE];
+} QX_TOOLING_thread_info_t;
+int TOOLING_add_thread_information_to_face_attributes(tag_t face, const QX_TOOLING_thread_info_t* info);
+
+/* Loads a part's inter-part data (recorded: the count can be read) and makes it fully loaded. */
+int TOOLING_load_interpart_data(tag_t part);
+int QX_TOOLING_ask_interpart_loads(tag_t part, int* count);
+
+/* Initialises the rule language of a part (see rules.h). */
+int TOOLING_QN_kbl_init_part(tag_t part);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

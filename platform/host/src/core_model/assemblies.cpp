@@ -1,0 +1,697 @@
+// Assemblies: instances, occurrence trees, object occurrences, transforms, suppression,
+// component reference sets, the work occurrence and the assembly options.
+#include "core_model/core.h"
+#include "model/faults.h"
+#include "model/hooks.h"
+#include "qx/assemblies.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace qx {
+
+void attach_pending_attributes(Tag object);   // attributes.cpp
+
+Matrix4 identity4() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+Matrix4 multiply4(const Matrix4& a, const Matrix4& b) {
+    Matrix4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+    return r;
+}
+
+Matrix4 transform_of(const double origin[3], const double x_axis[3], const double y_axis[3]) {
+    double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3];
+    if (x_axis != nullptr) std::memcpy(x, x_axis, sizeof x);
+    if (y_axis != nullptr) std::memcpy(y, y_axis, sizeof y);
+    auto unit = [](double v[3]) {
+        double m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (m > 1e-12)
+            for (int i = 0; i < 3; ++i) v[i] /= m;
+    };
+    unit(x);
+    double d = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    for (int i = 0; i < 3; ++i) y[i] -= d * x[i];
+    unit(y);
+    z[0] = x[1] * y[2] - x[2] * y[1];
+    z[1] = x[2] * y[0] - x[0] * y[2];
+    z[2] = x[0] * y[1] - x[1] * y[0];
+    Matrix4 m = identity4();
+    for (int r = 0; r < 3; ++r) {
+        m[r * 4 + 0] = x[r];
+        m[r * 4 + 1] = y[r];
+        m[r * 4 + 2] = z[r];
+        m[r * 4 + 3] = origin != nullptr ? origin[r] : 0.0;
+    }
+    return m;
+}
+
+namespace {
+
+InstanceRecord* find_instance(Tag tag) {
+    auto& instances = assembly_store().instances;
+    auto it = instances.find(tag);
+    return it == instances.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
+}
+
+OccurrenceRecord* find_part_occ(Tag tag) {
+    auto& occs = assembly_store().occurrences;
+    auto it = occs.find(tag);
+    return it == occs.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
+}
+
+// The instance of a component given as an instance or a part occurrence.
+InstanceRecord* component_instance(Tag component) {
+    if (InstanceRecord* inst = find_instance(component)) return inst;
+    if (OccurrenceRecord* occ = find_part_occ(component)) return find_instance(occ->instance);
+    return nullptr;
+}
+
+bool refset_known(Tag part, const std::string& name) {
+    if (name.empty() || name == "Entire Part" || name == "Empty") return true;
+    if (part == kNullTag) return true;   // not loaded: taken as it is
+    for (auto& [tag, rs] : refset_store().refsets) {
+        ObjectHeader* h = alive_object(tag);
+        if (h != nullptr && h->part == part && h->name == name) return true;
+    }
+    return false;
+}
+
+// Parts below `part` (at any depth), following loaded instances.
+bool below(Tag part, Tag ancestor, int depth = 0) {
+    if (depth > 64) return false;
+    auto& a = assembly_store();
+    auto it = a.instances_of_part.find(ancestor);
+    if (it == a.instances_of_part.end()) return false;
+    for (Tag inst : it->second) {
+        InstanceRecord* r = find_instance(inst);
+        if (r == nullptr || r->child_part == kNullTag) continue;
+        if (r->child_part == part || below(part, r->child_part, depth + 1)) return true;
+    }
+    return false;
+}
+
+void on_delete(Tag tag) {
+    AssemblyStore& a = assembly_store();
+    if (auto it = a.instances.find(tag); it != a.instances.end()) {
+        auto& list = a.instances_of_part[it->second.parent_part];
+        list.erase(std::remove(list.begin(), list.end(), tag), list.end());
+        a.instances.erase(it);
+        return;
+    }
+    if (auto it = a.occurrences.find(tag); it != a.occurrences.end()) {
+        a.occurrence_by_path.erase({it->second.root_part, it->second.path});
+        if (it->second.path.empty()) a.root_occurrence.erase(it->second.root_part);
+        a.occurrences.erase(it);
+        std::vector<Tag> seen;
+        for (auto& [t, oo] : a.object_occurrences)
+            if (oo.part_occurrence == tag) seen.push_back(t);
+        for (Tag t : seen) delete_object(t);
+        return;
+    }
+    if (auto it = a.object_occurrences.find(tag); it != a.object_occurrences.end()) {
+        a.object_occurrence_of.erase({it->second.part_occurrence, it->second.prototype});
+        a.object_occurrences.erase(it);
+        return;
+    }
+    // A prototype object: its occurrences go with it.
+    std::vector<Tag> seen;
+    for (auto& [t, oo] : a.object_occurrences)
+        if (oo.prototype == tag) seen.push_back(t);
+    for (Tag t : seen) delete_object(t);
+}
+
+void copy_matrix(const Matrix4& m, double out[4][4]) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out[i][j] = m[i * 4 + j];
+}
+
+int section_load(Tag part, const nlohmann::json& in) {
+    if (in.is_null()) return 0;
+    AssemblyStore& a = assembly_store();
+    for (const auto& e : in.at("instances")) {
+        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        ObjectHeader* h = alive_object(tag);
+        if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag)) return QX_ERR_bad_part_file;
+        InstanceRecord r;
+        r.tag = tag;
+        r.parent_part = part;
+        r.child_file = e.at("file").get<std::string>();
+        r.refset = e.value("refset", std::string());
+        auto t = e.at("transform");
+        if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
+        for (int i = 0; i < 16; ++i) r.transform[size_t(i)] = t[size_t(i)].get<double>();
+        r.layer = e.value("layer", -1);
+        r.suppressed = e.value("suppressed", false);
+        r.suppression_expression = e.value("suppression_expression", std::string());
+        a.instances[tag] = r;
+        a.instances_of_part[part].push_back(tag);
+    }
+    return 0;
+}
+
+void section_save(Tag part, nlohmann::json& out) {
+    AssemblyStore& a = assembly_store();
+    auto it = a.instances_of_part.find(part);
+    if (it == a.instances_of_part.end() || it->second.empty()) return;
+    nlohmann::json list = nlohmann::json::array();
+    for (Tag tag : it->second) {
+        const InstanceRecord& r = a.instances.at(tag);
+        list.push_back({{"id", file_id_of(tag)}, {"file", r.child_file}, {"refset", r.refset},
+                        {"transform", r.transform}, {"layer", r.layer}, {"suppressed", r.suppressed},
+                        {"suppression_expression", r.suppression_expression}});
+    }
+    out = {{"instances", list}};
+}
+
+Registrar registrar([] {
+    register_delete_hook(&on_delete);
+    register_part_file_section({"assembly", 20, &section_save, &section_load});
+});
+
+} // namespace
+
+void resolve_instances() {
+    for (auto& [tag, r] : assembly_store().instances) {
+        if (alive_object(tag) == nullptr) continue;
+        Tag child = find_part_by_name(r.child_file);
+        r.child_part = child;
+    }
+}
+
+void rebuild_occurrences() {
+    AssemblyStore& a = assembly_store();
+    std::set<Tag> keep;
+    std::vector<Tag> created;
+    std::function<Tag(Tag, const std::vector<Tag>&, Tag, Tag, Tag, std::vector<Tag>&, int)> make;
+    make = [&](Tag root, const std::vector<Tag>& path, Tag parent, Tag instance, Tag prototype,
+               std::vector<Tag>& parts_on_path, int depth) -> Tag {
+        Tag tag = kNullTag;
+        auto found = a.occurrence_by_path.find({root, path});
+        if (found != a.occurrence_by_path.end() && alive_object(found->second) != nullptr) {
+            tag = found->second;
+        } else {
+            ObjectHeader& h = new_object(QX_component_type, QX_part_occurrence_subtype, root);
+            h.transient = true;
+            std::string handle = "O:" + find_part(root)->uid;
+            for (Tag inst : path) handle += "/" + object_handle(inst);
+            h.handle = handle;
+            tag = h.tag;
+            a.occurrence_by_path[{root, path}] = tag;
+            created.push_back(tag);
+        }
+        keep.insert(tag);
+        OccurrenceRecord& rec = a.occurrences[tag];
+        rec.tag = tag;
+        rec.root_part = root;
+        rec.path = path;
+        rec.parent = parent;
+        rec.instance = instance;
+        rec.prototype = prototype;
+        rec.children.clear();
+        if (ObjectHeader* h = find_object(tag)) {
+            if (find_instance(instance) != nullptr) h->name = find_object(instance)->name;
+            else if (PartRecord* p = find_part(prototype)) h->name = simple_name(p->file_spec);
+        }
+        if (prototype == kNullTag || depth > 32) return tag;
+        if (std::find(parts_on_path.begin(), parts_on_path.end(), prototype) != parts_on_path.end() && depth > 0) return tag;
+        parts_on_path.push_back(prototype);
+        std::vector<Tag> instances = a.instances_of_part[prototype];
+        std::vector<Tag> children;
+        for (Tag inst : instances) {
+            InstanceRecord* r = find_instance(inst);
+            if (r == nullptr) continue;
+            std::vector<Tag> child_path = path;
+            child_path.push_back(inst);
+            children.push_back(make(root, child_path, tag, inst, r->child_part, parts_on_path, depth + 1));
+        }
+        parts_on_path.pop_back();
+        a.occurrences[tag].children = children;
+        return tag;
+    };
+    for (Tag part : part_store().load_order) {
+        if (find_part(part) == nullptr) continue;
+        auto it = a.instances_of_part.find(part);
+        bool has = false;
+        if (it != a.instances_of_part.end())
+            for (Tag inst : it->second) has = has || find_instance(inst) != nullptr;
+        if (!has) continue;
+        std::vector<Tag> on_path;
+        a.root_occurrence[part] = make(part, {}, kNullTag, kNullTag, part, on_path, 0);
+    }
+    std::vector<Tag> stale;
+    for (auto& [tag, rec] : a.occurrences)
+        if (!keep.count(tag)) stale.push_back(tag);
+    for (Tag tag : stale) {
+        if (alive_object(tag) != nullptr) delete_object(tag);
+        else on_delete(tag);
+    }
+    for (Tag tag : created) attach_pending_attributes(tag);
+}
+
+Matrix4 occurrence_transform(Tag occurrence) {
+    Matrix4 m = identity4();
+    AssemblyStore& a = assembly_store();
+    if (auto oo = a.object_occurrences.find(occurrence); oo != a.object_occurrences.end())
+        occurrence = oo->second.part_occurrence;
+    OccurrenceRecord* rec = find_part_occ(occurrence);
+    if (rec == nullptr) return m;
+    for (Tag inst : rec->path) {
+        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, r->transform);
+    }
+    return m;
+}
+
+void load_components(Tag part, std::vector<std::pair<std::string, int>>& failures, int depth) {
+    const AssemblyOptions& options = core_settings().assembly_options;
+    if (options.load_components == 0 || depth > 32) return;
+    AssemblyStore& a = assembly_store();
+    std::vector<Tag> instances = a.instances_of_part[part];
+    for (Tag inst : instances) {
+        InstanceRecord* r = find_instance(inst);
+        if (r == nullptr || r->child_part != kNullTag) continue;
+        if (Tag loaded = find_part_by_name(r->child_file)) {
+            r->child_part = loaded;
+            continue;
+        }
+        std::vector<std::string> candidates;
+        if (options.load_options != 2) {
+            std::string folder = find_part(part)->file_spec;
+            size_t cut = folder.find_last_of("/\\");
+            if (cut != std::string::npos) candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
+        }
+        candidates.push_back(r->child_file);
+        Tag child = kNullTag;
+        int code = QX_ERR_file_not_found;
+        for (const std::string& path : candidates) {
+            std::string location = part_file_location(path);
+            std::error_code ec;
+            if (!std::filesystem::exists(core_real_path(location), ec)) continue;
+            child = load_part_file(location, &code);
+            if (child != kNullTag) {
+                find_part(child)->file_spec = path == r->child_file ? r->child_file : path;
+                break;
+            }
+        }
+        r = find_instance(inst);
+        if (child == kNullTag) {
+            failures.emplace_back(r->child_file, code);
+            continue;
+        }
+        find_part(child)->fully_loaded = options.load_fully != 0;
+        resolve_instances();
+        load_components(child, failures, depth + 1);
+    }
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" int QX_ASSEM_ask_assem_options(QX_ASSEM_options_t* options) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_assem_options");
+    if (options == nullptr) return QX_ERR_bad_argument;
+    const AssemblyOptions& o = core_settings().assembly_options;
+    *options = {o.load_options, o.load_components, o.load_fully, o.parts_list};
+    return 0;
+}
+
+extern "C" int QX_ASSEM_set_assem_options(const QX_ASSEM_options_t* options) {
+    QX_CHECK_FAIL("QX_ASSEM_set_assem_options");
+    if (options == nullptr || options->load_options < 1 || options->load_options > 2) return QX_ERR_bad_argument;
+    core_settings().assembly_options = {options->load_options, options->load_components, options->load_fully,
+                                        options->parts_list};
+    return 0;
+}
+
+extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part_name, const char* refset_name,
+                                             const char* instance_name, const double origin[3],
+                                             const double csys_matrix[6], int layer, tag_t* instance,
+                                             QX_PART_load_status_t* status) {
+    if (status != nullptr) *status = {};
+    QX_CHECK_FAIL("QX_ASSEM_add_part_to_assembly");
+    if (instance != nullptr) *instance = NULL_TAG;
+    if (find_part(parent_part) == nullptr) return QX_ERR_not_a_part;
+    if (part_name == nullptr || *part_name == '\0' || instance == nullptr) return QX_ERR_bad_argument;
+    std::string file = part_name;
+    std::string refset = refset_name != nullptr ? refset_name : "";
+    Tag child = find_part_by_name(file);
+    std::vector<std::pair<std::string, int>> failures;
+    if (child == kNullTag) {
+        int code = 0;
+        child = load_part_file(part_file_location(file), &code);
+        if (child == kNullTag) return code;
+        find_part(child)->file_spec = file;
+        resolve_instances();
+        load_components(child, failures, 1);
+    }
+    if (child == parent_part || below(parent_part, child)) return QX_ERR_cycle;
+    if (!refset_known(child, refset)) return QX_ERR_no_refset;
+    std::string name = instance_name != nullptr && *instance_name != '\0' ? instance_name : simple_name(file);
+    ObjectHeader& h = new_object(QX_instance_type, 0, parent_part, name);
+    InstanceRecord r;
+    r.tag = h.tag;
+    r.parent_part = parent_part;
+    r.child_file = file;
+    r.child_part = child;
+    r.refset = refset;
+    r.layer = layer;
+    r.transform = transform_of(origin, csys_matrix, csys_matrix != nullptr ? csys_matrix + 3 : nullptr);
+    AssemblyStore& a = assembly_store();
+    a.instances[h.tag] = r;
+    a.instances_of_part[parent_part].push_back(h.tag);
+    find_part(parent_part)->modified = true;
+    resolve_instances();
+    rebuild_occurrences();
+    *instance = r.tag;
+    if (status != nullptr && !failures.empty()) {
+        status->failed = 1;
+        status->n_parts = int(failures.size());
+        std::vector<const char*> names;
+        for (auto& f : failures) names.push_back(f.first.c_str());
+        status->file_names = host_string_array(names.data(), status->n_parts);
+        status->statuses = static_cast<int*>(host_alloc(sizeof(int) * failures.size(), QX_MEM_OTHER));
+        for (size_t i = 0; i < failures.size(); ++i) status->statuses[i] = failures[i].second;
+    }
+    return 0;
+}
+
+extern "C" int QX_ASSEM_remove_instance(tag_t instance) {
+    QX_CHECK_FAIL("QX_ASSEM_remove_instance");
+    InstanceRecord* r = find_instance(instance);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    delete_object(instance);
+    rebuild_occurrences();
+    return 0;
+}
+
+extern "C" int QX_ASSEM_reposition_instance(tag_t instance, const double origin[3], const double csys_matrix[6]) {
+    QX_CHECK_FAIL("QX_ASSEM_reposition_instance");
+    InstanceRecord* r = find_instance(instance);
+    if (r == nullptr || origin == nullptr || csys_matrix == nullptr) return QX_ERR_invalid_tag;
+    r->transform = transform_of(origin, csys_matrix, csys_matrix + 3);
+    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_instance_position(tag_t instance, double origin[3], double csys_matrix[9]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_instance_position");
+    InstanceRecord* r = component_instance(instance);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    for (int i = 0; i < 3; ++i) {
+        if (origin != nullptr) origin[i] = r->transform[size_t(i * 4 + 3)];
+        if (csys_matrix != nullptr)
+            for (int axis = 0; axis < 3; ++axis) csys_matrix[axis * 3 + i] = r->transform[size_t(i * 4 + axis)];
+    }
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE],
+                                           char refset_name[QX_NAME_BUFSIZE], char instance_name[QX_NAME_BUFSIZE],
+                                           double origin[3], double csys_matrix[9], double transform[4][4]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_component_data");
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    if (part_name != nullptr) {
+        PartRecord* child = find_part(r->child_part);
+        bounded_copy(part_name, QX_FSPEC_BUFSIZE, child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
+    }
+    if (refset_name != nullptr) bounded_copy(refset_name, QX_NAME_BUFSIZE, r->refset.c_str());
+    if (instance_name != nullptr) bounded_copy(instance_name, QX_NAME_BUFSIZE, find_object(r->tag)->name.c_str());
+    QX_ASSEM_ask_instance_position(r->tag, origin, csys_matrix);
+    if (transform != nullptr) {
+        Matrix4 m = find_part_occ(component) != nullptr ? occurrence_transform(component) : r->transform;
+        copy_matrix(m, transform);
+    }
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_transform_of_occ(tag_t occurrence, double transform[4][4]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_transform_of_occ");
+    if (transform == nullptr || QX_ASSEM_is_occurrence(occurrence) == 0) return QX_ERR_not_occurrence;
+    copy_matrix(occurrence_transform(occurrence), transform);
+    return 0;
+}
+
+extern "C" int QX_ASSEM_is_occurrence(tag_t object) {
+    AssemblyStore& a = assembly_store();
+    if (alive_object(object) == nullptr) return 0;
+    return a.occurrences.count(object) || a.object_occurrences.count(object) ? 1 : 0;
+}
+
+extern "C" int QX_ASSEM_is_part_occurrence(tag_t object) { return find_part_occ(object) != nullptr ? 1 : 0; }
+
+extern "C" tag_t QX_ASSEM_ask_prototype_of_occ(tag_t occurrence) {
+    if (OccurrenceRecord* r = find_part_occ(occurrence)) return r->prototype;
+    AssemblyStore& a = assembly_store();
+    if (auto it = a.object_occurrences.find(occurrence); it != a.object_occurrences.end() && alive_object(occurrence))
+        return it->second.prototype;
+    return alive_object(occurrence) != nullptr ? occurrence : NULL_TAG;
+}
+
+extern "C" tag_t QX_ASSEM_ask_part_occurrence(tag_t occurrence) {
+    if (find_part_occ(occurrence) != nullptr) return occurrence;
+    AssemblyStore& a = assembly_store();
+    if (auto it = a.object_occurrences.find(occurrence); it != a.object_occurrences.end() && alive_object(occurrence))
+        return it->second.part_occurrence;
+    return NULL_TAG;
+}
+
+extern "C" tag_t QX_ASSEM_ask_inst_of_part_occ(tag_t part_occurrence) {
+    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    return r != nullptr ? r->instance : NULL_TAG;
+}
+
+extern "C" tag_t QX_ASSEM_ask_parent_of_instance(tag_t instance) {
+    InstanceRecord* r = find_instance(instance);
+    return r != nullptr ? r->parent_part : NULL_TAG;
+}
+
+extern "C" tag_t QX_ASSEM_ask_child_of_instance(tag_t instance) {
+    InstanceRecord* r = find_instance(instance);
+    return r != nullptr && find_part(r->child_part) != nullptr ? r->child_part : NULL_TAG;
+}
+
+extern "C" int QX_ASSEM_ask_part_name_of_child(tag_t instance, char part_name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_part_name_of_child");
+    InstanceRecord* r = find_instance(instance);
+    if (r == nullptr || part_name == nullptr) return QX_ERR_invalid_tag;
+    bounded_copy(part_name, QX_FSPEC_BUFSIZE, r->child_file.c_str());
+    return 0;
+}
+
+extern "C" tag_t QX_ASSEM_ask_parent_component(tag_t part_occurrence) {
+    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    return r != nullptr ? r->parent : NULL_TAG;
+}
+
+namespace {
+tag_t* host_tags(const std::vector<Tag>& tags) {
+    auto* out = static_cast<tag_t*>(host_alloc(sizeof(tag_t) * (tags.empty() ? 1 : tags.size()), QX_MEM_BLOCK));
+    if (out != nullptr && !tags.empty()) std::memcpy(out, tags.data(), sizeof(tag_t) * tags.size());
+    return out;
+}
+} // namespace
+
+extern "C" int QX_ASSEM_ask_part_occ_children(tag_t part_occurrence, tag_t** children) {
+    if (children != nullptr) *children = nullptr;
+    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    if (r == nullptr || children == nullptr) return 0;
+    if (r->children.empty()) return 0;
+    *children = host_tags(r->children);
+    return int(r->children.size());
+}
+
+extern "C" tag_t QX_ASSEM_ask_root_part_occ(tag_t part) {
+    auto& roots = assembly_store().root_occurrence;
+    auto it = roots.find(part);
+    return it != roots.end() && alive_object(it->second) != nullptr ? it->second : NULL_TAG;
+}
+
+extern "C" int QX_ASSEM_ask_instances(tag_t parent_part, int* n, tag_t** instances) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_instances");
+    if (n == nullptr || instances == nullptr) return QX_ERR_bad_argument;
+    *n = 0;
+    *instances = nullptr;
+    if (find_part(parent_part) == nullptr) return QX_ERR_not_a_part;
+    std::vector<Tag> list = assembly_store().instances_of_part[parent_part];
+    *n = int(list.size());
+    if (!list.empty()) *instances = host_tags(list);
+    return 0;
+}
+
+namespace {
+void collect_occs(Tag occ, Tag part, std::vector<Tag>& out) {
+    OccurrenceRecord* r = find_part_occ(occ);
+    if (r == nullptr) return;
+    if (r->prototype == part && !r->path.empty()) out.push_back(occ);
+    for (Tag child : r->children) collect_occs(child, part, out);
+}
+} // namespace
+
+extern "C" int QX_ASSEM_ask_occs_of_part(tag_t context_part, tag_t part, int* n, tag_t** occurrences) {
+    if (occurrences != nullptr) *occurrences = nullptr;
+    if (n != nullptr) *n = 0;
+    QX_CHECK_FAIL("QX_ASSEM_ask_occs_of_part");
+    if (n == nullptr || occurrences == nullptr) return QX_ERR_bad_argument;
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    std::vector<Tag> found;
+    for (Tag root : part_store().load_order) {
+        if (context_part != NULL_TAG && root != context_part) continue;
+        collect_occs(QX_ASSEM_ask_root_part_occ(root), part, found);
+    }
+    *n = int(found.size());
+    if (!found.empty()) *occurrences = host_tags(found);
+    return 0;
+}
+
+extern "C" tag_t QX_ASSEM_ask_first_occ_of_part(tag_t context_part, tag_t part) {
+    std::vector<Tag> found;
+    for (Tag root : part_store().load_order) {
+        if (context_part != NULL_TAG && root != context_part) continue;
+        collect_occs(QX_ASSEM_ask_root_part_occ(root), part, found);
+        if (!found.empty()) return found.front();
+    }
+    return NULL_TAG;
+}
+
+extern "C" tag_t QX_ASSEM_find_occurrence(tag_t part_occurrence, tag_t object) {
+    OccurrenceRecord* occ = find_part_occ(part_occurrence);
+    ObjectHeader* h = alive_object(object);
+    if (occ == nullptr || h == nullptr || occ->prototype == kNullTag) return NULL_TAG;
+    AssemblyStore& a = assembly_store();
+    if (a.object_occurrences.count(object) || a.occurrences.count(object)) return NULL_TAG;
+    if (h->part != occ->prototype || object == occ->prototype) return NULL_TAG;
+    if (InstanceRecord* inst = find_instance(object)) {
+        (void)inst;
+        for (Tag child : occ->children)
+            if (a.occurrences.at(child).instance == object) return child;
+        return NULL_TAG;
+    }
+    auto key = std::make_pair(Tag(part_occurrence), Tag(object));
+    if (auto it = a.object_occurrence_of.find(key); it != a.object_occurrence_of.end() && alive_object(it->second))
+        return it->second;
+    ObjectHeader& oh = new_object(h->type, h->subtype, find_object(part_occurrence)->part, h->name);
+    oh.transient = true;
+    oh.handle = object_handle(part_occurrence) + "|" + object_handle(object);
+    a.object_occurrences[oh.tag] = {oh.tag, part_occurrence, object};
+    a.object_occurrence_of[key] = oh.tag;
+    attach_pending_attributes(oh.tag);
+    return oh.tag;
+}
+
+extern "C" int QX_ASSEM_is_descendant(tag_t part, tag_t ancestor) { return below(part, ancestor) ? 1 : 0; }
+
+extern "C" int QX_ASSEM_is_under(tag_t occurrence, tag_t root_occurrence) {
+    for (OccurrenceRecord* r = find_part_occ(QX_ASSEM_ask_part_occurrence(occurrence)); r != nullptr;
+         r = find_part_occ(r->parent)) {
+        if (r->tag == root_occurrence) return 1;
+    }
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_suppress_state(tag_t component, int* suppressed) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_suppress_state");
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr || suppressed == nullptr) return QX_ERR_invalid_tag;
+    *suppressed = r->suppressed ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_ASSEM_set_suppress_state(tag_t component, int suppressed) {
+    QX_CHECK_FAIL("QX_ASSEM_set_suppress_state");
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    r->suppressed = suppressed != 0;
+    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_suppress_exp(tag_t component, char** expression) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_suppress_exp");
+    if (expression == nullptr) return QX_ERR_bad_argument;
+    *expression = nullptr;
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    *expression = host_strdup(r->suppression_expression.c_str());
+    return 0;
+}
+
+extern "C" int QX_ASSEM_set_suppress_exp(tag_t component, const char* expression) {
+    QX_CHECK_FAIL("QX_ASSEM_set_suppress_exp");
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    r->suppression_expression = expression != nullptr ? expression : "";
+    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_ref_set_name(tag_t component, char refset_name[QX_NAME_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_ref_set_name");
+    if (refset_name == nullptr) return QX_ERR_bad_argument;
+    refset_name[0] = '\0';
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    bounded_copy(refset_name, QX_NAME_BUFSIZE, r->refset.c_str());
+    return 0;
+}
+
+extern "C" int QX_ASSEM_replace_refset(int n, const tag_t* components, const char* refset_name) {
+    QX_CHECK_FAIL("QX_ASSEM_replace_refset");
+    if (n < 0 || (n > 0 && components == nullptr)) return QX_ERR_bad_argument;
+    std::string name = refset_name != nullptr ? refset_name : "";
+    for (int i = 0; i < n; ++i) {
+        InstanceRecord* r = component_instance(components[i]);
+        if (r == nullptr) return QX_ERR_invalid_tag;
+        if (!refset_known(r->child_part, name)) return QX_ERR_no_refset;
+    }
+    for (int i = 0; i < n; ++i) {
+        InstanceRecord* r = component_instance(components[i]);
+        r->refset = name;
+        if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    }
+    return 0;
+}
+
+extern "C" tag_t QX_ASSEM_ask_work_occurrence(void) {
+    Tag occ = part_store().work_occurrence;
+    return find_part_occ(occ) != nullptr ? occ : NULL_TAG;
+}
+
+extern "C" int QX_ASSEM_set_work_occurrence(tag_t occurrence) {
+    QX_CHECK_FAIL("QX_ASSEM_set_work_occurrence");
+    OccurrenceRecord* r = find_part_occ(occurrence);
+    if (r == nullptr) return QX_ERR_not_occurrence;
+    if (find_part(r->prototype) == nullptr) return QX_ERR_not_a_part;
+    part_store().work_part = r->prototype;
+    part_store().work_occurrence = occurrence;
+    return 0;
+}
+
+namespace {
+int walk(Tag occ, int depth, QX_ASSEM_visit_fn_t visit, void* data) {
+    OccurrenceRecord* r = find_part_occ(occ);
+    if (r == nullptr) return 0;
+    if (int rc = visit(occ, depth, data)) return rc;
+    std::vector<Tag> children = r->children;   // the visitor may change the model
+    for (Tag child : children) {
+        if (int rc = walk(child, depth + 1, visit, data)) return rc;
+    }
+    return 0;
+}
+} // namespace
+
+extern "C" int QX_ASSEM_walk_occurrences(tag_t start, QX_ASSEM_visit_fn_t visit, void* data) {
+    if (visit == nullptr || find_part_occ(start) == nullptr) return QX_ERR_bad_argument;
+    return walk(start, 0, visit, data);
+}

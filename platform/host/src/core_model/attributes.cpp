@@ -1,0 +1,399 @@
+// Attributes on any object, in the part file and read from a file without loading it.
+#include "core_model/core.h"
+#include "model/faults.h"
+#include "model/hooks.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qx {
+
+namespace {
+// Occurrence attributes read from a part file before the occurrences exist, by handle.
+struct PendingAttributes {
+    std::map<std::string, std::vector<Attribute>> by_handle;
+};
+
+std::vector<Attribute>* list_of(Tag object) {
+    auto& map = attribute_store().by_object;
+    auto it = map.find(object);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+bool type_matches(int stored, int wanted) {
+    if (wanted == kAttrAny || wanted == kAttrUser) return true;
+    if (wanted == kAttrString) return stored == kAttrString;
+    return stored == wanted;
+}
+
+bool parse_int(const std::string& text, int* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    *value = int(v);
+    return true;
+}
+
+const Attribute* find(Tag object, const std::string& title, bool nocase) {
+    std::vector<Attribute>* list = list_of(object);
+    if (list == nullptr) return nullptr;
+    for (const Attribute& a : *list)
+        if (nocase ? iequals(a.title, title) : a.title == title) return &a;
+    return nullptr;
+}
+
+int assign(tag_t object, const char* title, Attribute value) {
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    if (title == nullptr || *title == '\0' || std::string(title).size() >= QX_NAME_BUFSIZE) return QX_ERR_bad_argument;
+    if (value.text.size() >= 1024) return QX_ERR_bad_argument;
+    value.title = title;
+    auto& list = attribute_store().by_object[object];
+    for (Attribute& a : list) {
+        if (a.title == value.title) {
+            a = value;
+            return 0;
+        }
+    }
+    list.push_back(value);
+    if (PartRecord* p = find_part(find_object(object)->part)) p->modified = true;
+    return 0;
+}
+
+nlohmann::json to_json(const std::vector<Attribute>& list) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const Attribute& a : list) {
+        nlohmann::json e = {{"title", a.title}, {"type", a.type}};
+        if (a.type == kAttrInteger) e["value"] = a.integer;
+        else if (a.type == kAttrReal) e["value"] = a.real;
+        else if (a.type != kAttrNull) e["value"] = a.text;
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<Attribute> from_json(const nlohmann::json& in) {
+    std::vector<Attribute> list;
+    for (const auto& e : in) {
+        Attribute a;
+        a.title = e.at("title").get<std::string>();
+        a.type = e.at("type").get<int>();
+        if (a.type == kAttrInteger) a.integer = e.at("value").get<int>();
+        else if (a.type == kAttrReal) a.real = e.at("value").get<double>();
+        else if (a.type == kAttrString || a.type == kAttrTime || a.type == kAttrReference) a.text = e.at("value").get<std::string>();
+        else if (a.type != kAttrNull) throw PartFileFault("attribute type");
+        list.push_back(a);
+    }
+    return list;
+}
+
+void section_save(Tag part, nlohmann::json& out) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& [tag, attrs] : attribute_store().by_object) {
+        if (attrs.empty()) continue;
+        ObjectHeader* h = alive_object(tag);
+        if (h == nullptr) continue;
+        bool own = tag == part || file_id_of(tag) != 0;
+        // Attributes written on occurrences of the part's own assembly go with it by handle.
+        bool occurrence = h->transient && h->part == part;
+        if (!own && !occurrence) continue;
+        list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(attrs)}});
+    }
+    if (!list.empty()) out = list;
+}
+
+int section_load(Tag part, const nlohmann::json& in) {
+    (void)part;
+    if (in.is_null()) return 0;
+    for (const auto& e : in) {
+        const auto& ref = e.at("object");
+        std::vector<Attribute> attrs = from_json(e.at("attributes"));
+        Tag tag = object_from_ref(ref);
+        if (tag != kNullTag) {
+            attribute_store().by_object[tag] = attrs;
+        } else if (ref.is_string()) {
+            state<PendingAttributes>().by_handle[ref.get<std::string>()] = attrs;
+        } else {
+            return QX_ERR_bad_part_file;
+        }
+    }
+    return 0;
+}
+
+void on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
+
+Registrar registrar([] {
+    register_delete_hook(&on_delete);
+    register_part_file_section({"attributes", 10, &section_save, &section_load});
+});
+
+int fill_info(const std::vector<Attribute>& attrs, int* n, QX_ATTR_info_t** list) {
+    *n = int(attrs.size());
+    *list = nullptr;
+    if (attrs.empty()) return 0;
+    *list = static_cast<QX_ATTR_info_t*>(host_alloc(sizeof(QX_ATTR_info_t) * attrs.size(), QX_MEM_BLOCK));
+    for (size_t i = 0; i < attrs.size(); ++i) {
+        bounded_copy((*list)[i].title, QX_NAME_BUFSIZE, attrs[i].title.c_str());
+        (*list)[i].type = attrs[i].type;
+        bounded_copy((*list)[i].value, QX_NAME_BUFSIZE, attribute_value_text(attrs[i]).c_str());
+    }
+    return 0;
+}
+
+int do_find(tag_t object, int type, const char* title, int* type_found, bool nocase) {
+    if (type_found == nullptr) return QX_ERR_bad_argument;
+    *type_found = 0;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    const Attribute* a = find(object, title != nullptr ? title : "", nocase);
+    if (a != nullptr && type_matches(a->type, type)) *type_found = a->type;
+    else if (a != nullptr && type == kAttrInteger && a->type == kAttrString) {
+        int v;
+        if (parse_int(a->text, &v)) *type_found = kAttrInteger;
+    }
+    return 0;
+}
+} // namespace
+
+std::string attribute_value_text(const Attribute& a) {
+    char buffer[64];
+    switch (a.type) {
+    case kAttrInteger: std::snprintf(buffer, sizeof buffer, "%d", a.integer); return buffer;
+    case kAttrReal: std::snprintf(buffer, sizeof buffer, "%g", a.real); return buffer;
+    case kAttrNull: return "";
+    default: return a.text;
+    }
+}
+
+void attach_pending_attributes(Tag object) {
+    auto& pending = state<PendingAttributes>().by_handle;
+    if (pending.empty()) return;
+    auto it = pending.find(object_handle(object));
+    if (it == pending.end()) return;
+    attribute_store().by_object[object] = it->second;
+    pending.erase(it);
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" int QX_ATTR_assign_string(tag_t object, const char* title, const char* value) {
+    QX_CHECK_FAIL("QX_ATTR_assign_string");
+    Attribute a;
+    a.type = kAttrString;
+    a.text = value != nullptr ? value : "";
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_assign_integer(tag_t object, const char* title, int value) {
+    QX_CHECK_FAIL("QX_ATTR_assign_integer");
+    Attribute a;
+    a.type = kAttrInteger;
+    a.integer = value;
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_assign_real(tag_t object, const char* title, double value) {
+    QX_CHECK_FAIL("QX_ATTR_assign_real");
+    Attribute a;
+    a.type = kAttrReal;
+    a.real = value;
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_assign_null(tag_t object, const char* title) {
+    QX_CHECK_FAIL("QX_ATTR_assign_null");
+    Attribute a;
+    a.type = kAttrNull;
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_assign_time(tag_t object, const char* title, const char* value) {
+    QX_CHECK_FAIL("QX_ATTR_assign_time");
+    Attribute a;
+    a.type = kAttrTime;
+    a.text = value != nullptr ? value : "";
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_assign_reference(tag_t object, const char* title, const char* value) {
+    QX_CHECK_FAIL("QX_ATTR_assign_reference");
+    Attribute a;
+    a.type = kAttrReference;
+    a.text = value != nullptr ? value : "";
+    return assign(object, title, a);
+}
+
+extern "C" int QX_ATTR_read_value(tag_t object, const char* title, int type, QX_ATTR_value_t* value) {
+    if (value != nullptr) *value = {};
+    QX_CHECK_FAIL("QX_ATTR_read_value");
+    if (value == nullptr) return QX_ERR_bad_argument;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    const Attribute* a = find(object, title != nullptr ? title : "", false);
+    if (a == nullptr) return 0;
+    if (type == kAttrInteger && a->type == kAttrString) {
+        if (parse_int(a->text, &value->integer)) value->type = kAttrInteger;
+        return 0;
+    }
+    if (!type_matches(a->type, type)) return 0;
+    value->type = a->type;
+    value->integer = a->integer;
+    value->real = a->real;
+    if (a->type == kAttrString || a->type == kAttrTime || a->type == kAttrReference) value->string = host_strdup(a->text.c_str());
+    return 0;
+}
+
+extern "C" int QX_ATTR_find_attribute(tag_t object, int type, const char* title, int* type_found) {
+    QX_CHECK_FAIL("QX_ATTR_find_attribute");
+    return do_find(object, type, title, type_found, false);
+}
+
+extern "C" int QX_ATTR_find_attribute_nocase(tag_t object, int type, const char* title, int* type_found) {
+    QX_CHECK_FAIL("QX_ATTR_find_attribute_nocase");
+    return do_find(object, type, title, type_found, true);
+}
+
+extern "C" int QX_ATTR_ask_string(tag_t object, const char* title, char value[QX_NAME_BUFSIZE], int* found) {
+    if (found != nullptr) *found = 0;
+    if (value != nullptr) value[0] = '\0';
+    QX_CHECK_FAIL("QX_ATTR_ask_string");
+    if (value == nullptr || found == nullptr) return QX_ERR_bad_argument;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    const Attribute* a = find(object, title != nullptr ? title : "", false);
+    if (a == nullptr || a->type != kAttrString) return 0;
+    bounded_copy(value, QX_NAME_BUFSIZE, a->text.c_str());
+    *found = 1;
+    return 0;
+}
+
+extern "C" int QX_ATTR_ask_integer(tag_t object, const char* title, int* value, int* found) {
+    if (found != nullptr) *found = 0;
+    QX_CHECK_FAIL("QX_ATTR_ask_integer");
+    if (value == nullptr || found == nullptr) return QX_ERR_bad_argument;
+    QX_ATTR_value_t v;
+    if (int rc = QX_ATTR_read_value(object, title, kAttrInteger, &v)) return rc;
+    if (v.type == kAttrInteger) {
+        *value = v.integer;
+        *found = 1;
+    }
+    return 0;
+}
+
+extern "C" int QX_ATTR_ask_real(tag_t object, const char* title, double* value, int* found) {
+    if (found != nullptr) *found = 0;
+    QX_CHECK_FAIL("QX_ATTR_ask_real");
+    if (value == nullptr || found == nullptr) return QX_ERR_bad_argument;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    const Attribute* a = find(object, title != nullptr ? title : "", false);
+    if (a == nullptr || a->type != kAttrReal) return 0;
+    *value = a->real;
+    *found = 1;
+    return 0;
+}
+
+extern "C" int QX_ATTR_delete(tag_t object, int type, const char* title) {
+    QX_CHECK_FAIL("QX_ATTR_delete");
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    std::vector<Attribute>* list = list_of(object);
+    if (list == nullptr || title == nullptr) return 0;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        if (it->title != title) continue;
+        bool match = type == kAttrAny || type == kAttrUser || it->type == type ||
+                     (type == kAttrString && (it->type == kAttrTime || it->type == kAttrReference));
+        if (match) {
+            list->erase(it);
+            if (PartRecord* p = find_part(find_object(object)->part)) p->modified = true;
+        }
+        break;
+    }
+    return 0;
+}
+
+extern "C" int QX_ATTR_delete_all(tag_t object, int type) {
+    QX_CHECK_FAIL("QX_ATTR_delete_all");
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    std::vector<Attribute>* list = list_of(object);
+    if (list == nullptr) return 0;
+    std::erase_if(*list, [&](const Attribute& a) { return type == kAttrAny || type == kAttrUser || a.type == type; });
+    return 0;
+}
+
+extern "C" int QX_ATTR_count_attributes(tag_t object, int type, int* count) {
+    QX_CHECK_FAIL("QX_ATTR_count_attributes");
+    if (count == nullptr) return QX_ERR_bad_argument;
+    *count = 0;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    if (std::vector<Attribute>* list = list_of(object))
+        for (const Attribute& a : *list) *count += type_matches(a.type, type) ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_ATTR_ask_attributes(tag_t object, int* n, QX_ATTR_info_t** list) {
+    if (n != nullptr) *n = 0;
+    if (list != nullptr) *list = nullptr;
+    QX_CHECK_FAIL("QX_ATTR_ask_attributes");
+    if (n == nullptr || list == nullptr) return QX_ERR_bad_argument;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    std::vector<Attribute>* attrs = list_of(object);
+    return fill_info(attrs != nullptr ? *attrs : std::vector<Attribute>{}, n, list);
+}
+
+extern "C" int QX_ATTR_read_string_of_part_name(const char* part_name, const char* title, char value[QX_NAME_BUFSIZE],
+                                                int* found) {
+    if (found != nullptr) *found = 0;
+    QX_CHECK_FAIL("QX_ATTR_read_string_of_part_name");
+    Tag part = find_part_by_name(part_name != nullptr ? part_name : "");
+    if (part == kNullTag) return QX_ERR_not_a_part;
+    return QX_ATTR_ask_string(part, title, value, found);
+}
+
+extern "C" int QX_ATTR_read_part_file_attributes(const char* file_spec, int* n, QX_ATTR_info_t** list) {
+    if (n != nullptr) *n = 0;
+    if (list != nullptr) *list = nullptr;
+    QX_CHECK_FAIL("QX_ATTR_read_part_file_attributes");
+    if (file_spec == nullptr || n == nullptr || list == nullptr) return QX_ERR_bad_argument;
+    int code = 0;
+    nlohmann::json file = read_part_json(part_file_location(file_spec), &code);
+    if (code != 0) return code;
+    std::vector<Attribute> attrs;
+    try {
+        auto section = file.find("attributes");
+        if (section != file.end() && section->is_array()) {
+            for (const auto& e : *section) {
+                if (e.at("object") == "part") attrs = from_json(e.at("attributes"));
+            }
+        }
+    } catch (const nlohmann::json::exception&) {
+        return QX_ERR_bad_part_file;
+    } catch (const PartFileFault&) {
+        return QX_ERR_bad_part_file;
+    }
+    return fill_info(attrs, n, list);
+}
+
+extern "C" int QX_ATTR_cycle_parts_by_title(const char* title, tag_t* part) {
+    QX_CHECK_FAIL("QX_ATTR_cycle_parts_by_title");
+    if (part == nullptr || title == nullptr) return QX_ERR_bad_argument;
+    auto& order = part_store().load_order;
+    bool passed = *part == NULL_TAG;
+    for (Tag p : order) {
+        if (!passed) {
+            passed = p == *part;
+            continue;
+        }
+        if (find(p, title, false) != nullptr) {
+            *part = p;
+            return 0;
+        }
+    }
+    *part = NULL_TAG;
+    return 0;
+}

@@ -1,0 +1,249 @@
+// Stores and internal helpers of the host's core model: attributes, assemblies, reference sets,
+// user-defined objects, rules, layers and display, coordinate systems, session settings.
+// Every store is a copyable value reached through qx::state<T>() (see model/state.h).
+#pragma once
+
+#include "model/objects.h"
+#include "model/parts.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// ---- file access ---------------------------------------------------------------------------
+// The one place where the core model turns a file specification of the library into a path here.
+// Stand-in until the host's file layer (qx/files.h) is joined: separators only.
+std::filesystem::path core_real_path(const std::string& file_spec);
+// Value of an environment variable ("" when unset). Stand-in for the host's environment store.
+std::string core_getenv(const std::string& name);
+
+// ---- text helpers ------------------------------------------------------------------------------
+std::string lower(std::string text);
+std::string normalized_name(const std::string& spec);   // lower case, '/' separators
+std::string file_leaf(const std::string& spec);          // text after the last separator
+std::string simple_name(const std::string& spec);        // leaf without extension
+bool iequals(const std::string& a, const std::string& b);
+
+// ---- session settings (kept across undo, reset with the session) ------------------------------
+struct AssemblyOptions {
+    int load_options = 1;      // 1: from the parent's folder, then as saved; 2: as saved
+    int load_components = 1;   // 0: components stay unloaded
+    int load_fully = 1;        // 0: components are loaded partially
+    int parts_list = 0;        // kept for the library's save and restore
+};
+
+struct CoreSettings {
+    bool pdm_active = false;
+    std::string pdm_folder;
+    std::map<std::string, std::vector<std::string>> pdm_parts;   // number -> revisions in order
+    AssemblyOptions assembly_options;
+    int application_code = 1;   // stand-in for the session's tooling application code
+    std::uint64_t uid_counter = 0;
+};
+inline CoreSettings& core_settings() { return state<CoreSettings>(); }
+
+// ---- attributes ------------------------------------------------------------------------------
+enum AttrType : int { kAttrInteger = 1, kAttrReal = 2, kAttrTime = 3, kAttrNull = 4, kAttrString = 5,
+                      kAttrAny = 6, kAttrReference = 7, kAttrUser = 100 };
+struct Attribute {
+    std::string title;
+    int type = kAttrString;
+    int integer = 0;
+    double real = 0.0;
+    std::string text;   // string, time and reference values
+};
+struct AttributeStore {
+    std::map<Tag, std::vector<Attribute>> by_object;   // in assignment order
+};
+inline AttributeStore& attribute_store() { return state<AttributeStore>(); }
+std::string attribute_value_text(const Attribute& a);
+
+// ---- assemblies ---------------------------------------------------------------------------------
+using Matrix4 = std::array<double, 16>;   // row-major; x' = M[0]x + M[1]y + M[2]z + M[3]
+Matrix4 identity4();
+Matrix4 multiply4(const Matrix4& a, const Matrix4& b);
+Matrix4 transform_of(const double origin[3], const double x_axis[3], const double y_axis[3]);
+
+struct InstanceRecord {
+    Tag tag = kNullTag;
+    Tag parent_part = kNullTag;
+    std::string child_file;       // file specification as the parent references it
+    Tag child_part = kNullTag;    // loaded part, or kNullTag while unloaded
+    std::string refset;           // "" = the whole part
+    std::string name;             // component name
+    Matrix4 transform = identity4();
+    int layer = -1;               // -1: the child's own layers
+    bool suppressed = false;
+    std::string suppression_expression;
+};
+
+struct OccurrenceRecord {
+    Tag tag = kNullTag;
+    Tag root_part = kNullTag;
+    std::vector<Tag> path;        // instances from the root part down; empty for a root occurrence
+    Tag parent = kNullTag;
+    Tag instance = kNullTag;
+    Tag prototype = kNullTag;     // the part, kNullTag when not loaded
+    std::vector<Tag> children;
+};
+
+struct ObjectOccurrence {
+    Tag tag = kNullTag;
+    Tag part_occurrence = kNullTag;
+    Tag prototype = kNullTag;
+};
+
+struct AssemblyStore {
+    std::map<Tag, InstanceRecord> instances;
+    std::map<Tag, std::vector<Tag>> instances_of_part;   // parent part -> instances in order
+    std::map<Tag, OccurrenceRecord> occurrences;
+    std::map<std::pair<Tag, std::vector<Tag>>, Tag> occurrence_by_path;
+    std::map<Tag, Tag> root_occurrence;                  // part -> its root occurrence
+    std::map<Tag, ObjectOccurrence> object_occurrences;
+    std::map<std::pair<Tag, Tag>, Tag> object_occurrence_of;   // (part occ, prototype) -> tag
+};
+inline AssemblyStore& assembly_store() { return state<AssemblyStore>(); }
+
+// Brings the occurrence trees in line with the instances and loaded parts: keeps the tags of
+// occurrences that still exist, makes new ones, deletes the rest.
+void rebuild_occurrences();
+// Absolute transform of an occurrence (identity for a root occurrence or none).
+Matrix4 occurrence_transform(Tag occurrence);
+// Loads (per assembly options) the children of a part that are not loaded yet; collects failures.
+void load_components(Tag part, std::vector<std::pair<std::string, int>>& failures, int depth);
+// Resolves an instance against the loaded parts.
+void resolve_instances();
+
+// ---- reference sets ----------------------------------------------------------------------------
+struct RefsetRecord {
+    Tag tag = kNullTag;
+    std::array<double, 3> origin{};
+    std::array<double, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<Tag> members;
+};
+struct RefsetStore {
+    std::map<Tag, RefsetRecord> refsets;
+};
+inline RefsetStore& refset_store() { return state<RefsetStore>(); }
+
+// ---- user-defined objects ----------------------------------------------------------------------
+struct UdoLink {
+    int type = 0;
+    Tag target = kNullTag;
+    int status = 0;
+};
+struct UdoRecord {
+    Tag tag = kNullTag;
+    unsigned int class_id = 0;
+    std::vector<int> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> strings;
+    std::vector<UdoLink> links;   // grouped by link type ascending, insertion order within a type
+    std::vector<Tag> owned;
+};
+using UdoMethod = void (*)(Tag udo, void* link);
+struct UdoClass {
+    unsigned int id = 0;
+    std::string name;
+    std::string display_name;
+    UdoMethod delete_method = nullptr;
+    UdoMethod update_method = nullptr;
+};
+struct UdoClassStore {   // session level: kept across undo
+    std::vector<UdoClass> classes;   // id = index + 1
+};
+struct UdoStore {
+    std::map<Tag, UdoRecord> udos;
+    std::vector<Tag> pending_deletes;   // logged for the next update
+    std::vector<Tag> pending_changes;
+};
+inline UdoStore& udo_store() { return state<UdoStore>(); }
+inline UdoClassStore& udo_class_store() { return state<UdoClassStore>(); }
+
+// ---- rules -------------------------------------------------------------------------------------
+struct RuleRecord {
+    Tag part = kNullTag;
+    std::string parent;
+    std::string name;
+    std::string type;   // type of a plain rule, class of a child rule
+    std::string value;
+    std::vector<std::pair<std::string, std::string>> parameters;
+    bool child = false;
+};
+struct RuleStore {
+    std::vector<RuleRecord> rules;
+    std::set<Tag> initialised_parts;
+};
+inline RuleStore& rule_store() { return state<RuleStore>(); }
+
+// ---- layers and display --------------------------------------------------------------------------
+struct DisplayProps {
+    int layer = 1;
+    int color = 0;
+    bool blanked = false;
+};
+struct PartLayers {
+    std::array<int, 257> status{};   // [1..256]; 0 = not set (selectable)
+    int work_layer = 1;
+};
+struct DisplayStore {
+    std::map<Tag, DisplayProps> props;
+    std::map<Tag, PartLayers> layers;
+    std::set<Tag> highlighted;
+    bool display_on = true;
+    int refresh_count = 0;
+    int regenerate_count = 0;
+};
+inline DisplayStore& display_store() { return state<DisplayStore>(); }
+PartLayers& part_layers(Tag part);
+
+// ---- coordinate systems --------------------------------------------------------------------------
+struct CsysRecord {
+    Tag tag = kNullTag;
+    std::array<double, 3> origin{};
+    Tag matrix = kNullTag;
+    bool temporary = false;
+};
+struct CsysStore {
+    std::map<Tag, std::array<double, 9>> matrices;
+    std::map<Tag, CsysRecord> csys;
+    std::map<Tag, Tag> wcs_of_part;   // part -> its WCS
+};
+inline CsysStore& csys_store() { return state<CsysStore>(); }
+
+// A fault a part-file section finds in what it reads (the open fails with QX_ERR_bad_part_file).
+struct PartFileFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- part files -------------------------------------------------------------------------------
+// Objects of a part in creation order (alive, not the part itself, no occurrences).
+std::vector<Tag> objects_of_part(Tag part);
+// The uid for a new part file.
+std::string new_part_uid();
+// Makes a part record and its object.
+Tag make_part(const std::string& file_spec, int units, const std::string& uid);
+// Removes a loaded part and every object it owns from the session.
+void unload_part(Tag part);
+// Reads and loads one part file (no components); kNullTag and *code on failure.
+Tag load_part_file(const std::string& file_spec, int* code);
+int save_part_file(Tag part, const std::string& file_spec);
+// Loads a part from the text of a part file (the fuzzer's entry).
+Tag load_part_text(const std::string& text, const std::string& file_spec, int* code);
+// A part file's JSON without loading it; null and *code on failure.
+nlohmann::json read_part_json(const std::string& file_spec, int* code);
+// Where the file of a part specification lives (PDM names map into the PDM folder).
+std::string part_file_location(const std::string& file_spec);
+// The first occurrence of `part` under the root occurrence of `root`, depth first (or kNullTag).
+Tag first_occurrence_under(Tag root, Tag part);
+
+} // namespace qx

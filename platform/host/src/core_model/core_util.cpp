@@ -1,0 +1,56 @@
+// Text helpers of the core model and its private stand-ins for the file layer and environment.
+#include "core_model/core.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <random>
+
+namespace qx {
+
+std::filesystem::path core_real_path(const std::string& file_spec) {
+    std::string text = file_spec;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return std::filesystem::path(text);
+}
+
+std::string core_getenv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? value : "";
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string normalized_name(const std::string& spec) {
+    std::string text = lower(spec);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::string file_leaf(const std::string& spec) {
+    size_t cut = spec.find_last_of("/\\");
+    return cut == std::string::npos ? spec : spec.substr(cut + 1);
+}
+
+std::string simple_name(const std::string& spec) {
+    std::string leaf = file_leaf(spec);
+    size_t dot = leaf.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+bool iequals(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string new_part_uid() {
+    static std::random_device device;
+    std::uint64_t value = (std::uint64_t(device()) << 32) ^ device();
+    value ^= ++core_settings().uid_counter * 0x9E3779B97F4A7C15ull;
+    static const char* digits = "0123456789abcdef";
+    std::string uid;
+    for (int i = 0; i < 16; ++i) uid += digits[(value >> (60 - 4 * i)) & 15];
+    return uid;
+}
+
+} // namespace qx

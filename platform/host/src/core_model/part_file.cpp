@@ -1,0 +1,214 @@
+// Part files: JSON texts holding a part's objects and the sections every area registers.
+#include "core_model/core.h"
+#include "model/hooks.h"
+#include "qx/core_types.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace qx {
+
+namespace {
+using json = nlohmann::json;
+
+constexpr int kFormatVersion = 1;
+
+// What a section sees while one part file is written or read.
+struct FileContext {
+    Tag part = kNullTag;
+    std::map<Tag, std::uint32_t> ids;
+    std::map<std::uint32_t, Tag> tags;
+};
+FileContext*& current_context() {
+    static FileContext* context = nullptr;
+    return context;
+}
+struct ContextScope {
+    FileContext* saved;
+    explicit ContextScope(FileContext* context) : saved(current_context()) { current_context() = context; }
+    ~ContextScope() { current_context() = saved; }
+};
+} // namespace
+
+std::uint32_t file_id_of(Tag tag) {
+    FileContext* context = current_context();
+    if (context == nullptr) return 0;
+    auto it = context->ids.find(tag);
+    return it == context->ids.end() ? 0 : it->second;
+}
+
+json object_ref(Tag tag) {
+    if (tag == kNullTag) return 0;
+    FileContext* context = current_context();
+    if (context != nullptr && tag == context->part) return "part";
+    if (std::uint32_t id = file_id_of(tag)) return id;
+    if (alive_object(tag) == nullptr) return 0;
+    return object_handle(tag);
+}
+
+Tag tag_of_file_id(std::uint32_t id) {
+    FileContext* context = current_context();
+    if (context == nullptr) return kNullTag;
+    auto it = context->tags.find(id);
+    return it == context->tags.end() ? kNullTag : it->second;
+}
+
+Tag object_from_ref(const json& ref) {
+    FileContext* context = current_context();
+    if (ref.is_number_unsigned() || ref.is_number_integer()) {
+        if (ref.is_number_integer() && ref.get<long long>() <= 0) return kNullTag;
+        return tag_of_file_id(ref.get<std::uint32_t>());
+    }
+    if (ref.is_string()) {
+        const std::string& text = ref.get_ref<const std::string&>();
+        if (text == "part") return context != nullptr ? context->part : kNullTag;
+        return object_of_handle(text);
+    }
+    return kNullTag;
+}
+
+Tag make_part(const std::string& file_spec, int units, const std::string& uid) {
+    ObjectHeader& header = new_object(kPartType, 0, kNullTag, "");
+    header.handle = "P:" + uid;
+    PartRecord& record = part_store().parts[header.tag];
+    record.tag = header.tag;
+    record.file_spec = file_spec;
+    record.units = units;
+    record.uid = uid;
+    part_store().load_order.push_back(header.tag);
+    return header.tag;
+}
+
+int save_part_file(Tag part, const std::string& file_spec) {
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    FileContext context;
+    context.part = part;
+    std::vector<Tag> objects = objects_of_part(part);
+    for (Tag tag : objects) {
+        object_handle(tag);   // every saved object keeps its handle from now on
+        std::uint32_t id = std::uint32_t(context.ids.size() + 1);
+        context.ids[tag] = id;
+    }
+    ContextScope scope(&context);
+    json file;
+    file["qx_part_file"] = kFormatVersion;
+    file["uid"] = record->uid;
+    file["units"] = record->units;
+    file["part_status"] = record->part_status;
+    file["next_handle"] = record->next_handle;
+    json list = json::array();
+    for (Tag tag : objects) {
+        const ObjectHeader& h = *find_object(tag);
+        list.push_back({{"id", context.ids[tag]}, {"type", h.type}, {"subtype", h.subtype}, {"name", h.name},
+                        {"handle", h.handle}});
+    }
+    file["objects"] = std::move(list);
+    for (const PartFileSection& section : part_file_sections()) {
+        json value;
+        section.save(part, value);
+        if (!value.is_null()) file[section.key] = std::move(value);
+    }
+    std::ofstream out(core_real_path(file_spec), std::ios::binary | std::ios::trunc);
+    if (!out) return QX_ERR_write_failed;
+    out << file.dump(1) << '\n';
+    out.close();
+    if (!out) return QX_ERR_write_failed;
+    return 0;
+}
+
+namespace {
+int load_from_json(Tag part, const json& file, FileContext& context) {
+    if (!file.contains("objects") || !file["objects"].is_array()) return QX_ERR_bad_part_file;
+    for (const json& entry : file["objects"]) {
+        if (!entry.is_object()) return QX_ERR_bad_part_file;
+        std::uint32_t id = entry.at("id").get<std::uint32_t>();
+        if (id == 0 || context.tags.count(id)) return QX_ERR_bad_part_file;
+        ObjectHeader& h = new_object(entry.at("type").get<int>(), entry.at("subtype").get<int>(), part,
+                                     entry.value("name", std::string()));
+        h.handle = entry.value("handle", std::string());
+        context.tags[id] = h.tag;
+        context.ids[h.tag] = id;
+    }
+    for (const PartFileSection& section : part_file_sections()) {
+        static const json none;
+        auto it = file.find(section.key);
+        if (int rc = section.load(part, it != file.end() ? *it : none)) return rc;
+    }
+    return 0;
+}
+} // namespace
+
+// Reads a part file into a new part; on any fault the part is taken out again.
+Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
+    *code = 0;
+    json file = json::parse(text, nullptr, false);
+    if (file.is_discarded() || !file.is_object()) {
+        *code = QX_ERR_bad_part_file;
+        return kNullTag;
+    }
+    auto version = file.find("qx_part_file");
+    auto uid = file.find("uid");
+    auto units = file.find("units");
+    if (version == file.end() || !version->is_number_integer() || version->get<long long>() != kFormatVersion ||
+        uid == file.end() || !uid->is_string() || units == file.end() || !units->is_number_integer() ||
+        (units->get<long long>() != kUnitsMm && units->get<long long>() != kUnitsInch)) {
+        *code = QX_ERR_bad_part_file;
+        return kNullTag;
+    }
+    Tag part = make_part(file_spec, int(units->get<long long>()), uid->get<std::string>());
+    FileContext context;
+    context.part = part;
+    int rc = 0;
+    try {
+        ContextScope scope(&context);
+        PartRecord* record = find_part(part);
+        record->part_status = file.value("part_status", 0);
+        record->next_handle = file.value("next_handle", std::uint32_t(1));
+        rc = load_from_json(part, file, context);
+    } catch (const json::exception&) {
+        rc = QX_ERR_bad_part_file;
+    } catch (const PartFileFault&) {
+        rc = QX_ERR_bad_part_file;
+    }
+    if (rc != 0) {
+        unload_part(part);
+        *code = rc;
+        return kNullTag;
+    }
+    find_part(part)->modified = false;
+    return part;
+}
+
+Tag load_part_file(const std::string& file_spec, int* code) {
+    std::ifstream in(core_real_path(file_spec), std::ios::binary);
+    if (!in) {
+        *code = QX_ERR_file_not_found;
+        return kNullTag;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return load_part_text(text.str(), file_spec, code);
+}
+
+// Reads a part file's JSON without loading it (null when unreadable).
+json read_part_json(const std::string& file_spec, int* code) {
+    std::ifstream in(core_real_path(file_spec), std::ios::binary);
+    if (!in) {
+        *code = QX_ERR_file_not_found;
+        return json();
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    json file = json::parse(text.str(), nullptr, false);
+    if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
+        *code = QX_ERR_bad_part_file;
+        return json();
+    }
+    *code = 0;
+    return file;
+}
+
+} // namespace qx

@@ -1,0 +1,546 @@
+// Parts: create, open, close, save, names, units, work/displayed/root part, loaded parts, PDM.
+#include "core_model/core.h"
+#include "model/faults.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace qx {
+
+namespace {
+const char* kPdmPrefix = "@DB/";
+
+std::string pdm_escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '/') out += "%2F";
+        else if (c == '%') out += "%25";
+        else out += c;
+    }
+    return out;
+}
+
+std::string pdm_unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && text.compare(i, 3, "%2F") == 0) {
+            out += '/';
+            i += 2;
+        } else if (text[i] == '%' && text.compare(i, 3, "%25") == 0) {
+            out += '%';
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool is_encoded(const std::string& spec) { return spec.rfind(kPdmPrefix, 0) == 0; }
+
+// Splits "@DB/number/revision"; false for any other text.
+bool split_encoded(const std::string& spec, std::string& number, std::string& revision) {
+    if (!is_encoded(spec)) return false;
+    std::string rest = spec.substr(4);
+    size_t cut = rest.find('/');
+    if (cut == std::string::npos || rest.find('/', cut + 1) != std::string::npos || cut == 0) return false;
+    number = pdm_unescape(rest.substr(0, cut));
+    revision = pdm_unescape(rest.substr(cut + 1));
+    return true;
+}
+
+std::string name_form(const PartRecord& part, int form) {
+    std::string number, revision;
+    bool encoded = split_encoded(part.file_spec, number, revision);
+    switch (form) {
+    case 0: return part.file_spec;
+    case 1: return encoded ? part.file_spec : file_leaf(part.file_spec);
+    case 2: return encoded ? number : simple_name(part.file_spec);
+    default: return encoded ? number + "/" + revision : simple_name(part.file_spec);
+    }
+}
+
+int ask_name(tag_t part, char* name, int form) {
+    if (name == nullptr) return QX_ERR_bad_argument;
+    name[0] = '\0';
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    bounded_copy(name, QX_FSPEC_BUFSIZE, name_form(*record, form).c_str());
+    return 0;
+}
+
+void fill_status(QX_PART_load_status_t* status, const std::vector<std::pair<std::string, int>>& failures) {
+    if (status == nullptr) return;
+    *status = {};
+    if (failures.empty()) return;
+    status->failed = 1;
+    status->n_parts = int(failures.size());
+    std::vector<const char*> names;
+    for (auto& f : failures) names.push_back(f.first.c_str());
+    status->file_names = host_string_array(names.data(), int(names.size()));
+    status->statuses = static_cast<int*>(host_alloc(sizeof(int) * failures.size(), QX_MEM_OTHER));
+    for (size_t i = 0; i < failures.size(); ++i) status->statuses[i] = failures[i].second;
+}
+
+void set_display(Tag part) {
+    PartStore& store = part_store();
+    store.display_part = part;
+    store.work_part = part;
+    auto& roots = assembly_store().root_occurrence;
+    auto it = roots.find(part);
+    store.work_occurrence = it == roots.end() ? kNullTag : it->second;
+}
+
+// Opens a part file and the components it needs; the part or kNullTag with *code.
+Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code) {
+    *code = 0;
+    Tag part = find_part_by_name(spec);
+    if (part != kNullTag) {
+        fill_status(status, {});
+        return part;
+    }
+    part = load_part_file(part_file_location(spec), code);
+    if (part == kNullTag) return kNullTag;
+    find_part(part)->file_spec = spec;
+    std::vector<std::pair<std::string, int>> failures;
+    resolve_instances();
+    load_components(part, failures, 0);
+    resolve_instances();
+    rebuild_occurrences();
+    fill_status(status, failures);
+    return part;
+}
+} // namespace
+
+std::string part_file_location(const std::string& file_spec) {
+    std::string number, revision;
+    if (split_encoded(file_spec, number, revision)) {
+        std::string folder = core_settings().pdm_folder;
+        if (folder.empty()) folder = (std::filesystem::temp_directory_path() / "qxhost_pdm").string();
+        return folder + "/" + pdm_escape(number) + "_" + pdm_escape(revision) + ".prt";
+    }
+    return file_spec;
+}
+
+Tag find_part_by_name(const std::string& name) {
+    if (name.empty()) return kNullTag;
+    std::string wanted = normalized_name(name);
+    PartStore& store = part_store();
+    for (int form = 0; form < 3; ++form) {
+        for (Tag tag : store.load_order) {
+            PartRecord* record = find_part(tag);
+            if (record != nullptr && normalized_name(name_form(*record, form)) == wanted) return tag;
+        }
+    }
+    // A file specification that names a loaded part's file from another folder form.
+    std::string leaf = normalized_name(file_leaf(name));
+    if (leaf != wanted) {
+        for (Tag tag : store.load_order) {
+            PartRecord* record = find_part(tag);
+            if (record != nullptr && !is_encoded(record->file_spec) && normalized_name(file_leaf(record->file_spec)) == leaf)
+                return tag;
+        }
+    }
+    return kNullTag;
+}
+
+void unload_part(Tag part) {
+    PartStore& store = part_store();
+    if (store.parts.count(part) == 0) return;
+    for (Tag tag : objects_of_part(part)) delete_object(tag);
+    // Occurrences and other transient objects of the part go with it.
+    for (auto& [tag, header] : object_table().objects) {
+        if (header.part == part && tag != part && header.status == kStatusAlive) delete_object(tag);
+    }
+    delete_object(part);
+    store.parts.erase(part);
+    store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part), store.load_order.end());
+    resolve_instances();
+    rebuild_occurrences();
+    if (store.display_part == part) store.display_part = kNullTag;
+    if (store.root_part == part) store.root_part = kNullTag;
+    if (store.work_part == part) {
+        store.work_part = store.display_part;
+        store.work_occurrence = kNullTag;
+    }
+    if (alive_object(store.work_occurrence) == nullptr) store.work_occurrence = kNullTag;
+}
+
+Tag first_occurrence_under(Tag root, Tag part) {
+    AssemblyStore& a = assembly_store();
+    auto it = a.root_occurrence.find(root);
+    if (it == a.root_occurrence.end()) return kNullTag;
+    std::function<Tag(Tag)> walk = [&](Tag occ) -> Tag {
+        const OccurrenceRecord& r = a.occurrences.at(occ);
+        if (r.prototype == part) return occ;
+        for (Tag child : r.children) {
+            if (Tag found = walk(child)) return found;
+        }
+        return kNullTag;
+    };
+    return walk(it->second);
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" void QX_PART_free_load_status(QX_PART_load_status_t* status) {
+    if (status == nullptr) return;
+    if (status->file_names != nullptr) QX_free_string_array(status->n_parts, status->file_names);
+    if (status->statuses != nullptr) host_free(status->statuses, QX_MEM_OTHER);
+    *status = {};
+}
+
+extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
+    QX_CHECK_FAIL("QX_PART_new");
+    if (part != nullptr) *part = NULL_TAG;
+    if (file_spec == nullptr || *file_spec == '\0' || part == nullptr) return QX_ERR_bad_argument;
+    if (units != kUnitsMm && units != kUnitsInch) return QX_ERR_bad_argument;
+    if (std::string(file_spec).size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
+    if (find_part_by_name(file_spec) != kNullTag) return QX_ERR_part_already_loaded;
+    std::string number, revision;
+    if (split_encoded(file_spec, number, revision)) {
+        if (!core_settings().pdm_active) return QX_ERR_not_managed;
+        QX_PDM_register_part(number.c_str(), revision.c_str());
+    }
+    *part = make_part(file_spec, units, new_part_uid());
+    find_part(*part)->modified = true;
+    set_display(*part);
+    return 0;
+}
+
+extern "C" int QX_PART_open(const char* file_spec, tag_t* part, QX_PART_load_status_t* status) {
+    if (status != nullptr) *status = {};
+    QX_CHECK_FAIL("QX_PART_open");
+    if (part != nullptr) *part = NULL_TAG;
+    if (file_spec == nullptr || part == nullptr) return QX_ERR_bad_argument;
+    int code = 0;
+    *part = open_part(file_spec, status, &code);
+    if (*part == kNullTag) return code;
+    set_display(*part);
+    return 0;
+}
+
+extern "C" int QX_PART_open_quiet(const char* file_spec, tag_t* part, QX_PART_load_status_t* status) {
+    if (status != nullptr) *status = {};
+    QX_CHECK_FAIL("QX_PART_open_quiet");
+    if (part != nullptr) *part = NULL_TAG;
+    if (file_spec == nullptr || part == nullptr) return QX_ERR_bad_argument;
+    int code = 0;
+    *part = open_part(file_spec, status, &code);
+    return *part == kNullTag ? code : 0;
+}
+
+extern "C" int QX_PART_close(tag_t part, int with_sub_parts) {
+    QX_CHECK_FAIL("QX_PART_close");
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    std::set<Tag> closing{part};
+    if (with_sub_parts) {
+        AssemblyStore& a = assembly_store();
+        std::vector<Tag> todo{part};
+        while (!todo.empty()) {
+            Tag p = todo.back();
+            todo.pop_back();
+            for (Tag inst : a.instances_of_part[p]) {
+                Tag child = a.instances.at(inst).child_part;
+                if (child != kNullTag && closing.insert(child).second) todo.push_back(child);
+            }
+        }
+        // Keep the sub-parts that a part staying loaded still uses.
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            for (auto& [inst, rec] : a.instances) {
+                if (alive_object(inst) == nullptr || closing.count(rec.parent_part) || !closing.count(rec.child_part)) continue;
+                if (rec.child_part == part) continue;
+                closing.erase(rec.child_part);
+                changed = true;
+            }
+        }
+    }
+    for (Tag p : closing) unload_part(p);
+    return 0;
+}
+
+extern "C" int QX_PART_close_all(void) {
+    QX_CHECK_FAIL("QX_PART_close_all");
+    std::vector<Tag> parts = part_store().load_order;
+    for (Tag p : parts) unload_part(p);
+    return 0;
+}
+
+extern "C" int QX_PART_save(tag_t part) {
+    QX_CHECK_FAIL("QX_PART_save");
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    if (is_encoded(record->file_spec)) {
+        std::filesystem::path folder = core_real_path(part_file_location(record->file_spec)).parent_path();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    if (int rc = save_part_file(part, part_file_location(record->file_spec))) return rc;
+    record = find_part(part);
+    record->modified = false;
+    return 0;
+}
+
+extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {
+    QX_CHECK_FAIL("QX_PART_save_as");
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    if (new_file_spec == nullptr || *new_file_spec == '\0' || std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
+        return QX_ERR_bad_argument;
+    Tag other = find_part_by_name(new_file_spec);
+    if (other != kNullTag && other != part && normalized_name(find_part(other)->file_spec) == normalized_name(new_file_spec))
+        return QX_ERR_part_already_loaded;
+    std::string old = record->file_spec;
+    record->file_spec = new_file_spec;
+    int rc = QX_PART_save(part);
+    if (rc != 0) find_part(part)->file_spec = old;
+    else resolve_instances();
+    return rc;
+}
+
+extern "C" int QX_PART_ask_part_name(tag_t part, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PART_ask_part_name");
+    return ask_name(part, name, 0);
+}
+extern "C" int QX_PART_ask_file_name(tag_t part, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PART_ask_file_name");
+    return ask_name(part, name, 1);
+}
+extern "C" int QX_PART_ask_simple_name(tag_t part, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PART_ask_simple_name");
+    return ask_name(part, name, 2);
+}
+extern "C" int QX_PART_ask_display_name(tag_t part, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PART_ask_display_name");
+    return ask_name(part, name, 3);
+}
+
+extern "C" int PART_ask_part_of_filename(const char* name, tag_t* part) {
+    QX_CHECK_FAIL("PART_ask_part_of_filename");
+    if (part == nullptr) return QX_ERR_bad_argument;
+    *part = find_part_by_name(name != nullptr ? name : "");
+    return 0;
+}
+
+extern "C" int QX_PART_is_loaded(const char* name) {
+    Tag part = find_part_by_name(name != nullptr ? name : "");
+    if (part == kNullTag) return QX_PART_NOT_LOADED;
+    return find_part(part)->fully_loaded ? QX_PART_FULLY_LOADED : QX_PART_PARTIALLY_LOADED;
+}
+
+extern "C" int QX_PART_ask_load_state(tag_t part, int* state) {
+    QX_CHECK_FAIL("QX_PART_ask_load_state");
+    if (state == nullptr) return QX_ERR_bad_argument;
+    PartRecord* record = find_part(part);
+    *state = record == nullptr ? QX_PART_NOT_LOADED : record->fully_loaded ? QX_PART_FULLY_LOADED : QX_PART_PARTIALLY_LOADED;
+    return 0;
+}
+
+extern "C" int QX_PART_load_fully(tag_t part) {
+    QX_CHECK_FAIL("QX_PART_load_fully");
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    record->fully_loaded = true;
+    return 0;
+}
+
+extern "C" int QX_PART_ask_units(tag_t part, int* units) {
+    QX_CHECK_FAIL("QX_PART_ask_units");
+    PartRecord* record = find_part(part);
+    if (record == nullptr || units == nullptr) return QX_ERR_not_a_part;
+    *units = record->units;
+    return 0;
+}
+
+extern "C" int QX_PART_ask_status(tag_t part, int* status) {
+    QX_CHECK_FAIL("QX_PART_ask_status");
+    PartRecord* record = find_part(part);
+    if (record == nullptr || status == nullptr) return QX_ERR_not_a_part;
+    *status = record->part_status;
+    return 0;
+}
+
+extern "C" int QX_PART_set_status(tag_t part, int status) {
+    QX_CHECK_FAIL("QX_PART_set_status");
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    record->part_status = status;
+    return 0;
+}
+
+extern "C" int QX_PART_is_modified(tag_t part, int* modified) {
+    PartRecord* record = find_part(part);
+    if (record == nullptr || modified == nullptr) return QX_ERR_not_a_part;
+    *modified = record->modified ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_PART_ask_num_parts(void) { return int(part_store().load_order.size()); }
+
+extern "C" tag_t QX_PART_ask_nth_part(int index) {
+    auto& order = part_store().load_order;
+    return index >= 0 && size_t(index) < order.size() ? order[size_t(index)] : NULL_TAG;
+}
+
+extern "C" tag_t CONTEXT_ask_work_part(void) {
+    Tag part = part_store().work_part;
+    return find_part(part) != nullptr ? part : NULL_TAG;
+}
+
+extern "C" tag_t QX_PART_ask_display_part(void) {
+    Tag part = part_store().display_part;
+    return find_part(part) != nullptr ? part : NULL_TAG;
+}
+
+extern "C" tag_t CONTEXT_ask_root_part(void) {
+    Tag root = part_store().root_part;
+    return find_part(root) != nullptr ? root : QX_PART_ask_display_part();
+}
+
+extern "C" int ASSY_set_work_part(tag_t part) {
+    QX_CHECK_FAIL("ASSY_set_work_part");
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    PartStore& store = part_store();
+    store.work_part = part;
+    Tag display = store.display_part;
+    store.work_occurrence = first_occurrence_under(display, part);
+    return 0;
+}
+
+extern "C" int QX_ASSEM_set_work_part_quietly(tag_t part, tag_t* previous) {
+    QX_CHECK_FAIL("QX_ASSEM_set_work_part_quietly");
+    Tag before = part_store().work_part;
+    if (int rc = ASSY_set_work_part(part)) return rc;
+    if (previous != nullptr) *previous = before;
+    return 0;
+}
+
+extern "C" int PART_set_displayed_part(tag_t part) {
+    QX_CHECK_FAIL("PART_set_displayed_part");
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    set_display(part);
+    return 0;
+}
+
+extern "C" int QX_PART_set_root_part(tag_t part) {
+    QX_CHECK_FAIL("QX_PART_set_root_part");
+    if (part != NULL_TAG && find_part(part) == nullptr) return QX_ERR_not_a_part;
+    part_store().root_part = part;
+    return 0;
+}
+
+extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*** names) {
+    QX_CHECK_FAIL("QX_PART_ask_file_child_names");
+    if (n == nullptr || names == nullptr || file_spec == nullptr) return QX_ERR_bad_argument;
+    *n = 0;
+    *names = nullptr;
+    int code = 0;
+    nlohmann::json file = read_part_json(part_file_location(file_spec), &code);
+    if (code != 0) return code;
+    std::vector<std::string> found;
+    auto assembly = file.find("assembly");
+    if (assembly != file.end() && assembly->is_object() && assembly->contains("instances") &&
+        (*assembly)["instances"].is_array()) {
+        for (const auto& inst : (*assembly)["instances"]) {
+            if (inst.is_object() && inst.contains("file") && inst["file"].is_string()) found.push_back(inst["file"]);
+        }
+    }
+    std::vector<const char*> texts;
+    for (auto& f : found) texts.push_back(f.c_str());
+    *n = int(found.size());
+    *names = host_string_array(texts.data(), *n);
+    return 0;
+}
+
+// ---- product-data manager ------------------------------------------------------------------------
+
+extern "C" int QX_PDM_set_active(int active) {
+    QX_CHECK_FAIL("QX_PDM_set_active");
+    core_settings().pdm_active = active != 0;
+    return 0;
+}
+
+extern "C" int QX_PDM_is_active(int* active) {
+    QX_CHECK_FAIL("QX_PDM_is_active");
+    if (active == nullptr) return QX_ERR_bad_argument;
+    *active = core_settings().pdm_active ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_PDM_set_folder(const char* folder) {
+    QX_CHECK_FAIL("QX_PDM_set_folder");
+    core_settings().pdm_folder = folder != nullptr ? folder : "";
+    return 0;
+}
+
+extern "C" int QX_PDM_encode_part_filename(const char* number, const char* revision, char encoded[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PDM_encode_part_filename");
+    if (encoded == nullptr) return QX_ERR_bad_argument;
+    encoded[0] = '\0';
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    if (number == nullptr || *number == '\0' || revision == nullptr) return QX_ERR_bad_argument;
+    std::string text = kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision);
+    if (text.size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
+    bounded_copy(encoded, QX_FSPEC_BUFSIZE, text.c_str());
+    return 0;
+}
+
+extern "C" int QX_PDM_decode_part_filename(const char* encoded, char number[QX_NAME_BUFSIZE],
+                                           char revision[QX_NAME_BUFSIZE], int* decoded) {
+    QX_CHECK_FAIL("QX_PDM_decode_part_filename");
+    if (decoded == nullptr || number == nullptr || revision == nullptr) return QX_ERR_bad_argument;
+    *decoded = 0;
+    number[0] = revision[0] = '\0';
+    std::string n, r;
+    if (!core_settings().pdm_active || encoded == nullptr || !split_encoded(encoded, n, r)) return 0;
+    if (n.size() >= QX_NAME_BUFSIZE || r.size() >= QX_NAME_BUFSIZE) return QX_ERR_bad_argument;
+    bounded_copy(number, QX_NAME_BUFSIZE, n.c_str());
+    bounded_copy(revision, QX_NAME_BUFSIZE, r.c_str());
+    *decoded = 1;
+    return 0;
+}
+
+extern "C" int QX_PDM_ask_revision_separator(char separator[8]) {
+    QX_CHECK_FAIL("QX_PDM_ask_revision_separator");
+    if (separator == nullptr) return QX_ERR_bad_argument;
+    bounded_copy(separator, 8, "/");
+    return 0;
+}
+
+extern "C" int QX_PDM_ask_part_exists(const char* number, const char* type, int* exists) {
+    QX_CHECK_FAIL("QX_PDM_ask_part_exists");
+    (void)type;
+    if (exists == nullptr) return QX_ERR_bad_argument;
+    *exists = 0;
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    *exists = number != nullptr && core_settings().pdm_parts.count(number) ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_PDM_register_part(const char* number, const char* revision) {
+    if (number == nullptr || *number == '\0') return QX_ERR_bad_argument;
+    auto& revisions = core_settings().pdm_parts[number];
+    std::string rev = revision != nullptr ? revision : "";
+    if (std::find(revisions.begin(), revisions.end(), rev) == revisions.end()) revisions.push_back(rev);
+    return 0;
+}
+
+extern "C" int QX_PDM_ask_last_revision(const char* number, char revision[QX_NAME_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PDM_ask_last_revision");
+    if (revision == nullptr) return QX_ERR_bad_argument;
+    revision[0] = '\0';
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    auto it = core_settings().pdm_parts.find(number != nullptr ? number : "");
+    if (it == core_settings().pdm_parts.end() || it->second.empty()) return 0;
+    bounded_copy(revision, QX_NAME_BUFSIZE, it->second.back().c_str());
+    return 0;
+}

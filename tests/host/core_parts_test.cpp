@@ -1,0 +1,288 @@
+// Parts and part files through the C interface: names, loading, work/displayed part, PDM mode,
+// and the part-file round trip (save -> reopen -> save gives the same file).
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/testing.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CoreParts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_TEST_reset_host();
+        QX_MEM_reset_tracking();
+    }
+    void TearDown() override {
+        QX_TEST_reset_host();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
+        EXPECT_EQ(QX_MEM_ask_bad_frees(), 0);
+    }
+    std::string spec(const std::string& name) const { return (dir / name).string(); }
+    tag_t make(const std::string& name, int units = QX_PART_UNITS_MM) {
+        tag_t part = NULL_TAG;
+        EXPECT_EQ(QX_PART_new(spec(name).c_str(), units, &part), 0);
+        return part;
+    }
+    ortz::test::TempDir dir{"core_parts"};
+};
+
+TEST_F(CoreParts, NameFormsAndFindByEveryForm) {
+    tag_t part = make("Mold_Top.prt");
+    char buffer[QX_FSPEC_BUFSIZE];
+    struct Case {
+        int (*ask)(tag_t, char*);
+        std::string want;
+    } cases[] = {
+        {QX_PART_ask_part_name, spec("Mold_Top.prt")},
+        {QX_PART_ask_file_name, "Mold_Top.prt"},
+        {QX_PART_ask_simple_name, "Mold_Top"},
+        {QX_PART_ask_display_name, "Mold_Top"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.ask(part, buffer), 0);
+        EXPECT_EQ(buffer, c.want);
+        tag_t found = NULL_TAG;
+        ASSERT_EQ(PART_ask_part_of_filename(c.want.c_str(), &found), 0);
+        EXPECT_EQ(found, part) << c.want;
+    }
+    // Case and separators do not matter; a name not loaded gives none, not a failure.
+    std::string windows = spec("MOLD_TOP.PRT");
+    for (char& ch : windows)
+        if (ch == '/') ch = '\\';
+    tag_t found = NULL_TAG;
+    EXPECT_EQ(PART_ask_part_of_filename(windows.c_str(), &found), 0);
+    EXPECT_EQ(found, part);
+    EXPECT_EQ(PART_ask_part_of_filename("other.prt", &found), 0);
+    EXPECT_EQ(found, NULL_TAG);
+    EXPECT_EQ(QX_PART_is_loaded("mold_top"), QX_PART_FULLY_LOADED);
+    EXPECT_EQ(QX_PART_is_loaded("other"), QX_PART_NOT_LOADED);
+    EXPECT_EQ(QX_PART_ask_simple_name(12345, buffer), QX_ERR_not_a_part);
+    // A second part of the same name is refused.
+    tag_t again = NULL_TAG;
+    EXPECT_EQ(QX_PART_new(spec("mold_top.prt").c_str(), 1, &again), QX_ERR_part_already_loaded);
+}
+
+TEST_F(CoreParts, WorkDisplayAndRootPartWithRefusedSet) {
+    tag_t a = make("a.prt");
+    tag_t b = make("b.prt", QX_PART_UNITS_INCH);
+    EXPECT_EQ(CONTEXT_ask_work_part(), b);
+    EXPECT_EQ(QX_PART_ask_display_part(), b);
+    EXPECT_EQ(CONTEXT_ask_root_part(), b);
+    ASSERT_EQ(ASSY_set_work_part(a), 0);
+    EXPECT_EQ(CONTEXT_ask_work_part(), a);
+    EXPECT_EQ(QX_PART_ask_display_part(), b);
+    QX_TEST_fail_call("ASSY_set_work_part", 3515001, 1, 0);
+    EXPECT_EQ(ASSY_set_work_part(b), 3515001);
+    EXPECT_EQ(CONTEXT_ask_work_part(), a);
+    QX_TEST_fail_call("PART_set_displayed_part", 3515002, 1, 0);
+    EXPECT_EQ(PART_set_displayed_part(a), 3515002);
+    ASSERT_EQ(PART_set_displayed_part(a), 0);
+    EXPECT_EQ(CONTEXT_ask_work_part(), a);
+    ASSERT_EQ(QX_PART_set_root_part(b), 0);
+    EXPECT_EQ(CONTEXT_ask_root_part(), b);
+    int units = 0;
+    ASSERT_EQ(QX_PART_ask_units(b, &units), 0);
+    EXPECT_EQ(units, QX_PART_UNITS_INCH);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 2);
+    EXPECT_EQ(QX_PART_ask_nth_part(1), b);
+    ASSERT_EQ(QX_PART_close(a, 0), 0);
+    EXPECT_EQ(QX_PART_ask_display_part(), NULL_TAG);
+    EXPECT_EQ(CONTEXT_ask_work_part(), NULL_TAG);
+    EXPECT_EQ(QX_OBJ_ask_status(a), QX_OBJ_DELETED);
+}
+
+TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
+    tag_t child = make("child.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(child, "ZB_STANDARD_PART", "1"), 0);
+    ASSERT_EQ(QX_PART_save(child), 0);
+    tag_t top = make("top.prt", QX_PART_UNITS_INCH);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);
+    ASSERT_EQ(QX_ATTR_assign_integer(top, "KQ_ALL_NO", 7), 0);
+    double origin[3] = {10, 20, 30}, axes[6] = {0, 1, 0, -1, 0, 0};
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "CHILD", origin, axes, -1, &inst, nullptr), 0);
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, child);
+    ASSERT_NE(occ, NULL_TAG);
+    ASSERT_EQ(QX_ATTR_assign_string(occ, "ZB_SMART_POSITION", "occ-side"), 0);
+    char* inst_handle = nullptr;
+    char* occ_handle = nullptr;
+    ASSERT_EQ(QX_OBJ_ask_handle(inst, &inst_handle), 0);
+    ASSERT_EQ(QX_OBJ_ask_handle(occ, &occ_handle), 0);
+    ASSERT_EQ(QX_PART_set_status(top, 1), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    std::string first = ortz::test::read_file(dir / "top.prt");
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    tag_t found = NULL_TAG;
+    EXPECT_EQ(QX_OBJ_ask_tag_of_handle(inst_handle, &found), 0);
+    EXPECT_EQ(found, NULL_TAG);
+
+    // Children are listed and attributes read without loading.
+    int n = 0;
+    char** names = nullptr;
+    ASSERT_EQ(QX_PART_ask_file_child_names(spec("top.prt").c_str(), &n, &names), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(std::string(names[0]), spec("child.prt"));
+    QX_free_string_array(n, names);
+    QX_ATTR_info_t* info = nullptr;
+    ASSERT_EQ(QX_ATTR_read_part_file_attributes(spec("top.prt").c_str(), &n, &info), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(info[0].title, "ZB_TOP");
+    EXPECT_STREQ(info[1].value, "7");
+    QX_free(info);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+
+    tag_t reopened = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &reopened, &status), 0);
+    EXPECT_EQ(status.failed, 0);
+    QX_PART_free_load_status(&status);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 2);
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle(inst_handle, &found), 0);
+    EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(found), reopened);
+    tag_t occ2 = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle(occ_handle, &occ2), 0);
+    ASSERT_NE(occ2, NULL_TAG);
+    char value[QX_NAME_BUFSIZE];
+    int got = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(occ2, "ZB_SMART_POSITION", value, &got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_STREQ(value, "occ-side");
+    double t[4][4];
+    ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(occ2, t), 0);
+    EXPECT_DOUBLE_EQ(t[0][3], 10);
+    EXPECT_DOUBLE_EQ(t[1][0], 1);   // X axis of the component is the parent's Y
+    int part_status = -1;
+    ASSERT_EQ(QX_PART_ask_status(reopened, &part_status), 0);
+    EXPECT_EQ(part_status, 1);
+    QX_free(inst_handle);
+    QX_free(occ_handle);
+
+    ASSERT_EQ(QX_PART_save(reopened), 0);
+    EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), first);
+}
+
+TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
+    tag_t child = make("c.prt");
+    ASSERT_EQ(QX_PART_save(child), 0);
+    tag_t top = make("t.prt");
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close(top, 1), 0);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+
+    QX_ASSEM_options_t options;
+    ASSERT_EQ(QX_ASSEM_ask_assem_options(&options), 0);
+    QX_ASSEM_options_t partial = options;
+    partial.load_fully = 0;
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&partial), 0);
+    tag_t opened = NULL_TAG;
+    ASSERT_EQ(QX_PART_open_quiet(spec("t.prt").c_str(), &opened, nullptr), 0);
+    EXPECT_EQ(QX_PART_ask_display_part(), NULL_TAG);   // quiet: nothing made current
+    EXPECT_EQ(QX_PART_is_loaded("c.prt"), QX_PART_PARTIALLY_LOADED);
+    int occs = 0;
+    tag_t* list = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(NULL_TAG, PART_ask_part_of_filename("c", &child) == 0 ? child : 0, &occs, &list), 0);
+    EXPECT_EQ(occs, 2);
+    QX_free(list);
+    ASSERT_EQ(QX_PART_load_fully(child), 0);
+    EXPECT_EQ(QX_PART_is_loaded("c"), QX_PART_FULLY_LOADED);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&options), 0);
+
+    std::filesystem::remove(dir / "c.prt");
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("t.prt").c_str(), &opened, &status), 0);
+    ASSERT_EQ(status.failed, 1);
+    ASSERT_EQ(status.n_parts, 2);
+    EXPECT_EQ(status.statuses[0], QX_ERR_file_not_found);
+    QX_PART_free_load_status(&status);
+    tag_t root = QX_ASSEM_ask_root_part_occ(opened);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(root, &children), 2);
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(children[0]), NULL_TAG);   // not loaded
+    char name[QX_FSPEC_BUFSIZE];
+    ASSERT_EQ(QX_ASSEM_ask_part_name_of_child(QX_ASSEM_ask_inst_of_part_occ(children[0]), name), 0);
+    EXPECT_EQ(std::string(name), spec("c.prt"));
+    QX_free(children);
+}
+
+TEST_F(CoreParts, BadFilesGiveCodes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int code;
+    } cases[] = {
+        {"empty.prt", "", QX_ERR_bad_part_file},
+        {"text.prt", "not json", QX_ERR_bad_part_file},
+        {"array.prt", "[1,2]", QX_ERR_bad_part_file},
+        {"units.prt", R"({"qx_part_file":1,"uid":"u","units":3,"objects":[]})", QX_ERR_bad_part_file},
+        {"dup.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0},{"id":1,"type":2,"subtype":0}]})", QX_ERR_bad_part_file},
+        {"inst.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})", QX_ERR_bad_part_file},
+        {"attr.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})", QX_ERR_bad_part_file},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, c.text);
+        tag_t part = 77;
+        EXPECT_EQ(QX_PART_open(spec(c.name).c_str(), &part, nullptr), c.code) << c.name;
+        EXPECT_EQ(part, NULL_TAG);
+    }
+    tag_t part = NULL_TAG;
+    EXPECT_EQ(QX_PART_open(spec("missing.prt").c_str(), &part, nullptr), QX_ERR_file_not_found);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+}
+
+TEST_F(CoreParts, ManagedModeEncodesReversibly) {
+    char encoded[QX_FSPEC_BUFSIZE], number[QX_NAME_BUFSIZE], revision[QX_NAME_BUFSIZE];
+    int decoded = 1;
+    EXPECT_EQ(QX_PDM_encode_part_filename("1234", "A", encoded), QX_ERR_not_managed);
+    EXPECT_EQ(QX_PDM_decode_part_filename("@DB/1234/A", number, revision, &decoded), 0);
+    EXPECT_EQ(decoded, 0);   // off: never decoded
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    ASSERT_EQ(QX_PDM_set_folder(dir.str().c_str()), 0);
+    const char* pairs[][2] = {{"1234", "A"}, {"MB/100%", "02"}, {"x", ""}};
+    for (auto& p : pairs) {
+        ASSERT_EQ(QX_PDM_encode_part_filename(p[0], p[1], encoded), 0);
+        ASSERT_EQ(QX_PDM_decode_part_filename(encoded, number, revision, &decoded), 0);
+        EXPECT_EQ(decoded, 1) << encoded;
+        EXPECT_STREQ(number, p[0]);
+        EXPECT_STREQ(revision, p[1]);
+    }
+    EXPECT_EQ(QX_PDM_decode_part_filename("C:\\a\\b.prt", number, revision, &decoded), 0);
+    EXPECT_EQ(decoded, 0);
+
+    ASSERT_EQ(QX_PDM_encode_part_filename("1234", "B", encoded), 0);
+    tag_t part = NULL_TAG;
+    ASSERT_EQ(QX_PART_new(encoded, 1, &part), 0);
+    char name[QX_FSPEC_BUFSIZE];
+    ASSERT_EQ(QX_PART_ask_display_name(part, name), 0);
+    EXPECT_STREQ(name, "1234/B");
+    ASSERT_EQ(QX_PART_ask_simple_name(part, name), 0);
+    EXPECT_STREQ(name, "1234");
+    int exists = 0;
+    ASSERT_EQ(QX_PDM_ask_part_exists("1234", "master", &exists), 0);
+    EXPECT_EQ(exists, 1);
+    ASSERT_EQ(QX_PDM_ask_part_exists("9999", "master", &exists), 0);
+    EXPECT_EQ(exists, 0);
+    ASSERT_EQ(QX_PDM_ask_last_revision("1234", revision), 0);
+    EXPECT_STREQ(revision, "B");
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(encoded, &part, nullptr), 0);
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename(encoded, &found), 0);
+    EXPECT_EQ(found, part);
+}
+
+} // namespace
