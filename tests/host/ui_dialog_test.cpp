@@ -2,6 +2,7 @@
 // reasons and responses, scripted events.
 #include "qx/memory.h"
 #include "qx/scripted_user.h"
+#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
@@ -149,13 +150,13 @@ TEST_F(DialogTest, MalformedOrMissingFileGivesACodeAndAnErrorLogLine) {
     int response = -5;
     EXPECT_EQ(run("broken.dlg", &response), QX_STYLER_ERR_BAD_KIND);
     EXPECT_EQ(response, -5);
-    ASSERT_EQ(qx::ui_error_log().size(), 1u);
-    EXPECT_NE(qx::ui_error_log()[0].find("broken.dlg"), std::string::npos);
-    EXPECT_NE(qx::ui_error_log()[0].find("unknown kind \"slider\""), std::string::npos);
+    ASSERT_EQ(qx::error_log().size(), 1u);
+    EXPECT_NE(qx::error_log()[0].text.find("broken.dlg"), std::string::npos);
+    EXPECT_NE(qx::error_log()[0].text.find("unknown kind \"slider\""), std::string::npos);
     EXPECT_TRUE(seen.events.empty());   // no callback ran
 
     EXPECT_EQ(run("nowhere.dlg", &response), QX_STYLER_ERR_NO_FILE);
-    EXPECT_NE(qx::ui_error_log()[1].find("\"nowhere.dlg\": not found"), std::string::npos);
+    EXPECT_NE(qx::error_log()[1].text.find("\"nowhere.dlg\": not found"), std::string::npos);
     EXPECT_EQ(QX_STYLER_create_dialog("every_kind.dlg", nullptr, 3, nullptr, &response), QX_STYLER_ERR_BAD_TABLE);
 }
 
@@ -587,7 +588,9 @@ TEST(DialogFailureLoopTest, EveryHostCallFailingInTurnEndsCleanly) {
             EXPECT_EQ(response, QX_STYLER_RESPONSE_OK);
             break;
         }
-        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED) << n;
+        // The failed call ends the run with its code, closes the dialog from the constructor, or
+        // is one the engine gets past (an environment lookup of a dialog folder).
+        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED || response == QX_STYLER_RESPONSE_OK) << n;
         ASSERT_LT(n, 50);
     }
 }
