@@ -216,7 +216,7 @@ TEST_F(ExprUpdate, JournalledLayerThrowsAndABatchStopsAtTheFirstThrow) {
     try {
         for (auto& [exp, rhs] : batch) exp.set_right_side(rhs);
     } catch (const qx::HostError& e) {
-        caught = e.code();
+        caught = e.Code();
     }
     EXPECT_EQ(caught, 1050014);
     EXPECT_EQ(a.definition(), "a=10");
@@ -228,7 +228,7 @@ TEST_F(ExprUpdate, JournalledLayerThrowsAndABatchStopsAtTheFirstThrow) {
         a.set_right_side("b+");
         ADD_FAILURE() << "no throw";
     } catch (const qx::HostError& e) {
-        EXPECT_EQ(e.code(), QX_EXP_ERR_SYNTAX);
+        EXPECT_EQ(e.Code(), QX_EXP_ERR_SYNTAX);
         EXPECT_STREQ(e.what(), "Syntax error in expression");
     }
     EXPECT_THROW(collection.find("nope"), qx::HostError);

@@ -2,7 +2,7 @@
 #include "ortzshare/custdef.h"
 #include "ortzshare/strlist.h"
 #include "qx/testing.h"
-#include "util/share_store.h"
+#include "qx/environment.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -89,14 +89,14 @@ TEST(ShareStringList, ReplaceAndTrim) {
 
 TEST(ShareCustomerDefault, TypesAndPresets) {
     QX_TEST_reset_host();
-    ortzshare::set_customer_default(0, "KQ_StandardAutoUndo", "0");
-    ortzshare::set_customer_default(1, "KQ_StandardParent", "ZB_OTHER, ZB_PLATE");
-    ortzshare::set_customer_default(0, "KQ_Count", " 12 ");
-    ortzshare::set_customer_default(0, "KQ_Colour", "186");
-    ortzshare::set_customer_default(0, "KQ_Gap", "0.25");
-    ortzshare::set_customer_default(2, "SVX_FLAG", "yes");
-    ortzshare::set_customer_default(0, "KQ_Bad", "twelve");
-    ortzshare::set_customer_default(0, "KQ_Text", "Yes it is");
+    qx::set_customer_default("KQ_StandardAutoUndo", "0");
+    qx::set_customer_default("KQ_StandardParent", "ZB_OTHER, ZB_PLATE");
+    qx::set_customer_default("KQ_Count", " 12 ");
+    qx::set_customer_default("KQ_Colour", "186");
+    qx::set_customer_default("KQ_Gap", "0.25");
+    qx::set_customer_default("SVX_FLAG", "yes");
+    qx::set_customer_default("KQ_Bad", "twelve");
+    qx::set_customer_default("KQ_Text", "Yes it is");
 
     int logical = 1;
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &logical), 0);
@@ -110,7 +110,10 @@ TEST(ShareCustomerDefault, TypesAndPresets) {
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_StandardParent", 0, ORTZSHARE_CD_LIST, text), 0);
     EXPECT_STREQ(text, "ZB_OTHER, ZB_PLATE");
     std::strcpy(text, "keep");
-    EXPECT_EQ(ORTZSHARE_get_customer_default(2, "KQ_StandardParent", 0, ORTZSHARE_CD_LIST, text), 1);
+    EXPECT_EQ(ORTZSHARE_get_customer_default(2, "KQ_StandardParents", 0, ORTZSHARE_CD_LIST, text), 1);
+    EXPECT_STREQ(text, "keep");
+    QX_TEST_fail_call("QX_DEFAULTS_ask_value", 4711, 1, 0);
+    EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_Text", 0, ORTZSHARE_CD_TEXT, text), 4711);
     EXPECT_STREQ(text, "keep");
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_Text", 0, ORTZSHARE_CD_TEXT, text), 0);
     EXPECT_STREQ(text, "Yes it is");
@@ -127,7 +130,7 @@ TEST(ShareCustomerDefault, TypesAndPresets) {
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_Gap", 0, 2, &gap), -1);
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, nullptr, 0, 0, text), -1);
 
-    ortzshare::set_customer_default(0, "KQ_Long", std::string(400, 'x'));
+    qx::set_customer_default("KQ_Long", std::string(400, 'x'));
     EXPECT_EQ(ORTZSHARE_get_customer_default(1, "KQ_Long", 0, ORTZSHARE_CD_TEXT, text), 0);
     EXPECT_EQ(std::strlen(text), 256u);
     QX_TEST_reset_host();

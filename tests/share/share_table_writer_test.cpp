@@ -4,6 +4,8 @@
 #include "ortzshare/ktdb.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
+#include "qx/environment.h"
+#include "qx/files.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
 #include "support/workbook_fixture.h"
@@ -119,6 +121,11 @@ TEST_F(RegisterBlocks, TheBlockIsATableOfTheWorkbookUntilTheProgramRuns) {
     EXPECT_EQ(block[8][0], "PIN_B");
 
     ASSERT_EQ(ORTZSHARE_sheet_edit(1, (book_.string() + "::DEMO").c_str()), 0);
+    // It went through the host's program start, which handed the workbook to the executor.
+    auto starts = qx::process_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].ran);
+    EXPECT_EQ(starts[0].status, 0);
     EXPECT_EQ(sheet_names(book_), (std::vector<std::string>{"DEMO", "Notes"}));
     EXPECT_EQ(first_cells(), (std::vector<std::string>{"Name", "------ PINS ------", "PIN_A", "PIN_B",
                                                        "------ BUSHES ------", "BUSH_A"}));
@@ -237,12 +244,12 @@ TEST(TableWriter, RefusalsAndNames) {
     ortz::test::write_workbook(book, "Sheet1", {{"x"}});
 
     // Held open by another program: refused for writing, fine for reading.
-    dir.write("~$BOM.xls", "lock");
+    QX_TEST_set_file_in_use(book.c_str(), 1);
     EXPECT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), KTDB_ERR_LOCKED);
     EXPECT_EQ(KTDB_Connect(book.c_str()), 0);
     EXPECT_EQ(KTDB_Create_Table("T", 5, columns(5).data()), KTDB_ERR_READ_ONLY);
     EXPECT_EQ(KTDB_Disconnect_RW_Mode(0), 0);
-    std::filesystem::remove(dir / "~$BOM.xls");
+    QX_TEST_set_file_in_use(book.c_str(), 0);
 
     EXPECT_EQ(KTDB_Connect(nullptr), KTDB_ERR_ARGUMENT);
     EXPECT_EQ(KTDB_Connect((dir / "missing.xls").c_str()), KTDB_ERR_CONNECT);

@@ -94,6 +94,8 @@ TEST(ShareWorkbookRead, FailuresGiveCodesNeverACrash) {
         {(dir / "legacy_cut.xls").string(), SHEET_ERR_DAMAGED},
         {(dir / "zero.xls").string(), SHEET_ERR_DAMAGED},
         {"", SHEET_ERR_ARGUMENT},
+        // FreeXL misreads this one; it runs apart from the caller, which only sees a damaged file.
+        {(ortz::test::source_dir() / "tests/share/data/legacy_crafted_charset.xls").string(), SHEET_ERR_DAMAGED},
     };
     for (const Case& c : cases) {
         sheet_table t{};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "qx/expressions.h"
+#include "qx/journal.h"
 
 #include <exception>
 #include <string>
@@ -15,21 +16,7 @@
 
 namespace qx {
 
-#ifndef QX_HOST_ERROR_DEFINED
-#define QX_HOST_ERROR_DEFINED
-// The host's error type: a host code and its text.
-class HostError : public std::exception {
-public:
-    explicit HostError(int code);
-    HostError(int code, std::string message);
-    int code() const noexcept { return code_; }
-    const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    int code_;
-    std::string message_;
-};
-#endif
+// HostError comes from qx/journal.h.
 
 class Expression {
 public:

@@ -234,6 +234,6 @@ extern "C" int QX_DRF_delete_object(tag_t object) {
                     s.centrelines.count(object) || s.rows.count(object);
     DRAFT_REQUIRE(drafting, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(!(s.views.count(object) && h->subtype == kViewSheet), QX_DRAFT_ERR_BAD_TAG);
-    delete_object(object);
+    delete_drafting_object(object);
     return 0;
 }

@@ -221,7 +221,7 @@ int load_drafting(Tag part, const json& in) {
         DraftStore& s = store();
         // A part read from a file starts without drafting of its own: drop the defaults.
         if (auto it = s.parts.find(part); it != s.parts.end()) {
-            for (Tag t : it->second.model_views) delete_object(t);
+            for (Tag t : it->second.model_views) delete_drafting_object(t);
             s.parts.erase(it);
         }
         PartDraft fresh;

@@ -105,11 +105,12 @@ namespace {
 void erase_from(std::vector<Tag>& list, Tag tag) { list.erase(std::remove(list.begin(), list.end(), tag), list.end()); }
 
 void kill(Tag tag) {
-    if (ObjectHeader* header = alive_object(tag)) header->status = kStatusDeleted;
+    // The object table marks it deleted and tells every area (attributes, links ...).
+    qx::delete_object(tag);
 }
 } // namespace
 
-void delete_object(Tag tag) {
+void delete_drafting_object(Tag tag) {
     ObjectHeader* header = alive_object(tag);
     if (header == nullptr) return;
     DraftStore& s = store();
@@ -125,14 +126,14 @@ void delete_object(Tag tag) {
     if (auto d = s.drawings.find(tag); d != s.drawings.end()) {
         std::vector<Tag> views = d->second.views;
         views.push_back(d->second.sheet_view);
-        for (Tag v : views) delete_object(v);
+        for (Tag v : views) delete_drafting_object(v);
         // Annotation lying on the drawing goes with it.
         std::vector<Tag> on_it;
         for (auto& [t, n] : s.notes) if (n.drawing == tag) on_it.push_back(t);
         for (auto& [t, n] : s.symbols) if (n.drawing == tag) on_it.push_back(t);
         for (auto& [t, n] : s.tables) if (n.drawing == tag && n.parts_list == kNullTag) on_it.push_back(t);
         for (auto& [t, n] : s.origins) if (n.drawing == tag) on_it.push_back(t);
-        for (Tag t : on_it) delete_object(t);
+        for (Tag t : on_it) delete_drafting_object(t);
         if (s.display_state == 2) {
             auto pd2 = s.parts.find(part);
             if (pd2 == s.parts.end() || pd2->second.current_drawing == kNullTag) s.display_state = 1;
@@ -158,11 +159,11 @@ void delete_object(Tag tag) {
         }
     }
     if (auto pl = s.parts_lists.find(tag); pl != s.parts_lists.end()) {
-        if (pl->second.note != kNullTag) delete_object(pl->second.note);
+        if (pl->second.note != kNullTag) delete_drafting_object(pl->second.note);
     }
     if (auto sec = s.sections.find(tag); sec != s.sections.end()) {
         // Deleting the section of a table deletes the table.
-        delete_object(sec->second);
+        delete_drafting_object(sec->second);
     }
     if (auto row = s.rows.find(tag); row != s.rows.end()) {
         for (Tag cell : row->second.cells) kill(cell);
@@ -172,7 +173,7 @@ void delete_object(Tag tag) {
         std::vector<Tag> hanging;
         for (auto& [mt, m] : s.margins) if (m.origin == tag) hanging.push_back(mt);
         for (auto& [dt, d] : s.dimensions) if (d.origin == tag) hanging.push_back(dt);
-        for (Tag h : hanging) delete_object(h);
+        for (Tag h : hanging) delete_drafting_object(h);
     }
     for (auto& [gt, group] : s.groups) erase_from(group.members, tag);
 }

@@ -282,7 +282,7 @@ PartsList* find_parts_list(Tag tag);
 // Makes a drafting object of the part and lists it with the part's annotation objects.
 ObjectHeader& make_object(int type, int subtype, Tag part, const std::string& name = {});
 // Deletes a drafting object and what hangs on it (views of a drawing, rows of a table ...).
-void delete_object(Tag tag);
+void delete_drafting_object(Tag tag);
 
 // Copies a text into a fixed buffer of `size` bytes, cut to fit, always ended.
 void copy_text(char* buffer, size_t size, const std::string& text);

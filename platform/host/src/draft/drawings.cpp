@@ -120,7 +120,7 @@ extern "C" int QX_DRAW_rename_drawing(tag_t drawing, const char* name) {
 extern "C" int QX_DRAW_delete_drawing(tag_t drawing) {
     QX_CHECK_FAIL("QX_DRAW_delete_drawing");
     DRAFT_REQUIRE(find_drawing(drawing) != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    delete_object(drawing);
+    delete_drafting_object(drawing);
     return 0;
 }
 

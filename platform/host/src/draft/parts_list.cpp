@@ -240,7 +240,7 @@ extern "C" int QX_PLIST_create_note(tag_t plist, const double origin[3], tag_t* 
     DRAFT_REQUIRE(origin != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    if (find_table(list->note) != nullptr) delete_object(list->note);
+    if (find_table(list->note) != nullptr) delete_drafting_object(list->note);
     list = plist_of(plist);
     int columns = static_cast<int>(std::max<size_t>(1, list->fields.size()));
     Tag made = make_table(list->part, part_draft(list->part).current_drawing, vec(origin), 1, columns, 1);

@@ -62,7 +62,7 @@ int row_index(Tag row) {
 
 int remove_row(Tag row) {
     DRAFT_REQUIRE(find_row(row) != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    delete_object(row);
+    delete_drafting_object(row);
     return 0;
 }
 

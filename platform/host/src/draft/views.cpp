@@ -473,21 +473,7 @@ extern "C" int QX_VIEW_delete(tag_t view) {
     const View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(part_draft(v->part).work_view != view, QX_DRAFT_ERR_BAD_ARGUMENT);
-    delete_object(view);
-    return 0;
-}
-
-extern "C" int QX_UI_set_cursor_view(int setting) {
-    QX_CHECK_FAIL("QX_UI_set_cursor_view");
-    DRAFT_REQUIRE(setting == 0 || setting == 1, QX_DRAFT_ERR_BAD_ARGUMENT);
-    store().cursor_view = setting;
-    return 0;
-}
-
-extern "C" int QX_UI_ask_cursor_view(int* setting) {
-    QX_CHECK_FAIL("QX_UI_ask_cursor_view");
-    DRAFT_REQUIRE(setting != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
-    *setting = store().cursor_view;
+    delete_drafting_object(view);
     return 0;
 }
 

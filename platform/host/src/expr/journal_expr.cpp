@@ -27,12 +27,6 @@ const ExpressionRecord& alive(tag_t tag) {
 
 } // namespace
 
-HostError::HostError(int code) : code_(code) {
-    const char* text = expr_error_text(code);
-    message_ = text != nullptr ? text : "Host error " + std::to_string(code);
-}
-
-HostError::HostError(int code, std::string message) : code_(code), message_(std::move(message)) {}
 
 std::string Expression::name() const { return alive(tag_).name; }
 

@@ -611,13 +611,6 @@ int QX_MODL_delete_features(int n, const tag_t* features) {
     return 0;
 }
 
-int QX_MODL_update(void) {
-    QX_CHECK_FAIL("QX_MODL_update");
-    Tag part = work_part();
-    if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
-    return geom_update_part(part);
-}
-
 int QX_MODL_ask_feat_error(tag_t feature, int* error) {
     QX_CHECK_FAIL("QX_MODL_ask_feat_error");
     Feature* f = find_feature(feature);

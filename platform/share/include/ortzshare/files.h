@@ -15,6 +15,10 @@ extern "C" {
    only recorded as opened. 0, or -1 when the workbook does not exist. */
 int ORTZSHARE_sheet_edit(int application, const char* path);
 
+/* How workbooks are written: 1, the table writer, which wants plain column names (letters,
+   digits and '_' are safe everywhere; it refuses empty and repeated names). */
+int ORTZSHARE_ask_spreadsheet_access_method(void);
+
 /* Writes the strings of a string list as one line: the cells separated by a tab, an empty string
    written as "^", then a line feed. 0, or -1 for a NULL file. */
 int ORTZSHARE_write_strings_to_text_file(FILE* file, char** strings);

@@ -4,8 +4,8 @@
    One connection at a time. A read-only connection (KTDB_Connect) lets the tables be listed; a
    read-write connection (KTDB_Connect_RW_Mode with 1) also lets tables be created and records be
    added, and KTDB_Disconnect_RW_Mode writes them into the workbook, keeping every other sheet.
-   A workbook that another program holds open (its lock file "~$<file name>" lies beside it, as
-   the spreadsheet program leaves one while it has the workbook open) is refused for writing.
+   A workbook that another program holds open (the host's file layer says so) is refused for
+   writing.
    Table and column names are stored as data: no name can reach another table. */
 #ifndef ORTZSHARE_KTDB_H
 #define ORTZSHARE_KTDB_H

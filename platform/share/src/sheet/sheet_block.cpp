@@ -25,7 +25,9 @@ std::unordered_set<void*>& blocks() {
 SheetCollector::~SheetCollector() { std::free(pool_); }
 
 void SheetCollector::expect(size_t bytes) {
-    // Reserved but untouched memory costs nothing: guess on the generous side.
+    // Reserved but untouched memory costs nothing: guess on the generous side, within reason (the
+    // size comes from the file and may be wrong).
+    if (bytes > (size_t(64) << 20)) bytes = size_t(64) << 20;
     entries_.reserve(bytes / 24 + 16);
     grow(bytes / 3 + 64);
 }

@@ -18,6 +18,8 @@
 #include "ortzshare/strlist.h"
 
 #include "sheet/sheet_text.h"
+#include "qx/environment.h"
+#include "qx/files.h"
 #include "util/real_path.h"
 #include "util/share_store.h"
 #include "workbook/workbook.h"
@@ -209,16 +211,35 @@ int run_instruction_blocks(const std::string& workbook_path) {
 
 } // namespace ortzshare
 
+namespace {
+
+// The host hands workbooks started in the spreadsheet program to the executor; its exit status
+// is 0 when the block was carried out or there was none, 1 when it failed.
+struct InstallRunner {
+    InstallRunner() {
+        qx::set_spreadsheet_program_runner(
+            [](const std::string& workbook) { return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0; });
+    }
+} install_runner;
+
+} // namespace
+
 extern "C" int ORTZSHARE_sheet_edit(int /*application*/, const char* path) {
     if (!path) return -1;
     std::string file, sheet;
     ortzshare::split_sheet_spec(path, file, sheet);
+    std::string real = ortzshare::workbook_file(file);
     std::error_code ec;
-    if (!std::filesystem::exists(ortzshare::workbook_file(file), ec)) return -1;
-    // Until the host's process start routes the spreadsheet program here, the call runs it directly.
-    ortzshare::run_instruction_blocks(file);
-    return 0;
+    if (real.empty() || !std::filesystem::exists(real, ec)) return -1;
+    char folder[QX_FILE_SPEC_BUFSIZE] = "";
+    if (QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", folder, sizeof folder) != 0)
+        return -1;
+    std::string command = std::string(folder) + "excel.exe \"" + ortzshare::library_path(real) + "\"";
+    int status = 0;
+    return QX_PROC_spawn(command.c_str(), 1, &status) == 0 ? 0 : -1;
 }
+
+extern "C" int ORTZSHARE_ask_spreadsheet_access_method(void) { return 1; }
 
 extern "C" int ORTZSHARE_write_strings_to_text_file(FILE* file, char** strings) {
     if (!file) return -1;

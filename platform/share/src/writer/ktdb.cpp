@@ -4,9 +4,10 @@
 
 #include "model/state.h"
 #include "sheet/sheet_text.h"
+#include "util/real_path.h"
 #include "util/share_store.h"
 #include "workbook/workbook.h"
-#include "writer/workbook_lock.h"
+#include "qx/files.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -64,7 +65,8 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     std::string file = workbook_file(path);
     std::error_code ec;
     bool exists = std::filesystem::exists(file, ec);
-    if (rw && workbook_locked(file)) return KTDB_ERR_LOCKED;
+    if (rw && exists && QX_FILE_ask_exclusive(library_path(file).c_str()) == QX_ERR_FILE_IN_USE)
+        return KTDB_ERR_LOCKED;
     Workbook book;
     if (exists) {
         if (load_workbook(file, book) != ReadStatus::ok) return KTDB_ERR_CONNECT;
@@ -85,7 +87,8 @@ extern "C" int KTDB_Disconnect_RW_Mode(int /*rw*/) {
     int status = 0;
     if (s.read_write && s.changed) {
         // The lock is checked again: another program may have opened the workbook meanwhile.
-        if (workbook_locked(s.file) || !save_workbook(s.file, s.book)) status = KTDB_ERR_WRITE;
+        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE || !save_workbook(s.file, s.book))
+            status = KTDB_ERR_WRITE;
     }
     drop_connection();
     share_store().connected_workbook.clear();
