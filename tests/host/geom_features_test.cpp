@@ -191,3 +191,26 @@ TEST_F(GeomFeatures, InjectedFailureLeavesNoFeature) {
     EXPECT_EQ(blank, 1);
     EXPECT_EQ(QX_MODL_set_body_display(plate, 6, 300, 0), QX_MODL_ERR_BAD_ARGUMENT);
 }
+
+TEST_F(GeomFeatures, OffsetSurfaceOfABoreHasOneExpression) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    tag_t bore = feat_faces(hole).at(0);
+    tag_t outward = 0, inward = 0;
+    // Out of the material is into the hole: the sheet closes in on the axis.
+    ASSERT_EQ(QX_MODL_create_offset_surface(bore, "1", &outward), 0);
+    ASSERT_EQ(QX_MODL_create_offset_surface(bore, "-1", &inward), 0);
+    EXPECT_NEAR(face_radius(body_faces(body_of(outward)).at(0)), 4.0, kTol);
+    EXPECT_NEAR(face_radius(body_faces(body_of(inward)).at(0)), 6.0, kTol);
+    int n = 0;
+    char** exps = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_exps(outward, &n, &exps), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(exps[0], "distance=1");
+    QX_free_string_array(n, exps);
+    int type = 0;
+    ASSERT_EQ(QX_MODL_ask_body_type(body_of(outward), &type), 0);
+    EXPECT_EQ(type, QX_MODL_SHEET_BODY);
+}
