@@ -207,6 +207,7 @@ TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
 
 int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
+    if (in.is_null()) return 0;          // a part without features
     try {
         GeomStore& st = store();
         PartGeom& pg = st.parts[part];
