@@ -158,6 +158,10 @@ TEST_F(DialogTest, MalformedOrMissingFileGivesACodeAndAnErrorLogLine) {
     EXPECT_EQ(run("nowhere.dlg", &response), QX_STYLER_ERR_NO_FILE);
     EXPECT_NE(qx::error_log()[1].text.find("\"nowhere.dlg\": not found"), std::string::npos);
     EXPECT_EQ(QX_STYLER_create_dialog("every_kind.dlg", nullptr, 3, nullptr, &response), QX_STYLER_ERR_BAD_TABLE);
+    // The codes have texts for the status line.
+    char text[QX_FAIL_MESSAGE_BUFSIZE];
+    EXPECT_EQ(QX_get_fail_message(QX_STYLER_ERR_BAD_KIND, text), 0);
+    EXPECT_STREQ(text, "Unknown dialog item type");
 }
 
 TEST_F(DialogTest, NothingScriptedClosesWithTheCloseBoxAndIsRecorded) {

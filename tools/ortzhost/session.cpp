@@ -507,16 +507,25 @@ int Session::cmd_dialogs(const Line& line) {
 
 int Session::cmd_part(const Line& line) {
     const std::string& sub = line.args[0];
+    // A relative path lies in the project folder (--project) when one is given.
+    auto in_project = [this](const std::string& path) {
+        std::filesystem::path p(path);
+        if (p.is_relative() && !options_.project_dir.empty() && path.find(':') == std::string::npos)
+            p = std::filesystem::path(options_.project_dir) / p;
+        return p.string();
+    };
+    std::vector<std::string> args = line.args;
+    if (args.size() >= 2) args[1] = in_project(args[1]);
     int rc = 0;
     if (sub == "new") {
         if (!hooks_.new_part) return fail(line, "creating parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.new_part(line.args[1], line.args.size() == 3 && line.args[2] == "inch" ? 2 : 1);
+        rc = hooks_.new_part(args[1], args.size() == 3 && args[2] == "inch" ? 2 : 1);
     } else if (sub == "open") {
         if (!hooks_.open_part) return fail(line, "opening parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.open_part(line.args[1]);
+        rc = hooks_.open_part(args[1]);
     } else {
         if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.save_part(line.args.size() == 2 ? line.args[1] : "");
+        rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
     if (rc != 0) return fail(line, "part " + sub + " failed with host code " + std::to_string(rc), kExitScriptFailed);
     return kExitOk;
