@@ -2,6 +2,10 @@
 #include "session.h"
 
 #include "qx/command_class.h"
+#include "qx/environment.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/tooling.h"
 #include "qx/scripted_user.h"
 #include "qx/styler.h"
 #include "qx/transcript.h"
@@ -298,15 +302,36 @@ bool split_line(const std::string& text, Line& line, std::string& error) {
 
 Session::Session(const Options& options, Library& library, std::ostream& out, std::ostream& err)
     : options_(options), library_(library), out_(out), err_(err) {
+    // Environment and customer defaults go to the host's environment (and to the user side's
+    // copies of them).
     hooks_.set_env = [](const std::string& n, const std::string& v) {
         qx::ui_set_env(n, v);
-        return 0;
+        return QX_ENV_set_variable(n.c_str(), v.c_str());
     };
     hooks_.set_default = [](const std::string& n, const std::string& v) {
         qx::ui_set_customer_default(n, v);
-        return 0;
+        return QX_DEFAULTS_set_value(n.c_str(), v.c_str());
     };
-    hooks_.set_application = [](int) { return 0; };
+    // The application code is one truth for the host's session and its tooling library.
+    hooks_.set_application = [](int code) {
+        QX_TOOLING_set_wizard_type(code);
+        return QX_APP_set_application_code(code);
+    };
+    hooks_.new_part = [](const std::string& path, int units) {
+        tag_t part = NULL_TAG;
+        return QX_PART_new(path.c_str(), units, &part);
+    };
+    hooks_.open_part = [](const std::string& path) {
+        tag_t part = NULL_TAG;
+        QX_PART_load_status_t status{};
+        int rc = QX_PART_open(path.c_str(), &part, &status);
+        QX_PART_free_load_status(&status);
+        return rc;
+    };
+    hooks_.save_part = [](const std::string& path) {
+        tag_t work = CONTEXT_ask_work_part();
+        return path.empty() ? QX_PART_save(work) : QX_PART_save_as(work, path.c_str());
+    };
     auto any = [](const Line&) { return std::string(); };
     add_command("call", [this](const Line& l) { return cmd_call(l); }, check_call);
     add_command("echo", [this](const Line& l) { return cmd_echo(l); }, any);
