@@ -11,6 +11,7 @@
 #include "qx/tooling.h"
 #include "qx/udobj.h"
 #include "qx/vecmat.h"
+#include "core_model/core.h"
 
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,11 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
     EXPECT_EQ(m[0], 1);
     double degenerate[9] = {1, 0, 0, 2, 0, 0, 0, 0, 1};
     EXPECT_EQ(QX_CSYS_create_matrix(degenerate, &matrix), QX_ERR_bad_argument);
+}
+
+TEST_F(CoreMisc, EveryCoreCodeHasAText) {
+    for (int code = QX_ERR_invalid_tag; code <= QX_ERR_attr_type; ++code) EXPECT_NE(qx::core_error_text(code), nullptr) << code;
+    EXPECT_EQ(qx::core_error_text(1050014), nullptr);
 }
 
 TEST_F(CoreMisc, VectorAndMatrixHelpers) {

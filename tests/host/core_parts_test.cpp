@@ -5,6 +5,7 @@
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,9 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, child);
     ASSERT_NE(occ, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(occ, "ZB_SMART_POSITION", "occ-side"), 0);
+    tag_t refset = NULL_TAG;   // made after the occurrence: the file order must not depend on it
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &inst, 1, &refset), 0);
+    ASSERT_EQ(QX_ATTR_assign_real(refset, "WEIGHT", 1.5), 0);
     char* inst_handle = nullptr;
     char* occ_handle = nullptr;
     ASSERT_EQ(QX_OBJ_ask_handle(inst, &inst_handle), 0);
@@ -218,6 +222,31 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     QX_free(children);
 }
 
+TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
+    // The fuzzer's seed: a part file as another program might write it.
+    std::string text = ortz::test::read_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file/seed.prt");
+    ASSERT_FALSE(text.empty());
+    dir.write("seed.prt", text);
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("seed.prt").c_str(), &part, &status), 0);
+    EXPECT_EQ(status.failed, 1);   // its component file is not there
+    QX_PART_free_load_status(&status);
+    tag_t refset = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "TRUE", QX_reference_set_type, &refset), 0);
+    int n = 0;
+    tag_t* members = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_ref_set_members(refset, &n, &members), 0);
+    EXPECT_EQ(n, 2);
+    QX_free(members);
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle("0123456789abcdef:1", &found), 0);
+    EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(found), part);
+    int value = 0, got = 0;
+    ASSERT_EQ(QX_ATTR_ask_integer(part, "N", &value, &got), 0);
+    EXPECT_EQ(value, 3);
+}
+
 TEST_F(CoreParts, BadFilesGiveCodes) {
     struct Case {
         const char* name;
@@ -232,6 +261,11 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
         {"inst.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})", QX_ERR_bad_part_file},
         {"attr.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})", QX_ERR_bad_part_file},
     };
+    std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}";
+    dir.write("deep.prt", deep);
+    tag_t none = 77;
+    EXPECT_EQ(QX_PART_open(spec("deep.prt").c_str(), &none, nullptr), QX_ERR_bad_part_file);
     for (const Case& c : cases) {
         dir.write(c.name, c.text);
         tag_t part = 77;
@@ -278,6 +312,11 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
     ASSERT_EQ(QX_PDM_ask_last_revision("1234", revision), 0);
     EXPECT_STREQ(revision, "B");
     ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "1234_B.prt"));
+    ASSERT_EQ(QX_PDM_ask_new_part_number(number, revision), 0);
+    EXPECT_STREQ(number, "QX000001");
+    ASSERT_EQ(QX_PDM_ask_part_exists(number, "master", &exists), 0);
+    EXPECT_EQ(exists, 1);
     ASSERT_EQ(QX_PART_close_all(), 0);
     ASSERT_EQ(QX_PART_open(encoded, &part, nullptr), 0);
     tag_t found = NULL_TAG;

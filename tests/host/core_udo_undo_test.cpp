@@ -2,9 +2,13 @@
 #include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/csys.h"
+#include "qx/layers.h"
+#include "qx/rules.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
 #include "qx/udobj.h"
+#include "qx/tooling.h"
 #include "qx/undo.h"
 
 #include <vector>
@@ -153,6 +157,17 @@ TEST_F(CoreUdo, DeferredDeletesCallMethodsThatReenter) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(record.deleted.size(), 2u);
     EXPECT_TRUE(links_of(table).empty());
+
+    // Closing a part is no deletion: an object of another part linking into it is not told.
+    tag_t first_part = CONTEXT_ask_work_part();
+    make("other.prt");
+    tag_t watcher = NULL_TAG;
+    ASSERT_EQ(UDOBJ_create_udo(table_class, &watcher), 0);
+    QX_UDOBJ_link_t into{3, table, 0};
+    ASSERT_EQ(UDOBJ_add_links(watcher, 1, &into), 0);
+    ASSERT_EQ(QX_PART_close(first_part, 0), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.deleted.size(), 2u);
     calls = nullptr;
 }
 
@@ -172,6 +187,10 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1, &inst, nullptr), 0);
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &udo, 1, &rs), 0);
     ASSERT_EQ(QX_OBJ_set_name(udo, "LOCKS"), 0);
+    ASSERT_EQ(QX_QN_create_rule("root:", "A", "NUMBER", "1"), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(udo, 60), 0);
+    tag_t wcs = NULL_TAG;
+    ASSERT_EQ(QX_CSYS_ask_wcs(&wcs), 0);
     ASSERT_EQ(QX_PART_save(top), 0);
     std::string before = ortz::test::read_file(dir / "top.prt");
 
@@ -195,6 +214,19 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     tag_t extra = NULL_TAG;
     ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "D", nullptr, nullptr, -1, &extra, nullptr), 0);
     ASSERT_EQ(QX_PART_set_status(top, 5), 0);
+    ASSERT_EQ(QX_QN_create_rule("root:", "B", "NUMBER", "2"), 0);
+    ASSERT_EQ(TOOLING_QN_kbl_init_part(top), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(first_udo, 61), 0);
+    ASSERT_EQ(QX_OBJ_set_color(first_udo, 5), 0);
+    ASSERT_EQ(QX_OBJ_set_blank_status(first_udo, 1), 0);
+    ASSERT_EQ(QX_LAYER_set_status(200, QX_LAYER_INVISIBLE), 0);
+    ASSERT_EQ(QX_LAYER_set_work_layer(7), 0);
+    ASSERT_EQ(QX_DISP_set_highlight(first_udo, 1), 0);
+    double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1}, o[3] = {5, 5, 5};
+    tag_t matrix = NULL_TAG, csys = NULL_TAG;
+    ASSERT_EQ(QX_CSYS_create_matrix(m, &matrix), 0);
+    ASSERT_EQ(QX_CSYS_create_csys(o, matrix, &csys), 0);
+    ASSERT_EQ(QX_CSYS_set_wcs(csys), 0);
     ASSERT_EQ(ASSY_set_work_part(child), 0);
     tag_t newer = make("new.prt");
     int third = 0;
@@ -205,6 +237,7 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     EXPECT_EQ(QX_OBJ_ask_status(extra), QX_OBJ_DELETED);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
     EXPECT_EQ(QX_PART_ask_num_parts(), 2);
+    EXPECT_EQ(QX_DISP_ask_num_highlighted(), 0);
     unsigned int still = 0;
     ASSERT_EQ(UDOBJ_ask_class_id_of_name("LOCK", &still), 0);
     EXPECT_EQ(still, cls);   // classes live for the session

@@ -302,35 +302,27 @@ bool split_line(const std::string& text, Line& line, std::string& error) {
 
 Session::Session(const Options& options, Library& library, std::ostream& out, std::ostream& err)
     : options_(options), library_(library), out_(out), err_(err) {
-    // Environment and customer defaults go to the host's environment (and to the user side's
-    // copies of them).
-    hooks_.set_env = [](const std::string& n, const std::string& v) {
-        qx::ui_set_env(n, v);
-        return QX_ENV_set_variable(n.c_str(), v.c_str());
-    };
-    hooks_.set_default = [](const std::string& n, const std::string& v) {
-        qx::ui_set_customer_default(n, v);
-        return QX_DEFAULTS_set_value(n.c_str(), v.c_str());
-    };
-    // The application code is one truth for the host's session and its tooling library.
+    hooks_.set_env = [](const std::string& n, const std::string& v) { return QX_ENV_set_variable(n.c_str(), v.c_str()); };
+    hooks_.set_default = [](const std::string& n, const std::string& v) { return QX_DEFAULTS_set_value(n.c_str(), v.c_str()); };
+    // One application code for the host's session and its tooling library.
     hooks_.set_application = [](int code) {
         QX_TOOLING_set_wizard_type(code);
         return QX_APP_set_application_code(code);
     };
     hooks_.new_part = [](const std::string& path, int units) {
-        tag_t part = NULL_TAG;
+        tag_t part = 0;
         return QX_PART_new(path.c_str(), units, &part);
     };
     hooks_.open_part = [](const std::string& path) {
-        tag_t part = NULL_TAG;
+        tag_t part = 0;
         QX_PART_load_status_t status{};
         int rc = QX_PART_open(path.c_str(), &part, &status);
         QX_PART_free_load_status(&status);
         return rc;
     };
     hooks_.save_part = [](const std::string& path) {
-        tag_t work = CONTEXT_ask_work_part();
-        return path.empty() ? QX_PART_save(work) : QX_PART_save_as(work, path.c_str());
+        tag_t part = CONTEXT_ask_work_part();
+        return path.empty() ? QX_PART_save(part) : QX_PART_save_as(part, path.c_str());
     };
     auto any = [](const Line&) { return std::string(); };
     add_command("call", [this](const Line& l) { return cmd_call(l); }, check_call);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -96,17 +97,24 @@ std::vector<Attribute> from_json(const nlohmann::json& in) {
 }
 
 void section_save(Tag part, nlohmann::json& out) {
-    nlohmann::json list = nlohmann::json::array();
+    // The part first, then its objects by file id, then occurrences of the part's own assembly
+    // (by handle): the same order after every reopen.
+    std::vector<std::pair<std::uint32_t, Tag>> own;
+    std::vector<std::pair<std::string, Tag>> occurrences;
     for (auto& [tag, attrs] : attribute_store().by_object) {
         if (attrs.empty()) continue;
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr) continue;
-        bool own = tag == part || file_id_of(tag) != 0;
-        // Attributes written on occurrences of the part's own assembly go with it by handle.
-        bool occurrence = h->transient && h->part == part;
-        if (!own && !occurrence) continue;
-        list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(attrs)}});
+        if (tag == part) own.emplace_back(0, tag);
+        else if (std::uint32_t id = file_id_of(tag)) own.emplace_back(id, tag);
+        else if (h->transient && h->part == part) occurrences.emplace_back(object_handle(tag), tag);
     }
+    std::sort(own.begin(), own.end());
+    std::sort(occurrences.begin(), occurrences.end());
+    nlohmann::json list = nlohmann::json::array();
+    auto& map = attribute_store().by_object;
+    for (auto& [id, tag] : own) list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(map[tag])}});
+    for (auto& [handle, tag] : occurrences) list.push_back({{"object", handle}, {"attributes", to_json(map[tag])}});
     if (!list.empty()) out = list;
 }
 

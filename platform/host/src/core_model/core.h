@@ -26,6 +26,10 @@ std::filesystem::path core_real_path(const std::string& file_spec);
 // Value of an environment variable ("" when unset). Stand-in for the host's environment store.
 std::string core_getenv(const std::string& name);
 
+// Text of a host code of the core model (qx/core_types.h), nullptr for other codes. For the
+// host's fail-message lookup to join.
+const char* core_error_text(int code);
+
 // ---- text helpers ------------------------------------------------------------------------------
 std::string lower(std::string text);
 std::string normalized_name(const std::string& spec);   // lower case, '/' separators
@@ -232,6 +236,9 @@ std::vector<Tag> objects_of_part(Tag part);
 std::string new_part_uid();
 // Makes a part record and its object.
 Tag make_part(const std::string& file_spec, int units, const std::string& uid);
+// True while parts are taken out of the session: their objects go, but nothing is deleted in the
+// model's sense (no delete methods, owned objects in other parts stay).
+bool& unloading_parts();
 // Removes a loaded part and every object it owns from the session.
 void unload_part(Tag part);
 // Reads and loads one part file (no components); kNullTag and *code on failure.

@@ -14,6 +14,28 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
+constexpr int kMaxNesting = 64;   // part files nest a few levels; deeper text is not ours
+
+// Whether arrays and objects nest at most `limit` deep (strings skipped), so that nothing
+// recursive ever meets a hostile depth.
+bool nesting_within(const std::string& text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
 
 // What a section sees while one part file is written or read.
 struct FileContext {
@@ -144,7 +166,7 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
 // Reads a part file into a new part; on any fault the part is taken out again.
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
     *code = 0;
-    json file = json::parse(text, nullptr, false);
+    json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object()) {
         *code = QX_ERR_bad_part_file;
         return kNullTag;
@@ -202,7 +224,8 @@ json read_part_json(const std::string& file_spec, int* code) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    json file = json::parse(text.str(), nullptr, false);
+    std::string content = text.str();
+    json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;
         return json();

@@ -47,6 +47,7 @@ void on_delete(Tag tag) {
         owned = it->second.owned;
         store.udos.erase(it);
     }
+    if (unloading_parts()) return;   // a part closing: its objects are not deleted
     for (auto& [udo, r] : store.udos) {
         std::erase(r.owned, tag);
         for (const UdoLink& l : r.links)
@@ -111,7 +112,8 @@ int& update_depth() {
 void deliver_delete_notices() {
     auto& notices = state<UdoNotices>().deleted;
     while (!notices.empty()) {
-        auto [udo, link] = notices.front();
+        const Tag udo = notices.front().first;
+        const UdoLink link = notices.front().second;
         notices.erase(notices.begin());
         UdoRecord* r = find_udo(udo);
         if (r == nullptr) continue;

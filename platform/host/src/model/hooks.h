@@ -56,6 +56,13 @@ const std::vector<UpdateStep>& update_steps();
 // Runs every update step on a part in order; 0 or the first failure.
 int run_update_steps(Tag part);
 
+// The value of an expression text (a number, a name or a formula) in a part, as the expression
+// area evaluates it; that area installs its evaluator here. Without one, only plain numbers are
+// read. Used by the core model for the suppression expressions of components.
+using ExpressionValueFn = std::function<int(Tag part, const std::string& text, double* value)>;
+void set_expression_value_fn(ExpressionValueFn fn);
+int expression_value(Tag part, const std::string& text, double* value);
+
 // Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
 struct Registrar {
     explicit Registrar(const std::function<void()>& fn) { fn(); }
