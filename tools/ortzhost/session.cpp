@@ -5,6 +5,7 @@
 #include "qx/environment.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/tooling.h"
 #include "qx/scripted_user.h"
 #include "qx/styler.h"
 #include "qx/transcript.h"
@@ -303,7 +304,11 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     : options_(options), library_(library), out_(out), err_(err) {
     hooks_.set_env = [](const std::string& n, const std::string& v) { return QX_ENV_set_variable(n.c_str(), v.c_str()); };
     hooks_.set_default = [](const std::string& n, const std::string& v) { return QX_DEFAULTS_set_value(n.c_str(), v.c_str()); };
-    hooks_.set_application = [](int code) { return QX_APP_set_application_code(code); };
+    // One application code for the host's session and its tooling library.
+    hooks_.set_application = [](int code) {
+        QX_TOOLING_set_wizard_type(code);
+        return QX_APP_set_application_code(code);
+    };
     hooks_.new_part = [](const std::string& path, int units) {
         tag_t part = 0;
         return QX_PART_new(path.c_str(), units, &part);
