@@ -266,6 +266,91 @@ int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags);
 /* The part of a name in the project folder: loaded, opened quietly when its file exists, else 0. */
 int KQ_DR_open_part_in_project(const char* part_name, tag_t* part);
 
+/* ------------------------------------------------------------------------------------------------
+   The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
+   application, "kq_dr_ui_main_svx.dlg" for the progressive die application)
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_MAIN_CALLBACK_COUNT 39
+
+void KQ_DRAFT_entry(void);
+/* Runs the dialog under the visible undo mark "Create Mold Drawing"; the mark stays on success and
+   is undone and deleted on failure. */
+int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type);
+int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw);
+
+/* Dialog callbacks: the main dialog's, the shared stay-open callback KQ_HR_AD_select_step_cb and its
+   other names, and the shared close callback KQ_HR_AD_ok_cb and its other names. */
+int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_draw_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_new_file_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_open_file_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_temp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_temp_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_del_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_avail_str_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_select_str_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_edit_part_attr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_ann_editor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_filt_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_mlt_all_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_dependent_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_opt_filt_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_opt_filt_value_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_sel_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_assign_attrib_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_lst_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_lst_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_scale_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_vis_type_dbl_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_mov_view_layout_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_update_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_rem_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_part_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_item_no_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_symbol_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_auto_place_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_create_sym_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_delete_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_select_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_dest_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_feature_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_mlst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_str_ndname_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_part_list_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_mlst_types_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_hole_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_CLEAR_enter_file_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_CLEAR_value_changed_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_REG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int ZB_COOL_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CHANGE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int GEO_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_VW_SEL_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
 #ifdef __cplusplus
 }
 #endif
