@@ -1,0 +1,69 @@
+// Page handlers of the assembly drawing dialog, called by the main dialog's forwarding callbacks:
+// page 0 drawing and template, 1 title text, 2 component visibility, 3 views, 4 ID symbols.
+// Each answers 0, a drafting error code or host status, or KQ_DR_ALREADY_REPORTED (-99).
+#pragma once
+
+#include "ortzcomint/drafting.h"
+
+extern "C" {
+
+// Page 0: drawing and template.
+int KQ_DR_DRAW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_rad_draw_type_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_act_new_file_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_act_open_file_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_list_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_rad_temp_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_temp_list_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRAW_act_del_draw_cb(int dialog_id, KQ_DR_draw_p_t draw);
+
+// Page 1: title text; template retrieval.
+int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_DRW_act_select_str_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_UI_retrieve_template(int dialog_id, KQ_DR_draw_p_t draw, bool import_template, bool all_views);
+
+// Page 2: component visibility.
+int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_filt_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_opt_filt_value_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_mlt_all_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_dependent_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_sel_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ATT_act_assign_attrib_cb(int dialog_id, KQ_DR_draw_p_t draw);
+
+// Page 3: views.
+int KQ_DR_VIEW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_lst_act_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_lst_double_click_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_scale_act_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_manual_arrange_views(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_act_update_views_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_VIEW_remove_view(int dialog_id, KQ_DR_draw_p_t draw);
+
+// Page 4: ID symbols and parts list.
+int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+int KQ_DR_ID_act_part_list_cb(int dialog_id, KQ_DR_draw_p_t draw);
+int KQ_DR_ID_symbol_type_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* id_symbol);
+
+// Selection of each page: the whole selection event; filters answer 1 accept, 0 reject.
+int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
+                         int selection);
+int KQ_DR_UI_comp_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
+                         int selection);
+int KQ_DR_UI_view_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
+                         int selection);
+int KQ_DR_UI_id_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
+                       int selection);
+int KQ_DR_UI_note_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_comp_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_view_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_id_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
+
+} // extern "C"

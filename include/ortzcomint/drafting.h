@@ -1,0 +1,358 @@
+/* The assembly drawing command and what its pages share: the dialog's state record, the drafting
+   error codes and texts, the dialog-item access layer, and the drafting utilities. */
+#ifndef ORTZCOMINT_DRAFTING_H
+#define ORTZCOMINT_DRAFTING_H
+
+#include "qx/core_types.h"
+#include "qx/styler.h"
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+/* ------------------------------------------------------------------------------------------------
+   State record of the assembly drawing dialog
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_FILE_BUFSIZE 386   /* master file and template path */
+#define KQ_DR_VIEW_NAME_BUFSIZE 264
+
+typedef enum KQ_DR_dialog_type_e {
+    KQ_DR_ASSEMBLY_DRAWING = 0,   /* template folder "assembly_drawing" */
+    KQ_DR_COMPONENT_DRAWING = 1   /* template folder "component_drawing" */
+} KQ_DR_dialog_type_e;
+
+/* The views chosen for a component drawing; owned by its caller. */
+typedef struct KQ_DR_view_sel_s KQ_DR_view_sel_t;
+
+/* One view of the retrieved template. */
+typedef struct KQ_DR_template_view_s {
+    char view_name[KQ_DR_VIEW_NAME_BUFSIZE]; /* lower case, without the "@n" suffix */
+    double scale;
+    double ref_point[3];                     /* on the sheet; the third is 0 */
+} KQ_DR_template_view_t;
+
+typedef struct KQ_DR_draw_template_s {
+    int english_count;
+    int metric_count;
+    int view_count;
+    tag_t template_drawing;
+    tag_t* view_tags;                        /* host array, view_count entries */
+    char template_path[KQ_DR_FILE_BUFSIZE];
+    char** english_names;                    /* host string array, english_count entries */
+    char** metric_names;                     /* host string array, metric_count entries */
+    KQ_DR_template_view_t* views;            /* host array, view_count entries */
+} KQ_DR_draw_template_t;
+
+typedef struct KQ_DR_view_info_s {
+    bool fixed_side;                         /* "TGL_FIXED" */
+    bool moving_side;                        /* "TGL_MOVE" */
+    char* view_name;                         /* host text: the view chosen in "LST_NAME" */
+    int type_count;
+    char** component_types;                  /* host string array, type_count entries */
+    int vis_type_count;
+    char** vis_types;                        /* host string array, vis_type_count entries */
+    double scale;                            /* "REAL_SCALE" */
+} KQ_DR_view_info_t;
+
+typedef struct KQ_DR_auto_symbols_s {
+    char text[KQ_DR_VIEW_NAME_BUFSIZE];
+    double position[3];
+    struct KQ_DR_auto_symbols_s* next;
+} KQ_DR_auto_symbols_t;
+
+typedef struct KQ_DR_filt_comp_list_s {
+    tag_t component;
+    char* name;                              /* host text */
+    struct KQ_DR_filt_comp_list_s* next;
+} KQ_DR_filt_comp_list_t;
+
+typedef struct KQ_DR_id_symbol_s {
+    bool auto_place;                         /* "TGL_AUTO_PLACE" */
+    int dialog_id;
+    tag_t view;
+    tag_t component;
+    tag_t symbol;
+    tag_t temp_objects[4];
+    double margin;                           /* "REAL_MARGIN" */
+    double origin[3];
+    double attach_point[3];
+    KQ_DR_auto_symbols_t* auto_symbols;      /* owned list */
+} KQ_DR_id_symbol_t;
+
+typedef struct KQ_DR_draw_s {
+    bool drawing_selected;
+    int page;                                /* 0 drawing, 1 title, 2 components, 3 views, 4 ID symbols */
+    int component_count;
+    tag_t* component_tags;                   /* host array */
+    tag_t primary_view;
+    tag_t secondary_view;
+    tag_t current_drawing;
+    char master_file[KQ_DR_FILE_BUFSIZE];
+    char** component_names;                  /* host string array, component_count entries */
+    KQ_DR_dialog_type_e dialog_type;
+    KQ_DR_draw_template_t template_info;
+    KQ_DR_view_info_t view_info;
+    KQ_DR_id_symbol_t id_symbol;
+    KQ_DR_view_sel_t* view_selection;        /* not owned */
+    KQ_DR_filt_comp_list_t* filtered_components; /* owned list */
+} KQ_DR_draw_t, *KQ_DR_draw_p_t;
+
+/* Zeroes the record; dialog_type 0 (the caller sets it afterwards). */
+void kq_dr_draw_init(KQ_DR_draw_p_t draw);
+/* Frees what the record owns, in a fixed order, and zeroes it; the view selection is not freed
+   (the pointer is cleared with the rest). Freeing twice does nothing. */
+void kq_dr_draw_free(KQ_DR_draw_p_t draw);
+
+/* The owned lists: the automatic ID-symbol list starts with one empty node; the filtered component
+   list holds unique tags in the order added. Delete calls free every node (and name). */
+int KQ_DR_ID_create_auto_list(KQ_DR_auto_symbols_t** list);
+void KQ_DR_ID_delete_auto_list(KQ_DR_auto_symbols_t** list);
+void KQ_DR_delete_filtered_list(KQ_DR_filt_comp_list_t** list);
+
+/* ------------------------------------------------------------------------------------------------
+   Error codes
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_ERR_NO_ACTIVE_PART 3140001
+#define KQ_DR_ERR_CANNOT_SET_MOLD_TOP 3140002
+#define KQ_DR_ERR_NO_TEMPLATE 3140003
+#define KQ_DR_ERR_NO_PARTS_LIST 3140004
+#define KQ_DR_ERR_PARTS_LIST_NOT_CREATED 3140005
+#define KQ_DR_ERR_NO_CORE_VIEW 3140006
+#define KQ_DR_ERR_CHECKPOINT_FORMAT 3140007
+#define KQ_DR_ERR_REVISION_CHECK 3140008
+#define KQ_DR_ERR_NO_PATTERN_DATA 3140009
+#define KQ_DR_ERR_INVALID_PATTERN_NAME 3140010
+#define KQ_DR_ERR_PART_FILE_EXISTS 3140011
+#define KQ_DR_ERR_PART_FILE_MISSING 3140012
+#define KQ_DR_ERR_NOT_MASTER_MODEL 3140013
+#define KQ_DR_ERR_NO_VISIBLE_OBJECTS 3140014
+#define KQ_DR_ERR_NOT_SUPPORTED 3140015
+#define KQ_DR_ERR_NOT_DRAFTING 3140016
+#define KQ_DR_ERR_NO_HOLES 3140017
+#define KQ_DR_ERR_CANNOT_SET_DIE_TOP 3140018
+/* A page handler's result meaning "already reported; keep the dialog open". */
+#define KQ_DR_ALREADY_REPORTED (-99)
+
+#define KQ_DR_ERROR_TEXT_BUFSIZE 133      /* text of one code */
+#define KQ_DR_ERROR_MESSAGE_BUFSIZE 512   /* a shown message */
+
+/* The text of a code into `text` (KQ_DR_ERROR_TEXT_BUFSIZE bytes). */
+void KQ_DR_ERROR_get_message(int code, char* text);
+/* The text of a code, then a line feed and the pending extra line when there is one, into `text`
+   (KQ_DR_ERROR_MESSAGE_BUFSIZE bytes); the pending line is emptied. */
+void KQ_DR_ERROR_set_string(int code, char* text);
+/* Queues an extra line (at most 132 characters) for the next message; NULL changes nothing. */
+void KQ_DR_ERROR_set_buf(const char* text);
+/* Shows the text of a code (and the pending line) in the host's message box. */
+void KQ_DR_ERROR_note(int code);
+
+/* ------------------------------------------------------------------------------------------------
+   Dialog-item access layer. Every call takes the dialog identifier and (but for set_title) the item
+   identifier, and answers the host's status of its ask or set call unless said otherwise. Texts
+   read into a caller's buffer are cut to its size (`size` bytes, the terminator included). Texts
+   and lists handed out are host memory (QX_free; lists QX_free_string_array with their count),
+   except those of get_sel_all_list_values (SM_alloc: SM_free each text and the array). A list
+   read that fails hands back a count of 0 and no list.
+   ------------------------------------------------------------------------------------------------ */
+
+int KQ_DR_UI_DLG_set_label(int dialog_id, const char* item, const char* text);
+int KQ_DR_UI_DLG_set_title(int dialog_id, const char* text);
+/* The item's label (attribute 3). */
+int KQ_DR_UI_DLG_get_label(int dialog_id, const char* item, char* buffer, int size);
+int KQ_DR_UI_DLG_set_widgetstr(int dialog_id, const char* item, const char* text);
+/* The text value; for an identifier holding "_LIST" the selected entry's text ("" for none). */
+int KQ_DR_UI_DLG_get_widgetstr(int dialog_id, const char* item, char* buffer, int size);
+int KQ_DR_UI_DLG_set_widgetint(int dialog_id, const char* item, int value);
+int KQ_DR_UI_DLG_get_widgetint(int dialog_id, const char* item, int* value);
+int KQ_DR_UI_DLG_get_option_index(int dialog_id, const char* item, int* value);
+int KQ_DR_UI_DLG_get_scale_int(int dialog_id, const char* item, int* value);
+int KQ_DR_UI_DLG_set_widgetreal(int dialog_id, const char* item, double value);
+int KQ_DR_UI_DLG_get_widgetreal(int dialog_id, const char* item, double* value);
+int KQ_DR_UI_DLG_set_scale_int(int dialog_id, const char* item, int value);
+int KQ_DR_UI_DLG_set_toggle_value(int dialog_id, const char* item, bool value);
+int KQ_DR_UI_DLG_get_toggle_value(int dialog_id, const char* item, bool* value);
+/* The radio box's chosen entry (not a status); a failure goes to the status line and answers -1. */
+int KQ_DR_UI_DLG_get_radiostr(int dialog_id, const char* item);
+int KQ_DR_UI_DLG_get_list_index(int dialog_id, const char* item, int* index);
+int KQ_DR_UI_DLG_set_list_value(int dialog_id, const char* item, int index);
+int KQ_DR_UI_DLG_set_option_index(int dialog_id, const char* item, int index);
+int KQ_DR_UI_DLG_set_focus(int dialog_id, const char* item);
+int KQ_DR_UI_DLG_set_visibility(int dialog_id, const char* item, bool visible);
+int KQ_DR_UI_DLG_set_visibility_nav(int dialog_id, const char* item, int subitem, bool visible);
+bool KQ_DR_UI_DLG_get_visibility(int dialog_id, const char* item);
+/* Identifiers holding "OPT" or "RAD" change every entry (sub-item -1), others sub-item 0. */
+int KQ_DR_UI_DLG_set_sensitivity(int dialog_id, const char* item, bool sensitive);
+int KQ_DR_UI_DLG_set_sensitivity_nav(int dialog_id, const char* item, int subitem, bool sensitive);
+bool KQ_DR_UI_DLG_get_sensitivity(int dialog_id, const char* item);
+int KQ_DR_UI_DLG_set_bitmap(int dialog_id, const char* item, const char* file);
+int KQ_DR_UI_DLG_set_push_value(int dialog_id, const char* item, const char* file);
+int KQ_DR_UI_DLG_set_toggle_file(int dialog_id, const char* item, const char* file);
+int KQ_DR_UI_DLG_set_items_for_opt_menu(int dialog_id, const char* item, int count, char** texts);
+int KQ_DR_UI_DLG_set_bitmaps_for_opt_menu(int dialog_id, const char* item, int count, char** files);
+int KQ_DR_UI_DLG_set_sel_list_values(int dialog_id, const char* item, int count, char** texts);
+/* The text of the chosen entry of an option menu ("" when none is chosen). */
+int KQ_DR_UI_DLG_get_optionstr(int dialog_id, const char* item, char* buffer, int size);
+int KQ_DR_UI_DLG_get_option_str(int dialog_id, const char* item, char* buffer, int size);
+/* Chooses the first entry equal to the text; entry 0 when none is. */
+int KQ_DR_UI_DLG_set_option_str(int dialog_id, const char* item, const char* text);
+/* All entries; *texts is allocated, or grown when the caller hands one in (host memory). */
+int KQ_DR_UI_DLG_get_list_values(int dialog_id, const char* item, int* count, char*** texts);
+int KQ_DR_UI_DLG_get_sel_all_list_values(int dialog_id, const char* item, int* count, char*** texts);
+int KQ_DR_UI_DLG_get_sel_list_values(int dialog_id, const char* item, int* count, char*** texts);
+/* by_index: the selected entry's index (-1 none); else a host copy of its text, *text left as it
+   was when nothing is selected. */
+int KQ_DR_UI_DLG_get_sel_singl_lst_value(int dialog_id, const char* item, bool by_index, int* index, char** text);
+int KQ_DR_UI_DLG_get_sel_list_indices(int dialog_id, const char* item, int* count, int** indices);
+/* Index of the first entry equal to the text; *index untouched when none is. */
+int KQ_DR_UI_DLG_get_subitem_index(int dialog_id, const char* item, const char* text, int* index);
+int KQ_DR_UI_DLG_select_list_entry(int dialog_id, const char* item, const char* text);
+int KQ_DR_UI_DLG_deselect_list_entry(int dialog_id, const char* item, const char* text);
+int KQ_DR_UI_DLG_deselect_list_item(int dialog_id, const char* item, int index);
+int KQ_DR_UI_DLG_deselect_list_value(int dialog_id, const char* item, int index);
+int KQ_DR_UI_DLG_delete_list_value(int dialog_id, const char* item, int index);
+/* Deletes the first entry whose key (text before the first '>', one trailing '-' dropped) equals
+   the text, and stores its index (untouched when none). */
+int KQ_DR_UI_DLG_delete_list_entry(int dialog_id, const char* item, const char* text, int* index);
+/* Inserts the text before entry `position` (-1: at the end); unique: nothing when present. */
+int KQ_DR_UI_DLG_add_list_item(int dialog_id, const char* item, bool unique, int position, const char* text);
+int KQ_DR_UI_DLG_add_list_items(int dialog_id, const char* item, bool unique, int count, char** texts);
+int KQ_DR_UI_DLG_get_multiline_text(int dialog_id, const char* item, int* count, char*** lines);
+int KQ_DR_UI_DLG_set_multiline_text(int dialog_id, const char* item, int count, char** lines);
+/* Attribute 17: an item's kind; on the dialog item the page shown. */
+int KQ_DR_UI_DLG_get_property_item_type(int dialog_id, const char* item, int* value);
+
+/* ------------------------------------------------------------------------------------------------
+   Drafting utilities
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_COMPONENT_NAME_BUFSIZE 257
+
+/* The components of a part as the drawing lists them: unique by name (the text before any '>'),
+   not suppressed, no mold base ("ZB_MOLDBASE" / "SVX_DB"). Tags: host array; names: host string
+   array of 257-byte texts. */
+int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, char*** names);
+/* Each component followed by its listed components; the arrays grow (start them null, count 0).
+   Names of listed components are prefixed by three blanks. */
+int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_names, tag_t** tags, char*** names);
+/* Every occurrence in the work part of the parts of the given occurrences, appended. */
+int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* n_tags, tag_t** tags);
+/* Short file name of the component's part (name: 257 bytes). */
+int KQ_DR_ask_component_name(tag_t component, char* name);
+/* Whether the component's side ("KQ_SIDE") or type (the component-name title) equals the value
+   (case ignored); *none when the component's value is "none". */
+bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value, bool* none);
+/* Trims white space at both ends, then one trailing '-'. */
+void KQ_DR_strip_lead_and_trail_spaces(char* text);
+bool kq_dr_name_in_list(const char* name, int count, char** names);
+/* Component types from the customer defaults KQ_Drawing_ComponentTypes1/2, read once per record. */
+int KQ_DR_UI_get_comp_types_from_def_file(KQ_DR_view_info_t* view_info);
+/* Box of the assembly: centre, half extents and axes (9); in component mode the body with the
+   largest maximum corner gives the extent (its maximum corner) and the centre. */
+int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, double centre[3], double extent[3],
+                               double axes[9]);
+/* Sheet size the part needs: width a x 1.3 x W, height b x H. */
+int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width, double* height);
+/* 1 model display, 2 drawing display; opens the drawing / shows the view when given. */
+int KQ_DR_set_display_state(int state, const char* view_name, tag_t drawing);
+/* First and second cells of the data rows of a spreadsheet (host string arrays of 257-byte texts;
+   a missing second cell is NULL). */
+int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char*** second);
+/* The drawings of a part (an occurrence: of its part); host array. */
+int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags);
+/* The part of a name in the project folder: loaded, opened quietly when its file exists, else 0. */
+int KQ_DR_open_part_in_project(const char* part_name, tag_t* part);
+
+/* ------------------------------------------------------------------------------------------------
+   The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
+   application, "kq_dr_ui_main_svx.dlg" for the progressive die application)
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_MAIN_CALLBACK_COUNT 39
+
+void KQ_DRAFT_entry(void);
+/* Runs the dialog under the visible undo mark "Create Mold Drawing"; the mark stays on success and
+   is undone and deleted on failure. */
+int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type);
+int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw);
+
+/* Dialog callbacks: the main dialog's, the shared stay-open callback KQ_HR_AD_select_step_cb and its
+   other names, and the shared close callback KQ_HR_AD_ok_cb and its other names. */
+int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_draw_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_new_file_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_open_file_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_temp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_temp_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_del_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_avail_str_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_select_str_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_edit_part_attr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_ann_editor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_filt_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_mlt_all_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_dependent_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_opt_filt_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_opt_filt_value_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_sel_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_assign_attrib_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_lst_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_lst_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_scale_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_vis_type_dbl_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_mov_view_layout_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_update_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_rem_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_part_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_rad_item_no_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_symbol_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_auto_place_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_create_sym_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_MAIN_act_delete_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_select_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_dest_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_feature_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_mlst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_str_ndname_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_part_list_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_mlst_types_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_hole_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_CLEAR_enter_file_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_CLEAR_value_changed_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_REG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int ZB_COOL_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CHANGE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int CLEARPART_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int GEO_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int INTERPART_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_VW_SEL_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,85 @@
+// Inter-part parents and the parametric-text reference cache for the assembly drawing command.
+#include "qx/libneeds_bom_draft.h"
+
+#include "model/faults.h"
+#include "model/parts.h"
+#include "model/state.h"
+#include "qx/memory.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct ParamTextStore {
+    std::map<tag_t, bool> caching;
+    std::map<tag_t, int> begins, ends, parent_loads;
+};
+
+ParamTextStore& store() { return qx::state<ParamTextStore>(); }
+
+// The cache objects hand out stable addresses; their state lives in the store.
+std::map<tag_t, std::unique_ptr<OKV::Annot::ParametricText::ReferenceCache>>& caches() {
+    static std::map<tag_t, std::unique_ptr<OKV::Annot::ParametricText::ReferenceCache>> objects;
+    return objects;
+}
+
+} // namespace
+
+extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** parents, int** statuses) {
+    QX_CHECK_FAIL("QX_ZELK_load_parents");
+    if (n == nullptr || parents == nullptr || statuses == nullptr || (option != 1 && option != 2)) {
+        return QX_ERR_bad_argument;
+    }
+    if (qx::find_part(part) == nullptr) return QX_ERR_not_a_part;
+    *n = 0;
+    *parents = nullptr;
+    *statuses = nullptr;
+    ++store().parent_loads[part];
+    return 0;
+}
+
+extern "C" int QX_ZELK_ask_parent_loads(tag_t part, int* count) {
+    QX_CHECK_FAIL("QX_ZELK_ask_parent_loads");
+    if (count == nullptr) return QX_ERR_bad_argument;
+    auto it = store().parent_loads.find(part);
+    *count = it == store().parent_loads.end() ? 0 : it->second;
+    return 0;
+}
+
+namespace OKV::Annot::ParametricText {
+
+void ReferenceCache::BeginCaching() {
+    store().caching[part_] = true;
+    ++store().begins[part_];
+}
+
+void ReferenceCache::EndCaching() {
+    store().caching[part_] = false;
+    ++store().ends[part_];
+}
+
+bool ReferenceCache::IsCachingEnabled() const {
+    auto it = store().caching.find(part_);
+    return it != store().caching.end() && it->second;
+}
+
+int ReferenceCache::BeginCount(tag_t part) {
+    auto it = store().begins.find(part);
+    return it == store().begins.end() ? 0 : it->second;
+}
+
+int ReferenceCache::EndCount(tag_t part) {
+    auto it = store().ends.find(part);
+    return it == store().ends.end() ? 0 : it->second;
+}
+
+ReferenceCache* Manager::GetReferenceCache(tag_t part) {
+    if (part == NULL_TAG || qx::find_part(part) == nullptr) return nullptr;
+    auto& objects = caches();
+    auto it = objects.find(part);
+    if (it == objects.end()) it = objects.emplace(part, std::make_unique<ReferenceCache>(part)).first;
+    return it->second.get();
+}
+
+} // namespace OKV::Annot::ParametricText
