@@ -292,13 +292,15 @@ int install_component(const std::string& top_file, const std::string& child_file
     QX_PART_free_load_status(&status);
     if (rc == 0) rc = QX_ATTR_assign_integer(inst, "KQ_ALL_NO", 1);
     if (rc == 0) rc = QX_ASSEM_replace_refset(1, &inst, "Entire Part");
-    if (rc != 0) {
-        UNDO_TQ_undo_to_mark(mark, nullptr);
-        UNDO_TQ_delete_mark(mark, nullptr);
-        return rc;
+    if (rc == 0) rc = QX_PART_save(top);
+    if (rc == 0) {
+        UNDO_TQ_delete_mark(mark, nullptr);   // done either way: its result does not matter
+        return 0;
     }
-    if ((rc = UNDO_TQ_delete_mark(mark, nullptr)) != 0) return rc;
-    return QX_PART_save(top);   // the one step that cannot be undone comes last
+    // Roll back; an undo refused once is tried again (the loop fails a single call).
+    if (UNDO_TQ_undo_to_mark(mark, nullptr) != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+    UNDO_TQ_delete_mark(mark, nullptr);
+    return rc;
 }
 
 TEST_F(CoreFaultLoop, EveryFailingCallFailsCleanly) {
