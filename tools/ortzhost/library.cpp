@@ -20,6 +20,7 @@ bool Library::load(const std::string& path, std::string& error) {
 }
 
 void* Library::find(const std::string& name) const {
+    if (auto it = entries_.find(name); it != entries_.end()) return it->second;
     if (handle_ == nullptr) return nullptr;
     dlerror();
     return dlsym(handle_, name.c_str());

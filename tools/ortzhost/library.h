@@ -1,6 +1,7 @@
 // The tooling library as the host loads it: by file, with its command entries found by name.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace ortzhost {
@@ -19,8 +20,13 @@ public:
     // Address of an exported name, nullptr when the library has none.
     void* find(const std::string& name) const;
 
+    // Adds an entry by hand, found before the loaded library's (tests drive the session with
+    // entries of their own this way).
+    void add_entry(const std::string& name, void* address) { entries_[name] = address; }
+
 private:
     void* handle_ = nullptr;
+    std::map<std::string, void*> entries_;
 };
 
 } // namespace ortzhost

@@ -1,11 +1,255 @@
 // Session scripts of ortzhost.
 #include "session.h"
 
+#include "qx/command_class.h"
+#include "qx/environment.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/scripted_user.h"
+#include "qx/styler.h"
+#include "qx/transcript.h"
+
+#include "model/objects.h"
+#include "ui/standins.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 namespace ortzhost {
+
+namespace {
+
+constexpr std::size_t kMaxArgs = 4;
+
+bool parse_int(const std::string& s, int& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
+    out = int(v);
+    return true;
+}
+
+bool parse_real(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool is_int(const std::string& s) {
+    int n = 0;
+    return parse_int(s, n);
+}
+bool is_real(const std::string& s) {
+    double x = 0;
+    return parse_real(s, x);
+}
+
+// An argument of an entry: a word that reads as an integer is passed as int, any other as text.
+struct Arg {
+    bool is_text = false;
+    int number = 0;
+    std::string text;
+};
+
+template <class... Done>
+int invoke(void* address, const std::vector<Arg>& args, std::size_t i, Done... done) {
+    if (i == args.size()) return reinterpret_cast<int (*)(Done...)>(address)(done...);
+    if constexpr (sizeof...(Done) < kMaxArgs) {
+        if (args[i].is_text) return invoke(address, args, i + 1, done..., args[i].text.c_str());
+        return invoke(address, args, i + 1, done..., args[i].number);
+    }
+    return 0;
+}
+
+// Reads "KEY VALUE" options after the fixed words of a line (e.g. "view 3", "at 1 2 3").
+struct Options3 {
+    unsigned int view = 0;
+    std::array<double, 3> at{};
+    int response = 0;
+    bool has_response = false;
+    int method = -1;
+    bool deselect = false;
+};
+
+std::string read_options(const std::vector<std::string>& words, std::size_t from, Options3& o,
+                         std::vector<std::string>* plain = nullptr) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        int n = 0;
+        if (w == "view" || w == "response" || w == "method") {
+            if (i + 1 >= words.size() || !parse_int(words[i + 1], n)) return "'" + w + "' needs an integer";
+            if (w == "view") o.view = unsigned(n);
+            if (w == "response") o.response = n, o.has_response = true;
+            if (w == "method") o.method = n;
+            ++i;
+        } else if (w == "at") {
+            if (i + 3 >= words.size()) return "'at' needs three numbers";
+            for (int k = 0; k < 3; ++k)
+                if (!parse_real(words[i + 1 + k], o.at[k])) return "'at' needs three numbers";
+            i += 3;
+        } else if (w == "deselect") {
+            o.deselect = true;
+        } else if (plain != nullptr) {
+            plain->push_back(w);
+        } else {
+            return "unexpected word '" + w + "'";
+        }
+    }
+    return "";
+}
+
+std::string need(const Line& l, std::size_t min, std::size_t max, const std::string& usage) {
+    if (l.args.size() < min || l.args.size() > max) return "usage: " + usage;
+    return "";
+}
+
+const char* const kDialogUsage =
+    "dialog set ITEM VALUE [activate|changed|drag] | activate ITEM [ENTRY] | double-click ITEM ENTRY | "
+    "ok | apply | back | cancel | page N | check ITEM EXPECTED | check-title EXPECTED";
+const char* const kAnswerUsage =
+    "answer question N | choice N | text TEXT [response R] | file PATH [response R] | "
+    "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
+    "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N";
+const char* const kCheckUsage =
+    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE";
+
+std::string check_dialog(const Line& l) {
+    if (l.args.empty()) return std::string("usage: ") + kDialogUsage;
+    const std::string& sub = l.args[0];
+    const std::size_t n = l.args.size();
+    if (sub == "ok" || sub == "apply" || sub == "back" || sub == "cancel") return n == 1 ? "" : "'dialog " + sub + "' takes nothing more";
+    if (sub == "set") {
+        if (n < 3 || n > 4) return "usage: dialog set ITEM VALUE [activate|changed|drag]";
+        if (n == 4 && l.args[3] != "activate" && l.args[3] != "changed" && l.args[3] != "drag")
+            return "reason must be activate, changed or drag";
+        return "";
+    }
+    if (sub == "activate") {
+        if (n < 2 || n > 3) return "usage: dialog activate ITEM [ENTRY]";
+        return n == 3 && !is_int(l.args[2]) ? "ENTRY must be an integer" : "";
+    }
+    if (sub == "double-click") return n == 3 && is_int(l.args[2]) ? "" : "usage: dialog double-click ITEM ENTRY";
+    if (sub == "page") return n == 2 && is_int(l.args[1]) ? "" : "usage: dialog page N";
+    if (sub == "check") return n == 3 ? "" : "usage: dialog check ITEM EXPECTED";
+    if (sub == "check-title") return n == 2 ? "" : "usage: dialog check-title EXPECTED";
+    return "unknown dialog event '" + sub + "'";
+}
+
+std::string check_answer(const Line& l) {
+    if (l.args.empty()) return std::string("usage: ") + kAnswerUsage;
+    const std::string& sub = l.args[0];
+    const std::size_t n = l.args.size();
+    Options3 o;
+    if (sub == "question" || sub == "choice" || sub == "response")
+        return n == 2 && is_int(l.args[1]) ? "" : "usage: answer " + sub + " N";
+    if (sub == "text" || sub == "file") {
+        if (n < 2) return "usage: answer " + sub + " TEXT [response R]";
+        return read_options(l.args, 2, o);
+    }
+    if (sub == "position" || sub == "point") {
+        if (n < 4 || !is_real(l.args[1]) || !is_real(l.args[2]) || !is_real(l.args[3]))
+            return "usage: answer " + sub + " X Y Z ...";
+        return read_options(l.args, 4, o);
+    }
+    if (sub == "rectangle") {
+        if (n != 7) return "usage: answer rectangle X1 Y1 Z1 X2 Y2 Z2";
+        for (std::size_t i = 1; i < 7; ++i)
+            if (!is_real(l.args[i])) return "usage: answer rectangle X1 Y1 Z1 X2 Y2 Z2";
+        return "";
+    }
+    if (sub == "lines") return "";
+    return "unknown answer '" + sub + "'";
+}
+
+std::string check_check(const Line& l) {
+    if (l.args.empty()) return std::string("usage: ") + kCheckUsage;
+    const std::string& sub = l.args[0];
+    const std::size_t n = l.args.size();
+    if (sub == "result" || sub == "pending" || sub == "faults")
+        return n == 2 && is_int(l.args[1]) ? "" : "usage: check " + sub + " N";
+    if (sub == "transcript" || sub == "no-transcript") return n == 2 ? "" : "usage: check " + sub + " TEXT";
+    if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
+    return "unknown check '" + sub + "'";
+}
+
+std::string check_pick(const Line& l) {
+    std::vector<std::string> objects;
+    Options3 o;
+    std::string why = read_options(l.args, 0, o, &objects);
+    if (!why.empty()) return why;
+    return objects.empty() ? "usage: pick OBJECT... [view V] [at X Y Z] [deselect]" : "";
+}
+
+std::string check_part(const Line& l) {
+    if (l.args.empty()) return "usage: part new PATH [mm|inch] | open PATH | save [PATH]";
+    const std::string& sub = l.args[0];
+    const std::size_t n = l.args.size();
+    if (sub == "new") {
+        if (n < 2 || n > 3) return "usage: part new PATH [mm|inch]";
+        return n == 3 && l.args[2] != "mm" && l.args[2] != "inch" ? "units must be mm or inch" : "";
+    }
+    if (sub == "open") return n == 2 ? "" : "usage: part open PATH";
+    if (sub == "save") return n <= 2 ? "" : "usage: part save [PATH]";
+    return "unknown part command '" + sub + "'";
+}
+
+std::string check_class(const Line& l) {
+    if (l.args.size() < 3 || l.args[1] != "call") return "usage: class NAME call ENTRY [ARG...]";
+    if (l.args.size() - 3 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    return "";
+}
+
+std::string check_call(const Line& l) {
+    if (l.args.empty()) return "call takes one command entry name";
+    if (l.args.size() - 1 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    return "";
+}
+
+std::vector<Arg> args_of(const std::vector<std::string>& words, std::size_t from) {
+    std::vector<Arg> out;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        Arg a;
+        if (!parse_int(words[i], a.number)) {
+            a.is_text = true;
+            a.text = words[i];
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// A tag given as a number or as "name:NAME" (the first alive object of that name).
+bool resolve_object(const std::string& word, unsigned int& tag) {
+    int n = 0;
+    if (parse_int(word, n) && n > 0) {
+        tag = unsigned(n);
+        return true;
+    }
+    if (word.rfind("name:", 0) == 0) {
+        const std::string name = word.substr(5);
+        for (const auto& [t, h] : qx::object_table().objects) {
+            if (h.status == qx::kStatusAlive && h.name == name) {
+                tag = t;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 bool split_line(const std::string& text, Line& line, std::string& error) {
     line.command.clear();
@@ -57,11 +301,54 @@ bool split_line(const std::string& text, Line& line, std::string& error) {
 
 Session::Session(const Options& options, Library& library, std::ostream& out, std::ostream& err)
     : options_(options), library_(library), out_(out), err_(err) {
-    add_command("call", [this](const Line& l) { return cmd_call(l); });
-    add_command("echo", [this](const Line& l) { return cmd_echo(l); });
+    hooks_.set_env = [](const std::string& n, const std::string& v) { return QX_ENV_set_variable(n.c_str(), v.c_str()); };
+    hooks_.set_default = [](const std::string& n, const std::string& v) { return QX_DEFAULTS_set_value(n.c_str(), v.c_str()); };
+    hooks_.set_application = [](int code) { return QX_APP_set_application_code(code); };
+    hooks_.new_part = [](const std::string& path, int units) {
+        tag_t part = 0;
+        return QX_PART_new(path.c_str(), units, &part);
+    };
+    hooks_.open_part = [](const std::string& path) {
+        tag_t part = 0;
+        QX_PART_load_status_t status{};
+        int rc = QX_PART_open(path.c_str(), &part, &status);
+        QX_PART_free_load_status(&status);
+        return rc;
+    };
+    hooks_.save_part = [](const std::string& path) {
+        tag_t part = CONTEXT_ask_work_part();
+        return path.empty() ? QX_PART_save(part) : QX_PART_save_as(part, path.c_str());
+    };
+    auto any = [](const Line&) { return std::string(); };
+    add_command("call", [this](const Line& l) { return cmd_call(l); }, check_call);
+    add_command("echo", [this](const Line& l) { return cmd_echo(l); }, any);
+    add_command("app", [this](const Line& l) { return cmd_app(l); }, [](const Line& l) {
+        return l.args.size() == 1 && app_code_of(l.args[0]) != 0 ? "" : "usage: app mold|die|die3|electrode";
+    });
+    add_command("setenv", [this](const Line& l) { return cmd_setenv(l); },
+                [](const Line& l) { return need(l, 2, 2, "setenv NAME VALUE"); });
+    add_command("default", [this](const Line& l) { return cmd_default(l); },
+                [](const Line& l) { return need(l, 2, 2, "default NAME VALUE"); });
+    add_command("dialogs", [this](const Line& l) { return cmd_dialogs(l); },
+                [](const Line& l) { return need(l, 1, 1, "dialogs FOLDER"); });
+    add_command("part", [this](const Line& l) { return cmd_part(l); }, check_part);
+    add_command("class", [this](const Line& l) { return cmd_class(l); }, check_class);
+    add_command("dialog", [this](const Line& l) { return cmd_dialog(l); }, check_dialog);
+    add_command("pick", [this](const Line& l) { return cmd_pick(l); }, check_pick);
+    add_command("answer", [this](const Line& l) { return cmd_answer(l); }, check_answer);
+    add_command("check", [this](const Line& l) { return cmd_check(l); }, check_check);
+    add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
+                [](const Line& l) { return need(l, 0, 0, "transcript"); });
 }
 
-void Session::add_command(const std::string& name, Handler handler) { commands_[name] = std::move(handler); }
+Session::~Session() {
+    // The behaviours of this script's classes call back into it.
+    for (const auto& [name, steps] : class_steps_) qx::install_command_behaviour(name, nullptr);
+}
+
+void Session::add_command(const std::string& name, Handler handler, Checker checker) {
+    commands_[name] = {std::move(handler), std::move(checker)};
+}
 
 int Session::fail(const Line& line, const std::string& message, int code) {
     err_ << "ortzhost: " << line.file << ":" << line.number << ": " << message << "\n";
@@ -80,12 +367,11 @@ int Session::run_file(const std::string& path) {
         err_ << "ortzhost: cannot read session script " << path << "\n";
         return kExitUsage;
     }
+    script_dir_ = std::filesystem::path(path).parent_path().string();
     return run_text(text.str(), path);
 }
 
-int Session::run_text(const std::string& text, const std::string& name) {
-    // Parse every line first, so that a syntax error anywhere stops the script before it runs.
-    std::vector<Line> lines;
+int Session::parse(const std::string& text, const std::string& name, std::vector<Line>& lines) {
     std::istringstream in(text);
     std::string raw;
     int number = 0;
@@ -99,32 +385,292 @@ int Session::run_text(const std::string& text, const std::string& name) {
         line.number = number;
         std::string error;
         if (!split_line(raw, line, error)) return fail(line, error, kExitUsage);
-        if (commands_.find(line.command) == commands_.end())
-            return fail(line, "unknown command '" + line.command + "'", kExitUsage);
+        auto it = commands_.find(line.command);
+        if (it == commands_.end()) return fail(line, "unknown command '" + line.command + "'", kExitUsage);
+        if (it->second.second) {
+            std::string why = it->second.second(line);
+            if (!why.empty()) return fail(line, why, kExitUsage);
+        }
         lines.push_back(std::move(line));
     }
-    for (const Line& line : lines) {
-        int rc = commands_[line.command](line);
-        if (rc != kExitOk) return rc;
+    return kExitOk;
+}
+
+int Session::check_text(const std::string& text, const std::string& name) {
+    std::vector<Line> lines;
+    return parse(text, name, lines);
+}
+
+int Session::run_text(const std::string& text, const std::string& name) {
+    // Parse every line first, so that a syntax error anywhere stops the script before it runs.
+    std::vector<Line> lines;
+    if (int rc = parse(text, name, lines)) return rc;
+    if (!options_.data_dir.empty()) {
+        hooks_.set_env("CAVORA_DIR", (std::filesystem::path(options_.data_dir) / "cavora").string());
+        hooks_.set_env("STAMVEX_DIR", (std::filesystem::path(options_.data_dir) / "stamvex").string());
     }
+    if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
+    for (const Line& line : lines) {
+        int rc = commands_[line.command].first(line);
+        if (rc == kExitOk) rc = after_command(line);
+        if (rc != kExitOk) {
+            print_transcript(false);
+            return rc;
+        }
+    }
+    print_transcript(false);
+    auto& user = qx::scripted_user();
+    int rc = kExitOk;
+    for (const std::string& left : user.unconsumed()) {
+        err_ << "ortzhost: " << name << ": scripted answer never used: " << left << "\n";
+        rc = kExitScriptFailed;
+    }
+    if (user.faults().size() > faults_accepted_) rc = kExitScriptFailed;
+    return rc;
+}
+
+int Session::after_command(const Line& line) {
+    print_transcript(false);
+    const auto faults = qx::scripted_user().faults();
+    for (; faults_seen_ < faults.size(); ++faults_seen_)
+        err_ << "ortzhost: " << line.file << ":" << line.number << ": scripted event not done: " << faults[faults_seen_] << "\n";
+    if (check_failures_seen_ < check_failures_.size()) {
+        for (; check_failures_seen_ < check_failures_.size(); ++check_failures_seen_)
+            err_ << "ortzhost: " << check_failures_[check_failures_seen_] << "\n";
+        return kExitScriptFailed;
+    }
+    return kExitOk;
+}
+
+void Session::print_transcript(bool all) {
+    const std::size_t from = all ? 0 : printed_;
+    out_ << qx::transcript_text(from);
+    printed_ = qx::transcript().size();
+    out_.flush();
+}
+
+int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
+    void* address = library_.find(name);
+    if (address == nullptr) return fail(line, "no command entry '" + name + "' in the library", kExitLibrary);
+    std::vector<Arg> args = args_of(words, 0);
+    print_transcript(false);
+    out_ << "> call " << name;
+    for (const std::string& w : words) out_ << " " << w;
+    out_ << "\n";
+    out_.flush();
+    result = invoke(address, args, 0);
+    print_transcript(false);
+    out_ << "< " << name << " returned " << result << "\n";
     return kExitOk;
 }
 
 int Session::cmd_call(const Line& line) {
-    if (line.args.size() != 1) return fail(line, "call takes one command entry name", kExitUsage);
-    const std::string& name = line.args[0];
-    void* address = library_.find(name);
-    if (address == nullptr) return fail(line, "no command entry '" + name + "' in the library", kExitLibrary);
-    out_ << "> call " << name << "\n";
-    out_.flush();
-    auto entry = reinterpret_cast<int (*)(void)>(address);
-    int rc = entry();
-    out_ << "< " << name << " returned " << rc << "\n";
-    return kExitOk;
+    std::vector<std::string> words(line.args.begin() + 1, line.args.end());
+    int result = 0;
+    int rc = call_entry(line, line.args[0], words, result);
+    if (rc == kExitOk) last_result_ = result;
+    return rc;
 }
 
 int Session::cmd_echo(const Line& line) {
+    print_transcript(false);
     out_ << line.rest << "\n";
+    return kExitOk;
+}
+
+int Session::cmd_app(const Line& line) {
+    int code = app_code_of(line.args[0]);
+    if (!hooks_.set_application) return fail(line, "choosing the application is not available", kExitScriptFailed);
+    if (int rc = hooks_.set_application(code)) return fail(line, "the host refused the application: " + std::to_string(rc), kExitScriptFailed);
+    out_ << "application " << line.args[0] << " (" << code << ")\n";
+    return kExitOk;
+}
+
+int Session::cmd_setenv(const Line& line) {
+    if (int rc = hooks_.set_env(line.args[0], line.args[1])) return fail(line, "setenv failed: " + std::to_string(rc), kExitScriptFailed);
+    return kExitOk;
+}
+
+int Session::cmd_default(const Line& line) {
+    if (int rc = hooks_.set_default(line.args[0], line.args[1]))
+        return fail(line, "customer default failed: " + std::to_string(rc), kExitScriptFailed);
+    return kExitOk;
+}
+
+int Session::cmd_dialogs(const Line& line) {
+    std::filesystem::path folder(line.args[0]);
+    if (folder.is_relative() && !script_dir_.empty()) folder = std::filesystem::path(script_dir_) / folder;
+    if (int rc = QX_STYLER_add_dialog_folder(folder.string().c_str()))
+        return fail(line, "dialog folder refused: " + std::to_string(rc), kExitScriptFailed);
+    return kExitOk;
+}
+
+int Session::cmd_part(const Line& line) {
+    const std::string& sub = line.args[0];
+    int rc = 0;
+    if (sub == "new") {
+        if (!hooks_.new_part) return fail(line, "creating parts is not available in this host", kExitScriptFailed);
+        rc = hooks_.new_part(line.args[1], line.args.size() == 3 && line.args[2] == "inch" ? 2 : 1);
+    } else if (sub == "open") {
+        if (!hooks_.open_part) return fail(line, "opening parts is not available in this host", kExitScriptFailed);
+        rc = hooks_.open_part(line.args[1]);
+    } else {
+        if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
+        rc = hooks_.save_part(line.args.size() == 2 ? line.args[1] : "");
+    }
+    if (rc != 0) return fail(line, "part " + sub + " failed with host code " + std::to_string(rc), kExitScriptFailed);
+    return kExitOk;
+}
+
+int Session::cmd_class(const Line& line) {
+    // Every line for a class adds one step; the behaviour runs the steps in order and answers the
+    // last step's result.
+    const std::string& name = line.args[0];
+    auto& steps = class_steps_[name];
+    if (!steps || !qx::has_command_behaviour(name)) {
+        steps = std::make_shared<std::vector<ClassStep>>();
+        auto shared = steps;
+        qx::install_command_behaviour(name, [this, shared](const qx::CommandContext&) {
+            int result = 0;
+            for (const ClassStep& s : *shared) {
+                if (call_entry(s.line, s.entry, s.words, result) != kExitOk) return -1;
+            }
+            return result;
+        });
+    }
+    steps->push_back({line.args[2], std::vector<std::string>(line.args.begin() + 3, line.args.end()), line});
+    return kExitOk;
+}
+
+int Session::cmd_dialog(const Line& line) {
+    auto& user = qx::scripted_user();
+    const std::string& sub = line.args[0];
+    qx::Answer a{};
+    a.line = line.number;
+    if (sub == "set") {
+        a.kind = qx::Answer::SetValue;
+        a.item = line.args[1];
+        a.value.form = qx::ScriptedValue::FromText;
+        a.value.text = line.args[2];
+        if (line.args.size() == 4)
+            a.reason = line.args[3] == "activate"  ? QX_STYLER_ACTIVATE_REASON
+                       : line.args[3] == "changed" ? QX_STYLER_VALUE_CHANGED_REASON
+                                                   : QX_STYLER_DRAG_REASON;
+    } else if (sub == "activate" || sub == "double-click") {
+        a.kind = sub == "activate" ? qx::Answer::Activate : qx::Answer::DoubleClick;
+        a.item = line.args[1];
+        if (line.args.size() == 3) parse_int(line.args[2], a.subitem);
+    } else if (sub == "ok" || sub == "apply" || sub == "back" || sub == "cancel") {
+        a.kind = sub == "ok" ? qx::Answer::Ok : sub == "apply" ? qx::Answer::Apply : sub == "back" ? qx::Answer::Back : qx::Answer::Cancel;
+    } else if (sub == "page") {
+        a.kind = qx::Answer::SwitchPage;
+        parse_int(line.args[1], a.number);
+    } else {
+        a.kind = qx::Answer::Check;
+        const bool title = sub == "check-title";
+        const std::string item = title ? "" : line.args[1];
+        const std::string expected = title ? line.args[1] : line.args[2];
+        const std::string where = line.file + ":" + std::to_string(line.number);
+        a.check_name = title ? "check-title" : "check " + item;
+        a.check = [this, title, item, expected, where](const qx::DialogView& d) {
+            if (!title && !d.has_item(item)) {
+                check_failures_.push_back(where + ": check failed: dialog " + d.file() + " has no item " + item);
+                return;
+            }
+            const std::string got = title ? d.title() : d.text(item);
+            if (got != expected)
+                check_failures_.push_back(where + ": check failed: " + (title ? "title" : item) + " is \"" + got +
+                                          "\", expected \"" + expected + "\"");
+        };
+    }
+    user.queue(std::move(a));
+    return kExitOk;
+}
+
+int Session::cmd_pick(const Line& line) {
+    std::vector<std::string> words;
+    Options3 o;
+    read_options(line.args, 0, o, &words);
+    qx::Answer a{};
+    a.kind = qx::Answer::Pick;
+    a.line = line.number;
+    a.view = o.view;
+    a.point = o.at;
+    a.deselect = o.deselect;
+    a.response = 3;
+    for (const std::string& w : words) {
+        unsigned int tag = 0;
+        if (!resolve_object(w, tag)) return fail(line, "no object '" + w + "'", kExitScriptFailed);
+        a.objects.push_back(tag);
+    }
+    qx::scripted_user().queue(std::move(a));
+    return kExitOk;
+}
+
+int Session::cmd_answer(const Line& line) {
+    const std::string& sub = line.args[0];
+    qx::Answer a{};
+    a.line = line.number;
+    Options3 o;
+    if (sub == "question" || sub == "choice" || sub == "response") {
+        a.kind = sub == "question" ? qx::Answer::Question : sub == "choice" ? qx::Answer::Choice : qx::Answer::Response;
+        parse_int(line.args[1], a.number);
+    } else if (sub == "text" || sub == "file") {
+        a.kind = sub == "text" ? qx::Answer::Text : qx::Answer::File;
+        a.text = line.args[1];
+        read_options(line.args, 2, o);
+        a.response = o.has_response ? o.response : (sub == "text" ? 3 : 2);
+    } else if (sub == "position" || sub == "point") {
+        a.kind = sub == "position" ? qx::Answer::Position : qx::Answer::Point;
+        for (int k = 0; k < 3; ++k) parse_real(line.args[1 + k], a.point[k]);
+        read_options(line.args, 4, o);
+        a.view = o.view;
+        a.method = o.method;
+        a.response = o.has_response ? o.response : (sub == "position" ? 1 : 2);
+    } else if (sub == "rectangle") {
+        a.kind = qx::Answer::Rectangle;
+        for (int k = 0; k < 3; ++k) parse_real(line.args[1 + k], a.point[k]);
+        for (int k = 0; k < 3; ++k) parse_real(line.args[4 + k], a.point2[k]);
+        a.response = 1;
+    } else {
+        a.kind = qx::Answer::Lines;
+        a.lines.assign(line.args.begin() + 1, line.args.end());
+    }
+    qx::scripted_user().queue(std::move(a));
+    return kExitOk;
+}
+
+int Session::cmd_check(const Line& line) {
+    const std::string& sub = line.args[0];
+    auto failed = [&](const std::string& what) { return fail(line, "check failed: " + what, kExitScriptFailed); };
+    int n = 0;
+    if (sub == "result") {
+        parse_int(line.args[1], n);
+        if (last_result_ != n) return failed("the last call returned " + std::to_string(last_result_) + ", expected " + line.args[1]);
+    } else if (sub == "pending") {
+        parse_int(line.args[1], n);
+        std::size_t pending = qx::scripted_user().pending();
+        if (pending != std::size_t(n)) return failed(std::to_string(pending) + " answers pending, expected " + line.args[1]);
+    } else if (sub == "faults") {
+        parse_int(line.args[1], n);
+        std::size_t faults = qx::scripted_user().faults().size();
+        if (faults != std::size_t(n)) return failed(std::to_string(faults) + " scripted events not done, expected " + line.args[1]);
+        faults_accepted_ = faults;   // expected: no longer a reason to fail the script
+    } else if (sub == "transcript" || sub == "no-transcript") {
+        bool has = qx::transcript_has_text(line.args[1]);
+        if (sub == "transcript" && !has) return failed("no transcript entry contains \"" + line.args[1] + "\"");
+        if (sub == "no-transcript" && has) return failed("a transcript entry contains \"" + line.args[1] + "\"");
+    } else if (sub == "env") {
+        std::string value = qx::ui_get_env(line.args[1]);
+        if (value != line.args[2]) return failed(line.args[1] + " is \"" + value + "\", expected \"" + line.args[2] + "\"");
+    }
+    return kExitOk;
+}
+
+int Session::cmd_transcript(const Line&) {
+    out_ << "---- transcript ----\n";
+    print_transcript(true);
+    out_ << "---- end of transcript ----\n";
     return kExitOk;
 }
 

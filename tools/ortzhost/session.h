@@ -1,7 +1,6 @@
-// Session scripts of ortzhost: one command a line, '#' starts a comment.
-//
-//   call ENTRY        calls the library's command entry ENTRY (int ENTRY(void)) and prints its result
-//   echo TEXT         prints TEXT
+// Session scripts of ortzhost: one command a line, '#' starts a comment, double quotes group words.
+// The language is described in the README ("Session scripts"). Every line is read and checked
+// before the first one runs, so a syntax error anywhere names its line and runs nothing.
 #pragma once
 
 #include "library.h"
@@ -10,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,17 +31,35 @@ struct Line {
     std::string rest;                // the text after the command, as written
 };
 
+// Services of the host that the script reaches and that other areas of the host provide. Each
+// defaults to the host's present form; a missing one makes its commands fail with a message.
+struct HostHooks {
+    std::function<int(int code)> set_application;
+    std::function<int(const std::string& name, const std::string& value)> set_env;
+    std::function<int(const std::string& name, const std::string& value)> set_default;
+    std::function<int(const std::string& path, int units)> new_part;    // units 1 mm, 2 inch
+    std::function<int(const std::string& path)> open_part;
+    std::function<int(const std::string& path)> save_part;             // "" saves the work part
+};
+
 class Session {
 public:
     Session(const Options& options, Library& library, std::ostream& out, std::ostream& err);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Reads and runs a script; returns an ExitCode.
     int run_file(const std::string& path);
     // Runs script text; `name` is used in messages.
     int run_text(const std::string& text, const std::string& name);
+    // Reads and checks script text without running it: kExitOk or kExitUsage (reported on err).
+    int check_text(const std::string& text, const std::string& name);
 
     using Handler = std::function<int(const Line&)>;
-    void add_command(const std::string& name, Handler handler);
+    // Checks a line before anything runs: "" when it is well formed, else the reason.
+    using Checker = std::function<std::string(const Line&)>;
+    void add_command(const std::string& name, Handler handler, Checker checker = nullptr);
 
     // Reports a failure at a script line and returns the code given.
     int fail(const Line& line, const std::string& message, int code);
@@ -49,16 +67,48 @@ public:
     std::ostream& out() { return out_; }
     Library& library() { return library_; }
     const Options& options() const { return options_; }
+    HostHooks& hooks() { return hooks_; }
+    int last_result() const { return last_result_; }
 
 private:
+    int parse(const std::string& text, const std::string& name, std::vector<Line>& lines);
+    int after_command(const Line& line);
+    void print_transcript(bool all);
+    int call_entry(const Line& line, const std::string& name, const std::vector<std::string>& args, int& result);
+
     int cmd_call(const Line& line);
     int cmd_echo(const Line& line);
+    int cmd_app(const Line& line);
+    int cmd_setenv(const Line& line);
+    int cmd_default(const Line& line);
+    int cmd_dialogs(const Line& line);
+    int cmd_part(const Line& line);
+    int cmd_class(const Line& line);
+    int cmd_dialog(const Line& line);
+    int cmd_pick(const Line& line);
+    int cmd_answer(const Line& line);
+    int cmd_check(const Line& line);
+    int cmd_transcript(const Line& line);
 
     const Options& options_;
     Library& library_;
     std::ostream& out_;
     std::ostream& err_;
-    std::map<std::string, Handler> commands_;
+    HostHooks hooks_;
+    std::map<std::string, std::pair<Handler, Checker>> commands_;
+    std::string script_dir_;
+    int last_result_ = 0;
+    std::size_t printed_ = 0;          // transcript entries printed so far
+    std::size_t faults_seen_ = 0;      // scripted-user faults reported so far
+    std::size_t faults_accepted_ = 0;  // scripted-user faults a "check faults" expected
+    std::vector<std::string> check_failures_;
+    struct ClassStep {
+        std::string entry;
+        std::vector<std::string> words;
+        Line line;
+    };
+    std::map<std::string, std::shared_ptr<std::vector<ClassStep>>> class_steps_;
+    std::size_t check_failures_seen_ = 0;
 };
 
 // Splits a script line into its command and words; double quotes group words. Returns false

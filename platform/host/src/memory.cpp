@@ -9,14 +9,25 @@
 namespace qx {
 
 namespace {
+struct Block {
+    int family = 0;
+    size_t size = 0;
+};
 struct Tracking {
     std::mutex lock;
-    std::unordered_map<void*, int> blocks;   // block -> family
+    std::unordered_map<void*, Block> blocks;
     int bad_frees = 0;
 };
 Tracking& tracking() {
     static Tracking* t = new Tracking();   // outlives every static destructor that may free
     return *t;
+}
+// Blocks and string arrays come from the same allocator: a string array the library built from
+// single blocks may be freed with the string-array free, and the strings of a host string array
+// one by one with the plain free. Other families must be freed by their own call.
+bool compatible(int allocated, int freed) {
+    auto plain = [](int f) { return f == QX_MEM_BLOCK || f == QX_MEM_STRING_ARRAY; };
+    return allocated == freed || (plain(allocated) && plain(freed));
 }
 } // namespace
 
@@ -25,8 +36,28 @@ void* host_alloc(size_t nbytes, int family) {
     if (data == nullptr) return nullptr;
     Tracking& t = tracking();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.blocks[data] = family;
+    t.blocks[data] = {family, nbytes};
     return data;
+}
+
+void* host_realloc(void* data, size_t nbytes, int family) {
+    if (data == nullptr) return host_alloc(nbytes, family);
+    Tracking& t = tracking();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.blocks.find(data);
+    if (it == t.blocks.end()) {
+        ++t.bad_frees;   // not a host block: nothing is done with it
+        return nullptr;
+    }
+    if (!compatible(it->second.family, family)) ++t.bad_frees;
+    size_t old_size = it->second.size;
+    int old_family = it->second.family;
+    void* grown = std::realloc(data, nbytes == 0 ? 1 : nbytes);
+    if (grown == nullptr) return nullptr;   // the old block stays as it was
+    if (nbytes > old_size) std::memset(static_cast<char*>(grown) + old_size, 0, nbytes - old_size);
+    t.blocks.erase(it);
+    t.blocks[grown] = {old_family, nbytes};
+    return grown;
 }
 
 void host_free(void* data, int family) {
@@ -40,10 +71,18 @@ void host_free(void* data, int family) {
             ++t.bad_frees;
             return;
         }
-        if (it->second != family) ++t.bad_frees;
+        if (!compatible(it->second.family, family)) ++t.bad_frees;
         t.blocks.erase(it);
     }
     std::free(data);
+}
+
+bool copy_to_buffer(char* buffer, size_t size, std::string_view text) {
+    if (buffer == nullptr || size == 0) return text.empty();
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    if (n > 0) std::memmove(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n == text.size();
 }
 
 char* host_strdup(const char* text) {
@@ -86,6 +125,12 @@ extern "C" void* QX_allocate_memory(unsigned int nbytes, int* error) {
     void* data = qx::host_alloc(nbytes, QX_MEM_BLOCK);
     if (error != nullptr) *error = data == nullptr ? 1 : 0;
     return data;
+}
+
+extern "C" void* QX_reallocate_memory(void* data, unsigned int nbytes, int* error) {
+    void* grown = qx::host_realloc(data, nbytes, QX_MEM_BLOCK);
+    if (error != nullptr) *error = grown == nullptr ? 1 : 0;
+    return grown;
 }
 
 extern "C" void QX_free(void* data) { qx::host_free(data, QX_MEM_BLOCK); }

@@ -9,7 +9,8 @@
 extern "C" {
 #endif
 
-/* Allocation families. A block must be freed by the call of its family. */
+/* Allocation families. A block must be freed by the call of its family; single blocks and string
+   arrays share one allocator, so either of their free calls may free the other's blocks. */
 enum QX_MEM_family_e {
     QX_MEM_BLOCK = 1,        /* QX_allocate_memory / QX_free */
     QX_MEM_STRING_ARRAY = 2, /* arrays of strings: QX_free_string_array */
@@ -19,6 +20,9 @@ enum QX_MEM_family_e {
 
 /* A block of nbytes (zeroed); *error is 0, or a host code when it cannot be had. */
 void* QX_allocate_memory(unsigned int nbytes, int* error);
+/* Grows or shrinks a block of QX_allocate_memory (NULL: a new block), keeping its contents; the
+   bytes added are zeroed. On failure NULL is answered, *error set and the old block stays. */
+void* QX_reallocate_memory(void* data, unsigned int nbytes, int* error);
 /* Frees a block of QX_allocate_memory; NULL is ignored. */
 void QX_free(void* data);
 /* Frees an array of n strings, each and the array itself allocated by the host. */
@@ -38,10 +42,16 @@ void QX_MEM_reset_tracking(void);
 #endif
 
 #ifdef __cplusplus
+#include <string_view>
 namespace qx {
+/* The one bounded copy into a fixed buffer of `size` bytes: copies at most size-1 bytes of text and
+   always terminates (nothing is written when size is 0 or buffer is NULL). True when all of the
+   text fitted. */
+bool copy_to_buffer(char* buffer, size_t size, std::string_view text);
 /* Host-side helpers: blocks of a family, and a host-owned copy of a string. */
 void* host_alloc(size_t nbytes, int family);
 void host_free(void* data, int family);
+void* host_realloc(void* data, size_t nbytes, int family);
 char* host_strdup(const char* text);
 /* An array of n host strings, freed with QX_free_string_array. */
 char** host_string_array(const char* const* texts, int n);

@@ -8,12 +8,19 @@
 #include "qx/attributes.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 
 namespace qx {
 
 HostError::HostError(int code, std::string source) : code_(code), source_(std::move(source)) {
-    text_ = "host error " + std::to_string(code_);
-    if (!source_.empty()) text_ += " in " + source_;
+    // The host's own text of the code where it has one, as its fail-message lookup gives it.
+    char message[QX_FAIL_MESSAGE_BUFSIZE] = {};
+    if (QX_get_fail_message(code_, message) == 0) {
+        text_ = message;
+    } else {
+        text_ = "host error " + std::to_string(code_);
+        if (!source_.empty()) text_ += " in " + source_;
+    }
 }
 
 void ThrowIfError(int code, const char* source) {

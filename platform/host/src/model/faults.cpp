@@ -1,11 +1,13 @@
 // Failure injection of the host stand-in.
 #include "model/faults.h"
 
+#include "model/reset_hooks.h"
 #include "model/state.h"
 #include "qx/testing.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -69,4 +71,5 @@ extern "C" int QX_TEST_ask_call_count(void) { return qx::faults().calls; }
 extern "C" void QX_TEST_reset_host(void) {
     QX_TEST_clear_failures();
     qx::reset_all_stores();
+    qx::run_reset_hooks();
 }

@@ -2,6 +2,8 @@
 // the armed host code from that call when a test made it fail.
 #pragma once
 
+#include "model/reset_hooks.h"
+
 namespace qx {
 
 // The armed failure code of this call, or 0 when it is to go through. Counts the call.

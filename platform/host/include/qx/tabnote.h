@@ -1,0 +1,145 @@
+/* Tabular notes (25/4): a table on a drawing, with sections (165/0, one per placed part of the
+   table), rows (165/12; heading rows first) and cells (165/13). The same table is reached through
+   the C calls below and through the journalled table-object interface (OKV::Annot) at the end.
+   Cells, rows and sections are host objects, so attributes can be put on them. */
+#ifndef QX_TABNOTE_H
+#define QX_TABNOTE_H
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifndef QX_TAG_T_DEFINED
+#define QX_TAG_T_DEFINED
+typedef unsigned int tag_t;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Origin of a table that has not been placed. */
+#define QX_TABNOT_NOT_PLACED (-1000000.0)
+#define QX_TABNOT_CELL_INTS 16
+#define QX_TABNOT_CELL_DOUBLES 8
+
+typedef struct QX_TABNOT_params_s {
+    double origin[3];        /* (-1e6, -1e6, 0) while not placed */
+    int num_columns;
+    int num_rows;
+    int num_heading_rows;
+    tag_t drawing;
+} QX_TABNOT_params_t;
+
+/* A table on the current drawing of the displayed part, with n_rows rows (the first
+   n_heading_rows of them heading rows) of n_columns empty cells. A null origin leaves it unplaced. */
+int QX_TABNOT_create(const double origin[3], int n_rows, int n_columns, int n_heading_rows, tag_t* note);
+int QX_TABNOT_ask_parameters(tag_t note, QX_TABNOT_params_t* params);
+/* Sets the origin (the other fields are read only). */
+int QX_TABNOT_set_origin(tag_t note, const double origin[3]);
+
+int QX_TABNOT_ask_nm_sections(tag_t note, int* count);
+int QX_TABNOT_ask_nth_section(tag_t note, int index, tag_t* section);
+int QX_TABNOT_ask_tabular_note_of_section(tag_t section, tag_t* note);
+
+/* Rows, 0-based in table order (heading rows first). */
+int QX_TABNOT_ask_nm_rows(tag_t note, int* count);
+int QX_TABNOT_ask_nth_row(tag_t note, int index, tag_t* row);
+int QX_TABNOT_ask_row_index(tag_t row, tag_t* note, int* index);
+int QX_TABNOT_ask_nm_heading_rows(tag_t note, int* count);
+int QX_TABNOT_ask_heading_row(tag_t note, int index, tag_t* row);
+/* Inserts a row of empty cells at an index (0..count; heading rows cannot be displaced): the rows
+   from that index on move down. */
+int QX_TABNOT_insert_row(tag_t note, int index, tag_t* row);
+int QX_TABNOT_remove_row(tag_t row);
+int QX_TABNOT_ask_nm_columns(tag_t note, int* count);
+
+/* Cells of a row, 0-based. The text is a host string (QX_free). */
+int QX_KQ_tabnote_ask_nm_cells(tag_t row, int* count);
+int QX_KQ_tabnote_ask_ith_cell(tag_t row, int index, tag_t* cell);
+int QX_KQ_tabnote_ask_cell_text(tag_t cell, char** text);
+int QX_KQ_is_cell_merged(tag_t cell, bool* merged);
+int QX_TABNOT_set_cell_text(tag_t cell, const char* text);
+/* Merges the cells first..last of one row into one wide cell (all of them answer merged). */
+int QX_TABNOT_merge_cells(tag_t first, tag_t last);
+/* Format settings of a cell: opaque ints and doubles. */
+int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS], double doubles[QX_TABNOT_CELL_DOUBLES]);
+int QX_TABNOT_set_cell_prefs(tag_t cell, const int ints[QX_TABNOT_CELL_INTS],
+                             const double doubles[QX_TABNOT_CELL_DOUBLES]);
+/* "Changed" mark of a table, row or cell; an update clears it. */
+int QX_TABNOT_mark_changed(tag_t object);
+int QX_TABNOT_ask_changed(tag_t object, int* changed);
+int QX_TABNOT_update(tag_t note);
+
+#ifdef __cplusplus
+}
+
+#include <stdexcept>
+#include <string>
+
+namespace OKV::Annot {
+
+/* Failure of the table-object interface; carries the host code. */
+class TableError : public std::runtime_error {
+public:
+    explicit TableError(int code);
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+struct CellSettings {
+    int ints[QX_TABNOT_CELL_INTS] = {};
+    double doubles[QX_TABNOT_CELL_DOUBLES] = {};
+};
+
+class Table;
+
+class TableCell {
+public:
+    explicit TableCell(tag_t tag) : tag_(tag) {}
+    tag_t Tag() const { return tag_; }
+    std::string GetText() const;
+    void SetText(const std::string& text);
+    CellSettings GetSettings() const;
+    void SetSettings(const CellSettings& settings);
+    void MarkChanged();
+
+private:
+    tag_t tag_;
+};
+
+class TableRow {
+public:
+    explicit TableRow(tag_t tag) : tag_(tag) {}
+    tag_t Tag() const { return tag_; }
+    int GetNumberOfCells() const;
+    TableCell GetCell(int index) const;
+    Table GetTable() const;
+    int GetIndex() const;
+    void MarkChanged();
+
+private:
+    tag_t tag_;
+};
+
+class Table {
+public:
+    explicit Table(tag_t note) : tag_(note) {}
+    tag_t Tag() const { return tag_; }
+    int GetNumberOfRows() const;
+    TableRow GetRow(int index) const;
+    void RemoveRow(const TableRow& row);
+    int GetNumberOfHeadingRows() const;
+    TableRow GetHeadingRow(int index = 0) const;
+    void MarkChanged();
+
+private:
+    tag_t tag_;
+};
+
+} // namespace OKV::Annot
+#endif
+
+#endif

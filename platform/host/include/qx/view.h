@@ -1,0 +1,75 @@
+/* Views: saved model views of a part ("TOP", "FRONT", ... exist in every part), the work view,
+   and the mapping between the model and a drawing through a view on a sheet. */
+#ifndef QX_VIEW_H
+#define QX_VIEW_H
+
+#ifndef QX_TAG_T_DEFINED
+#define QX_TAG_T_DEFINED
+typedef unsigned int tag_t;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* View kinds of QX_VIEW_ask_type. */
+enum QX_VIEW_type_e {
+    QX_VIEW_MODEL = 1,     /* saved model view */
+    QX_VIEW_SHEET = 2,     /* the sheet's own view */
+    QX_VIEW_IMPORTED = 3,  /* view imported onto a sheet */
+    QX_VIEW_SECTION = 4    /* section view */
+};
+
+/* A view by name: a view of the current drawing ("CORE@2") or, without one, a saved model view
+   of the displayed part. Names are compared without case. */
+int QX_VIEW_ask_tag_of_name(const char* name, tag_t* view);
+/* Name of a view (up to 132 characters + end); rename refuses a name that another view of the
+   same drawing or part has. */
+int QX_VIEW_ask_name(tag_t view, char name[133]);
+int QX_VIEW_rename(tag_t view, const char* name);
+int QX_VIEW_ask_type(tag_t view, int* type, int* subtype);
+int QX_VIEW_ask_scale(tag_t view, double* scale);
+int QX_VIEW_set_scale(tag_t view, double scale);
+/* Orientation: rows X axis, Y axis, view direction (towards the viewer), in model coordinates. */
+int QX_VIEW_ask_matrix(tag_t view, double matrix[9]);
+
+/* Orthographic projection through the view times its scale, placed at its reference point:
+   drawing = ref + scale * (X.(p - c), Y.(p - c)), c the view's model reference point. The reverse
+   gives the model point in the plane through c. Without unit conversion (the caller's factor). */
+int QX_VIEW_map_model_to_drawing(tag_t view, const double model[3], double drawing[2]);
+int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2], double model[3]);
+
+/* Visible objects of a view on a sheet: the bodies not in a hidden component, then (second list)
+   the bodies of hidden components. Both host arrays (QX_free); counts may be 0. */
+int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden, tag_t** hidden);
+/* Hides or shows an occurrence (and everything below it) in a view on a sheet. */
+int QX_VIEW_hide_component(tag_t view, tag_t occurrence);
+int QX_VIEW_show_component(tag_t view, tag_t occurrence);
+int QX_VIEW_is_component_hidden(tag_t view, tag_t occurrence, int* hidden);
+
+/* Saved model views of a part (0: the displayed part), in host order. */
+int QX_VIEW_ask_model_views(tag_t part, int* count, tag_t** views);
+/* The work view and making a saved view the work view. */
+int QX_VIEW_ask_work_view(tag_t* view);
+int QX_VIEW_make_work_view(tag_t view);
+/* Saves the work view's orientation under a name: a new saved view, or the one of that name. */
+int QX_VIEW_save_work_view(const char* name, tag_t* view);
+/* Turns a saved view about an axis (model) by an angle in degrees. */
+int QX_VIEW_rotate(tag_t view, const double axis[3], double angle);
+/* Deletes a saved model view or a view on a sheet. The work view cannot be deleted. */
+int QX_VIEW_delete(tag_t view);
+
+/* Which view a pick is taken in: 0 any view, 1 the work view. */
+int QX_UI_set_cursor_view(int setting);
+int QX_UI_ask_cursor_view(int* setting);
+
+/* Mold application: centre lines in the given views (recorded per view). */
+int QX_KQ_create_cline_in_view(int count, const tag_t* views);
+/* Number of centre lines made in a view. */
+int QX_VIEW_ask_centreline_count(tag_t view, int* count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,90 @@
+// What drafting asks of the other areas of the host (assemblies and attributes, bodies, user-defined
+// objects, the scripted user and the transcript, part files), in one place. Each call here is the
+// single point where drafting reaches outside its own store.
+#pragma once
+
+#include "draft/draft_store.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qx::draft {
+
+// --- assemblies and attributes
+// Child occurrences of a part (its top-level components) or of an occurrence, in host order.
+std::vector<Tag> adapter_child_occurrences(Tag part_or_occurrence);
+bool adapter_is_occurrence(Tag object);
+// Prototype part of an occurrence; 0 for anything else.
+Tag adapter_prototype(Tag occurrence);
+// Parent occurrence of an occurrence; 0 at the top.
+Tag adapter_parent_occurrence(Tag occurrence);
+// Component name of an occurrence.
+std::string adapter_component_name(Tag occurrence);
+// Part name: the part's file name without folder and extension.
+std::string adapter_part_name(Tag part);
+int adapter_part_units(Tag part);
+// String attribute of an object; false when missing or of another type.
+bool adapter_string_attribute(Tag object, const std::string& title, std::string* value);
+// Number of occurrences of a part in the session.
+int adapter_occurrence_count(Tag part);
+
+// --- geometry
+struct BodyBox {
+    Tag body = kNullTag;
+    Tag occurrence = kNullTag;   // the occurrence the body is seen through; 0 for the part's own
+    Vec3 min{}, max{};           // box in the coordinates of the viewed part
+};
+// A model point of an object: association 1 end point (modifier 1 start, 2 end), 2 arc centre,
+// 4 intersection with `other`. False when the object has no such point.
+bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point);
+// Solid bodies seen in the part (its own and those of all occurrences below it).
+std::vector<BodyBox> adapter_bodies(Tag part);
+
+// --- user-defined objects (the hole report's internal objects)
+Tag adapter_udo_create(Tag part, const std::string& class_name);
+void adapter_udo_add_link(Tag udo, int link_type, Tag target);
+void adapter_udo_add_ints(Tag udo, const std::vector<int>& values);
+void adapter_udo_add_doubles(Tag udo, const std::vector<double>& values);
+void adapter_udo_add_string(Tag udo, const std::string& value);
+
+// --- the user and the transcript
+// Asks a screen position; true with the position given, false when the user abandons.
+bool adapter_ask_position(const std::string& prompt, Vec3* position);
+// Response of a host dialog that the scripted user answers (2 OK, 3 cancel); default cancel.
+int adapter_dialog_response(const std::string& dialog);
+void adapter_record(const std::string& line);
+
+// --- persistent handles and part files
+std::string adapter_handle_of(Tag object);
+Tag adapter_tag_of_handle(const std::string& handle);
+// The loaded part of a file, or 0.
+Tag adapter_loaded_part(const std::string& file_spec);
+// Reads one section of a part file; false when the file cannot be read or has no such section.
+bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key, nlohmann::json* out);
+
+// --- errors of the journalled layer
+[[noreturn]] void adapter_throw(int code);
+
+// --- test side: builds assemblies, attributes, bodies and scripted answers through the stand-in
+Tag test_add_part(const std::string& file_spec, int units = 1);
+Tag test_add_occurrence(Tag parent_part_or_occurrence, Tag prototype, const std::string& name);
+void test_set_attribute(Tag object, const std::string& title, const std::string& value);
+Tag test_add_body(Tag part, Tag occurrence, const Vec3& min, const Vec3& max);
+void test_script_position(const Vec3& position);
+void test_script_abandon();
+void test_script_dialog(int response);
+const std::vector<std::string>& test_transcript();
+struct TestUdo {
+    Tag part = kNullTag;
+    std::string class_name;
+    std::vector<std::pair<int, Tag>> links;   // kept grouped by link type
+    std::vector<int> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> strings;
+};
+const TestUdo* test_udo(Tag udo);
+std::vector<Tag> test_udos_of_class(Tag part, const std::string& class_name);
+
+} // namespace qx::draft

@@ -1,0 +1,37 @@
+// Shared helpers of the drafting C calls.
+#pragma once
+
+#include "draft/draft_store.h"
+#include "model/faults.h"
+#include "qx/drafting.h"
+#include "qx/memory.h"
+
+#include <string>
+#include <vector>
+
+namespace qx::draft {
+
+inline std::string text_or_empty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+inline Vec3 vec(const double* p) { return p == nullptr ? Vec3{} : Vec3{p[0], p[1], p[2]}; }
+inline void put(double* out, const Vec3& v) {
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+// Host string array of texts.
+char** host_strings(const std::vector<std::string>& texts);
+// The view's part's bodies, split into those seen and those in hidden components.
+void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden);
+// Border rectangle (x min, y min, x max, y max) of what the view shows.
+std::array<double, 4> view_borders(const View& view);
+// A model point of an object: the centre of its body box, else the view's model reference point.
+Vec3 object_model_point(Tag object, const View* view);
+// Next "@n" name of a view of a part.
+std::string next_view_name(Tag part, const std::string& base);
+
+} // namespace qx::draft
+
+#define DRAFT_REQUIRE(cond, code)                                                                       \
+    do {                                                                                                \
+        if (!(cond)) return (code);                                                                     \
+    } while (0)

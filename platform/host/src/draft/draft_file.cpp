@@ -1,0 +1,399 @@
+// The "drafting" section of a part file: every drafting object of the part, written and read back
+// with its references. References to drafting objects of the same part are kept by their saved
+// tag ("#n"); references to other objects by persistent handle ("@handle").
+#include "draft/draft_adapters.h"
+#include "draft/draft_file.h"
+#include "draft/draft_store.h"
+#include "model/hooks.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace qx::draft {
+
+namespace {
+
+json vec_json(const Vec3& v) { return json::array({v[0], v[1], v[2]}); }
+Vec3 json_vec(const json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
+
+bool owned_by(Tag tag, Tag part) {
+    const ObjectHeader* h = alive_object(tag);
+    return h != nullptr && h->part == part;
+}
+
+class Writer {
+public:
+    explicit Writer(Tag part) : part_(part) {}
+    std::string ref(Tag tag) const {
+        if (tag == kNullTag || alive_object(tag) == nullptr) return {};
+        if (owned_by(tag, part_) && is_drafting(tag)) return std::string("#") + std::to_string(tag);
+        return std::string("@") + adapter_handle_of(tag);
+    }
+    json refs(const std::vector<Tag>& tags) const {
+        json out = json::array();
+        for (Tag t : tags) out.push_back(ref(t));
+        return out;
+    }
+    static json head(Tag tag) {
+        const ObjectHeader* h = find_object(tag);
+        return json{{"id", tag}, {"type", h->type}, {"subtype", h->subtype}, {"name", h->name}};
+    }
+
+private:
+    static bool is_drafting(Tag tag) {
+        const DraftStore& s = store();
+        return s.drawings.count(tag) || s.views.count(tag) || s.section_lines.count(tag) || s.notes.count(tag) ||
+               s.symbols.count(tag) || s.groups.count(tag) || s.centrelines.count(tag) || s.tables.count(tag) ||
+               s.sections.count(tag) || s.rows.count(tag) || s.cells.count(tag) || s.parts_lists.count(tag) ||
+               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag);
+    }
+    Tag part_;
+};
+
+template <class Map> std::vector<Tag> alive_of_part(const Map& map, Tag part) {
+    std::vector<Tag> out;
+    for (const auto& [tag, value] : map) {
+        if (owned_by(tag, part)) out.push_back(tag);
+    }
+    return out;
+}
+
+} // namespace
+
+void save_drafting(Tag part, json& out) {
+    out = json::object();
+    if (store().parts.count(part) == 0) return;
+    Writer w(part);
+    const DraftStore& s = store();
+    const PartDraft& pd = s.parts.at(part);
+    json objects = json::array();
+    auto add = [&](Tag tag, json body) {
+        json item = Writer::head(tag);
+        item["data"] = std::move(body);
+        objects.push_back(std::move(item));
+    };
+    for (Tag t : alive_of_part(s.views, part)) {
+        const View& v = s.views.at(t);
+        json hidden = json::array();
+        for (Tag h : v.hidden) hidden.push_back(w.ref(h));
+        add(t, {{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
+                {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
+                {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
+                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance}});
+    }
+    for (Tag t : alive_of_part(s.drawings, part)) {
+        const Drawing& d = s.drawings.at(t);
+        add(t, {{"kind", "drawing"}, {"size_state", d.size_state}, {"size_code", d.size_code}, {"width", d.width},
+                {"height", d.height}, {"scale", d.scale}, {"units", d.units}, {"projection", d.projection},
+                {"sheet_view", w.ref(d.sheet_view)}, {"views", w.refs(d.views)}});
+    }
+    for (Tag t : alive_of_part(s.section_lines, part)) {
+        const SectionLine& l = s.section_lines.at(t);
+        json segs = json::array();
+        for (const SectionSegment& g : l.segments) {
+            segs.push_back({{"kind", g.kind}, {"point_kind", g.point_kind}, {"object", w.ref(g.object)},
+                            {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}});
+        }
+        add(t, {{"kind", "section_line"}, {"view", w.ref(l.view)}, {"parent", w.ref(l.parent)}, {"line_kind", l.kind},
+                {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs}});
+    }
+    for (Tag t : alive_of_part(s.notes, part)) {
+        const Note& n = s.notes.at(t);
+        add(t, {{"kind", "note"}, {"drawing", w.ref(n.drawing)}, {"lines", n.lines}, {"origin", vec_json(n.origin)}});
+    }
+    for (Tag t : alive_of_part(s.symbols, part)) {
+        const IdSymbol& y = s.symbols.at(t);
+        json leaders = json::array();
+        for (const Leader& l : y.leaders) {
+            json points = json::array();
+            for (const Vec3& p : l.points) points.push_back(vec_json(p));
+            leaders.push_back({{"object", w.ref(l.object)}, {"view", w.ref(l.view)}, {"assoc", l.association},
+                               {"modifier", l.modifier}, {"points", points}});
+        }
+        add(t, {{"kind", "symbol"}, {"drawing", w.ref(y.drawing)}, {"symbol_type", y.type}, {"upper", y.upper},
+                {"lower", y.lower}, {"origin", vec_json(y.origin)}, {"leader_mode", y.leader_mode},
+                {"attach", y.attach}, {"leaders", leaders}});
+    }
+    for (Tag t : alive_of_part(s.groups, part)) {
+        const Group& g = s.groups.at(t);
+        add(t, {{"kind", "group"}, {"group_type", g.group_type}, {"members", w.refs(g.members)}});
+    }
+    for (Tag t : alive_of_part(s.centrelines, part)) {
+        add(t, {{"kind", "centreline"}, {"view", w.ref(s.centrelines.at(t).view)}});
+    }
+    for (Tag t : alive_of_part(s.tables, part)) {
+        const TabularNote& n = s.tables.at(t);
+        json rows = json::array();
+        for (Tag r : n.rows) {
+            const Row& row = s.rows.at(r);
+            json cells = json::array();
+            for (Tag c : row.cells) {
+                const Cell& cell = s.cells.at(c);
+                cells.push_back({{"id", c}, {"text", cell.text}, {"merged", cell.merged}, {"ints", cell.format_ints},
+                                 {"doubles", cell.format_doubles}});
+            }
+            rows.push_back({{"id", r}, {"heading", row.heading}, {"cells", cells}});
+        }
+        json sections = json::array();
+        for (Tag sec : n.sections) sections.push_back(sec);
+        add(t, {{"kind", "table"}, {"drawing", w.ref(n.drawing)}, {"origin", vec_json(n.origin)},
+                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)}});
+    }
+    for (Tag t : alive_of_part(s.parts_lists, part)) {
+        const PartsList& l = s.parts_lists.at(t);
+        json fields = json::array();
+        for (const PlistField& f : l.fields) {
+            fields.push_back({{"label", f.label}, {"alt", f.alt_label}, {"attribute", f.attribute}, {"kind", f.kind},
+                              {"format", f.format}, {"ints", {f.i1, f.i2, f.i3}}});
+        }
+        add(t, {{"kind", "parts_list"}, {"note", w.ref(l.note)}, {"fields", fields},
+                {"display_attribute", l.display_attribute}, {"display_ints", l.display_ints},
+                {"display_scale", l.display_scale}});
+    }
+    for (Tag t : alive_of_part(s.origins, part)) {
+        const OrdinateOrigin& o = s.origins.at(t);
+        add(t, {{"kind", "ord_origin"}, {"drawing", w.ref(o.drawing)}, {"view", w.ref(o.view)},
+                {"objects", {w.ref(o.objects[0]), w.ref(o.objects[1])}}, {"assoc", o.association},
+                {"modifiers", {o.modifiers[0], o.modifiers[1]}}, {"point", vec_json(o.point)}});
+    }
+    for (Tag t : alive_of_part(s.margins, part)) {
+        const OrdinateMargin& m = s.margins.at(t);
+        add(t, {{"kind", "ord_margin"}, {"origin", w.ref(m.origin)}, {"margin_kind", m.kind}, {"offset", m.offset}});
+    }
+    for (Tag t : alive_of_part(s.dimensions, part)) {
+        const OrdinateDimension& d = s.dimensions.at(t);
+        add(t, {{"kind", "ord_dim"}, {"origin", w.ref(d.origin)}, {"dim_kind", d.kind}, {"object", w.ref(d.object)},
+                {"view", w.ref(d.view)}, {"assoc", d.association}, {"text", vec_json(d.text_position)},
+                {"value", d.value}});
+    }
+    json prefs = json::array();
+    for (const PreferenceSet& p : pd.prefs) prefs.push_back({{"ints", p.ints}, {"doubles", p.doubles}});
+    out["objects"] = objects;
+    out["order"] = w.refs(pd.objects);
+    out["drawings"] = w.refs(pd.drawings);
+    out["model_views"] = w.refs(pd.model_views);
+    out["current_drawing"] = w.ref(pd.current_drawing);
+    out["work_view"] = w.ref(pd.work_view);
+    out["parts_list"] = w.ref(pd.parts_list);
+    out["view_counter"] = pd.view_counter;
+    out["preferences"] = prefs;
+}
+
+namespace {
+
+class Reader {
+public:
+    std::map<Tag, Tag> ids;   // saved tag -> new tag
+    Tag ref(const json& j) const {
+        std::string text = j.is_string() ? j.get<std::string>() : std::string();
+        if (text.empty()) return kNullTag;
+        if (text[0] == '#') {
+            auto it = ids.find(static_cast<Tag>(std::stoul(text.substr(1))));
+            return it == ids.end() ? kNullTag : it->second;
+        }
+        return adapter_tag_of_handle(text.substr(1));
+    }
+    std::vector<Tag> refs(const json& j) const {
+        std::vector<Tag> out;
+        for (const json& item : j) {
+            if (Tag t = ref(item)) out.push_back(t);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+int load_drafting(Tag part, const json& in) {
+    if (!in.is_object() || !in.contains("objects")) return 0;
+    // A section that does not read leaves the drafting and the object table as they were.
+    const DraftStore before = store();
+    const ObjectTable objects_before = object_table();
+    auto roll_back = [&] {
+        Tag next = object_table().next_tag;
+        store() = before;
+        object_table() = objects_before;
+        object_table().next_tag = next;
+        return QX_DRAFT_FILE_ERROR;
+    };
+    try {
+        DraftStore& s = store();
+        // A part read from a file starts without drafting of its own: drop the defaults.
+        if (auto it = s.parts.find(part); it != s.parts.end()) {
+            for (Tag t : it->second.model_views) delete_drafting_object(t);
+            s.parts.erase(it);
+        }
+        PartDraft fresh;
+        Reader r;
+        for (const json& item : in.at("objects")) {
+            Tag made = new_object(item.at("type").get<int>(), item.at("subtype").get<int>(), part,
+                                  item.at("name").get<std::string>())
+                           .tag;
+            r.ids[item.at("id").get<Tag>()] = made;
+            if (item.at("data").at("kind") == "table") {
+                for (const json& sec : item.at("data").at("sections")) {
+                    r.ids[sec.get<Tag>()] = new_object(kTableType, kTableSectionSubtype, part).tag;
+                }
+                for (const json& row : item.at("data").at("rows")) {
+                    r.ids[row.at("id").get<Tag>()] = new_object(kTableType, kTableRowSubtype, part).tag;
+                    for (const json& cell : row.at("cells")) {
+                        r.ids[cell.at("id").get<Tag>()] = new_object(kTableType, kTableCellSubtype, part).tag;
+                    }
+                }
+            }
+        }
+        for (const json& item : in.at("objects")) {
+            Tag tag = r.ids.at(item.at("id").get<Tag>());
+            const json& d = item.at("data");
+            std::string kind = d.at("kind").get<std::string>();
+            if (kind == "view") {
+                View& v = s.views[tag];
+                v.part = part;
+                v.drawing = r.ref(d.at("drawing"));
+                v.base_name = d.at("base").get<std::string>();
+                v.matrix = d.at("matrix").get<Mat3>();
+                v.scale = d.at("scale").get<double>();
+                v.model_ref = json_vec(d.at("model_ref"));
+                v.ref_point = json_vec(d.at("ref"));
+                v.angle = d.at("angle").get<double>();
+                for (Tag h : r.refs(d.at("hidden"))) v.hidden.insert(h);
+                v.section_line = r.ref(d.at("section_line"));
+                auto display = d.at("display").get<std::vector<int>>();
+                for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
+                v.adjacency_tolerance = d.at("tolerance").get<double>();
+            } else if (kind == "drawing") {
+                Drawing& dr = s.drawings[tag];
+                dr.part = part;
+                dr.size_state = d.at("size_state").get<int>();
+                dr.size_code = d.at("size_code").get<int>();
+                dr.width = d.at("width").get<double>();
+                dr.height = d.at("height").get<double>();
+                dr.scale = d.at("scale").get<double>();
+                dr.units = d.at("units").get<int>();
+                dr.projection = d.at("projection").get<int>();
+                dr.sheet_view = r.ref(d.at("sheet_view"));
+                dr.views = r.refs(d.at("views"));
+            } else if (kind == "section_line") {
+                SectionLine& l = s.section_lines[tag];
+                l.view = r.ref(d.at("view"));
+                l.parent = r.ref(d.at("parent"));
+                l.kind = d.at("line_kind").get<int>();
+                l.direction = json_vec(d.at("direction"));
+                l.hinge = json_vec(d.at("hinge"));
+                for (const json& g : d.at("segments")) {
+                    l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
+                                          r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
+                                          g.at("y").get<double>()});
+                }
+            } else if (kind == "note") {
+                s.notes[tag] = {part, r.ref(d.at("drawing")), d.at("lines").get<std::vector<std::string>>(),
+                                json_vec(d.at("origin"))};
+            } else if (kind == "symbol") {
+                IdSymbol& y = s.symbols[tag];
+                y.part = part;
+                y.drawing = r.ref(d.at("drawing"));
+                y.type = d.at("symbol_type").get<int>();
+                y.upper = d.at("upper").get<std::string>();
+                y.lower = d.at("lower").get<std::string>();
+                y.origin = json_vec(d.at("origin"));
+                y.leader_mode = d.at("leader_mode").get<int>();
+                y.attach = d.at("attach").get<int>();
+                for (const json& l : d.at("leaders")) {
+                    Leader leader{r.ref(l.at("object")), r.ref(l.at("view")), l.at("assoc").get<int>(),
+                                  l.at("modifier").get<int>(), {}};
+                    for (const json& p : l.at("points")) leader.points.push_back(json_vec(p));
+                    y.leaders.push_back(leader);
+                }
+            } else if (kind == "group") {
+                s.groups[tag] = {part, d.at("group_type").get<int>(), r.refs(d.at("members"))};
+            } else if (kind == "centreline") {
+                s.centrelines[tag] = {part, r.ref(d.at("view"))};
+            } else if (kind == "table") {
+                TabularNote& n = s.tables[tag];
+                n.part = part;
+                n.drawing = r.ref(d.at("drawing"));
+                n.origin = json_vec(d.at("origin"));
+                n.columns = d.at("columns").get<int>();
+                n.parts_list = r.ref(d.at("parts_list"));
+                for (const json& sec : d.at("sections")) {
+                    Tag st = r.ids.at(sec.get<Tag>());
+                    n.sections.push_back(st);
+                    s.sections[st] = tag;
+                }
+                for (const json& row : d.at("rows")) {
+                    Tag rt = r.ids.at(row.at("id").get<Tag>());
+                    Row& rr = s.rows[rt];
+                    rr.note = tag;
+                    rr.heading = row.at("heading").get<bool>();
+                    for (const json& cell : row.at("cells")) {
+                        Tag ct = r.ids.at(cell.at("id").get<Tag>());
+                        Cell& c = s.cells[ct];
+                        c.row = rt;
+                        c.text = cell.at("text").get<std::string>();
+                        c.merged = cell.at("merged").get<bool>();
+                        c.format_ints = cell.at("ints").get<std::array<int, 16>>();
+                        c.format_doubles = cell.at("doubles").get<std::array<double, 8>>();
+                        rr.cells.push_back(ct);
+                    }
+                    s.tables[tag].rows.push_back(rt);
+                }
+            } else if (kind == "parts_list") {
+                PartsList& l = s.parts_lists[tag];
+                l.part = part;
+                l.note = r.ref(d.at("note"));
+                for (const json& f : d.at("fields")) {
+                    auto ints = f.at("ints").get<std::vector<int>>();
+                    l.fields.push_back({f.at("label").get<std::string>(), f.at("alt").get<std::string>(),
+                                        f.at("attribute").get<std::string>(), f.at("kind").get<int>(),
+                                        f.at("format").get<std::string>(), ints.at(0), ints.at(1), ints.at(2)});
+                }
+                l.display_attribute = d.at("display_attribute").get<std::string>();
+                l.display_ints = d.at("display_ints").get<std::array<int, 6>>();
+                l.display_scale = d.at("display_scale").get<double>();
+            } else if (kind == "ord_origin") {
+                OrdinateOrigin& o = s.origins[tag];
+                o.part = part;
+                o.drawing = r.ref(d.at("drawing"));
+                o.view = r.ref(d.at("view"));
+                o.objects[0] = r.ref(d.at("objects").at(0));
+                o.objects[1] = r.ref(d.at("objects").at(1));
+                o.association = d.at("assoc").get<int>();
+                o.modifiers[0] = d.at("modifiers").at(0).get<int>();
+                o.modifiers[1] = d.at("modifiers").at(1).get<int>();
+                o.point = json_vec(d.at("point"));
+            } else if (kind == "ord_margin") {
+                s.margins[tag] = {r.ref(d.at("origin")), d.at("margin_kind").get<int>(), d.at("offset").get<double>()};
+            } else if (kind == "ord_dim") {
+                s.dimensions[tag] = {r.ref(d.at("origin")), d.at("dim_kind").get<int>(), r.ref(d.at("object")),
+                                     r.ref(d.at("view")), d.at("assoc").get<int>(), json_vec(d.at("text")),
+                                     d.at("value").get<double>()};
+            }
+        }
+        fresh.objects = r.refs(in.at("order"));
+        fresh.drawings = r.refs(in.at("drawings"));
+        fresh.model_views = r.refs(in.at("model_views"));
+        fresh.current_drawing = r.ref(in.at("current_drawing"));
+        fresh.work_view = r.ref(in.at("work_view"));
+        fresh.parts_list = r.ref(in.at("parts_list"));
+        fresh.view_counter = in.at("view_counter").get<int>();
+        const json& prefs = in.at("preferences");
+        for (size_t i = 0; i < fresh.prefs.size() && i < prefs.size(); ++i) {
+            fresh.prefs[i].ints = prefs[i].at("ints").get<std::array<int, kPrefInts>>();
+            fresh.prefs[i].doubles = prefs[i].at("doubles").get<std::array<double, kPrefDoubles>>();
+        }
+        s.parts[part] = fresh;
+    } catch (const std::exception&) {
+        return roll_back();
+    }
+    return 0;
+}
+
+namespace {
+const Registrar kDraftingSection([] {
+    register_part_file_section({"drafting", 60, [](Tag part, json& out) { save_drafting(part, out); },
+                                [](Tag part, const json& in) { return load_drafting(part, in); }});
+});
+} // namespace
+
+} // namespace qx::draft

@@ -1,0 +1,257 @@
+// Section views and their section lines.
+#include "draft/draft_adapters.h"
+#include "draft/draft_api.h"
+
+#include <cmath>
+
+using namespace qx;
+using namespace qx::draft;
+
+namespace {
+
+bool valid_point(const QX_DRAW_sxline_point_t* point) {
+    if (point == nullptr) return false;
+    if (point->point_kind == 1) return alive_object(point->object) != nullptr;
+    return point->point_kind == 5;
+}
+
+SectionSegment segment_of(int kind, const QX_DRAW_sxline_point_t& point) {
+    SectionSegment seg;
+    seg.kind = kind;
+    seg.point_kind = point.point_kind;
+    seg.object = point.point_kind == 1 ? point.object : kNullTag;
+    seg.view = point.point_kind == 1 ? point.view : kNullTag;
+    seg.association = point.association;
+    seg.x = point.x;
+    seg.y = point.y;
+    return seg;
+}
+
+// Model point of a segment through the parent view.
+Vec3 segment_model_point(const SectionSegment& seg, const View& parent) {
+    if (seg.point_kind == 1) return object_model_point(seg.object, &parent);
+    return drawing_to_model(parent, {seg.x, seg.y, 0});
+}
+
+Vec3 unit(const Vec3& v) {
+    double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return len < 1e-12 ? Vec3{} : Vec3{v[0] / len, v[1] / len, v[2] / len};
+}
+
+int create_section(tag_t drawing, double scale, const double perpendicular[3], const double direction[3], tag_t parent,
+                   const std::vector<SectionSegment>& segments, const double ref_point[2], tag_t* view) {
+    DRAFT_REQUIRE(view != nullptr && perpendicular != nullptr && direction != nullptr && ref_point != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    *view = kNullTag;
+    DRAFT_REQUIRE(scale > 0 && !segments.empty(), QX_DRAFT_ERR_BAD_ARGUMENT);
+    if (drawing == kNullTag) {
+        Tag part = default_part();
+        drawing = part == kNullTag ? kNullTag : part_draft(part).current_drawing;
+    }
+    const Drawing* d = find_drawing(drawing);
+    const View* p = find_view(parent);
+    DRAFT_REQUIRE(d != nullptr && p != nullptr && p->drawing != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(p->part == d->part, QX_DRAFT_ERR_BAD_ARGUMENT);
+    // The section view looks along the arrow direction: its third row points back at the viewer.
+    Vec3 z = unit({-direction[0], -direction[1], -direction[2]});
+    Vec3 x = unit(vec(perpendicular));
+    double along = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
+    x = unit({x[0] - along * z[0], x[1] - along * z[1], x[2] - along * z[2]});
+    DRAFT_REQUIRE(z != Vec3{} && x != Vec3{}, QX_DRAFT_ERR_BAD_ARGUMENT);
+    Vec3 y{z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+
+    View made;
+    made.part = d->part;
+    made.drawing = drawing;
+    made.base_name = "SECTION";
+    made.matrix = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    made.scale = scale;
+    made.model_ref = segment_model_point(segments.front(), *p);
+    made.ref_point = {ref_point[0], ref_point[1], 0};
+    std::string name = next_view_name(d->part, "SX");
+    Tag tag = new_object(kViewType, kViewSection, d->part, name).tag;
+    Tag line = make_object(kAnnotationType, kSectionLineSubtype, d->part).tag;
+    made.section_line = line;
+    SectionLine& sl = store().section_lines[line];
+    sl.view = tag;
+    sl.parent = parent;
+    sl.kind = segments.size() > 1 ? 2 : 1;
+    sl.direction = unit(vec(direction));
+    sl.hinge = x;
+    sl.segments = segments;
+    store().views[tag] = made;
+    find_drawing(drawing)->views.push_back(tag);
+    *view = tag;
+    return 0;
+}
+
+SectionLine* find_line(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().section_lines.find(tag);
+    return it == store().section_lines.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+extern "C" int QX_DRAW_create_simple_section_view(tag_t drawing, double scale, const double perpendicular[3],
+                                                  const double direction[3], tag_t parent,
+                                                  const QX_DRAW_sxline_point_t* point, const double ref_point[2],
+                                                  tag_t* view) {
+    QX_CHECK_FAIL("QX_DRAW_create_simple_section_view");
+    DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
+    return create_section(drawing, scale, perpendicular, direction, parent, {segment_of(2, *point)}, ref_point, view);
+}
+
+extern "C" int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, const double perpendicular[3],
+                                                   const double direction[3], tag_t parent, int count,
+                                                   const QX_DRAW_sxline_sxsegs_t* segments, const double ref_point[2],
+                                                   tag_t* view) {
+    QX_CHECK_FAIL("QX_DRAW_create_stepped_section_view");
+    DRAFT_REQUIRE(count >= 1 && segments != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    std::vector<SectionSegment> list;
+    for (int i = 0; i < count; ++i) {
+        const QX_DRAW_sxline_sxsegs_t& seg = segments[i];
+        DRAFT_REQUIRE(seg.segment_kind >= 1 && seg.segment_kind <= 3 && valid_point(seg.point), QX_DRAFT_ERR_BAD_ARGUMENT);
+        list.push_back(segment_of(seg.segment_kind, *seg.point));
+    }
+    return create_section(drawing, scale, perpendicular, direction, parent, list, ref_point, view);
+}
+
+extern "C" int QX_DRAW_set_section_display(tag_t view, int sheet_bodies, int background, int crosshatch,
+                                           int assembly_hatch, double tolerance) {
+    QX_CHECK_FAIL("QX_DRAW_set_section_display");
+    View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(tolerance >= 0, QX_DRAFT_ERR_BAD_ARGUMENT);
+    v->display[0] = sheet_bodies != 0;
+    v->display[1] = background != 0;
+    v->display[2] = crosshatch != 0;
+    v->display[3] = assembly_hatch != 0;
+    v->adjacency_tolerance = tolerance;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_section_display(tag_t view, int values[4], double* tolerance) {
+    QX_CHECK_FAIL("QX_DRAW_ask_section_display");
+    DRAFT_REQUIRE(values != nullptr && tolerance != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    for (int i = 0; i < 4; ++i) values[i] = v->display[i];
+    *tolerance = v->adjacency_tolerance;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_section_line_of_view(tag_t view, tag_t* line, int* kind) {
+    QX_CHECK_FAIL("QX_DRAW_ask_section_line_of_view");
+    DRAFT_REQUIRE(line != nullptr && kind != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *line = kNullTag;
+    *kind = 0;
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    if (const SectionLine* sl = find_line(v->section_line)) {
+        *line = v->section_line;
+        *kind = sl->kind;
+    }
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_section_line(tag_t line, tag_t* parent, double direction[3], int* count,
+                                        QX_DRAW_sxline_sxsegs_t** segments) {
+    QX_CHECK_FAIL("QX_DRAW_ask_section_line");
+    DRAFT_REQUIRE(parent != nullptr && count != nullptr && segments != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const SectionLine* sl = find_line(line);
+    DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *parent = alive_object(sl->parent) != nullptr ? sl->parent : kNullTag;
+    if (direction != nullptr) put(direction, sl->direction);
+    *count = static_cast<int>(sl->segments.size());
+    auto* out = static_cast<QX_DRAW_sxline_sxsegs_t*>(
+        host_alloc(sizeof(QX_DRAW_sxline_sxsegs_t) * sl->segments.size(), QX_MEM_BLOCK));
+    for (size_t i = 0; i < sl->segments.size(); ++i) {
+        const SectionSegment& seg = sl->segments[i];
+        auto* point = static_cast<QX_DRAW_sxline_point_t*>(host_alloc(sizeof(QX_DRAW_sxline_point_t), QX_MEM_BLOCK));
+        point->point_kind = seg.point_kind;
+        point->object = seg.object;
+        point->view = seg.view;
+        point->association = seg.association;
+        point->x = seg.x;
+        point->y = seg.y;
+        out[i].segment_kind = seg.kind;
+        out[i].point = point;
+        out[i].reserved = nullptr;
+    }
+    *segments = out;
+    return 0;
+}
+
+extern "C" void QX_DRAW_free_sxsegs(int count, QX_DRAW_sxline_sxsegs_t* segments) {
+    if (segments == nullptr) return;
+    for (int i = 0; i < count; ++i) QX_free(segments[i].point);
+    QX_free(segments);
+}
+
+extern "C" int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxline_point_t* point) {
+    QX_CHECK_FAIL("QX_DRAW_add_sxseg");
+    SectionLine* sl = find_line(line);
+    DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(segment_kind >= 1 && segment_kind <= 3 && valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
+    sl->segments.push_back(segment_of(segment_kind, *point));
+    sl->kind = 2;
+    return 0;
+}
+
+extern "C" int QX_DRAW_delete_sxseg(tag_t line, int index) {
+    QX_CHECK_FAIL("QX_DRAW_delete_sxseg");
+    SectionLine* sl = find_line(line);
+    DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);
+    DRAFT_REQUIRE(sl->segments.size() > 1, QX_DRAFT_ERR_BAD_ARGUMENT);
+    sl->segments.erase(sl->segments.begin() + index);
+    return 0;
+}
+
+extern "C" int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_point_t* point) {
+    QX_CHECK_FAIL("QX_DRAW_move_sxseg");
+    SectionLine* sl = find_line(line);
+    DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);
+    DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
+    int kind = sl->segments[static_cast<size_t>(index)].kind;
+    sl->segments[static_cast<size_t>(index)] = segment_of(kind, *point);
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_group_of_curve(tag_t curve, tag_t* group, int* group_type, int* group_subtype) {
+    QX_CHECK_FAIL("QX_DRAW_ask_group_of_curve");
+    DRAFT_REQUIRE(group != nullptr && group_type != nullptr && group_subtype != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(alive_object(curve) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *group = kNullTag;
+    *group_type = 0;
+    *group_subtype = 0;
+    for (const auto& [tag, g] : store().groups) {
+        if (alive_object(tag) == nullptr) continue;
+        for (Tag m : g.members) {
+            if (m == curve) {
+                *group = tag;
+                *group_type = g.group_type;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_solid_of_section(tag_t group, tag_t* solid) {
+    QX_CHECK_FAIL("QX_DRAW_ask_solid_of_section");
+    DRAFT_REQUIRE(solid != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *solid = kNullTag;
+    auto it = store().groups.find(group);
+    DRAFT_REQUIRE(alive_object(group) != nullptr && it != store().groups.end() && it->second.group_type == 198,
+                  QX_DRAFT_ERR_BAD_TAG);
+    for (Tag m : it->second.members) {
+        if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type == 70) {
+            *solid = m;
+            break;
+        }
+    }
+    return 0;
+}

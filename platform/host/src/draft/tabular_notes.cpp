@@ -1,0 +1,413 @@
+// Tabular notes: sections, rows, cells, parameters, and the table-object interface over the same
+// table.
+#include "draft/draft_adapters.h"
+#include "draft/draft_api.h"
+#include "draft/tables.h"
+
+#include <algorithm>
+
+using namespace qx;
+using namespace qx::draft;
+
+namespace qx::draft {
+
+Tag make_row(Tag note, int index, bool heading) {
+    TabularNote* t = find_table(note);
+    Tag part = t->part;
+    int columns = t->columns;
+    Tag row = new_object(kTableType, kTableRowSubtype, part).tag;
+    Row& r = store().rows[row];
+    r.note = note;
+    r.heading = heading;
+    for (int c = 0; c < columns; ++c) {
+        Tag cell = new_object(kTableType, kTableCellSubtype, part).tag;
+        store().cells[cell].row = row;
+        store().rows[row].cells.push_back(cell);
+    }
+    std::vector<Tag>& rows = find_table(note)->rows;
+    rows.insert(rows.begin() + index, row);
+    return row;
+}
+
+Tag make_table(Tag part, Tag drawing, const Vec3& origin, int n_rows, int n_columns, int n_heading) {
+    Tag note = make_object(kAnnotationType, kTabularNoteSubtype, part).tag;
+    TabularNote& t = store().tables[note];
+    t.part = part;
+    t.drawing = drawing;
+    t.origin = origin;
+    t.columns = n_columns;
+    Tag section = new_object(kTableType, kTableSectionSubtype, part).tag;
+    store().sections[section] = note;
+    store().tables[note].sections.push_back(section);
+    for (int r = 0; r < n_rows; ++r) make_row(note, r, r < n_heading);
+    return note;
+}
+
+int heading_count(const TabularNote& t) {
+    int n = 0;
+    for (Tag r : t.rows) {
+        if (store().rows[r].heading) ++n;
+    }
+    return n;
+}
+
+int row_index(Tag row) {
+    const Row* r = find_row(row);
+    if (r == nullptr) return -1;
+    const TabularNote* t = find_table(r->note);
+    if (t == nullptr) return -1;
+    auto it = std::find(t->rows.begin(), t->rows.end(), row);
+    return it == t->rows.end() ? -1 : static_cast<int>(it - t->rows.begin());
+}
+
+int remove_row(Tag row) {
+    DRAFT_REQUIRE(find_row(row) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    delete_drafting_object(row);
+    return 0;
+}
+
+int mark_changed(Tag object) {
+    if (TabularNote* t = find_table(object)) t->changed = true;
+    else if (Row* r = find_row(object)) r->changed = true;
+    else if (Cell* c = find_cell(object)) c->changed = true;
+    else return QX_DRAFT_ERR_BAD_TAG;
+    return 0;
+}
+
+} // namespace qx::draft
+
+extern "C" int QX_TABNOT_create(const double origin[3], int n_rows, int n_columns, int n_heading_rows, tag_t* note) {
+    QX_CHECK_FAIL("QX_TABNOT_create");
+    DRAFT_REQUIRE(note != nullptr && n_rows >= 0 && n_columns >= 1 && n_heading_rows >= 0 && n_heading_rows <= n_rows,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    *note = kNullTag;
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    Vec3 at = origin == nullptr ? Vec3{QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0} : vec(origin);
+    *note = make_table(part, part_draft(part).current_drawing, at, n_rows, n_columns, n_heading_rows);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_parameters(tag_t note, QX_TABNOT_params_t* params) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_parameters");
+    DRAFT_REQUIRE(params != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    put(params->origin, t->origin);
+    params->num_columns = t->columns;
+    params->num_rows = static_cast<int>(t->rows.size());
+    params->num_heading_rows = heading_count(*t);
+    params->drawing = t->drawing;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_set_origin(tag_t note, const double origin[3]) {
+    QX_CHECK_FAIL("QX_TABNOT_set_origin");
+    DRAFT_REQUIRE(origin != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    t->origin = vec(origin);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_nm_sections(tag_t note, int* count) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nm_sections");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = static_cast<int>(t->sections.size());
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_nth_section(tag_t note, int index, tag_t* section) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nth_section");
+    DRAFT_REQUIRE(section != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(t->sections.size()), QX_DRAFT_ERR_INDEX);
+    *section = t->sections[static_cast<size_t>(index)];
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_tabular_note_of_section(tag_t section, tag_t* note) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_tabular_note_of_section");
+    DRAFT_REQUIRE(note != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    auto it = store().sections.find(section);
+    DRAFT_REQUIRE(alive_object(section) != nullptr && it != store().sections.end(), QX_DRAFT_ERR_BAD_TAG);
+    *note = it->second;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_nm_rows(tag_t note, int* count) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nm_rows");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = static_cast<int>(t->rows.size());
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_nth_row(tag_t note, int index, tag_t* row) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nth_row");
+    DRAFT_REQUIRE(row != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(t->rows.size()), QX_DRAFT_ERR_INDEX);
+    *row = t->rows[static_cast<size_t>(index)];
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_row_index(tag_t row, tag_t* note, int* index) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_row_index");
+    DRAFT_REQUIRE(note != nullptr && index != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    int i = row_index(row);
+    DRAFT_REQUIRE(i >= 0, QX_DRAFT_ERR_BAD_TAG);
+    *note = find_row(row)->note;
+    *index = i;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_nm_heading_rows(tag_t note, int* count) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nm_heading_rows");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = heading_count(*t);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_heading_row(tag_t note, int index, tag_t* row) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_heading_row");
+    DRAFT_REQUIRE(row != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < heading_count(*t), QX_DRAFT_ERR_INDEX);
+    *row = t->rows[static_cast<size_t>(index)];
+    return 0;
+}
+
+extern "C" int QX_TABNOT_insert_row(tag_t note, int index, tag_t* row) {
+    QX_CHECK_FAIL("QX_TABNOT_insert_row");
+    DRAFT_REQUIRE(row != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= heading_count(*t) && index <= static_cast<int>(t->rows.size()), QX_DRAFT_ERR_INDEX);
+    *row = make_row(note, index, false);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_remove_row(tag_t row) {
+    QX_CHECK_FAIL("QX_TABNOT_remove_row");
+    return remove_row(row);
+}
+
+extern "C" int QX_TABNOT_ask_nm_columns(tag_t note, int* count) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_nm_columns");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = t->columns;
+    return 0;
+}
+
+extern "C" int QX_KQ_tabnote_ask_nm_cells(tag_t row, int* count) {
+    QX_CHECK_FAIL("QX_KQ_tabnote_ask_nm_cells");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Row* r = find_row(row);
+    DRAFT_REQUIRE(r != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = static_cast<int>(r->cells.size());
+    return 0;
+}
+
+extern "C" int QX_KQ_tabnote_ask_ith_cell(tag_t row, int index, tag_t* cell) {
+    QX_CHECK_FAIL("QX_KQ_tabnote_ask_ith_cell");
+    DRAFT_REQUIRE(cell != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Row* r = find_row(row);
+    DRAFT_REQUIRE(r != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(r->cells.size()), QX_DRAFT_ERR_INDEX);
+    *cell = r->cells[static_cast<size_t>(index)];
+    return 0;
+}
+
+extern "C" int QX_KQ_tabnote_ask_cell_text(tag_t cell, char** text) {
+    QX_CHECK_FAIL("QX_KQ_tabnote_ask_cell_text");
+    DRAFT_REQUIRE(text != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Cell* c = find_cell(cell);
+    DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *text = host_strdup(c->text.c_str());
+    return 0;
+}
+
+extern "C" int QX_KQ_is_cell_merged(tag_t cell, bool* merged) {
+    QX_CHECK_FAIL("QX_KQ_is_cell_merged");
+    DRAFT_REQUIRE(merged != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Cell* c = find_cell(cell);
+    DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *merged = c->merged;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_set_cell_text(tag_t cell, const char* text) {
+    QX_CHECK_FAIL("QX_TABNOT_set_cell_text");
+    Cell* c = find_cell(cell);
+    DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    c->text = text_or_empty(text);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_merge_cells(tag_t first, tag_t last) {
+    QX_CHECK_FAIL("QX_TABNOT_merge_cells");
+    const Cell* a = find_cell(first);
+    const Cell* b = find_cell(last);
+    DRAFT_REQUIRE(a != nullptr && b != nullptr && a->row == b->row, QX_DRAFT_ERR_BAD_TAG);
+    const std::vector<Tag>& cells = store().rows.at(a->row).cells;
+    auto from = std::find(cells.begin(), cells.end(), first);
+    auto to = std::find(cells.begin(), cells.end(), last);
+    DRAFT_REQUIRE(from <= to, QX_DRAFT_ERR_BAD_ARGUMENT);
+    for (auto it = from; it <= to; ++it) store().cells[*it].merged = true;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS], double doubles[QX_TABNOT_CELL_DOUBLES]) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_cell_prefs");
+    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Cell* c = find_cell(cell);
+    DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::copy(c->format_ints.begin(), c->format_ints.end(), ints);
+    std::copy(c->format_doubles.begin(), c->format_doubles.end(), doubles);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_set_cell_prefs(tag_t cell, const int ints[QX_TABNOT_CELL_INTS],
+                                        const double doubles[QX_TABNOT_CELL_DOUBLES]) {
+    QX_CHECK_FAIL("QX_TABNOT_set_cell_prefs");
+    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    Cell* c = find_cell(cell);
+    DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::copy(ints, ints + QX_TABNOT_CELL_INTS, c->format_ints.begin());
+    std::copy(doubles, doubles + QX_TABNOT_CELL_DOUBLES, c->format_doubles.begin());
+    return 0;
+}
+
+extern "C" int QX_TABNOT_mark_changed(tag_t object) {
+    QX_CHECK_FAIL("QX_TABNOT_mark_changed");
+    return mark_changed(object);
+}
+
+extern "C" int QX_TABNOT_ask_changed(tag_t object, int* changed) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_changed");
+    DRAFT_REQUIRE(changed != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    if (const TabularNote* t = find_table(object)) *changed = t->changed;
+    else if (const Row* r = find_row(object)) *changed = r->changed;
+    else if (const Cell* c = find_cell(object)) *changed = c->changed;
+    else return QX_DRAFT_ERR_BAD_TAG;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_update(tag_t note) {
+    QX_CHECK_FAIL("QX_TABNOT_update");
+    TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    t->changed = false;
+    for (Tag r : t->rows) {
+        Row& row = store().rows[r];
+        row.changed = false;
+        for (Tag c : row.cells) store().cells[c].changed = false;
+    }
+    return 0;
+}
+
+// The table-object interface: the same table, failures thrown.
+namespace OKV::Annot {
+
+TableError::TableError(int code) : std::runtime_error(std::string("host error ") + std::to_string(code)), code_(code) {}
+
+namespace {
+void check(int rc) {
+    if (rc != 0) adapter_throw(rc);
+}
+} // namespace
+
+std::string TableCell::GetText() const {
+    char* text = nullptr;
+    check(QX_KQ_tabnote_ask_cell_text(tag_, &text));
+    std::string out = text;
+    QX_free(text);
+    return out;
+}
+
+void TableCell::SetText(const std::string& text) { check(QX_TABNOT_set_cell_text(tag_, text.c_str())); }
+
+CellSettings TableCell::GetSettings() const {
+    CellSettings s;
+    check(QX_TABNOT_ask_cell_prefs(tag_, s.ints, s.doubles));
+    return s;
+}
+
+void TableCell::SetSettings(const CellSettings& settings) {
+    check(QX_TABNOT_set_cell_prefs(tag_, settings.ints, settings.doubles));
+}
+
+void TableCell::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+
+int TableRow::GetNumberOfCells() const {
+    int n = 0;
+    check(QX_KQ_tabnote_ask_nm_cells(tag_, &n));
+    return n;
+}
+
+TableCell TableRow::GetCell(int index) const {
+    tag_t cell = 0;
+    check(QX_KQ_tabnote_ask_ith_cell(tag_, index, &cell));
+    return TableCell(cell);
+}
+
+Table TableRow::GetTable() const {
+    tag_t note = 0;
+    int index = 0;
+    check(QX_TABNOT_ask_row_index(tag_, &note, &index));
+    return Table(note);
+}
+
+int TableRow::GetIndex() const {
+    tag_t note = 0;
+    int index = 0;
+    check(QX_TABNOT_ask_row_index(tag_, &note, &index));
+    return index;
+}
+
+void TableRow::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+
+int Table::GetNumberOfRows() const {
+    int n = 0;
+    check(QX_TABNOT_ask_nm_rows(tag_, &n));
+    return n;
+}
+
+TableRow Table::GetRow(int index) const {
+    tag_t row = 0;
+    check(QX_TABNOT_ask_nth_row(tag_, index, &row));
+    return TableRow(row);
+}
+
+void Table::RemoveRow(const TableRow& row) {
+    const Row* r = find_row(row.Tag());
+    if (r == nullptr || r->note != tag_) adapter_throw(QX_DRAFT_ERR_BAD_TAG);
+    check(QX_TABNOT_remove_row(row.Tag()));
+}
+
+int Table::GetNumberOfHeadingRows() const {
+    int n = 0;
+    check(QX_TABNOT_ask_nm_heading_rows(tag_, &n));
+    return n;
+}
+
+TableRow Table::GetHeadingRow(int index) const {
+    tag_t row = 0;
+    check(QX_TABNOT_ask_heading_row(tag_, index, &row));
+    return TableRow(row);
+}
+
+void Table::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+
+} // namespace OKV::Annot

@@ -1,0 +1,502 @@
+// Views: saved model views, views imported onto sheets, their placement, scale and orientation,
+// hidden components and visible objects, and the model <-> drawing mapping.
+#include "draft/draft_adapters.h"
+#include "draft/draft_api.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace qx;
+using namespace qx::draft;
+
+namespace qx::draft {
+
+char** host_strings(const std::vector<std::string>& texts) {
+    std::vector<const char*> raw;
+    raw.reserve(texts.size());
+    for (const std::string& t : texts) raw.push_back(t.c_str());
+    return host_string_array(raw.data(), static_cast<int>(raw.size()));
+}
+
+namespace {
+bool hidden_in(const View& view, Tag occurrence) {
+    for (Tag o = occurrence; o != kNullTag; o = adapter_parent_occurrence(o)) {
+        if (view.hidden.count(o) != 0) return true;
+    }
+    return false;
+}
+} // namespace
+
+void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
+    for (const BodyBox& body : adapter_bodies(view.part)) {
+        bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
+        if (off) {
+            if (hidden != nullptr) hidden->push_back(body.body);
+        } else if (visible != nullptr) {
+            visible->push_back(body.body);
+        }
+    }
+}
+
+std::array<double, 4> view_borders(const View& view) {
+    double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 4> b{inf, inf, -inf, -inf};
+    std::vector<Tag> visible;
+    view_objects(view, &visible, nullptr);
+    for (const BodyBox& body : adapter_bodies(view.part)) {
+        if (std::find(visible.begin(), visible.end(), body.body) == visible.end()) continue;
+        for (int corner = 0; corner < 8; ++corner) {
+            Vec3 p{(corner & 1) ? body.max[0] : body.min[0], (corner & 2) ? body.max[1] : body.min[1],
+                   (corner & 4) ? body.max[2] : body.min[2]};
+            Vec3 d = model_to_drawing(view, p);
+            b[0] = std::min(b[0], d[0]);
+            b[1] = std::min(b[1], d[1]);
+            b[2] = std::max(b[2], d[0]);
+            b[3] = std::max(b[3], d[1]);
+        }
+    }
+    if (b[0] > b[2]) b = {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
+    return b;
+}
+
+Vec3 object_model_point(Tag object, const View* view) {
+    for (const BodyBox& body : adapter_bodies(view != nullptr ? view->part : default_part())) {
+        if (body.body == object || body.occurrence == object) {
+            return {(body.min[0] + body.max[0]) / 2, (body.min[1] + body.max[1]) / 2, (body.min[2] + body.max[2]) / 2};
+        }
+    }
+    return view != nullptr ? view->model_ref : Vec3{};
+}
+
+std::string next_view_name(Tag part, const std::string& base) {
+    return upper(base) + "@" + std::to_string(++part_draft(part).view_counter);
+}
+
+} // namespace qx::draft
+
+namespace {
+
+// Centre of all bodies of a part: the model point an imported view is placed by.
+Vec3 part_centre(Tag part) {
+    double inf = std::numeric_limits<double>::infinity();
+    Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    for (const BodyBox& body : adapter_bodies(part)) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], body.min[i]);
+            hi[i] = std::max(hi[i], body.max[i]);
+        }
+    }
+    if (lo[0] > hi[0]) return {};
+    return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+}
+
+View* sheet_view(Tag tag) {
+    View* v = find_view(tag);
+    return v != nullptr && v->drawing != kNullTag ? v : nullptr;
+}
+
+View* model_view(Tag tag) {
+    View* v = find_view(tag);
+    return v != nullptr && v->drawing == kNullTag ? v : nullptr;
+}
+
+void rotate_rows(Mat3& m, const Vec3& axis_in, double degrees) {
+    double len = std::sqrt(axis_in[0] * axis_in[0] + axis_in[1] * axis_in[1] + axis_in[2] * axis_in[2]);
+    if (len < 1e-12) return;
+    Vec3 k{axis_in[0] / len, axis_in[1] / len, axis_in[2] / len};
+    double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    for (int r = 0; r < 3; ++r) {
+        Vec3 v{m[3 * r], m[3 * r + 1], m[3 * r + 2]};
+        double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        Vec3 cross{k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+        for (int i = 0; i < 3; ++i) m[3 * r + i] = v[i] * c + cross[i] * s + k[i] * dot * (1 - c);
+    }
+}
+
+bool name_taken(const View& view, Tag self, const std::string& name) {
+    for (const auto& [tag, other] : store().views) {
+        if (tag == self || other.part != view.part || other.drawing != view.drawing) continue;
+        const ObjectHeader* h = alive_object(tag);
+        if (h != nullptr && upper(h->name) == upper(name)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int QX_DRAW_ask_views(tag_t drawing, int* count, tag_t** views) {
+    QX_CHECK_FAIL("QX_DRAW_ask_views");
+    DRAFT_REQUIRE(count != nullptr && views != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Drawing* d = find_drawing(drawing);
+    DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = static_cast<int>(d->views.size());
+    *views = host_tags(d->views);
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_drawing_of_view(tag_t view, tag_t* drawing) {
+    QX_CHECK_FAIL("QX_DRAW_ask_drawing_of_view");
+    DRAFT_REQUIRE(drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *drawing = v->drawing;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_view_borders(tag_t view, double borders[4]) {
+    QX_CHECK_FAIL("QX_DRAW_ask_view_borders");
+    DRAFT_REQUIRE(borders != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::array<double, 4> b = view_borders(*v);
+    std::copy(b.begin(), b.end(), borders);
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_drawing_ref_pt(tag_t view, double point[3]) {
+    QX_CHECK_FAIL("QX_DRAW_ask_drawing_ref_pt");
+    DRAFT_REQUIRE(point != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    put(point, v->ref_point);
+    return 0;
+}
+
+extern "C" int QX_DRAW_move_view(tag_t view, const double point[3]) {
+    QX_CHECK_FAIL("QX_DRAW_move_view");
+    DRAFT_REQUIRE(point != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    v->ref_point = {point[0], point[1], 0};
+    return 0;
+}
+
+extern "C" int QX_DRAW_move_view_to_drawing(tag_t view, tag_t drawing) {
+    QX_CHECK_FAIL("QX_DRAW_move_view_to_drawing");
+    View* v = sheet_view(view);
+    Drawing* to = find_drawing(drawing);
+    DRAFT_REQUIRE(v != nullptr && to != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(to->part == v->part, QX_DRAFT_ERR_BAD_ARGUMENT);
+    if (v->drawing == drawing) return 0;
+    if (Drawing* from = find_drawing(v->drawing)) {
+        from->views.erase(std::remove(from->views.begin(), from->views.end(), view), from->views.end());
+    }
+    v->drawing = drawing;
+    to->views.push_back(view);
+    return 0;
+}
+
+extern "C" int QX_DRAW_update_one_view(tag_t drawing, tag_t view) {
+    QX_CHECK_FAIL("QX_DRAW_update_one_view");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(drawing == kNullTag || find_drawing(drawing) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    ++v->update_count;
+    return 0;
+}
+
+extern "C" int QX_DRAW_regenerate_view(tag_t view) {
+    QX_CHECK_FAIL("QX_DRAW_regenerate_view");
+    DRAFT_REQUIRE(find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    return 0;
+}
+
+extern "C" int QX_DRAW_regenerate_drawing(tag_t drawing) {
+    QX_CHECK_FAIL("QX_DRAW_regenerate_drawing");
+    DRAFT_REQUIRE(find_drawing(drawing) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    return 0;
+}
+
+extern "C" int QX_DRAW_set_view_angle(tag_t view, double angle) {
+    QX_CHECK_FAIL("QX_DRAW_set_view_angle");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    // Turn about the view direction (third row) by the change of angle.
+    Vec3 dir{v->matrix[6], v->matrix[7], v->matrix[8]};
+    rotate_rows(v->matrix, dir, angle - v->angle);
+    v->angle = angle;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_view_angle(tag_t view, double* angle) {
+    QX_CHECK_FAIL("QX_DRAW_ask_view_angle");
+    DRAFT_REQUIRE(angle != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *angle = v->angle;
+    return 0;
+}
+
+extern "C" int QX_DRAW_import_view(tag_t drawing, tag_t model, const double position[2],
+                                   const QX_DRAW_view_options_t* options, tag_t* view) {
+    QX_CHECK_FAIL("QX_DRAW_import_view");
+    DRAFT_REQUIRE(position != nullptr && view != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *view = kNullTag;
+    if (drawing == kNullTag) {
+        Tag part = default_part();
+        drawing = part == kNullTag ? kNullTag : part_draft(part).current_drawing;
+        DRAFT_REQUIRE(drawing != kNullTag, QX_DRAFT_ERR_NO_DRAWING);
+    }
+    const Drawing* d = find_drawing(drawing);
+    const View* mv = model_view(model);
+    DRAFT_REQUIRE(d != nullptr && mv != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(mv->part == d->part, QX_DRAFT_ERR_BAD_ARGUMENT);
+    double scale = options != nullptr && options->use_scale != 0 ? options->scale : d->scale;
+    DRAFT_REQUIRE(scale > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
+    View made;
+    made.part = d->part;
+    made.drawing = drawing;
+    made.base_name = upper(base_of(find_object(model)->name));
+    made.matrix = mv->matrix;
+    made.scale = scale;
+    made.model_ref = part_centre(d->part);
+    made.ref_point = {position[0], position[1], 0};
+    std::string name = next_view_name(d->part, made.base_name);
+    Tag tag = new_object(kViewType, kViewImported, d->part, name).tag;
+    store().views[tag] = made;
+    find_drawing(drawing)->views.push_back(tag);
+    *view = tag;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_tag_of_name(const char* name, tag_t* view) {
+    QX_CHECK_FAIL("QX_VIEW_ask_tag_of_name");
+    DRAFT_REQUIRE(name != nullptr && view != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *view = kNullTag;
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    PartDraft& draft = part_draft(part);
+    std::string wanted = upper(name);
+    if (const Drawing* d = find_drawing(draft.current_drawing)) {
+        std::vector<Tag> candidates = d->views;
+        candidates.push_back(d->sheet_view);
+        for (Tag t : candidates) {
+            if (upper(find_object(t)->name) == wanted) {
+                *view = t;
+                return 0;
+            }
+        }
+    }
+    for (Tag t : draft.model_views) {
+        if (upper(find_object(t)->name) == wanted) {
+            *view = t;
+            return 0;
+        }
+    }
+    return QX_DRAFT_ERR_NOT_FOUND;
+}
+
+extern "C" int QX_VIEW_ask_name(tag_t view, char name[133]) {
+    QX_CHECK_FAIL("QX_VIEW_ask_name");
+    DRAFT_REQUIRE(name != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    copy_text(name, 133, find_object(view)->name);
+    return 0;
+}
+
+extern "C" int QX_VIEW_rename(tag_t view, const char* name) {
+    QX_CHECK_FAIL("QX_VIEW_rename");
+    DRAFT_REQUIRE(name != nullptr && *name != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(!name_taken(*v, view, name), QX_DRAFT_ERR_NAME_EXISTS);
+    find_object(view)->name = name;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_type(tag_t view, int* type, int* subtype) {
+    QX_CHECK_FAIL("QX_VIEW_ask_type");
+    DRAFT_REQUIRE(type != nullptr && subtype != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    int sub = find_object(view)->subtype;
+    *subtype = sub;
+    *type = sub == kViewModel ? QX_VIEW_MODEL : sub == kViewSheet ? QX_VIEW_SHEET : sub == kViewSection ? QX_VIEW_SECTION : QX_VIEW_IMPORTED;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_scale(tag_t view, double* scale) {
+    QX_CHECK_FAIL("QX_VIEW_ask_scale");
+    DRAFT_REQUIRE(scale != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *scale = v->scale;
+    return 0;
+}
+
+extern "C" int QX_VIEW_set_scale(tag_t view, double scale) {
+    QX_CHECK_FAIL("QX_VIEW_set_scale");
+    DRAFT_REQUIRE(scale > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    v->scale = scale;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_matrix(tag_t view, double matrix[9]) {
+    QX_CHECK_FAIL("QX_VIEW_ask_matrix");
+    DRAFT_REQUIRE(matrix != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::copy(v->matrix.begin(), v->matrix.end(), matrix);
+    return 0;
+}
+
+extern "C" int QX_VIEW_map_model_to_drawing(tag_t view, const double model[3], double drawing[2]) {
+    QX_CHECK_FAIL("QX_VIEW_map_model_to_drawing");
+    DRAFT_REQUIRE(model != nullptr && drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    Vec3 d = model_to_drawing(*v, vec(model));
+    drawing[0] = d[0];
+    drawing[1] = d[1];
+    return 0;
+}
+
+extern "C" int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2], double model[3]) {
+    QX_CHECK_FAIL("QX_VIEW_map_drawing_to_model");
+    DRAFT_REQUIRE(model != nullptr && drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    put(model, drawing_to_model(*v, {drawing[0], drawing[1], 0}));
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden, tag_t** hidden) {
+    QX_CHECK_FAIL("QX_VIEW_ask_visible_objects");
+    DRAFT_REQUIRE(n_visible != nullptr && visible != nullptr && n_hidden != nullptr && hidden != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::vector<Tag> seen, off;
+    view_objects(*v, &seen, &off);
+    *n_visible = static_cast<int>(seen.size());
+    *visible = host_tags(seen);
+    *n_hidden = static_cast<int>(off.size());
+    *hidden = host_tags(off);
+    return 0;
+}
+
+extern "C" int QX_VIEW_hide_component(tag_t view, tag_t occurrence) {
+    QX_CHECK_FAIL("QX_VIEW_hide_component");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && alive_object(occurrence) != nullptr && adapter_is_occurrence(occurrence),
+                  QX_DRAFT_ERR_BAD_TAG);
+    v->hidden.insert(occurrence);
+    return 0;
+}
+
+extern "C" int QX_VIEW_show_component(tag_t view, tag_t occurrence) {
+    QX_CHECK_FAIL("QX_VIEW_show_component");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && alive_object(occurrence) != nullptr && adapter_is_occurrence(occurrence),
+                  QX_DRAFT_ERR_BAD_TAG);
+    v->hidden.erase(occurrence);
+    return 0;
+}
+
+extern "C" int QX_VIEW_is_component_hidden(tag_t view, tag_t occurrence, int* hidden) {
+    QX_CHECK_FAIL("QX_VIEW_is_component_hidden");
+    DRAFT_REQUIRE(hidden != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && adapter_is_occurrence(occurrence), QX_DRAFT_ERR_BAD_TAG);
+    *hidden = hidden_in(*v, occurrence) ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_model_views(tag_t part, int* count, tag_t** views) {
+    QX_CHECK_FAIL("QX_VIEW_ask_model_views");
+    DRAFT_REQUIRE(count != nullptr && views != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    if (part == kNullTag) part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    const std::vector<Tag>& list = part_draft(part).model_views;
+    *count = static_cast<int>(list.size());
+    *views = host_tags(list);
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_work_view(tag_t* view) {
+    QX_CHECK_FAIL("QX_VIEW_ask_work_view");
+    DRAFT_REQUIRE(view != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    *view = part_draft(part).work_view;
+    return 0;
+}
+
+extern "C" int QX_VIEW_make_work_view(tag_t view) {
+    QX_CHECK_FAIL("QX_VIEW_make_work_view");
+    const View* v = model_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    part_draft(v->part).work_view = view;
+    return 0;
+}
+
+extern "C" int QX_VIEW_save_work_view(const char* name, tag_t* view) {
+    QX_CHECK_FAIL("QX_VIEW_save_work_view");
+    DRAFT_REQUIRE(name != nullptr && *name != '\0' && view != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    PartDraft& draft = part_draft(part);
+    const View* work = model_view(draft.work_view);
+    DRAFT_REQUIRE(work != nullptr, QX_DRAFT_ERR_NOT_FOUND);
+    Mat3 matrix = work->matrix;
+    for (Tag t : draft.model_views) {
+        if (upper(find_object(t)->name) == upper(name)) {
+            store().views[t].matrix = matrix;
+            *view = t;
+            return 0;
+        }
+    }
+    Tag tag = new_object(kViewType, kViewModel, part, upper(name)).tag;
+    View& made = store().views[tag];
+    made.part = part;
+    made.base_name = upper(name);
+    made.matrix = matrix;
+    part_draft(part).model_views.push_back(tag);
+    *view = tag;
+    return 0;
+}
+
+extern "C" int QX_VIEW_rotate(tag_t view, const double axis[3], double angle) {
+    QX_CHECK_FAIL("QX_VIEW_rotate");
+    DRAFT_REQUIRE(axis != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(std::fabs(axis[0]) + std::fabs(axis[1]) + std::fabs(axis[2]) > 1e-12, QX_DRAFT_ERR_BAD_ARGUMENT);
+    View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    rotate_rows(v->matrix, vec(axis), angle);
+    return 0;
+}
+
+extern "C" int QX_VIEW_delete(tag_t view) {
+    QX_CHECK_FAIL("QX_VIEW_delete");
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(part_draft(v->part).work_view != view, QX_DRAFT_ERR_BAD_ARGUMENT);
+    delete_drafting_object(view);
+    return 0;
+}
+
+extern "C" int QX_KQ_create_cline_in_view(int count, const tag_t* views) {
+    QX_CHECK_FAIL("QX_KQ_create_cline_in_view");
+    DRAFT_REQUIRE(count >= 0 && (count == 0 || views != nullptr), QX_DRAFT_ERR_BAD_ARGUMENT);
+    for (int i = 0; i < count; ++i) DRAFT_REQUIRE(sheet_view(views[i]) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    for (int i = 0; i < count; ++i) {
+        const View* v = sheet_view(views[i]);
+        Tag tag = make_object(kAnnotationType, kCentrelineSubtype, v->part).tag;
+        store().centrelines[tag] = {v->part, views[i]};
+        adapter_record("centre lines in view " + find_object(views[i])->name);
+    }
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_centreline_count(tag_t view, int* count) {
+    QX_CHECK_FAIL("QX_VIEW_ask_centreline_count");
+    DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *count = 0;
+    for (const auto& [tag, line] : store().centrelines) {
+        if (line.view == view && alive_object(tag) != nullptr) ++*count;
+    }
+    return 0;
+}

@@ -1,0 +1,501 @@
+// The expression store: creation, edits, renames, deletes, and evaluation in dependency order.
+#include "expr/store.h"
+
+#include "model/parts.h"
+#include "qx/expressions.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace qx {
+
+namespace {
+
+char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool same_text_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower_char(a[i]) != lower_char(b[i])) return false;
+    return true;
+}
+
+// The file name of a specification (either separator), and that name without its extension.
+std::string_view file_name_of(std::string_view spec) {
+    size_t cut = spec.find_last_of("/\\:");
+    return cut == std::string_view::npos ? spec : spec.substr(cut + 1);
+}
+std::string_view stem_of(std::string_view file) {
+    size_t dot = file.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+// Every change of a formula or name: cached values lapse and the part counts as modified.
+void touch(Tag part, bool names_changed) {
+    ++expression_store().generation;
+    if (names_changed) ++expression_store().names_generation;
+    if (PartRecord* record = find_part(part)) record->modified = true;
+}
+
+// The part an expression's reference points to: its own part, or the loaded part named.
+Tag part_of_reference(const ExpressionRecord& from, const expr::Reference& ref) {
+    return ref.interpart ? expr_find_loaded_part(ref.part) : from.part;
+}
+
+// The expression a reference of a formula in `part` points to, or the code why there is none.
+int resolve(Tag part, const expr::Reference& ref, Tag& target) {
+    target = kNullTag;
+    Tag in = ref.interpart ? expr_find_loaded_part(ref.part) : part;
+    if (in == kNullTag) return QX_EXP_ERR_PART_NOT_LOADED;
+    target = expr_find(in, ref.name);
+    return target == kNullTag ? QX_EXP_ERR_UNDEFINED_NAME : 0;
+}
+
+// Evaluation of expressions in dependency order, without recursion over expressions (chains of
+// any length), with a memo per evaluation and the store's cache across evaluations.
+class Evaluation {
+public:
+    Evaluation() : epoch_(++last_epoch_) {}
+
+    expr::RefValue value_of(Tag root) {
+        ExpressionStore& store = expression_store();
+        std::vector<Frame> stack;
+        if (const ExpressionRecord* done = settled(root, store)) return done->eval_value;
+        push(stack, root, store);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            bool descended = false;
+            while (frame.next < frame.count) {
+                size_t slot = frame.base + frame.next++;
+                ExpressionRecord* dep = deps_[slot];
+                if (dep == nullptr) continue;
+                if (dep->eval_epoch == epoch_) {
+                    if (!dep->eval_done) {
+                        // On the stack: the formulas go round in a circle.
+                        rcs_[slot] = QX_EXP_ERR_CIRCULAR;
+                        deps_[slot] = nullptr;
+                        frame.tainted = true;
+                    }
+                    continue;
+                }
+                push(stack, dep->tag, store);   // invalidates `frame`
+                descended = true;
+                break;
+            }
+            if (descended) continue;
+            finish(stack.back(), store);
+            deps_.resize(stack.back().base);
+            rcs_.resize(stack.back().base);
+            stack.pop_back();
+        }
+        const ExpressionRecord* done = settled(root, store);
+        return done != nullptr ? done->eval_value : expr::RefValue{QX_EXP_ERR_NOT_EXPRESSION, 0};
+    }
+
+private:
+    struct Frame {
+        ExpressionRecord* rec = nullptr;
+        size_t base = 0;    // of its reference slots in deps_ and rcs_
+        size_t count = 0;
+        size_t next = 0;
+        bool cacheable = true;
+        bool tainted = false;
+    };
+    // Evaluations are told apart by a number that only grows (records restored by an undo keep
+    // older numbers, which never match again).
+    static inline std::uint64_t last_epoch_ = 0;
+    std::uint64_t epoch_;
+    // Reference slots of the frames on the stack, one run per frame: the record each slot names
+    // (null when it does not resolve) and why it does not resolve.
+    std::vector<ExpressionRecord*> deps_;
+    std::vector<int> rcs_;
+    std::vector<expr::RefValue> values_;
+
+    // The record of an expression evaluated in this evaluation; nullptr otherwise.
+    ExpressionRecord* settled(Tag tag, ExpressionStore& store) {
+        auto it = store.expressions.find(tag);
+        if (it == store.expressions.end()) return nullptr;
+        ExpressionRecord& rec = it->second;
+        return rec.eval_epoch == epoch_ && rec.eval_done ? &rec : nullptr;
+    }
+
+    void settle(ExpressionRecord& rec, expr::RefValue value, bool cacheable) {
+        rec.eval_epoch = epoch_;
+        rec.eval_done = true;
+        rec.eval_value = value;
+        rec.eval_cacheable = cacheable;
+    }
+
+    void push(std::vector<Frame>& stack, Tag tag, ExpressionStore& store) {
+        // Deleted expressions leave the store, so the store alone tells what is alive here.
+        auto it = store.expressions.find(tag);
+        if (it == store.expressions.end()) return;
+        ExpressionRecord& rec = it->second;
+        if (rec.cache_generation == store.generation) {
+            settle(rec, {rec.cache_rc, rec.cache_value}, true);
+            return;
+        }
+        const expr::Formula& f = *rec.formula;
+        if (rec.deps_generation != store.names_generation) {
+            rec.local_deps.assign(f.refs.size(), kNullTag);
+            for (size_t i = 0; i < f.refs.size(); ++i)
+                if (!f.refs[i].interpart) rec.local_deps[i] = expr_find(rec.part, f.refs[i].name);
+            rec.deps_generation = store.names_generation;
+        }
+        Frame frame;
+        frame.rec = &rec;
+        frame.base = deps_.size();
+        frame.count = f.refs.size();
+        deps_.resize(frame.base + frame.count, nullptr);
+        rcs_.resize(frame.base + frame.count, 0);
+        for (size_t i = 0; i < f.refs.size(); ++i) {
+            size_t slot = frame.base + i;
+            Tag dep = rec.local_deps[i];
+            if (f.refs[i].interpart) {
+                // Parts are loaded and closed outside this store: values across parts are not kept.
+                frame.cacheable = false;
+                rcs_[slot] = resolve(rec.part, f.refs[i], dep);
+            } else if (dep == kNullTag) {
+                rcs_[slot] = QX_EXP_ERR_UNDEFINED_NAME;
+            }
+            if (dep != kNullTag) {
+                auto found = store.expressions.find(dep);
+                if (found != store.expressions.end())
+                    deps_[slot] = &found->second;
+                else
+                    rcs_[slot] = QX_EXP_ERR_UNDEFINED_NAME;
+            }
+        }
+        rec.eval_epoch = epoch_;
+        rec.eval_done = false;
+        stack.push_back(frame);
+    }
+
+    void finish(const Frame& frame, ExpressionStore& store) {
+        ExpressionRecord& rec = *frame.rec;
+        values_.assign(frame.count, {});
+        bool cacheable = frame.cacheable && !frame.tainted;
+        for (size_t i = 0; i < frame.count; ++i) {
+            size_t slot = frame.base + i;
+            const ExpressionRecord* dep = deps_[slot];
+            if (dep == nullptr) {
+                values_[i] = {rcs_[slot], 0};
+                continue;
+            }
+            values_[i] = dep->eval_value;
+            cacheable = cacheable && dep->eval_cacheable;
+        }
+        expr::RefValue result;
+        result.rc = expr::evaluate_formula(*rec.formula, values_, result.value);
+        settle(rec, result, cacheable);
+        if (cacheable) {
+            rec.cache_value = result.value;
+            rec.cache_rc = result.rc;
+            rec.cache_generation = store.generation;
+        }
+    }
+};
+
+// Parses and checks a right side for expression `self` (0: a new one) in `part`: every reference
+// resolves and none leads back to `self`.
+int check_formula(Tag part, Tag self, const std::string& rhs, std::shared_ptr<const expr::Formula>& out) {
+    auto formula = std::make_shared<expr::Formula>();
+    if (int rc = expr::parse_formula(rhs, *formula)) return rc;
+    std::vector<Tag> todo;
+    for (const expr::Reference& ref : formula->refs) {
+        Tag target = kNullTag;
+        if (int rc = resolve(part, ref, target)) return rc;
+        if (target == self) return QX_EXP_ERR_CIRCULAR;
+        todo.push_back(target);
+    }
+    if (self != kNullTag) {
+        std::unordered_set<Tag> seen(todo.begin(), todo.end());
+        while (!todo.empty()) {
+            Tag t = todo.back();
+            todo.pop_back();
+            const ExpressionRecord* rec = find_expression(t);
+            if (rec == nullptr) continue;
+            for (const expr::Reference& ref : rec->formula->refs) {
+                Tag next = kNullTag;
+                if (resolve(rec->part, ref, next) != 0) continue;
+                if (next == self) return QX_EXP_ERR_CIRCULAR;
+                if (seen.insert(next).second) todo.push_back(next);
+            }
+        }
+    }
+    out = std::move(formula);
+    return 0;
+}
+
+// True when reference `ref` of a formula in `from_part` names expression `rec`.
+bool refers_to(Tag from_part, const expr::Reference& ref, const ExpressionRecord& rec) {
+    if (ref.name != rec.name) return false;
+    Tag in = ref.interpart ? expr_find_loaded_part(ref.part) : from_part;
+    return in == rec.part;
+}
+
+} // namespace
+
+Tag expr_find_loaded_part(std::string_view name) {
+    if (name.empty()) return kNullTag;
+    for (auto& [tag, record] : part_store().parts) {
+        if (find_part(tag) == nullptr) continue;
+        std::string_view file = file_name_of(record.file_spec);
+        if (same_text_nocase(stem_of(file), name) || same_text_nocase(file, name) ||
+            same_text_nocase(record.file_spec, name))
+            return tag;
+    }
+    return kNullTag;
+}
+
+ExpressionRecord* find_expression(Tag exp) {
+    auto& all = expression_store().expressions;
+    auto it = all.find(exp);
+    if (it == all.end() || alive_object(exp) == nullptr) return nullptr;
+    return &it->second;
+}
+
+Tag expr_find(Tag part, std::string_view name) {
+    auto& names = expression_store().names;
+    auto it = names.find(part);
+    if (it == names.end()) return kNullTag;
+    auto found = it->second.find(std::string(name));
+    return found == it->second.end() ? kNullTag : found->second;
+}
+
+std::vector<Tag> expr_of_part(Tag part) {
+    std::vector<Tag> out;
+    for (auto& [tag, rec] : expression_store().expressions)
+        if (rec.part == part) out.push_back(tag);
+    std::sort(out.begin(), out.end());
+    std::erase_if(out, [](Tag tag) { return alive_object(tag) == nullptr; });
+    return out;
+}
+
+Tag expr_owner(Tag exp) {
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr) return kNullTag;
+    if (rec->owner == kNullTag && !rec->owner_handle.empty()) {
+        // Owner as read from a part file: the object of that handle in the same part, once made.
+        for (auto& [tag, header] : object_table().objects) {
+            if (header.status == kStatusAlive && header.part == rec->part && header.handle == rec->owner_handle &&
+                tag != exp) {
+                rec->owner = tag;
+                rec->owner_handle.clear();
+                break;
+            }
+        }
+    }
+    return rec->owner != kNullTag && alive_object(rec->owner) != nullptr ? rec->owner : kNullTag;
+}
+
+std::vector<Tag> expr_of_owner(Tag owner) {
+    std::vector<Tag> out;
+    if (owner == kNullTag) return out;
+    std::vector<Tag> tags;
+    for (auto& [tag, rec] : expression_store().expressions) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
+    for (Tag tag : tags)
+        if (expr_owner(tag) == owner) out.push_back(tag);
+    return out;
+}
+
+int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& out) {
+    out = kNullTag;
+    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (!name.empty() && !expr::valid_name(name)) return QX_EXP_ERR_BAD_NAME;
+    if (!name.empty() && expr_find(part, name) != kNullTag) return QX_EXP_ERR_DUPLICATE_NAME;
+    std::shared_ptr<const expr::Formula> formula;
+    if (int rc = check_formula(part, kNullTag, rhs, formula)) return rc;
+    ObjectHeader& header = new_object(kExpressionType, 0, part, name);
+    ExpressionStore& store = expression_store();
+    ExpressionRecord& rec = store.expressions[header.tag];
+    rec.tag = header.tag;
+    rec.part = part;
+    rec.name = name;
+    rec.rhs = rhs;
+    set_formula(rec, std::move(formula));
+    if (!name.empty()) store.names[part][name] = header.tag;
+    touch(part, true);
+    out = header.tag;
+    return 0;
+}
+
+int expr_edit(Tag exp, const std::string& rhs) {
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    std::shared_ptr<const expr::Formula> formula;
+    if (int rc = check_formula(rec->part, exp, rhs, formula)) return rc;
+    rec->rhs = rhs;
+    set_formula(*rec, std::move(formula));
+    touch(rec->part, false);
+    return 0;
+}
+
+int expr_rename(Tag exp, const std::string& new_name) {
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    if (!expr::valid_name(new_name)) return QX_EXP_ERR_BAD_NAME;
+    if (new_name == rec->name) return 0;
+    if (expr_find(rec->part, new_name) != kNullTag) return QX_EXP_ERR_DUPLICATE_NAME;
+    ExpressionStore& store = expression_store();
+    // Rewrite every formula that names the expression, last occurrence first.
+    if (!rec->name.empty()) {
+        for (auto& [tag, other] : store.expressions) {
+            if (alive_object(tag) == nullptr) continue;
+            const expr::Formula& f = *other.formula;
+            std::vector<const expr::Occurrence*> hits;
+            for (const expr::Occurrence& occ : f.occurrences)
+                if (refers_to(other.part, f.refs[occ.slot], *rec)) hits.push_back(&occ);
+            if (hits.empty()) continue;
+            std::sort(hits.begin(), hits.end(),
+                      [](const expr::Occurrence* a, const expr::Occurrence* b) { return a->offset > b->offset; });
+            std::string text = other.rhs;
+            for (const expr::Occurrence* occ : hits) text.replace(occ->offset, occ->length, new_name);
+            auto formula = std::make_shared<expr::Formula>();
+            if (expr::parse_formula(text, *formula) != 0) continue;   // cannot happen: same shape
+            other.rhs = std::move(text);
+            set_formula(other, std::move(formula));
+            if (other.part != rec->part) touch(other.part, false);
+        }
+        store.names[rec->part].erase(rec->name);
+    }
+    rec->name = new_name;
+    store.names[rec->part][new_name] = exp;
+    if (ObjectHeader* header = find_object(exp)) header->name = new_name;
+    touch(rec->part, true);
+    return 0;
+}
+
+int expr_delete(Tag exp, bool force) {
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    ExpressionStore& store = expression_store();
+    if (!force) {
+        if (expr_owner(exp) != kNullTag) return QX_EXP_ERR_IN_USE;
+        if (!rec->name.empty()) {
+            for (auto& [tag, other] : store.expressions) {
+                if (tag == exp || alive_object(tag) == nullptr) continue;
+                for (const expr::Reference& ref : other.formula->refs)
+                    if (refers_to(other.part, ref, *rec)) return QX_EXP_ERR_IN_USE;
+            }
+        }
+    }
+    if (!rec->name.empty()) {
+        auto& names = store.names[rec->part];
+        auto it = names.find(rec->name);
+        if (it != names.end() && it->second == exp) names.erase(it);
+    }
+    Tag part = rec->part;
+    store.expressions.erase(exp);
+    if (ObjectHeader* header = find_object(exp)) header->status = kStatusDeleted;
+    touch(part, true);
+    return 0;
+}
+
+void expr_delete_owned_by(Tag owner) {
+    for (Tag tag : expr_of_owner(owner)) expr_delete(tag, true);
+}
+
+int expr_set_owner(Tag exp, Tag owner) {
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    if (owner != kNullTag && alive_object(owner) == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
+    rec->owner = owner;
+    rec->owner_handle.clear();
+    return 0;
+}
+
+int expr_value(Tag exp, double& value) {
+    if (find_expression(exp) == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    Evaluation evaluation;
+    expr::RefValue v = evaluation.value_of(exp);
+    if (v.rc == 0) value = v.value;
+    return v.rc;
+}
+
+int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
+    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    expr::Formula formula;
+    if (int rc = expr::parse_formula(rhs, formula)) return rc;
+    Evaluation evaluation;
+    std::vector<expr::RefValue> values(formula.refs.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        Tag target = kNullTag;
+        if (int rc = resolve(part, formula.refs[i], target)) {
+            values[i] = {rc, 0};
+            continue;
+        }
+        values[i] = evaluation.value_of(target);
+    }
+    double v = 0;
+    if (int rc = expr::evaluate_formula(formula, values, v)) return rc;
+    value = v;
+    return 0;
+}
+
+int expr_update_part(Tag part) {
+    std::vector<Tag> tags;
+    for (auto& [tag, rec] : expression_store().expressions)
+        if (rec.part == part && !rec.formula->is_text) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
+    Evaluation evaluation;
+    int first = 0;
+    for (Tag tag : tags) {
+        expr::RefValue v = evaluation.value_of(tag);
+        if (v.rc != 0 && first == 0) first = v.rc;
+    }
+    return first;
+}
+
+std::vector<Tag> expr_parts_referenced_by(Tag part) {
+    std::vector<Tag> out;
+    for (auto& [tag, rec] : expression_store().expressions) {
+        if (rec.part != part || !rec.interpart) continue;
+        for (const expr::Reference& ref : rec.formula->refs) {
+            if (!ref.interpart) continue;
+            Tag p = expr_find_loaded_part(ref.part);
+            if (p != kNullTag && p != part && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Tag> expr_parts_referring_to(Tag part) {
+    std::vector<Tag> out;
+    for (auto& [tag, rec] : expression_store().expressions) {
+        if (!rec.interpart || rec.part == part || std::find(out.begin(), out.end(), rec.part) != out.end())
+            continue;
+        for (const expr::Reference& ref : rec.formula->refs) {
+            if (ref.interpart && part_of_reference(rec, ref) == part && find_part(rec.part) != nullptr) {
+                out.push_back(rec.part);
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const char* expr_error_text(int code) {
+    switch (code) {
+    case QX_EXP_ERR_SYNTAX: return "Syntax error in expression";
+    case QX_EXP_ERR_NOT_EXPRESSION: return "Object is not an expression";
+    case QX_EXP_ERR_UNDEFINED_NAME: return "Expression refers to an undefined name";
+    case QX_EXP_ERR_PART_NOT_LOADED: return "Expression refers to a part that is not loaded";
+    case QX_EXP_ERR_TOKEN: return "Expression holds an unresolved token";
+    case QX_EXP_ERR_TEXT_VALUE: return "String expression used as a number";
+    case QX_EXP_ERR_MATH: return "Expression cannot be evaluated";
+    case QX_EXP_ERR_BAD_NAME: return "Invalid expression name";
+    case QX_EXP_ERR_DUPLICATE_NAME: return "Expression name already exists";
+    case QX_EXP_ERR_IN_USE: return "Expression is in use";
+    case QX_EXP_ERR_NO_PART: return "No part for the expression";
+    case QX_EXP_ERR_BAD_ARGUMENT: return "Invalid argument";
+    case QX_EXP_ERR_UPDATE_LOCKED: return "Model update is locked";
+    case QX_EXP_ERR_CIRCULAR: return "Circular reference in expressions";
+    default: return nullptr;
+    }
+}
+
+} // namespace qx

@@ -1,0 +1,107 @@
+// The expression store: every expression of every part, with its parsed formula, and the
+// operations the C interface, the journalled layer, the model update and the part file share.
+#pragma once
+
+#include "expr/formula.h"
+#include "model/objects.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qx {
+
+// Object type of an expression.
+constexpr int kExpressionType = 84;
+
+struct ExpressionRecord {
+    Tag tag = kNullTag;
+    Tag part = kNullTag;
+    Tag owner = kNullTag;          // feature or other object the expression belongs to
+    std::string owner_handle;      // owner as read from a part file, until the owner is found
+    std::string name;              // empty: a nameless (trial) expression
+    std::string rhs;               // as written, comment included
+    std::shared_ptr<const expr::Formula> formula;   // never null; set with set_formula
+    bool interpart = false;        // the formula refers to another part
+    // Value as last evaluated, valid while cache_generation equals the store's generation.
+    double cache_value = 0;
+    int cache_rc = 0;
+    std::uint64_t cache_generation = 0;
+    // The expressions the same-part references name (per reference slot, 0 for none or for a
+    // reference to another part), valid while deps_generation equals the store's names_generation.
+    std::vector<Tag> local_deps;
+    std::uint64_t deps_generation = 0;
+    // Scratch of the evaluation running now (see the evaluation in store.cpp).
+    std::uint64_t eval_epoch = 0;
+    bool eval_done = false;
+    bool eval_cacheable = false;
+    expr::RefValue eval_value;
+};
+
+struct ExpressionStore {
+    std::unordered_map<Tag, ExpressionRecord> expressions;   // listings sort by tag
+    std::map<Tag, std::unordered_map<std::string, Tag>> names;   // per part: name -> expression
+    std::uint64_t generation = 1;        // grows with every change of any formula or name
+    std::uint64_t names_generation = 1;  // grows with every change of the names of a part
+    // Model update state.
+    bool update_locked = false;
+    bool session_delayed = false;
+    int update_fail_option = 0;
+    std::vector<Tag> waiting;       // parts waiting for the update, in the order they came
+};
+
+inline ExpressionStore& expression_store() { return state<ExpressionStore>(); }
+
+inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formula> formula) {
+    rec.interpart = false;
+    for (const expr::Reference& ref : formula->refs) rec.interpart = rec.interpart || ref.interpart;
+    rec.formula = std::move(formula);
+    rec.deps_generation = 0;
+}
+
+// The loaded part whose file name (no folder, no extension) equals `name` without regard to case
+// (the full file name or file specification also match); 0 when none.
+Tag expr_find_loaded_part(std::string_view name);
+
+// The record of an alive expression; nullptr otherwise.
+ExpressionRecord* find_expression(Tag exp);
+// The expression of that name in a part; 0 when none.
+Tag expr_find(Tag part, std::string_view name);
+// The expressions of a part in creation order.
+std::vector<Tag> expr_of_part(Tag part);
+// The expressions of an owner in creation order.
+std::vector<Tag> expr_of_owner(Tag owner);
+// The owner of an expression (0 when none or no longer alive).
+Tag expr_owner(Tag exp);
+
+// Creates an expression; `name` empty makes a nameless one. 0 or a host code.
+int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& out);
+// Replaces the right side after the checks. 0 or a host code.
+int expr_edit(Tag exp, const std::string& rhs);
+int expr_rename(Tag exp, const std::string& new_name);
+// Deletes; `force` skips the in-use checks (an owner deleting its own expressions).
+int expr_delete(Tag exp, bool force);
+// Deletes every expression of an owner (a feature that goes away).
+void expr_delete_owned_by(Tag owner);
+// Attaches an expression to an owner object (0 detaches).
+int expr_set_owner(Tag exp, Tag owner);
+
+// The number value now. 0 or a host code.
+int expr_value(Tag exp, double& value);
+// Evaluates a right side in a part without creating anything.
+int expr_evaluate_text(Tag part, std::string_view rhs, double& value);
+// Re-evaluates every expression of a part in dependency order: the expression update step.
+int expr_update_part(Tag part);
+// The parts (by their loaded tag) that the expressions of `part` refer to, and the loaded parts
+// whose expressions refer to `part`.
+std::vector<Tag> expr_parts_referenced_by(Tag part);
+std::vector<Tag> expr_parts_referring_to(Tag part);
+
+// The message of an expression code; nullptr for a code that is not one of ours.
+const char* expr_error_text(int code);
+
+} // namespace qx

@@ -1,0 +1,1224 @@
+// Building a part: every feature in order from its definition, then naming the faces and edges of
+// the bodies so that their tags stay what they were wherever the same feature made them again.
+//
+// Runs of holes (and their instances) on one body are cut in one boolean: the kernel's general
+// fuse finds the few faces each tool meets, so a plate with many holes builds in time that grows
+// with the number of holes, not with its square.
+#include "geom/kernel.h"
+
+#include "qx/modeling.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopoDS_Wire.hxx>
+#include <Bnd_Box.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <GC_MakeSegment.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace qx::geom {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct CutBatch {
+    Tag target = kNullTag;
+    std::vector<Keyed> tools;
+    std::vector<Tag> features;
+};
+
+struct BuildContext {
+    Tag part = kNullTag;
+    std::map<Tag, Keyed> live;     // body -> its shape so far
+    std::map<Tag, Keyed> consumed; // tools of booleans, as they were when consumed
+    CutBatch batch;
+    int first_error = 0;
+};
+
+void fail(Feature& f, int code, BuildContext& ctx) {
+    f.error = code;
+    f.active = false;
+    if (ctx.first_error == 0) ctx.first_error = code;
+}
+
+int eval_sizes(Feature& f) {
+    f.values.clear();
+    for (auto& [name, text] : f.exprs) {
+        if (text.empty()) continue;
+        double v = 0.0;
+        if (!geom_eval_size(f.part, text, v)) return QX_MODL_ERR_BAD_EXPRESSION;
+        f.values[name] = v;
+    }
+    return 0;
+}
+
+double value_or(const Feature& f, const char* name, double fallback) {
+    auto it = f.values.find(name);
+    return it == f.values.end() ? fallback : it->second;
+}
+
+const double* vec_or_null(const Feature& f, const char* name, size_t size) {
+    auto it = f.vecs.find(name);
+    if (it == f.vecs.end() || it->second.size() < size) return nullptr;
+    return it->second.data();
+}
+
+Tag ref0(const Feature& f, const char* name) {
+    auto it = f.refs.find(name);
+    return it == f.refs.end() || it->second.empty() ? kNullTag : it->second.front();
+}
+
+bool has_solid(const TopoDS_Shape& shape) {
+    return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+// Keys of a keyed shape in the kernel's face order.
+std::vector<std::string> keys_in_order(const Keyed& k) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(k.shape, TopAbs_FACE, faces);
+    std::vector<std::string> keys(faces.Extent());
+    for (int i = 1; i <= faces.Extent(); ++i)
+        if (k.keys.IsBound(faces(i))) keys[i - 1] = k.keys.Find(faces(i)).key;
+    return keys;
+}
+
+// ---- primitives -----------------------------------------------------------------------------
+
+int build_primitive(Feature& f, TopoDS_Shape& out) {
+    switch (f.kind) {
+    case FeatureKind::Block: {
+        double x = value_or(f, "x", 0), y = value_or(f, "y", 0), z = value_or(f, "z", 0);
+        if (x <= 0 || y <= 0 || z <= 0) return QX_MODL_ERR_BAD_SIZE;
+        const double* corner = vec_or_null(f, "corner", 3);
+        const double* m = vec_or_null(f, "orientation", 9);
+        gp_Dir xd(1, 0, 0), zd(0, 0, 1);
+        if (m != nullptr && (!to_dir(m, xd) || !to_dir(m + 6, zd))) return QX_MODL_ERR_BAD_ARGUMENT;
+        gp_Ax2 ax(to_pnt(corner), zd, xd);
+        out = BRepPrimAPI_MakeBox(ax, x, y, z).Shape();
+        return 0;
+    }
+    case FeatureKind::Cylinder: {
+        double h = value_or(f, "height", 0), d = value_or(f, "diameter", 0);
+        if (h <= 0 || d <= 0) return QX_MODL_ERR_BAD_SIZE;
+        gp_Dir dir;
+        if (!to_dir(vec_or_null(f, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakeCylinder(gp_Ax2(to_pnt(vec_or_null(f, "origin", 3)), dir), d / 2, h).Shape();
+        return 0;
+    }
+    case FeatureKind::Cone: {
+        double d1 = value_or(f, "base_diameter", 0), d2 = value_or(f, "top_diameter", 0), h = value_or(f, "height", 0);
+        if (h <= 0 || d1 < 0 || d2 < 0 || (d1 == 0 && d2 == 0) || std::abs(d1 - d2) < 1e-9) return QX_MODL_ERR_BAD_SIZE;
+        gp_Dir dir;
+        if (!to_dir(vec_or_null(f, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakeCone(gp_Ax2(to_pnt(vec_or_null(f, "origin", 3)), dir), d1 / 2, d2 / 2, h).Shape();
+        return 0;
+    }
+    case FeatureKind::Sphere: {
+        double d = value_or(f, "diameter", 0);
+        if (d <= 0) return QX_MODL_ERR_BAD_SIZE;
+        out = BRepPrimAPI_MakeSphere(to_pnt(vec_or_null(f, "centre", 3)), d / 2).Shape();
+        return 0;
+    }
+    case FeatureKind::Extrude: {
+        double dist = value_or(f, "distance", 0);
+        if (dist == 0) return QX_MODL_ERR_BAD_SIZE;
+        gp_Dir dir;
+        if (!to_dir(vec_or_null(f, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
+        const std::vector<double>& prof = f.vecs["profile"];
+        if (prof.empty() || prof.size() % 10 != 0) return QX_MODL_ERR_BAD_ARGUMENT;
+        BRepBuilderAPI_MakeWire wire;
+        for (size_t i = 0; i < prof.size(); i += 10) {
+            const double* s = &prof[i];
+            gp_Pnt a = to_pnt(s + 1), m = to_pnt(s + 4), b = to_pnt(s + 7);
+            if (a.Distance(b) < 1e-9) return QX_MODL_ERR_BAD_ARGUMENT;
+            if (static_cast<int>(s[0]) == QX_MODL_ARC_SEGMENT) {
+                GC_MakeArcOfCircle arc(a, m, b);
+                if (!arc.IsDone()) return QX_MODL_ERR_BAD_ARGUMENT;
+                wire.Add(BRepBuilderAPI_MakeEdge(arc.Value()).Edge());
+            } else {
+                wire.Add(BRepBuilderAPI_MakeEdge(a, b).Edge());
+            }
+            if (!wire.IsDone()) return QX_MODL_ERR_BAD_ARGUMENT;
+        }
+        if (!wire.Wire().Closed()) return QX_MODL_ERR_BAD_ARGUMENT;
+        BRepBuilderAPI_MakeFace face(wire.Wire(), true);
+        if (!face.IsDone()) return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakePrism(face.Face(), gp_Vec(dir) * dist).Shape();
+        return 0;
+    }
+    default: return QX_MODL_ERR_BUILD_FAILED;
+    }
+}
+
+// ---- holes --------------------------------------------------------------------------------------
+
+// How far the hole's tool starts above its placement face, so that it cuts cleanly through it.
+constexpr double kHoleLeadIn = 1.0;
+
+int hole_tool(const Feature& hole, const gp_Pnt& pos, const gp_Dir& dir, const TopoDS_Shape& target, TopoDS_Shape& out) {
+    auto fl = hole.flags.find("kind");
+    int kind = fl == hole.flags.end() ? QX_MODL_SIMPLE_HOLE : fl->second;
+    auto th = hole.flags.find("through");
+    bool through = th != hole.flags.end() && th->second != 0;
+    double r = value_or(hole, "diameter", 0) / 2;
+    if (r <= 0) return QX_MODL_ERR_BAD_SIZE;
+    double depth = 0;
+    if (through) {
+        Bnd_Box box;
+        BRepBndLib::Add(target, box);
+        if (box.IsVoid()) return QX_MODL_ERR_NO_GEOMETRY;
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        double far = -1e300;
+        for (int c = 0; c < 8; ++c) {
+            gp_Pnt p(c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0);
+            far = std::max(far, gp_Vec(pos, p).Dot(gp_Vec(dir)));
+        }
+        depth = far + 1.0;
+        if (depth <= 0) return QX_MODL_ERR_BOOLEAN_EMPTY;
+    } else {
+        depth = value_or(hole, "depth", 0);
+        if (depth <= 0) return QX_MODL_ERR_BAD_SIZE;
+    }
+    const double up = kHoleLeadIn;
+    std::vector<std::pair<double, double>> pts; // (radius, depth)
+    pts.emplace_back(0.0, -up);
+    if (kind == QX_MODL_COUNTERBORE_HOLE) {
+        double R = value_or(hole, "counter_diameter", 0) / 2, cd = value_or(hole, "counter_depth", 0);
+        if (R <= r || cd <= 0 || cd >= depth) return QX_MODL_ERR_BAD_SIZE;
+        pts.emplace_back(R, -up);
+        pts.emplace_back(R, cd);
+        pts.emplace_back(r, cd);
+    } else if (kind == QX_MODL_COUNTERSINK_HOLE) {
+        double R = value_or(hole, "counter_diameter", 0) / 2, a = value_or(hole, "countersink_angle", 0);
+        if (R <= r || a <= 0 || a >= 180) return QX_MODL_ERR_BAD_SIZE;
+        double t = std::tan(a * kPi / 360.0);
+        double sink = (R - r) / t;
+        if (sink >= depth) return QX_MODL_ERR_BAD_SIZE;
+        pts.emplace_back(R + up * t, -up);
+        pts.emplace_back(r, sink);
+    } else {
+        pts.emplace_back(r, -up);
+    }
+    pts.emplace_back(r, depth);
+    double tip = through ? 0.0 : value_or(hole, "tip_angle", 0);
+    if (tip < 0 || tip >= 180) return QX_MODL_ERR_BAD_SIZE;
+    if (tip > 0)
+        pts.emplace_back(0.0, depth + r / std::tan(tip * kPi / 360.0));
+    else
+        pts.emplace_back(0.0, depth);
+
+    gp_Ax2 frame(pos, dir);
+    gp_Vec xv(frame.XDirection()), zv(dir);
+    BRepBuilderAPI_MakePolygon poly;
+    for (auto& [rr, z] : pts) poly.Add(pos.Translated(xv * rr + zv * z));
+    poly.Close();
+    if (!poly.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
+    BRepBuilderAPI_MakeFace face(poly.Wire(), true);
+    if (!face.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
+    BRepPrimAPI_MakeRevol revol(face.Face(), gp_Ax1(pos, dir), 2 * kPi);
+    if (!revol.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
+    out = revol.Shape();
+    return 0;
+}
+
+// The hole feature an instance copies, with the offset of the copy.
+Feature* master_hole(Feature& f, gp_Vec& offset) {
+    offset = gp_Vec(0, 0, 0);
+    Feature* cur = &f;
+    for (int guard = 0; guard < 64 && cur != nullptr; ++guard) {
+        if (cur->kind == FeatureKind::Hole) return cur;
+        if (cur->kind != FeatureKind::Instance) return nullptr;
+        if (const double* o = vec_or_null(*cur, "offset", 3)) offset += to_vec(o);
+        cur = find_feature(ref0(*cur, "master"));
+    }
+    return nullptr;
+}
+
+void flush_batch(BuildContext& ctx) {
+    CutBatch batch = std::move(ctx.batch);
+    ctx.batch = CutBatch{};
+    if (batch.features.empty()) return;
+    auto it = ctx.live.find(batch.target);
+    if (it == ctx.live.end()) {
+        for (Tag t : batch.features) fail(store().features[t], QX_MODL_ERR_NOT_A_BODY, ctx);
+        return;
+    }
+    TopTools_ListOfShape args, tools;
+    args.Append(it->second.shape);
+    for (Keyed& k : batch.tools) tools.Append(k.shape);
+    BRepAlgoAPI_Cut op;
+    op.SetArguments(args);
+    op.SetTools(tools);
+    op.SetRunParallel(false);
+    try {
+        op.Build();
+    } catch (const Standard_Failure&) {
+    }
+    if (!op.IsDone() || op.HasErrors() || !has_solid(op.Shape())) {
+        for (Tag t : batch.features) fail(store().features[t], QX_MODL_ERR_BUILD_FAILED, ctx);
+        return;
+    }
+    std::vector<const Keyed*> inputs{&it->second};
+    for (Keyed& k : batch.tools) inputs.push_back(&k);
+    Keyed result;
+    result.shape = op.Shape();
+    result.keys = keys_after(op, inputs, result.shape);
+    it->second = std::move(result);
+    for (Tag t : batch.features) {
+        Feature& f = store().features[t];
+        f.active = true;
+        f.body = batch.target;
+    }
+}
+
+void add_hole(Feature& f, BuildContext& ctx) {
+    gp_Vec offset;
+    Feature* master = master_hole(f, offset);
+    if (master == nullptr || (master != &f && master->error != 0)) {
+        fail(f, QX_MODL_ERR_NOT_A_FEATURE, ctx);
+        return;
+    }
+    Tag target = ref0(*master, "target");
+    if (ctx.batch.target != target) flush_batch(ctx);
+    auto it = ctx.live.find(target);
+    if (it == ctx.live.end()) {
+        fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+        return;
+    }
+    gp_Dir dir;
+    if (!to_dir(vec_or_null(*master, "direction", 3), dir)) {
+        fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
+        return;
+    }
+    gp_Pnt pos = to_pnt(vec_or_null(*master, "position", 3)).Translated(offset);
+    TopoDS_Shape tool;
+    if (int rc = hole_tool(*master, pos, dir, it->second.shape, tool)) {
+        fail(f, rc, ctx);
+        return;
+    }
+    ctx.batch.target = target;
+    ctx.batch.tools.push_back(keyed_by_index(tool, f.serial));
+    ctx.batch.features.push_back(f.tag);
+}
+
+// ---- booleans, links, offsets ----------------------------------------------------------------------
+
+void add_boolean(Feature& f, BuildContext& ctx) {
+    Tag target = ref0(f, "target");
+    auto tit = ctx.live.find(target);
+    if (tit == ctx.live.end()) {
+        fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+        return;
+    }
+    TopTools_ListOfShape args, tools;
+    args.Append(tit->second.shape);
+    std::vector<Tag> tool_tags = f.refs["tools"];
+    std::vector<const Keyed*> inputs{&tit->second};
+    for (Tag t : tool_tags) {
+        auto it = ctx.live.find(t);
+        if (it == ctx.live.end() || t == target) {
+            fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+            return;
+        }
+        tools.Append(it->second.shape);
+        inputs.push_back(&it->second);
+    }
+    bool cut = f.kind == FeatureKind::Subtract;
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+    if (cut)
+        op = std::make_unique<BRepAlgoAPI_Cut>();
+    else
+        op = std::make_unique<BRepAlgoAPI_Fuse>();
+    op->SetArguments(args);
+    op->SetTools(tools);
+    op->SetRunParallel(false);
+    try {
+        op->Build();
+    } catch (const Standard_Failure&) {
+    }
+    if (!op->IsDone() || op->HasErrors()) {
+        fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        return;
+    }
+    if (!has_solid(op->Shape())) {
+        fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+        return;
+    }
+    Keyed result;
+    result.shape = op->Shape();
+    result.keys = keys_after(*op, inputs, result.shape);
+    for (Tag t : tool_tags) {
+        ctx.consumed[t] = std::move(ctx.live[t]);
+        ctx.live.erase(t);
+    }
+    ctx.live[target] = std::move(result);
+    f.body = target;
+    f.active = true;
+}
+
+// The transform of a linked feature: from its context occurrence when it has one alive, else the
+// one it keeps.
+Xform link_transform(Feature& f) {
+    Tag context = ref0(f, "context");
+    if (context != kNullTag && geom_find_occurrence(context) != nullptr) {
+        Xform x = xform_compose(xform_inverse(part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
+        f.vecs["transform"].assign(x.begin(), x.end());
+        return x;
+    }
+    const double* t = vec_or_null(f, "transform", 12);
+    if (t == nullptr) return xform_identity();
+    Xform x{};
+    std::copy(t, t + 12, x.begin());
+    return x;
+}
+
+
+// The source of a link as built now: its keyed shape (before the link's transform).
+bool link_source(Tag source, BuildContext& ctx, Keyed& out) {
+    auto it = ctx.live.find(source);
+    if (it != ctx.live.end()) {
+        out = it->second;
+        return true;
+    }
+    Body* sb = find_any_body(source);
+    if (sb == nullptr) return false;
+    if (sb->part != ctx.part) ensure_built(sb->part);
+    if (sb->shape.IsNull()) return false;
+    out.shape = sb->shape;
+    std::vector<std::string> keys = face_keys_of(*sb);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(sb->shape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        FaceKeyed k;
+        k.key = keys[i - 1];
+        out.keys.Bind(faces(i), k);
+    }
+    return true;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// A linked feature whose link is broken or fixed at its time stamp: the shape it keeps. False when
+// the link is live.
+bool add_frozen(Feature& f, BuildContext& ctx, Tag source) {
+    auto fix = f.flags.find("fix");
+    if (!f.broken && (fix == f.flags.end() || fix->second == 0)) return false;
+    if (f.frozen.IsNull()) {
+        fail(f, QX_MODL_ERR_NO_GEOMETRY, ctx);
+        return true;
+    }
+    ctx.live[f.body] = keyed_as_copy(f.frozen, f.serial, source, split_lines(f.texts["frozen_keys"]));
+    f.active = true;
+    return true;
+}
+
+void add_linked_body(Feature& f, BuildContext& ctx) {
+    Tag source = ref0(f, "source");
+    if (add_frozen(f, ctx, source)) return;
+    Keyed src;
+    if (!link_source(source, ctx, src)) {
+        fail(f, QX_MODL_ERR_NO_OBJECT, ctx);
+        return;
+    }
+    Xform x = link_transform(f);
+    ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    f.active = true;
+}
+
+// A face with the orientation it has in `shape` (names are kept per face whatever its orientation).
+TopoDS_Face face_as_in(const TopoDS_Shape& shape, const TopoDS_Shape& face) {
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
+        if (e.Current().IsSame(face)) return TopoDS::Face(e.Current());
+    return TopoDS::Face(face);
+}
+
+// Moves one planar face of a keyed shape along its outward normal by d. 0 or a host code.
+int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
+    TopoDS_Face face;
+    FaceKeyed name;
+    for (KeyMap::Iterator it(body.keys); it.More(); it.Next()) {
+        if (it.Value().key == key) {
+            face = TopoDS::Face(it.Key());
+            name = it.Value();
+            break;
+        }
+    }
+    if (face.IsNull()) return QX_MODL_ERR_NOT_A_FACE;
+    face = face_as_in(body.shape, face);
+    BRepAdaptor_Surface surface(face);
+    if (surface.GetType() != GeomAbs_Plane) return QX_MODL_ERR_OFFSET_REFUSED;
+    gp_Dir n = surface.Plane().Axis().Direction();
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    if (d < 0) {
+        // The body must reach further behind the face than the offset goes.
+        Bnd_Box box;
+        BRepBndLib::Add(body.shape, box);
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        gp_Pnt on = surface.Plane().Location();
+        double reach = 0;
+        for (int c = 0; c < 8; ++c) {
+            gp_Pnt p(c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0);
+            reach = std::max(reach, -gp_Vec(on, p).Dot(gp_Vec(n)));
+        }
+        if (reach <= -d + 1e-9) return QX_MODL_ERR_OFFSET_REFUSED;
+    }
+    BRepPrimAPI_MakePrism prism(face, gp_Vec(n) * d);
+    if (!prism.IsDone()) return QX_MODL_ERR_OFFSET_REFUSED;
+    Keyed tool = keyed_by_index(prism.Shape(), serial);
+    // The far face of the prism is where the offset face now lies: it keeps the face's name.
+    tool.keys.Bind(prism.LastShape(), name);
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+    if (d > 0)
+        op = std::make_unique<BRepAlgoAPI_Fuse>();
+    else
+        op = std::make_unique<BRepAlgoAPI_Cut>();
+    TopTools_ListOfShape args, tools;
+    args.Append(body.shape);
+    tools.Append(tool.shape);
+    op->SetArguments(args);
+    op->SetTools(tools);
+    op->SetRunParallel(false);
+    try {
+        op->Build();
+        if (op->IsDone() && !op->HasErrors()) op->SimplifyResult();
+    } catch (const Standard_Failure&) {
+    }
+    if (!op->IsDone() || op->HasErrors() || !has_solid(op->Shape())) return QX_MODL_ERR_OFFSET_REFUSED;
+    Keyed result;
+    result.shape = op->Shape();
+    result.keys = keys_after(*op, {&body, &tool}, result.shape);
+    body = std::move(result);
+    return 0;
+}
+
+void add_offset(Feature& f, BuildContext& ctx) {
+    auto tit = ctx.live.find(f.body);
+    if (tit == ctx.live.end()) {
+        fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+        return;
+    }
+    double d = value_or(f, "distance", 0);
+    std::vector<std::string> keys;
+    for (Tag face : f.refs["faces"]) {
+        auto it = store().faces.find(face);
+        if (it == store().faces.end()) {
+            fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+            return;
+        }
+        keys.push_back(it->second.key);
+    }
+    if (d != 0) {
+        Keyed work = tit->second;
+        for (const std::string& key : keys) {
+            if (int rc = offset_one_face(work, key, d, f.serial)) {
+                fail(f, rc, ctx);
+                return;
+            }
+        }
+        tit->second = std::move(work);
+    }
+    f.active = true;
+}
+
+TopoDS_Face current_face(Tag face, BuildContext& ctx);
+
+// A sheet of faces of a source body, moved into this part. `faces` are face tags of the source.
+void add_linked_sheet(Feature& f, BuildContext& ctx, const std::vector<Tag>& faces) {
+    Tag source_body = kNullTag;
+    if (!faces.empty()) {
+        auto fr = store().faces.find(faces.front());
+        if (fr != store().faces.end()) source_body = fr->second.body;
+    }
+    if (add_frozen(f, ctx, source_body)) return;
+    BRep_Builder builder;
+    TopoDS_Compound sheet;
+    builder.MakeCompound(sheet);
+    std::vector<std::string> keys;
+    auto rev = f.flags.find("reverse");
+    bool reverse = rev != f.flags.end() && rev->second != 0;
+    for (Tag t : faces) {
+        TopoDS_Shape face = current_face(t, ctx);
+        if (face.IsNull()) {
+            fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+            return;
+        }
+        const FaceRec& rec = store().faces[t];
+        source_body = rec.body;
+        if (reverse) face.Reverse();
+        builder.Add(sheet, face);
+        keys.push_back(rec.key);
+    }
+    Xform x = link_transform(f);
+    TopoDS_Shape shape = moved(sheet, x);
+    // Compound order is the order faces were added; the kernel's face map follows it.
+    ctx.live[f.body] = keyed_as_copy(shape, f.serial, source_body, keys);
+    f.active = true;
+}
+
+// Faces of a body reached from a seed across shared edges without entering a boundary face.
+std::vector<Tag> region_faces(Tag seed, const std::vector<Tag>& boundary) {
+    std::vector<Tag> out;
+    FaceRec* start = find_face(seed);
+    if (start == nullptr) return out;
+    Body* body = find_any_body(start->body);
+    if (body == nullptr) return out;
+    TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+    TopExp::MapShapesAndAncestors(body->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+    NCollection_DataMap<TopoDS_Shape, Tag, TopTools_ShapeMapHasher> tag_of;
+    for (Tag t : body->faces)
+        if (FaceRec* r = find_face(t)) tag_of.Bind(r->face, t);
+    std::set<Tag> stop(boundary.begin(), boundary.end());
+    std::set<Tag> seen{seed};
+    std::vector<Tag> todo{seed};
+    while (!todo.empty()) {
+        Tag t = todo.back();
+        todo.pop_back();
+        out.push_back(t);
+        FaceRec* r = find_face(t);
+        for (TopExp_Explorer e(r->face, TopAbs_EDGE); e.More(); e.Next()) {
+            int index = edge_faces.FindIndex(e.Current());
+            if (index == 0) continue;
+            for (TopTools_ListOfShape::Iterator n(edge_faces(index)); n.More(); n.Next()) {
+                if (!tag_of.IsBound(n.Value())) continue;
+                Tag next = tag_of.Find(n.Value());
+                if (seen.count(next) || stop.count(next)) continue;
+                seen.insert(next);
+                todo.push_back(next);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A face as this build has it so far: from the body being built when the face is of this part,
+// else as its own part was built.
+TopoDS_Face current_face(Tag face, BuildContext& ctx) {
+    auto it = store().faces.find(face);
+    if (it == store().faces.end()) return {};
+    auto live = ctx.live.find(it->second.body);
+    if (live != ctx.live.end()) {
+        for (KeyMap::Iterator k(live->second.keys); k.More(); k.Next())
+            if (k.Value().key == it->second.key) return face_as_in(live->second.shape, k.Key());
+        return {};
+    }
+    Tag part = owning_part(face);
+    if (part != ctx.part) ensure_built(part);
+    FaceRec* rec = find_face(face);
+    return rec == nullptr ? TopoDS_Face() : rec->face;
+}
+
+void add_offset_surface(Feature& f, BuildContext& ctx) {
+    TopoDS_Face face = current_face(ref0(f, "face"), ctx);
+    if (face.IsNull()) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+    double d = value_or(f, "distance", 0);
+    TopoDS_Shape sheet;
+    if (d == 0) {
+        sheet = face;
+    } else {
+        // The host's sense is the face normal out of the material; the kernel's sense of a lone
+        // face is its own. Offset, and take the other side when the sheet went the wrong way.
+        BRepAdaptor_Surface s(face);
+        double u = (s.FirstUParameter() + s.LastUParameter()) / 2, v = (s.FirstVParameter() + s.LastVParameter()) / 2;
+        gp_Pnt p;
+        gp_Vec du, dv;
+        s.D1(u, v, p, du, dv);
+        gp_Vec n = du.Crossed(dv);
+        if (n.Magnitude() < 1e-12) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+        n.Normalize();
+        if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        gp_Pnt wanted = p.Translated(n * d);
+        for (double sense : {1.0, -1.0}) {
+            BRepOffsetAPI_MakeOffsetShape offset;
+            offset.PerformByJoin(face, sense * d, 1e-7);
+            if (!offset.IsDone()) continue;
+            BRepExtrema_DistShapeShape check(offset.Shape(), BRepBuilderAPI_MakeVertex(wanted).Vertex());
+            if (check.IsDone() && check.NbSolution() > 0 && check.Value() < 1e-6) {
+                sheet = offset.Shape();
+                break;
+            }
+        }
+        if (sheet.IsNull()) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+    }
+    if (!TopExp_Explorer(sheet, TopAbs_FACE).More()) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+    ctx.live[f.body] = keyed_by_index(sheet, f.serial);
+    f.active = true;
+}
+
+void add_intersect(Feature& f, BuildContext& ctx) {
+    auto a = ctx.live.find(ref0(f, "sheet"));
+    auto b = ctx.live.find(ref0(f, "body"));
+    if (a == ctx.live.end() || b == ctx.live.end()) {
+        fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+        return;
+    }
+    BRepAlgoAPI_Section section(a->second.shape, b->second.shape, false);
+    section.Approximation(true);
+    try {
+        section.Build();
+    } catch (const Standard_Failure&) {
+    }
+    if (!section.IsDone() || section.HasErrors()) {
+        fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        return;
+    }
+    if (!TopExp_Explorer(section.Shape(), TopAbs_EDGE).More()) {
+        fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+        return;
+    }
+    Keyed k;
+    k.shape = section.Shape();
+    ctx.live[f.body] = std::move(k);
+    f.active = true;
+}
+
+// ---- points and datums (after the bodies are named) ---------------------------------------------
+
+TopoDS_Shape curve_shape(Tag t) {
+    if (EdgeRec* e = find_edge(t)) return e->edge;
+    if (CurveRec* c = find_curve(t)) return c->shape;
+    return {};
+}
+
+bool curve_adaptor(Tag t, BRepAdaptor_Curve& out) {
+    TopoDS_Shape s = curve_shape(t);
+    if (s.IsNull() || s.ShapeType() != TopAbs_EDGE) return false;
+    out.Initialize(TopoDS::Edge(s));
+    return true;
+}
+
+void set_point(Tag point, const gp_Pnt& p) {
+    CurveRec* c = find_curve(point);
+    if (c == nullptr) return;
+    c->data = {p.X(), p.Y(), p.Z()};
+    c->shape = BRepBuilderAPI_MakeVertex(p).Vertex();
+}
+
+int compute_smart_point(Feature& f, gp_Pnt& p) {
+    int method = f.flags["method"];
+    switch (method) {
+    case 1: { // on a face at (u, v)
+        FaceRec* face = find_face(ref0(f, "face"));
+        if (face == nullptr) return QX_MODL_ERR_NOT_A_FACE;
+        BRepAdaptor_Surface s(face->face);
+        p = s.Value(value_or(f, "u", 0), value_or(f, "v", 0));
+        return 0;
+    }
+    case 2: p = gp_Pnt(value_or(f, "x", 0), value_or(f, "y", 0), value_or(f, "z", 0)); return 0;
+    case 3: { // arc centre
+        BRepAdaptor_Curve c;
+        if (!curve_adaptor(ref0(f, "curve"), c)) return QX_MODL_ERR_NOT_A_CURVE;
+        if (c.GetType() != GeomAbs_Circle) return QX_MODL_ERR_NOT_A_CURVE;
+        p = c.Circle().Location();
+        return 0;
+    }
+    case 4: { // on a curve at t in [0, 1]
+        BRepAdaptor_Curve c;
+        if (!curve_adaptor(ref0(f, "curve"), c)) return QX_MODL_ERR_NOT_A_CURVE;
+        double t = value_or(f, "t", 0);
+        p = c.Value(c.FirstParameter() + t * (c.LastParameter() - c.FirstParameter()));
+        return 0;
+    }
+    case 5: { // offset from a point
+        CurveRec* base = find_curve(ref0(f, "point"));
+        const double* dir = vec_or_null(f, "direction", 3);
+        gp_Dir d;
+        if (base == nullptr || base->data.size() < 3 || !to_dir(dir, d)) return QX_MODL_ERR_BAD_ARGUMENT;
+        p = to_pnt(base->data.data()).Translated(gp_Vec(d) * value_or(f, "distance", 0));
+        return 0;
+    }
+    case 6: { // where two curves meet
+        auto it = f.refs.find("curves");
+        if (it == f.refs.end() || it->second.size() != 2) return QX_MODL_ERR_BAD_ARGUMENT;
+        TopoDS_Shape a = curve_shape(it->second[0]), b = curve_shape(it->second[1]);
+        if (a.IsNull() || b.IsNull()) return QX_MODL_ERR_NOT_A_CURVE;
+        BRepExtrema_DistShapeShape dist(a, b);
+        if (!dist.IsDone() || dist.NbSolution() == 0 || dist.Value() > 1e-6) return QX_MODL_ERR_BOOLEAN_EMPTY;
+        const double* help = vec_or_null(f, "help", 3);
+        double best = 1e300;
+        for (int i = 1; i <= dist.NbSolution(); ++i) {
+            gp_Pnt q = dist.PointOnShape1(i);
+            double d = help == nullptr ? 0.0 : q.Distance(to_pnt(help));
+            if (d < best) {
+                best = d;
+                p = q;
+            }
+            if (help == nullptr) break;
+        }
+        return 0;
+    }
+    default: return QX_MODL_ERR_BAD_ARGUMENT;
+    }
+}
+
+void build_late(Feature& f, BuildContext& ctx) {
+    switch (f.kind) {
+    case FeatureKind::Thread: {
+        FaceRec* face = find_face(ref0(f, "face"));
+        if (face == nullptr) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        if (BRepAdaptor_Surface(face->face).GetType() != GeomAbs_Cylinder) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        f.active = true;
+        return;
+    }
+    case FeatureKind::DatumPoint:
+    case FeatureKind::SmartPoint: {
+        gp_Pnt p;
+        if (f.kind == FeatureKind::DatumPoint) {
+            p = to_pnt(vec_or_null(f, "point", 3));
+        } else if (int rc = compute_smart_point(f, p)) {
+            return fail(f, rc, ctx);
+        }
+        f.result = {p.X(), p.Y(), p.Z()};
+        set_point(ref0(f, "result"), p);
+        f.active = true;
+        return;
+    }
+    case FeatureKind::DatumPlane: {
+        FaceRec* face = find_face(ref0(f, "face"));
+        if (face == nullptr) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        BRepAdaptor_Surface s(face->face);
+        if (s.GetType() != GeomAbs_Plane) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        gp_Pln pln = s.Plane();
+        gp_Dir n = pln.Axis().Direction();
+        if (face->face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        // Origin: the plane point nearest the face's centre.
+        Bnd_Box box;
+        BRepBndLib::Add(face->face, box);
+        gp_Pnt centre = box.IsVoid() ? pln.Location() : gp_Pnt((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+        double h = gp_Vec(pln.Location(), centre).Dot(gp_Vec(n));
+        gp_Pnt origin = centre.Translated(gp_Vec(n) * (-h));
+        double angle = value_or(f, "angle", 0) * kPi / 180.0;
+        if (angle != 0) n.Rotate(gp_Ax1(origin, pln.XAxis().Direction()), angle);
+        origin.Translate(gp_Vec(n) * value_or(f, "offset", 0));
+        f.result = {origin.X(), origin.Y(), origin.Z(), n.X(), n.Y(), n.Z()};
+        if (CurveRec* c = find_curve(ref0(f, "result"))) c->data = f.result;
+        f.active = true;
+        return;
+    }
+    case FeatureKind::LinkedCurve: {
+        Tag edge = ref0(f, "edge");
+        Tag part = owning_part(edge);
+        if (part != ctx.part) ensure_built(part);
+        EdgeRec* rec = find_edge(edge);
+        CurveRec* out = find_curve(ref0(f, "result"));
+        if (rec == nullptr || out == nullptr) return fail(f, QX_MODL_ERR_NOT_AN_EDGE, ctx);
+        Xform x = link_transform(f);
+        out->shape = moved(rec->edge, x);
+        BRepAdaptor_Curve c(TopoDS::Edge(out->shape));
+        gp_Pnt a = c.Value(c.FirstParameter()), b = c.Value(c.LastParameter());
+        out->data = {a.X(), a.Y(), a.Z(), b.X(), b.Y(), b.Z()};
+        f.active = true;
+        return;
+    }
+    default: return;
+    }
+}
+
+bool is_late(FeatureKind kind) {
+    return kind == FeatureKind::Thread || kind == FeatureKind::DatumPoint || kind == FeatureKind::SmartPoint ||
+           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve;
+}
+
+// ---- naming ---------------------------------------------------------------------------------------
+
+// A sort key of a shape's place: the centre of its box, rounded so that noise does not reorder.
+std::array<long long, 3> place_of(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (box.IsVoid()) return {0, 0, 0};
+    gp_XYZ c = (box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2;
+    return {std::llround(c.X() * 1e4), std::llround(c.Y() * 1e4), std::llround(c.Z() * 1e4)};
+}
+
+// Makes keys unique: of several equal keys the first in place order keeps it, the others get "#n".
+void dedupe(std::vector<std::string>& keys, const std::vector<TopoDS_Shape>& shapes) {
+    std::unordered_map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < keys.size(); ++i) groups[keys[i]].push_back(i);
+    for (auto& [key, members] : groups) {
+        if (members.size() < 2) continue;
+        std::vector<std::pair<std::array<long long, 3>, size_t>> order;
+        for (size_t i : members) order.emplace_back(place_of(shapes[i]), i);
+        std::sort(order.begin(), order.end());
+        for (size_t n = 1; n < order.size(); ++n) keys[order[n].second] = key + "#" + std::to_string(n);
+    }
+}
+
+void set_status(Tag tag, int status) {
+    if (ObjectHeader* h = find_object(tag)) h->status = status;
+}
+
+void name_body(Body& body, const Keyed& k, const std::map<int, Tag>& feature_by_serial) {
+    GeomStore& st = store();
+    for (Tag t : body.faces) {
+        st.faces[t].present = false;
+        set_status(t, kStatusDeleted);
+    }
+    for (Tag t : body.edges) {
+        st.edges[t].present = false;
+        set_status(t, kStatusDeleted);
+    }
+    body.faces.clear();
+    body.edges.clear();
+    body.shape = k.shape;
+    if (k.shape.IsNull()) return;
+    int own_serial = 0;
+    if (auto it = st.features.find(body.feature); it != st.features.end()) own_serial = it->second.serial;
+
+    TopTools_IndexedMapOfShape fmap;
+    TopExp::MapShapes(k.shape, TopAbs_FACE, fmap);
+    std::vector<std::string> keys(fmap.Extent());
+    std::vector<FaceKeyed> named(fmap.Extent());
+    std::vector<TopoDS_Shape> shapes(fmap.Extent());
+    for (int i = 1; i <= fmap.Extent(); ++i) {
+        shapes[i - 1] = fmap(i);
+        if (k.keys.IsBound(fmap(i))) {
+            named[i - 1] = k.keys.Find(fmap(i));
+        } else {
+            named[i - 1].key = std::to_string(own_serial) + ":x";
+        }
+        keys[i - 1] = named[i - 1].key;
+    }
+    dedupe(keys, shapes);
+    NCollection_DataMap<TopoDS_Shape, std::string, TopTools_ShapeMapHasher> key_of_face;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        Tag& tag = body.face_tags[keys[i]];
+        bool fresh = tag == kNullTag;
+        if (fresh) tag = new_object(kBodyType, kFaceSubtype, body.part).tag;
+        set_status(tag, kStatusAlive);
+        FaceRec& rec = st.faces[tag];
+        rec.tag = tag;
+        rec.body = body.tag;
+        rec.key = keys[i];
+        rec.face = TopoDS::Face(shapes[i]);
+        rec.present = true;
+        auto fs = feature_by_serial.find(serial_of_key(keys[i]));
+        rec.feature = fs == feature_by_serial.end() ? kNullTag : fs->second;
+        body.faces.push_back(tag);
+        key_of_face.Bind(shapes[i], keys[i]);
+        if (fresh && named[i].origin_body != kNullTag) {
+            auto ob = st.bodies.find(named[i].origin_body);
+            if (ob != st.bodies.end()) {
+                auto of = ob->second.face_tags.find(named[i].origin_key);
+                if (of != ob->second.face_tags.end()) geom_attr_copy_all(of->second, tag);
+            }
+        }
+    }
+
+    TopTools_IndexedDataMapOfShapeListOfShape emap;
+    TopExp::MapShapesAndAncestors(k.shape, TopAbs_EDGE, TopAbs_FACE, emap);
+    std::vector<std::string> ekeys;
+    std::vector<TopoDS_Shape> edges;
+    std::vector<std::vector<TopoDS_Shape>> edge_faces;
+    for (int i = 1; i <= emap.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(emap.FindKey(i));
+        if (BRep_Tool::Degenerated(e)) continue;
+        std::set<std::string> adjacent;
+        std::vector<TopoDS_Shape> faces;
+        for (TopTools_ListOfShape::Iterator it(emap(i)); it.More(); it.Next()) {
+            bool seen = false;
+            for (const TopoDS_Shape& f : faces) seen = seen || f.IsSame(it.Value());
+            if (!seen) faces.push_back(it.Value());
+            if (key_of_face.IsBound(it.Value())) adjacent.insert(key_of_face.Find(it.Value()));
+        }
+        // The seam of a closed face is no edge to the host.
+        if (faces.size() == 1 && BRep_Tool::IsClosed(e, TopoDS::Face(faces.front()))) continue;
+        std::string key = "e";
+        for (const std::string& a : adjacent) key += "|" + a;
+        ekeys.push_back(key);
+        edges.push_back(e);
+        edge_faces.push_back(std::move(faces));
+    }
+    dedupe(ekeys, edges);
+    NCollection_DataMap<TopoDS_Shape, Tag, TopTools_ShapeMapHasher> tag_of_edge;
+    NCollection_DataMap<TopoDS_Shape, Tag, TopTools_ShapeMapHasher> tag_of_face;
+    for (size_t i = 0; i < shapes.size(); ++i) tag_of_face.Bind(shapes[i], body.faces[i]);
+    for (size_t i = 0; i < ekeys.size(); ++i) {
+        Tag& tag = body.edge_tags[ekeys[i]];
+        if (tag == kNullTag) tag = new_object(kBodyType, kEdgeSubtype, body.part).tag;
+        set_status(tag, kStatusAlive);
+        EdgeRec& rec = st.edges[tag];
+        rec.tag = tag;
+        rec.body = body.tag;
+        rec.key = ekeys[i];
+        rec.edge = TopoDS::Edge(edges[i]);
+        rec.present = true;
+        rec.faces.clear();
+        for (const TopoDS_Shape& f : edge_faces[i])
+            if (tag_of_face.IsBound(f)) rec.faces.push_back(tag_of_face.Find(f));
+        body.edges.push_back(tag);
+        tag_of_edge.Bind(edges[i], tag);
+    }
+
+    // Loops of every face.
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        FaceRec& rec = st.faces[body.faces[i]];
+        rec.loops.clear();
+        const TopoDS_Face& face = rec.face;
+        TopoDS_Wire outer = BRepTools::OuterWire(face);
+        for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+            std::vector<std::vector<Tag>> chains(1);
+            bool had_seam = false;
+            bool starts_after_seam = false;
+            bool first = true;
+            bool ends_with_seam = false;
+            for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+                const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+                if (BRep_Tool::Degenerated(edge)) continue;
+                if (BRep_Tool::IsClosed(edge, face)) {
+                    had_seam = true;
+                    ends_with_seam = true;
+                    if (first) starts_after_seam = true;
+                    if (!chains.back().empty()) chains.emplace_back();
+                    first = false;
+                    continue;
+                }
+                first = false;
+                ends_with_seam = false;
+                if (!tag_of_edge.IsBound(edge)) continue;
+                Tag t = tag_of_edge.Find(edge);
+                if (std::find(chains.back().begin(), chains.back().end(), t) == chains.back().end())
+                    chains.back().push_back(t);
+            }
+            if (chains.back().empty()) chains.pop_back();
+            // A wire that began inside a chain: its last chain continues its first.
+            if (had_seam && !starts_after_seam && !ends_with_seam && chains.size() > 1) {
+                chains.front().insert(chains.front().begin(), chains.back().begin(), chains.back().end());
+                chains.pop_back();
+            }
+            for (auto& chain : chains) {
+                int type = had_seam ? 3 : (w.Current().IsSame(outer) ? 1 : 2);
+                rec.loops.emplace_back(type, std::move(chain));
+            }
+        }
+    }
+}
+
+std::set<Tag>& parts_being_built() {
+    static std::set<Tag> building;
+    return building;
+}
+
+} // namespace
+
+int check_feature(Feature& f) {
+    if (int rc = eval_sizes(f)) return rc;
+    switch (f.kind) {
+    case FeatureKind::Block:
+    case FeatureKind::Cylinder:
+    case FeatureKind::Cone:
+    case FeatureKind::Sphere:
+    case FeatureKind::Extrude: {
+        TopoDS_Shape shape;
+        try {
+            return build_primitive(f, shape);
+        } catch (const Standard_Failure&) {
+            return QX_MODL_ERR_BUILD_FAILED;
+        }
+    }
+    case FeatureKind::Hole: {
+        Feature trial = f;
+        if (trial.flags["through"] != 0) {
+            trial.flags["through"] = 0;
+            trial.values["depth"] = 1e6;
+            trial.values["tip_angle"] = 0;
+        }
+        gp_Dir dir;
+        if (!to_dir(vec_or_null(trial, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
+        TopoDS_Shape tool;
+        try {
+            return hole_tool(trial, to_pnt(vec_or_null(trial, "position", 3)), dir, TopoDS_Shape(), tool);
+        } catch (const Standard_Failure&) {
+            return QX_MODL_ERR_BUILD_FAILED;
+        }
+    }
+    case FeatureKind::OffsetFace:
+        return 0;
+    default: return 0;
+    }
+}
+
+int rebuild_part(Tag part) {
+    if (parts_being_built().count(part)) return 0; // a link cycle: use what is there
+    parts_being_built().insert(part);
+    GeomStore& st = store();
+    PartGeom& pg = st.parts[part];
+    pg.dirty = false;
+    BuildContext ctx;
+    ctx.part = part;
+    std::map<int, Tag> feature_by_serial;
+    std::vector<Tag> order = pg.features;
+    for (Tag t : order) {
+        Feature& f = st.features[t];
+        feature_by_serial[f.serial] = t;
+        f.error = 0;
+        f.active = false;
+        bool suppressed = f.suppressed;
+        if (!f.suppress_expr.empty()) {
+            double v = 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+        }
+        if (suppressed) continue;
+        if (int rc = eval_sizes(f)) {
+            fail(f, rc, ctx);
+            continue;
+        }
+        if (is_late(f.kind)) continue;
+        bool hole = f.kind == FeatureKind::Hole || f.kind == FeatureKind::Instance;
+        if (!hole) flush_batch(ctx);
+        try {
+            switch (f.kind) {
+            case FeatureKind::Block:
+            case FeatureKind::Cylinder:
+            case FeatureKind::Cone:
+            case FeatureKind::Sphere:
+            case FeatureKind::Extrude: {
+                TopoDS_Shape shape;
+                if (int rc = build_primitive(f, shape)) {
+                    fail(f, rc, ctx);
+                    break;
+                }
+                ctx.live[f.body] = keyed_by_index(shape, f.serial);
+                f.active = true;
+                break;
+            }
+            case FeatureKind::Hole:
+            case FeatureKind::Instance: add_hole(f, ctx); break;
+            case FeatureKind::Subtract:
+            case FeatureKind::Unite: add_boolean(f, ctx); break;
+            case FeatureKind::LinkedBody: add_linked_body(f, ctx); break;
+            case FeatureKind::OffsetFace: add_offset(f, ctx); break;
+            case FeatureKind::LinkedFace: add_linked_sheet(f, ctx, {ref0(f, "face")}); break;
+            case FeatureKind::LinkedRegion: {
+                Tag seed = ref0(f, "seed");
+                Tag source_part = owning_part(seed);
+                if (source_part != part) ensure_built(source_part);
+                add_linked_sheet(f, ctx, region_faces(seed, f.refs["boundary"]));
+                break;
+            }
+            case FeatureKind::Intersect: add_intersect(f, ctx); break;
+            case FeatureKind::OffsetSurface: add_offset_surface(f, ctx); break;
+            default: break;
+            }
+        } catch (const Standard_Failure&) {
+            fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        }
+    }
+    flush_batch(ctx);
+
+    // Name the bodies: tools consumed by booleans first, so that the faces cut from them can take
+    // over their attributes.
+    std::vector<Tag> bodies;
+    for (auto& [tag, body] : st.bodies)
+        if (body.part == part && alive_object(tag) != nullptr) bodies.push_back(tag);
+    std::stable_sort(bodies.begin(), bodies.end(),
+                     [&](Tag a, Tag b) { return ctx.consumed.count(a) > ctx.consumed.count(b); });
+    for (Tag t : bodies) {
+        Body& body = st.bodies[t];
+        body.consumed = ctx.consumed.count(t) > 0;
+        const Keyed* k = nullptr;
+        if (body.consumed)
+            k = &ctx.consumed[t];
+        else if (auto it = ctx.live.find(t); it != ctx.live.end())
+            k = &it->second;
+        static const Keyed empty;
+        try {
+            name_body(body, k == nullptr ? empty : *k, feature_by_serial);
+        } catch (const Standard_Failure&) {
+            name_body(body, empty, feature_by_serial);
+        }
+    }
+
+    for (Tag t : order) {
+        Feature& f = st.features[t];
+        if (!is_late(f.kind) || f.error != 0) continue;
+        bool suppressed = f.suppressed;
+        if (!f.suppress_expr.empty()) {
+            double v = 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+        }
+        if (suppressed) continue;
+        try {
+            build_late(f, ctx);
+        } catch (const Standard_Failure&) {
+            fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        }
+    }
+
+    // Which faces each feature made: by the serial in the face's name; a boolean also owns the
+    // faces its tools left in the target.
+    pg.feature_faces.clear();
+    for (Tag t : bodies) {
+        Body& body = st.bodies[t];
+        if (body.consumed) continue;
+        for (Tag face : body.faces) {
+            Tag made_by = st.faces[face].feature;
+            if (made_by != kNullTag) pg.feature_faces[made_by].push_back(face);
+        }
+    }
+    for (Tag t : order) {
+        Feature& f = st.features[t];
+        if ((f.kind != FeatureKind::Subtract && f.kind != FeatureKind::Unite) || !f.active) continue;
+        std::vector<Tag>& mine = pg.feature_faces[t];
+        for (Tag tool : f.refs["tools"]) {
+            auto bt = st.bodies.find(tool);
+            if (bt == st.bodies.end()) continue;
+            auto ff = pg.feature_faces.find(bt->second.feature);
+            if (ff == pg.feature_faces.end()) continue;
+            for (Tag face : ff->second)
+                if (st.faces[face].body == f.body) mine.push_back(face);
+        }
+    }
+    parts_being_built().erase(part);
+    return ctx.first_error;
+}
+
+int ensure_built(Tag part) {
+    auto it = store().parts.find(part);
+    if (it == store().parts.end() || !it->second.dirty) return 0;
+    return rebuild_part(part);
+}
+
+} // namespace qx::geom

@@ -1,0 +1,189 @@
+// The geometry store: the features of every part, the bodies they make, and the faces and edges
+// of those bodies with their stable keys. Kept in a qx::state store, so an undo mark restores the
+// geometry with the rest of the model. Shapes are the kernel's shared, never-modified values:
+// copying the store (a snapshot) copies handles, not geometry.
+//
+// Only the geometry sources include this header; the rest of the host sees geom/geom_api.h.
+#pragma once
+
+#include "geom/geom_api.h"
+#include "model/objects.h"
+
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qx::geom {
+
+enum class FeatureKind {
+    Block,
+    Cylinder,
+    Cone,
+    Sphere,
+    Hole,
+    Extrude,
+    Subtract,
+    Unite,
+    LinkedBody,
+    OffsetFace,
+    Thread,
+    DatumPoint,
+    DatumPlane,
+    SmartPoint,
+    LinkedFace,
+    LinkedCurve,
+    LinkedRegion,
+    Instance,
+    OffsetSurface,
+    Intersect,
+};
+
+// The type text of a feature kind, as the feature queries report it.
+const char* feature_type_text(FeatureKind kind);
+bool feature_kind_from_text(const std::string& text, FeatureKind& kind);
+
+// A feature: its definition (what the part file keeps) and what the last build made of it.
+// Sizes are expression texts; fixed data are named arrays of doubles, flags and texts; references
+// to other objects are named tag lists ("target", "tools", "faces", "source", "edges" ...).
+struct Feature {
+    Tag tag = kNullTag;
+    Tag part = kNullTag;
+    FeatureKind kind = FeatureKind::Block;
+    int serial = 0;                                  // per part, in creation order (time stamp)
+    std::map<std::string, std::string> exprs;        // size name -> expression text
+    std::map<std::string, std::vector<double>> vecs; // fixed data
+    std::map<std::string, int> flags;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, std::vector<Tag>> refs;
+    Tag body = kNullTag;      // the body the feature made or modifies
+    bool suppressed = false;
+    std::string suppress_expr; // when set, the feature is suppressed while it evaluates to non-zero
+    bool broken = false;       // linked body whose link was broken: keeps `frozen`
+    TopoDS_Shape frozen;       // linked body: the shape at the time stamp or at the break
+
+    // Results of the last build.
+    std::map<std::string, double> values; // evaluated sizes
+    std::vector<double> result;           // points/planes: computed position data
+    int error = 0;                        // 0, or the host code of the last build's failure
+    bool active = false;                  // built (not suppressed, no failure) in the last build
+};
+
+// A stable name of a face within its body: made from the serial of the feature that made it and
+// the index of the face in that feature's own shape, carried through later booleans by history.
+struct FaceKeyed {
+    std::string key;
+    Tag origin_body = kNullTag; // the body whose face this one came from (tool or link source)
+    std::string origin_key;
+};
+
+struct Body {
+    Tag tag = kNullTag;
+    Tag part = kNullTag;
+    Tag feature = kNullTag; // the feature that made it
+    bool sheet = false;
+    bool wire = false;      // a set of curves (intersection results)
+    bool consumed = false;  // a tool of a boolean: no longer a body of the part
+    int colour = 87;
+    int layer = 1;
+    bool blank = false;
+    TopoDS_Shape shape;
+    std::vector<Tag> faces; // in the kernel's order
+    std::vector<Tag> edges;
+    std::map<std::string, Tag> face_tags; // key -> face tag; kept while the body lives
+    std::map<std::string, Tag> edge_tags;
+};
+
+struct FaceRec {
+    Tag tag = kNullTag;
+    Tag body = kNullTag;
+    std::string key;
+    Tag feature = kNullTag; // the feature whose shape made the face
+    bool present = false;
+    TopoDS_Face face;
+    // Loops as the host reports them (seam edges of closed surfaces are not edges to the host):
+    // type 1 peripheral, 2 hole, 3 other (the bounding loops of a closed face such as a bore).
+    std::vector<std::pair<int, std::vector<Tag>>> loops;
+};
+
+struct EdgeRec {
+    Tag tag = kNullTag;
+    Tag body = kNullTag;
+    std::string key;
+    bool present = false;
+    TopoDS_Edge edge;
+    std::vector<Tag> faces; // the faces the edge bounds
+};
+
+// Free curves and points: lines, arcs, points (plain or smart), datum planes, linked curves.
+struct CurveRec {
+    Tag tag = kNullTag;
+    Tag part = kNullTag;
+    int kind = 0;           // object type: 2 point, 3 line, 5 arc, 197 datum plane
+    Tag feature = kNullTag; // the feature that computes it (smart points, datums), or none
+    std::vector<double> data; // point: xyz; line: start, end; arc: centre, x axis, y axis, r, a0, a1
+    TopoDS_Shape shape;       // the kernel's edge or vertex (empty for datum planes)
+};
+
+struct PartGeom {
+    std::vector<Tag> features; // in order
+    int next_serial = 1;
+    bool dirty = false;
+    std::map<Tag, std::vector<Tag>> feature_faces; // after a build: faces each feature made
+};
+
+struct GeomStore {
+    std::map<Tag, PartGeom> parts;
+    std::map<Tag, Feature> features;
+    std::map<Tag, Body> bodies;
+    std::map<Tag, FaceRec> faces;
+    std::map<Tag, EdgeRec> edges;
+    std::map<Tag, CurveRec> curves;
+};
+
+GeomStore& store();
+
+// Object codes of the geometry objects.
+constexpr int kFeatureType = 205;
+constexpr int kBodyType = 70;
+constexpr int kBodySubtype = 0;
+constexpr int kFaceSubtype = 2;
+constexpr int kEdgeSubtype = 3;
+constexpr int kPointType = 2;
+constexpr int kLineType = 3;
+constexpr int kArcType = 5;
+constexpr int kDatumPlaneType = 197;
+
+// Lookups that check the tag is an alive object of the kind; nullptr otherwise.
+Feature* find_feature(Tag tag);
+Body* find_body(Tag tag);     // alive body (not a consumed tool unless `consumed_too`)
+Body* find_any_body(Tag tag); // alive, consumed or not
+FaceRec* find_face(Tag tag);  // present face of a live body
+EdgeRec* find_edge(Tag tag);
+CurveRec* find_curve(Tag tag);
+
+// Makes sure the part's geometry is built (features added since the last build are applied).
+// Returns 0 or the host code of the first feature that failed.
+int ensure_built(Tag part);
+// Builds every feature of the part from its definition.
+int rebuild_part(Tag part);
+void mark_dirty(Tag part);
+
+// Adds a feature to a part (in order) and returns it; the caller fills its definition.
+Feature& add_feature(Tag part, FeatureKind kind);
+// Makes a new body object for a feature.
+Body& add_body(Tag part, Tag feature, bool sheet);
+
+// The shape of an object for the measurement calls: a body, face, edge, curve or point, in the
+// coordinates of its part. Empty when the tag is none of these.
+TopoDS_Shape shape_of(Tag object);
+// The part that owns a geometry object (body, face, edge, curve, feature).
+Tag owning_part(Tag object);
+
+// The per-part time stamp of a feature, and the feature of a part with a given serial.
+Tag feature_of_serial(Tag part, int serial);
+
+} // namespace qx::geom

@@ -1,0 +1,268 @@
+// The geometry store and its lookups, and the helpers of kernel.h.
+#include "geom/kernel.h"
+
+#include "model/parts.h"
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRep_Builder.hxx>
+#include <NCollection_IndexedMap.hxx>
+#include <TopExp.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <cstdlib>
+
+namespace qx::geom {
+
+GeomStore& store() { return state<GeomStore>(); }
+
+const char* feature_type_text(FeatureKind kind) {
+    switch (kind) {
+    case FeatureKind::Block: return "BLOCK";
+    case FeatureKind::Cylinder: return "CYLINDER";
+    case FeatureKind::Cone: return "CONE";
+    case FeatureKind::Sphere: return "SPHERE";
+    case FeatureKind::Hole: return "HOLE";
+    case FeatureKind::Extrude: return "EXTRUDED";
+    case FeatureKind::Subtract: return "SUBTRACT";
+    case FeatureKind::Unite: return "UNITE";
+    case FeatureKind::LinkedBody: return "LINKED_BODY";
+    case FeatureKind::OffsetFace: return "OFFSET";
+    case FeatureKind::Thread: return "SYMBOLIC_THREAD";
+    case FeatureKind::DatumPoint: return "DATUM_POINT";
+    case FeatureKind::DatumPlane: return "DATUM_PLANE";
+    case FeatureKind::SmartPoint: return "SMART_POINT";
+    case FeatureKind::LinkedFace: return "SM_LINKED_FACE";
+    case FeatureKind::LinkedCurve: return "SM_LINKED_CURVE";
+    case FeatureKind::LinkedRegion: return "LINKED_REGION";
+    case FeatureKind::Instance: return "INSTANCE";
+    case FeatureKind::OffsetSurface: return "OFFSET_SURFACE";
+    case FeatureKind::Intersect: return "INTERSECT";
+    }
+    return "META";
+}
+
+bool feature_kind_from_text(const std::string& text, FeatureKind& kind) {
+    for (int k = 0; k <= static_cast<int>(FeatureKind::Intersect); ++k) {
+        if (text == feature_type_text(static_cast<FeatureKind>(k))) {
+            kind = static_cast<FeatureKind>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+Feature* find_feature(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().features.find(tag);
+    return it == store().features.end() ? nullptr : &it->second;
+}
+
+Body* find_any_body(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().bodies.find(tag);
+    return it == store().bodies.end() ? nullptr : &it->second;
+}
+
+Body* find_body(Tag tag) {
+    Body* body = find_any_body(tag);
+    if (body == nullptr || body->consumed) return nullptr;
+    return body;
+}
+
+FaceRec* find_face(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().faces.find(tag);
+    if (it == store().faces.end() || !it->second.present) return nullptr;
+    return &it->second;
+}
+
+EdgeRec* find_edge(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().edges.find(tag);
+    if (it == store().edges.end() || !it->second.present) return nullptr;
+    return &it->second;
+}
+
+CurveRec* find_curve(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = store().curves.find(tag);
+    return it == store().curves.end() ? nullptr : &it->second;
+}
+
+void mark_dirty(Tag part) { store().parts[part].dirty = true; }
+
+Feature& add_feature(Tag part, FeatureKind kind) {
+    PartGeom& pg = store().parts[part];
+    ObjectHeader& header = new_object(kFeatureType, 0, part);
+    Feature& f = store().features[header.tag];
+    f.tag = header.tag;
+    f.part = part;
+    f.kind = kind;
+    f.serial = pg.next_serial++;
+    header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
+    pg.features.push_back(f.tag);
+    pg.dirty = true;
+    return f;
+}
+
+Body& add_body(Tag part, Tag feature, bool sheet) {
+    ObjectHeader& header = new_object(kBodyType, kBodySubtype, part);
+    Body& body = store().bodies[header.tag];
+    body.tag = header.tag;
+    body.part = part;
+    body.feature = feature;
+    body.sheet = sheet;
+    return body;
+}
+
+Tag feature_of_serial(Tag part, int serial) {
+    auto pit = store().parts.find(part);
+    if (pit == store().parts.end()) return kNullTag;
+    for (Tag t : pit->second.features) {
+        auto it = store().features.find(t);
+        if (it != store().features.end() && it->second.serial == serial) return t;
+    }
+    return kNullTag;
+}
+
+Tag owning_part(Tag object) {
+    ObjectHeader* header = alive_object(object);
+    return header == nullptr ? kNullTag : header->part;
+}
+
+TopoDS_Shape shape_of(Tag object) {
+    if (alive_object(object) == nullptr) return {};
+    Tag part = owning_part(object);
+    if (store().bodies.count(object) || store().faces.count(object) || store().edges.count(object) ||
+        store().features.count(object))
+        ensure_built(part);
+    if (Body* body = find_any_body(object)) return body->shape;
+    if (FaceRec* face = find_face(object)) return face->face;
+    if (EdgeRec* edge = find_edge(object)) return edge->edge;
+    if (CurveRec* curve = find_curve(object)) {
+        if (curve->feature != kNullTag) ensure_built(part);
+        return curve->shape;
+    }
+    if (Feature* f = find_feature(object)) {
+        if (f->body != kNullTag) {
+            if (Body* body = find_any_body(f->body)) return body->shape;
+        }
+        auto fit = store().parts[f->part].feature_faces.find(f->tag);
+        if (fit != store().parts[f->part].feature_faces.end() && !fit->second.empty()) {
+            BRep_Builder builder;
+            TopoDS_Compound compound;
+            builder.MakeCompound(compound);
+            for (Tag face : fit->second)
+                if (FaceRec* rec = find_face(face)) builder.Add(compound, rec->face);
+            return compound;
+        }
+    }
+    return {};
+}
+
+// ---- kernel helpers --------------------------------------------------------------------------
+
+bool to_dir(const double* v, gp_Dir& out) {
+    gp_Vec vec(v[0], v[1], v[2]);
+    if (vec.Magnitude() < 1e-12) return false;
+    out = gp_Dir(vec);
+    return true;
+}
+
+gp_Trsf to_trsf(const Xform& x) {
+    gp_Trsf t;
+    t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    return t;
+}
+
+TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
+    if (shape.IsNull()) return shape;
+    return shape.Moved(TopLoc_Location(to_trsf(x)));
+}
+
+Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
+    Keyed out;
+    out.shape = shape;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        FaceKeyed k;
+        k.key = std::to_string(serial) + ":" + std::to_string(i);
+        out.keys.Bind(faces(i), k);
+    }
+    return out;
+}
+
+Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body, const std::vector<std::string>& source_keys) {
+    Keyed out;
+    out.shape = shape;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        FaceKeyed k;
+        std::string source_key;
+        if (i - 1 < static_cast<int>(source_keys.size())) {
+            source_key = source_keys[i - 1];
+        } else {
+            source_key = "x";
+            source_key += std::to_string(i);
+        }
+        k.key = std::to_string(serial) + "@" + source_key;
+        k.origin_body = source_body;
+        k.origin_key = source_key;
+        out.keys.Bind(faces(i), k);
+    }
+    return out;
+}
+
+KeyMap keys_after(BRepAlgoAPI_BooleanOperation& op, const std::vector<const Keyed*>& inputs, const TopoDS_Shape& result) {
+    TopTools_IndexedMapOfShape result_faces;
+    TopExp::MapShapes(result, TopAbs_FACE, result_faces);
+    KeyMap out;
+    for (const Keyed* input : inputs) {
+        for (KeyMap::Iterator it(input->keys); it.More(); it.Next()) {
+            const TopoDS_Shape& face = it.Key();
+            const TopTools_ListOfShape& modified = op.Modified(face);
+            if (modified.IsEmpty()) {
+                if (result_faces.Contains(face) && !out.IsBound(face)) out.Bind(face, it.Value());
+                continue;
+            }
+            for (TopTools_ListOfShape::Iterator m(modified); m.More(); m.Next()) {
+                if (result_faces.Contains(m.Value()) && !out.IsBound(m.Value())) out.Bind(m.Value(), it.Value());
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> face_keys_of(const Body& body) {
+    std::vector<std::string> keys;
+    TopTools_IndexedMapOfShape faces;
+    if (!body.shape.IsNull()) TopExp::MapShapes(body.shape, TopAbs_FACE, faces);
+    keys.resize(faces.Extent());
+    // body.faces is in the same kernel order as the map of the body's shape.
+    for (size_t i = 0; i < body.faces.size() && i < keys.size(); ++i) {
+        auto it = store().faces.find(body.faces[i]);
+        if (it != store().faces.end()) keys[i] = it->second.key;
+    }
+    return keys;
+}
+
+Xform part_to_absolute(Tag part) {
+    // The first occurrence of the part in any loaded assembly places it; a root part sits at the origin.
+    for (auto& [ptag, record] : part_store().parts) {
+        (void)record;
+        for (Tag occ : geom_occurrences_of_parent(ptag)) {
+            const GeomOccurrence* o = geom_find_occurrence(occ);
+            if (o != nullptr && o->part == part) return geom_occurrence_to_absolute(occ);
+        }
+    }
+    return xform_identity();
+}
+
+int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
+
+} // namespace qx::geom

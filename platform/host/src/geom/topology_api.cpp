@@ -1,0 +1,486 @@
+// The host's body, face, edge and curve queries.
+#include "geom/api_util.h"
+#include "geom/kernel.h"
+
+#include "model/faults.h"
+#include "model/parts.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepLProp_CLProps.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Extrema_ExtPC.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace qx;
+using namespace qx::geom;
+
+namespace {
+
+// A face of the built model: looks the tag up after building its part. Codes as the loop query
+// documents them.
+int face_of(tag_t tag, FaceRec*& out) {
+    out = nullptr;
+    if (alive_object(tag) == nullptr && store().faces.count(tag) == 0) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(owning_part(tag));
+    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    auto it = store().faces.find(tag);
+    if (it == store().faces.end()) return QX_MODL_ERR_NOT_A_FACE;
+    out = find_face(tag);
+    if (out == nullptr || out->face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    return 0;
+}
+
+int edge_of(tag_t tag, EdgeRec*& out) {
+    out = nullptr;
+    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(owning_part(tag));
+    out = find_edge(tag);
+    return out == nullptr ? QX_MODL_ERR_NOT_AN_EDGE : 0;
+}
+
+int body_of(tag_t tag, Body*& out) {
+    out = nullptr;
+    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(owning_part(tag));
+    out = find_any_body(tag);
+    return out == nullptr ? QX_MODL_ERR_NOT_A_BODY : 0;
+}
+
+// An edge, line or arc as a curve of the kernel.
+int curve_of(tag_t tag, BRepAdaptor_Curve& out) {
+    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    TopoDS_Shape shape = shape_of(tag);
+    if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE) return QX_MODL_ERR_NOT_A_CURVE;
+    out.Initialize(TopoDS::Edge(shape));
+    return 0;
+}
+
+int face_type_of(const TopoDS_Face& face) {
+    switch (BRepAdaptor_Surface(face).GetType()) {
+    case GeomAbs_Plane: return QX_MODL_PLANAR_FACE;
+    case GeomAbs_Cylinder: return QX_MODL_CYLINDRICAL_FACE;
+    case GeomAbs_Cone: return QX_MODL_CONICAL_FACE;
+    case GeomAbs_Sphere: return QX_MODL_SPHERICAL_FACE;
+    case GeomAbs_Torus: return QX_MODL_TOROIDAL_FACE;
+    case GeomAbs_SurfaceOfRevolution: return QX_MODL_REVOLVED_FACE;
+    case GeomAbs_SurfaceOfExtrusion: return QX_MODL_EXTRUDED_FACE;
+    default: return QX_MODL_PARAMETRIC_FACE;
+    }
+}
+
+int edge_type_of(const BRepAdaptor_Curve& c) {
+    switch (c.GetType()) {
+    case GeomAbs_Line: return QX_MODL_LINEAR_EDGE;
+    case GeomAbs_Circle: return QX_MODL_CIRCULAR_EDGE;
+    case GeomAbs_Ellipse: return QX_MODL_ELLIPTICAL_EDGE;
+    case GeomAbs_Parabola: return QX_MODL_PARABOLIC_EDGE;
+    case GeomAbs_Hyperbola: return QX_MODL_HYPERBOLIC_EDGE;
+    default: return QX_MODL_SPLINE_EDGE;
+    }
+}
+
+void box_of(const TopoDS_Shape& shape, double box[6]) {
+    Bnd_Box b;
+    BRepBndLib::AddOptimal(shape, b, false, false);
+    if (b.IsVoid()) {
+        std::fill(box, box + 6, 0.0);
+        return;
+    }
+    b.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
+}
+
+} // namespace
+
+extern "C" {
+
+int QX_MODL_ask_bodies_of_part(tag_t part, int* n, tag_t** bodies) {
+    QX_CHECK_FAIL("QX_MODL_ask_bodies_of_part");
+    if (find_part(part) == nullptr) {
+        out_tags({}, n, bodies);
+        return QX_MODL_ERR_NO_OBJECT;
+    }
+    ensure_built(part);
+    std::vector<Tag> list;
+    for (auto& [tag, body] : store().bodies)
+        if (body.part == part && !body.consumed && !body.shape.IsNull() && alive_object(tag) != nullptr)
+            list.push_back(tag);
+    return out_tags(list, n, bodies);
+}
+
+int QX_MODL_ask_body_type(tag_t body, int* type) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_type");
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) return rc;
+    if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *type = b->wire ? QX_MODL_WIRE_BODY : b->sheet ? QX_MODL_SHEET_BODY : QX_MODL_SOLID_BODY;
+    return 0;
+}
+
+int QX_MODL_ask_body_feature(tag_t body, tag_t* feature) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_feature");
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) return rc;
+    if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *feature = b->feature;
+    return 0;
+}
+
+int QX_MODL_ask_body_faces(tag_t body, int* n, tag_t** faces) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_faces");
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) {
+        out_tags({}, n, faces);
+        return rc;
+    }
+    return out_tags(b->faces, n, faces);
+}
+
+int QX_MODL_ask_body_edges(tag_t body, int* n, tag_t** edges) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_edges");
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) {
+        out_tags({}, n, edges);
+        return rc;
+    }
+    return out_tags(b->edges, n, edges);
+}
+
+int QX_MODL_ask_face_edges(tag_t face, int* n, tag_t** edges) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_edges");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) {
+        out_tags({}, n, edges);
+        return rc;
+    }
+    std::vector<Tag> list;
+    for (auto& [type, loop] : f->loops) list.insert(list.end(), loop.begin(), loop.end());
+    return out_tags(list, n, edges);
+}
+
+int QX_MODL_ask_edge_faces(tag_t edge, int* n, tag_t** faces) {
+    QX_CHECK_FAIL("QX_MODL_ask_edge_faces");
+    EdgeRec* e = nullptr;
+    if (int rc = edge_of(edge, e)) {
+        out_tags({}, n, faces);
+        return rc;
+    }
+    return out_tags(e->faces, n, faces);
+}
+
+int QX_MODL_ask_face_body(tag_t face, tag_t* body) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_body");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (body == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *body = f->body;
+    return 0;
+}
+
+int QX_MODL_ask_edge_body(tag_t edge, tag_t* body) {
+    QX_CHECK_FAIL("QX_MODL_ask_edge_body");
+    EdgeRec* e = nullptr;
+    if (int rc = edge_of(edge, e)) return rc;
+    if (body == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *body = e->body;
+    return 0;
+}
+
+int QX_MODL_ask_owning_part(tag_t object, tag_t* part) {
+    QX_CHECK_FAIL("QX_MODL_ask_owning_part");
+    if (part == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *part = kNullTag;
+    if (alive_object(object) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    *part = owning_part(object);
+    return 0;
+}
+
+int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_loops");
+    if (n_loops == nullptr || loops == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n_loops = 0;
+    *loops = nullptr;
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (f->loops.empty()) return 0;
+    int error = 0;
+    auto* out = static_cast<QX_MODL_loop_t*>(
+        QX_allocate_memory(static_cast<unsigned>(f->loops.size() * sizeof(QX_MODL_loop_t)), &error));
+    if (out == nullptr) return QX_MODL_ERR_NO_MEMORY;
+    for (size_t i = 0; i < f->loops.size(); ++i) {
+        out[i].type = f->loops[i].first;
+        int n = 0;
+        if (out_tags(f->loops[i].second, &n, &out[i].edges) != 0) {
+            QX_MODL_free_face_loops(static_cast<int>(i), out);
+            return QX_MODL_ERR_NO_MEMORY;
+        }
+        out[i].n_edges = n;
+    }
+    *n_loops = static_cast<int>(f->loops.size());
+    *loops = out;
+    return 0;
+}
+
+void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops) {
+    if (loops == nullptr) return;
+    for (int i = 0; i < n_loops; ++i) QX_free(loops[i].edges);
+    QX_free(loops);
+}
+
+int QX_MODL_ask_face_type(tag_t face, int* type) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_type");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *type = face_type_of(f->face);
+    return 0;
+}
+
+int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double direction[3], double box[6],
+                          double* radius, double* radius2, int* normal_sense) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_data");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    BRepAdaptor_Surface s(f->face);
+    double b[6];
+    box_of(f->face, b);
+    gp_Pnt centre((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2);
+    gp_Pnt p = centre;
+    gp_Dir d(0, 0, 1);
+    double r = 0, r2 = 0;
+    switch (s.GetType()) {
+    case GeomAbs_Plane: {
+        gp_Pln pln = s.Plane();
+        d = pln.Axis().Direction();
+        if (f->face.Orientation() == TopAbs_REVERSED) d.Reverse();
+        double h = gp_Vec(pln.Location(), centre).Dot(gp_Vec(d));
+        p = centre.Translated(gp_Vec(d) * (-h));
+        break;
+    }
+    case GeomAbs_Cylinder: {
+        gp_Cylinder c = s.Cylinder();
+        d = c.Axis().Direction();
+        gp_Pnt o = c.Location();
+        p = o.Translated(gp_Vec(d) * gp_Vec(o, centre).Dot(gp_Vec(d)));
+        r = c.Radius();
+        break;
+    }
+    case GeomAbs_Cone: {
+        gp_Cone c = s.Cone();
+        d = c.Axis().Direction();
+        gp_Pnt o = c.Location();
+        double t = gp_Vec(o, centre).Dot(gp_Vec(d));
+        p = o.Translated(gp_Vec(d) * t);
+        r = c.RefRadius() + t * std::tan(c.SemiAngle());
+        r2 = c.SemiAngle();
+        break;
+    }
+    case GeomAbs_Sphere: {
+        gp_Sphere sp = s.Sphere();
+        p = sp.Location();
+        d = sp.Position().Direction();
+        r = sp.Radius();
+        break;
+    }
+    case GeomAbs_Torus: {
+        gp_Torus t = s.Torus();
+        p = t.Location();
+        d = t.Axis().Direction();
+        r = t.MajorRadius();
+        r2 = t.MinorRadius();
+        break;
+    }
+    default: break;
+    }
+    if (type != nullptr) *type = face_type_of(f->face);
+    if (point != nullptr) from_pnt(p, point);
+    if (direction != nullptr) from_xyz(d.XYZ(), direction);
+    if (box != nullptr) std::copy(b, b + 6, box);
+    if (radius != nullptr) *radius = r;
+    if (radius2 != nullptr) *radius2 = r2;
+    if (normal_sense != nullptr) *normal_sense = f->face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+    return 0;
+}
+
+int QX_MODL_ask_face_props(tag_t face, const double uv[2], double point[3], double normal[3]) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_props");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (uv == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    BRepAdaptor_Surface s(f->face);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    s.D1(uv[0], uv[1], p, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() > 1e-12) n.Normalize();
+    if (f->face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    if (point != nullptr) from_pnt(p, point);
+    if (normal != nullptr) from_xyz(n.XYZ(), normal);
+    return 0;
+}
+
+int QX_MODL_ask_face_parm(tag_t face, const double point[3], double uv[2], double face_point[3]) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_parm");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (point == nullptr || uv == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    GeomAPI_ProjectPointOnSurf proj(to_pnt(point), BRep_Tool::Surface(f->face));
+    if (proj.NbPoints() == 0) return QX_MODL_ERR_NO_GEOMETRY;
+    double u = 0, v = 0;
+    proj.LowerDistanceParameters(u, v);
+    uv[0] = u;
+    uv[1] = v;
+    if (face_point != nullptr) from_pnt(proj.NearestPoint(), face_point);
+    return 0;
+}
+
+int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_uv_minmax");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (uv_minmax == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    BRepTools::UVBounds(f->face, uv_minmax[0], uv_minmax[1], uv_minmax[2], uv_minmax[3]);
+    return 0;
+}
+
+int QX_MODL_ask_edge_type(tag_t edge, int* type) {
+    QX_CHECK_FAIL("QX_MODL_ask_edge_type");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(edge, c)) return rc;
+    if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *type = edge_type_of(c);
+    return 0;
+}
+
+int QX_MODL_ask_edge_verts(tag_t edge, double p1[3], double p2[3], int* n_vertices) {
+    QX_CHECK_FAIL("QX_MODL_ask_edge_verts");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(edge, c)) return rc;
+    gp_Pnt a = c.Value(c.FirstParameter()), b = c.Value(c.LastParameter());
+    if (p1 != nullptr) from_pnt(a, p1);
+    if (p2 != nullptr) from_pnt(b, p2);
+    if (n_vertices != nullptr) *n_vertices = a.Distance(b) < 1e-7 ? 1 : 2;
+    return 0;
+}
+
+int QX_MODL_ask_arc_data(tag_t curve, double centre[3], double axis[3], double* radius) {
+    QX_CHECK_FAIL("QX_MODL_ask_arc_data");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(curve, c)) return rc;
+    if (c.GetType() != GeomAbs_Circle) return QX_MODL_ERR_NOT_A_CURVE;
+    gp_Circ circ = c.Circle();
+    if (centre != nullptr) from_pnt(circ.Location(), centre);
+    if (axis != nullptr) from_xyz(circ.Axis().Direction().XYZ(), axis);
+    if (radius != nullptr) *radius = circ.Radius();
+    return 0;
+}
+
+int QX_MODL_ask_curve_props(tag_t curve, double t, double point[3], double tangent[3], double normal[3],
+                            double* radius_of_curvature) {
+    QX_CHECK_FAIL("QX_MODL_ask_curve_props");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(curve, c)) return rc;
+    if (!(t >= -1e-9 && t <= 1 + 1e-9)) return QX_MODL_ERR_BAD_ARGUMENT;
+    double u = c.FirstParameter() + t * (c.LastParameter() - c.FirstParameter());
+    BRepLProp_CLProps props(c, u, 2, 1e-9);
+    gp_Pnt p = props.Value();
+    gp_Dir tan(1, 0, 0);
+    if (props.IsTangentDefined()) props.Tangent(tan);
+    double k = props.Curvature();
+    gp_Dir nrm(0, 0, 0 + 1);
+    bool curved = k > 1e-12;
+    if (curved) props.Normal(nrm);
+    if (point != nullptr) from_pnt(p, point);
+    if (tangent != nullptr) from_xyz(tan.XYZ(), tangent);
+    if (normal != nullptr) {
+        if (curved)
+            from_xyz(nrm.XYZ(), normal);
+        else
+            normal[0] = normal[1] = normal[2] = 0.0;
+    }
+    if (radius_of_curvature != nullptr) *radius_of_curvature = curved ? 1.0 / k : 0.0;
+    return 0;
+}
+
+int QX_MODL_ask_curve_parm(tag_t curve, const double point[3], double* t, double curve_point[3]) {
+    QX_CHECK_FAIL("QX_MODL_ask_curve_parm");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(curve, c)) return rc;
+    if (point == nullptr || t == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    gp_Pnt p = to_pnt(point);
+    double u0 = c.FirstParameter(), u1 = c.LastParameter();
+    // The ends are candidates too: the nearest point may be an end rather than an extremum.
+    double best_u = u0, best_d = p.Distance(c.Value(u0));
+    if (p.Distance(c.Value(u1)) < best_d) {
+        best_u = u1;
+        best_d = p.Distance(c.Value(u1));
+    }
+    Extrema_ExtPC ext(p, c);
+    if (ext.IsDone()) {
+        for (int i = 1; i <= ext.NbExt(); ++i) {
+            double d = std::sqrt(ext.SquareDistance(i));
+            if (d < best_d) {
+                best_d = d;
+                best_u = ext.Point(i).Parameter();
+            }
+        }
+    }
+    *t = u1 > u0 ? (best_u - u0) / (u1 - u0) : 0.0;
+    if (curve_point != nullptr) from_pnt(c.Value(best_u), curve_point);
+    return 0;
+}
+
+int QX_MODL_ask_curve_length(tag_t curve, double t0, double t1, double* length) {
+    QX_CHECK_FAIL("QX_MODL_ask_curve_length");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(curve, c)) return rc;
+    if (length == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    double u0 = c.FirstParameter(), u1 = c.LastParameter();
+    double a = u0 + std::clamp(std::min(t0, t1), 0.0, 1.0) * (u1 - u0);
+    double b = u0 + std::clamp(std::max(t0, t1), 0.0, 1.0) * (u1 - u0);
+    *length = GCPnts_AbscissaPoint::Length(c, a, b);
+    return 0;
+}
+
+int QX_MODL_ask_curve_closed(tag_t curve, int* closed) {
+    QX_CHECK_FAIL("QX_MODL_ask_curve_closed");
+    BRepAdaptor_Curve c;
+    if (int rc = curve_of(curve, c)) return rc;
+    if (closed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *closed = c.Value(c.FirstParameter()).Distance(c.Value(c.LastParameter())) < 1e-7 ? 1 : 0;
+    return 0;
+}
+
+int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_display");
+    Body* b = find_any_body(body);
+    if (b == nullptr) return alive_object(body) ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NO_OBJECT;
+    if (colour != nullptr) *colour = b->colour;
+    if (layer != nullptr) *layer = b->layer;
+    if (blanked != nullptr) *blanked = b->blank ? 1 : 0;
+    return 0;
+}
+
+int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked) {
+    QX_CHECK_FAIL("QX_MODL_set_body_display");
+    Body* b = find_any_body(body);
+    if (b == nullptr) return alive_object(body) ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NO_OBJECT;
+    if (colour < 0 || colour > 216 || layer < 1 || layer > 256) return QX_MODL_ERR_BAD_ARGUMENT;
+    b->colour = colour;
+    b->layer = layer;
+    b->blank = blanked != 0;
+    return 0;
+}
+
+} // extern "C"

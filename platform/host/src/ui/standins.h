@@ -1,0 +1,26 @@
+// Services of other areas of the host that the user side uses, reached in one place: the error
+// log, environment variables, customer defaults, object types for selection masks and the
+// highlight of objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+// A line in the host's error log (a bad dialog file: the file and the fault).
+void ui_log_error(const std::string& text);
+
+// Environment variables ("" when unset) and customer defaults.
+void ui_set_env(const std::string& name, const std::string& value);
+std::string ui_get_env(const std::string& name);
+void ui_set_customer_default(const std::string& name, const std::string& value);
+
+// Type, subtype and detail of an alive object for selection masks (detail 0: not known).
+bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail);
+
+// Highlight of an object; a change is recorded in the transcript.
+void ui_set_highlight(std::uint32_t tag, bool on);
+bool ui_is_highlighted(std::uint32_t tag);
+
+} // namespace qx

@@ -1,0 +1,39 @@
+// Session services of the sibling.
+#include "ortzshare/module.h"
+
+#include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/session.h"
+#include "util/share_store.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+extern "C" int KVLSHARE_get_wizard_type(void) {
+    int code = 0;
+    return QX_APP_ask_application_code(&code) == 0 ? code : 0;
+}
+
+extern "C" int ORTZSHARE_module_start(int /*application*/) { return QX_SESSION_open(); }
+
+extern "C" int ORTZSHARE_module_end(void) { return QX_SESSION_close(); }
+
+extern "C" int ORTZSHARE_ask_registry_value(const char* key, const char* name, char* value, int size) {
+    return QX_REG_ask_value(key, name, value, size);
+}
+
+extern "C" void ORTZSHARE_printf(const char* format, ...) {
+    if (!format) return;
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    QX_LOG_write_line(text);
+}
+
+extern "C" int ZB_MODL_update(int /*mark*/, const char* message) {
+    int rc = QX_MODL_update();
+    if (rc != 0 && message && *message) ortzshare::show_information(message);
+    return rc;
+}

@@ -1,0 +1,106 @@
+// One-block tables.
+#include "sheet/sheet_block.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace ortzshare {
+
+namespace {
+
+std::mutex& block_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_set<void*>& blocks() {
+    static std::unordered_set<void*> set;
+    return set;
+}
+
+} // namespace
+
+SheetCollector::~SheetCollector() { std::free(pool_); }
+
+void SheetCollector::expect(size_t bytes) {
+    // Reserved but untouched memory costs nothing: guess on the generous side, within reason (the
+    // size comes from the file and may be wrong).
+    if (bytes > (size_t(64) << 20)) bytes = size_t(64) << 20;
+    entries_.reserve(bytes / 24 + 16);
+    grow(bytes / 3 + 64);
+}
+
+bool SheetCollector::grow(size_t need) {
+    if (need <= capacity_) return true;
+    size_t cap = capacity_ ? capacity_ : 4096;
+    while (cap < need) cap *= 2;
+    char* p = static_cast<char*>(std::realloc(pool_, cap));
+    if (!p) return false;
+    pool_ = p;
+    capacity_ = cap;
+    return true;
+}
+
+void SheetCollector::cell(uint32_t row, uint32_t col, std::string_view text) {
+    if (failed_) return;
+    if (used_ + text.size() + 1 > UINT32_MAX || !grow(used_ + text.size() + 1)) {
+        failed_ = true;
+        return;
+    }
+    entries_.push_back({row, col, static_cast<uint32_t>(used_)});
+    std::memcpy(pool_ + used_, text.data(), text.size());
+    used_ += text.size();
+    pool_[used_++] = '\0';
+    if (row + 1 > rows_) rows_ = row + 1;
+    if (col + 1 > cols_) cols_ = col + 1;
+}
+
+bool SheetCollector::build(sheet_table& table) {
+    table.rows = nullptr;
+    table.row_count = 0;
+    table.col_count = 0;
+    if (failed_) return false;
+    if (entries_.empty()) return true;
+    // Rows without a cell share one array of empty slots, so a sparse sheet stays small.
+    std::vector<uint32_t> slot(rows_, UINT32_MAX);
+    uint32_t used_rows = 0;
+    for (const Entry& e : entries_)
+        if (slot[e.row] == UINT32_MAX) slot[e.row] = used_rows++;
+    size_t slots = (size_t(used_rows) + 1) * cols_;
+    if (slots > kMaxCellSlots) return false;
+    size_t row_bytes = sizeof(char**) * rows_;
+    size_t cell_bytes = sizeof(char*) * slots;
+    size_t head = row_bytes + cell_bytes;
+    // The texts move up behind the row and cell arrays inside the same block.
+    char* block = static_cast<char*>(std::realloc(pool_, head + used_));
+    if (!block) return false;
+    pool_ = nullptr;
+    capacity_ = 0;
+    std::memmove(block + head, block, used_);
+    char*** rows = reinterpret_cast<char***>(block);
+    char** cells = reinterpret_cast<char**>(block + row_bytes);
+    char* texts = block + head;
+    std::memset(cells, 0, cell_bytes);
+    char** empty_row = cells + size_t(used_rows) * cols_;
+    for (uint32_t r = 0; r < rows_; ++r) rows[r] = slot[r] == UINT32_MAX ? empty_row : cells + size_t(slot[r]) * cols_;
+    for (const Entry& e : entries_) rows[e.row][e.col] = texts + e.offset;
+    entries_.clear();
+    entries_.shrink_to_fit();
+    {
+        std::lock_guard<std::mutex> lock(block_mutex());
+        blocks().insert(block);
+    }
+    table.rows = rows;
+    table.row_count = static_cast<int>(rows_);
+    table.col_count = static_cast<int>(cols_);
+    return true;
+}
+
+bool forget_sheet_block(void* rows) {
+    std::lock_guard<std::mutex> lock(block_mutex());
+    return blocks().erase(rows) > 0;
+}
+
+} // namespace ortzshare

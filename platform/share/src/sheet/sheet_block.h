@@ -1,0 +1,47 @@
+// The memory of a read sheet: one block holding the row array, the cell arrays and the texts, so
+// that a table costs one allocation and is released by freeing its rows pointer.
+#pragma once
+
+#include "ortzshare/sheet.h"
+#include "workbook/workbook.h"
+
+#include <string>
+#include <vector>
+
+namespace ortzshare {
+
+// Most cell slots a table may have (rows holding a cell times columns).
+constexpr size_t kMaxCellSlots = size_t(32) << 20;
+
+// Collects the cells of a sheet as they are read, then lays them out in one block.
+class SheetCollector : public CellSink {
+public:
+    SheetCollector() = default;
+    ~SheetCollector() override;
+    SheetCollector(const SheetCollector&) = delete;
+    SheetCollector& operator=(const SheetCollector&) = delete;
+
+    void expect(size_t bytes) override;
+    void cell(uint32_t row, uint32_t col, std::string_view text) override;
+    // Fills table (rows, counts) from what was collected. False when memory runs out or the
+    // sheet is too large.
+    bool build(sheet_table& table);
+
+private:
+    struct Entry {
+        uint32_t row, col, offset;
+    };
+    bool grow(size_t need);
+
+    std::vector<Entry> entries_;
+    // The texts, each with its terminator; becomes the tail of the table's block.
+    char* pool_ = nullptr;
+    size_t used_ = 0, capacity_ = 0;
+    bool failed_ = false;
+    uint32_t rows_ = 0, cols_ = 0;
+};
+
+// Blocks handed out by build(); release frees only these.
+bool forget_sheet_block(void* rows);
+
+} // namespace ortzshare

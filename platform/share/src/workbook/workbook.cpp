@@ -1,0 +1,161 @@
+// The workbook model, the reader by file, and the writer.
+#include "workbook/workbook.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <strings.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+namespace ortzshare {
+
+ReadStatus read_xlsx_sheet_names(std::string_view bytes, std::vector<std::string>& names);
+ReadStatus read_xls_sheet_names(const std::string& file, std::vector<std::string>& names);
+
+namespace fs = std::filesystem;
+
+const Cell* Sheet::at(size_t row, size_t col) const {
+    if (row >= rows.size() || col >= rows[row].size() || !rows[row][col]) return nullptr;
+    return &rows[row][col];
+}
+
+void Sheet::set(size_t row, size_t col, Cell value) {
+    if (row >= rows.size()) rows.resize(row + 1);
+    if (col >= rows[row].size()) rows[row].resize(col + 1);
+    rows[row][col] = std::move(value);
+}
+
+Sheet* Workbook::find(const std::string& name) {
+    for (Sheet& s : sheets)
+        if (s.name == name) return &s;
+    for (Sheet& s : sheets)
+        if (strcasecmp(s.name.c_str(), name.c_str()) == 0) return &s;
+    return nullptr;
+}
+
+const Sheet* Workbook::find(const std::string& name) const { return const_cast<Workbook*>(this)->find(name); }
+
+bool looks_like_zip(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\3\4", 4); }
+
+bool looks_like_compound(std::string_view bytes) {
+    static const char magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    return bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view(magic, 8);
+}
+
+namespace {
+
+// The whole file, or false when it is missing or cannot be read.
+bool read_bytes(const std::string& file, std::string& out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<size_t>(size) > kMaxPartSize) return false;
+    in.seekg(0);
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(out.data(), size)) return false;
+    return true;
+}
+
+class BookSink : public CellSink {
+public:
+    explicit BookSink(Sheet& sheet) : sheet_(sheet) {}
+    void cell(uint32_t row, uint32_t col, std::string_view text) override { sheet_.set(row, col, std::string(text)); }
+
+private:
+    Sheet& sheet_;
+};
+
+} // namespace
+
+ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, CellSink& sink) {
+    std::string bytes;
+    if (!read_bytes(file, bytes)) return ReadStatus::no_file;
+    if (looks_like_zip(bytes)) return read_xlsx_sheet(bytes, sheet, sink);
+    if (looks_like_compound(bytes)) return read_xls_sheet(file, sheet, sink);
+    return ReadStatus::damaged;
+}
+
+ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names) {
+    names.clear();
+    std::string bytes;
+    if (!read_bytes(file, bytes)) return ReadStatus::no_file;
+    if (looks_like_zip(bytes)) return read_xlsx_sheet_names(bytes, names);
+    if (looks_like_compound(bytes)) return read_xls_sheet_names(file, names);
+    return ReadStatus::damaged;
+}
+
+ReadStatus load_workbook(const std::string& file, Workbook& book) {
+    book.sheets.clear();
+    std::vector<std::string> names;
+    ReadStatus st = read_sheet_names(file, names);
+    if (st != ReadStatus::ok) return st;
+    for (const std::string& name : names) {
+        Sheet sheet;
+        sheet.name = name;
+        BookSink sink(sheet);
+        ReadStatus s = read_sheet_file(file, name, sink);
+        if (s != ReadStatus::ok && s != ReadStatus::empty) return s;
+        book.sheets.push_back(std::move(sheet));
+    }
+    return ReadStatus::ok;
+}
+
+bool save_workbook(const std::string& file, const Workbook& book, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (book.sheets.empty()) return fail("a workbook needs a sheet");
+    std::set<std::string> seen;
+    for (const Sheet& s : book.sheets) {
+        std::string lower;
+        for (char ch : s.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!seen.insert(lower).second) return fail("repeated sheet name: " + s.name);
+    }
+    static std::atomic<unsigned> counter{0};
+    fs::path target(file);
+    fs::path temp = target;
+    temp += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    lxw_workbook* wb = workbook_new(temp.c_str());
+    if (!wb) return fail("cannot create " + file);
+    for (const Sheet& s : book.sheets) {
+        if (workbook_validate_sheet_name(wb, s.name.c_str()) != LXW_NO_ERROR) {
+            workbook_close(wb);
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return fail("invalid sheet name: " + s.name);
+        }
+        lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
+        if (!ws) {
+            workbook_close(wb);
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return fail("cannot add sheet " + s.name);
+        }
+        for (size_t r = 0; r < s.rows.size() && r < 1048576; ++r)
+            for (size_t c = 0; c < s.rows[r].size() && c < 16384; ++c)
+                if (s.rows[r][c] && !s.rows[r][c]->empty())
+                    worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                           s.rows[r][c]->c_str(), nullptr);
+    }
+    lxw_error err = workbook_close(wb);
+    std::error_code ec;
+    if (err != LXW_NO_ERROR) {
+        fs::remove(temp, ec);
+        return fail(std::string("cannot write ") + file + ": " + lxw_strerror(err));
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return fail("cannot replace " + file);
+    }
+    return true;
+}
+
+} // namespace ortzshare

@@ -1,0 +1,184 @@
+// The table writer over workbook files.
+#include "ortzshare/ktdb.h"
+#include "ortzshare/strlist.h"
+
+#include "model/state.h"
+#include "sheet/sheet_text.h"
+#include "util/real_path.h"
+#include "util/share_store.h"
+#include "workbook/workbook.h"
+#include "qx/files.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <strings.h>
+#include <xlsxwriter.h>
+
+using namespace ortzshare;
+
+namespace {
+
+struct KtdbStore {
+    bool connected = false;
+    bool read_write = false;
+    bool changed = false;
+    std::string path; // as the caller gave it (sheet suffix removed)
+    std::string file; // the real file
+    Workbook book;
+    int table = -1; // sheet index records go to
+};
+
+KtdbStore& ktdb() { return qx::state<KtdbStore>(); }
+
+std::string workbook_of(const char* spec) {
+    std::string file, sheet;
+    split_sheet_spec(spec, file, sheet);
+    return file;
+}
+
+void drop_connection() {
+    KtdbStore& s = ktdb();
+    std::string last = s.path;
+    s = KtdbStore{};
+    s.path = last;
+}
+
+bool valid_table_name(const std::string& name) {
+    if (name.empty() || name.size() > 31 || name.front() == '\'' || name.back() == '\'') return false;
+    return name.find_first_of("[]:*?/\\") == std::string::npos;
+}
+
+} // namespace
+
+extern "C" int KTDB_Connect(const char* workbook) { return workbook ? KTDB_Connect_RW_Mode(workbook, 0) : KTDB_ERR_ARGUMENT; }
+
+extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
+    std::string path = workbook ? workbook_of(workbook) : ktdb().path;
+    drop_connection();
+    if (path.empty()) return KTDB_ERR_ARGUMENT;
+    KtdbStore& s = ktdb();
+    s.path = path;
+    std::string file = workbook_file(path);
+    std::error_code ec;
+    bool exists = std::filesystem::exists(file, ec);
+    if (rw && exists && QX_FILE_ask_exclusive(library_path(file).c_str()) == QX_ERR_FILE_IN_USE)
+        return KTDB_ERR_LOCKED;
+    Workbook book;
+    if (exists) {
+        if (load_workbook(file, book) != ReadStatus::ok) return KTDB_ERR_CONNECT;
+    } else if (!rw) {
+        return KTDB_ERR_CONNECT;
+    }
+    s.connected = true;
+    s.read_write = rw != 0;
+    s.file = file;
+    s.book = std::move(book);
+    share_store().connected_workbook = file;
+    return 0;
+}
+
+extern "C" int KTDB_Disconnect_RW_Mode(int /*rw*/) {
+    KtdbStore& s = ktdb();
+    if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
+    int status = 0;
+    if (s.read_write && s.changed) {
+        // The lock is checked again: another program may have opened the workbook meanwhile.
+        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE || !save_workbook(s.file, s.book))
+            status = KTDB_ERR_WRITE;
+    }
+    drop_connection();
+    share_store().connected_workbook.clear();
+    return status;
+}
+
+extern "C" int KTDB_Create_Table_N(const char* name, int count, const sKTDB_Field* fields) {
+    KtdbStore& s = ktdb();
+    if (!name || count <= 0 || !fields) return KTDB_ERR_ARGUMENT;
+    if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
+    if (!s.read_write) return KTDB_ERR_READ_ONLY;
+    std::string table(name);
+    if (!valid_table_name(table)) return KTDB_ERR_NAME;
+    if (s.book.find(table)) return KTDB_ERR_EXISTS;
+    Sheet sheet;
+    sheet.name = table;
+    std::set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        std::string column(fields[i].name, strnlen(fields[i].name, sizeof fields[i].name));
+        std::string lower;
+        for (char ch : column) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (trim_blanks(column).empty() || !seen.insert(lower).second) return KTDB_ERR_NAME;
+        sheet.set(0, static_cast<size_t>(i), column);
+    }
+    s.book.sheets.push_back(std::move(sheet));
+    s.table = static_cast<int>(s.book.sheets.size()) - 1;
+    s.changed = true;
+    return 0;
+}
+
+int KTDB_Create_Table(const char* name, int count, const sKTDB_Field* fields) {
+    return KTDB_Create_Table_N(name, count, fields);
+}
+
+int KTDB_Create_Table(const char* name, const std::vector<sKTDB_Field>& fields) {
+    return KTDB_Create_Table_N(name, static_cast<int>(fields.size()), fields.data());
+}
+
+namespace {
+
+int add_row(const sKTDB_Field_Value* values) {
+    KtdbStore& s = ktdb();
+    if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
+    if (!s.read_write) return KTDB_ERR_READ_ONLY;
+    if (s.table < 0 || s.table >= static_cast<int>(s.book.sheets.size())) return KTDB_ERR_NO_TABLE;
+    Sheet& sheet = s.book.sheets[static_cast<size_t>(s.table)];
+    size_t width = sheet.rows.empty() ? 0 : sheet.rows[0].size();
+    Row row(width);
+    for (size_t c = 0; values && c < width; ++c) {
+        std::string text(values[c].text, strnlen(values[c].text, sizeof values[c].text - 1));
+        if (!text.empty()) row[c] = text;
+    }
+    sheet.rows.push_back(std::move(row));
+    s.changed = true;
+    return 0;
+}
+
+} // namespace
+
+extern "C" int KTDB_Add_Record(const sKTDB_Field_Value* values) { return values ? add_row(values) : KTDB_ERR_ARGUMENT; }
+
+extern "C" int KTDB_Add_Blank_Record(void) { return add_row(nullptr); }
+
+extern "C" int KTDB_Query_Table_Names(char*** names) {
+    KtdbStore& s = ktdb();
+    if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
+    int n = 0;
+    for (const Sheet& sheet : s.book.sheets) {
+        if (names) zb_add_str_list(names, sheet.name.c_str());
+        ++n;
+    }
+    return n;
+}
+
+extern "C" void KTDB_Display_Infor(const char* format, ...) {
+    if (!format) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    show_information(text);
+}
+
+extern "C" sKTDB_Field_Value* KTDB_Alloc_Field_Value(int n) {
+    if (n <= 0) return nullptr;
+    return static_cast<sKTDB_Field_Value*>(std::calloc(static_cast<size_t>(n), sizeof(sKTDB_Field_Value)));
+}
+
+extern "C" void KTDB_Free_Field_Value(sKTDB_Field_Value* values) { std::free(values); }
+
+static_assert(sizeof(sKTDB_Field) == 208, "column record layout");
+static_assert(sizeof(sKTDB_Field_Value) == 144, "cell record layout");

@@ -1,0 +1,252 @@
+// Drawings and views: two sheets with four views of an assembly, the model <-> sheet mapping,
+// hidden components per view, saved model views and the older interface's calls.
+#include "draft_fixture.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace draft_test;
+
+namespace {
+
+struct Sheets {
+    tag_t sheet1 = 0, sheet2 = 0;
+    tag_t top = 0, front = 0, right = 0, iso = 0;
+};
+
+Sheets two_sheets_four_views() {
+    Sheets s;
+    QX_DRAW_info_t a3 = sheet_info(3, 1.0), a4 = sheet_info(4, 0.5);
+    EXPECT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &s.sheet1), 0);
+    EXPECT_EQ(QX_DRAW_create_drawing("SHEET2", &a4, &s.sheet2), 0);
+    QX_DRAW_view_options_t scale1{1, 1.0, 0, 0}, scale2{1, 2.0, 0, 0};
+    const double at_top[2] = {200, 150}, at_front[2] = {100, 100}, at_right[2] = {60, 60}, at_iso[2] = {150, 100};
+    EXPECT_EQ(QX_DRAW_import_view(s.sheet1, model_view("TOP"), at_top, &scale1, &s.top), 0);
+    EXPECT_EQ(QX_DRAW_import_view(s.sheet1, model_view("FRONT"), at_front, &scale2, &s.front), 0);
+    EXPECT_EQ(QX_DRAW_import_view(s.sheet2, model_view("RIGHT"), at_right, nullptr, &s.right), 0);
+    EXPECT_EQ(QX_DRAW_import_view(s.sheet2, model_view("ISOMETRIC"), at_iso, &scale1, &s.iso), 0);
+    return s;
+}
+
+std::vector<tag_t> views_of(tag_t drawing) {
+    int n = 0;
+    tag_t* views = nullptr;
+    EXPECT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    return take_tags(n, views);
+}
+
+std::vector<tag_t> visible_in(tag_t view) {
+    int n = 0, m = 0;
+    tag_t *seen = nullptr, *hidden = nullptr;
+    EXPECT_EQ(QX_VIEW_ask_visible_objects(view, &n, &seen, &m, &hidden), 0);
+    QX_free(hidden);
+    return take_tags(n, seen);
+}
+
+} // namespace
+
+TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
+    Sheets s = two_sheets_four_views();
+    EXPECT_EQ(views_of(s.sheet1), (std::vector<tag_t>{s.top, s.front}));
+    EXPECT_EQ(views_of(s.sheet2), (std::vector<tag_t>{s.right, s.iso}));
+    EXPECT_EQ(object_name(s.top), "TOP@1");
+    EXPECT_EQ(object_name(s.iso), "ISOMETRIC@4");
+    tag_t current = 0;
+    EXPECT_EQ(QX_DRAW_ask_current_drawing(&current), 0);
+    EXPECT_EQ(current, s.sheet2);
+    double scale = 0;
+    EXPECT_EQ(QX_VIEW_ask_scale(s.right, &scale), 0);
+    EXPECT_DOUBLE_EQ(scale, 0.5);   // no scale option: the drawing's scale
+
+    // The assembly's centre (50, 40, 25) lies on each view's reference point.
+    struct Case {
+        tag_t view;
+        Vec3 model;
+        double x, y;
+    } cases[] = {
+        {s.top, {50, 40, 25}, 200, 150},   {s.top, {100, 80, 20}, 250, 190},
+        {s.front, {100, 0, 60}, 200, 170}, {s.front, {0, 80, -10}, 0, 30},
+        {s.right, {50, 80, 60}, 80, 77.5}, {s.iso, {50, 40, 25}, 150, 100},
+    };
+    for (const Case& c : cases) {
+        double d[2];
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(c.view, c.model.data(), d), 0);
+        EXPECT_NEAR(d[0], c.x, 1e-9) << object_name(c.view);
+        EXPECT_NEAR(d[1], c.y, 1e-9) << object_name(c.view);
+        // Back to the model: the point in the plane through the centre along the view direction.
+        double m[3], matrix[9];
+        ASSERT_EQ(QX_VIEW_map_drawing_to_model(c.view, d, m), 0);
+        ASSERT_EQ(QX_VIEW_ask_matrix(c.view, matrix), 0);
+        double back[2];
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(c.view, m, back), 0);
+        EXPECT_NEAR(back[0], c.x, 1e-9);
+        EXPECT_NEAR(back[1], c.y, 1e-9);
+        double depth = (m[0] - 50) * matrix[6] + (m[1] - 40) * matrix[7] + (m[2] - 25) * matrix[8];
+        EXPECT_NEAR(depth, 0, 1e-9);
+    }
+
+    // Borders: the projected boxes of what the view shows.
+    double b[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(s.top, b), 0);
+    EXPECT_DOUBLE_EQ(b[0], 150);
+    EXPECT_DOUBLE_EQ(b[1], 110);
+    EXPECT_DOUBLE_EQ(b[2], 250);
+    EXPECT_DOUBLE_EQ(b[3], 190);
+    ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
+    EXPECT_DOUBLE_EQ(b[1], 30);   // the screw's z -10
+    EXPECT_DOUBLE_EQ(b[3], 170);  // the pins' z 60
+}
+
+TEST_F(DraftTest, ViewsMoveBetweenSheetsAndKeepTheirPlace) {
+    Sheets s = two_sheets_four_views();
+    const double to[3] = {300, 200, 0};
+    ASSERT_EQ(QX_DRAW_move_view(s.front, to), 0);
+    ASSERT_EQ(QX_DRAW_move_view_to_drawing(s.front, s.sheet2), 0);
+    EXPECT_EQ(views_of(s.sheet1), std::vector<tag_t>{s.top});
+    EXPECT_EQ(views_of(s.sheet2), (std::vector<tag_t>{s.right, s.iso, s.front}));
+    tag_t drawing = 0;
+    ASSERT_EQ(QX_DRAW_ask_drawing_of_view(s.front, &drawing), 0);
+    EXPECT_EQ(drawing, s.sheet2);
+    double ref[3];
+    ASSERT_EQ(QX_DRAW_ask_drawing_ref_pt(s.front, ref), 0);
+    EXPECT_DOUBLE_EQ(ref[0], 300);
+    EXPECT_DOUBLE_EQ(ref[1], 200);
+    ASSERT_EQ(QX_VIEW_rename(s.front, "CAVITY@2"), 0);
+    EXPECT_EQ(QX_VIEW_rename(s.iso, "cavity@2"), QX_DRAFT_ERR_NAME_EXISTS);
+
+    // Deleting a sheet takes its views along; the other sheet keeps its own.
+    ASSERT_EQ(QX_DRAW_delete_drawing(s.sheet1), 0);
+    EXPECT_EQ(qx::alive_object(s.top), nullptr);
+    EXPECT_NE(qx::alive_object(s.front), nullptr);
+    int n = 0;
+    tag_t* drawings = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_drawings(0, &n, &drawings), 0);
+    EXPECT_EQ(take_tags(n, drawings), std::vector<tag_t>{s.sheet2});
+}
+
+TEST_F(DraftTest, HiddenComponentsArePerView) {
+    Sheets s = two_sheets_four_views();
+    ASSERT_EQ(QX_VIEW_hide_component(s.top, asm_.pin1), 0);
+    ASSERT_EQ(QX_VIEW_hide_component(s.front, asm_.sub), 0);
+    EXPECT_EQ(visible_in(s.top), (std::vector<tag_t>{asm_.plate_body, asm_.pin2_body, asm_.screw_body}));
+    // Hiding a sub-assembly hides what is below it.
+    EXPECT_EQ(visible_in(s.front), (std::vector<tag_t>{asm_.plate_body, asm_.pin1_body, asm_.pin2_body}));
+    EXPECT_EQ(visible_in(s.right).size(), 4u);
+    int hidden = 0;
+    ASSERT_EQ(QX_VIEW_is_component_hidden(s.front, asm_.screw, &hidden), 0);
+    EXPECT_EQ(hidden, 1);
+    double b[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
+    EXPECT_DOUBLE_EQ(b[1], 50);   // without the screw the view starts at z 0
+
+    ASSERT_EQ(QX_VIEW_show_component(s.front, asm_.sub), 0);
+    EXPECT_EQ(visible_in(s.front).size(), 4u);
+    // Only occurrences can be hidden, and only in views on a sheet.
+    EXPECT_EQ(QX_VIEW_hide_component(s.top, asm_.plate_body), QX_DRAFT_ERR_BAD_TAG);
+    EXPECT_EQ(QX_VIEW_hide_component(model_view("TOP"), asm_.pin1), QX_DRAFT_ERR_BAD_TAG);
+}
+
+TEST_F(DraftTest, ModelViewsSaveRotateAndServeTheOlderCalls) {
+    tag_t work = 0;
+    ASSERT_EQ(QX_VIEW_ask_work_view(&work), 0);
+    EXPECT_EQ(object_name(work), "TOP");
+    tag_t cavity = 0;
+    ASSERT_EQ(QX_VIEW_save_work_view("CAVITY", &cavity), 0);
+    const double y_axis[3] = {0, 1, 0};
+    ASSERT_EQ(QX_VIEW_rotate(cavity, y_axis, 180), 0);
+    double m[9];
+    ASSERT_EQ(QX_VIEW_ask_matrix(cavity, m), 0);
+    const double want[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], want[i], 1e-12) << i;
+
+    char layout[31], view[31];
+    ASSERT_EQ(uc6468("CAVITY", 1, 0), 0);
+    ASSERT_EQ(uc6466(layout, view), 0);
+    EXPECT_STREQ(view, "CAVITY");
+    EXPECT_EQ(QX_VIEW_delete(cavity), QX_DRAFT_ERR_BAD_ARGUMENT);   // the work view stays
+    ASSERT_EQ(uc6468("TOP", 1, 0), 0);
+    ASSERT_EQ(QX_VIEW_delete(cavity), 0);
+    tag_t gone = 0;
+    EXPECT_EQ(QX_VIEW_ask_tag_of_name("CAVITY", &gone), QX_DRAFT_ERR_NOT_FOUND);
+
+    // Drawing calls of the older interface and the display state.
+    QX_DRAW_info_t a3 = sheet_info(3, 1.0);
+    tag_t d1 = 0, d2 = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SH1", &a3, &d1), 0);
+    ASSERT_EQ(QX_DRAW_create_drawing("SH2", &a3, &d2), 0);
+    EXPECT_EQ(QX_DRAW_create_drawing("SH1", &a3, &d2), QX_DRAFT_ERR_NAME_EXISTS);
+    ASSERT_EQ(uc6494("SH1"), 0);
+    char name[31];
+    ASSERT_EQ(uc6492(name), 0);
+    EXPECT_STREQ(name, "SH1");
+    EXPECT_EQ(uc6494("NONE"), QX_DRAFT_ERR_NOT_FOUND);
+    int state = 0;
+    ASSERT_EQ(QX_DRAW_ask_display_state(&state), 0);
+    EXPECT_EQ(state, 2);
+    ASSERT_EQ(QX_DRAW_set_display_state(1), 0);
+    ASSERT_EQ(uc6466(layout, view), 0);
+    EXPECT_STREQ(view, "TOP");
+}
+
+TEST_F(DraftTest, DrawingInformationSizesAndFailures) {
+    struct Case {
+        int state, code;
+        double h, w;
+    } cases[] = {{0, 0, 841, 1189}, {0, 4, 210, 297}, {1, 2, 17, 22}, {2, 0, 123, 456}};
+    for (const Case& c : cases) {
+        QX_DRAW_info_t info = sheet_info(c.code, 2);
+        info.size_state = c.state;
+        info.custom_size[0] = c.h;
+        info.custom_size[1] = c.w;
+        tag_t d = 0;
+        char name[16];
+        std::snprintf(name, sizeof name, "D%d%d", c.state, c.code);
+        ASSERT_EQ(QX_DRAW_create_drawing(name, &info, &d), 0);
+        QX_DRAW_info_t back{};
+        ASSERT_EQ(QX_DRAW_ask_drawing_info(d, &back), 0);
+        EXPECT_EQ(back.custom_size[0], c.h);
+        EXPECT_EQ(back.custom_size[1], c.w);
+        EXPECT_EQ(back.drawing_scale, 2);
+    }
+    QX_DRAW_info_t bad = sheet_info(7, 1);
+    tag_t d = 0;
+    EXPECT_EQ(QX_DRAW_create_drawing("BAD", &bad, &d), QX_DRAFT_ERR_BAD_ARGUMENT);
+    QX_TEST_fail_call("QX_DRAW_create_drawing", 3520016, 1, 0);
+    QX_DRAW_info_t ok = sheet_info(3, 1);
+    EXPECT_EQ(QX_DRAW_create_drawing("LATER", &ok, &d), 3520016);
+    EXPECT_EQ(QX_DRAW_create_drawing("LATER", &ok, &d), 0);
+}
+
+TEST_F(DraftTest, DefaultDrawingParametersAndDrawingMembers) {
+    EXPECT_EQ(QX_DRAW_open_current(1), QX_DRAFT_ERR_NO_DRAWING);
+    char name[31];
+    double size[2], scale[2];
+    int units = 0, projection = 0;
+    ASSERT_EQ(QX_DRAW_ask_default_params(name, size, scale, &units, &projection), 0);
+    EXPECT_STREQ(name, "SHEET1");
+    EXPECT_EQ(units, 1);
+    tag_t drawing = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing_with_params(name, size, scale, units, projection, &drawing), 0);
+    ASSERT_EQ(QX_DRAW_set_display_state(1), 0);
+    ASSERT_EQ(QX_DRAW_open_current(1), 0);
+    int state = 0;
+    ASSERT_EQ(QX_DRAW_ask_display_state(&state), 0);
+    EXPECT_EQ(state, 2);
+
+    // Members of the drawing in host order: its views, then what lies on it.
+    tag_t view = 0, note = 0, other = 0, elsewhere = 0;
+    const double at[2] = {100, 100};
+    ASSERT_EQ(QX_DRAW_import_view(0, model_view("TOP"), at, nullptr, &view), 0);
+    const char* text[] = {"NOTE"};
+    const double origin[3] = {1, 1, 0};
+    ASSERT_EQ(QX_DRF_create_note(1, text, origin, 0, &note), 0);
+    ASSERT_EQ(QX_DRAW_create_drawing_with_params("OTHER", size, scale, units, projection, &other), 0);
+    ASSERT_EQ(QX_DRF_create_note(1, text, origin, 0, &elsewhere), 0);
+    std::vector<tag_t> members;
+    tag_t member = 0;
+    do {
+        ASSERT_EQ(QX_DRAW_cycle_members(drawing, 2, &member), 0);
+        if (member != 0) members.push_back(member);
+    } while (member != 0 && members.size() < 10);
+    EXPECT_EQ(members, (std::vector<tag_t>{view, note}));
+}

@@ -1,0 +1,148 @@
+// Parts lists: members, rows grouped by key fields, ignored members and sub-assemblies, records,
+// fields and their format texts, the list's note, and the bill-of-materials table.
+#include "draft_fixture.h"
+
+#include <cstdio>
+
+using namespace draft_test;
+
+namespace {
+
+std::string record(tag_t plist, int row, const char* attribute) {
+    char* value = nullptr;
+    EXPECT_EQ(QX_KQ_ask_record_info(plist, row, attribute, &value), 0);
+    std::string out = value == nullptr ? "?" : value;
+    QX_free(value);
+    return out;
+}
+
+struct Rows {
+    std::vector<std::string> names;
+    std::vector<int> quantities;
+};
+
+Rows rows_of(tag_t plist) {
+    int n = 0;
+    char** names = nullptr;
+    int* counts = nullptr;
+    EXPECT_EQ(QX_PLIST_ask_part_names(plist, &n, &names, &counts), 0);
+    Rows rows;
+    for (int i = 0; i < n; ++i) {
+        rows.names.push_back(names[i]);
+        rows.quantities.push_back(counts[i]);
+    }
+    QX_free_string_array(n, names);
+    QX_free(counts);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
+    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "1");
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    int members = 0;
+    ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
+    EXPECT_EQ(members, 3);   // plate and both pins; neither the sub-assembly nor its screw
+    Rows rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin"}));
+    EXPECT_EQ(rows.quantities, (std::vector<int>{1, 2}));
+    EXPECT_EQ(record(plist, 2, "$PART_NAME"), "pin");
+    EXPECT_EQ(record(plist, 2, "$QTY"), "2");
+    EXPECT_EQ(record(plist, 2, "CALLOUT"), "2");
+    EXPECT_EQ(record(plist, 1, "$COMPONENT_NAME"), "PLATE");
+    EXPECT_EQ(record(plist, 3, "$PART_NAME"), "");   // rows run to the member count
+
+    // The note follows the list: a heading row and one row per parts-list row.
+    tag_t note = 0;
+    ASSERT_EQ(QX_PLIST_ask_note(plist, &note), 0);
+    int note_rows = 0, columns = 0;
+    ASSERT_EQ(QX_TABNOT_ask_nm_rows(note, &note_rows), 0);
+    ASSERT_EQ(QX_TABNOT_ask_nm_columns(note, &columns), 0);
+    EXPECT_EQ(note_rows, 3);
+    EXPECT_EQ(columns, 3);
+
+    // "0" does not count as carried: the sub-assembly and its screw come back.
+    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "0");
+    qx::draft::test_set_attribute(asm_.plate, "PLIST_IGNORE_MEMBER", "1");
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"pin", "ejector_sub", "screw"}));
+    ASSERT_EQ(QX_TABNOT_ask_nm_rows(note, &note_rows), 0);
+    EXPECT_EQ(note_rows, 4);
+}
+
+TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
+    qx::draft::test_set_attribute(asm_.pin_part, "MATERIAL", "SKD61");
+    qx::draft::test_set_attribute(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    QX_PLIST_field_format_t format{};
+    format.justification = 3;
+    std::snprintf(format.first_text, sizeof format.first_text, "MAT");
+    format.data_type = 1;
+    format.width = 12;
+    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 7, 8), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    Rows rows = rows_of(plist);
+    // Two key fields: the pins split by material.
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "pin", "ejector_sub", "screw"}));
+    EXPECT_EQ(record(plist, 2, "MATERIAL"), "SUJ2");
+    EXPECT_EQ(record(plist, 3, "MATERIAL"), "SKD61");
+
+    char label[257], alt[257], attr[257], fmt[257];
+    int kind = 0, i2 = 0, i3 = 0;
+    ASSERT_EQ(QX_KQ_ask_field_info_for_plist(plist, 4, label, alt, attr, fmt, &kind, &i2, &i3), 0);
+    EXPECT_STREQ(label, "MATERIAL");
+    EXPECT_STREQ(fmt, "R03MATA12.00");
+    EXPECT_EQ(kind, QX_PLIST_FIELD_KEY);
+    EXPECT_EQ(i3, 8);
+    EXPECT_EQ(QX_KQ_ask_field_info_for_plist(plist, 5, label, alt, attr, fmt, &kind, &i2, &i3), QX_DRAFT_ERR_INDEX);
+    ASSERT_EQ(QX_PLIST_insert_field(plist, 1, "STOCK SIZE", "STOCK_SIZE", 1, 1, 5, 10), 0);
+    int fields = 0;
+    ASSERT_EQ(QX_KQ_ask_field_count_of_plist(plist, &fields), 0);
+    EXPECT_EQ(fields, 5);
+    ASSERT_EQ(QX_PLIST_ask_field(plist, 1, label, alt, attr, &kind), 0);
+    EXPECT_STREQ(attr, "STOCK_SIZE");
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+
+    // Records into the caller's table of host strings: each old string is freed and replaced.
+    int live = QX_MEM_ask_live_blocks();
+    std::vector<char*> column0(5), column2(5);
+    for (int r = 0; r < 5; ++r) {
+        column0[r] = static_cast<char*>(QX_allocate_memory(1, nullptr));
+        column2[r] = static_cast<char*>(QX_allocate_memory(1, nullptr));
+    }
+    char** cells[2] = {column0.data(), column2.data()};
+    ASSERT_EQ(QX_PLIST_ask_records(plist, 0, 2, 5, cells), 0);
+    EXPECT_STREQ(column2[1], "2");   // "PC NO" of the second row
+    for (int r = 0; r < 5; ++r) {
+        QX_free(column0[r]);
+        QX_free(column2[r]);
+    }
+    EXPECT_EQ(QX_MEM_ask_live_blocks(), live);
+    EXPECT_EQ(QX_MEM_ask_bad_frees(), 0);
+
+    auto bom = OKV::Tooling::BomData::FromPartsList(plist);
+    ASSERT_NE(bom, nullptr);
+    EXPECT_EQ(bom->fieldCount, 5);
+    EXPECT_EQ(bom->recordCount, 5);
+    EXPECT_STREQ(bom->cells[2][1], "pin");
+    EXPECT_EQ(bom->GetFieldLabel(2), L"PART NAME");
+    EXPECT_EQ(bom->GetFieldAttr(4), L"MATERIAL");
+    EXPECT_EQ(bom->GetFieldAttr(9), L"");
+
+    // The mold application's list of the work part, and display modes as recorded.
+    tag_t found = 0;
+    ASSERT_EQ(KQDES_BOM_get_plist(&found), 0);
+    EXPECT_EQ(found, plist);
+    ASSERT_EQ(QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0, 7, 0.5), 0);
+    char shown[133];
+    int modes[6];
+    double factor = 0;
+    ASSERT_EQ(QX_PLIST_ask_display_modes(plist, shown, modes, &factor), 0);
+    EXPECT_STREQ(shown, "$PART_NAME");
+    EXPECT_EQ(modes[5], 7);
+}

@@ -1,0 +1,118 @@
+// Fixtures of the geometry tests: a fresh host with a work part, and solids built through the
+// host's own feature calls.
+#pragma once
+
+#include "geom/geom_api.h"
+#include "model/objects.h"
+#include "model/parts.h"
+
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace geomtest {
+
+// A loaded part (the core's part calls are not used here: the part store is filled directly).
+inline qx::Tag make_part(const std::string& file) {
+    qx::ObjectHeader& header = qx::new_object(qx::kPartType, 0, qx::kNullTag, file);
+    qx::PartRecord& record = qx::part_store().parts[header.tag];
+    record.tag = header.tag;
+    record.file_spec = file;
+    return header.tag;
+}
+
+inline void set_work(qx::Tag part) {
+    qx::part_store().work_part = part;
+    qx::part_store().display_part = part;
+}
+
+class GeomTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_TEST_reset_host();
+        QX_MEM_reset_tracking();
+        part = make_part("C:\\work\\plate.prt");
+        set_work(part);
+    }
+    void TearDown() override { EXPECT_EQ(QX_MEM_ask_live_blocks(), 0) << "host memory left allocated"; }
+
+    qx::Tag part = 0;
+};
+
+inline tag_t block(double x0, double y0, double z0, const char* dx, const char* dy, const char* dz) {
+    double corner[3] = {x0, y0, z0};
+    const char* lengths[3] = {dx, dy, dz};
+    tag_t feature = 0;
+    EXPECT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    return feature;
+}
+
+inline tag_t body_of(tag_t feature) {
+    tag_t body = 0;
+    EXPECT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+    return body;
+}
+
+inline std::vector<tag_t> take(int n, tag_t* tags) {
+    std::vector<tag_t> out(tags, tags + n);
+    QX_free(tags);
+    return out;
+}
+
+inline std::vector<tag_t> feat_faces(tag_t feature) {
+    int n = 0;
+    tag_t* faces = nullptr;
+    EXPECT_EQ(QX_MODL_ask_feat_faces(feature, &n, &faces), 0);
+    return take(n, faces);
+}
+
+inline std::vector<tag_t> body_faces(tag_t body) {
+    int n = 0;
+    tag_t* faces = nullptr;
+    EXPECT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    return take(n, faces);
+}
+
+inline std::vector<tag_t> body_edges(tag_t body) {
+    int n = 0;
+    tag_t* edges = nullptr;
+    EXPECT_EQ(QX_MODL_ask_body_edges(body, &n, &edges), 0);
+    return take(n, edges);
+}
+
+inline int face_type(tag_t face) {
+    int type = 0;
+    EXPECT_EQ(QX_MODL_ask_face_type(face, &type), 0);
+    return type;
+}
+
+inline double face_radius(tag_t face) {
+    double point[3], dir[3], box[6], r = 0, r2 = 0;
+    int type = 0, sense = 0;
+    EXPECT_EQ(QX_MODL_ask_face_data(face, &type, point, dir, box, &r, &r2, &sense), 0);
+    return r;
+}
+
+// A hole with its text sizes; unused sizes NULL.
+inline QX_MODL_hole_t hole_at(tag_t target, double x, double y, double z, int kind, int through, const char* d,
+                              const char* depth = nullptr, const char* tip = nullptr) {
+    QX_MODL_hole_t h{};
+    h.target = target;
+    h.kind = kind;
+    h.through = through;
+    h.position[0] = x;
+    h.position[1] = y;
+    h.position[2] = z;
+    h.direction[2] = -1.0;
+    h.diameter = d;
+    h.depth = depth;
+    h.tip_angle = tip;
+    return h;
+}
+
+} // namespace geomtest

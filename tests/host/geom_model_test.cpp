@@ -1,0 +1,366 @@
+// The geometry as part of the host model: sizes edited and rebuilt with face tags kept, undo marks
+// restoring geometry, linked bodies and pockets carrying face attributes, features deleted.
+#include "geom_fixture.h"
+
+#include "model/hooks.h"
+#include "model/state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+#include <cmath>
+
+using namespace geomtest;
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+double box_dx(tag_t object) {
+    double box[6];
+    EXPECT_EQ(QX_MODL_ask_bounding_box(object, box), 0);
+    return box[3] - box[0];
+}
+
+std::vector<tag_t> bodies_of(qx::Tag part) {
+    int n = 0;
+    tag_t* bodies = nullptr;
+    EXPECT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
+    return take(n, bodies);
+}
+
+std::string attr(tag_t object, const std::string& title) {
+    std::string value;
+    return qx::geom_attr_get(object, title, value) ? value : std::string("<none>");
+}
+
+class GeomModel : public GeomTest {
+protected:
+    tag_t plate_feature = 0, plate = 0, hole = 0, bore = 0;
+    void SetUp() override {
+        GeomTest::SetUp();
+        plate_feature = block(0, 0, 0, "100", "80", "20");
+        plate = body_of(plate_feature);
+        QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+        ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+        bore = feat_faces(hole).at(0);
+    }
+};
+
+} // namespace
+
+TEST_F(GeomModel, FaceTagsAndTheirAttributesSurviveAnUpdateWithNewSizes) {
+    std::vector<tag_t> before = body_faces(plate);
+    std::vector<tag_t> edges_before = body_edges(plate);
+    qx::geom_attr_set(bore, "KQ_HOLE_THREAD", "M12");
+
+    ASSERT_EQ(QX_MODL_edit_feat_exp(plate_feature, "x", "120"), 0);
+    ASSERT_EQ(QX_MODL_edit_feat_exp(hole, "diameter", "12"), 0);
+    ASSERT_EQ(qx::run_update_steps(part), 0); // the model update runs the geometry step
+
+    EXPECT_NEAR(box_dx(plate), 120.0, kTol);
+    std::vector<tag_t> after = feat_faces(hole);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], bore);
+    EXPECT_NEAR(face_radius(bore), 6.0, kTol);
+    EXPECT_EQ(attr(bore, "KQ_HOLE_THREAD"), "M12");
+    std::vector<tag_t> now = body_faces(plate);
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, before);
+    std::vector<tag_t> edges_now = body_edges(plate);
+    std::sort(edges_before.begin(), edges_before.end());
+    std::sort(edges_now.begin(), edges_now.end());
+    EXPECT_EQ(edges_now, edges_before);
+
+    // A size that does not evaluate is refused and changes nothing.
+    EXPECT_EQ(QX_MODL_edit_feat_exp(hole, "diameter", "twelve"), QX_MODL_ERR_BAD_EXPRESSION);
+    int n = 0;
+    char** exps = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_exps(hole, &n, &exps), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(exps[0], "diameter=12");
+    QX_free_string_array(n, exps);
+}
+
+TEST_F(GeomModel, SuppressionTakesTheHoleOutAndBringsItBackWithItsFace) {
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "1"), 0);
+    int suppressed = 0;
+    ASSERT_EQ(QX_MODL_ask_suppress_feature(hole, &suppressed), 0);
+    EXPECT_EQ(suppressed, 1);
+    EXPECT_EQ(body_faces(plate).size(), 6u);
+    int type = 0;
+    EXPECT_EQ(QX_MODL_ask_face_type(bore, &type), QX_MODL_ERR_NO_OBJECT);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
+    EXPECT_EQ(body_faces(plate).size(), 7u);
+    EXPECT_EQ(feat_faces(hole), std::vector<tag_t>{bore});
+    char* text = nullptr;
+    ASSERT_EQ(QX_MODL_ask_suppress_exp(hole, &text), 0);
+    EXPECT_STREQ(text, "0");
+    QX_free(text);
+}
+
+TEST_F(GeomModel, UndoToAMarkRestoresTheGeometry) {
+    qx::Snapshot mark = qx::take_snapshot();
+    ASSERT_EQ(QX_MODL_delete_features(1, &hole), 0);
+    ASSERT_EQ(QX_MODL_edit_feat_exp(plate_feature, "z", "30"), 0);
+    EXPECT_EQ(body_faces(plate).size(), 6u);
+    qx::restore_snapshot(mark);
+    EXPECT_EQ(body_faces(plate).size(), 7u);
+    EXPECT_EQ(feat_faces(hole), std::vector<tag_t>{bore});
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(plate, box), 0);
+    EXPECT_NEAR(box[5], 20.0, kTol);
+}
+
+TEST_F(GeomModel, FeaturesCycleInOrderWithTheirTypesAndNames) {
+    std::vector<std::string> types;
+    tag_t f = 0;
+    do {
+        ASSERT_EQ(QX_MODL_cycle_features(part, &f), 0);
+        if (f == 0) break;
+        char* type = nullptr;
+        ASSERT_EQ(QX_MODL_ask_feat_type(f, &type), 0);
+        types.emplace_back(type);
+        QX_free(type);
+    } while (true);
+    EXPECT_EQ(types, (std::vector<std::string>{"BLOCK", "SIMPLE HOLE"}));
+    char* name = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_name(hole, &name), 0);
+    EXPECT_STREQ(name, "SIMPLE HOLE(2)");
+    QX_free(name);
+    // Deleting the block takes the hole with it.
+    ASSERT_EQ(QX_MODL_delete_features(1, &plate_feature), 0);
+    EXPECT_TRUE(bodies_of(part).empty());
+    int ts = 0;
+    EXPECT_EQ(QX_MODL_ask_feat_timestamp(hole, &ts), QX_MODL_ERR_NOT_A_FEATURE);
+}
+
+TEST_F(GeomModel, PocketCarriesToolAttributesAndIsRemovedAgain) {
+    // The tool: a pin in its own part, placed as a component of the plate part.
+    qx::Tag tool_part = make_part("C:\\work\\pin.prt");
+    set_work(tool_part);
+    double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    tag_t pin_feature = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "30", "10", &pin_feature), 0);
+    tag_t pin = body_of(pin_feature);
+    for (tag_t f : body_faces(pin)) {
+        int type = face_type(f);
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        qx::geom_attr_set(f, "SVX_POCKET_CLEARANCE", type == QX_MODL_CYLINDRICAL_FACE ? "wall" : (d[2] < 0 ? "floor" : "top"));
+    }
+    qx::Xform place = qx::xform_identity();
+    place[3] = 50;
+    place[7] = 40;
+    place[11] = 5;
+    qx::Tag occ = qx::geom_add_occurrence(part, tool_part, place);
+    set_work(part);
+    ASSERT_EQ(QX_MODL_delete_features(1, &hole), 0);
+
+    tag_t* subtracts = nullptr;
+    tag_t context = occ;
+    ASSERT_EQ(QX_MODL_create_pocket(1, &plate, 1, &pin, &context, &subtracts), 0);
+    tag_t subtract = subtracts[0];
+    QX_free(subtracts);
+
+    // The pin reaches from z = 5 through the top: a wall and a floor 15 deep.
+    std::vector<tag_t> pocket = feat_faces(subtract);
+    ASSERT_EQ(pocket.size(), 2u);
+    std::vector<std::string> marks;
+    for (tag_t f : pocket) marks.push_back(attr(f, "SVX_POCKET_CLEARANCE"));
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::string>{"floor", "wall"}));
+    EXPECT_EQ(body_faces(plate).size(), 8u);
+    EXPECT_EQ(bodies_of(part), std::vector<tag_t>{plate}); // the linked copy was used up
+
+    int n = 0;
+    tag_t* copies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_linked_copies(pin, occ, &n, &copies), 0);
+    std::vector<tag_t> links = take(n, copies);
+    ASSERT_EQ(links.size(), 1u);
+    tag_t source = 0, ctx = 0;
+    double m[16];
+    int broken = 1;
+    ASSERT_EQ(QX_MODL_ask_link_source(links[0], &source, &ctx, m, &broken), 0);
+    EXPECT_EQ(source, pin);
+    EXPECT_EQ(ctx, occ);
+    EXPECT_EQ(broken, 0);
+    EXPECT_NEAR(m[3], 50.0, kTol);
+    ASSERT_EQ(QX_MODL_ask_body_users(pin, &n, &copies), 0);
+    EXPECT_EQ(take(n, copies), links);
+
+    // Moving the tool's component moves the pocket on update; the faces keep tags and marks.
+    place[3] = 20;
+    ASSERT_TRUE(qx::geom_set_occurrence_placement(occ, place));
+    ASSERT_EQ(QX_MODL_update(), 0);
+    std::vector<tag_t> moved = feat_faces(subtract);
+    std::sort(moved.begin(), moved.end());
+    std::sort(pocket.begin(), pocket.end());
+    EXPECT_EQ(moved, pocket);
+    for (tag_t f : moved) {
+        if (face_type(f) != QX_MODL_CYLINDRICAL_FACE) continue;
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        EXPECT_NEAR(p[0], 20.0, kTol);
+        EXPECT_EQ(attr(f, "SVX_POCKET_CLEARANCE"), "wall");
+    }
+
+    int removed = 0;
+    ASSERT_EQ(QX_MODL_remove_pocket(pin, occ, &removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(body_faces(plate).size(), 6u);
+    ASSERT_EQ(QX_MODL_ask_linked_copies(pin, 0, &n, &copies), 0);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(GeomModel, BrokenLinkKeepsItsShapeWhenTheSourceChanges) {
+    qx::Tag other = make_part("C:\\work\\insert.prt");
+    set_work(other);
+    tag_t insert_feature = block(0, 0, 0, "10", "10", "10");
+    tag_t insert = body_of(insert_feature);
+    set_work(part);
+    double shift[16] = {1, 0, 0, 200, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    tag_t live = 0, fixed = 0, broken = 0;
+    ASSERT_EQ(QX_MODL_create_linked_body(insert, 0, shift, 0, &live), 0);
+    ASSERT_EQ(QX_MODL_create_linked_body(insert, 0, shift, 1, &fixed), 0);
+    ASSERT_EQ(QX_MODL_create_linked_body(insert, 0, shift, 0, &broken), 0);
+    ASSERT_EQ(QX_MODL_break_link(broken), 0);
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(live), box), 0);
+    EXPECT_NEAR(box[0], 200.0, kTol);
+
+    ASSERT_EQ(QX_MODL_edit_feat_exp(insert_feature, "x", "25"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    EXPECT_NEAR(box_dx(body_of(live)), 25.0, kTol);
+    EXPECT_NEAR(box_dx(body_of(fixed)), 10.0, kTol);
+    EXPECT_NEAR(box_dx(body_of(broken)), 10.0, kTol);
+    int n = 0;
+    tag_t* copies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_linked_copies(insert, 0, &n, &copies), 0);
+    EXPECT_EQ(take(n, copies), (std::vector<tag_t>{live, fixed}));
+
+    // Re-pointing the broken link makes it follow the source again.
+    ASSERT_EQ(QX_MODL_repoint_link(broken, insert, 0, nullptr, 1), 0);
+    EXPECT_NEAR(box_dx(body_of(broken)), 25.0, kTol);
+}
+
+TEST_F(GeomModel, SmartPointsFollowTheirParentsAndTakeNewParameters) {
+    int n = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_face_edges(bore, &n, &edges), 0);
+    std::vector<tag_t> circles = take(n, edges);
+    ASSERT_EQ(circles.size(), 2u);
+    tag_t centre = 0, on_curve = 0, scalars = 0;
+    ASSERT_EQ(QX_SO_create_point_arc_centre(circles[0], &centre), 0);
+    ASSERT_EQ(QX_SO_create_point_on_curve(circles[0], "0", &on_curve), 0);
+    ASSERT_EQ(QX_SO_create_point_3_scalars("1", "2", "3", &scalars), 0);
+    double p[3];
+    ASSERT_EQ(QX_CURVE_ask_point(centre, p), 0);
+    EXPECT_NEAR(p[0], 50.0, kTol);
+    EXPECT_NEAR(p[1], 40.0, kTol);
+
+    // The hole moves (its position is fixed data; its size is an expression): the point on the
+    // circle moves out with the radius.
+    ASSERT_EQ(QX_CURVE_ask_point(on_curve, p), 0);
+    double r0 = std::hypot(p[0] - 50.0, p[1] - 40.0);
+    EXPECT_NEAR(r0, 5.0, kTol);
+    ASSERT_EQ(QX_MODL_edit_feat_exp(hole, "diameter", "16"), 0);
+    ASSERT_EQ(QX_CURVE_ask_point(on_curve, p), 0);
+    EXPECT_NEAR(std::hypot(p[0] - 50.0, p[1] - 40.0), 8.0, kTol);
+
+    const char* parms[3] = {"4", "5", "6"};
+    ASSERT_EQ(QX_SO_replace_parms(scalars, 3, parms), 0);
+    ASSERT_EQ(QX_CURVE_ask_point(scalars, p), 0);
+    EXPECT_NEAR(p[2], 6.0, kTol);
+    EXPECT_EQ(QX_SO_replace_parms(scalars, 2, parms), QX_MODL_ERR_BAD_ARGUMENT);
+    tag_t* parents = nullptr;
+    ASSERT_EQ(QX_SO_ask_parents(centre, &n, &parents), 0);
+    EXPECT_EQ(take(n, parents), std::vector<tag_t>{circles[0]});
+}
+
+TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesTheBore) {
+    tag_t top = 0;
+    for (tag_t f : body_faces(plate)) {
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        if (t == QX_MODL_PLANAR_FACE && d[2] > 0.5) top = f;
+    }
+    ASSERT_NE(top, 0u);
+    tag_t offset = 0;
+    ASSERT_EQ(QX_MODL_create_offset_face(1, &top, "-5", &offset), 0);
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(plate, box), 0);
+    EXPECT_NEAR(box[5], 15.0, kTol);
+    // The moved face is the same face.
+    double p[3], d[3], b[6], r, r2;
+    int t, s;
+    ASSERT_EQ(QX_MODL_ask_face_data(top, &t, p, d, b, &r, &r2, &s), 0);
+    EXPECT_NEAR(p[2], 15.0, kTol);
+    EXPECT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), QX_MODL_ERR_OFFSET_REFUSED);
+    EXPECT_EQ(QX_MODL_create_offset_face(1, &top, "-30", &offset), QX_MODL_ERR_OFFSET_REFUSED);
+}
+
+namespace {
+const qx::PartFileSection& features_section() {
+    for (const qx::PartFileSection& s : qx::part_file_sections())
+        if (s.key == "features") return s;
+    throw std::runtime_error("no features section");
+}
+} // namespace
+
+TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = bore;
+    data.num_starts = 1;
+    data.callout = const_cast<char*>("M10");
+    data.length = const_cast<char*>("12");
+    tag_t thread = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    double offsets[3] = {25, 0, 0};
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_MODL_create_instances(hole, 1, offsets, &instances), 0);
+    QX_free(instances);
+    tag_t point = 0;
+    ASSERT_EQ(QX_SO_create_point_on_face(bore, "0", "10", &point), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
+
+    nlohmann::json saved;
+    features_section().save(part, saved);
+    qx::Tag copy = make_part("C:\\work\\copy.prt");
+    ASSERT_EQ(features_section().load(copy, nlohmann::json::parse(saved.dump())), 0);
+
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(copy, &n, &features), 0);
+    std::vector<tag_t> list = take(n, features);
+    ASSERT_EQ(list.size(), 5u);
+    std::vector<std::string> types;
+    for (tag_t f : list) {
+        char* type = nullptr;
+        ASSERT_EQ(QX_MODL_ask_feat_type(f, &type), 0);
+        types.emplace_back(type);
+        QX_free(type);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"BLOCK", "SIMPLE HOLE", "SYMBOLIC_THREAD", "INSTANCE", "SMART_POINT"}));
+    tag_t copy_plate = body_of(list[0]);
+    EXPECT_EQ(body_faces(copy_plate).size(), 8u);
+    QX_MODL_symb_thread_data_t back{};
+    ASSERT_EQ(QX_MODL_ask_symb_thread_parms(list[2], &back), 0);
+    EXPECT_EQ(back.cyl_face, feat_faces(list[1]).at(0));
+    EXPECT_STREQ(back.callout, "M10");
+    QX_MODL_free_symb_thread_data(&back);
+    char* supp = nullptr;
+    ASSERT_EQ(QX_MODL_ask_suppress_exp(list[1], &supp), 0);
+    EXPECT_STREQ(supp, "0");
+    QX_free(supp);
+
+    // A section this host did not write is refused with a code.
+    qx::Tag bad = make_part("C:\\work\\bad.prt");
+    EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":[{"type":"NOPE"}]})")), 0);
+    EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":7})")), 0);
+}

@@ -1,0 +1,257 @@
+// The session script language of ortzhost: a run that drives a dialog, a question and a command
+// class; syntax errors that name their line; checks that fail the script.
+#include "options.h"
+#include "session.h"
+
+#include "qx/command_class.h"
+#include "qx/environment.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/styler.h"
+#include "qx/testing.h"
+#include "qx/ui.h"
+
+#include "model/objects.h"
+#include "support/temp_dir.h"
+#include "ui/standins.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+using namespace ortzhost;
+
+namespace {
+
+std::vector<int> steps_run;
+
+int ask_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
+    const char* buttons[] = {"Yes ", "##89No"};
+    const char* lines[] = {"Replace the part?"};
+    int pressed = 0;
+    QX_UI_question_dialog("Confirm", 3, 1, lines, 2, buttons, &pressed);
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "RESULT";
+    v.item_attr = QX_STYLER_LABEL;
+    std::string text = "pressed " + std::to_string(pressed);
+    v.value.string = text.data();
+    QX_STYLER_set_value(dialog_id, &v);
+    return 0;
+}
+
+int ok_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
+
+QX_STYLER_callback_info_t kTable[] = {
+    {"ACT_ASK", QX_STYLER_ACTIVATE_REASON, 0, ask_cb},
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, ok_cb},
+    {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+};
+
+extern "C" int TEST_dialog_entry(void) {
+    HELP_push_context("MOLD_test");
+    int response = 0;
+    int rc = QX_STYLER_create_dialog("test_ui.dlg", kTable, 3, nullptr, &response);
+    HELP_pop_context();
+    return rc != 0 ? -1 : response;
+}
+
+extern "C" int TEST_args_entry(int n, const char* s) { return n + int(std::strlen(s)); }
+
+extern "C" int TEST_step(int n) {
+    steps_run.push_back(n);
+    return n;
+}
+
+extern "C" int TEST_class_entry(void) {
+    RTENV_set_env(5);
+    UIFW_set_command_class("OKV::ToolingUI::UICompTest");
+    int rc = TQUI_enter_global_da2(UI_APP_event_loop, nullptr, [] { return 1; }, [] { return 1; });
+    RTENV_set_env(0);
+    return rc;
+}
+
+extern "C" int TEST_pick_entry(void) {
+    int response = 0, count = 0;
+    unsigned int* objects = nullptr;
+    QX_UI_select_with_class_dialog("Select Solid Body", "Select", 3, nullptr, nullptr, &response, &count, &objects);
+    int result = response * 10 + count;
+    QX_free(objects);
+    return result;
+}
+
+class SessionScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_TEST_reset_host();
+        steps_run.clear();
+        dir.write("dlg/test_ui.dlg", R"({"title": "Test Dialog", "items": [
+            {"id": "STR_NAME", "kind": "text", "value": "a"},
+            {"id": "OPT", "kind": "option_menu", "entries": ["M6", "M8"]},
+            {"id": "ACT_ASK", "kind": "action_button"},
+            {"id": "RESULT", "kind": "label"}]})");
+        library.add_entry("TEST_dialog_entry", reinterpret_cast<void*>(&TEST_dialog_entry));
+        library.add_entry("TEST_args_entry", reinterpret_cast<void*>(&TEST_args_entry));
+        library.add_entry("TEST_step", reinterpret_cast<void*>(&TEST_step));
+        library.add_entry("TEST_class_entry", reinterpret_cast<void*>(&TEST_class_entry));
+        library.add_entry("TEST_pick_entry", reinterpret_cast<void*>(&TEST_pick_entry));
+    }
+    int run(const std::string& text) {
+        out.str("");
+        err.str("");
+        Session session(options, library, out, err);
+        session.hooks().set_application = [this](int code) {
+            app = code;
+            return 0;
+        };
+        return session.run_file(dir.write("s.ortz", text).string());
+    }
+    ortz::test::TempDir dir{"ortz_session"};
+    Options options;
+    Library library;
+    std::ostringstream out, err;
+    int app = 0;
+};
+
+TEST_F(SessionScriptTest, ScriptDrivesDialogQuestionAndCommandClass) {
+    int rc = run(R"(# a whole session
+app die
+setenv TQII_TMP_DIR /tmp/ortz
+default KQ_StandardAutoUndo 1
+dialogs dlg
+dialog set STR_NAME "new name"
+dialog set OPT M8
+dialog activate ACT_ASK
+answer question 2
+dialog check RESULT "pressed 2"
+dialog check OPT M8
+dialog check-title "Test Dialog"
+dialog ok
+call TEST_dialog_entry
+check result 2
+check transcript "Replace the part? [Yes |##89No] -> ##89No"
+check env TQII_TMP_DIR /tmp/ortz
+call TEST_args_entry 40 "ab"
+check result 42
+class OKV::ToolingUI::UICompTest call TEST_step 3
+class OKV::ToolingUI::UICompTest call TEST_step 4
+call TEST_class_entry
+check result 4
+check pending 0
+transcript
+)");
+    EXPECT_EQ(rc, kExitOk) << err.str() << out.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(app, 2);
+    EXPECT_EQ(steps_run, (std::vector<int>{3, 4}));
+    int auto_undo = 0;
+    EXPECT_EQ(QX_DEFAULTS_ask_logical("KQ_StandardAutoUndo", &auto_undo), 0);
+    EXPECT_EQ(auto_undo, 1);
+    const std::string o = out.str();
+    EXPECT_NE(o.find("application die (2)\n"), std::string::npos);
+    EXPECT_NE(o.find("> call TEST_dialog_entry\n[help pushed] MOLD_test\n[dialog shown] test_ui.dlg: Test Dialog\n"
+                     "[dialog event] test_ui.dlg: set STR_NAME = \"new name\"\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find("[dialog closed] test_ui.dlg: response 2\n[help popped] MOLD_test\n< TEST_dialog_entry returned 2\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find("[command] OKV::ToolingUI::UICompTest: started\n> call TEST_step 3\n< TEST_step returned 3\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find("---- transcript ----\n[help pushed] MOLD_test\n"), std::string::npos);
+}
+
+TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"app cam", "usage: app mold|die|die3|electrode"},
+        {"setenv ONLY", "usage: setenv NAME VALUE"},
+        {"dialog frobnicate", "unknown dialog event 'frobnicate'"},
+        {"dialog set ITEM", "usage: dialog set ITEM VALUE [activate|changed|drag]"},
+        {"dialog set ITEM 3 sideways", "reason must be activate, changed or drag"},
+        {"dialog page two", "usage: dialog page N"},
+        {"dialog ok now", "'dialog ok' takes nothing more"},
+        {"answer question yes", "usage: answer question N"},
+        {"answer position 1 2", "usage: answer position X Y Z ..."},
+        {"answer file a.xls response", "'response' needs an integer"},
+        {"answer point 1 2 3 colour 4", "unexpected word 'colour'"},
+        {"pick view 3", "usage: pick OBJECT... [view V] [at X Y Z] [deselect]"},
+        {"pick 12 at 1 2", "'at' needs three numbers"},
+        {"check result", "usage: check result N"},
+        {"check weather fine", "unknown check 'weather'"},
+        {"class OKV::X run E", "usage: class NAME call ENTRY [ARG...]"},
+        {"call E 1 2 3 4 5", "an entry takes at most 4 arguments"},
+        {"part new a.prt cm", "units must be mm or inch"},
+        {"echo \"open", "unclosed quote"},
+    };
+    for (const Case& c : cases) {
+        int rc = run(std::string("echo first\n\n# a comment\n") + c.line + "\n");
+        EXPECT_EQ(rc, kExitUsage) << c.line;
+        EXPECT_EQ(out.str(), "") << c.line;
+        EXPECT_NE(err.str().find("s.ortz:4: " + std::string(c.message) + "\n"), std::string::npos)
+            << c.line << " -> " << err.str();
+    }
+}
+
+TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"call TEST_args_entry 1 x\ncheck result 3\necho not reached\n", "s.ortz:2: check failed: the last call returned 2, expected 3"},
+        {"check transcript \"never shown\"\n", "s.ortz:1: check failed: no transcript entry contains \"never shown\""},
+        {"dialogs dlg\ndialog check OPT M6x\ndialog cancel\ncall TEST_dialog_entry\necho not reached\n",
+         "s.ortz:2: check failed: OPT is \"M6\", expected \"M6x\""},
+        {"answer question 1\n", "scripted answer never used: answer question 1 (line 1)"},
+        {"dialogs dlg\ndialog activate NOPE\ncall TEST_dialog_entry\n", "scripted event not done: line 2: dialog test_ui.dlg has no item \"NOPE\""},
+        {"part open no_such.prt\n", "s.ortz:1: part open failed with host code"},
+        {"pick name:NOBODY\n", "s.ortz:1: no object 'name:NOBODY'"},
+        {"call TEST_missing\n", "s.ortz:1: no command entry 'TEST_missing' in the library"},
+    };
+    for (const Case& c : cases) {
+        QX_TEST_reset_host();
+        int rc = run(c.script);
+        EXPECT_NE(rc, kExitOk) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.script << " -> " << err.str();
+        EXPECT_EQ(out.str().find("not reached"), std::string::npos) << c.script;
+    }
+}
+
+TEST_F(SessionScriptTest, PartsAreCreatedSavedAndOpened) {
+    const std::string part = (dir / "tool.prt").string();
+    int rc = run("part new \"" + part + "\" inch\npart save\n");
+    ASSERT_EQ(rc, kExitOk) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(part));
+    QX_TEST_reset_host();
+    rc = run("part open \"" + part + "\"\n");
+    EXPECT_EQ(rc, kExitOk) << err.str();
+    int units = 0;
+    EXPECT_EQ(QX_PART_ask_units(CONTEXT_ask_work_part(), &units), 0);
+    EXPECT_EQ(units, 2);
+}
+
+TEST_F(SessionScriptTest, PicksByNameAndExpectedFaults) {
+    qx::new_object(70, 0, 0, "BODY1");
+    qx::new_object(70, 0, 0, "BODY2");
+    int rc = run(R"(pick name:BODY1 name:BODY2 view 4 at 1 2 3
+call TEST_pick_entry
+check result 32
+dialogs dlg
+dialog set NOPE 1
+dialog ok
+call TEST_dialog_entry
+check faults 1
+check pending 0
+)");
+    EXPECT_EQ(rc, kExitOk) << err.str() << out.str();
+    EXPECT_NE(out.str().find("[selection] selected ["), std::string::npos);
+}
+
+} // namespace

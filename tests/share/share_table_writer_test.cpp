@@ -1,0 +1,314 @@
+// The table writer and the instruction-block executor, driven the way the registration wizard
+// and the parts-list export drive them.
+#include "ortzshare/files.h"
+#include "ortzshare/ktdb.h"
+#include "ortzshare/sheet.h"
+#include "ortzshare/strlist.h"
+#include "qx/environment.h"
+#include "qx/files.h"
+#include "qx/testing.h"
+#include "support/temp_dir.h"
+#include "support/workbook_fixture.h"
+#include "util/share_store.h"
+#include "workbook/workbook.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+using ortz::test::Table;
+using ortz::test::TempDir;
+
+std::vector<sKTDB_Field> columns(int n, int width = 133) {
+    std::vector<sKTDB_Field> cols(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(cols[size_t(i)].name, sizeof cols[0].name, "Field%d", i);
+        std::strcpy(cols[size_t(i)].type, "CHAR");
+        cols[size_t(i)].width = width;
+        cols[size_t(i)].flag = 1;
+    }
+    return cols;
+}
+
+// One record as the wizard builds it: "^" and "" are empty cells, rows padded with " ".
+int add(std::vector<std::string> cells, size_t width) {
+    cells.resize(width, " ");
+    sKTDB_Field_Value* values = KTDB_Alloc_Field_Value(int(width));
+    for (size_t i = 0; i < width; ++i) {
+        values[i].type = KTDB_TYPE_TEXT;
+        if (cells[i] != "^") std::snprintf(values[i].text, sizeof values[i].text, "%s", cells[i].c_str());
+    }
+    int rc = KTDB_Add_Record(values);
+    KTDB_Free_Field_Value(values);
+    return rc;
+}
+
+Table read_sheet(const std::filesystem::path& file, const std::string& sheet) {
+    sheet_table t{};
+    std::string spec = file.string() + "::" + sheet;
+    Table out;
+    if (ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t) != 0) return out;
+    for (int r = 0; r < t.row_count; ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < t.col_count; ++c) row.emplace_back(t.rows[r][c] ? t.rows[r][c] : "");
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        out.push_back(row);
+    }
+    sheet_release_memo(&t);
+    return out;
+}
+
+std::vector<std::string> sheet_names(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    ortzshare::read_sheet_names(file.string(), names);
+    return names;
+}
+
+const Table kRegister = {
+    {"Name", "DataPath", "DataFile", "ModelPath", "ModelFile"},
+    {"------ PINS ------", "/standard/metric/demo/data", "pin_a.xs4", "/standard/metric/demo/model", "pin_a.prt"},
+    {"PIN_A", "/standard/metric/demo/data", "pin_a.xs4", "/standard/metric/demo/model", "pin_a.prt"},
+    {"------ BUSHES ------", "/standard/metric/demo/data", "bush.xs4", "/standard/metric/demo/model", "bush.prt"},
+    {"BUSH_A", "/standard/metric/demo/data", "bush.xs4", "/standard/metric/demo/model", "bush.prt"},
+};
+
+class RegisterBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_TEST_reset_host();
+        book_ = dir_ / "DEMO.xls";
+        ortz::test::write_workbook(book_, {{"DEMO", kRegister}, {"Notes", {{"keep", "me"}}}});
+    }
+
+    // Writes a register block as the wizard does: read-only connect, switch to read-write, table.
+    void write_block(const std::string& op, const std::vector<std::string>& dest_row, const Table& data) {
+        ASSERT_EQ(KTDB_Connect(book_.c_str()), 0);
+        ASSERT_EQ(KTDB_Disconnect_RW_Mode(0), 0);
+        ASSERT_EQ(KTDB_Connect_RW_Mode(nullptr, 1), 0);
+        ASSERT_EQ(KTDB_Create_Table("Temporary_Format", 5, columns(5).data()), 0);
+        add({"Data_Type", "0"}, 5);
+        add({"Operation_Type", op}, 5);
+        add({"Dest_Sheet", book_.string(), "DEMO"}, 5);
+        add({"Field_Number", "5"}, 5);
+        add({"Record_Number", std::to_string(data.size())}, 5);
+        std::vector<std::string> dr = {"Dest_Row"};
+        dr.insert(dr.end(), dest_row.begin(), dest_row.end());
+        add(dr, 5);
+        add({"Data_Begin", "^"}, 5);
+        for (const auto& row : data) add(row, 5);
+        add({"Data_End", "^"}, 5);
+        ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    }
+
+    std::vector<std::string> first_cells() {
+        std::vector<std::string> out;
+        for (const auto& row : read_sheet(book_, "DEMO")) out.push_back(row.empty() ? "" : row[0]);
+        return out;
+    }
+
+    TempDir dir_{"share-reg-block"};
+    std::filesystem::path book_;
+};
+
+TEST_F(RegisterBlocks, TheBlockIsATableOfTheWorkbookUntilTheProgramRuns) {
+    write_block("0", {"DEMO", "PINS", "1"}, {{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}});
+    EXPECT_EQ(sheet_names(book_), (std::vector<std::string>{"DEMO", "Notes", "Temporary_Format"}));
+    Table block = read_sheet(book_, "Temporary_Format");
+    ASSERT_EQ(block.size(), 10u);
+    EXPECT_EQ(block[0], (std::vector<std::string>{"Field0", "Field1", "Field2", "Field3", "Field4"}));
+    EXPECT_EQ(block[7], (std::vector<std::string>{"Data_Begin", "", " ", " ", " "}));
+    EXPECT_EQ(block[8][0], "PIN_B");
+
+    ASSERT_EQ(ORTZSHARE_sheet_edit(1, (book_.string() + "::DEMO").c_str()), 0);
+    // It went through the host's program start, which handed the workbook to the executor.
+    auto starts = qx::process_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].ran);
+    EXPECT_EQ(starts[0].status, 0);
+    EXPECT_EQ(sheet_names(book_), (std::vector<std::string>{"DEMO", "Notes"}));
+    EXPECT_EQ(first_cells(), (std::vector<std::string>{"Name", "------ PINS ------", "PIN_A", "PIN_B",
+                                                       "------ BUSHES ------", "BUSH_A"}));
+    EXPECT_EQ(read_sheet(book_, "Notes"), (Table{{"keep", "me"}}));
+    EXPECT_EQ(read_sheet(book_, "DEMO")[3],
+              (std::vector<std::string>{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}));
+}
+
+TEST_F(RegisterBlocks, EachKindOfRegisterBlock) {
+    struct Case {
+        const char* name;
+        std::string op;
+        std::vector<std::string> dest;
+        Table data;
+        std::vector<std::string> result;
+        int status;
+    } cases[] = {
+        {"new class at the end", "0", {"DEMO", "SCREWS", " "},
+         {{"------ SCREWS ------", "/d", "s.xs4", "/m", "s.prt"}, {"SCREW_A", "/d", "s.xs4", "/m", "s.prt"}},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "------ SCREWS ------", "SCREW_A"}, 0},
+        {"part into the last class", "0", {"DEMO", "BUSHES", "1"}, {{"BUSH_B", "/d", "b.xs4", "/m", "b.prt"}},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "BUSH_B"}, 0},
+        {"part into a missing class", "0", {"DEMO", "NONE", "1"}, {{"X", "/d", "x.xs4", "/m", "x.prt"}},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
+        {"delete a part", "1", {"DEMO", "PINS", "PIN_A"}, {},
+         {"Name", "------ PINS ------", "------ BUSHES ------", "BUSH_A"}, 0},
+        {"delete a class", "1", {"DEMO", "PINS", " "}, {}, {"Name", "------ BUSHES ------", "BUSH_A"}, 0},
+        {"delete a missing part", "1", {"DEMO", "PINS", "NONE"}, {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ortz::test::write_workbook(book_, {{"DEMO", kRegister}, {"Notes", {{"keep", "me"}}}});
+        write_block(c.op, c.dest, c.data);
+        EXPECT_EQ(ortzshare::run_instruction_blocks(book_.string()), c.status);
+        EXPECT_EQ(first_cells(), c.result);
+        std::vector<std::string> expected_sheets = {"DEMO", "Notes"};
+        if (c.status != 0) expected_sheets.push_back("Temporary_Format"); // left for the user to see
+        EXPECT_EQ(sheet_names(book_), expected_sheets);
+    }
+}
+
+TEST_F(RegisterBlocks, AWorkbookWithoutABlockIsOnlyRecorded) {
+    auto before = read_sheet(book_, "DEMO");
+    EXPECT_EQ(ORTZSHARE_sheet_edit(1, book_.c_str()), 0);
+    EXPECT_EQ(read_sheet(book_, "DEMO"), before);
+    ASSERT_FALSE(ortzshare::share_store().edited_workbooks.empty());
+    EXPECT_EQ(ortzshare::share_store().edited_workbooks.back(), book_.string());
+    EXPECT_EQ(ORTZSHARE_sheet_edit(1, (dir_ / "none.xls").c_str()), -1);
+}
+
+TEST(DataSheetBlock, BuildsTheDataSheetFromTheBlock) {
+    QX_TEST_reset_host();
+    TempDir dir("share-data-block");
+    auto book = dir / "pin_a.xls";
+    ortz::test::write_workbook(book, {{"Main_Sheet", {{"template"}}}, {"Help", {{"how to"}}}});
+    const size_t n = 7; // seven parameters: every row seven cells wide
+    ASSERT_EQ(KTDB_Connect_RW_Mode((dir / "pin_a.xs4").c_str(), 1), 0);
+    ASSERT_EQ(KTDB_Create_Table("Temporary_Format", columns(int(n))), 0);
+    add({"Data_Type", "1"}, n);
+    add({"Operation_Type", "4"}, n);
+    add({"Dest_Sheet", book.string(), "Main_Sheet"}, n);
+    add({"Field_Number", "7"}, n);
+    add({"Record_Number"}, n);
+    add({"Dest_Row", "^"}, n);
+    add({"Data_Begin", "^"}, n);
+    KTDB_Add_Blank_Record();
+    add({"PARENT", "<ZB_OTHER>"}, n);
+    KTDB_Add_Blank_Record();
+    add({"POSITION", "WCS"}, n);
+    KTDB_Add_Blank_Record();
+    add({"ATTRIBUTES"}, n);
+    add({"MATERIAL=P20"}, n);
+    KTDB_Add_Blank_Record();
+    add({"EXPRESSIONS"}, n);
+    KTDB_Add_Blank_Record();
+    add({"BITMAP", "/standard/metric/demo/bitmap/pin_a.bmp"}, n);
+    KTDB_Add_Blank_Record();
+    add({"INTER_PART"}, n);
+    KTDB_Add_Blank_Record();
+    add({"PARAMETERS"}, n);
+    add({"D", "L", "A", "B", "C", "E", "F"}, n);
+    add({"5", "20", "1", "2", "3", "4", "<D>*2"}, n);
+    add({"END", "^"}, n);
+    add({"Data_End", "^"}, n);
+    ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    ASSERT_EQ(ORTZSHARE_sheet_edit(1, (dir / "pin_a.xs4::Main_Sheet").c_str()), 0);
+
+    EXPECT_EQ(sheet_names(book), (std::vector<std::string>{"Main_Sheet", "Help"}));
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "pin_a.xs4::Main_Sheet").c_str(), &t), 0);
+    EXPECT_EQ(t.col_count, 7);
+    char value[64];
+    EXPECT_EQ(sheet_ask_keyword_value(&t, SHEET_KEY_PARENT, value, sizeof value), 0);
+    EXPECT_STREQ(value, "<ZB_OTHER>");
+    EXPECT_EQ(sheet_ask_keyword_value(&t, SHEET_KEY_BITMAP, value, sizeof value), 0);
+    EXPECT_STREQ(value, "/standard/metric/demo/bitmap/pin_a.bmp");
+    char** names = nullptr;
+    EXPECT_EQ(sheet_get_keyword_list(&t, SHEET_KEY_ATTRIBUTE, &names, nullptr), 1);
+    zb_free_str_list(&names);
+    EXPECT_EQ(sheet_get_field_name_list(&t, &names), 7);
+    EXPECT_STREQ(names[6], "F");
+    zb_free_str_list(&names);
+    ASSERT_EQ(sheet_search_record(&t, "D==5", nullptr, nullptr), 1);
+    EXPECT_EQ(sheet_get_field_value(&t, "F", value, sizeof value), 0);
+    EXPECT_STREQ(value, "<D>*2");
+    EXPECT_EQ(t.rows[t.row_count - 1][1], nullptr); // "^" after END is an empty cell
+    EXPECT_STREQ(t.rows[t.row_count - 1][2], " ");
+    sheet_release_memo(&t);
+}
+
+TEST(TableWriter, RefusalsAndNames) {
+    QX_TEST_reset_host();
+    TempDir dir("share-ktdb");
+    auto book = dir / "BOM.xls";
+    ortz::test::write_workbook(book, "Sheet1", {{"x"}});
+
+    // Held open by another program: refused for writing, fine for reading.
+    QX_TEST_set_file_in_use(book.c_str(), 1);
+    EXPECT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), KTDB_ERR_LOCKED);
+    EXPECT_EQ(KTDB_Connect(book.c_str()), 0);
+    EXPECT_EQ(KTDB_Create_Table("T", 5, columns(5).data()), KTDB_ERR_READ_ONLY);
+    EXPECT_EQ(KTDB_Disconnect_RW_Mode(0), 0);
+    QX_TEST_set_file_in_use(book.c_str(), 0);
+
+    EXPECT_EQ(KTDB_Connect(nullptr), KTDB_ERR_ARGUMENT);
+    EXPECT_EQ(KTDB_Connect((dir / "missing.xls").c_str()), KTDB_ERR_CONNECT);
+    EXPECT_EQ(KTDB_Add_Blank_Record(), KTDB_ERR_NOT_CONNECTED);
+    EXPECT_EQ(KTDB_Disconnect_RW_Mode(1), KTDB_ERR_NOT_CONNECTED);
+
+    ASSERT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), 0);
+    EXPECT_EQ(KTDB_Add_Blank_Record(), KTDB_ERR_NO_TABLE);
+    EXPECT_EQ(KTDB_Create_Table("sheet1", 5, columns(5).data()), KTDB_ERR_EXISTS);
+    EXPECT_EQ(KTDB_Create_Table("a]b", 5, columns(5).data()), KTDB_ERR_NAME);
+    EXPECT_EQ(KTDB_Create_Table("", 5, columns(5).data()), KTDB_ERR_NAME);
+    std::vector<sKTDB_Field> dup = columns(2);
+    std::strcpy(dup[1].name, "field0");
+    EXPECT_EQ(KTDB_Create_Table("Dup", dup), KTDB_ERR_NAME);
+    // A name that reads like a command is just a name: the other sheets stay as they are.
+    const char* odd = "x'; DROP TABLE Sheet1;--";
+    std::vector<sKTDB_Field> cols = columns(2);
+    std::strcpy(cols[0].name, "a\"b; DELETE *");
+    ASSERT_EQ(KTDB_Create_Table(odd, cols), 0);
+    EXPECT_EQ(add({"1", "2"}, 2), 0);
+    char** names = nullptr;
+    EXPECT_EQ(KTDB_Query_Table_Names(&names), 2);
+    EXPECT_STREQ(names[1], odd);
+    zb_free_str_list(&names);
+    ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    EXPECT_EQ(read_sheet(book, "Sheet1"), (Table{{"x"}}));
+    EXPECT_EQ(read_sheet(book, odd), (Table{{"a\"b; DELETE *", "Field1"}, {"1", "2"}}));
+
+    // A workbook that does not exist is made by a read-write connection.
+    auto fresh = dir / "new.xls";
+    ASSERT_EQ(KTDB_Connect_RW_Mode(fresh.c_str(), 1), 0);
+    ASSERT_EQ(KTDB_Create_Table("BOM_of_demo", columns(3)), 0);
+    sKTDB_Field_Value v[3] = {};
+    v[0].type = KTDB_TYPE_TEXT;
+    std::memset(v[0].text, 'y', sizeof v[0].text); // not terminated: read up to 135 characters
+    EXPECT_EQ(KTDB_Add_Record(v), 0);
+    ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    Table t = read_sheet(fresh, "BOM_of_demo");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1][0], std::string(135, 'y'));
+
+    KTDB_Display_Infor("\nRegister file: %s is already opened. Close it and try again.", "C:\\lib\\DEMO.xls");
+    EXPECT_EQ(ortzshare::share_store().shown.back(),
+              "\nRegister file: C:\\lib\\DEMO.xls is already opened. Close it and try again.");
+}
+
+TEST(TableWriter, TextLinesShowEmptyCellsAsCarets) {
+    TempDir dir("share-lines");
+    FILE* f = std::fopen((dir / "m.txt").c_str(), "w");
+    char** row = nullptr;
+    zb_add_str_list(&row, "Data_Begin");
+    zb_add_str_list(&row, "");
+    zb_add_str_list(&row, " ");
+    ORTZSHARE_write_strings_to_text_file(f, row);
+    ORTZSHARE_write_strings_to_text_file(f, nullptr);
+    std::fclose(f);
+    zb_free_str_list(&row);
+    EXPECT_EQ(ortz::test::read_file(dir / "m.txt"), "Data_Begin\t^\t \n\n");
+    EXPECT_EQ(ORTZSHARE_write_strings_to_text_file(nullptr, row), -1);
+}
+
+} // namespace

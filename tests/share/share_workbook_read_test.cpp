@@ -1,0 +1,110 @@
+// Reading workbooks into sheet tables: both file forms, cell texts as shown, and the failures.
+#include "ortzshare/sheet.h"
+#include "support/temp_dir.h"
+#include "support/workbook_fixture.h"
+
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace {
+
+using ortz::test::SheetSpec;
+using ortz::test::Table;
+using ortz::test::TempDir;
+
+std::string cell(const sheet_table& t, int r, int c) {
+    if (r >= t.row_count || c >= t.col_count || !t.rows[r][c]) return "<null>";
+    return t.rows[r][c];
+}
+
+const std::vector<SheetSpec> kBook = {
+    {"First", {{"NAME", "D", "L"}, {"PIN_A", "10", "20.5"}, {"PIN_B", "", "1e3"}, {"Größe", "-0.25", "x"}}},
+    {"Second", {{"K", "V"}, {"a", "1"}}},
+};
+
+class ReadBothForms : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReadBothForms, CellsComeBackAsShown) {
+    TempDir dir("share-read");
+    auto file = dir / (GetParam() ? "legacy.xls" : "book.xls");
+    if (GetParam()) ortz::test::write_legacy_workbook(file, kBook);
+    else ortz::test::write_workbook(file, kBook);
+
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, file.c_str(), &t), 0);
+    EXPECT_EQ(t.row_count, 4);
+    EXPECT_EQ(t.col_count, 3);
+    EXPECT_EQ(t.current_record, -1);
+    EXPECT_STREQ(t.path, file.c_str());
+    EXPECT_EQ(cell(t, 1, 1), "10");
+    EXPECT_EQ(cell(t, 1, 2), "20.5");
+    EXPECT_EQ(cell(t, 2, 1), "<null>");
+    EXPECT_EQ(cell(t, 2, 2), "1000");
+    EXPECT_EQ(cell(t, 3, 0), "Größe");
+    EXPECT_EQ(cell(t, 3, 1), "-0.25");
+    sheet_release_memo(&t);
+    EXPECT_EQ(t.rows, nullptr);
+    EXPECT_EQ(t.current_record, -1);
+
+    std::string spec = file.string() + "::Second";
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 0), "a");
+    EXPECT_EQ(cell(t, 1, 1), "1");
+    sheet_release_memo(&t);
+
+    spec = file.string() + "::NoSuch";
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t), SHEET_ERR_NO_SHEET);
+    EXPECT_EQ(t.rows, nullptr);
+    sheet_release_memo(&t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReadBothForms, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Legacy" : "OpenXml"; });
+
+TEST(ShareWorkbookRead, Xs4NameOpensTheXlsFile) {
+    TempDir dir("share-xs4");
+    ortz::test::write_workbook(dir / "reg.xls", "METRIC", {{"A"}, {"b"}});
+    sheet_table t{};
+    std::string spec = (dir / "reg.xs4").string() + "::METRIC";
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(2, spec.c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 0), "b");
+    sheet_release_memo(&t);
+}
+
+TEST(ShareWorkbookRead, FailuresGiveCodesNeverACrash) {
+    TempDir dir("share-bad");
+    ortz::test::write_workbook(dir / "good.xls", {{"Data", {{"A", "B"}, {"1", "2"}}}, {"Empty", {}}});
+    std::ifstream in(dir / "good.xls", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("truncated.xls", bytes.substr(0, bytes.size() / 2));
+    dir.write("text.xls", "NAME\tD\nPIN\t10\n");
+    std::string legacy = ortz::test::legacy_workbook_bytes({{"S", {{"A"}}}});
+    dir.write("legacy_cut.xls", legacy.substr(0, 700));
+    dir.write("zero.xls", "");
+
+    struct Case {
+        std::string spec;
+        int code;
+    } cases[] = {
+        {(dir / "missing.xls").string(), SHEET_ERR_NO_FILE},
+        {dir.str(), SHEET_ERR_NO_FILE},
+        {(dir / "good.xls").string() + "::Empty", SHEET_ERR_EMPTY},
+        {(dir / "truncated.xls").string(), SHEET_ERR_DAMAGED},
+        {(dir / "text.xls").string(), SHEET_ERR_DAMAGED},
+        {(dir / "legacy_cut.xls").string(), SHEET_ERR_DAMAGED},
+        {(dir / "zero.xls").string(), SHEET_ERR_DAMAGED},
+        {"", SHEET_ERR_ARGUMENT},
+        // FreeXL misreads this one; it runs apart from the caller, which only sees a damaged file.
+        {(ortz::test::source_dir() / "tests/share/data/legacy_crafted_charset.xls").string(), SHEET_ERR_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        sheet_table t{};
+        EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, c.spec.c_str(), &t), c.code) << c.spec;
+        EXPECT_EQ(t.rows, nullptr);
+        EXPECT_EQ(t.row_count, 0);
+        sheet_release_memo(&t);
+    }
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, "x.xls", nullptr), SHEET_ERR_ARGUMENT);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// Workbook fixtures: Office Open XML through libxlsxwriter, legacy binary written byte by byte.
+#include "support/workbook_fixture.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <xlsxwriter.h>
+
+namespace ortz::test {
+
+namespace {
+
+bool as_number(const std::string& text, double* value) {
+    if (text.empty() || text.size() > 40) return false;
+    for (char ch : text)
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+} // namespace
+
+void write_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets) {
+    lxw_workbook* wb = workbook_new(file.c_str());
+    if (!wb) throw std::runtime_error("cannot create " + file.string());
+    for (const SheetSpec& sheet : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+        if (!ws) throw std::runtime_error("bad sheet name " + sheet.name);
+        for (size_t r = 0; r < sheet.rows.size(); ++r)
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+                const std::string& text = sheet.rows[r][c];
+                double number;
+                if (text.empty()) continue;
+                if (as_number(text, &number))
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), number, nullptr);
+                else
+                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
+            }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + file.string());
+}
+
+void write_workbook(const std::filesystem::path& file, const std::string& sheet, const Table& rows) {
+    write_workbook(file, std::vector<SheetSpec>{{sheet, rows}});
+}
+
+namespace {
+
+void put16(std::string& s, uint16_t v) {
+    s += char(v & 0xFF);
+    s += char(v >> 8);
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, uint16_t(v & 0xFFFF));
+    put16(s, uint16_t(v >> 16));
+}
+void set32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+void record(std::string& s, uint16_t type, const std::string& body) {
+    put16(s, type);
+    put16(s, uint16_t(body.size()));
+    s += body;
+}
+
+// UTF-8 to UTF-16 code units.
+std::u16string utf16(const std::string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp;
+        int n;
+        if (c < 0x80) cp = c, n = 1;
+        else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
+        else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
+        else cp = c & 0x07, n = 4;
+        for (int k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+// An XLUnicodeString body (16-bit count when `wide_count`, else 8-bit).
+std::string unicode_string(const std::string& text, bool wide_count) {
+    std::u16string u = utf16(text);
+    bool high = false;
+    for (char16_t ch : u)
+        if (ch > 0xFF) high = true;
+    std::string s;
+    if (wide_count) put16(s, uint16_t(u.size()));
+    else s += char(u.size());
+    s += char(high ? 1 : 0);
+    for (char16_t ch : u) {
+        if (high) put16(s, uint16_t(ch));
+        else s += char(ch);
+    }
+    return s;
+}
+
+std::string bof(uint16_t kind) {
+    std::string b;
+    put16(b, 0x0600);
+    put16(b, kind);
+    put16(b, 0x0DBB);
+    put16(b, 0x07CC);
+    put32(b, 0);
+    put32(b, 0x06);
+    return b;
+}
+
+std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler) {
+    // Shared strings in order of first use.
+    std::vector<std::string> sst;
+    auto sst_index = [&](const std::string& text) {
+        for (size_t i = 0; i < sst.size(); ++i)
+            if (sst[i] == text) return uint32_t(i);
+        sst.push_back(text);
+        return uint32_t(sst.size() - 1);
+    };
+    std::vector<std::string> sheet_streams;
+    uint32_t total_strings = 0;
+    for (const SheetSpec& sheet : sheets) {
+        std::string s;
+        record(s, 0x0809, bof(0x0010));
+        uint32_t rows = 0;
+        uint16_t cols = 0;
+        for (size_t r = 0; r < sheet.rows.size(); ++r)
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c)
+                if (!sheet.rows[r][c].empty()) {
+                    rows = std::max<uint32_t>(rows, uint32_t(r + 1));
+                    cols = std::max<uint16_t>(cols, uint16_t(c + 1));
+                }
+        std::string dim;
+        put32(dim, 0);
+        put32(dim, rows);
+        put16(dim, 0);
+        put16(dim, cols);
+        put16(dim, 0);
+        record(s, 0x0200, dim);
+        for (size_t r = 0; r < sheet.rows.size(); ++r)
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+                const std::string& text = sheet.rows[r][c];
+                if (text.empty()) continue;
+                std::string cell;
+                put16(cell, uint16_t(r));
+                put16(cell, uint16_t(c));
+                put16(cell, 15);
+                double number;
+                if (as_number(text, &number)) {
+                    char raw[8];
+                    std::memcpy(raw, &number, 8);
+                    cell.append(raw, 8);
+                    record(s, 0x0203, cell);
+                } else {
+                    put32(cell, sst_index(text));
+                    ++total_strings;
+                    record(s, 0x00FD, cell);
+                }
+            }
+        record(s, 0x000A, "");
+        sheet_streams.push_back(s);
+    }
+
+    std::string g;
+    record(g, 0x0809, bof(0x0005));
+    std::string cp;
+    put16(cp, 1200);
+    record(g, 0x0042, cp);
+    // Filler in the globals (an interface-header record, ignored by readers): streams under 4096
+    // bytes would live in the mini stream, which this writer does not make.
+    while (filler > 0) {
+        size_t n = std::min<size_t>(filler, 2000);
+        record(g, 0x00E1, std::string(n, '\0'));
+        filler -= n;
+    }
+    // One font and the sixteen style formats plus one cell format, as readers expect.
+    std::string font;
+    put16(font, 200);
+    put16(font, 0);
+    put16(font, 0x7FFF);
+    put16(font, 400);
+    put16(font, 0);
+    font += char(0);
+    font += char(0);
+    font += char(0);
+    font += char(0);
+    font += unicode_string("Arial", false);
+    for (int i = 0; i < 5; ++i) record(g, 0x0031, font);
+    for (int i = 0; i < 16; ++i) {
+        std::string xf;
+        put16(xf, 0);
+        put16(xf, 0);
+        put16(xf, i == 0 ? 0xFFF5 : 0xFFF5);
+        put16(xf, 0x20);
+        put16(xf, 0);
+        put32(xf, 0);
+        put32(xf, 0);
+        put16(xf, 0x20C0);
+        record(g, 0x00E0, xf);
+    }
+    {
+        std::string xf;
+        put16(xf, 0);
+        put16(xf, 0);
+        put16(xf, 0x0001);
+        put16(xf, 0x20);
+        put16(xf, 0);
+        put32(xf, 0);
+        put32(xf, 0);
+        put16(xf, 0x20C0);
+        record(g, 0x00E0, xf);
+    }
+    std::vector<size_t> offsets_at;
+    for (const SheetSpec& sheet : sheets) {
+        std::string bs;
+        put32(bs, 0);
+        bs += char(0);
+        bs += char(0);
+        bs += unicode_string(sheet.name, false);
+        offsets_at.push_back(g.size() + 4);
+        record(g, 0x0085, bs);
+    }
+    std::string sst_body;
+    put32(sst_body, total_strings);
+    put32(sst_body, uint32_t(sst.size()));
+    for (const std::string& text : sst) sst_body += unicode_string(text, true);
+    if (sst_body.size() > 8224) throw std::runtime_error("legacy fixture: shared strings too long for one record");
+    record(g, 0x00FC, sst_body);
+    record(g, 0x000A, "");
+
+    std::string stream = g;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        set32(stream, offsets_at[i], uint32_t(stream.size()));
+        stream += sheet_streams[i];
+    }
+    return stream;
+}
+
+constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kNoStream = 0xFFFFFFFF;
+
+void dir_entry(std::string& sector, size_t at, const std::string& name, uint8_t type, uint32_t child,
+               uint32_t start, uint32_t size) {
+    for (size_t i = 0; i < name.size(); ++i) sector[at + 2 * i] = name[i];
+    uint16_t len = uint16_t((name.size() + 1) * 2);
+    sector[at + 64] = char(len & 0xFF);
+    sector[at + 65] = char(len >> 8);
+    sector[at + 66] = char(type);
+    sector[at + 67] = char(1);
+    set32(sector, at + 68, kNoStream);
+    set32(sector, at + 72, kNoStream);
+    set32(sector, at + 76, child);
+    set32(sector, at + 116, start);
+    set32(sector, at + 120, size);
+}
+
+} // namespace
+
+std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
+    std::string stream = workbook_stream(sheets, 0);
+    if (stream.size() < 4096) stream = workbook_stream(sheets, 4096 - stream.size() + 4);
+    size_t stream_sectors = (stream.size() + 511) / 512;
+    stream.resize(stream_sectors * 512, '\0');
+    size_t fat_sectors = 1;
+    while ((fat_sectors + 1 + stream_sectors) > fat_sectors * 128) ++fat_sectors;
+    if (fat_sectors > 109) throw std::runtime_error("legacy fixture too large");
+
+    std::string header(512, '\0');
+    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(header.data(), magic, 8);
+    header[24] = 0x3E;
+    header[26] = 0x03;
+    header[28] = char(0xFE);
+    header[29] = char(0xFF);
+    header[30] = 0x09;
+    header[32] = 0x06;
+    set32(header, 44, uint32_t(fat_sectors));
+    set32(header, 48, uint32_t(fat_sectors));
+    set32(header, 56, 4096);
+    set32(header, 60, kEnd);
+    set32(header, 68, kEnd);
+    for (size_t i = 0; i < 109; ++i) set32(header, 76 + 4 * i, i < fat_sectors ? uint32_t(i) : kFree);
+
+    std::string fat(fat_sectors * 512, '\0');
+    for (size_t i = 0; i < fat_sectors * 128; ++i) set32(fat, 4 * i, kFree);
+    for (size_t i = 0; i < fat_sectors; ++i) set32(fat, 4 * i, kFatSect);
+    set32(fat, 4 * fat_sectors, kEnd);
+    size_t first = fat_sectors + 1;
+    for (size_t i = 0; i < stream_sectors; ++i)
+        set32(fat, 4 * (first + i), i + 1 < stream_sectors ? uint32_t(first + i + 1) : kEnd);
+
+    std::string dir(512, '\0');
+    dir_entry(dir, 0, "Root Entry", 5, 1, kEnd, 0);
+    dir_entry(dir, 128, "Workbook", 2, kNoStream, uint32_t(first), uint32_t(stream.size()));
+    for (size_t at : {size_t(256), size_t(384)}) {
+        set32(dir, at + 68, kNoStream);
+        set32(dir, at + 72, kNoStream);
+        set32(dir, at + 76, kNoStream);
+    }
+    return header + fat + dir + stream;
+}
+
+void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string bytes = legacy_workbook_bytes(sheets);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace ortz::test

@@ -1,0 +1,30 @@
+// Workbook files for tests, written from a table given in the test.
+//
+// write_workbook() writes an Office Open XML workbook through libxlsxwriter, independently of the
+// sibling's own writer: cells that read as numbers are stored as numbers (as a person typing them
+// into a spreadsheet would get), every other non-empty cell as text, "" as no cell.
+// write_legacy_workbook() writes a legacy binary workbook (a BIFF8 "Workbook" stream in a compound
+// document), byte by byte: shared strings for text, NUMBER records for numbers.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ortz::test {
+
+using Table = std::vector<std::vector<std::string>>;
+
+struct SheetSpec {
+    std::string name;
+    Table rows;
+};
+
+void write_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+void write_workbook(const std::filesystem::path& file, const std::string& sheet, const Table& rows);
+
+void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+// The bytes write_legacy_workbook() would write.
+std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);
+
+} // namespace ortz::test
