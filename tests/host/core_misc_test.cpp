@@ -4,6 +4,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
+#include "qx/environment.h"
 #include "qx/journal.h"
 #include "qx/layers.h"
 #include "qx/objects.h"
@@ -249,7 +250,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
 
     dir.write("cavora/templates/thread_standard_dat.xls", "x");
     dir.write("cavora/standard/standard_reg.xs4", "x");
-    setenv("CAVORA_DIR", (dir / "cavora").string().c_str(), 1);
+    ASSERT_EQ(QX_ENV_set_variable("CAVORA_DIR", (dir / "cavora").string().c_str()), 0);
     char path[QX_FSPEC_BUFSIZE];
     struct Case {
         const char* folder;
@@ -265,7 +266,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
         EXPECT_EQ(got, c.found) << c.file;
         EXPECT_EQ(std::string(path), (dir / "cavora").string() + c.want);
     }
-    unsetenv("CAVORA_DIR");
+    QX_ENV_set_variable("CAVORA_DIR", nullptr);
 }
 
 TEST_F(CoreMisc, JournalledLayerThrowsHostErrors) {

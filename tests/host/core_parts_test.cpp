@@ -8,6 +8,10 @@
 #include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
+#include "model/hooks.h"
+#include "model/objects.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +249,53 @@ TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
     int value = 0, got = 0;
     ASSERT_EQ(QX_ATTR_ask_integer(part, "N", &value, &got), 0);
     EXPECT_EQ(value, 3);
+}
+
+// An area that writes only a count and makes its objects again itself when the file is read.
+constexpr int kAreaType = 999;
+qx::Registrar area_section([] {
+    qx::register_part_file_section(
+        {"test_area", 500,
+         [](qx::Tag part, nlohmann::json& out) {
+             int n = 0;
+             for (qx::Tag t : qx::objects_of_part(part)) n += qx::find_object(t)->type == kAreaType ? 1 : 0;
+             if (n > 0) out = n;
+         },
+         [](qx::Tag part, const nlohmann::json& in) {
+             for (int i = 0; in.is_number() && i < in.get<int>(); ++i) qx::new_object(kAreaType, 0, part);
+             return 0;
+         }});
+});
+
+TEST_F(CoreParts, ObjectsAnAreaMakesAgainKeepHandlesAndAttributes) {
+    tag_t part = make("area.prt");
+    tag_t first = qx::new_object(kAreaType, 0, part).tag;
+    tag_t second = qx::new_object(kAreaType, 0, part).tag;
+    ASSERT_EQ(QX_ATTR_assign_string(second, "SVX_POCKET_CLEARANCE", "0.5"), 0);
+    tag_t rs = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &second, 1, &rs), 0);
+    char* handle = nullptr;
+    ASSERT_EQ(QX_OBJ_ask_handle(second, &handle), 0);
+    (void)first;
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(spec("area.prt").c_str(), &part, nullptr), 0);
+    int count = 0;
+    tag_t cursor = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(part, kAreaType, &cursor) == 0 && cursor != NULL_TAG) ++count;
+    EXPECT_EQ(count, 2);   // no second copy of the area's objects
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle, &found), 0);
+    ASSERT_NE(found, NULL_TAG);
+    char value[QX_NAME_BUFSIZE];
+    int got = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(found, "SVX_POCKET_CLEARANCE", value, &got), 0);
+    EXPECT_STREQ(value, "0.5");
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "FALSE", QX_reference_set_type, &rs), 0);
+    int member = 0;
+    ASSERT_EQ(QX_ASSEM_is_ref_set_member(rs, found, &member), 0);
+    EXPECT_EQ(member, 1);
+    QX_free(handle);
 }
 
 TEST_F(CoreParts, BadFilesGiveCodes) {

@@ -272,3 +272,72 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
 }
 
 } // namespace
+
+namespace {
+
+// SQLite-style: fail the 1st, 2nd, 3rd ... host call of an operation until it completes. Every
+// run must fail with the injected code, leak no host memory, and leave an undo able to put the
+// model back as it was.
+class CoreFaultLoop : public CoreFixture {};
+
+int install_component(const std::string& top_file, const std::string& child_file) {
+    tag_t top = NULL_TAG, inst = NULL_TAG;
+    QX_PART_load_status_t status;
+    if (int rc = QX_PART_open(top_file.c_str(), &top, &status)) return rc;
+    QX_PART_free_load_status(&status);
+    int mark = 0;
+    if (int rc = UNDO_TQ_set_mark(QX_UNDO_visible, "Add Component", &mark)) return rc;
+    double origin[3] = {0, 0, 5}, axes[6] = {1, 0, 0, 0, 1, 0};
+    int rc = QX_ASSEM_add_part_to_assembly(top, child_file.c_str(), "", "C", origin, axes, -1, &inst, &status);
+    QX_PART_free_load_status(&status);
+    if (rc == 0) rc = QX_ATTR_assign_integer(inst, "KQ_ALL_NO", 1);
+    if (rc == 0) rc = QX_ASSEM_replace_refset(1, &inst, "Entire Part");
+    if (rc == 0) rc = QX_PART_save(top);
+    if (rc == 0) {
+        UNDO_TQ_delete_mark(mark, nullptr);   // done either way: its result does not matter
+        return 0;
+    }
+    // Roll back; an undo refused once is tried again (the loop fails a single call).
+    if (UNDO_TQ_undo_to_mark(mark, nullptr) != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+    UNDO_TQ_delete_mark(mark, nullptr);
+    return rc;
+}
+
+TEST_F(CoreFaultLoop, EveryFailingCallFailsCleanly) {
+    make("child.prt");
+    ASSERT_EQ(QX_PART_save(CONTEXT_ask_work_part()), 0);
+    make("top.prt");
+    ASSERT_EQ(QX_PART_save(CONTEXT_ask_work_part()), 0);
+    std::string original = ortz::test::read_file(dir / "top.prt");
+    int n = 1;
+    for (; n < 200; ++n) {
+        QX_TEST_reset_host();
+        QX_TEST_fail_nth_call(n, 990000 + n);
+        int rc = install_component(spec("top.prt"), spec("child.prt"));
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), 0) << n;
+        if (rc == 0) break;
+        EXPECT_EQ(rc, 990000 + n);
+        EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), original) << n;   // nothing half written
+        tag_t loaded = NULL_TAG;
+        ASSERT_EQ(PART_ask_part_of_filename("top", &loaded), 0);
+        if (loaded != NULL_TAG) {   // undone in memory too
+            int count = -1;
+            tag_t* instances = nullptr;
+            ASSERT_EQ(QX_ASSEM_ask_instances(loaded, &count, &instances), 0);
+            EXPECT_EQ(count, 0) << n;
+            QX_free(instances);
+        }
+    }
+    EXPECT_GT(n, 3);
+    EXPECT_LT(n, 200);
+    tag_t top = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename("top", &top), 0);
+    int count = 0;
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_instances(top, &count, &instances), 0);
+    EXPECT_EQ(count, 1);
+    QX_free(instances);
+}
+
+} // namespace

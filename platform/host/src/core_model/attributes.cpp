@@ -138,8 +138,23 @@ int section_load(Tag part, const nlohmann::json& in) {
 
 void on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
 
+void on_retag(Tag from, Tag to) {
+    auto& map = attribute_store().by_object;
+    auto it = map.find(from);
+    if (it == map.end()) return;
+    std::vector<Attribute> moved = std::move(it->second);
+    map.erase(it);
+    auto& target = map[to];
+    for (Attribute& a : moved) {   // what the area wrote itself stays
+        bool there = false;
+        for (const Attribute& b : target) there = there || b.title == a.title;
+        if (!there) target.push_back(std::move(a));
+    }
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
+    register_retag_hook(&on_retag);
     register_part_file_section({"attributes", 10, &section_save, &section_load});
 });
 

@@ -1,5 +1,7 @@
 // Text helpers of the core model and its private stand-ins for the file layer and environment.
 #include "core_model/core.h"
+#include "qx/environment.h"
+#include "qx/path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,15 +10,12 @@
 
 namespace qx {
 
-std::filesystem::path core_real_path(const std::string& file_spec) {
-    std::string text = file_spec;
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return std::filesystem::path(text);
-}
+std::filesystem::path core_real_path(const std::string& file_spec) { return Path::From(file_spec).ToNative(); }
 
 std::string core_getenv(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value != nullptr ? value : "";
+    char* value = nullptr;
+    if (QX_ENV_translate_variable(name.c_str(), &value) != 0 || value == nullptr) return "";
+    return value;
 }
 
 std::string lower(std::string text) {

@@ -98,8 +98,18 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+void on_retag(Tag from, Tag to) {
+    for (auto& [udo, r] : udo_store().udos) {
+        for (UdoLink& l : r.links)
+            if (l.target == from) l.target = to;
+        for (Tag& o : r.owned)
+            if (o == from) o = to;
+    }
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
+    register_retag_hook(&on_retag);
     register_part_file_section({"udos", 40, &section_save, &section_load});
 });
 

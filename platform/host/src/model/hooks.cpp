@@ -55,6 +55,19 @@ int expression_value(Tag part, const std::string& text, double* value) {
     return 0;
 }
 
+namespace {
+std::vector<void (*)(Tag, Tag)>& retag_hooks() {
+    static std::vector<void (*)(Tag, Tag)> hooks;
+    return hooks;
+}
+} // namespace
+
+void register_retag_hook(void (*hook)(Tag from, Tag to)) { retag_hooks().push_back(hook); }
+
+void retag_object(Tag from, Tag to) {
+    for (auto hook : retag_hooks()) hook(from, to);
+}
+
 int run_update_steps(Tag part) {
     for (const UpdateStep& step : steps()) {
         if (int rc = step.run(part)) return rc;
