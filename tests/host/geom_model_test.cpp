@@ -2,6 +2,7 @@
 // restoring geometry, linked bodies and pockets carrying face attributes, features deleted.
 #include "geom_fixture.h"
 
+#include "expr/store.h"
 #include "model/hooks.h"
 #include "model/state.h"
 
@@ -363,4 +364,20 @@ TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
     qx::Tag bad = make_part("C:\\work\\bad.prt");
     EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":[{"type":"NOPE"}]})")), 0);
     EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":7})")), 0);
+}
+
+TEST_F(GeomModel, SizesAreExpressionsOfThePart) {
+    qx::Tag length = 0;
+    ASSERT_EQ(qx::expr_create(part, "plate_len", "120", length), 0);
+    tag_t feature = block(0, 100, 0, "plate_len", "plate_len/2", "10");
+    EXPECT_NEAR(box_dx(body_of(feature)), 120.0, kTol);
+    ASSERT_EQ(qx::expr_edit(length, "150"), 0);
+    ASSERT_EQ(qx::run_update_steps(part), 0); // expressions first, then the geometry
+    EXPECT_NEAR(box_dx(body_of(feature)), 150.0, kTol);
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(feature), box), 0);
+    EXPECT_NEAR(box[4] - box[1], 75.0, kTol);
+    tag_t hole = 0;
+    QX_MODL_hole_t h = hole_at(body_of(feature), 10, 110, 10, QX_MODL_SIMPLE_HOLE, 1, "no_such_name");
+    EXPECT_EQ(QX_MODL_create_hole(&h, &hole), QX_MODL_ERR_BAD_EXPRESSION);
 }
