@@ -119,14 +119,17 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     // The host's record of the table, as the report creation reads it.
     std::vector<tag_t> records = qx::draft::test_udos_of_class(asm_.top, "HOLE_REPORT_INTERNAL_TABLE_UDO");
     ASSERT_EQ(records.size(), 2u);
-    const qx::draft::TestUdo* rec = qx::draft::test_udo(records[1]);
+    qx::draft::TestUdo rec_data, cat_data, hole_data;
+    ASSERT_TRUE(qx::draft::test_udo(records[1], &rec_data));
+    const qx::draft::TestUdo* rec = &rec_data;
     ASSERT_EQ(rec->links.size(), 3u);
     EXPECT_EQ(rec->links[0].second, table);
     ASSERT_EQ(rec->ints.size(), 9u);
     EXPECT_EQ(rec->ints[7], 2);   // categories
     EXPECT_EQ(rec->doubles.size(), 2u);
     EXPECT_EQ(rec->strings, std::vector<std::string>{"_FIT_"});
-    const qx::draft::TestUdo* cat = qx::draft::test_udo(rec->links[1].second);
+    ASSERT_TRUE(qx::draft::test_udo(rec->links[1].second, &cat_data));
+    const qx::draft::TestUdo* cat = &cat_data;
     ASSERT_EQ(cat->links.size(), 3u);
     EXPECT_EQ(cat->links[0].first, 1);
     tag_t header = 0;
@@ -135,7 +138,8 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_EQ(cat->links[1].first, 4);
     EXPECT_EQ(cat->doubles, (std::vector<double>{10, 20, 0, 16, 5, 0}));
     EXPECT_EQ(cat->ints, (std::vector<int>{1, 2}));
-    const qx::draft::TestUdo* hole = qx::draft::test_udo(cat->links[2].second);
+    ASSERT_TRUE(qx::draft::test_udo(cat->links[2].second, &hole_data));
+    const qx::draft::TestUdo* hole = &hole_data;
     EXPECT_EQ(hole->doubles, (std::vector<double>{70, 20, 0}));
     tag_t second_hole_row = 0;
     ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 4, &second_hole_row), 0);

@@ -1,10 +1,17 @@
-// Drafting's calls into the other areas of the host. Until those areas are joined in, the
-// calls work on a small stand-in model of their own (occurrences, attributes, bodies, user-defined
-// objects, scripted answers), which tests fill through the test_ functions.
+// Drafting's calls into the other areas of the host: assemblies, attributes, user-defined objects,
+// the scripted user and the transcript go to those areas. Bodies with their boxes, and the
+// assemblies that tests build through the test_ functions, come from a small stand-in model kept
+// here; the host's own assemblies are asked whenever the stand-in does not know an object.
 #include "draft/draft_adapters.h"
 
 #include "model/parts.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
 #include "qx/tabnote.h"
+#include "qx/transcript.h"
+#include "qx/udobj.h"
+#include "qx/ui.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,10 +42,8 @@ struct ScriptedAnswer {
 struct AdapterStore {
     std::unordered_map<Tag, Occurrence> occurrences;
     std::unordered_map<Tag, std::vector<Tag>> children;   // part or occurrence -> child occurrences
-    std::unordered_map<Tag, std::map<std::string, std::string>> attributes;
     std::vector<BodyBox> bodies;
     std::map<Tag, Tag> body_part;
-    std::map<Tag, TestUdo> udos;
     std::deque<ScriptedAnswer> positions;
     std::deque<int> dialogs;
     std::vector<std::string> transcript;
@@ -49,34 +54,60 @@ AdapterStore& adapters() { return state<AdapterStore>(); }
 } // namespace
 
 std::vector<Tag> adapter_child_occurrences(Tag part_or_occurrence) {
+    std::vector<Tag> alive;
     auto& kids = adapters().children;
     auto it = kids.find(part_or_occurrence);
-    if (it == kids.end()) return {};
-    std::vector<Tag> alive;
-    for (Tag t : it->second) {
-        if (alive_object(t) != nullptr) alive.push_back(t);
+    if (it != kids.end()) {
+        for (Tag t : it->second) {
+            if (alive_object(t) != nullptr) alive.push_back(t);
+        }
+        return alive;
     }
+    // The host's assembly: the top-level occurrences of a part are the children of its root
+    // occurrence.
+    tag_t from = part_or_occurrence;
+    if (find_part(part_or_occurrence) != nullptr) {
+        from = QX_ASSEM_ask_root_part_occ(part_or_occurrence);
+    } else if (QX_ASSEM_is_part_occurrence(part_or_occurrence) != 1) {
+        from = kNullTag;
+    }
+    if (from == kNullTag) return alive;
+    tag_t* children = nullptr;
+    int n = QX_ASSEM_ask_part_occ_children(from, &children);
+    for (int i = 0; i < n && children != nullptr; ++i) alive.push_back(children[i]);
+    QX_free(children);
     return alive;
 }
 
-bool adapter_is_occurrence(Tag object) { return adapters().occurrences.count(object) != 0; }
+bool adapter_is_occurrence(Tag object) {
+    return adapters().occurrences.count(object) != 0 || QX_ASSEM_is_part_occurrence(object) == 1;
+}
 
 Tag adapter_prototype(Tag occurrence) {
     auto& occ = adapters().occurrences;
     auto it = occ.find(occurrence);
-    return it == occ.end() ? kNullTag : it->second.prototype;
+    if (it != occ.end()) return it->second.prototype;
+    return QX_ASSEM_is_part_occurrence(occurrence) == 1 ? QX_ASSEM_ask_prototype_of_occ(occurrence) : kNullTag;
 }
 
 Tag adapter_parent_occurrence(Tag occurrence) {
     auto& occ = adapters().occurrences;
     auto it = occ.find(occurrence);
-    return it == occ.end() ? kNullTag : it->second.parent;
+    if (it != occ.end()) return it->second.parent;
+    if (QX_ASSEM_is_part_occurrence(occurrence) != 1) return kNullTag;
+    // A root occurrence stands for the part itself: occurrences right below it have no parent.
+    tag_t parent = QX_ASSEM_ask_parent_component(occurrence);
+    if (parent == kNullTag || QX_ASSEM_ask_parent_component(parent) == kNullTag) return kNullTag;
+    return parent;
 }
 
 std::string adapter_component_name(Tag occurrence) {
     auto& occ = adapters().occurrences;
     auto it = occ.find(occurrence);
-    return it == occ.end() ? std::string() : it->second.name;
+    if (it != occ.end()) return it->second.name;
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (QX_ASSEM_ask_component_name(occurrence, name) != 0) return {};
+    return name;
 }
 
 std::string adapter_part_name(Tag part) {
@@ -96,12 +127,10 @@ int adapter_part_units(Tag part) {
 }
 
 bool adapter_string_attribute(Tag object, const std::string& title, std::string* value) {
-    auto& attrs = adapters().attributes;
-    auto it = attrs.find(object);
-    if (it == attrs.end()) return false;
-    auto at = it->second.find(title);
-    if (at == it->second.end()) return false;
-    if (value != nullptr) *value = at->second;
+    char text[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(object, title.c_str(), text, &found) != 0 || found == 0) return false;
+    if (value != nullptr) *value = text;
     return true;
 }
 
@@ -110,6 +139,10 @@ int adapter_occurrence_count(Tag part) {
     for (const auto& [tag, occ] : adapters().occurrences) {
         if (occ.prototype == part && alive_object(tag) != nullptr) ++n;
     }
+    int host = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(kNullTag, part, &host, &occurrences) == 0) n += host;
+    QX_free(occurrences);
     return n;
 }
 
@@ -157,43 +190,52 @@ bool adapter_object_point(Tag object, Tag other, int association, int modifier, 
 }
 
 Tag adapter_udo_create(Tag part, const std::string& class_name) {
-    Tag tag = new_object(200, 0, part).tag;
-    TestUdo& udo = adapters().udos[tag];
-    udo.part = part;
-    udo.class_name = class_name;
-    return tag;
+    (void)part;   // the host makes user-defined objects in the work part
+    unsigned int class_id = 0;
+    if (UDOBJ_ask_class_id_of_name(class_name.c_str(), &class_id) != 0 || class_id == 0) {
+        if (UDOBJ_create_class(class_name.c_str(), class_name.c_str(), &class_id) != 0) return kNullTag;
+    }
+    tag_t udo = kNullTag;
+    if (UDOBJ_create_udo(class_id, &udo) != 0) return kNullTag;
+    return udo;
 }
 
 void adapter_udo_add_link(Tag udo, int link_type, Tag target) {
-    auto& links = adapters().udos[udo].links;
-    // Links stay grouped by type, in insertion order within a type.
-    auto at = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first > link_type; });
-    links.insert(at, {link_type, target});
+    QX_UDOBJ_link_t link{link_type, target, 0};
+    UDOBJ_add_links(udo, 1, &link);
 }
 
 void adapter_udo_add_ints(Tag udo, const std::vector<int>& values) {
-    auto& v = adapters().udos[udo].ints;
-    v.insert(v.end(), values.begin(), values.end());
+    UDOBJ_add_integers(udo, static_cast<int>(values.size()), values.data());
 }
 
 void adapter_udo_add_doubles(Tag udo, const std::vector<double>& values) {
-    auto& v = adapters().udos[udo].doubles;
-    v.insert(v.end(), values.begin(), values.end());
+    constexpr unsigned int kLegacyUnitCode = 201606048;
+    UDOBJ_add_doubles_legacy(udo, kLegacyUnitCode, static_cast<int>(values.size()), values.data());
 }
 
-void adapter_udo_add_string(Tag udo, const std::string& value) { adapters().udos[udo].strings.push_back(value); }
+void adapter_udo_add_string(Tag udo, const std::string& value) {
+    const char* text = value.c_str();
+    UDOBJ_add_strings(udo, 1, &text);
+}
 
 bool adapter_ask_position(const std::string& prompt, Vec3* position) {
-    adapter_record("prompt: " + prompt);
     auto& queue = adapters().positions;
-    if (queue.empty()) {
-        adapter_record("no scripted position: abandoned");
-        return false;
+    if (!queue.empty()) {
+        adapter_record("prompt: " + prompt);
+        ScriptedAnswer answer = queue.front();
+        queue.pop_front();
+        if (answer.given && position != nullptr) *position = answer.position;
+        return answer.given;
     }
-    ScriptedAnswer answer = queue.front();
-    queue.pop_front();
-    if (answer.given && position != nullptr) *position = answer.position;
-    return answer.given;
+    // The host's scripted user: a position given (response 1 or 2) places, anything else abandons.
+    double at[3] = {0, 0, 0};
+    unsigned int view = 0;
+    int response = 0;
+    if (QX_UI_specify_screen_position(prompt.c_str(), nullptr, nullptr, at, &view, &response) != 0) return false;
+    if (response != 1 && response != 2) return false;
+    if (position != nullptr) *position = {at[0], at[1], at[2]};
+    return true;
 }
 
 int adapter_dialog_response(const std::string& dialog) {
@@ -205,7 +247,10 @@ int adapter_dialog_response(const std::string& dialog) {
     return response;
 }
 
-void adapter_record(const std::string& line) { adapters().transcript.push_back(line); }
+void adapter_record(const std::string& line) {
+    adapters().transcript.push_back(line);
+    transcript_add(TranscriptKind::TemporaryDisplay, "drafting", line);
+}
 
 std::string adapter_handle_of(Tag object) {
     const ObjectHeader* header = find_object(object);
@@ -275,7 +320,7 @@ Tag test_add_occurrence(Tag parent, Tag prototype, const std::string& name) {
 }
 
 void test_set_attribute(Tag object, const std::string& title, const std::string& value) {
-    adapters().attributes[object][title] = value;
+    QX_ATTR_assign_string(object, title.c_str(), value.c_str());
 }
 
 Tag test_add_body(Tag part, Tag occurrence, const Vec3& min, const Vec3& max) {
@@ -290,17 +335,26 @@ void test_script_abandon() { adapters().positions.push_back({false, {}}); }
 void test_script_dialog(int response) { adapters().dialogs.push_back(response); }
 const std::vector<std::string>& test_transcript() { return adapters().transcript; }
 
-const TestUdo* test_udo(Tag udo) {
-    auto& udos = adapters().udos;
-    auto it = udos.find(udo);
-    return it == udos.end() ? nullptr : &it->second;
+bool test_udo(Tag udo, TestUdo* out) {
+    QX_UDOBJ_all_data_t data{};
+    if (UDOBJ_ask_udo_data(udo, &data) != 0) return false;
+    *out = TestUdo{};
+    const ObjectHeader* header = find_object(udo);
+    out->part = header != nullptr ? header->part : kNullTag;
+    for (int i = 0; i < data.num_links; ++i) out->links.push_back({data.links[i].link_type, data.links[i].assoc_tag});
+    out->ints.assign(data.ints, data.ints + data.num_ints);
+    out->doubles.assign(data.doubles, data.doubles + data.num_doubles);
+    for (int i = 0; i < data.num_strings; ++i) out->strings.push_back(data.strings[i]);
+    UDOBJ_free_udo_data(&data);
+    return true;
 }
 
 std::vector<Tag> test_udos_of_class(Tag part, const std::string& class_name) {
     std::vector<Tag> out;
-    for (const auto& [tag, udo] : adapters().udos) {
-        if (udo.part == part && udo.class_name == class_name && alive_object(tag) != nullptr) out.push_back(tag);
-    }
+    unsigned int class_id = 0;
+    if (UDOBJ_ask_class_id_of_name(class_name.c_str(), &class_id) != 0 || class_id == 0) return out;
+    tag_t udo = kNullTag;
+    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != kNullTag) out.push_back(udo);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // What drafting asks of the other areas of the host (assemblies and attributes, bodies, user-defined
 // objects, the scripted user and the transcript, part files), in one place. Each call here is the
-// single point where drafting reaches outside its own store.
+// single point where drafting reaches outside its own store. Assemblies built through the test_
+// functions and body boxes are a stand-in kept here; the rest goes to the host's own areas.
 #pragma once
 
 #include "draft/draft_store.h"
@@ -84,7 +85,8 @@ struct TestUdo {
     std::vector<double> doubles;
     std::vector<std::string> strings;
 };
-const TestUdo* test_udo(Tag udo);
+// The data of a user-defined object as the host keeps it; false when it cannot be read.
+bool test_udo(Tag udo, TestUdo* out);
 std::vector<Tag> test_udos_of_class(Tag part, const std::string& class_name);
 
 } // namespace qx::draft
