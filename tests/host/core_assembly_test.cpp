@@ -4,6 +4,7 @@
 #include "qx/attributes.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
+#include "model/hooks.h"
 
 #include <vector>
 
@@ -57,6 +58,9 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
 
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(deep), leaf);
     EXPECT_EQ(QX_ASSEM_ask_inst_of_part_occ(deep), sub_leaf);
+    char component[QX_FSPEC_BUFSIZE];
+    ASSERT_EQ(QX_ASSEM_ask_component_name(deep, component), 0);
+    EXPECT_STREQ(component, "L1");
     EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(sub_leaf), sub);
     tag_t parent = QX_ASSEM_ask_parent_component(deep);
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(parent), sub);
@@ -145,6 +149,7 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     EXPECT_STREQ(text, "POINTPATTERN_1_ON_OFF");
     QX_free(text);
 
+    tag_t* children = nullptr;
     double origin[3] = {1, 2, 3}, axes[6] = {0, 0, 1, 1, 0, 0}, o[3], m[9];
     ASSERT_EQ(QX_ASSEM_reposition_instance(top_sub, origin, axes), 0);
     ASSERT_EQ(QX_ASSEM_ask_instance_position(top_sub, o, m), 0);
@@ -159,9 +164,35 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     ASSERT_EQ(QX_ASSEM_set_work_occurrence(QX_ASSEM_ask_root_part_occ(top)), 0);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 
+    // Components of a part: its part occurrences at every level, without the root occurrence.
+    std::vector<tag_t> components;
+    tag_t cursor = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(top, QX_component_type, &cursor) == 0 && cursor != NULL_TAG) components.push_back(cursor);
+    EXPECT_EQ(components.size(), 3u);
+    for (tag_t c : components) EXPECT_NE(c, QX_ASSEM_ask_root_part_occ(top));
+
+    // The suppression expression drives the state at the model update (0 suppresses).
+    ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, "0"), 0);
+    ASSERT_EQ(qx::run_update_steps(top), 0);
+    ASSERT_EQ(QX_ASSEM_ask_suppress_state(top_sub, &suppressed), 0);
+    EXPECT_EQ(suppressed, 1);
+    ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, "1"), 0);
+    ASSERT_EQ(qx::run_update_steps(top), 0);
+    ASSERT_EQ(QX_ASSEM_ask_suppress_state(top_sub, &suppressed), 0);
+    EXPECT_EQ(suppressed, 0);
+    ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, "POINTPATTERN_1_ON_OFF"), 0);
+    EXPECT_NE(qx::run_update_steps(top), 0);   // nothing can read the name without the evaluator
+    ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, ""), 0);
+
+    // Substitution keeps the instance and its occurrence; what lies below is the new part's.
+    ASSERT_EQ(QX_ASSEM_substitute_component(top_sub, spec("leaf.prt").c_str(), nullptr, nullptr, -1), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(occ), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(occ), leaf);
+    EXPECT_EQ(QX_ASSEM_ask_part_occ_children(occ, &children), 0);
+    EXPECT_EQ(QX_ASSEM_substitute_component(top_leaf, spec("top.prt").c_str(), nullptr, nullptr, -1), QX_ERR_cycle);
+
     ASSERT_EQ(QX_ASSEM_remove_instance(top_sub), 0);
     EXPECT_EQ(QX_OBJ_ask_status(occ), QX_OBJ_DELETED);
-    tag_t* children = nullptr;
     ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(top), &children), 1);
     QX_free(children);
 }

@@ -4,6 +4,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
+#include "qx/environment.h"
 #include "qx/journal.h"
 #include "qx/layers.h"
 #include "qx/objects.h"
@@ -11,6 +12,7 @@
 #include "qx/tooling.h"
 #include "qx/udobj.h"
 #include "qx/vecmat.h"
+#include "core_model/core.h"
 
 #include <cmath>
 #include <cstdio>
@@ -149,6 +151,11 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
     EXPECT_EQ(QX_CSYS_create_matrix(degenerate, &matrix), QX_ERR_bad_argument);
 }
 
+TEST_F(CoreMisc, EveryCoreCodeHasAText) {
+    for (int code = QX_ERR_invalid_tag; code <= QX_ERR_attr_type; ++code) EXPECT_NE(qx::core_error_text(code), nullptr) << code;
+    EXPECT_EQ(qx::core_error_text(1050014), nullptr);
+}
+
 TEST_F(CoreMisc, VectorAndMatrixHelpers) {
     double x[3] = {2, 0, 0}, y[3] = {1, 3, 0}, m[9], u[3], mag = 0;
     ASSERT_EQ(QX_MTX3_initialize(x, y, m), 0);
@@ -243,7 +250,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
 
     dir.write("cavora/templates/thread_standard_dat.xls", "x");
     dir.write("cavora/standard/standard_reg.xs4", "x");
-    setenv("CAVORA_DIR", (dir / "cavora").string().c_str(), 1);
+    ASSERT_EQ(QX_ENV_set_variable("CAVORA_DIR", (dir / "cavora").string().c_str()), 0);
     char path[QX_FSPEC_BUFSIZE];
     struct Case {
         const char* folder;
@@ -259,7 +266,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
         EXPECT_EQ(got, c.found) << c.file;
         EXPECT_EQ(std::string(path), (dir / "cavora").string() + c.want);
     }
-    unsetenv("CAVORA_DIR");
+    QX_ENV_set_variable("CAVORA_DIR", nullptr);
 }
 
 TEST_F(CoreMisc, JournalledLayerThrowsHostErrors) {

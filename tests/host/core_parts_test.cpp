@@ -5,8 +5,13 @@
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
+#include "model/hooks.h"
+#include "model/objects.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +117,9 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, child);
     ASSERT_NE(occ, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(occ, "ZB_SMART_POSITION", "occ-side"), 0);
+    tag_t refset = NULL_TAG;   // made after the occurrence: the file order must not depend on it
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &inst, 1, &refset), 0);
+    ASSERT_EQ(QX_ATTR_assign_real(refset, "WEIGHT", 1.5), 0);
     char* inst_handle = nullptr;
     char* occ_handle = nullptr;
     ASSERT_EQ(QX_OBJ_ask_handle(inst, &inst_handle), 0);
@@ -218,6 +226,78 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     QX_free(children);
 }
 
+TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
+    // The fuzzer's seed: a part file as another program might write it.
+    std::string text = ortz::test::read_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file/seed.prt");
+    ASSERT_FALSE(text.empty());
+    dir.write("seed.prt", text);
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("seed.prt").c_str(), &part, &status), 0);
+    EXPECT_EQ(status.failed, 1);   // its component file is not there
+    QX_PART_free_load_status(&status);
+    tag_t refset = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "TRUE", QX_reference_set_type, &refset), 0);
+    int n = 0;
+    tag_t* members = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_ref_set_members(refset, &n, &members), 0);
+    EXPECT_EQ(n, 2);
+    QX_free(members);
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle("0123456789abcdef:1", &found), 0);
+    EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(found), part);
+    int value = 0, got = 0;
+    ASSERT_EQ(QX_ATTR_ask_integer(part, "N", &value, &got), 0);
+    EXPECT_EQ(value, 3);
+}
+
+// An area that writes only a count and makes its objects again itself when the file is read.
+constexpr int kAreaType = 999;
+qx::Registrar area_section([] {
+    qx::register_part_file_section(
+        {"test_area", 500,
+         [](qx::Tag part, nlohmann::json& out) {
+             int n = 0;
+             for (qx::Tag t : qx::objects_of_part(part)) n += qx::find_object(t)->type == kAreaType ? 1 : 0;
+             if (n > 0) out = n;
+         },
+         [](qx::Tag part, const nlohmann::json& in) {
+             for (int i = 0; in.is_number() && i < in.get<int>(); ++i) qx::new_object(kAreaType, 0, part);
+             return 0;
+         }});
+});
+
+TEST_F(CoreParts, ObjectsAnAreaMakesAgainKeepHandlesAndAttributes) {
+    tag_t part = make("area.prt");
+    tag_t first = qx::new_object(kAreaType, 0, part).tag;
+    tag_t second = qx::new_object(kAreaType, 0, part).tag;
+    ASSERT_EQ(QX_ATTR_assign_string(second, "SVX_POCKET_CLEARANCE", "0.5"), 0);
+    tag_t rs = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &second, 1, &rs), 0);
+    char* handle = nullptr;
+    ASSERT_EQ(QX_OBJ_ask_handle(second, &handle), 0);
+    (void)first;
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(spec("area.prt").c_str(), &part, nullptr), 0);
+    int count = 0;
+    tag_t cursor = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(part, kAreaType, &cursor) == 0 && cursor != NULL_TAG) ++count;
+    EXPECT_EQ(count, 2);   // no second copy of the area's objects
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle, &found), 0);
+    ASSERT_NE(found, NULL_TAG);
+    char value[QX_NAME_BUFSIZE];
+    int got = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(found, "SVX_POCKET_CLEARANCE", value, &got), 0);
+    EXPECT_STREQ(value, "0.5");
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "FALSE", QX_reference_set_type, &rs), 0);
+    int member = 0;
+    ASSERT_EQ(QX_ASSEM_is_ref_set_member(rs, found, &member), 0);
+    EXPECT_EQ(member, 1);
+    QX_free(handle);
+}
+
 TEST_F(CoreParts, BadFilesGiveCodes) {
     struct Case {
         const char* name;
@@ -232,6 +312,11 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
         {"inst.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})", QX_ERR_bad_part_file},
         {"attr.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})", QX_ERR_bad_part_file},
     };
+    std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}";
+    dir.write("deep.prt", deep);
+    tag_t none = 77;
+    EXPECT_EQ(QX_PART_open(spec("deep.prt").c_str(), &none, nullptr), QX_ERR_bad_part_file);
     for (const Case& c : cases) {
         dir.write(c.name, c.text);
         tag_t part = 77;
@@ -278,6 +363,11 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
     ASSERT_EQ(QX_PDM_ask_last_revision("1234", revision), 0);
     EXPECT_STREQ(revision, "B");
     ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "1234_B.prt"));
+    ASSERT_EQ(QX_PDM_ask_new_part_number(number, revision), 0);
+    EXPECT_STREQ(number, "QX000001");
+    ASSERT_EQ(QX_PDM_ask_part_exists(number, "master", &exists), 0);
+    EXPECT_EQ(exists, 1);
     ASSERT_EQ(QX_PART_close_all(), 0);
     ASSERT_EQ(QX_PART_open(encoded, &part, nullptr), 0);
     tag_t found = NULL_TAG;

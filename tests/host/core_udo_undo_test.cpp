@@ -2,9 +2,13 @@
 #include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/csys.h"
+#include "qx/layers.h"
+#include "qx/rules.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
 #include "qx/udobj.h"
+#include "qx/tooling.h"
 #include "qx/undo.h"
 
 #include <vector>
@@ -153,6 +157,17 @@ TEST_F(CoreUdo, DeferredDeletesCallMethodsThatReenter) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(record.deleted.size(), 2u);
     EXPECT_TRUE(links_of(table).empty());
+
+    // Closing a part is no deletion: an object of another part linking into it is not told.
+    tag_t first_part = CONTEXT_ask_work_part();
+    make("other.prt");
+    tag_t watcher = NULL_TAG;
+    ASSERT_EQ(UDOBJ_create_udo(table_class, &watcher), 0);
+    QX_UDOBJ_link_t into{3, table, 0};
+    ASSERT_EQ(UDOBJ_add_links(watcher, 1, &into), 0);
+    ASSERT_EQ(QX_PART_close(first_part, 0), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.deleted.size(), 2u);
     calls = nullptr;
 }
 
@@ -172,6 +187,10 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1, &inst, nullptr), 0);
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &udo, 1, &rs), 0);
     ASSERT_EQ(QX_OBJ_set_name(udo, "LOCKS"), 0);
+    ASSERT_EQ(QX_QN_create_rule("root:", "A", "NUMBER", "1"), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(udo, 60), 0);
+    tag_t wcs = NULL_TAG;
+    ASSERT_EQ(QX_CSYS_ask_wcs(&wcs), 0);
     ASSERT_EQ(QX_PART_save(top), 0);
     std::string before = ortz::test::read_file(dir / "top.prt");
 
@@ -195,6 +214,19 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     tag_t extra = NULL_TAG;
     ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "D", nullptr, nullptr, -1, &extra, nullptr), 0);
     ASSERT_EQ(QX_PART_set_status(top, 5), 0);
+    ASSERT_EQ(QX_QN_create_rule("root:", "B", "NUMBER", "2"), 0);
+    ASSERT_EQ(TOOLING_QN_kbl_init_part(top), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(first_udo, 61), 0);
+    ASSERT_EQ(QX_OBJ_set_color(first_udo, 5), 0);
+    ASSERT_EQ(QX_OBJ_set_blank_status(first_udo, 1), 0);
+    ASSERT_EQ(QX_LAYER_set_status(200, QX_LAYER_INVISIBLE), 0);
+    ASSERT_EQ(QX_LAYER_set_work_layer(7), 0);
+    ASSERT_EQ(QX_DISP_set_highlight(first_udo, 1), 0);
+    double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1}, o[3] = {5, 5, 5};
+    tag_t matrix = NULL_TAG, csys = NULL_TAG;
+    ASSERT_EQ(QX_CSYS_create_matrix(m, &matrix), 0);
+    ASSERT_EQ(QX_CSYS_create_csys(o, matrix, &csys), 0);
+    ASSERT_EQ(QX_CSYS_set_wcs(csys), 0);
     ASSERT_EQ(ASSY_set_work_part(child), 0);
     tag_t newer = make("new.prt");
     int third = 0;
@@ -205,6 +237,7 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     EXPECT_EQ(QX_OBJ_ask_status(extra), QX_OBJ_DELETED);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
     EXPECT_EQ(QX_PART_ask_num_parts(), 2);
+    EXPECT_EQ(QX_DISP_ask_num_highlighted(), 0);
     unsigned int still = 0;
     ASSERT_EQ(UDOBJ_ask_class_id_of_name("LOCK", &still), 0);
     EXPECT_EQ(still, cls);   // classes live for the session
@@ -236,6 +269,75 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     EXPECT_EQ(UNDO_TQ_delete_mark(first, nullptr), QX_ERR_no_mark);
     QX_TEST_fail_call("UNDO_TQ_set_mark", 42, 1, 0);
     EXPECT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "x", &id), 42);
+}
+
+} // namespace
+
+namespace {
+
+// SQLite-style: fail the 1st, 2nd, 3rd ... host call of an operation until it completes. Every
+// run must fail with the injected code, leak no host memory, and leave an undo able to put the
+// model back as it was.
+class CoreFaultLoop : public CoreFixture {};
+
+int install_component(const std::string& top_file, const std::string& child_file) {
+    tag_t top = NULL_TAG, inst = NULL_TAG;
+    QX_PART_load_status_t status;
+    if (int rc = QX_PART_open(top_file.c_str(), &top, &status)) return rc;
+    QX_PART_free_load_status(&status);
+    int mark = 0;
+    if (int rc = UNDO_TQ_set_mark(QX_UNDO_visible, "Add Component", &mark)) return rc;
+    double origin[3] = {0, 0, 5}, axes[6] = {1, 0, 0, 0, 1, 0};
+    int rc = QX_ASSEM_add_part_to_assembly(top, child_file.c_str(), "", "C", origin, axes, -1, &inst, &status);
+    QX_PART_free_load_status(&status);
+    if (rc == 0) rc = QX_ATTR_assign_integer(inst, "KQ_ALL_NO", 1);
+    if (rc == 0) rc = QX_ASSEM_replace_refset(1, &inst, "Entire Part");
+    if (rc == 0) rc = QX_PART_save(top);
+    if (rc == 0) {
+        UNDO_TQ_delete_mark(mark, nullptr);   // done either way: its result does not matter
+        return 0;
+    }
+    // Roll back; an undo refused once is tried again (the loop fails a single call).
+    if (UNDO_TQ_undo_to_mark(mark, nullptr) != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+    UNDO_TQ_delete_mark(mark, nullptr);
+    return rc;
+}
+
+TEST_F(CoreFaultLoop, EveryFailingCallFailsCleanly) {
+    make("child.prt");
+    ASSERT_EQ(QX_PART_save(CONTEXT_ask_work_part()), 0);
+    make("top.prt");
+    ASSERT_EQ(QX_PART_save(CONTEXT_ask_work_part()), 0);
+    std::string original = ortz::test::read_file(dir / "top.prt");
+    int n = 1;
+    for (; n < 200; ++n) {
+        QX_TEST_reset_host();
+        QX_TEST_fail_nth_call(n, 990000 + n);
+        int rc = install_component(spec("top.prt"), spec("child.prt"));
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), 0) << n;
+        if (rc == 0) break;
+        EXPECT_EQ(rc, 990000 + n);
+        EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), original) << n;   // nothing half written
+        tag_t loaded = NULL_TAG;
+        ASSERT_EQ(PART_ask_part_of_filename("top", &loaded), 0);
+        if (loaded != NULL_TAG) {   // undone in memory too
+            int count = -1;
+            tag_t* instances = nullptr;
+            ASSERT_EQ(QX_ASSEM_ask_instances(loaded, &count, &instances), 0);
+            EXPECT_EQ(count, 0) << n;
+            QX_free(instances);
+        }
+    }
+    EXPECT_GT(n, 3);
+    EXPECT_LT(n, 200);
+    tag_t top = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename("top", &top), 0);
+    int count = 0;
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_instances(top, &count, &instances), 0);
+    EXPECT_EQ(count, 1);
+    QX_free(instances);
 }
 
 } // namespace

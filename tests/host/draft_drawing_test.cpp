@@ -216,3 +216,37 @@ TEST_F(DraftTest, DrawingInformationSizesAndFailures) {
     EXPECT_EQ(QX_DRAW_create_drawing("LATER", &ok, &d), 3520016);
     EXPECT_EQ(QX_DRAW_create_drawing("LATER", &ok, &d), 0);
 }
+
+TEST_F(DraftTest, DefaultDrawingParametersAndDrawingMembers) {
+    EXPECT_EQ(QX_DRAW_open_current(1), QX_DRAFT_ERR_NO_DRAWING);
+    char name[31];
+    double size[2], scale[2];
+    int units = 0, projection = 0;
+    ASSERT_EQ(QX_DRAW_ask_default_params(name, size, scale, &units, &projection), 0);
+    EXPECT_STREQ(name, "SHEET1");
+    EXPECT_EQ(units, 1);
+    tag_t drawing = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing_with_params(name, size, scale, units, projection, &drawing), 0);
+    ASSERT_EQ(QX_DRAW_set_display_state(1), 0);
+    ASSERT_EQ(QX_DRAW_open_current(1), 0);
+    int state = 0;
+    ASSERT_EQ(QX_DRAW_ask_display_state(&state), 0);
+    EXPECT_EQ(state, 2);
+
+    // Members of the drawing in host order: its views, then what lies on it.
+    tag_t view = 0, note = 0, other = 0, elsewhere = 0;
+    const double at[2] = {100, 100};
+    ASSERT_EQ(QX_DRAW_import_view(0, model_view("TOP"), at, nullptr, &view), 0);
+    const char* text[] = {"NOTE"};
+    const double origin[3] = {1, 1, 0};
+    ASSERT_EQ(QX_DRF_create_note(1, text, origin, 0, &note), 0);
+    ASSERT_EQ(QX_DRAW_create_drawing_with_params("OTHER", size, scale, units, projection, &other), 0);
+    ASSERT_EQ(QX_DRF_create_note(1, text, origin, 0, &elsewhere), 0);
+    std::vector<tag_t> members;
+    tag_t member = 0;
+    do {
+        ASSERT_EQ(QX_DRAW_cycle_members(drawing, 2, &member), 0);
+        if (member != 0) members.push_back(member);
+    } while (member != 0 && members.size() < 10);
+    EXPECT_EQ(members, (std::vector<tag_t>{view, note}));
+}

@@ -2,8 +2,13 @@
 // restoring geometry, linked bodies and pockets carrying face attributes, features deleted.
 #include "geom_fixture.h"
 
+#include "expr/store.h"
 #include "model/hooks.h"
 #include "model/state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 #include <cmath>
 
@@ -299,4 +304,80 @@ TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesTheBore) {
     EXPECT_NEAR(p[2], 15.0, kTol);
     EXPECT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), QX_MODL_ERR_OFFSET_REFUSED);
     EXPECT_EQ(QX_MODL_create_offset_face(1, &top, "-30", &offset), QX_MODL_ERR_OFFSET_REFUSED);
+}
+
+namespace {
+const qx::PartFileSection& features_section() {
+    for (const qx::PartFileSection& s : qx::part_file_sections())
+        if (s.key == "features") return s;
+    throw std::runtime_error("no features section");
+}
+} // namespace
+
+TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = bore;
+    data.num_starts = 1;
+    data.callout = const_cast<char*>("M10");
+    data.length = const_cast<char*>("12");
+    tag_t thread = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    double offsets[3] = {25, 0, 0};
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_MODL_create_instances(hole, 1, offsets, &instances), 0);
+    QX_free(instances);
+    tag_t point = 0;
+    ASSERT_EQ(QX_SO_create_point_on_face(bore, "0", "10", &point), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
+
+    nlohmann::json saved;
+    features_section().save(part, saved);
+    qx::Tag copy = make_part("C:\\work\\copy.prt");
+    ASSERT_EQ(features_section().load(copy, nlohmann::json::parse(saved.dump())), 0);
+
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(copy, &n, &features), 0);
+    std::vector<tag_t> list = take(n, features);
+    ASSERT_EQ(list.size(), 5u);
+    std::vector<std::string> types;
+    for (tag_t f : list) {
+        char* type = nullptr;
+        ASSERT_EQ(QX_MODL_ask_feat_type(f, &type), 0);
+        types.emplace_back(type);
+        QX_free(type);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"BLOCK", "SIMPLE HOLE", "SYMBOLIC_THREAD", "INSTANCE", "SMART_POINT"}));
+    tag_t copy_plate = body_of(list[0]);
+    EXPECT_EQ(body_faces(copy_plate).size(), 8u);
+    QX_MODL_symb_thread_data_t back{};
+    ASSERT_EQ(QX_MODL_ask_symb_thread_parms(list[2], &back), 0);
+    EXPECT_EQ(back.cyl_face, feat_faces(list[1]).at(0));
+    EXPECT_STREQ(back.callout, "M10");
+    QX_MODL_free_symb_thread_data(&back);
+    char* supp = nullptr;
+    ASSERT_EQ(QX_MODL_ask_suppress_exp(list[1], &supp), 0);
+    EXPECT_STREQ(supp, "0");
+    QX_free(supp);
+
+    // A section this host did not write is refused with a code.
+    qx::Tag bad = make_part("C:\\work\\bad.prt");
+    EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":[{"type":"NOPE"}]})")), 0);
+    EXPECT_NE(features_section().load(bad, nlohmann::json::parse(R"({"features":7})")), 0);
+}
+
+TEST_F(GeomModel, SizesAreExpressionsOfThePart) {
+    qx::Tag length = 0;
+    ASSERT_EQ(qx::expr_create(part, "plate_len", "120", length), 0);
+    tag_t feature = block(0, 100, 0, "plate_len", "plate_len/2", "10");
+    EXPECT_NEAR(box_dx(body_of(feature)), 120.0, kTol);
+    ASSERT_EQ(qx::expr_edit(length, "150"), 0);
+    ASSERT_EQ(qx::run_update_steps(part), 0); // expressions first, then the geometry
+    EXPECT_NEAR(box_dx(body_of(feature)), 150.0, kTol);
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(feature), box), 0);
+    EXPECT_NEAR(box[4] - box[1], 75.0, kTol);
+    tag_t hole = 0;
+    QX_MODL_hole_t h = hole_at(body_of(feature), 10, 110, 10, QX_MODL_SIMPLE_HOLE, 1, "no_such_name");
+    EXPECT_EQ(QX_MODL_create_hole(&h, &hole), QX_MODL_ERR_BAD_EXPRESSION);
 }

@@ -160,11 +160,6 @@ TEST_F(UiCallsTest, LinesWindowsAndHelpReachTheTranscriptInOrder) {
               "[listing] row 1\n"
               "[listing] (closed)\n"
               "[help popped] MOLD_register1\n");
-    int mode = -1;
-    EXPECT_EQ(QX_UI_set_cursor_view(1), 0);
-    EXPECT_EQ(QX_UI_ask_cursor_view(&mode), 0);
-    EXPECT_EQ(mode, 1);
-    EXPECT_EQ(QX_UI_set_cursor_view(2), QX_UI_ERR_BAD_ARGUMENT);
 }
 
 // Command classes: environment switch, pre-check, the installed behaviour, exit callback.

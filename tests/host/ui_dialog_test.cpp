@@ -2,11 +2,14 @@
 // reasons and responses, scripted events.
 #include "qx/memory.h"
 #include "qx/scripted_user.h"
+#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
+#include "qx/ui.h"
 
 #include "support/temp_dir.h"
+#include "model/state.h"
 #include "ui/dlg_reader.h"
 #include "ui/standins.h"
 
@@ -131,6 +134,7 @@ TEST_F(DialogTest, ReaderTakesEveryKindAndRejectsFaultsWithAReason) {
         {R"({"items": [{"id": "A", "kind": "text", "entries": ["a"]}]})", QX_STYLER_ERR_BAD_FILE, "has no entries"},
         {R"({"items": [{"id": "QX_STYLER_NAV_INDEX", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE, "reserved"},
         {R"({"buttons": ["OK", "Help"], "items": []})", QX_STYLER_ERR_BAD_FILE, "unknown button \"Help\""},
+        {R"({"buttons": [{"name": "OK", "sensitive": 0}], "items": []})", QX_STYLER_ERR_BAD_FILE, "button member \"sensitive\""},
         {R"({"page": 2, "items": [{"id": "PAGE_BEG_1", "kind": "page_group"}]})", QX_STYLER_ERR_BAD_FILE, "\"page\""},
         {R"({"items": [{"id": "A", "kind": "integer", "value": 99999999999}]})", QX_STYLER_ERR_BAD_FILE, "not an integer"},
     };
@@ -146,14 +150,18 @@ TEST_F(DialogTest, MalformedOrMissingFileGivesACodeAndAnErrorLogLine) {
     int response = -5;
     EXPECT_EQ(run("broken.dlg", &response), QX_STYLER_ERR_BAD_KIND);
     EXPECT_EQ(response, -5);
-    ASSERT_EQ(qx::ui_error_log().size(), 1u);
-    EXPECT_NE(qx::ui_error_log()[0].find("broken.dlg"), std::string::npos);
-    EXPECT_NE(qx::ui_error_log()[0].find("unknown kind \"slider\""), std::string::npos);
+    ASSERT_EQ(qx::error_log().size(), 1u);
+    EXPECT_NE(qx::error_log()[0].text.find("broken.dlg"), std::string::npos);
+    EXPECT_NE(qx::error_log()[0].text.find("unknown kind \"slider\""), std::string::npos);
     EXPECT_TRUE(seen.events.empty());   // no callback ran
 
     EXPECT_EQ(run("nowhere.dlg", &response), QX_STYLER_ERR_NO_FILE);
-    EXPECT_NE(qx::ui_error_log()[1].find("\"nowhere.dlg\": not found"), std::string::npos);
+    EXPECT_NE(qx::error_log()[1].text.find("\"nowhere.dlg\": not found"), std::string::npos);
     EXPECT_EQ(QX_STYLER_create_dialog("every_kind.dlg", nullptr, 3, nullptr, &response), QX_STYLER_ERR_BAD_TABLE);
+    // The codes have texts for the status line.
+    char text[QX_FAIL_MESSAGE_BUFSIZE];
+    EXPECT_EQ(QX_get_fail_message(QX_STYLER_ERR_BAD_KIND, text), 0);
+    EXPECT_STREQ(text, "Unknown dialog item type");
 }
 
 TEST_F(DialogTest, NothingScriptedClosesWithTheCloseBoxAndIsRecorded) {
@@ -219,7 +227,7 @@ TEST_F(DialogTest, ScriptedRunOverEveryKindFiresTheRightReasons) {
     };
     EXPECT_EQ(seen.events, expected);
     EXPECT_EQ(seen.text_at_ok, "second");
-    EXPECT_EQ(user.pending(), 0u);
+    EXPECT_EQ(user.report(), "");
     EXPECT_TRUE(user.faults().empty());
     EXPECT_EQ(QX_MEM_ask_live_blocks(), live_blocks);
 }
@@ -293,6 +301,7 @@ TEST_F(DialogTest, EventsAPersonCannotDoAreFaultsAndLeftoversAreReported) {
     EXPECT_NE(faults[4].find("OK button of dialog every_kind.dlg is insensitive"), std::string::npos);
     EXPECT_NE(faults[5].find("no page 5"), std::string::npos);
     EXPECT_EQ(user.unconsumed(), std::vector<std::string>{"answer question 1"});
+    EXPECT_EQ(user.report().substr(0, 30), "never used: answer question 1\n");
     int active = 1;
     EXPECT_EQ(QX_STYLER_is_dialog_active(dialog, &active), 0);
     EXPECT_EQ(active, 0);
@@ -479,6 +488,152 @@ TEST_F(DialogTest, FailureInjectionAndEnvironmentFolders) {
     qx::ui_set_env("CAVORA_DIR", (dir / "cavora").string());
     EXPECT_EQ(run("kq_dr_ui_scale.dlg", &response), 0);
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
+}
+
+} // namespace
+
+namespace {
+
+// A callback that opens a second dialog: the inner one takes the events at the front of the
+// queue, the outer one the rest, in script order.
+int inner_response = 0;
+
+int open_inner_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    QX_STYLER_callback_info_t inner[] = {{QX_STYLER_NULL_OBJECT, -1, 0, nullptr}};
+    QX_STYLER_create_dialog("inner.dlg", inner, 1, nullptr, &inner_response);
+    return 0;
+}
+
+TEST(DialogNestingTest, InnerDialogTakesTheEventsAtTheFront) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir("ui_nested");
+    dir.write("outer.dlg", R"({"items": [{"id": "GEOLINK", "kind": "action_button"}, {"id": "DIM", "kind": "text"}]})");
+    dir.write("inner.dlg", R"({"title": "Inner", "items": [{"id": "STEP", "kind": "radio_box", "entries": ["1", "2"]}]})");
+    ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+    QX_STYLER_callback_info_t outer[] = {
+        {"GEOLINK", QX_STYLER_ACTIVATE_REASON, 1, open_inner_cb},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    auto& user = qx::scripted_user();
+    user.activate("GEOLINK")
+        .choose("STEP", 1)
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.title(), "Inner"); })
+        .press_ok()
+        .set_text("DIM", "\"part\"::p1")
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.text("DIM"), "\"part\"::p1"); })
+        .press_cancel();
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("outer.dlg", outer, 2, nullptr, &response), 0);
+    EXPECT_EQ(inner_response, QX_STYLER_RESPONSE_OK);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
+    EXPECT_EQ(user.pending(), 0u);
+    EXPECT_TRUE(user.faults().empty());
+    EXPECT_FALSE(qx::open_dialog().has_value());
+}
+
+// The transcript and the queue are not part of the model: an undo leaves them as they are.
+TEST(DialogNestingTest, UndoLeavesTranscriptAndQueueAlone) {
+    QX_TEST_reset_host();
+    qx::Snapshot before = qx::take_snapshot();
+    qx::transcript_add(qx::TranscriptKind::StatusLine, "", "after the mark");
+    qx::scripted_user().answer_question(1);
+    qx::restore_snapshot(before);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::StatusLine, "after the mark"));
+    EXPECT_EQ(qx::scripted_user().pending(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Every host call of a dialog run failing in turn: the run ends cleanly each time, with no host
+// block left behind and nothing freed twice.
+int asking_constructor(int id, void*, QX_STYLER_item_value_type_p_t) {
+    const char* items[] = {"STR_NAME", "EXP_LIST", "TEXTWIN", "OPT_0"};
+    const int attrs[] = {QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES, QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES};
+    for (int i = 0; i < 4; ++i) {
+        QX_STYLER_item_value_type_t v{};
+        v.item_id = items[i];
+        v.item_attr = attrs[i];
+        if (QX_STYLER_ask_value(id, &v) != 0) return 1;
+        QX_STYLER_free_value(&v);
+    }
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_DIALOG_INDEX;
+    v.item_attr = QX_STYLER_SELECTION;
+    if (QX_STYLER_ask_value(id, &v) != 0) return 1;
+    const QX_UI_mask_t mask[] = {{70, 0, 0}};
+    return QX_UI_set_sel_mask(v.value.integer, QX_UI_MASK_CLEAR_AND_ENABLE, 1, mask) == 0 ? 0 : 1;
+}
+
+TEST(DialogFailureLoopTest, EveryHostCallFailingInTurnEndsCleanly) {
+    ortz::test::TempDir dir("ui_loop");
+    dir.write("every_kind.dlg", kEveryKind);
+    QX_STYLER_callback_info_t table[] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, asking_constructor},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    for (int n = 1;; ++n) {
+        QX_TEST_reset_host();
+        ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+        const int blocks = QX_MEM_ask_live_blocks();
+        const int bad = QX_MEM_ask_bad_frees();
+        qx::scripted_user().press_ok();
+        QX_TEST_fail_nth_call(n, 4242);
+        int response = 0;
+        int rc = QX_STYLER_create_dialog("every_kind.dlg", table, 2, nullptr, &response);
+        const bool failed_somewhere = QX_TEST_ask_call_count() >= n;
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), blocks) << n;
+        EXPECT_EQ(QX_MEM_ask_bad_frees(), bad) << n;
+        EXPECT_FALSE(qx::open_dialog().has_value()) << n;
+        if (!failed_somewhere) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(response, QX_STYLER_RESPONSE_OK);
+            break;
+        }
+        // The failed call ends the run with its code, closes the dialog from the constructor, or
+        // is one the engine gets past (an environment lookup of a dialog folder).
+        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED || response == QX_STYLER_RESPONSE_OK) << n;
+        ASSERT_LT(n, 50);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogButtonsTest, ButtonsDeclaredInsensitiveOrHiddenCannotBePressed) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir("ui_buttons");
+    dir.write("nav.dlg", R"({"buttons": [{"name": "OK", "sensitive": false}, "Back", {"name": "Cancel", "visible": false}],
+                             "items": []})");
+    ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
+    static int sensitive_ok = -1;
+    QX_STYLER_callback_info_t table[] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
+         [](int id, void*, QX_STYLER_item_value_type_p_t) {
+             QX_STYLER_item_value_type_t v{};
+             v.item_id = QX_STYLER_NAV_INDEX;
+             v.item_attr = QX_STYLER_SENSITIVITY;
+             v.subitem_index = 0;
+             QX_STYLER_ask_value(id, &v);
+             sensitive_ok = v.value.integer;
+             return 0;
+         }},
+        {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
+    };
+    auto& user = qx::scripted_user();
+    user.press_ok().press_apply().press_cancel().press_back();
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("nav.dlg", table, 2, nullptr, &response), 0);
+    EXPECT_EQ(sensitive_ok, 0);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_BACK);
+    const auto faults = user.faults();
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[0].find("OK button of dialog nav.dlg is insensitive"), std::string::npos);
+    EXPECT_NE(faults[1].find("shows no Apply button"), std::string::npos);
+    EXPECT_NE(faults[2].find("shows no Cancel button"), std::string::npos);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "session.h"
 
 #include "qx/command_class.h"
+#include "qx/environment.h"
 #include "qx/memory.h"
+#include "qx/parts.h"
 #include "qx/styler.h"
 #include "qx/testing.h"
 #include "qx/ui.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -143,9 +146,9 @@ transcript
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(app, 2);
     EXPECT_EQ(steps_run, (std::vector<int>{3, 4}));
-    std::string default_value;
-    EXPECT_TRUE(qx::ui_ask_customer_default("KQ_StandardAutoUndo", default_value));
-    EXPECT_EQ(default_value, "1");
+    int auto_undo = 0;
+    EXPECT_EQ(QX_DEFAULTS_ask_logical("KQ_StandardAutoUndo", &auto_undo), 0);
+    EXPECT_EQ(auto_undo, 1);
     const std::string o = out.str();
     EXPECT_NE(o.find("application die (2)\n"), std::string::npos);
     EXPECT_NE(o.find("> call TEST_dialog_entry\n[help pushed] MOLD_test\n[dialog shown] test_ui.dlg: Test Dialog\n"
@@ -208,7 +211,7 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
          "s.ortz:2: check failed: OPT is \"M6\", expected \"M6x\""},
         {"answer question 1\n", "scripted answer never used: answer question 1 (line 1)"},
         {"dialogs dlg\ndialog activate NOPE\ncall TEST_dialog_entry\n", "scripted event not done: line 2: dialog test_ui.dlg has no item \"NOPE\""},
-        {"part open a.prt\n", "s.ortz:1: opening parts is not available in this host"},
+        {"part open no_such.prt\n", "s.ortz:1: part open failed with host code"},
         {"pick name:NOBODY\n", "s.ortz:1: no object 'name:NOBODY'"},
         {"call TEST_missing\n", "s.ortz:1: no command entry 'TEST_missing' in the library"},
     };
@@ -219,6 +222,19 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.script << " -> " << err.str();
         EXPECT_EQ(out.str().find("not reached"), std::string::npos) << c.script;
     }
+}
+
+TEST_F(SessionScriptTest, PartsAreCreatedSavedAndOpened) {
+    const std::string part = (dir / "tool.prt").string();
+    int rc = run("part new \"" + part + "\" inch\npart save\n");
+    ASSERT_EQ(rc, kExitOk) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(part));
+    QX_TEST_reset_host();
+    rc = run("part open \"" + part + "\"\n");
+    EXPECT_EQ(rc, kExitOk) << err.str();
+    int units = 0;
+    EXPECT_EQ(QX_PART_ask_units(CONTEXT_ask_work_part(), &units), 0);
+    EXPECT_EQ(units, 2);
 }
 
 TEST_F(SessionScriptTest, PicksByNameAndExpectedFaults) {

@@ -5,6 +5,7 @@
 #include "qx/path.h"
 #include "qx/session.h"
 #include "qx/testing.h"
+#include "qx/tooling.h"
 #include "support/temp_dir.h"
 #include "util/share_store.h"
 
@@ -70,7 +71,7 @@ TEST_F(DataFiles, TreesOnADriveKeepTheDrive) {
 
 TEST(ShareModule, ApplicationSessionRegistryDiagnosticsUpdate) {
     QX_TEST_reset_host();
-    QX_APP_set_application_code(2);
+    QX_TOOLING_set_wizard_type(2);
     EXPECT_EQ(KVLSHARE_get_wizard_type(), 2);
 
     ASSERT_EQ(ORTZSHARE_module_start(2), 0);

@@ -28,7 +28,8 @@ std::string usage_text() {
            "\n"
            "  --app NAME     application to run as (default mold)\n"
            "  --data DIR     root of the application data trees (default: the built data tree)\n"
-           "  --project DIR  folder of the project's part files (default: a new temporary folder)\n"
+           "  --project DIR  folder of the project's part files: relative part paths of the script lie there\n"
+           "                 (default: the current folder)\n"
            "  --lib PATH     library to load (default: the built libortzcomint.so)\n"
            "  --help         print this text\n";
 }

@@ -2,6 +2,10 @@
 #include "session.h"
 
 #include "qx/command_class.h"
+#include "qx/environment.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/tooling.h"
 #include "qx/scripted_user.h"
 #include "qx/styler.h"
 #include "qx/transcript.h"
@@ -298,15 +302,28 @@ bool split_line(const std::string& text, Line& line, std::string& error) {
 
 Session::Session(const Options& options, Library& library, std::ostream& out, std::ostream& err)
     : options_(options), library_(library), out_(out), err_(err) {
-    hooks_.set_env = [](const std::string& n, const std::string& v) {
-        qx::ui_set_env(n, v);
-        return 0;
+    hooks_.set_env = [](const std::string& n, const std::string& v) { return QX_ENV_set_variable(n.c_str(), v.c_str()); };
+    hooks_.set_default = [](const std::string& n, const std::string& v) { return QX_DEFAULTS_set_value(n.c_str(), v.c_str()); };
+    // One application code for the host's session and its tooling library.
+    hooks_.set_application = [](int code) {
+        QX_TOOLING_set_wizard_type(code);
+        return QX_APP_set_application_code(code);
     };
-    hooks_.set_default = [](const std::string& n, const std::string& v) {
-        qx::ui_set_customer_default(n, v);
-        return 0;
+    hooks_.new_part = [](const std::string& path, int units) {
+        tag_t part = 0;
+        return QX_PART_new(path.c_str(), units, &part);
     };
-    hooks_.set_application = [](int) { return 0; };
+    hooks_.open_part = [](const std::string& path) {
+        tag_t part = 0;
+        QX_PART_load_status_t status{};
+        int rc = QX_PART_open(path.c_str(), &part, &status);
+        QX_PART_free_load_status(&status);
+        return rc;
+    };
+    hooks_.save_part = [](const std::string& path) {
+        tag_t part = CONTEXT_ask_work_part();
+        return path.empty() ? QX_PART_save(part) : QX_PART_save_as(part, path.c_str());
+    };
     auto any = [](const Line&) { return std::string(); };
     add_command("call", [this](const Line& l) { return cmd_call(l); }, check_call);
     add_command("echo", [this](const Line& l) { return cmd_echo(l); }, any);
@@ -495,16 +512,25 @@ int Session::cmd_dialogs(const Line& line) {
 
 int Session::cmd_part(const Line& line) {
     const std::string& sub = line.args[0];
+    // A relative path lies in the project folder (--project) when one is given.
+    auto in_project = [this](const std::string& path) {
+        std::filesystem::path p(path);
+        if (p.is_relative() && !options_.project_dir.empty() && path.find(':') == std::string::npos)
+            p = std::filesystem::path(options_.project_dir) / p;
+        return p.string();
+    };
+    std::vector<std::string> args = line.args;
+    if (args.size() >= 2) args[1] = in_project(args[1]);
     int rc = 0;
     if (sub == "new") {
         if (!hooks_.new_part) return fail(line, "creating parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.new_part(line.args[1], line.args.size() == 3 && line.args[2] == "inch" ? 2 : 1);
+        rc = hooks_.new_part(args[1], args.size() == 3 && args[2] == "inch" ? 2 : 1);
     } else if (sub == "open") {
         if (!hooks_.open_part) return fail(line, "opening parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.open_part(line.args[1]);
+        rc = hooks_.open_part(args[1]);
     } else {
         if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
-        rc = hooks_.save_part(line.args.size() == 2 ? line.args[1] : "");
+        rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
     if (rc != 0) return fail(line, "part " + sub + " failed with host code " + std::to_string(rc), kExitScriptFailed);
     return kExitOk;

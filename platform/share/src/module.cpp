@@ -4,14 +4,15 @@
 #include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/session.h"
+#include "qx/tooling.h"
 #include "util/share_store.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 extern "C" int KVLSHARE_get_wizard_type(void) {
-    int code = 0;
-    return QX_APP_ask_application_code(&code) == 0 ? code : 0;
+    // The application code the host's tooling library holds for the session.
+    return TOOLING_get_wizard_type();
 }
 
 extern "C" int ORTZSHARE_module_start(int /*application*/) { return QX_SESSION_open(); }

@@ -38,6 +38,11 @@ int QX_ASSEM_set_assem_options(const QX_ASSEM_options_t* options);
 int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part_name, const char* refset_name,
                                   const char* instance_name, const double origin[3], const double csys_matrix[6],
                                   int layer, tag_t* instance, QX_PART_load_status_t* status);
+/* Replaces the part of a component by another part file (loaded when needed). The instance and
+   its occurrences stay; `instance_name` NULL or "" keeps the name; the reference set becomes
+   `refset_name` ("" / NULL: whole part). */
+int QX_ASSEM_substitute_component(tag_t instance, const char* part_name, const char* instance_name,
+                                  const char* refset_name, int layer);
 /* Removes an instance with every occurrence of it. */
 int QX_ASSEM_remove_instance(tag_t instance);
 /* Moves an instance to a new origin and axes (X and Y, 6 doubles). */
@@ -49,6 +54,8 @@ int QX_ASSEM_ask_instance_position(tag_t instance, double origin[3], double csys
 int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE], char refset_name[QX_NAME_BUFSIZE],
                                 char instance_name[QX_NAME_BUFSIZE], double origin[3], double csys_matrix[9],
                                 double transform[4][4]);
+/* Component name of a part occurrence or an instance (up to 256 characters). */
+int QX_ASSEM_ask_component_name(tag_t component, char name[QX_FSPEC_BUFSIZE]);
 /* Absolute transform of an occurrence (identity for a root occurrence). */
 int QX_ASSEM_ask_transform_of_occ(tag_t occurrence, double transform[4][4]);
 
@@ -89,7 +96,8 @@ int QX_ASSEM_is_descendant(tag_t part, tag_t ancestor);
 int QX_ASSEM_is_under(tag_t occurrence, tag_t root_occurrence);
 
 /* Suppression of an instance (or of the instance of a part occurrence). The suppression
-   expression is a text kept with the instance ("" = none). */
+   expression is a text kept with the instance ("" = none); the model update of the parent part
+   suppresses the component while its value is 0 and unsuppresses it otherwise. */
 int QX_ASSEM_ask_suppress_state(tag_t component, int* suppressed);
 int QX_ASSEM_set_suppress_state(tag_t component, int suppressed);
 int QX_ASSEM_ask_suppress_exp(tag_t component, char** expression);

@@ -34,6 +34,19 @@ int QX_DRAW_delete_drawing(tag_t drawing);
 int QX_DRAW_ask_current_drawing(tag_t* drawing);
 /* Drawings of a part (0: the displayed part) in host order. */
 int QX_DRAW_ask_drawings(tag_t part, int* count, tag_t** drawings);
+/* The host's default drawing parameters: name (30 characters + end), sheet size (height, width),
+   scale values (drawing scale, reserved 0), units (1 mm, 2 inch) and projection angle; the
+   defaults follow the displayed part's units (A3 in millimetres, B in inches). Handed unchanged to
+   QX_DRAW_create_drawing_with_params, which makes a custom-size drawing of them. */
+int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units, int* projection);
+int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2], int units,
+                                       int projection, tag_t* drawing);
+/* Opens the displayed part's current drawing (layout option 1: its last layout). Fails with
+   QX_DRAFT_ERR_NO_DRAWING when the part has none. */
+int QX_DRAW_open_current(int layout_option);
+/* Cycles the objects lying on a drawing (mode 2: annotation, views and tables), in host order:
+   start with 0; the next member comes back, 0 after the last. */
+int QX_DRAW_cycle_members(tag_t drawing, int mode, tag_t* member);
 /* Drawing display state: 1 modelling display, 2 drawing display. Setting 2 needs a current drawing. */
 int QX_DRAW_ask_display_state(int* state);
 int QX_DRAW_set_display_state(int state);

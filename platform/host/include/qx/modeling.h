@@ -151,7 +151,7 @@ int QX_MODL_cycle_features(tag_t part, tag_t* feature);
 /* "BLOCK", "CYLINDER", "CONE", "SPHERE", "SIMPLE HOLE", "COUNTERBORE HOLE", "COUNTERSINK HOLE",
    "EXTRUDED", "SUBTRACT", "UNITE", "LINKED_BODY", "OFFSET", "SYMBOLIC_THREAD", "DATUM_POINT",
    "DATUM_PLANE", "SMART_POINT", "SM_LINKED_FACE", "SM_LINKED_CURVE", "LINKED_REGION", "INSTANCE",
-   "INTERSECT". */
+   "OFFSET_SURFACE", "INTERSECT". */
 int QX_MODL_ask_feat_type(tag_t feature, char** type);
 /* "<TYPE>(<time stamp>)", as the feature list shows it. */
 int QX_MODL_ask_feat_name(tag_t feature, char** name);
@@ -331,6 +331,10 @@ int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature);
 int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve);
 /* A sheet of the faces reached from `seed` across edges without crossing a boundary face. */
 int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature);
+
+/* A sheet body offset from a face by `distance` (along the face normal, out of the material
+   positive); an OFFSET_SURFACE feature with the one expression "distance". */
+int QX_MODL_create_offset_surface(tag_t face, const char* distance, tag_t* feature);
 
 /* ---- pockets ------------------------------------------------------------------------------- */
 

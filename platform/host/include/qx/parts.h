@@ -106,6 +106,10 @@ int QX_PDM_decode_part_filename(const char* encoded, char number[QX_NAME_BUFSIZE
 int QX_PDM_ask_revision_separator(char separator[8]);
 /* Whether a part number is known to the manager (any revision); `type` is "master" or "". */
 int QX_PDM_ask_part_exists(const char* number, const char* type, int* exists);
+/* The folder the manager keeps its part files in. */
+int QX_PDM_ask_folder(char folder[QX_FSPEC_BUFSIZE]);
+/* A new part number ("QX000001", "QX000002" ...) with its first revision "A", registered. */
+int QX_PDM_ask_new_part_number(char number[QX_NAME_BUFSIZE], char revision[QX_NAME_BUFSIZE]);
 /* Registers a part number and revision with the manager (tests; creating a part registers it). */
 int QX_PDM_register_part(const char* number, const char* revision);
 /* The last registered revision of a part number ("" when none). */

@@ -60,7 +60,9 @@ int QX_KQ_ask_field_count_of_plist(tag_t plist, int* count);
 /* Label, alternate label, attribute (each up to 132 characters + end), kind. */
 int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[133], char attribute[133], int* kind);
 /* Field texts and format text (each 256 characters + end) and the three ints given at definition
-   (the first is the kind). The format text reads "J<n><first>T<w>[.<d>].<m><second>". */
+   (the first is the kind). The format text reads "J<nn><first>T<w>[.<d>].<mm><second>": the
+   justification letter (L, C, R), the first text with its length in two digits, the data-type
+   letter (A, I, F) and width, for reals the decimal places, then the second text with its length. */
 int QX_KQ_ask_field_info_for_plist(tag_t plist, int index, char label[257], char alt_label[257],
                                    char attribute[257], char format[257], int* kind, int* int2, int* int3);
 /* Defines field `index` (1-based): replaces it, or appends when index is count + 1. */

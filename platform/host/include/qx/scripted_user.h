@@ -156,6 +156,9 @@ public:
     // Descriptions of the answers never consumed, in queue order.
     std::vector<std::string> unconsumed() const;
     std::vector<std::string> faults() const;
+    // One line per unconsumed answer and per fault, "" when there are none: a test ends with
+    // EXPECT_EQ(qx::scripted_user().report(), "").
+    std::string report() const;
     // Empties the queue and forgets the faults.
     void clear();
 };

@@ -70,9 +70,7 @@ int HELP_pop_context(void);
 int QX_UI_show_help_browser(const char* location);
 /* Activates a button of the main menu bar by the application's button name (recorded). */
 int QX_UI_activate_menu_button(const char* button_name);
-/* Cursor view: 0 any view, 1 the work view only. */
-int QX_UI_set_cursor_view(int mode);
-int QX_UI_ask_cursor_view(int* mode);
+/* The cursor view (QX_UI_set_cursor_view) is kept with the views, qx/view.h. */
 /* Clears the preselection of the graphics window (recorded). */
 int QX_UI_clear_preselection(void);
 

@@ -173,9 +173,25 @@ void section_save(Tag part, nlohmann::json& out) {
     out = {{"instances", list}};
 }
 
+// Model update: a component with a suppression expression is suppressed while the expression's
+// value is 0 (|value| < 0.01) and unsuppressed otherwise.
+int update_suppression(Tag part) {
+    std::vector<Tag> instances = assembly_store().instances_of_part[part];
+    for (Tag inst : instances) {
+        InstanceRecord* r = find_instance(inst);
+        if (r == nullptr || r->suppression_expression.empty()) continue;
+        double value = 0;
+        if (int rc = expression_value(part, r->suppression_expression, &value)) return rc;
+        r = find_instance(inst);
+        if (r != nullptr) r->suppressed = std::fabs(value) < 0.01;
+    }
+    return 0;
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
     register_part_file_section({"assembly", 20, &section_save, &section_load});
+    register_update_step({"component suppression", 150, &update_suppression});
 });
 
 } // namespace
@@ -385,6 +401,40 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
     return 0;
 }
 
+extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_name, const char* instance_name,
+                                             const char* refset_name, int layer) {
+    QX_CHECK_FAIL("QX_ASSEM_substitute_component");
+    InstanceRecord* r = find_instance(instance);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    if (part_name == nullptr || *part_name == '\0') return QX_ERR_bad_argument;
+    std::string file = part_name;
+    Tag parent = r->parent_part;
+    Tag child = find_part_by_name(file);
+    if (child == kNullTag) {
+        int code = 0;
+        child = load_part_file(part_file_location(file), &code);
+        if (child == kNullTag) return code;
+        find_part(child)->file_spec = file;
+        std::vector<std::pair<std::string, int>> failures;
+        resolve_instances();
+        load_components(child, failures, 1);
+    }
+    if (child == parent || below(parent, child)) return QX_ERR_cycle;
+    std::string refset = refset_name != nullptr ? refset_name : "";
+    if (!refset_known(child, refset)) return QX_ERR_no_refset;
+    r = find_instance(instance);
+    r->child_file = file;
+    r->child_part = child;
+    r->refset = refset;
+    r->layer = layer;
+    if (instance_name != nullptr && *instance_name != '\0') find_object(instance)->name = instance_name;
+    find_part(parent)->modified = true;
+    resolve_instances();
+    // The occurrences of the instance keep their tags; what lies below them now is the new part's.
+    rebuild_occurrences();
+    return 0;
+}
+
 extern "C" int QX_ASSEM_remove_instance(tag_t instance) {
     QX_CHECK_FAIL("QX_ASSEM_remove_instance");
     InstanceRecord* r = find_instance(instance);
@@ -433,6 +483,16 @@ extern "C" int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FS
         Matrix4 m = find_part_occ(component) != nullptr ? occurrence_transform(component) : r->transform;
         copy_matrix(m, transform);
     }
+    return 0;
+}
+
+extern "C" int QX_ASSEM_ask_component_name(tag_t component, char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_ASSEM_ask_component_name");
+    if (name == nullptr) return QX_ERR_bad_argument;
+    name[0] = '\0';
+    InstanceRecord* r = component_instance(component);
+    if (r == nullptr) return QX_ERR_invalid_tag;
+    bounded_copy(name, QX_FSPEC_BUFSIZE, find_object(r->tag)->name.c_str());
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -96,17 +97,24 @@ std::vector<Attribute> from_json(const nlohmann::json& in) {
 }
 
 void section_save(Tag part, nlohmann::json& out) {
-    nlohmann::json list = nlohmann::json::array();
+    // The part first, then its objects by file id, then occurrences of the part's own assembly
+    // (by handle): the same order after every reopen.
+    std::vector<std::pair<std::uint32_t, Tag>> own;
+    std::vector<std::pair<std::string, Tag>> occurrences;
     for (auto& [tag, attrs] : attribute_store().by_object) {
         if (attrs.empty()) continue;
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr) continue;
-        bool own = tag == part || file_id_of(tag) != 0;
-        // Attributes written on occurrences of the part's own assembly go with it by handle.
-        bool occurrence = h->transient && h->part == part;
-        if (!own && !occurrence) continue;
-        list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(attrs)}});
+        if (tag == part) own.emplace_back(0, tag);
+        else if (std::uint32_t id = file_id_of(tag)) own.emplace_back(id, tag);
+        else if (h->transient && h->part == part) occurrences.emplace_back(object_handle(tag), tag);
     }
+    std::sort(own.begin(), own.end());
+    std::sort(occurrences.begin(), occurrences.end());
+    nlohmann::json list = nlohmann::json::array();
+    auto& map = attribute_store().by_object;
+    for (auto& [id, tag] : own) list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(map[tag])}});
+    for (auto& [handle, tag] : occurrences) list.push_back({{"object", handle}, {"attributes", to_json(map[tag])}});
     if (!list.empty()) out = list;
 }
 
@@ -130,8 +138,23 @@ int section_load(Tag part, const nlohmann::json& in) {
 
 void on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
 
+void on_retag(Tag from, Tag to) {
+    auto& map = attribute_store().by_object;
+    auto it = map.find(from);
+    if (it == map.end()) return;
+    std::vector<Attribute> moved = std::move(it->second);
+    map.erase(it);
+    auto& target = map[to];
+    for (Attribute& a : moved) {   // what the area wrote itself stays
+        bool there = false;
+        for (const Attribute& b : target) there = there || b.title == a.title;
+        if (!there) target.push_back(std::move(a));
+    }
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
+    register_retag_hook(&on_retag);
     register_part_file_section({"attributes", 10, &section_save, &section_load});
 });
 

@@ -20,11 +20,15 @@
 namespace qx {
 
 // ---- file access ---------------------------------------------------------------------------
-// The one place where the core model turns a file specification of the library into a path here.
-// Stand-in until the host's file layer (qx/files.h) is joined: separators only.
+// The one place where the core model turns a file specification of the library into a path here
+// (the host's path layer: drive map, either separator, case-insensitive lookup).
 std::filesystem::path core_real_path(const std::string& file_spec);
-// Value of an environment variable ("" when unset). Stand-in for the host's environment store.
+// Value of an environment variable of the host's environment ("" when unset).
 std::string core_getenv(const std::string& name);
+
+// Text of a host code of the core model (qx/core_types.h), nullptr for other codes. For the
+// host's fail-message lookup to join.
+const char* core_error_text(int code);
 
 // ---- text helpers ------------------------------------------------------------------------------
 std::string lower(std::string text);
@@ -46,7 +50,6 @@ struct CoreSettings {
     std::string pdm_folder;
     std::map<std::string, std::vector<std::string>> pdm_parts;   // number -> revisions in order
     AssemblyOptions assembly_options;
-    int application_code = 1;   // stand-in for the session's tooling application code
     std::uint64_t uid_counter = 0;
 };
 inline CoreSettings& core_settings() { return state<CoreSettings>(); }
@@ -232,6 +235,9 @@ std::vector<Tag> objects_of_part(Tag part);
 std::string new_part_uid();
 // Makes a part record and its object.
 Tag make_part(const std::string& file_spec, int units, const std::string& uid);
+// True while parts are taken out of the session: their objects go, but nothing is deleted in the
+// model's sense (no delete methods, owned objects in other parts stay).
+bool& unloading_parts();
 // Removes a loaded part and every object it owns from the session.
 void unload_part(Tag part);
 // Reads and loads one part file (no components); kNullTag and *code on failure.

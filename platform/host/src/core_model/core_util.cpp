@@ -1,5 +1,7 @@
 // Text helpers of the core model and its private stand-ins for the file layer and environment.
 #include "core_model/core.h"
+#include "qx/environment.h"
+#include "qx/path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,15 +10,12 @@
 
 namespace qx {
 
-std::filesystem::path core_real_path(const std::string& file_spec) {
-    std::string text = file_spec;
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return std::filesystem::path(text);
-}
+std::filesystem::path core_real_path(const std::string& file_spec) { return Path::From(file_spec).ToNative(); }
 
 std::string core_getenv(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value != nullptr ? value : "";
+    char* value = nullptr;
+    if (QX_ENV_translate_variable(name.c_str(), &value) != 0 || value == nullptr) return "";
+    return value;
 }
 
 std::string lower(std::string text) {
@@ -51,6 +50,34 @@ std::string new_part_uid() {
     std::string uid;
     for (int i = 0; i < 16; ++i) uid += digits[(value >> (60 - 4 * i)) & 15];
     return uid;
+}
+
+const char* core_error_text(int code) {
+    static const std::pair<int, const char*> texts[] = {
+        {1800001, "Invalid object tag"},
+        {1800002, "Object is not a loaded part"},
+        {1800003, "File not found"},
+        {1800004, "The file is not a valid part file"},
+        {1800005, "A part of that name is already loaded"},
+        {1800006, "Invalid argument"},
+        {1800007, "Object not found"},
+        {1800008, "Object is of the wrong type"},
+        {1800009, "Cannot write the file"},
+        {1800010, "The product-data manager is not active"},
+        {1800011, "Operation refused"},
+        {1800012, "Unknown user-defined object class"},
+        {1800013, "Index out of range"},
+        {1800014, "The update does not come to an end"},
+        {1800015, "Undo mark not found"},
+        {1800016, "There is no work part"},
+        {1800017, "Object is not an occurrence"},
+        {1800018, "Reference set not found in the component part"},
+        {1800019, "A part cannot be its own component"},
+        {1800020, "Attribute is of another type"},
+    };
+    for (auto& [c, text] : texts)
+        if (c == code) return text;
+    return nullptr;
 }
 
 } // namespace qx

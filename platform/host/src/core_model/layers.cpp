@@ -78,7 +78,16 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+void on_retag(Tag from, Tag to) {
+    DisplayStore& d = display_store();
+    auto it = d.props.find(from);
+    if (it == d.props.end()) return;
+    d.props[to] = it->second;
+    d.props.erase(from);
+}
+
 Registrar registrar([] {
+    register_retag_hook(&on_retag);
     register_create_hook(&on_create);
     register_delete_hook(&on_delete);
     register_part_file_section({"display", 60, &section_save, &section_load});

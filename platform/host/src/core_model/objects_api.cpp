@@ -108,7 +108,13 @@ template <class Keep> int cycle(tag_t* object, Keep keep) {
 extern "C" int QX_OBJ_cycle_objs_in_part(tag_t part, int type, tag_t* object) {
     QX_CHECK_FAIL("QX_OBJ_cycle_objs_in_part");
     if (find_part(part) == nullptr) return QX_ERR_not_a_part;
-    return cycle(object, [&](const ObjectHeader& h) { return h.part == part && h.tag != part && h.type == type; });
+    // Components are the part occurrences of the part's assembly; its root occurrence is not one.
+    auto& roots = assembly_store().root_occurrence;
+    auto root = roots.find(part);
+    Tag root_occ = root == roots.end() ? kNullTag : root->second;
+    return cycle(object, [&](const ObjectHeader& h) {
+        return h.part == part && h.tag != part && h.type == type && h.tag != root_occ;
+    });
 }
 
 extern "C" int QX_OBJ_cycle_by_name_and_type(tag_t part, const char* name, int type, tag_t* object) {

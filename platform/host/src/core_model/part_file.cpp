@@ -14,6 +14,28 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
+constexpr int kMaxNesting = 64;   // part files nest a few levels; deeper text is not ours
+
+// Whether arrays and objects nest at most `limit` deep (strings skipped), so that nothing
+// recursive ever meets a hostile depth.
+bool nesting_within(const std::string& text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
 
 // What a section sees while one part file is written or read.
 struct FileContext {
@@ -120,6 +142,38 @@ int save_part_file(Tag part, const std::string& file_spec) {
 }
 
 namespace {
+// Objects an area made again while reading its section take the place of the saved headers
+// (see model/hooks.h): the saved header's handle and the core's data move to the area's object.
+void adopt_area_objects(Tag part, FileContext& context, Tag first_area_tag) {
+    std::vector<Tag> made;
+    for (auto it = object_table().objects.lower_bound(first_area_tag); it != object_table().objects.end(); ++it) {
+        const ObjectHeader& h = it->second;
+        if (h.part == part && it->first != part && h.status == kStatusAlive && !h.transient) made.push_back(it->first);
+    }
+    if (made.empty()) return;
+    std::vector<std::pair<std::uint32_t, Tag>> saved(context.tags.begin(), context.tags.end());
+    std::vector<bool> taken(saved.size(), false);
+    for (Tag area : made) {
+        ObjectHeader area_header = *find_object(area);
+        for (size_t i = 0; i < saved.size(); ++i) {
+            if (taken[i]) continue;
+            ObjectHeader* h = alive_object(saved[i].second);
+            if (h == nullptr || h->type != area_header.type || h->subtype != area_header.subtype || h->name != area_header.name)
+                continue;
+            taken[i] = true;
+            Tag old = saved[i].second;
+            if (find_object(area)->handle.empty()) find_object(area)->handle = h->handle;
+            h->handle.clear();
+            h->status = kStatusDeleted;   // its data moves; nothing is deleted in the model's sense
+            retag_object(old, area);
+            context.tags[saved[i].first] = area;
+            context.ids.erase(old);
+            context.ids[area] = saved[i].first;
+            break;
+        }
+    }
+}
+
 int load_from_json(Tag part, const json& file, FileContext& context) {
     if (!file.contains("objects") || !file["objects"].is_array()) return QX_ERR_bad_part_file;
     for (const json& entry : file["objects"]) {
@@ -132,11 +186,13 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
         context.tags[id] = h.tag;
         context.ids[h.tag] = id;
     }
+    Tag last_made = object_table().next_tag;
     for (const PartFileSection& section : part_file_sections()) {
         static const json none;
         auto it = file.find(section.key);
         if (int rc = section.load(part, it != file.end() ? *it : none)) return rc;
     }
+    adopt_area_objects(part, context, last_made);
     return 0;
 }
 } // namespace
@@ -144,7 +200,7 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
 // Reads a part file into a new part; on any fault the part is taken out again.
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
     *code = 0;
-    json file = json::parse(text, nullptr, false);
+    json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object()) {
         *code = QX_ERR_bad_part_file;
         return kNullTag;
@@ -202,7 +258,8 @@ json read_part_json(const std::string& file_spec, int* code) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    json file = json::parse(text.str(), nullptr, false);
+    std::string content = text.str();
+    json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;
         return json();

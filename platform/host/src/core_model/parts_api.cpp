@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -149,9 +150,19 @@ Tag find_part_by_name(const std::string& name) {
     return kNullTag;
 }
 
+bool& unloading_parts() {
+    static bool unloading = false;
+    return unloading;
+}
+
 void unload_part(Tag part) {
     PartStore& store = part_store();
     if (store.parts.count(part) == 0) return;
+    struct Flag {
+        bool saved = unloading_parts();
+        Flag() { unloading_parts() = true; }
+        ~Flag() { unloading_parts() = saved; }
+    } flag;
     for (Tag tag : objects_of_part(part)) delete_object(tag);
     // Occurrences and other transient objects of the part go with it.
     for (auto& [tag, header] : object_table().objects) {
@@ -542,5 +553,36 @@ extern "C" int QX_PDM_ask_last_revision(const char* number, char revision[QX_NAM
     auto it = core_settings().pdm_parts.find(number != nullptr ? number : "");
     if (it == core_settings().pdm_parts.end() || it->second.empty()) return 0;
     bounded_copy(revision, QX_NAME_BUFSIZE, it->second.back().c_str());
+    return 0;
+}
+
+extern "C" int QX_PDM_ask_folder(char folder[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PDM_ask_folder");
+    if (folder == nullptr) return QX_ERR_bad_argument;
+    folder[0] = '\0';
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    std::string location = part_file_location("@DB/x/y");
+    bounded_copy(folder, QX_FSPEC_BUFSIZE, location.substr(0, location.find_last_of('/')).c_str());
+    return 0;
+}
+
+extern "C" int QX_PDM_ask_new_part_number(char number[QX_NAME_BUFSIZE], char revision[QX_NAME_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PDM_ask_new_part_number");
+    if (number == nullptr || revision == nullptr) return QX_ERR_bad_argument;
+    number[0] = revision[0] = '\0';
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    CoreSettings& settings = core_settings();
+    std::string text;
+    for (int n = 1;; ++n) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "QX%06d", n);
+        if (settings.pdm_parts.count(buffer) == 0) {
+            text = buffer;
+            break;
+        }
+    }
+    QX_PDM_register_part(text.c_str(), "A");
+    bounded_copy(number, QX_NAME_BUFSIZE, text.c_str());
+    bounded_copy(revision, QX_NAME_BUFSIZE, "A");
     return 0;
 }

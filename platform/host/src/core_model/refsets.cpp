@@ -66,8 +66,15 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+void on_retag(Tag from, Tag to) {
+    for (auto& [t, rs] : refset_store().refsets)
+        for (Tag& m : rs.members)
+            if (m == from) m = to;
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
+    register_retag_hook(&on_retag);
     register_part_file_section({"refsets", 30, &section_save, &section_load});
 });
 } // namespace

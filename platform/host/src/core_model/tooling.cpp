@@ -4,6 +4,7 @@
 #include "qx/attributes.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 #include "qx/tooling.h"
 
 #include <cstring>
@@ -25,12 +26,9 @@ bool has_title(Tag object, const char* title) {
 
 using namespace qx;
 
-extern "C" int TOOLING_get_wizard_type(void) { return core_settings().application_code; }
+extern "C" int TOOLING_get_wizard_type(void) { return application_code(); }
 
-extern "C" int QX_TOOLING_set_wizard_type(int code) {
-    core_settings().application_code = code;
-    return 0;
-}
+extern "C" int QX_TOOLING_set_wizard_type(int code) { return QX_APP_set_application_code(code); }
 
 extern "C" int TOOLING_ask_attribute_part(const char* title, tag_t* part) {
     QX_CHECK_FAIL("TOOLING_ask_attribute_part");

@@ -47,6 +47,7 @@ void on_delete(Tag tag) {
         owned = it->second.owned;
         store.udos.erase(it);
     }
+    if (unloading_parts()) return;   // a part closing: its objects are not deleted
     for (auto& [udo, r] : store.udos) {
         std::erase(r.owned, tag);
         for (const UdoLink& l : r.links)
@@ -97,8 +98,18 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+void on_retag(Tag from, Tag to) {
+    for (auto& [udo, r] : udo_store().udos) {
+        for (UdoLink& l : r.links)
+            if (l.target == from) l.target = to;
+        for (Tag& o : r.owned)
+            if (o == from) o = to;
+    }
+}
+
 Registrar registrar([] {
     register_delete_hook(&on_delete);
+    register_retag_hook(&on_retag);
     register_part_file_section({"udos", 40, &section_save, &section_load});
 });
 
@@ -111,7 +122,8 @@ int& update_depth() {
 void deliver_delete_notices() {
     auto& notices = state<UdoNotices>().deleted;
     while (!notices.empty()) {
-        auto [udo, link] = notices.front();
+        const Tag udo = notices.front().first;
+        const UdoLink link = notices.front().second;
         notices.erase(notices.begin());
         UdoRecord* r = find_udo(udo);
         if (r == nullptr) continue;

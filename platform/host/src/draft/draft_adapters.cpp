@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <unordered_map>
 
 namespace qx::draft {
 
@@ -32,9 +33,9 @@ struct ScriptedAnswer {
 };
 
 struct AdapterStore {
-    std::map<Tag, Occurrence> occurrences;
-    std::map<Tag, std::vector<Tag>> children;   // part or occurrence -> child occurrences
-    std::map<Tag, std::map<std::string, std::string>> attributes;
+    std::unordered_map<Tag, Occurrence> occurrences;
+    std::unordered_map<Tag, std::vector<Tag>> children;   // part or occurrence -> child occurrences
+    std::unordered_map<Tag, std::map<std::string, std::string>> attributes;
     std::vector<BodyBox> bodies;
     std::map<Tag, Tag> body_part;
     std::map<Tag, TestUdo> udos;

@@ -222,31 +222,101 @@ extern "C" int uc6442(const char* view) {
     return 1;
 }
 
+namespace {
+
+// The drawing an object lies on; 0 for none.
+Tag drawing_of(Tag object) {
+    DraftStore& s = store();
+    Tag found = kNullTag;
+    if (s.drawings.count(object)) found = object;
+    else if (auto v = s.views.find(object); v != s.views.end()) found = v->second.drawing;
+    else if (auto n = s.notes.find(object); n != s.notes.end()) found = n->second.drawing;
+    else if (auto y = s.symbols.find(object); y != s.symbols.end()) found = y->second.drawing;
+    else if (auto t = s.tables.find(object); t != s.tables.end()) found = t->second.drawing;
+    else if (auto sec = s.sections.find(object); sec != s.sections.end()) {
+        if (const TabularNote* t2 = find_table(sec->second)) found = t2->drawing;
+    }
+    else if (auto o = s.origins.find(object); o != s.origins.end()) found = o->second.drawing;
+    else if (auto m = s.margins.find(object); m != s.margins.end()) {
+        if (auto o2 = s.origins.find(m->second.origin); o2 != s.origins.end()) found = o2->second.drawing;
+    }
+    else if (auto d = s.dimensions.find(object); d != s.dimensions.end()) {
+        if (auto o2 = s.origins.find(d->second.origin); o2 != s.origins.end()) found = o2->second.drawing;
+    }
+    else if (auto l = s.section_lines.find(object); l != s.section_lines.end()) {
+        if (const View* v = find_view(l->second.view)) found = v->drawing;
+    }
+    else if (auto k = s.markers.find(object); k != s.markers.end()) found = k->second.drawing;
+    return found != kNullTag && alive_object(found) != nullptr ? found : kNullTag;
+}
+
+} // namespace
+
 extern "C" int QX_KQ_ask_drawing_of_object(tag_t object, tag_t* drawing) {
     QX_CHECK_FAIL("QX_KQ_ask_drawing_of_object");
     DRAFT_REQUIRE(drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     *drawing = kNullTag;
     DRAFT_REQUIRE(alive_object(object) != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    DraftStore& s = store();
-    if (s.drawings.count(object)) *drawing = object;
-    else if (auto v = s.views.find(object); v != s.views.end()) *drawing = v->second.drawing;
-    else if (auto n = s.notes.find(object); n != s.notes.end()) *drawing = n->second.drawing;
-    else if (auto y = s.symbols.find(object); y != s.symbols.end()) *drawing = y->second.drawing;
-    else if (auto t = s.tables.find(object); t != s.tables.end()) *drawing = t->second.drawing;
-    else if (auto sec = s.sections.find(object); sec != s.sections.end()) {
-        if (const TabularNote* t2 = find_table(sec->second)) *drawing = t2->drawing;
+    *drawing = drawing_of(object);
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units, int* projection) {
+    QX_CHECK_FAIL("QX_DRAW_ask_default_params");
+    DRAFT_REQUIRE(name != nullptr && size != nullptr && scale != nullptr && units != nullptr && projection != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    Tag part = default_part();
+    bool inch = part != kNullTag && adapter_part_units(part) == 2;
+    copy_text(name, 31, "SHEET1");
+    size[0] = inch ? 11 : 297;
+    size[1] = inch ? 17 : 420;
+    scale[0] = 1;
+    scale[1] = 0;
+    *units = inch ? 2 : 1;
+    *projection = inch ? 3 : 1;
+    return 0;
+}
+
+extern "C" int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2],
+                                                  int units, int projection, tag_t* drawing) {
+    QX_CHECK_FAIL("QX_DRAW_create_drawing_with_params");
+    DRAFT_REQUIRE(size != nullptr && scale != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    QX_DRAW_info_t info{};
+    info.size_state = 2;
+    info.custom_size[0] = size[0];
+    info.custom_size[1] = size[1];
+    info.drawing_scale = scale[0];
+    info.units = units;
+    info.projection_angle = projection;
+    return QX_DRAW_create_drawing(name, &info, drawing);
+}
+
+extern "C" int QX_DRAW_open_current(int layout_option) {
+    QX_CHECK_FAIL("QX_DRAW_open_current");
+    (void)layout_option;
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    Tag current = part_draft(part).current_drawing;
+    DRAFT_REQUIRE(find_drawing(current) != nullptr, QX_DRAFT_ERR_NO_DRAWING);
+    store().display_state = 2;
+    return 0;
+}
+
+extern "C" int QX_DRAW_cycle_members(tag_t drawing, int mode, tag_t* member) {
+    QX_CHECK_FAIL("QX_DRAW_cycle_members");
+    (void)mode;
+    DRAFT_REQUIRE(member != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Drawing* d = find_drawing(drawing);
+    DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::vector<Tag> on;
+    for (Tag v : d->views) on.push_back(v);
+    for (Tag t : part_draft(d->part).objects) {
+        if (alive_object(t) != nullptr && drawing_of(t) == drawing) on.push_back(t);
     }
-    else if (auto o = s.origins.find(object); o != s.origins.end()) *drawing = o->second.drawing;
-    else if (auto m = s.margins.find(object); m != s.margins.end()) {
-        if (auto o2 = s.origins.find(m->second.origin); o2 != s.origins.end()) *drawing = o2->second.drawing;
-    }
-    else if (auto d = s.dimensions.find(object); d != s.dimensions.end()) {
-        if (auto o2 = s.origins.find(d->second.origin); o2 != s.origins.end()) *drawing = o2->second.drawing;
-    }
-    else if (auto l = s.section_lines.find(object); l != s.section_lines.end()) {
-        if (const View* v = find_view(l->second.view)) *drawing = v->drawing;
-    }
-    else if (auto k = s.markers.find(object); k != s.markers.end()) *drawing = k->second.drawing;
-    if (*drawing != kNullTag && alive_object(*drawing) == nullptr) *drawing = kNullTag;
+    Tag after = *member;
+    *member = kNullTag;
+    auto it = after == kNullTag ? on.begin() : std::find(on.begin(), on.end(), after);
+    if (after != kNullTag && it != on.end()) ++it;
+    if (it != on.end()) *member = *it;
     return 0;
 }

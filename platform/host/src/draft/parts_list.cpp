@@ -19,10 +19,25 @@ constexpr const char* kIgnoreMember = "PLIST_IGNORE_MEMBER";
 constexpr const char* kIgnoreSubassembly = "PLIST_IGNORE_SUBASSEMBLY";
 
 // An attribute counts as carried unless its value is "0".
-bool carries(Tag occurrence, Tag prototype, const char* title) {
+bool carried(Tag object, const char* title) {
     std::string value;
-    if (adapter_string_attribute(occurrence, title, &value) && value != "0") return true;
-    return prototype != kNullTag && adapter_string_attribute(prototype, title, &value) && value != "0";
+    return adapter_string_attribute(object, title, &value) && value != "0";
+}
+
+// Ignore flags of the parts met in one update, so that each part is asked once.
+struct IgnoreFlags {
+    bool member = false, subassembly = false;
+};
+using IgnoreCache = std::unordered_map<Tag, IgnoreFlags>;
+
+const IgnoreFlags& part_flags(IgnoreCache& cache, Tag part) {
+    auto it = cache.find(part);
+    if (it == cache.end()) {
+        IgnoreFlags flags{part != kNullTag && carried(part, kIgnoreMember),
+                          part != kNullTag && carried(part, kIgnoreSubassembly)};
+        it = cache.emplace(part, flags).first;
+    }
+    return it->second;
 }
 
 // Format text of a field: justification letter, the first text with its length in two digits, the
@@ -58,7 +73,9 @@ std::string compose_format(const QX_PLIST_field_format_t* f) {
 class ValueSource {
 public:
     std::string value(Tag occurrence, const std::string& attribute, size_t row_index, int quantity) {
-        Tag part = adapter_prototype(occurrence);
+        return value(occurrence, adapter_prototype(occurrence), attribute, row_index, quantity);
+    }
+    std::string value(Tag occurrence, Tag part, const std::string& attribute, size_t row_index, int quantity) {
         if (attribute == "$PART_NAME") return part_name(part);
         if (attribute == "$COMPONENT_NAME") return adapter_component_name(occurrence);
         if (attribute == "$QTY") return std::to_string(quantity);
@@ -78,12 +95,19 @@ private:
     std::unordered_map<Tag, std::string> names_;
 };
 
-void collect_members(Tag parent, std::vector<Tag>* members) {
+struct Member {
+    Tag occurrence;
+    Tag prototype;
+};
+
+void collect_members(Tag parent, IgnoreCache& cache, std::vector<Member>* members) {
     for (Tag occ : adapter_child_occurrences(parent)) {
         Tag proto = adapter_prototype(occ);
-        if (carries(occ, proto, kIgnoreSubassembly)) continue;   // the whole sub-assembly is left out
-        if (!carries(occ, proto, kIgnoreMember)) members->push_back(occ);
-        collect_members(occ, members);
+        const IgnoreFlags& flags = part_flags(cache, proto);
+        // The whole sub-assembly is left out; an ignored member only itself.
+        if (flags.subassembly || carried(occ, kIgnoreSubassembly)) continue;
+        if (!flags.member && !carried(occ, kIgnoreMember)) members->push_back({occ, proto});
+        collect_members(occ, cache, members);
     }
 }
 
@@ -117,8 +141,12 @@ void fill_note(PartsList& list) {
 }
 
 void update_list(PartsList& list) {
+    IgnoreCache cache;
+    std::vector<Member> members;
+    collect_members(list.part, cache, &members);
     list.members.clear();
-    collect_members(list.part, &list.members);
+    list.members.reserve(members.size());
+    for (const Member& m : members) list.members.push_back(m.occurrence);
     std::vector<size_t> keys;
     for (size_t f = 0; f < list.fields.size(); ++f) {
         if (list.fields[f].kind == QX_PLIST_FIELD_KEY) keys.push_back(f);
@@ -126,13 +154,14 @@ void update_list(PartsList& list) {
     ValueSource source;
     std::unordered_map<std::string, size_t> row_of_key;
     list.rows.clear();
-    for (Tag occ : list.members) {
-        std::string key;
+    std::string key;
+    for (const Member& m : members) {
+        key.clear();
         if (keys.empty()) {
-            key = source.part_name(adapter_prototype(occ));
+            key = source.part_name(m.prototype);
         } else {
             for (size_t f : keys) {
-                key += source.value(occ, list.fields[f].attribute, 0, 0);
+                key += source.value(m.occurrence, m.prototype, list.fields[f].attribute, 0, 0);
                 key += '\x1f';
             }
         }
@@ -140,10 +169,10 @@ void update_list(PartsList& list) {
         if (fresh) {
             PlistRow row;
             row.key = key;
-            row.part_name = source.part_name(adapter_prototype(occ));
+            row.part_name = source.part_name(m.prototype);
             list.rows.push_back(std::move(row));
         }
-        list.rows[it->second].members.push_back(occ);
+        list.rows[it->second].members.push_back(m.occurrence);
     }
     for (size_t r = 0; r < list.rows.size(); ++r) {
         PlistRow& row = list.rows[r];

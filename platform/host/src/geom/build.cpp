@@ -20,6 +20,7 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -466,6 +467,13 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
     f.active = true;
 }
 
+// A face with the orientation it has in `shape` (names are kept per face whatever its orientation).
+TopoDS_Face face_as_in(const TopoDS_Shape& shape, const TopoDS_Shape& face) {
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
+        if (e.Current().IsSame(face)) return TopoDS::Face(e.Current());
+    return TopoDS::Face(face);
+}
+
 // Moves one planar face of a keyed shape along its outward normal by d. 0 or a host code.
 int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     TopoDS_Face face;
@@ -478,6 +486,7 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
         }
     }
     if (face.IsNull()) return QX_MODL_ERR_NOT_A_FACE;
+    face = face_as_in(body.shape, face);
     BRepAdaptor_Surface surface(face);
     if (surface.GetType() != GeomAbs_Plane) return QX_MODL_ERR_OFFSET_REFUSED;
     gp_Dir n = surface.Plane().Axis().Direction();
@@ -554,6 +563,8 @@ void add_offset(Feature& f, BuildContext& ctx) {
     f.active = true;
 }
 
+TopoDS_Face current_face(Tag face, BuildContext& ctx);
+
 // A sheet of faces of a source body, moved into this part. `faces` are face tags of the source.
 void add_linked_sheet(Feature& f, BuildContext& ctx, const std::vector<Tag>& faces) {
     Tag source_body = kNullTag;
@@ -569,18 +580,16 @@ void add_linked_sheet(Feature& f, BuildContext& ctx, const std::vector<Tag>& fac
     auto rev = f.flags.find("reverse");
     bool reverse = rev != f.flags.end() && rev->second != 0;
     for (Tag t : faces) {
-        Tag part = owning_part(t);
-        if (part != ctx.part) ensure_built(part);
-        FaceRec* rec = find_face(t);
-        if (rec == nullptr) {
+        TopoDS_Shape face = current_face(t, ctx);
+        if (face.IsNull()) {
             fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
             return;
         }
-        source_body = rec->body;
-        TopoDS_Shape face = rec->face;
+        const FaceRec& rec = store().faces[t];
+        source_body = rec.body;
         if (reverse) face.Reverse();
         builder.Add(sheet, face);
-        keys.push_back(rec->key);
+        keys.push_back(rec.key);
     }
     Xform x = link_transform(f);
     TopoDS_Shape shape = moved(sheet, x);
@@ -623,6 +632,60 @@ std::vector<Tag> region_faces(Tag seed, const std::vector<Tag>& boundary) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// A face as this build has it so far: from the body being built when the face is of this part,
+// else as its own part was built.
+TopoDS_Face current_face(Tag face, BuildContext& ctx) {
+    auto it = store().faces.find(face);
+    if (it == store().faces.end()) return {};
+    auto live = ctx.live.find(it->second.body);
+    if (live != ctx.live.end()) {
+        for (KeyMap::Iterator k(live->second.keys); k.More(); k.Next())
+            if (k.Value().key == it->second.key) return face_as_in(live->second.shape, k.Key());
+        return {};
+    }
+    Tag part = owning_part(face);
+    if (part != ctx.part) ensure_built(part);
+    FaceRec* rec = find_face(face);
+    return rec == nullptr ? TopoDS_Face() : rec->face;
+}
+
+void add_offset_surface(Feature& f, BuildContext& ctx) {
+    TopoDS_Face face = current_face(ref0(f, "face"), ctx);
+    if (face.IsNull()) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+    double d = value_or(f, "distance", 0);
+    TopoDS_Shape sheet;
+    if (d == 0) {
+        sheet = face;
+    } else {
+        // The host's sense is the face normal out of the material; the kernel's sense of a lone
+        // face is its own. Offset, and take the other side when the sheet went the wrong way.
+        BRepAdaptor_Surface s(face);
+        double u = (s.FirstUParameter() + s.LastUParameter()) / 2, v = (s.FirstVParameter() + s.LastVParameter()) / 2;
+        gp_Pnt p;
+        gp_Vec du, dv;
+        s.D1(u, v, p, du, dv);
+        gp_Vec n = du.Crossed(dv);
+        if (n.Magnitude() < 1e-12) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+        n.Normalize();
+        if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        gp_Pnt wanted = p.Translated(n * d);
+        for (double sense : {1.0, -1.0}) {
+            BRepOffsetAPI_MakeOffsetShape offset;
+            offset.PerformByJoin(face, sense * d, 1e-7);
+            if (!offset.IsDone()) continue;
+            BRepExtrema_DistShapeShape check(offset.Shape(), BRepBuilderAPI_MakeVertex(wanted).Vertex());
+            if (check.IsDone() && check.NbSolution() > 0 && check.Value() < 1e-6) {
+                sheet = offset.Shape();
+                break;
+            }
+        }
+        if (sheet.IsNull()) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+    }
+    if (!TopExp_Explorer(sheet, TopAbs_FACE).More()) return fail(f, QX_MODL_ERR_OFFSET_REFUSED, ctx);
+    ctx.live[f.body] = keyed_by_index(sheet, f.serial);
+    f.active = true;
 }
 
 void add_intersect(Feature& f, BuildContext& ctx) {
@@ -1076,6 +1139,7 @@ int rebuild_part(Tag part) {
                 break;
             }
             case FeatureKind::Intersect: add_intersect(f, ctx); break;
+            case FeatureKind::OffsetSurface: add_offset_surface(f, ctx); break;
             default: break;
             }
         } catch (const Standard_Failure&) {

@@ -56,6 +56,7 @@ bool makes_body(FeatureKind kind) {
     case FeatureKind::LinkedBody:
     case FeatureKind::LinkedFace:
     case FeatureKind::LinkedRegion:
+    case FeatureKind::OffsetSurface:
     case FeatureKind::Intersect: return true;
     default: return false;
     }

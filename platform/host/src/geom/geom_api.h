@@ -12,8 +12,8 @@ namespace qx {
 
 // ---- taken from other areas ----------------------------------------------------------------
 
-// The value of a feature size given as an expression text of `part`. Plain numbers only, until
-// the expression evaluator serves it. False (with no value) when the text does not evaluate.
+// The value of a feature size given as an expression text of `part` (the expression evaluator).
+// False (with no value) when the text does not evaluate.
 bool geom_eval_size(Tag part, const std::string& expression_text, double& value);
 
 // A rigid transform as 3 rows of [rotation | translation]: p' = R p + t.
@@ -43,14 +43,13 @@ std::vector<Tag> geom_occurrences_of_parent(Tag parent_part);
 // occurrence's chain up to the root).
 Xform geom_occurrence_to_absolute(Tag occurrence);
 
-// Attributes of faces and bodies carried over by links and subtracts. A private stand-in until the
-// attribute area of the host serves them: titles with string values.
+// Attributes of faces and bodies carried over by links and subtracts (the host's attribute store;
+// set and get speak string values).
 void geom_attr_set(Tag object, const std::string& title, const std::string& value);
 bool geom_attr_get(Tag object, const std::string& title, std::string& value);
 void geom_attr_copy_all(Tag from, Tag to); // titles already on `to` are kept
 
-// Temporary display objects, recorded as the transcript would show them. A private recorder until
-// the transcript of the user side takes them.
+// Temporary display objects, recorded in the transcript.
 void geom_record_display(const std::string& line);
 std::vector<std::string> geom_recorded_display();
 

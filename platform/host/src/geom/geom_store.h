@@ -38,6 +38,7 @@ enum class FeatureKind {
     LinkedCurve,
     LinkedRegion,
     Instance,
+    OffsetSurface,
     Intersect,
 };
 

@@ -362,3 +362,24 @@ int QX_MODL_remove_pocket(tag_t tool, tag_t context, int* n_removed) {
 }
 
 } // extern "C"
+
+extern "C" int QX_MODL_create_offset_surface(tag_t face, const char* distance, tag_t* feature) {
+    QX_CHECK_FAIL("QX_MODL_create_offset_surface");
+    Tag part = work_part();
+    if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
+    if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (distance == nullptr || distance[0] == '\0') return QX_MODL_ERR_BAD_EXPRESSION;
+    if (alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(owning_part(face));
+    if (find_face(face) == nullptr) return QX_MODL_ERR_NOT_A_FACE;
+    double v = 0;
+    if (!geom_eval_size(part, distance, v)) return QX_MODL_ERR_BAD_EXPRESSION;
+    Feature& f = add_feature(part, FeatureKind::OffsetSurface);
+    f.refs["face"] = {face};
+    f.exprs["distance"] = distance;
+    Tag tag = f.tag;
+    f.body = add_body(part, tag, true).tag;
+    if (int rc = keep_if_built(tag, part)) return rc;
+    *feature = tag;
+    return 0;
+}

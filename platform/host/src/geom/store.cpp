@@ -38,6 +38,7 @@ const char* feature_type_text(FeatureKind kind) {
     case FeatureKind::LinkedCurve: return "SM_LINKED_CURVE";
     case FeatureKind::LinkedRegion: return "LINKED_REGION";
     case FeatureKind::Instance: return "INSTANCE";
+    case FeatureKind::OffsetSurface: return "OFFSET_SURFACE";
     case FeatureKind::Intersect: return "INTERSECT";
     }
     return "META";

@@ -2,6 +2,7 @@
 #include "model/hooks.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qx {
 
@@ -33,6 +34,39 @@ void register_update_step(UpdateStep step) {
 }
 
 const std::vector<UpdateStep>& update_steps() { return steps(); }
+
+namespace {
+ExpressionValueFn& expression_fn() {
+    static ExpressionValueFn fn;
+    return fn;
+}
+} // namespace
+
+void set_expression_value_fn(ExpressionValueFn fn) { expression_fn() = std::move(fn); }
+
+int expression_value(Tag part, const std::string& text, double* value) {
+    if (expression_fn()) return expression_fn()(part, text, value);
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str()) return 1050014;   // not a number: nothing can read it
+    while (*end == ' ') ++end;
+    if (*end != '\0') return 1050014;
+    *value = v;
+    return 0;
+}
+
+namespace {
+std::vector<void (*)(Tag, Tag)>& retag_hooks() {
+    static std::vector<void (*)(Tag, Tag)> hooks;
+    return hooks;
+}
+} // namespace
+
+void register_retag_hook(void (*hook)(Tag from, Tag to)) { retag_hooks().push_back(hook); }
+
+void retag_object(Tag from, Tag to) {
+    for (auto hook : retag_hooks()) hook(from, to);
+}
 
 int run_update_steps(Tag part) {
     for (const UpdateStep& step : steps()) {

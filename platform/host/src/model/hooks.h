@@ -34,6 +34,13 @@ void register_part_file_section(PartFileSection section);
 //   text of an object outside the part);
 // - while a part is read, tag_of_file_id gives the tag made for an id (0 when none), and
 //   object_from_ref the object of a reference (0 when it is not loaded).
+//
+// An area that makes its objects again itself while reading its section (new_object) gets the
+// saved header's handle and everything the core keeps for it (attributes, reference-set
+// membership, links of user-defined objects, display properties): after all sections are read,
+// each object an area made is matched, in order, to a saved object of the same type, subtype and
+// name that no section took up, and takes its place. Such an area may also take the saved header
+// directly through tag_of_file_id, if it writes file ids.
 std::uint32_t file_id_of(Tag tag);
 nlohmann::json object_ref(Tag tag);
 Tag tag_of_file_id(std::uint32_t id);
@@ -55,6 +62,18 @@ const std::vector<UpdateStep>& update_steps();
 
 // Runs every update step on a part in order; 0 or the first failure.
 int run_update_steps(Tag part);
+
+// The value of an expression text (a number, a name or a formula) in a part, as the expression
+// area evaluates it; that area installs its evaluator here. Without one, only plain numbers are
+// read. Used by the core model for the suppression expressions of components.
+using ExpressionValueFn = std::function<int(Tag part, const std::string& text, double* value)>;
+void set_expression_value_fn(ExpressionValueFn fn);
+int expression_value(Tag part, const std::string& text, double* value);
+
+// Moving an object's data to another tag (the part-file reader's adoption, above): each area
+// that keeps data by tag registers how it moves it.
+void register_retag_hook(void (*hook)(Tag from, Tag to));
+void retag_object(Tag from, Tag to);
 
 // Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
 struct Registrar {

@@ -949,7 +949,11 @@ extern "C" int QX_STYLER_create_dialog(const char* dialog_file, QX_STYLER_callba
     d->page = spec.page;
     d->items = std::move(spec.items);
     for (std::size_t i = 0; i < d->items.size(); ++i) d->index[d->items[i].id] = i;
-    for (int i = 0; i < 4; ++i) d->nav_present[i] = spec.nav[i];
+    for (int i = 0; i < 4; ++i) {
+        d->nav_present[i] = spec.nav[i];
+        d->nav_sensitive[i] = spec.nav_sensitive[i];
+        d->nav_visible[i] = spec.nav_visible[i];
+    }
     for (int i = 0; i < count; ++i) {
         if (is_end_marker(callbacks[i])) break;
         d->table.push_back(callbacks[i]);

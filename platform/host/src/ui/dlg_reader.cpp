@@ -275,18 +275,38 @@ ReadResult read_dialog_text(const std::string& text, DialogSpec& spec) {
         spec.has_selection = v->get<bool>();
     }
     if (auto v = root.find("buttons"); v != root.end()) {
-        std::vector<std::string> names;
-        if (!as_strings(*v, names)) return bad("\"buttons\" is not a list of texts");
+        if (!v->is_array()) return bad("\"buttons\" is not a list");
         static const char* const kButtons[] = {"OK", "Apply", "Back", "Cancel"};
         for (bool& b : spec.nav) b = false;
-        for (const std::string& n : names) {
+        for (const json& b : *v) {
+            // A button is its name, or {"name": ..., "sensitive": bool, "visible": bool}.
+            std::string name;
+            bool sensitive = true, visible = true;
+            if (b.is_string()) {
+                name = b.get<std::string>();
+            } else if (b.is_object()) {
+                for (auto it = b.begin(); it != b.end(); ++it) {
+                    const std::string& key = it.key();
+                    if (key == "name" && it->is_string()) {
+                        name = it->get<std::string>();
+                    } else if ((key == "sensitive" || key == "visible") && it->is_boolean()) {
+                        (key == "sensitive" ? sensitive : visible) = it->get<bool>();
+                    } else {
+                        return bad("button member \"" + key + "\" is not a name, sensitive or visible of the right type");
+                    }
+                }
+            } else {
+                return bad("a button is neither a name nor an object");
+            }
             bool found = false;
             for (int i = 0; i < 4; ++i) {
-                if (n == kButtons[i]) {
+                if (name == kButtons[i]) {
                     spec.nav[i] = found = true;
+                    spec.nav_sensitive[i] = sensitive;
+                    spec.nav_visible[i] = visible;
                 }
             }
-            if (!found) return bad("unknown button \"" + n + "\" (OK, Apply, Back, Cancel)");
+            if (!found) return bad("unknown button \"" + name + "\" (OK, Apply, Back, Cancel)");
         }
     }
     auto items = root.find("items");

@@ -4,7 +4,9 @@
 //     "title":     "Standard Part Management",      dialog title (optional, "")
 //     "page":      0,                                page shown at the start (optional, 0)
 //     "selection": true,                             the dialog has a selection (optional, true)
-//     "buttons":   ["OK", "Apply", "Back", "Cancel"], navigation buttons shown (optional: all four)
+//     "buttons":   ["OK", "Apply", "Back", "Cancel"], navigation buttons shown (optional: all four);
+//                  a button may be {"name": "OK", "sensitive": false, "visible": true}; these are
+//                  the sub-items 0 to 3 of QX_STYLER_NAV_INDEX
 //     "items": [                                     the items, in dialog order (required)
 //       { "id": "CAT", "kind": "option_menu", "label": "Catalog",
 //         "entries": ["DME", "HASCO"], "value": 0 },
@@ -61,7 +63,9 @@ struct DialogSpec {
     std::string title;
     int page = 0;
     bool has_selection = true;
-    bool nav[4] = {true, true, true, true};  // OK, Apply, Back, Cancel
+    bool nav[4] = {true, true, true, true};  // OK, Apply, Back, Cancel shown
+    bool nav_sensitive[4] = {true, true, true, true};
+    bool nav_visible[4] = {true, true, true, true};
     std::vector<DialogItem> items;
 };
 

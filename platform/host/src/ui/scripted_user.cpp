@@ -209,6 +209,13 @@ std::vector<std::string> ScriptedUser::unconsumed() const {
 
 std::vector<std::string> ScriptedUser::faults() const { return ui::session().faults; }
 
+std::string ScriptedUser::report() const {
+    std::string out;
+    for (const std::string& a : unconsumed()) out += "never used: " + a + "\n";
+    for (const std::string& f : faults()) out += "not done: " + f + "\n";
+    return out;
+}
+
 void ScriptedUser::clear() {
     ui::session().queue.clear();
     ui::session().faults.clear();

@@ -111,20 +111,6 @@ extern "C" int QX_UI_activate_menu_button(const char* button_name) {
     return 0;
 }
 
-extern "C" int QX_UI_set_cursor_view(int mode) {
-    QX_CHECK_FAIL("QX_UI_set_cursor_view");
-    if (mode != 0 && mode != 1) return QX_UI_ERR_BAD_ARGUMENT;
-    ui::session().cursor_view = mode;
-    return 0;
-}
-
-extern "C" int QX_UI_ask_cursor_view(int* mode) {
-    QX_CHECK_FAIL("QX_UI_ask_cursor_view");
-    if (mode == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
-    *mode = ui::session().cursor_view;
-    return 0;
-}
-
 extern "C" int QX_UI_clear_preselection(void) {
     QX_CHECK_FAIL("QX_UI_clear_preselection");
     return 0;

@@ -47,7 +47,6 @@ struct Session {
 
     std::vector<std::string> help_contexts;
     bool listing_open = false;
-    int cursor_view = 0;
     std::string status;
     std::string prompt;
 
@@ -56,11 +55,6 @@ struct Session {
     std::vector<std::string> running_classes;
     std::map<std::string, CommandBehaviour> behaviours;
 
-    // Stand-ins (see standins.h).
-    std::vector<std::string> error_log;
-    std::map<std::string, std::string> env;
-    std::map<std::string, std::string> customer_defaults;
-    std::set<std::uint32_t> highlighted;
 };
 
 Session& session();

@@ -35,6 +35,8 @@ extern "C" {
 
 #define SHEET_PATH_SIZE 257
 
+/* A read table is one block of memory and is read-only: rows without a cell may share one array
+   of empty slots. */
 typedef struct sheet_table {
     char*** rows;       /* rows[r][c]: cell text, NULL when the cell is empty */
     int row_count;

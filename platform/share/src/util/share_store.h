@@ -1,8 +1,7 @@
 // State of the sibling stand-in that belongs to the session: kept in a host store so that undo
 // snapshots and the test reset cover it.
 //
-// Until the host's user side lands, the messages the sibling shows are kept here
-// (show_information()); at merge they go to the host's information dialog and transcript.
+// The messages the sibling shows go to the host's information dialog and are kept here too.
 #pragma once
 
 #include <map>
@@ -25,7 +24,7 @@ struct ShareStore {
 
 ShareStore& share_store();
 
-// Shows an information text to the user.
+// Shows an information text to the user (the host's information dialog).
 void show_information(const std::string& text);
 
 } // namespace ortzshare

@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Present in sanitizer builds only: a fuzzer's crash handler must not run in the child, whose
+// failures are answered as a damaged file.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 namespace ortzshare {
 
 namespace {
@@ -154,6 +158,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
     }
     if (pid == 0) {
         ::close(fds[0]);
+        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
         ::alarm(kChildSeconds);
         Pipe out(fds[1]);
         ReadStatus st = child_read(file, sheet, out);

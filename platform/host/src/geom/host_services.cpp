@@ -1,9 +1,13 @@
-// Rigid transforms, and the private stand-ins of the geometry area for services of other areas of
-// the host: size evaluation, occurrences, attributes and the display recorder. Each stand-in is one
-// function (or one small set) so that it can be pointed at the real service when that lands.
+// Rigid transforms, and where the geometry area meets the other areas of the host: sizes through
+// the expression evaluator, attributes through the attribute store, temporary display through the
+// transcript. Occurrences are still a private stand-in of this file (one small set of functions)
+// until they are pointed at the assembly store.
 #include "geom/geom_api.h"
 
+#include "core_model/core.h"
+#include "expr/store.h"
 #include "model/state.h"
+#include "qx/transcript.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,17 +18,9 @@ namespace qx {
 
 // ---- sizes ------------------------------------------------------------------------------------
 
-bool geom_eval_size(Tag /*part*/, const std::string& expression_text, double& value) {
-    // Stand-in: plain numbers with optional blanks around them.
-    const char* text = expression_text.c_str();
-    while (*text == ' ' || *text == '\t') ++text;
-    if (*text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (end == text || errno == ERANGE || !std::isfinite(v)) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
+bool geom_eval_size(Tag part, const std::string& expression_text, double& value) {
+    double v = 0;
+    if (expr_evaluate_text(part, expression_text, v) != 0 || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -89,12 +85,6 @@ namespace {
 struct OccurrenceStandIn {
     std::map<Tag, GeomOccurrence> occurrences;
 };
-struct AttributeStandIn {
-    std::map<Tag, std::map<std::string, std::string>> values;
-};
-struct DisplayRecorder {
-    std::vector<std::string> lines;
-};
 } // namespace
 
 Tag geom_add_occurrence(Tag parent_part, Tag child_part, const Xform& placement) {
@@ -147,35 +137,54 @@ Xform geom_occurrence_to_absolute(Tag occurrence) {
     return total;
 }
 
-// ---- attributes (stand-in) ----------------------------------------------------------------------
+// ---- attributes (the host's attribute store) ---------------------------------------------------
 
 void geom_attr_set(Tag object, const std::string& title, const std::string& value) {
-    state<AttributeStandIn>().values[object][title] = value;
+    std::vector<Attribute>& list = attribute_store().by_object[object];
+    for (Attribute& a : list) {
+        if (a.title == title) {
+            a = Attribute{title, kAttrString, 0, 0.0, value};
+            return;
+        }
+    }
+    list.push_back(Attribute{title, kAttrString, 0, 0.0, value});
 }
 
 bool geom_attr_get(Tag object, const std::string& title, std::string& value) {
-    auto& all = state<AttributeStandIn>().values;
+    auto& all = attribute_store().by_object;
     auto it = all.find(object);
     if (it == all.end()) return false;
-    auto at = it->second.find(title);
-    if (at == it->second.end()) return false;
-    value = at->second;
-    return true;
+    for (const Attribute& a : it->second) {
+        if (a.title == title) {
+            value = attribute_value_text(a);
+            return true;
+        }
+    }
+    return false;
 }
 
 void geom_attr_copy_all(Tag from, Tag to) {
-    auto& all = state<AttributeStandIn>().values;
+    auto& all = attribute_store().by_object;
     auto it = all.find(from);
     if (it == all.end()) return;
-    auto copy = it->second; // `all[to]` may rehash nothing (std::map), but keep the source safe
-    auto& target = all[to];
-    for (auto& [title, value] : copy) target.emplace(title, value);
+    std::vector<Attribute> copy = it->second;
+    std::vector<Attribute>& target = all[to];
+    for (const Attribute& a : copy) {
+        bool there = false;
+        for (const Attribute& b : target) there = there || b.title == a.title;
+        if (!there) target.push_back(a);
+    }
 }
 
-// ---- display recorder (stand-in) ----------------------------------------------------------------
+// ---- temporary display (the transcript) --------------------------------------------------------
 
-void geom_record_display(const std::string& line) { state<DisplayRecorder>().lines.push_back(line); }
+void geom_record_display(const std::string& line) { transcript_add(TranscriptKind::TemporaryDisplay, "", line); }
 
-std::vector<std::string> geom_recorded_display() { return state<DisplayRecorder>().lines; }
+std::vector<std::string> geom_recorded_display() {
+    std::vector<std::string> lines;
+    for (const TranscriptEntry& e : transcript())
+        if (e.kind == TranscriptKind::TemporaryDisplay) lines.push_back(e.text);
+    return lines;
+}
 
 } // namespace qx

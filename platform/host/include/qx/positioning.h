@@ -1,0 +1,73 @@
+/* Positioning of components: mating conditions and constraints that move occurrences, and the
+   temporary display objects drawn while positioning.
+
+   A constraint ties an object of a moving occurrence (a face, edge or point of its part) to an
+   object of a fixed one (0: the object lies in the assembly part itself). Solving moves the
+   moving occurrences, as little as it takes:
+     MATE      planar faces opposed and touching; cylinders on one axis; points on each other
+     ALIGN     planar faces facing the same way in one plane; cylinders on one axis
+     DISTANCE  planar faces opposed at the offset (a gap, positive apart); points at the offset
+     FIX       the occurrence stays where it is (other constraints move their other side)
+   Offsets are expression texts of the assembly part. Every call returns 0 or a host code. */
+#ifndef QX_POSITIONING_H
+#define QX_POSITIONING_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifndef QX_TAG_T_DEFINED
+#define QX_TAG_T_DEFINED
+typedef uint32_t tag_t; /* an object of the host; 0 = none */
+#endif
+
+enum QX_POSN_type_e { QX_POSN_MATE = 3, QX_POSN_ALIGN = 4, QX_POSN_DISTANCE = 6, QX_POSN_FIX = 20 };
+
+enum QX_POSN_error_e {
+    QX_POSN_ERR_NO_COMPONENT = 640001,  /* the moving occurrence is missing */
+    QX_POSN_ERR_INVALID_ENTITY = 640002, /* an object that cannot be positioned on (or none) */
+    QX_POSN_ERR_INVALID_OCC = 640003,    /* an occurrence tag that is no occurrence */
+    QX_POSN_ERR_INVALID_OFFSET = 640008, /* the offset does not evaluate */
+    QX_POSN_ERR_NOT_A_CONSTRAINT = 640010,
+    QX_POSN_ERR_BAD_TYPE = 640011
+};
+
+/* Solve status. */
+enum QX_POSN_status_e { QX_POSN_SOLVED = 1, QX_POSN_NOTHING_TO_SOLVE = 2, QX_POSN_NOT_SOLVED = 3 };
+
+/* Whether constraints are solved at all (on by default). While off, QX_POSN_solve moves nothing. */
+int QX_POSN_set_active(int active);
+int QX_POSN_ask_active(int* active);
+
+int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ, tag_t fixed_object,
+                              const char* offset, tag_t* constraint);
+int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint);
+/* The constraint's data; *offset is a host text freed with QX_free (NULL when not wanted). */
+int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object, tag_t* fixed_occ,
+                           tag_t* fixed_object, char** offset);
+/* Constraints that move or hold an occurrence, in creation order. */
+int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints);
+int QX_POSN_delete_constraint(tag_t constraint);
+/* Deletes every constraint of an occurrence; *n_deleted 0 means there was none. */
+int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted);
+/* Solves the constraints of the occurrences of an assembly part; *status as QX_POSN_status_e. */
+int QX_POSN_solve(tag_t assembly_part, int* status);
+
+/* Temporary display (recorded, never part of the model). Points are absolute. */
+int QX_TEMP_display_point(const double point[3], int colour);
+int QX_TEMP_display_line(const double start[3], const double end[3], int colour);
+int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]);
+int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length);
+int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
+                         double length);
+int QX_TEMP_display_label(const double point[3], const char* text, int colour);
+/* Erases every temporary display object. */
+int QX_TEMP_erase(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,318 @@
+// The "features" section of a part file: the definitions of the part's features and its free
+// curves. Solids are not stored; they are built again from the definitions after loading.
+//
+// References between objects are written by name, not by tag: a feature by its time stamp, a body
+// by the time stamp of the feature that made it, a face or edge by its body and its key. A
+// reference to another part names that part's file; it resolves when that part is loaded first.
+#include "geom/api_util.h"
+#include "geom/kernel.h"
+
+#include "model/hooks.h"
+#include "model/parts.h"
+
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <gp_Circ.hxx>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+namespace qx::geom {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kSectionOrder = 200;
+constexpr double kPi = 3.14159265358979323846;
+
+int serial_of_feature(Tag feature) {
+    auto it = store().features.find(feature);
+    return it == store().features.end() ? 0 : it->second.serial;
+}
+
+std::string file_of(Tag part) {
+    PartRecord* record = find_part(part);
+    return record == nullptr ? std::string() : record->file_spec;
+}
+
+Tag part_of_file(const std::string& file) {
+    for (auto& [tag, record] : part_store().parts)
+        if (record.file_spec == file && find_part(tag) != nullptr) return tag;
+    return kNullTag;
+}
+
+// A reference written by name; null when it cannot be named.
+json name_ref(Tag part, Tag t, const std::map<Tag, int>& free_curves) {
+    GeomStore& st = store();
+    json j;
+    Tag owner = owning_part(t);
+    if (owner == kNullTag) {
+        if (ObjectHeader* h = find_object(t)) owner = h->part;
+    }
+    if (owner != part) j["part"] = file_of(owner);
+    if (auto f = st.features.find(t); f != st.features.end()) {
+        j["feature"] = f->second.serial;
+    } else if (auto b = st.bodies.find(t); b != st.bodies.end()) {
+        j["body"] = serial_of_feature(b->second.feature);
+    } else if (auto fc = st.faces.find(t); fc != st.faces.end()) {
+        j["face"] = {serial_of_feature(st.bodies[fc->second.body].feature), fc->second.key};
+    } else if (auto e = st.edges.find(t); e != st.edges.end()) {
+        j["edge"] = {serial_of_feature(st.bodies[e->second.body].feature), e->second.key};
+    } else if (auto c = st.curves.find(t); c != st.curves.end()) {
+        if (c->second.feature != kNullTag)
+            j["curve_of"] = serial_of_feature(c->second.feature);
+        else if (auto fcv = free_curves.find(t); fcv != free_curves.end())
+            j["free_curve"] = fcv->second;
+        else
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    return j;
+}
+
+void save_section(Tag part, json& out) {
+    GeomStore& st = store();
+    auto pit = st.parts.find(part);
+    out = json::object();
+    out["next_serial"] = pit == st.parts.end() ? 1 : pit->second.next_serial;
+    std::map<Tag, int> free_curves;
+    json curves = json::array();
+    for (auto& [tag, c] : st.curves) {
+        if (c.part != part || c.feature != kNullTag || alive_object(tag) == nullptr) continue;
+        free_curves[tag] = static_cast<int>(curves.size());
+        curves.push_back({{"kind", c.kind}, {"data", c.data}});
+    }
+    out["curves"] = curves;
+    json features = json::array();
+    if (pit != st.parts.end()) {
+        for (Tag t : pit->second.features) {
+            Feature& f = st.features[t];
+            json jf;
+            jf["serial"] = f.serial;
+            jf["type"] = feature_type_text(f.kind);
+            jf["exprs"] = f.exprs;
+            jf["vecs"] = f.vecs;
+            jf["flags"] = f.flags;
+            jf["texts"] = f.texts;
+            json refs = json::object();
+            for (auto& [name, tags] : f.refs) {
+                if (name == "result") continue;
+                json list = json::array();
+                for (Tag r : tags) list.push_back(name_ref(part, r, free_curves));
+                refs[name] = list;
+            }
+            jf["refs"] = refs;
+            jf["suppressed"] = f.suppressed;
+            jf["suppress_expr"] = f.suppress_expr;
+            jf["broken"] = f.broken;
+            if (!f.frozen.IsNull()) {
+                std::ostringstream text;
+                BRepTools::Write(f.frozen, text);
+                jf["frozen"] = text.str();
+            }
+            if (makes_body(f.kind)) {
+                auto b = st.bodies.find(f.body);
+                if (b != st.bodies.end())
+                    jf["body"] = {{"colour", b->second.colour},
+                                  {"layer", b->second.layer},
+                                  {"blank", b->second.blank},
+                                  {"sheet", b->second.sheet},
+                                  {"wire", b->second.wire}};
+            }
+            features.push_back(jf);
+        }
+    }
+    out["features"] = features;
+}
+
+// A face or edge tag for a key of a body, made ahead of the build that will fill it in.
+Tag named_topology(Body& body, const std::string& key, bool face) {
+    auto& tags = face ? body.face_tags : body.edge_tags;
+    Tag& tag = tags[key];
+    if (tag == kNullTag) {
+        ObjectHeader& h = new_object(kBodyType, face ? kFaceSubtype : kEdgeSubtype, body.part);
+        h.status = kStatusDeleted; // not there until built
+        tag = h.tag;
+        if (face) {
+            FaceRec& rec = store().faces[tag];
+            rec.tag = tag;
+            rec.body = body.tag;
+            rec.key = key;
+        } else {
+            EdgeRec& rec = store().edges[tag];
+            rec.tag = tag;
+            rec.body = body.tag;
+            rec.key = key;
+        }
+    }
+    return tag;
+}
+
+Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, const std::vector<Tag>& free_curves) {
+    if (!j.is_object()) return kNullTag;
+    Tag owner = part;
+    const std::map<int, Tag>* by_serial = &features;
+    std::map<int, Tag> other;
+    if (j.contains("part")) {
+        owner = part_of_file(j["part"].get<std::string>());
+        if (owner == kNullTag) return kNullTag;
+        for (Tag t : store().parts[owner].features) other[store().features[t].serial] = t;
+        by_serial = &other;
+    }
+    auto feature = [&](int serial) {
+        auto it = by_serial->find(serial);
+        return it == by_serial->end() ? kNullTag : it->second;
+    };
+    if (j.contains("feature")) return feature(j["feature"].get<int>());
+    if (j.contains("body")) {
+        Tag f = feature(j["body"].get<int>());
+        return f == kNullTag ? kNullTag : store().features[f].body;
+    }
+    for (const char* kind : {"face", "edge"}) {
+        if (!j.contains(kind)) continue;
+        Tag f = feature(j[kind][0].get<int>());
+        if (f == kNullTag) return kNullTag;
+        auto b = store().bodies.find(store().features[f].body);
+        if (b == store().bodies.end()) return kNullTag;
+        return named_topology(b->second, j[kind][1].get<std::string>(), std::string(kind) == "face");
+    }
+    if (j.contains("curve_of")) {
+        Tag f = feature(j["curve_of"].get<int>());
+        if (f == kNullTag) return kNullTag;
+        auto r = store().features[f].refs.find("result");
+        return r == store().features[f].refs.end() || r->second.empty() ? kNullTag : r->second.front();
+    }
+    if (j.contains("free_curve") && owner == part) {
+        size_t i = j["free_curve"].get<size_t>();
+        return i < free_curves.size() ? free_curves[i] : kNullTag;
+    }
+    return kNullTag;
+}
+
+TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
+    if (kind == kPointType && d.size() >= 3) return BRepBuilderAPI_MakeVertex(to_pnt(d.data())).Vertex();
+    if (kind == kLineType && d.size() >= 6) return BRepBuilderAPI_MakeEdge(to_pnt(d.data()), to_pnt(d.data() + 3)).Edge();
+    if (kind == kArcType && d.size() >= 15) {
+        gp_Dir x, z;
+        if (!to_dir(d.data() + 3, x) || !to_dir(d.data() + 9, z)) return {};
+        gp_Circ circle(gp_Ax2(to_pnt(d.data()), z, x), d[12]);
+        return BRepBuilderAPI_MakeEdge(circle, d[13] * kPi / 180.0, d[14] * kPi / 180.0).Edge();
+    }
+    return {};
+}
+
+int load_section(Tag part, const json& in) {
+    constexpr int kBadSection = 630020; // the section is not what this host writes
+    if (in.is_null()) return 0;          // a part without features
+    try {
+        GeomStore& st = store();
+        PartGeom& pg = st.parts[part];
+        std::vector<Tag> free_curves;
+        for (const json& jc : in.value("curves", json::array())) {
+            int kind = jc.at("kind").get<int>();
+            std::vector<double> data = jc.at("data").get<std::vector<double>>();
+            ObjectHeader& h = new_object(kind, 0, part);
+            CurveRec& c = st.curves[h.tag];
+            c.tag = h.tag;
+            c.part = part;
+            c.kind = kind;
+            c.data = data;
+            c.shape = curve_shape_of(kind, data);
+            free_curves.push_back(h.tag);
+        }
+        // First the features and their bodies, then the references among them.
+        std::map<int, Tag> by_serial;
+        std::vector<std::pair<Tag, const json*>> made;
+        const json& features = in.at("features");
+        for (const json& jf : features) {
+            FeatureKind kind;
+            if (!feature_kind_from_text(jf.at("type").get<std::string>(), kind)) return kBadSection;
+            Feature& f = add_feature(part, kind);
+            f.serial = jf.at("serial").get<int>();
+            if (ObjectHeader* h = find_object(f.tag))
+                h->name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
+            f.exprs = jf.value("exprs", std::map<std::string, std::string>{});
+            f.vecs = jf.value("vecs", std::map<std::string, std::vector<double>>{});
+            f.flags = jf.value("flags", std::map<std::string, int>{});
+            f.texts = jf.value("texts", std::map<std::string, std::string>{});
+            f.suppressed = jf.value("suppressed", false);
+            f.suppress_expr = jf.value("suppress_expr", std::string());
+            f.broken = jf.value("broken", false);
+            if (jf.contains("frozen")) {
+                std::istringstream text(jf["frozen"].get<std::string>());
+                BRep_Builder builder;
+                BRepTools::Read(f.frozen, text, builder);
+            }
+            if (makes_body(kind)) {
+                const json jb = jf.value("body", json::object());
+                Body& b = add_body(part, f.tag, jb.value("sheet", false));
+                b.wire = jb.value("wire", false);
+                b.colour = jb.value("colour", 87);
+                b.layer = jb.value("layer", 1);
+                b.blank = jb.value("blank", false);
+                st.features[f.tag].body = b.tag;
+            }
+            int result_kind = kind == FeatureKind::SmartPoint || kind == FeatureKind::DatumPoint ? kPointType
+                              : kind == FeatureKind::DatumPlane                                  ? kDatumPlaneType
+                              : kind == FeatureKind::LinkedCurve                                 ? kLineType
+                                                                                                 : 0;
+            if (result_kind != 0) {
+                ObjectHeader& h = new_object(result_kind, 0, part);
+                CurveRec& c = st.curves[h.tag];
+                c.tag = h.tag;
+                c.part = part;
+                c.kind = result_kind;
+                c.feature = f.tag;
+                st.features[f.tag].refs["result"] = {h.tag};
+            }
+            by_serial[f.serial] = f.tag;
+            made.emplace_back(f.tag, &jf);
+        }
+        for (auto& [tag, jf] : made) {
+            Feature& f = st.features[tag];
+            const json refs = jf->value("refs", json::object());
+            for (auto& [name, list] : refs.items()) {
+                std::vector<Tag> tags;
+                for (const json& r : list) tags.push_back(resolve_ref(part, r, by_serial, free_curves));
+                f.refs[name] = tags;
+            }
+            // Features that change a body act on their target.
+            if (!makes_body(f.kind)) {
+                for (const char* name : {"target", "face"}) {
+                    auto it = f.refs.find(name);
+                    if (it == f.refs.end() || it->second.empty()) continue;
+                    Tag t = it->second.front();
+                    if (st.bodies.count(t)) f.body = t;
+                    if (auto fc = st.faces.find(t); fc != st.faces.end()) f.body = fc->second.body;
+                }
+                if (f.kind == FeatureKind::OffsetFace) {
+                    auto it = f.refs.find("faces");
+                    if (it != f.refs.end() && !it->second.empty() && st.faces.count(it->second.front()))
+                        f.body = st.faces[it->second.front()].body;
+                }
+                if (f.kind == FeatureKind::Instance) {
+                    auto it = f.refs.find("master");
+                    if (it != f.refs.end() && !it->second.empty() && st.features.count(it->second.front()))
+                        f.body = st.features[it->second.front()].body;
+                }
+            }
+        }
+        pg.next_serial = std::max(pg.next_serial, in.value("next_serial", 1));
+        pg.dirty = true;
+        return 0;
+    } catch (const std::exception&) {
+        return kBadSection;
+    }
+}
+
+const Registrar section([] {
+    register_part_file_section({"features", kSectionOrder, [](Tag part, json& out) { save_section(part, out); },
+                                [](Tag part, const json& in) { return load_section(part, in); }});
+});
+
+} // namespace
+} // namespace qx::geom

@@ -1,0 +1,415 @@
+// Positioning constraints and their solver, and the recorder of temporary display objects.
+//
+// The solver is a relaxation: each constraint in turn moves its moving occurrence by the smallest
+// rigid motion that satisfies it (a turn of the face normal or axis, then a shift), rounds repeat
+// until nothing moves. Constraints between perpendicular faces, the usual way a part is seated on
+// a plate, settle in one or two rounds.
+#include "qx/positioning.h"
+
+#include "geom/api_util.h"
+#include "geom/kernel.h"
+
+#include "model/faults.h"
+#include "model/parts.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRep_Tool.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Quaternion.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+using namespace qx;
+using namespace qx::geom;
+
+namespace {
+
+constexpr int kConstraintType = 160;
+
+struct Constraint {
+    Tag tag = kNullTag;
+    int type = QX_POSN_MATE;
+    Tag moving_occ = kNullTag;
+    Tag moving_object = kNullTag;
+    Tag fixed_occ = kNullTag;
+    Tag fixed_object = kNullTag;
+    std::string offset;
+};
+
+struct PositioningStore {
+    bool active = true;
+    std::map<Tag, Constraint> constraints;
+};
+
+PositioningStore& posn() { return state<PositioningStore>(); }
+
+Constraint* find_constraint(Tag tag) {
+    if (alive_object(tag) == nullptr) return nullptr;
+    auto it = posn().constraints.find(tag);
+    return it == posn().constraints.end() ? nullptr : &it->second;
+}
+
+// What a constraint holds on to, placed in absolute coordinates.
+struct Geometry {
+    enum Kind { Plane, Axis, Point } kind = Point;
+    gp_Pnt point;
+    gp_Dir dir;
+};
+
+Xform placement_of(Tag occ, Tag object) {
+    if (occ != kNullTag) return geom_occurrence_to_absolute(occ);
+    return part_to_absolute(owning_part(object));
+}
+
+int geometry_of(Tag occ, Tag object, Geometry& out) {
+    if (alive_object(object) == nullptr) return QX_POSN_ERR_INVALID_ENTITY;
+    if (occ != kNullTag) {
+        const GeomOccurrence* o = geom_find_occurrence(occ);
+        if (o == nullptr) return QX_POSN_ERR_INVALID_OCC;
+        if (owning_part(object) != o->part) return QX_POSN_ERR_INVALID_ENTITY;
+    }
+    Xform x = placement_of(occ, object);
+    ensure_built(owning_part(object));
+    if (FaceRec* face = find_face(object)) {
+        BRepAdaptor_Surface s(face->face);
+        if (s.GetType() == GeomAbs_Plane) {
+            gp_Pln pln = s.Plane();
+            gp_Dir n = pln.Axis().Direction();
+            if (face->face.Orientation() == TopAbs_REVERSED) n.Reverse();
+            out.kind = Geometry::Plane;
+            out.point = pln.Location();
+            out.dir = n;
+        } else if (s.GetType() == GeomAbs_Cylinder) {
+            out.kind = Geometry::Axis;
+            out.point = s.Cylinder().Location();
+            out.dir = s.Cylinder().Axis().Direction();
+        } else {
+            return QX_POSN_ERR_INVALID_ENTITY;
+        }
+    } else if (CurveRec* c = find_curve(object); c != nullptr && c->kind == kPointType && c->data.size() >= 3) {
+        out.kind = Geometry::Point;
+        out.point = to_pnt(c->data.data());
+    } else {
+        TopoDS_Shape shape = shape_of(object);
+        if (shape.IsNull() || shape.ShapeType() != TopAbs_VERTEX) return QX_POSN_ERR_INVALID_ENTITY;
+        out.kind = Geometry::Point;
+        out.point = BRep_Tool::Pnt(TopoDS::Vertex(shape));
+    }
+    double p[3] = {out.point.X(), out.point.Y(), out.point.Z()}, d[3] = {out.dir.X(), out.dir.Y(), out.dir.Z()};
+    xform_point(x, p, p);
+    xform_vector(x, d, d);
+    out.point = to_pnt(p);
+    gp_Dir moved_dir;
+    if (to_dir(d, moved_dir)) out.dir = moved_dir;
+    return 0;
+}
+
+// Rigid motion as an Xform: rotation about `centre` taking `from` to `to`, then a shift.
+Xform motion(const gp_Pnt& centre, const gp_Dir& from, const gp_Dir& to, const gp_Vec& shift) {
+    gp_Trsf t;
+    if (!from.IsEqual(to, 1e-12)) {
+        gp_Quaternion q{gp_Vec(from), gp_Vec(to)};
+        gp_Trsf r;
+        r.SetRotation(q);
+        gp_Trsf back, forth;
+        back.SetTranslation(gp_Vec(centre.XYZ()) * -1.0);
+        forth.SetTranslation(gp_Vec(centre.XYZ()));
+        t = forth * r * back;
+    }
+    gp_Trsf s;
+    s.SetTranslation(shift);
+    t = s * t;
+    Xform x{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) x[i * 4 + j] = t.Value(i + 1, j + 1);
+    return x;
+}
+
+// Moves an occurrence by an absolute motion.
+void move_occurrence(Tag occ, const Xform& m) {
+    const GeomOccurrence* o = geom_find_occurrence(occ);
+    if (o == nullptr) return;
+    Xform parent_abs = part_to_absolute(o->parent);
+    Xform placement = xform_compose(xform_inverse(parent_abs), xform_compose(m, xform_compose(parent_abs, o->placement)));
+    geom_set_occurrence_placement(occ, placement);
+}
+
+// One step of one constraint: the motion of the moving side, and how far off it was.
+int step(const Constraint& c, bool swap, double& error) {
+    Tag mocc = swap ? c.fixed_occ : c.moving_occ, mobj = swap ? c.fixed_object : c.moving_object;
+    Tag focc = swap ? c.moving_occ : c.fixed_occ, fobj = swap ? c.moving_object : c.fixed_object;
+    Geometry m, f;
+    if (int rc = geometry_of(mocc, mobj, m)) return rc;
+    if (int rc = geometry_of(focc, fobj, f)) return rc;
+    double offset = 0;
+    if (!c.offset.empty() && !geom_eval_size(owning_part(mocc), c.offset, offset)) return QX_POSN_ERR_INVALID_OFFSET;
+    error = 0;
+    if (m.kind != f.kind) return QX_POSN_ERR_INVALID_ENTITY;
+    gp_Dir target = m.dir;
+    gp_Vec shift(0, 0, 0);
+    switch (m.kind) {
+    case Geometry::Plane: {
+        if (c.type == QX_POSN_ALIGN)
+            target = f.dir;
+        else
+            target = f.dir.Reversed();
+        // After the turn, the moving plane's point; then along the fixed normal onto the plane.
+        Xform turn = motion(m.point, m.dir, target, gp_Vec(0, 0, 0));
+        double p[3] = {m.point.X(), m.point.Y(), m.point.Z()};
+        xform_point(turn, p, p);
+        double gap = c.type == QX_POSN_DISTANCE ? offset : 0.0;
+        double along = gp_Vec(to_pnt(p), f.point).Dot(gp_Vec(f.dir)) + gap;
+        shift = gp_Vec(f.dir) * along;
+        break;
+    }
+    case Geometry::Axis: {
+        target = m.dir.Dot(f.dir) >= 0 ? f.dir : f.dir.Reversed();
+        gp_Vec v(m.point, f.point);
+        shift = v - gp_Vec(f.dir) * v.Dot(gp_Vec(f.dir));
+        break;
+    }
+    case Geometry::Point: {
+        gp_Vec v(m.point, f.point);
+        if (c.type == QX_POSN_DISTANCE && v.Magnitude() > 1e-12)
+            shift = v - v.Normalized() * offset;
+        else
+            shift = v;
+        break;
+    }
+    }
+    error = m.dir.Angle(target) + shift.Magnitude();
+    if (error > 1e-12) move_occurrence(mocc, motion(m.point, m.dir, target, shift));
+    return 0;
+}
+
+std::string fmt3(const double* p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
+    return text;
+}
+
+} // namespace
+
+extern "C" {
+
+int QX_POSN_set_active(int active) {
+    QX_CHECK_FAIL("QX_POSN_set_active");
+    posn().active = active != 0;
+    return 0;
+}
+
+int QX_POSN_ask_active(int* active) {
+    QX_CHECK_FAIL("QX_POSN_ask_active");
+    if (active == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *active = posn().active ? 1 : 0;
+    return 0;
+}
+
+int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ, tag_t fixed_object,
+                              const char* offset, tag_t* constraint) {
+    QX_CHECK_FAIL("QX_POSN_create_constraint");
+    if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
+    const GeomOccurrence* occ = geom_find_occurrence(moving_occ);
+    if (occ == nullptr) return QX_POSN_ERR_NO_COMPONENT;
+    if (fixed_occ == moving_occ) return QX_POSN_ERR_INVALID_OCC;
+    Geometry m, f;
+    if (int rc = geometry_of(moving_occ, moving_object, m)) return rc;
+    if (int rc = geometry_of(fixed_occ, fixed_object, f)) return rc;
+    if (m.kind != f.kind) return QX_POSN_ERR_INVALID_ENTITY;
+    std::string text = offset == nullptr ? "" : offset;
+    double v = 0;
+    if (!text.empty() && !geom_eval_size(occ->parent, text, v)) return QX_POSN_ERR_INVALID_OFFSET;
+    ObjectHeader& header = new_object(kConstraintType, type, occ->parent);
+    Constraint& c = posn().constraints[header.tag];
+    c.tag = header.tag;
+    c.type = type;
+    c.moving_occ = moving_occ;
+    c.moving_object = moving_object;
+    c.fixed_occ = fixed_occ;
+    c.fixed_object = fixed_object;
+    c.offset = text;
+    *constraint = header.tag;
+    return 0;
+}
+
+int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) {
+    QX_CHECK_FAIL("QX_POSN_create_fix");
+    if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    const GeomOccurrence* occ = geom_find_occurrence(occurrence);
+    if (occ == nullptr) return QX_POSN_ERR_NO_COMPONENT;
+    ObjectHeader& header = new_object(kConstraintType, QX_POSN_FIX, occ->parent);
+    Constraint& c = posn().constraints[header.tag];
+    c.tag = header.tag;
+    c.type = QX_POSN_FIX;
+    c.moving_occ = occurrence;
+    *constraint = header.tag;
+    return 0;
+}
+
+int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object, tag_t* fixed_occ,
+                           tag_t* fixed_object, char** offset) {
+    QX_CHECK_FAIL("QX_POSN_ask_constraint");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    if (type != nullptr) *type = c->type;
+    if (moving_occ != nullptr) *moving_occ = c->moving_occ;
+    if (moving_object != nullptr) *moving_object = c->moving_object;
+    if (fixed_occ != nullptr) *fixed_occ = c->fixed_occ;
+    if (fixed_object != nullptr) *fixed_object = c->fixed_object;
+    if (offset != nullptr) {
+        *offset = host_strdup(c->offset.c_str());
+        if (*offset == nullptr) return QX_MODL_ERR_NO_MEMORY;
+    }
+    return 0;
+}
+
+int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+    QX_CHECK_FAIL("QX_POSN_ask_occ_constraints");
+    std::vector<Tag> list;
+    for (auto& [tag, c] : posn().constraints)
+        if (alive_object(tag) != nullptr && (c.moving_occ == occurrence || c.fixed_occ == occurrence)) list.push_back(tag);
+    return out_tags(list, n, constraints);
+}
+
+int QX_POSN_delete_constraint(tag_t constraint) {
+    QX_CHECK_FAIL("QX_POSN_delete_constraint");
+    if (find_constraint(constraint) == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    if (ObjectHeader* h = find_object(constraint)) h->status = kStatusDeleted;
+    posn().constraints.erase(constraint);
+    return 0;
+}
+
+int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) {
+    QX_CHECK_FAIL("QX_POSN_delete_occ_constraints");
+    if (n_deleted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n_deleted = 0;
+    std::vector<Tag> doomed;
+    for (auto& [tag, c] : posn().constraints)
+        if (c.moving_occ == occurrence || c.fixed_occ == occurrence) doomed.push_back(tag);
+    for (Tag t : doomed) {
+        if (ObjectHeader* h = find_object(t)) h->status = kStatusDeleted;
+        posn().constraints.erase(t);
+    }
+    *n_deleted = static_cast<int>(doomed.size());
+    return 0;
+}
+
+int QX_POSN_solve(tag_t assembly_part, int* status) {
+    QX_CHECK_FAIL("QX_POSN_solve");
+    if (status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *status = QX_POSN_NOTHING_TO_SOLVE;
+    if (find_part(assembly_part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    if (!posn().active) return 0;
+    std::vector<Constraint> list;
+    std::set<Tag> fixed;
+    for (auto& [tag, c] : posn().constraints) {
+        if (alive_object(tag) == nullptr) continue;
+        const GeomOccurrence* occ = geom_find_occurrence(c.moving_occ);
+        if (occ == nullptr || occ->parent != assembly_part) continue;
+        if (c.type == QX_POSN_FIX)
+            fixed.insert(c.moving_occ);
+        else
+            list.push_back(c);
+    }
+    if (list.empty()) return 0;
+    double worst = 0;
+    for (int round = 0; round < 50; ++round) {
+        worst = 0;
+        for (const Constraint& c : list) {
+            bool moving_fixed = fixed.count(c.moving_occ) > 0;
+            bool other_free = c.fixed_occ != kNullTag && !fixed.count(c.fixed_occ);
+            if (moving_fixed && !other_free) {
+                // Both sides held: it can only be checked.
+                double err = 0;
+                Geometry m, f;
+                if (geometry_of(c.moving_occ, c.moving_object, m) || geometry_of(c.fixed_occ, c.fixed_object, f)) {
+                    *status = QX_POSN_NOT_SOLVED;
+                    return 0;
+                }
+                err = (m.kind == Geometry::Point) ? m.point.Distance(f.point) : 1.0;
+                if (m.kind == Geometry::Plane) {
+                    bool opposed = c.type != QX_POSN_ALIGN;
+                    double angle = m.dir.Angle(opposed ? f.dir.Reversed() : f.dir);
+                    double gap = gp_Vec(f.point, m.point).Dot(gp_Vec(f.dir));
+                    double want = c.type == QX_POSN_DISTANCE ? 0 : 0;
+                    err = angle + std::abs(gap - want);
+                }
+                worst = std::max(worst, err);
+                continue;
+            }
+            double err = 0;
+            if (int rc = step(c, moving_fixed, err)) {
+                *status = QX_POSN_NOT_SOLVED;
+                return rc;
+            }
+            worst = std::max(worst, err);
+        }
+        if (worst < 1e-9) break;
+    }
+    *status = worst < 1e-6 ? QX_POSN_SOLVED : QX_POSN_NOT_SOLVED;
+    return 0;
+}
+
+int QX_TEMP_display_point(const double point[3], int colour) {
+    QX_CHECK_FAIL("QX_TEMP_display_point");
+    if (point == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    geom_record_display("temporary point " + fmt3(point) + " colour " + std::to_string(colour));
+    return 0;
+}
+
+int QX_TEMP_display_line(const double start[3], const double end[3], int colour) {
+    QX_CHECK_FAIL("QX_TEMP_display_line");
+    if (start == nullptr || end == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    geom_record_display("temporary line " + fmt3(start) + " " + fmt3(end) + " colour " + std::to_string(colour));
+    return 0;
+}
+
+int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]) {
+    QX_CHECK_FAIL("QX_TEMP_display_box");
+    if (min_corner == nullptr || max_corner == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    std::string line = "temporary box " + fmt3(min_corner) + " " + fmt3(max_corner);
+    if (orientation != nullptr) line += " x " + fmt3(orientation) + " y " + fmt3(orientation + 3);
+    geom_record_display(line);
+    return 0;
+}
+
+int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length) {
+    QX_CHECK_FAIL("QX_TEMP_display_cylinder");
+    if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, " diameter %.4f length %.4f", diameter, length);
+    geom_record_display("temporary cylinder " + fmt3(base) + " " + fmt3(direction) + sizes);
+    return 0;
+}
+
+int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
+                         double length) {
+    QX_CHECK_FAIL("QX_TEMP_display_cone");
+    if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    char sizes[96];
+    std::snprintf(sizes, sizeof sizes, " diameters %.4f %.4f length %.4f", base_diameter, top_diameter, length);
+    geom_record_display("temporary cone " + fmt3(base) + " " + fmt3(direction) + sizes);
+    return 0;
+}
+
+int QX_TEMP_display_label(const double point[3], const char* text, int colour) {
+    QX_CHECK_FAIL("QX_TEMP_display_label");
+    if (point == nullptr || text == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    geom_record_display("temporary label \"" + std::string(text) + "\" at " + fmt3(point) + " colour " +
+                        std::to_string(colour));
+    return 0;
+}
+
+int QX_TEMP_erase(void) {
+    QX_CHECK_FAIL("QX_TEMP_erase");
+    geom_record_display("temporary display erased");
+    return 0;
+}
+
+} // extern "C"

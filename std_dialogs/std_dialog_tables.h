@@ -1,0 +1,10 @@
+// Callback tables of the two standard-part dialogs.
+#pragma once
+
+#include "qx/styler.h"
+
+namespace ortz {
+// The mold table ("zb_standard_ui.dlg") or the die table ("svx_standard_ui.dlg"); *count gets the
+// number of entries, the end marker included.
+QX_STYLER_callback_info_t* std_dialog_table(bool die, int* count);
+} // namespace ortz

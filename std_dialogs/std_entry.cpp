@@ -1,0 +1,411 @@
+// The standard-part command: entry, catalogs by unit, the classic dialogs and the host's command
+// class.
+#include "ortzcomint/std_entry.h"
+
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_last_settings.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/custdef.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/sheet.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/command_class.h"
+#include "qx/csys.h"
+#include "qx/environment.h"
+#include "qx/files.h"
+#include "qx/layers.h"
+#include "qx/libneeds_preferences.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "std_dialogs/std_dialog_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLayer99 = 99;
+constexpr int kObjectAlive = 3;
+constexpr const char* kTitle = "Standard Part Management";
+constexpr const char* kStdPartClass = "OKV::ToolingUI::UICompStandardPart";
+
+// Module state of the entry. The layer status is the host's code; 2 until the first save.
+int g_layer99_status = 2;
+tag_t g_saved_work_part = NULL_TAG;
+tag_t g_saved_wcs = NULL_TAG;
+
+void information(const std::string& line) {
+    const char* lines[] = {line.c_str()};
+    QX_UI_information_dialog(QX_MSG_translate(kTitle), 1, lines);
+}
+
+void save_layer99() {
+    int status = 0;
+    if (QX_LAYER_ask_status(kLayer99, &status) == 0) g_layer99_status = status;
+}
+
+void restore_layer99() { QX_LAYER_set_status(kLayer99, g_layer99_status); }
+
+// The WCS becomes the remembered one when it is still alive, else the absolute system.
+void restore_wcs(tag_t wcs) {
+    if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == kObjectAlive) {
+        QX_CSYS_set_wcs(wcs);
+        return;
+    }
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t matrix = NULL_TAG, csys = NULL_TAG;
+    if (QX_CSYS_create_matrix(identity, &matrix) == 0 && QX_CSYS_create_temp_csys(origin, matrix, &csys) == 0)
+        QX_CSYS_set_wcs(csys);
+}
+
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    std::size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> to_vector(char** list) {
+    std::vector<std::string> v;
+    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+void set_lists(kq_std_client_data* record, const std::vector<std::string>& names, const std::vector<std::string>& specs) {
+    zb_free_str_list(&record->catalog_names);
+    zb_free_str_list(&record->catalog_specs);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zb_add_str_list(&record->catalog_names, names[i].c_str());
+        zb_add_str_list(&record->catalog_specs, i < specs.size() ? specs[i].c_str() : "");
+    }
+}
+
+// Reads the register sheet of the unit: one catalog per record, its sheet in the second column.
+// The records are walked in sheet order by row; no condition is built from a catalog name.
+void read_register(int app, const char* sheet_spec, const char* workbook, kq_std_client_data* record) {
+    int kind = 0;
+    if (QX_FILE_ask_exists(workbook, &kind) != 0 || kind != 1) return;
+    sheet_table table{};
+    if (ORTZSHARE_read_spreadsheet(app, sheet_spec, &table) != 0) {
+        sheet_release_memo(&table);
+        return;
+    }
+    std::vector<std::string> names, specs;
+    int start = sheet_ask_field_start_no(&table);
+    for (int r = start; start >= 0 && r < table.row_count; ++r) {
+        char** row = table.rows[r];
+        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+        names.emplace_back(row[0]);
+        char spec[300];
+        std::snprintf(spec, sizeof spec, "/standard/%s::%s", "standard_reg.xs4",
+                      table.col_count > 1 && row[1] ? row[1] : "");
+        specs.emplace_back(spec);
+    }
+    sheet_release_memo(&table);
+    if (names.empty()) return;
+    record->title[0] = '\0';
+    set_lists(record, names, specs);
+}
+
+void order_catalogs(int app, kq_std_client_data* record) {
+    char order_text[800] = "";
+    QX_DEFAULTS_ask_value("KQ_StandardCatalogOrder", QX_DEFAULT_LIST, order_text, sizeof order_text);
+    std::string order = order_text;
+    (void)app;
+    std::string saved_catalog, sequence;
+    bool has_catalog = false;
+    if (ortz::read_catalog_sequence(saved_catalog, sequence, has_catalog) == 0 && has_catalog && !sequence.empty() &&
+        zb_str_list_find(record->catalog_names, saved_catalog.c_str()) >= 0)
+        order = sequence;
+
+    std::vector<std::string> entries;
+    if (!order.empty()) {
+        std::size_t pos = 0;
+        while (true) {
+            std::size_t comma = order.find(',', pos);
+            entries.push_back(trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+    }
+
+    std::vector<std::string> names = to_vector(record->catalog_names);
+    std::vector<std::string> specs = to_vector(record->catalog_specs);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        const char* pa = a.c_str();
+        const char* pb = b.c_str();
+        return zb_compare_strings(&pa, &pb) < 0;
+    });
+    auto spec_of = [&](const std::string& name) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i < specs.size() ? specs[i] : std::string();
+        return std::string();
+    };
+    std::vector<std::string> out_names, out_specs;
+    if (!entries.empty()) {
+        for (const std::string& e : entries) {
+            auto it = std::find(sorted.begin(), sorted.end(), e);
+            if (it == sorted.end()) continue;
+            out_names.push_back(*it);
+            out_specs.push_back(spec_of(*it));
+        }
+    }
+    for (const std::string& n : sorted) {
+        if (!entries.empty() && std::find(entries.begin(), entries.end(), n) != entries.end()) continue;
+        out_names.push_back(n);
+        out_specs.push_back(spec_of(n));
+    }
+    set_lists(record, out_names, out_specs);
+}
+
+int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* response) {
+    int count = 0;
+    QX_STYLER_callback_info_t* table = ortz::std_dialog_table(die, &count);
+    int local = 0;
+    int status = QX_STYLER_create_dialog(file, table, count, record, response ? response : &local);
+    if (status != 0) {
+        char message[QX_FAIL_MESSAGE_BUFSIZE];
+        QX_get_fail_message(status, message);
+        QX_UI_set_status(message);
+    }
+    return status;
+}
+
+int exit_callback() { return ToolingUI_ExitStandardPartFunction(0); }
+
+void host_road() {
+    UIFW_set_command_class(kStdPartClass);
+    TQUI_enter_global_da2(nullptr, UIFW_launch_named_command, ToolingUI_EnterStandardPartFunction, exit_callback);
+}
+
+} // namespace
+
+extern "C" int zb_compare_strings(const void* a, const void* b) {
+    const unsigned char* x = *static_cast<const unsigned char* const*>(a);
+    const unsigned char* y = *static_cast<const unsigned char* const*>(b);
+    int c = std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+extern "C" int zb_find_str_in_list(char** list, const char* text) {
+    if (list == nullptr || text == nullptr) return -1;
+    return zb_str_list_find(list, text);
+}
+
+extern "C" void zb_trim_blanks(char* text) {
+    if (text == nullptr) return;
+    std::string t = trim(text);
+    std::memmove(text, t.c_str(), t.size() + 1);
+}
+
+extern "C" int zb_set_proj_as_default(void) {
+    int app = KVLSHARE_get_wizard_type();
+    if (app == 3) return 0;
+    if (app != 1 && app != 2) return -1;
+    tag_t part = NULL_TAG;
+    if (TOOLING_ask_attribute_part(app == 1 ? "ZB_TOP" : "SVX_PROJECT", &part) != 0 || part == NULL_TAG) return -1;
+    char name[QX_FSPEC_BUFSIZE], folder[QX_FILE_SPEC_BUFSIZE], file[QX_FILE_SPEC_BUFSIZE];
+    if (QX_PART_ask_part_name(part, name) != 0 || QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) != 0) return -1;
+    uc4566(1, folder);
+    return 0;
+}
+
+extern "C" int kq_std_type(tag_t object, kq_std_client_data* /*client_data*/) {
+    if (object == NULL_TAG || QX_OBJ_ask_status(object) != kObjectAlive) return -1;
+    tag_t part = QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", 2);
+    TOOLING_attr_assign(part, "KQ_COMPONENT_TYPE", value);
+    return 0;
+}
+
+extern "C" int kq_std_filter(tag_t object) {
+    tag_t proto = QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_object(proto, &part) != 0 || part == NULL_TAG) return -1;
+    int type = 0, found = 0;
+    QX_ATTR_ask_integer(part, "KQ_COMPONENT_TYPE", &type, &found);
+    if (!found || type == 2) return 0;
+    if (KVLSHARE_get_wizard_type() != 1 && type == 3) return 0;
+    return -1;
+}
+
+extern "C" int ZB_STD_open_unit_catalog(int unit, kq_std_client_data* record) {
+    if (record == nullptr) return -1;
+    int app = KVLSHARE_get_wizard_type();
+    int mixed = 0;
+    ORTZSHARE_get_customer_default(app, "KQ_LOAD_MIXED_UNIT", 0, ORTZSHARE_CD_LOGICAL, &mixed);
+    if (mixed == 0) unit = zb_ask_proj_unit();
+    const char* sheet = unit == 1 ? "::METRIC" : unit == 2 ? "::ENGLISH" : nullptr;
+    const char* folder = unit == 1 ? "metric" : "english";
+    if (sheet == nullptr) return -1;
+
+    std::string spec = std::string("/standard/standard_reg.xs4") + sheet;
+    char sheet_path[ORTZSHARE_PATH_SIZE], workbook[ORTZSHARE_PATH_SIZE], unit_folder[ORTZSHARE_PATH_SIZE];
+    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), sheet_path) != 0) return -1;
+    if (ORTZSHARE_ask_mold_fspec(app, "/standard/standard_reg.xs4", workbook) != 0) return -1;
+
+    read_register(app, sheet_path, workbook, record);
+    if (ORTZSHARE_ask_mold_fspec(app, (std::string("/standard/") + folder).c_str(), unit_folder) == 0)
+        zb_search_subdirectory_catalog(unit_folder, record);
+    order_catalogs(app, record);
+    record->post_add = kq_std_type;
+    record->pick_filter = kq_std_filter;
+    return 0;
+}
+
+extern "C" int kq_anycatalog(void) {
+    kq_std_client_data record;
+    if (kq_client_data_init(&record) != 0) return -1;
+    int unit = zb_ask_proj_unit();
+    ortz::LastItems last;
+    ortz::read_last_items(last);
+    if (last.has_unit && last.unit == 1) unit = unit == 2 ? 1 : 2;
+    ZB_STD_open_unit_catalog(unit, &record);
+
+    if (last.has_catalog) ortz::copy_text(record.last_catalog, last.catalog);
+    if (last.has_class) ortz::copy_text(record.last_class, last.klass);
+    if (last.has_part) ortz::copy_text(record.last_part, last.part);
+    record.mixed_unit_enabled = 1;
+    record.remember_settings = 1;
+    ortz::copy_text(record.title, QX_MSG_translate("Standard Part Design"));
+
+    int result = -1;
+    if (zb_str_list_count(record.catalog_names) > 0) {
+        int response = 0;
+        if (KVLSHARE_get_wizard_type() == 2)
+            SVX_standard_entry(&record, &response);
+        else
+            kq_standard_entry(&record, &response);
+        result = 0;
+    } else {
+#ifdef ORTZ_LEGACY_BUILD
+        uc1601(QX_MSG_translate("Failed to open register file."), 1);
+        zb_free_str_list(&record.catalog_names);
+        zb_free_str_list(&record.catalog_specs);
+        return -1;
+#endif
+        char folder[ORTZSHARE_PATH_SIZE] = "";
+        int kind = 0;
+        if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard", folder) != 0 ||
+            QX_FILE_ask_exists(folder, &kind) != 0 || kind != 2) {
+            char text[600];
+            std::snprintf(text, sizeof text, QX_MSG_translate("Could not find standard part database in : \n %s"), folder);
+            information(text);
+        } else {
+            information(QX_MSG_translate("Failed to open register file."));
+        }
+
+    }
+    zb_free_str_list(&record.catalog_names);
+    zb_free_str_list(&record.catalog_specs);
+    zb_free_str_list(&record.bitmaps);
+    return result;
+}
+
+extern "C" int kq_standard_entry(kq_std_client_data* record, int* response) {
+    tag_t work = CONTEXT_ask_work_part();
+    char work_name[QX_FSPEC_BUFSIZE] = "";
+    if (work != NULL_TAG) QX_PART_ask_part_name(work, work_name);
+    tag_t work_occ = QX_ASSEM_ask_work_occurrence();
+    tag_t display = QX_PART_ask_display_part();
+    tag_t wcs = NULL_TAG;
+    QX_CSYS_ask_wcs(&wcs);
+    zb_set_proj_as_default();
+
+    int status = run_std_dialog("zb_standard_ui.dlg", false, record, response);
+
+    tag_t again = NULL_TAG;
+    if (work_name[0] != '\0' && PART_ask_part_of_filename(work_name, &again) == 0 && again != NULL_TAG) {
+        ASSY_set_work_part(again);
+        if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kObjectAlive)
+            QX_ASSEM_set_work_occurrence(work_occ);
+    }
+    restore_wcs(wcs);
+    return status;
+}
+
+extern "C" int SVX_standard_entry(kq_std_client_data* record, int* response) {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t work_occ = QX_ASSEM_ask_work_occurrence();
+    tag_t display = QX_PART_ask_display_part();
+    tag_t die = NULL_TAG;
+    if (TOOLING_ask_attribute_part("SVX_DIE", &die) == 0 && die != NULL_TAG) QX_OBJ_set_blank_status(die, 0);
+    tag_t project = NULL_TAG;
+    if (TOOLING_ask_attribute_part("SVX_PROJECT", &project) == 0 && project != NULL_TAG) {
+        char name[QX_FSPEC_BUFSIZE], folder[QX_FILE_SPEC_BUFSIZE], file[QX_FILE_SPEC_BUFSIZE];
+        if (QX_PART_ask_part_name(project, name) == 0 && QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) == 0)
+            uc4566(1, folder);
+    }
+
+    int status = run_std_dialog("svx_standard_ui.dlg", true, record, response);
+
+    if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kObjectAlive)
+        QX_ASSEM_set_work_occurrence(work_occ);
+    else if (work != NULL_TAG && QX_OBJ_ask_status(work) == kObjectAlive)
+        ASSY_set_work_part(work);
+    return status;
+}
+
+extern "C" int ToolingUI_EnterStandardPartFunction(void) {
+    g_saved_work_part = CONTEXT_ask_work_part();
+    g_saved_wcs = NULL_TAG;
+    QX_CSYS_ask_wcs(&g_saved_wcs);
+    RTENV_set_env(5);
+    return 1;
+}
+
+extern "C" int ToolingUI_ExitStandardPartFunction(int /*unused*/) {
+    if (g_saved_work_part != NULL_TAG && QX_OBJ_ask_status(g_saved_work_part) == kObjectAlive)
+        ASSY_set_work_part(g_saved_work_part);
+    restore_wcs(g_saved_wcs);
+    restore_layer99();
+    g_saved_work_part = NULL_TAG;
+    if (QX_SESSION_is_open()) QX_SESSION_close();
+    return 1;
+}
+
+extern "C" void KQ_STD_entry(void) {
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build always opens the classic dialog: no root-part test, no preference, no
+    // layer 99.
+    int legacy_app = KVLSHARE_get_wizard_type();
+    if (ORTZSHARE_module_start(legacy_app) != 0) return;
+    HELP_push_context(legacy_app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
+    kq_anycatalog();
+    HELP_pop_context();
+    ORTZSHARE_module_end();
+    return;
+#endif
+    if (CONTEXT_ask_root_part() == NULL_TAG) {
+        information(QX_MSG_translate("No active part"));
+        return;
+    }
+    save_layer99();
+    int classic = 0;
+    QX_PREF_ask_logical("TOOLING_StandardPartEntry", &classic);
+    if (classic && TOOLING_get_wizard_type() != 5) {
+        int app = KVLSHARE_get_wizard_type();
+        if (ORTZSHARE_module_start(app) != 0) return;
+        HELP_push_context(app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
+        kq_anycatalog();
+        HELP_pop_context();
+        ORTZSHARE_module_end();
+    } else {
+        host_road();
+    }
+    restore_layer99();
+}

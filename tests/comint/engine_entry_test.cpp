@@ -1,0 +1,209 @@
+// The standard-part command entry, its client data and the catalogs by unit.
+#include "engine_fixture.h"
+
+#include "ortzcomint/std_client_data.h"
+#include "ortzcomint/std_entry.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/command_class.h"
+#include "qx/layers.h"
+#include "qx/transcript.h"
+
+#include <cstring>
+
+namespace {
+
+using ortz::test::Table;
+
+std::vector<std::string> list(char** l) {
+    std::vector<std::string> v;
+    for (char** p = l; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+class Entry : public EngineFixture {
+protected:
+    void TearDown() override {
+        zb_free_str_list(&record.catalog_names);
+        zb_free_str_list(&record.catalog_specs);
+        EngineFixture::TearDown();
+    }
+    // A register with METRIC and ENGLISH sheets, and index files in the unit folders.
+    void library(const Table& metric, const Table& english = {{"CATALOG", "SHEET"}, {"INCH_CAT", "INCH_SHEET"}}) {
+        std::filesystem::create_directories(dir / "cavora/standard/metric");
+        ortz::test::write_workbook(dir / "cavora/standard/standard_reg.xls",
+                                   {{"METRIC", metric}, {"ENGLISH", english}});
+    }
+    kq_std_client_data record{};
+};
+
+TEST_F(Entry, ClientDataReset) {
+    std::memset(&record, 0x5a, sizeof record);
+    EXPECT_EQ(kq_client_data_init(&record), -1);  // no work part: untouched
+    EXPECT_EQ(record.current_catalog, 0x5a5a5a5a);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Please load a part file"));
+    EXPECT_EQ(kq_client_data_init(nullptr), -1);
+
+    make("work.prt");
+    ASSERT_EQ(kq_client_data_init(&record), 0);
+    EXPECT_EQ(record.current_catalog, -1);
+    EXPECT_EQ(record.install_type, 1);
+    EXPECT_EQ(record.operation_enabled, 1);
+    EXPECT_EQ(record.catalog_names, nullptr);
+    EXPECT_STREQ(record.title, "");
+    EXPECT_EQ(record.post_add, nullptr);
+    EXPECT_EQ(record.mixed_unit_enabled, 0);
+    EXPECT_EQ(sizeof record.title, 80u);
+    EXPECT_EQ(sizeof record.last_catalog, 133u);
+    EXPECT_EQ(sizeof record.last_part, 256u);
+    EXPECT_EQ(sizeof record.default_position, 35u);
+}
+
+TEST_F(Entry, IntegerList) {
+    make("work.prt");
+    ASSERT_EQ(kq_client_data_init(&record), 0);
+    EXPECT_EQ(zb_std_add_int_client_data(nullptr, 3, 7), -1);
+    EXPECT_EQ(zb_std_add_int_client_data(&record, 0, 7), -1);
+    ASSERT_EQ(zb_std_add_int_client_data(&record, 3, 7), 0);
+    EXPECT_EQ(record.int_count, 3);
+    EXPECT_EQ(record.int_list[0], 0);
+    EXPECT_EQ(record.int_list[1], 0);
+    EXPECT_EQ(record.int_list[2], 7);
+    EXPECT_EQ(zb_std_add_int_client_data(&record, 2, 9), 0);
+    EXPECT_EQ(record.int_count, 3);
+    QX_free(record.int_list);
+}
+
+TEST_F(Entry, RegisterAndIndexFilesSortedAndOrdered) {
+    make("work.prt");
+    library({{"CATALOG", "SHEET"}, {"b", "B_SHEET"}, {"A", "A_SHEET"}, {"a", "LOWER"}});
+    dir.write("cavora/standard/metric/cavora_catalog.txt", "A dup.xs4\nIDX = /standard/idx.xs4::I\n");
+    ASSERT_EQ(kq_client_data_init(&record), 0);
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"A", "IDX", "a", "b"}));
+    EXPECT_EQ(list(record.catalog_specs),
+              (std::vector<std::string>{"/standard/standard_reg.xs4::A_SHEET", " /standard/idx.xs4::I",
+                                        "/standard/standard_reg.xs4::LOWER", "/standard/standard_reg.xs4::B_SHEET"}));
+    EXPECT_EQ(record.post_add, &kq_std_type);
+    EXPECT_EQ(record.pick_filter, &kq_std_filter);
+
+    // Order entries first (blanks trimmed, unknown ones skipped, repeated ones repeated).
+    QX_DEFAULTS_set_value("KQ_StandardCatalogOrder", " b , x,b");
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"b", "b", "A", "IDX", "a"}));
+    EXPECT_EQ(list(record.catalog_specs)[0], "/standard/standard_reg.xs4::B_SHEET");
+}
+
+TEST_F(Entry, SavedSequenceAppliesOnlyForALoadedCatalog) {
+    make("work.prt");
+    library({{"CATALOG", "SHEET"}, {"b", "B"}, {"A", "A"}, {"a", "L"}});
+    QX_DEFAULTS_set_value("KQ_StandardCatalogOrder", "b");
+    dir.write("tmp/kq_std_ui_temp.txt", "!!!!!!CurrentCatalogSequence!!!!!\nStdCatalogSequence=a,A\nStdCatItem=GONE\n");
+    ASSERT_EQ(kq_client_data_init(&record), 0);
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"b", "A", "a"}));
+    dir.write("tmp/kq_std_ui_temp.txt", "StdCatalogSequence=a,A\nStdCatItem=A\n");
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"a", "A", "b"}));
+}
+
+TEST_F(Entry, UnitsAndFailures) {
+    tag_t inch = make("inch.prt", QX_PART_UNITS_INCH);
+    (void)inch;
+    library({{"CATALOG", "SHEET"}, {"MM_CAT", "M"}});
+    ASSERT_EQ(kq_client_data_init(&record), 0);
+    // Without KQ_LOAD_MIXED_UNIT the project unit (inch) wins over the unit asked.
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"INCH_CAT"}));
+    QX_DEFAULTS_set_value("KQ_LOAD_MIXED_UNIT", "1");
+    ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"MM_CAT"}));
+    EXPECT_EQ(ZB_STD_open_unit_catalog(3, &record), -1);
+    EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"MM_CAT"}));
+    QX_ENV_set_variable("CAVORA_DIR", nullptr);
+    EXPECT_EQ(ZB_STD_open_unit_catalog(1, &record), -1);
+}
+
+TEST_F(Entry, TypeAndFilterCallbacks) {
+    tag_t part = make("std.prt");
+    EXPECT_EQ(kq_std_type(NULL_TAG, nullptr), -1);
+    EXPECT_EQ(kq_std_filter(part), 0);  // no attribute: accepted
+    ASSERT_EQ(kq_std_type(part, nullptr), 0);
+    int type = 0, found = 0;
+    QX_ATTR_ask_integer(part, "KQ_COMPONENT_TYPE", &type, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(kq_std_filter(part), 0);
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "3");
+    EXPECT_EQ(kq_std_filter(part), -1);
+    set_app(2);
+    EXPECT_EQ(kq_std_filter(part), 0);
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "4");
+    EXPECT_EQ(kq_std_filter(part), -1);
+    EXPECT_EQ(kq_std_filter(NULL_TAG), -1);
+}
+
+TEST_F(Entry, NoRootPart) {
+    KQ_STD_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "No active part"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+}
+
+TEST_F(Entry, HostRoadRunsTheCommandClass) {
+    make("work.prt");
+    int ran = 0;
+    qx::install_command_behaviour("OKV::ToolingUI::UICompStandardPart", [&](const qx::CommandContext&) {
+        ++ran;
+        int env = 0;
+        RTENV_ask_env(&env);
+        EXPECT_EQ(env, 5);
+        return 0;
+    });
+    KQ_STD_entry();  // preference not set
+    EXPECT_EQ(ran, 1);
+    QX_DEFAULTS_set_value("TOOLING_StandardPartEntry", "1");
+    set_app(5);
+    KQ_STD_entry();
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "zb_standard_ui.dlg"));
+    int env = 0;
+    RTENV_ask_env(&env);
+    EXPECT_EQ(env, 5);  // the host road does not switch back
+}
+
+TEST_F(Entry, ClassicRoadOpensTheDialogOfTheApplication) {
+    make("work.prt");
+    library({{"CATALOG", "SHEET"}, {"PINS", "P"}});
+    std::filesystem::copy_file(ortz::test::source_dir() / "data/cavora/application/zb_standard_ui.dlg",
+                               dir / "cavora/zb_standard_ui.dlg");
+    QX_STYLER_add_dialog_folder(spec("cavora").c_str());
+    QX_DEFAULTS_set_value("TOOLING_StandardPartEntry", "1");
+    int layer = 0;
+    ASSERT_EQ(QX_LAYER_set_status(99, 3), 0);
+    KQ_STD_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_standard"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogShown, "zb_standard_ui.dlg"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 3"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+    QX_LAYER_ask_status(99, &layer);
+    EXPECT_EQ(layer, 3);
+
+    // Die application: its own dialog file, missing here: the status line says so.
+    set_app(2);
+    qx::clear_transcript();
+    KQ_STD_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "SVXKZ_standard_part"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in"));
+}
+
+TEST_F(Entry, NoCatalogsMessages) {
+    make("work.prt");
+    EXPECT_EQ(kq_anycatalog(), -1);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in : \n"));
+    std::filesystem::create_directories(dir / "cavora/standard");
+    EXPECT_EQ(kq_anycatalog(), -1);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Failed to open register file."));
+}
+
+} // namespace

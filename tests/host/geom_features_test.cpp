@@ -1,0 +1,216 @@
+// The remaining feature kinds: extrudes of lines and arcs, unite, datum planes, linked curves and
+// regions, feature parents, assembly boxes, and an injected failure.
+#include "geom_fixture.h"
+
+#include <cmath>
+
+using namespace geomtest;
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+std::array<double, 6> box_of(tag_t object) {
+    std::array<double, 6> box{};
+    EXPECT_EQ(QX_MODL_ask_bounding_box(object, box.data()), 0);
+    return box;
+}
+
+void expect_box(const std::array<double, 6>& box, std::array<double, 6> expected) {
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], kTol) << "box element " << i;
+}
+
+tag_t face_facing(tag_t body, double nx, double ny, double nz) {
+    for (tag_t f : body_faces(body)) {
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        EXPECT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        if (t == QX_MODL_PLANAR_FACE && std::abs(d[0] - nx) < kTol && std::abs(d[1] - ny) < kTol &&
+            std::abs(d[2] - nz) < kTol)
+            return f;
+    }
+    return 0;
+}
+
+std::vector<tag_t> bodies_of(qx::Tag part) {
+    int n = 0;
+    tag_t* bodies = nullptr;
+    EXPECT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
+    return take(n, bodies);
+}
+
+QX_MODL_segment_t segment(int kind, std::array<double, 2> a, std::array<double, 2> m, std::array<double, 2> b) {
+    QX_MODL_segment_t s{};
+    s.kind = kind;
+    s.start[0] = a[0];
+    s.start[1] = a[1];
+    s.through[0] = m[0];
+    s.through[1] = m[1];
+    s.end[0] = b[0];
+    s.end[1] = b[1];
+    return s;
+}
+
+using GeomFeatures = GeomTest;
+
+} // namespace
+
+TEST_F(GeomFeatures, ExtrudedProfileOfLinesAndAnArc) {
+    // A slot end: 20 long, 20 wide, rounded with radius 10 at x = 20.
+    QX_MODL_segment_t profile[4] = {
+        segment(QX_MODL_LINE_SEGMENT, {0, 0}, {0, 0}, {20, 0}),
+        segment(QX_MODL_ARC_SEGMENT, {20, 0}, {30, 10}, {20, 20}),
+        segment(QX_MODL_LINE_SEGMENT, {20, 20}, {0, 0}, {0, 20}),
+        segment(QX_MODL_LINE_SEGMENT, {0, 20}, {0, 0}, {0, 0}),
+    };
+    double up[3] = {0, 0, 1};
+    tag_t extrude = 0;
+    ASSERT_EQ(QX_MODL_create_extrude(4, profile, up, "5", &extrude), 0);
+    tag_t body = body_of(extrude);
+    expect_box(box_of(body), {0, 0, 0, 30, 20, 5});
+    std::vector<tag_t> faces = body_faces(body);
+    ASSERT_EQ(faces.size(), 6u);
+    int cylinders = 0;
+    for (tag_t f : faces)
+        if (face_type(f) == QX_MODL_CYLINDRICAL_FACE) {
+            ++cylinders;
+            EXPECT_NEAR(face_radius(f), 10.0, kTol);
+        }
+    EXPECT_EQ(cylinders, 1);
+
+    // An open profile is refused.
+    EXPECT_EQ(QX_MODL_create_extrude(3, profile, up, "5", &extrude), QX_MODL_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(GeomFeatures, UniteConsumesTheToolUntilItIsDeleted) {
+    tag_t a = body_of(block(0, 0, 0, "10", "10", "10"));
+    tag_t b = body_of(block(10, 0, 0, "10", "10", "10"));
+    tag_t unite = 0;
+    ASSERT_EQ(QX_MODL_create_unite(a, 1, &b, &unite), 0);
+    EXPECT_EQ(bodies_of(part), std::vector<tag_t>{a});
+    expect_box(box_of(a), {0, 0, 0, 20, 10, 10});
+    int n = 0;
+    tag_t* parents = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_parents(unite, &n, &parents), 0);
+    EXPECT_EQ(take(n, parents).size(), 2u);
+    ASSERT_EQ(QX_MODL_delete_features(1, &unite), 0);
+    EXPECT_EQ(bodies_of(part), (std::vector<tag_t>{a, b}));
+    EXPECT_EQ(QX_MODL_create_unite(a, 1, &a, &unite), QX_MODL_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(GeomFeatures, RelativeDatumPlaneFollowsItsFace) {
+    tag_t feature = block(0, 0, 0, "10", "10", "10");
+    tag_t top = face_facing(body_of(feature), 0, 0, 1);
+    tag_t plane = 0, turned = 0;
+    ASSERT_EQ(QX_MODL_create_relative_datum_plane(top, "5", "0", &plane), 0);
+    ASSERT_EQ(QX_MODL_create_relative_datum_plane(top, "0", "90", &turned), 0);
+    double origin[3], normal[3];
+    ASSERT_EQ(QX_MODL_ask_datum_plane(plane, origin, normal), 0);
+    EXPECT_NEAR(origin[2], 15.0, kTol);
+    EXPECT_NEAR(normal[2], 1.0, kTol);
+    ASSERT_EQ(QX_MODL_ask_datum_plane(turned, origin, normal), 0);
+    EXPECT_NEAR(normal[2], 0.0, kTol);
+    ASSERT_EQ(QX_MODL_edit_feat_exp(feature, "z", "30"), 0);
+    ASSERT_EQ(QX_MODL_ask_datum_plane(plane, origin, normal), 0);
+    EXPECT_NEAR(origin[2], 35.0, kTol);
+    tag_t datum_point = 0;
+    double p[3] = {1, 2, 3};
+    ASSERT_EQ(QX_MODL_create_datum_point(p, &datum_point), 0);
+    EXPECT_EQ(QX_MODL_create_relative_datum_plane(datum_point, "0", "0", &plane), QX_MODL_ERR_NOT_A_FACE);
+}
+
+TEST_F(GeomFeatures, LinkedCurveAndRegionComeFromAnotherPartInItsContext) {
+    qx::Tag other = make_part("C:\\work\\core.prt");
+    set_work(other);
+    tag_t core = body_of(block(0, 0, 0, "10", "10", "10"));
+    tag_t core_top = face_facing(core, 0, 0, 1);
+    std::vector<tag_t> sides;
+    for (tag_t f : body_faces(core)) {
+        double pt[3], d[3], b[6], r, r2;
+        int t, s;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &t, pt, d, b, &r, &r2, &s), 0);
+        if (std::abs(d[2]) < kTol) sides.push_back(f);
+    }
+    ASSERT_EQ(sides.size(), 4u);
+    tag_t edge = 0;
+    {
+        int n = 0;
+        tag_t* edges = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_edges(core_top, &n, &edges), 0);
+        edge = take(n, edges).at(0);
+    }
+    qx::Xform shift = qx::xform_identity();
+    shift[3] = 100;
+    set_work(part);
+    qx::Tag occ = qx::geom_add_occurrence(part, other, shift);
+
+    tag_t curve_feature = 0, curve = 0;
+    ASSERT_EQ(QX_MODL_create_linked_curve(edge, occ, &curve_feature), 0);
+    ASSERT_EQ(QX_MODL_ask_linked_curve(curve_feature, &curve), 0);
+    double a[3], b[3], e1[3], e2[3];
+    int nv = 0;
+    ASSERT_EQ(QX_MODL_ask_edge_verts(edge, a, b, &nv), 0);
+    ASSERT_EQ(QX_MODL_ask_edge_verts(curve, e1, e2, &nv), 0);
+    EXPECT_NEAR(e1[0], a[0] + 100, kTol);
+    EXPECT_NEAR(e2[2], b[2], kTol);
+
+    tag_t region = 0, everything = 0;
+    ASSERT_EQ(QX_MODL_create_linked_region(core_top, 4, sides.data(), occ, &region), 0);
+    ASSERT_EQ(QX_MODL_create_linked_region(core_top, 0, nullptr, occ, &everything), 0);
+    EXPECT_EQ(body_faces(body_of(region)).size(), 1u);
+    EXPECT_EQ(body_faces(body_of(everything)).size(), 6u);
+    expect_box(box_of(body_of(region)), {100, 0, 10, 110, 10, 10});
+
+    // The assembly box holds the part's own bodies and its components'.
+    block(0, 0, 0, "10", "10", "10");
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_assembly_box(part, box.data()), 0);
+    EXPECT_NEAR(box[0], 0.0, kTol);
+    EXPECT_NEAR(box[3], 110.0, kTol);
+    ASSERT_EQ(QX_MODL_ask_component_box(occ, box.data()), 0);
+    expect_box(box, {100, 0, 0, 110, 10, 10});
+}
+
+TEST_F(GeomFeatures, InjectedFailureLeavesNoFeature) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    QX_TEST_fail_call("QX_MODL_create_hole", 12345, 1, 0);
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    EXPECT_EQ(QX_MODL_create_hole(&h, &hole), 12345);
+    QX_TEST_clear_failures();
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(part, &n, &features), 0);
+    EXPECT_EQ(take(n, features).size(), 1u);
+    EXPECT_EQ(body_faces(plate).size(), 6u);
+    int colour = 0, layer = 0, blank = 0;
+    ASSERT_EQ(QX_MODL_set_body_display(plate, 6, 111, 1), 0);
+    ASSERT_EQ(QX_MODL_ask_body_display(plate, &colour, &layer, &blank), 0);
+    EXPECT_EQ(colour, 6);
+    EXPECT_EQ(layer, 111);
+    EXPECT_EQ(blank, 1);
+    EXPECT_EQ(QX_MODL_set_body_display(plate, 6, 300, 0), QX_MODL_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(GeomFeatures, OffsetSurfaceOfABoreHasOneExpression) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    tag_t bore = feat_faces(hole).at(0);
+    tag_t outward = 0, inward = 0;
+    // Out of the material is into the hole: the sheet closes in on the axis.
+    ASSERT_EQ(QX_MODL_create_offset_surface(bore, "1", &outward), 0);
+    ASSERT_EQ(QX_MODL_create_offset_surface(bore, "-1", &inward), 0);
+    EXPECT_NEAR(face_radius(body_faces(body_of(outward)).at(0)), 4.0, kTol);
+    EXPECT_NEAR(face_radius(body_faces(body_of(inward)).at(0)), 6.0, kTol);
+    int n = 0;
+    char** exps = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_exps(outward, &n, &exps), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(exps[0], "distance=1");
+    QX_free_string_array(n, exps);
+    int type = 0;
+    ASSERT_EQ(QX_MODL_ask_body_type(body_of(outward), &type), 0);
+    EXPECT_EQ(type, QX_MODL_SHEET_BODY);
+}

@@ -1,0 +1,85 @@
+// stdpartgen: writes the library model parts of the shipped standard-part library through the
+// host's part calls.
+//
+//   stdpartgen DATA_DIR
+//
+// DATA_DIR is the source data folder (holding cavora/ and stamvex/). Each model gets the
+// expressions its data sheet drives and the attributes of a library part. Run it again after
+// changing the list below and commit the written ".prt" files.
+#include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/parts.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Model {
+    std::string folder;  // below standard/<unit>/
+    std::string file;    // without ".prt"
+    std::string component_name;
+    std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
+};
+
+const std::vector<Model> kModels = {
+    {"ejector", "ejector_pin", "EJECTOR_PIN",
+     {{"PIN_DIA", "3"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"HEAD_DIA", "6"}, {"HEAD_THK", "3"}},
+     {{"PIN_DIA", "0.125"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"HEAD_DIA", "0.25"}, {"HEAD_THK", "0.125"}}},
+    {"ejector", "shoulder_pin", "SHOULDER_PIN",
+     {{"PIN_DIA", "2"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"SHOULDER_DIA", "4"}, {"SHOULDER_LENGTH", "40"},
+      {"HEAD_DIA", "8"}, {"HEAD_THK", "4"}},
+     {{"PIN_DIA", "0.0625"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"SHOULDER_DIA", "0.125"},
+      {"SHOULDER_LENGTH", "1.5"}, {"HEAD_DIA", "0.3125"}, {"HEAD_THK", "0.125"}}},
+    {"screw", "shcs", "SHCS",
+     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
+    {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+    {"cooling", "cool_baffle", "COOL_BAFFLE",
+     {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}},
+     {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}}},
+};
+
+int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
+    tag_t part = NULL_TAG;
+    if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
+    for (const auto& [name, rhs] : exps) {
+        tag_t exp = NULL_TAG;
+        if (int rc = QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp)) return rc;
+    }
+    tag_t exp = NULL_TAG;
+    if (int rc = QX_EXP_create_in_part(part, "supp_pock=0", &exp)) return rc;
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", m.component_name.c_str());
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "2");
+    QX_ATTR_assign_string(part, "CATALOG", "");
+    if (m.folder == "cooling") QX_ATTR_assign_string(part, "ZB_COOLING_HOLE", "1");
+    int rc = QX_PART_save(part);
+    QX_PART_close(part, 0);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: stdpartgen DATA_DIR\n");
+        return 2;
+    }
+    std::string data = argv[1];
+    int failures = 0;
+    for (const char* tree : {"cavora", "stamvex"}) {
+        for (const Model& m : kModels) {
+            for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
+                std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
+                std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
+                if (int rc = write_model(path, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
+                    std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
+                    ++failures;
+                }
+            }
+        }
+    }
+    return failures ? 1 : 0;
+}
