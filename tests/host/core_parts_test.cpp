@@ -8,6 +8,7 @@
 #include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
+#include "core_model/core.h"
 #include "model/hooks.h"
 #include "model/objects.h"
 

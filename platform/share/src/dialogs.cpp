@@ -29,32 +29,3 @@ extern "C" int ORTZSHARE_question_dialog(const char* title, int type, int n_line
     return pressed;
 }
 
-extern "C" int zb_ask_attr_part(const char* title, char* part, char* value) {
-    if (part) part[0] = '\0';
-    if (value) value[0] = '\0';
-    if (!title) return -1;
-    tag_t found = 0;
-    if (TOOLING_ask_attribute_part(title, &found) != 0 || found == 0) return -1;
-    if (part) {
-        char name[QX_FSPEC_BUFSIZE] = "";
-        if (QX_PART_ask_file_name(found, name) != 0) return -1;
-        ortzshare::copy_bounded(part, QX_FSPEC_BUFSIZE, name);
-    }
-    if (value) {
-        QX_ATTR_value_t v{};
-        if (QX_ATTR_read_value(found, title, QX_ATTR_any, &v) == 0) {
-            std::string text;
-            if (v.string) text = v.string;
-            else if (v.type == QX_ATTR_real) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%g", v.real);
-                text = buf;
-            } else if (v.type != 0) {
-                text = std::to_string(v.integer);
-            }
-            ortzshare::copy_bounded(value, QX_FSPEC_BUFSIZE, text);
-            QX_free(v.string);
-        }
-    }
-    return 0;
-}

@@ -477,6 +477,20 @@ extern "C" int QX_VIEW_delete(tag_t view) {
     return 0;
 }
 
+extern "C" int QX_UI_set_cursor_view(int setting) {
+    QX_CHECK_FAIL("QX_UI_set_cursor_view");
+    DRAFT_REQUIRE(setting == 0 || setting == 1, QX_DRAFT_ERR_BAD_ARGUMENT);
+    store().cursor_view = setting;
+    return 0;
+}
+
+extern "C" int QX_UI_ask_cursor_view(int* setting) {
+    QX_CHECK_FAIL("QX_UI_ask_cursor_view");
+    DRAFT_REQUIRE(setting != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *setting = store().cursor_view;
+    return 0;
+}
+
 extern "C" int QX_KQ_create_cline_in_view(int count, const tag_t* views) {
     QX_CHECK_FAIL("QX_KQ_create_cline_in_view");
     DRAFT_REQUIRE(count >= 0 && (count == 0 || views != nullptr), QX_DRAFT_ERR_BAD_ARGUMENT);

@@ -19,6 +19,7 @@ const char* ORTZSHARE_button_label(const char* label);
 /* The part of the project carrying the assembly-node attribute `title` (the displayed assembly
    first, then the loaded parts): its file name into part (257 bytes; may be NULL) and the
    attribute's value as text into value (257 bytes; may be NULL). 0, or -1 when no part carries it. */
+/* zb_ask_attr_part: see ortzshare/libneeds_engine.h. */
 int zb_ask_attr_part(const char* title, char* part, char* value);
 
 #ifdef __cplusplus
