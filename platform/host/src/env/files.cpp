@@ -25,7 +25,7 @@ bool ends_with_part_extension(std::string_view name) {
     return name.size() >= 4 && same_file_name(name.substr(name.size() - 4), ".prt");
 }
 
-// The specification with the part extension added when the type asks for it.
+// The file specification with the part extension added when the type asks for it.
 std::string typed_spec(const char* spec, int type) {
     std::string text = spec != nullptr ? spec : "";
     if (type == QX_FILE_TYPE_PART && !text.empty() && !is_separator(text.back()) &&
