@@ -275,6 +275,24 @@ TEST_F(ExprStore, UndoPutsFormulasAndValuesBack) {
     EXPECT_EQ(value(b), 20);
 }
 
+TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
+    qx::Tag other = make_part("C:\\proj\\other.prt");
+    tag_t x = make(other, "X=4");
+    tag_t uses = make(part, "U=\"other\"::X*2");
+    EXPECT_EQ(value(uses), 8);
+    qx::expr_forget_part(other);
+    qx::part_store().parts.erase(other);
+    EXPECT_EQ(qx::alive_object(x), nullptr);
+    double v = 0;
+    EXPECT_EQ(QX_EXP_ask_value(uses, &v), QX_EXP_ERR_PART_NOT_LOADED);
+    EXPECT_EQ(QX_MODL_update(), QX_EXP_ERR_PART_NOT_LOADED);
+    // Loaded again, the reference resolves again.
+    qx::Tag again = make_part("C:\\proj\\OTHER.prt");
+    make(again, "X=5");
+    EXPECT_EQ(value(uses), 10);
+    EXPECT_EQ(QX_MODL_update(), 0);
+}
+
 TEST_F(ExprStore, NullArgumentsAreRefused) {
     tag_t a = make(part, "A=1");
     EXPECT_EQ(QX_EXP_ask_tag_of_name(part, nullptr, nullptr), QX_EXP_ERR_BAD_ARGUMENT);

@@ -255,6 +255,7 @@ TEST_F(ExprUpdate, PartFileSectionRoundTrip) {
     tag_t w = make(part, "W=L/2");
     qx::find_object(w)->handle = "EXP-W";
     ASSERT_EQ(QX_EXP_set_owner(w, feature), 0);
+    ASSERT_EQ(QX_EXP_set_descriptor(w, "Width"), 0);
     tag_t trial = 0;
     ASSERT_EQ(QX_EXP_create_nameless(part, "L*3", &trial), 0);
     (void)l;
@@ -270,6 +271,9 @@ TEST_F(ExprUpdate, PartFileSectionRoundTrip) {
     qx::Tag w2 = qx::expr_find(part, "W");
     EXPECT_EQ(qx::find_object(w2)->handle, "EXP-W");
     EXPECT_EQ(value(w2), 5);
+    char* descriptor = nullptr;
+    ASSERT_EQ(QX_EXP_ask_descriptor(w2, &descriptor), 0);
+    EXPECT_EQ(expr_test::take(descriptor), "Width");
     // The owner is found once the feature is made again with its handle.
     EXPECT_EQ(qx::expr_owner(w2), 0u);
     qx::Tag feature2 = qx::new_object(70, 0, part, "BLOCK(1)").tag;

@@ -98,6 +98,9 @@ int QX_EXP_ask_part_expressions(tag_t part, int* count, tag_t** exps);
 int QX_EXP_set_owner(tag_t exp, tag_t owner);
 int QX_EXP_ask_owner(tag_t exp, tag_t* owner);
 int QX_EXP_ask_owner_expressions(tag_t owner, int* count, tag_t** exps);
+/* The descriptor of an expression: a short text an owner gives it ("Diameter"); empty when none. */
+int QX_EXP_set_descriptor(tag_t exp, const char* descriptor);
+int QX_EXP_ask_descriptor(tag_t exp, char** descriptor);
 /* The names of the parts an expression refers to ("p" of "p"::x), each once, in order. */
 int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts);
 

@@ -211,6 +211,23 @@ int QX_EXP_ask_owner_expressions(tag_t owner, int* count, tag_t** exps) {
     return give_tags(qx::expr_of_owner(owner), count, exps);
 }
 
+int QX_EXP_set_descriptor(tag_t exp, const char* descriptor) {
+    QX_CHECK_FAIL("QX_EXP_set_descriptor");
+    if (descriptor == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
+    ExpressionRecord* rec = qx::find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    rec->descriptor = descriptor;
+    return 0;
+}
+
+int QX_EXP_ask_descriptor(tag_t exp, char** descriptor) {
+    QX_CHECK_FAIL("QX_EXP_ask_descriptor");
+    if (descriptor == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
+    const ExpressionRecord* rec = record(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    return give_text(rec->descriptor, descriptor);
+}
+
 int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts) {
     QX_CHECK_FAIL("QX_EXP_ask_referenced_parts");
     if (count == nullptr || parts == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;

@@ -33,6 +33,7 @@ void save_expression_section(Tag part, nlohmann::json& out) {
         const ExpressionRecord* rec = find_expression(tag);
         const ObjectHeader* header = find_object(tag);
         nlohmann::json entry = {{"name", rec->name}, {"rhs", rec->rhs}, {"handle", header->handle}};
+        if (!rec->descriptor.empty()) entry["descriptor"] = rec->descriptor;
         Tag owner = expr_owner(tag);
         if (owner != kNullTag) {
             entry["owner"] = find_object(owner)->handle;
@@ -53,6 +54,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         const std::string* rhs = entry.is_object() ? text_field(entry, "rhs") : nullptr;
         const std::string* handle = entry.is_object() ? text_field(entry, "handle") : nullptr;
         const std::string* owner = entry.is_object() ? text_field(entry, "owner") : nullptr;
+        const std::string* descriptor = entry.is_object() ? text_field(entry, "descriptor") : nullptr;
         if (name == nullptr || rhs == nullptr) {
             rc = QX_EXP_ERR_SYNTAX;
             break;
@@ -77,6 +79,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         rec.rhs = *rhs;
         set_formula(rec, std::move(formula));
         if (owner != nullptr) rec.owner_handle = *owner;
+        if (descriptor != nullptr) rec.descriptor = *descriptor;
         if (!name->empty()) store.names[part][*name] = header.tag;
         made.push_back(header.tag);
     }

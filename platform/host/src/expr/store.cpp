@@ -397,6 +397,19 @@ void expr_delete_owned_by(Tag owner) {
     for (Tag tag : expr_of_owner(owner)) expr_delete(tag, true);
 }
 
+void expr_forget_part(Tag part) {
+    ExpressionStore& store = expression_store();
+    std::erase_if(store.expressions, [part](const auto& entry) {
+        if (entry.second.part != part) return false;
+        if (ObjectHeader* header = find_object(entry.first)) header->status = kStatusDeleted;
+        return true;
+    });
+    store.names.erase(part);
+    std::erase(store.waiting, part);
+    ++store.generation;
+    ++store.names_generation;
+}
+
 int expr_set_owner(Tag exp, Tag owner) {
     ExpressionRecord* rec = find_expression(exp);
     if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;

@@ -25,6 +25,7 @@ struct ExpressionRecord {
     std::string owner_handle;      // owner as read from a part file, until the owner is found
     std::string name;              // empty: a nameless (trial) expression
     std::string rhs;               // as written, comment included
+    std::string descriptor;        // what the expression is for, as its owner describes it
     std::shared_ptr<const expr::Formula> formula;   // never null; set with set_formula
     bool interpart = false;        // the formula refers to another part
     // Value as last evaluated, valid while cache_generation equals the store's generation.
@@ -87,6 +88,9 @@ int expr_rename(Tag exp, const std::string& new_name);
 int expr_delete(Tag exp, bool force);
 // Deletes every expression of an owner (a feature that goes away).
 void expr_delete_owned_by(Tag owner);
+// Forgets every expression of a part (the part is closed); other parts' references to it no
+// longer resolve.
+void expr_forget_part(Tag part);
 // Attaches an expression to an owner object (0 detaches).
 int expr_set_owner(Tag exp, Tag owner);
 
