@@ -34,12 +34,15 @@ int give_tags(const std::vector<Tag>& tags, int* count, tag_t** out) {
         *count = 0;
         return error;
     }
-    for (size_t i = 0; i < tags.size(); ++i) array[i] = tags[i];
+    for (size_t i = 0; i < tags.size(); ++i)
+        array[i] = tags[i];
     *out = array;
     return 0;
 }
 
-const ExpressionRecord* record(tag_t exp) { return qx::find_expression(exp); }
+const ExpressionRecord* record(tag_t exp) {
+    return qx::find_expression(exp);
+}
 
 } // namespace
 
@@ -239,7 +242,8 @@ int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts) {
     for (const qx::expr::Reference& ref : rec->formula->refs) {
         if (!ref.interpart) continue;
         bool seen = false;
-        for (const char* n : names) seen = seen || ref.part == n;
+        for (const char* n : names)
+            seen = seen || ref.part == n;
         if (!seen) names.push_back(ref.part.c_str());
     }
     if (names.empty()) return 0;

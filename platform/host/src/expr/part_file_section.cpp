@@ -15,8 +15,8 @@ namespace {
 constexpr int kExpressionSectionOrder = 20;
 
 const Registrar expression_section([] {
-    register_part_file_section({"expressions", kExpressionSectionOrder, save_expression_section,
-                                load_expression_section});
+    register_part_file_section(
+        {"expressions", kExpressionSectionOrder, save_expression_section, load_expression_section});
 });
 
 const std::string* text_field(const nlohmann::json& entry, const char* key) {
@@ -38,7 +38,7 @@ void save_expression_section(Tag part, nlohmann::json& out) {
         if (owner != kNullTag) {
             entry["owner"] = find_object(owner)->handle;
         } else if (!rec->owner_handle.empty()) {
-            entry["owner"] = rec->owner_handle;   // owner not made again since the part was read
+            entry["owner"] = rec->owner_handle; // owner not made again since the part was read
         }
         out.push_back(std::move(entry));
     }
@@ -84,7 +84,8 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         made.push_back(header.tag);
     }
     if (rc != 0) {
-        for (Tag tag : made) expr_delete(tag, true);
+        for (Tag tag : made)
+            expr_delete(tag, true);
     }
     ++store.generation;
     ++store.names_generation;
