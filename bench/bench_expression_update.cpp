@@ -36,7 +36,8 @@ qx::Tag make_chained_part(int n, std::vector<tag_t>& exps) {
 
 void BM_CreateChainedExpressions(benchmark::State& state) {
     std::vector<tag_t> exps;
-    for (auto _ : state) make_chained_part(int(state.range(0)), exps);
+    for (auto _ : state)
+        make_chained_part(int(state.range(0)), exps);
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -76,6 +77,24 @@ void BM_UpdateAfterEdit(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CreateChainedExpressions)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_EvaluateAfterEdit)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_UpdateAfterEdit)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CreateChainedExpressions)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_EvaluateAfterEdit)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_UpdateAfterEdit)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

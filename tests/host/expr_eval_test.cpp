@@ -47,15 +47,22 @@ protected:
 
 TEST_F(ExprEval, ArithmeticAndPrecedence) {
     const Case cases[] = {
-        {"1+2*3", 7},         {"(1+2)*3", 9},       {"7-2-1", 4},          {"8/4/2", 1},
-        {"2^3^2", 512},       {"-2^2", -4},         {"2^-1", 0.5},         {"--3", 3},
-        {"+4", 4},            {"1.5e3", 1500},      {"2E-2", 0.02},        {".5+5.", 5.5},
-        {"1e+2", 100},        {" ( ( 1 ) ) ", 1},   {"10/4", 2.5},         {"2*-3", -6},
-        {"3>2", 1},           {"2>=3", 0},          {"2<=2", 1},           {"1==1", 1},
-        {"1!=1", 0},          {"!0", 1},            {"1<2 && 2<1", 0},     {"0 || 3", 1},
-        {"1+2<4", 1},         {"L // a comment", 10},
+        {"1+2*3", 7},      {"(1+2)*3", 9},
+        {"7-2-1", 4},      {"8/4/2", 1},
+        {"2^3^2", 512},    {"-2^2", -4},
+        {"2^-1", 0.5},     {"--3", 3},
+        {"+4", 4},         {"1.5e3", 1500},
+        {"2E-2", 0.02},    {".5+5.", 5.5},
+        {"1e+2", 100},     {" ( ( 1 ) ) ", 1},
+        {"10/4", 2.5},     {"2*-3", -6},
+        {"3>2", 1},        {"2>=3", 0},
+        {"2<=2", 1},       {"1==1", 1},
+        {"1!=1", 0},       {"!0", 1},
+        {"1<2 && 2<1", 0}, {"0 || 3", 1},
+        {"1+2<4", 1},      {"L // a comment", 10},
     };
-    for (const Case& c : cases) expect_value(c.rhs, c.want);
+    for (const Case& c : cases)
+        expect_value(c.rhs, c.want);
 }
 
 TEST_F(ExprEval, ConditionsTakeOnlyTheirBranch) {
@@ -68,19 +75,20 @@ TEST_F(ExprEval, ConditionsTakeOnlyTheirBranch) {
         {"if (0) (nothing_here) else (5)", 5},
         {"if (L>5) (1) else (2) + 10", 11},
     };
-    for (const Case& c : cases) expect_value(c.rhs, c.want);
+    for (const Case& c : cases)
+        expect_value(c.rhs, c.want);
 }
 
 TEST_F(ExprEval, FunctionsInDegrees) {
     const Case cases[] = {
-        {"abs(-3)", 3},         {"sqrt(16)", 4},       {"sin(30)", 0.5},       {"cos(60)", 0.5},
-        {"tan(45)", 1},         {"asin(1)", 90},       {"acos(0)", 90},        {"atan(1)", 45},
-        {"atan2(1,1)", 45},     {"min(3,1,2)", 1},     {"max(3, 1, 2)", 3},    {"min(5)", 5},
-        {"floor(-1.5)", -2},    {"ceil(1.2)", 2},      {"round(2.5)", 3},      {"round(-2.5)", -3},
-        {"trunc(-1.7)", -1},    {"ln(exp(2))", 2},     {"log(1)", 0},          {"log10(1000)", 3},
-        {"mod(7,3)", 1},        {"pi()", M_PI},        {"ABS(-1)", 1},         {"max(L,W)*2", 20},
+        {"abs(-3)", 3},      {"sqrt(16)", 4},     {"sin(30)", 0.5},    {"cos(60)", 0.5},   {"tan(45)", 1},
+        {"asin(1)", 90},     {"acos(0)", 90},     {"atan(1)", 45},     {"atan2(1,1)", 45}, {"min(3,1,2)", 1},
+        {"max(3, 1, 2)", 3}, {"min(5)", 5},       {"floor(-1.5)", -2}, {"ceil(1.2)", 2},   {"round(2.5)", 3},
+        {"round(-2.5)", -3}, {"trunc(-1.7)", -1}, {"ln(exp(2))", 2},   {"log(1)", 0},      {"log10(1000)", 3},
+        {"mod(7,3)", 1},     {"pi()", M_PI},      {"ABS(-1)", 1},      {"max(L,W)*2", 20},
     };
-    for (const Case& c : cases) expect_value(c.rhs, c.want);
+    for (const Case& c : cases)
+        expect_value(c.rhs, c.want);
 }
 
 TEST_F(ExprEval, NamesOfThePartAndOfOtherParts) {
@@ -98,7 +106,8 @@ TEST_F(ExprEval, NamesOfThePartAndOfOtherParts) {
         {"\"Plate_01.prt\"::T", 2},
         {"\"my-part 01\"::H+L", 17},
     };
-    for (const Case& c : cases) expect_value(c.rhs, c.want);
+    for (const Case& c : cases)
+        expect_value(c.rhs, c.want);
 
     // An expression of another part evaluates in its own part.
     make(plate, "U=T*3");
@@ -161,7 +170,8 @@ TEST_F(ExprEval, HostileNestingIsRefusedNotCrashed) {
     EXPECT_EQ(QX_EXP_evaluate_text(part, minus.c_str(), &v), QX_EXP_ERR_SYNTAX);
     // A long flat sum is fine up to the depth limit of the tree.
     std::string sum = "1";
-    for (int i = 0; i < 500; ++i) sum += "+1";
+    for (int i = 0; i < 500; ++i)
+        sum += "+1";
     ASSERT_EQ(QX_EXP_evaluate_text(part, sum.c_str(), &v), 0);
     EXPECT_EQ(v, 501);
 }

@@ -35,11 +35,11 @@ using ExprStore = ExprTest;
 
 TEST_F(ExprStore, CreateFindDefinitionAndDissect) {
     tag_t l = 0;
-    ASSERT_EQ(QX_EXP_create(" L = 10 // length", &l), 0);   // in the work part
+    ASSERT_EQ(QX_EXP_create(" L = 10 // length", &l), 0); // in the work part
     tag_t found = 0;
     EXPECT_EQ(QX_EXP_ask_tag_of_name(part, "L", &found), 0);
     EXPECT_EQ(found, l);
-    EXPECT_EQ(QX_EXP_ask_tag_of_name(part, "l", &found), 0);   // names keep their case
+    EXPECT_EQ(QX_EXP_ask_tag_of_name(part, "l", &found), 0); // names keep their case
     EXPECT_EQ(found, 0u);
     EXPECT_EQ(definition(l), "L=10 // length");
     EXPECT_EQ(value(l), 10);
@@ -78,16 +78,11 @@ TEST_F(ExprStore, CreateRefusesWhatCannotStand) {
         const char* text;
         int code;
     } refusals[] = {
-        {"L=5", QX_EXP_ERR_DUPLICATE_NAME},
-        {"2a=5", QX_EXP_ERR_BAD_NAME},
-        {"a:b=5", QX_EXP_ERR_BAD_NAME},
-        {"'a=5", QX_EXP_ERR_BAD_NAME},
-        {"=5", QX_EXP_ERR_BAD_NAME},
-        {"M=L+", QX_EXP_ERR_SYNTAX},
-        {"M=Q*2", QX_EXP_ERR_UNDEFINED_NAME},
-        {"M=\"missing\"::X", QX_EXP_ERR_PART_NOT_LOADED},
-        {"M=<ZB_VAR>::X", QX_EXP_ERR_TOKEN},
-        {"M=M+1", QX_EXP_ERR_UNDEFINED_NAME},
+        {"L=5", QX_EXP_ERR_DUPLICATE_NAME},    {"2a=5", QX_EXP_ERR_BAD_NAME},
+        {"a:b=5", QX_EXP_ERR_BAD_NAME},        {"'a=5", QX_EXP_ERR_BAD_NAME},
+        {"=5", QX_EXP_ERR_BAD_NAME},           {"M=L+", QX_EXP_ERR_SYNTAX},
+        {"M=Q*2", QX_EXP_ERR_UNDEFINED_NAME},  {"M=\"missing\"::X", QX_EXP_ERR_PART_NOT_LOADED},
+        {"M=<ZB_VAR>::X", QX_EXP_ERR_TOKEN},   {"M=M+1", QX_EXP_ERR_UNDEFINED_NAME},
         {"no equals sign", QX_EXP_ERR_SYNTAX},
     };
     for (const Refusal& r : refusals) {
@@ -128,21 +123,19 @@ TEST_F(ExprStore, EditsAreCheckedAndRefusalsChangeNothing) {
     tag_t c = make(part, "C=B*2");
     EXPECT_EQ(value(c), 4);
     ASSERT_EQ(QX_EXP_edit_right_side(a, "10"), 0);
-    EXPECT_EQ(value(c), 22);   // evaluated now, no update needed
+    EXPECT_EQ(value(c), 22); // evaluated now, no update needed
 
     struct Refusal {
         tag_t exp;
         const char* rhs;
         int code;
     } refusals[] = {
-        {a, "C+1", QX_EXP_ERR_CIRCULAR},   // A -> C -> B -> A
-        {b, "B", QX_EXP_ERR_CIRCULAR},
-        {a, "Q", QX_EXP_ERR_UNDEFINED_NAME},
-        {a, "1+", QX_EXP_ERR_SYNTAX},
-        {a, "{X}", QX_EXP_ERR_TOKEN},
-        {9999, "1", QX_EXP_ERR_NOT_EXPRESSION},
+        {a, "C+1", QX_EXP_ERR_CIRCULAR}, // A -> C -> B -> A
+        {b, "B", QX_EXP_ERR_CIRCULAR},   {a, "Q", QX_EXP_ERR_UNDEFINED_NAME},    {a, "1+", QX_EXP_ERR_SYNTAX},
+        {a, "{X}", QX_EXP_ERR_TOKEN},    {9999, "1", QX_EXP_ERR_NOT_EXPRESSION},
     };
-    for (const Refusal& r : refusals) EXPECT_EQ(QX_EXP_edit_right_side(r.exp, r.rhs), r.code) << r.rhs;
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(QX_EXP_edit_right_side(r.exp, r.rhs), r.code) << r.rhs;
     EXPECT_EQ(rhs_of(a), "10");
     EXPECT_EQ(value(c), 22);
 
@@ -166,7 +159,7 @@ TEST_F(ExprStore, RenameRewritesEveryReference) {
     tag_t text = make(part, "T=\"L\"");
     qx::Tag other = make_part("C:\\proj\\other.prt");
     tag_t remote = make(other, "R=25.4*\"base_plate\"::L+base_plate::L");
-    tag_t own = make(other, "L=5");   // a name of its own part, not the renamed one
+    tag_t own = make(other, "L=5"); // a name of its own part, not the renamed one
     tag_t own_use = make(other, "V=L");
 
     ASSERT_EQ(QX_EXP_rename(l, "Length"), 0);
@@ -193,7 +186,7 @@ TEST_F(ExprStore, RenameRewritesEveryReference) {
 
 TEST_F(ExprStore, DeleteIsRefusedWhileInUse) {
     tag_t a = make(part, "A=1");
-    tag_t b = make(part, "B=if (0) (A) else (2)");   // a use in a branch not taken still counts
+    tag_t b = make(part, "B=if (0) (A) else (2)"); // a use in a branch not taken still counts
     qx::Tag other = make_part("C:\\proj\\other.prt");
     tag_t remote = make(other, "R=\"base_plate\"::B");
 
@@ -230,8 +223,8 @@ TEST_F(ExprStore, ExpressionsOfAFeature) {
     EXPECT_EQ(QX_EXP_ask_owner(first, &owner), 0);
     EXPECT_EQ(owner, feature);
 
-    EXPECT_EQ(QX_EXP_delete(second), QX_EXP_ERR_IN_USE);   // belongs to the feature
-    qx::expr_delete_owned_by(feature);                      // the feature goes, its expressions too
+    EXPECT_EQ(QX_EXP_delete(second), QX_EXP_ERR_IN_USE); // belongs to the feature
+    qx::expr_delete_owned_by(feature);                   // the feature goes, its expressions too
     EXPECT_EQ(qx::alive_object(first), nullptr);
     EXPECT_EQ(qx::alive_object(second), nullptr);
     EXPECT_EQ(part_expressions(part).size(), 1u);
@@ -256,7 +249,7 @@ TEST_F(ExprStore, ReferencedPartsAreListedOnce) {
 TEST_F(ExprStore, UndoPutsFormulasAndValuesBack) {
     tag_t a = make(part, "A=1");
     tag_t b = make(part, "B=A*10");
-    EXPECT_EQ(value(b), 10);   // cached now
+    EXPECT_EQ(value(b), 10); // cached now
     qx::Snapshot mark = qx::take_snapshot();
 
     ASSERT_EQ(QX_EXP_edit_right_side(a, "5"), 0);
@@ -273,6 +266,24 @@ TEST_F(ExprStore, UndoPutsFormulasAndValuesBack) {
     // A change after the undo is seen (no stale value from before it).
     ASSERT_EQ(QX_EXP_edit_right_side(a, "2"), 0);
     EXPECT_EQ(value(b), 20);
+}
+
+TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
+    qx::Tag other = make_part("C:\\proj\\other.prt");
+    tag_t x = make(other, "X=4");
+    tag_t uses = make(part, "U=\"other\"::X*2");
+    EXPECT_EQ(value(uses), 8);
+    qx::expr_forget_part(other);
+    qx::part_store().parts.erase(other);
+    EXPECT_EQ(qx::alive_object(x), nullptr);
+    double v = 0;
+    EXPECT_EQ(QX_EXP_ask_value(uses, &v), QX_EXP_ERR_PART_NOT_LOADED);
+    EXPECT_EQ(QX_MODL_update(), QX_EXP_ERR_PART_NOT_LOADED);
+    // Loaded again, the reference resolves again.
+    qx::Tag again = make_part("C:\\proj\\OTHER.prt");
+    make(again, "X=5");
+    EXPECT_EQ(value(uses), 10);
+    EXPECT_EQ(QX_MODL_update(), 0);
 }
 
 TEST_F(ExprStore, NullArgumentsAreRefused) {

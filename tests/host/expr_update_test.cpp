@@ -65,7 +65,7 @@ TEST_F(ExprUpdate, CyclesAndBadValuesFailTheUpdate) {
         {{{"name", "A"}, {"rhs", "B+1"}}, {{"name", "B"}, {"rhs", "A*2"}}, {{"name", "C"}, {"rhs", "5"}}});
     ASSERT_EQ(qx::load_expression_section(part, section), 0);
     EXPECT_EQ(QX_MODL_update(), QX_EXP_ERR_CIRCULAR);
-    EXPECT_TRUE(recorder().parts.empty());   // a failed step stops the update of the part
+    EXPECT_TRUE(recorder().parts.empty()); // a failed step stops the update of the part
     tag_t a = 0, c = 0;
     QX_EXP_ask_tag_of_name(part, "A", &a);
     QX_EXP_ask_tag_of_name(part, "C", &c);
@@ -84,7 +84,7 @@ TEST_F(ExprUpdate, CyclesAndBadValuesFailTheUpdate) {
 TEST_F(ExprUpdate, DependentPartsFollowInOrder) {
     qx::Tag b = make_part("C:\\proj\\b.prt");
     qx::Tag c = make_part("C:\\proj\\c.prt");
-    qx::Tag d = make_part("C:\\proj\\d.prt");   // refers to nothing
+    qx::Tag d = make_part("C:\\proj\\d.prt"); // refers to nothing
     make(part, "X=1");
     make(b, "Y=base_plate::X*2");
     make(c, "Z=\"b\"::Y+\"base_plate\"::X");
@@ -93,7 +93,7 @@ TEST_F(ExprUpdate, DependentPartsFollowInOrder) {
     EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, b, c}));
 
     recorder().parts.clear();
-    EXPECT_EQ(QX_MODL_update_part(b), 0);   // b refers to the work part, which is not updated
+    EXPECT_EQ(QX_MODL_update_part(b), 0); // b refers to the work part, which is not updated
     EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{b, c}));
     EXPECT_EQ(QX_MODL_update_part(4242), QX_EXP_ERR_NO_PART);
 
@@ -116,7 +116,7 @@ TEST_F(ExprUpdate, LockAndDelayHoldUpdatesUntilTheInterpartUpdate) {
     EXPECT_EQ(JAXI_UPDATE_do_interpart_update(0), 0);
     EXPECT_TRUE(recorder().parts.empty());
     ASSERT_EQ(QX_MODL_set_update_lock(0), 0);
-    EXPECT_TRUE(recorder().parts.empty());   // unlocking runs nothing by itself
+    EXPECT_TRUE(recorder().parts.empty()); // unlocking runs nothing by itself
     EXPECT_EQ(JAXI_UPDATE_do_interpart_update(7), 0);
     EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, b}));
 
@@ -129,7 +129,7 @@ TEST_F(ExprUpdate, LockAndDelayHoldUpdatesUntilTheInterpartUpdate) {
     EXPECT_EQ(QX_MODL_do_session_update(), 0);
     EXPECT_EQ(recorder().parts, std::vector<qx::Tag>{b});
     recorder().parts.clear();
-    EXPECT_EQ(QX_MODL_do_session_update(), 0);   // nothing waits any more
+    EXPECT_EQ(QX_MODL_do_session_update(), 0); // nothing waits any more
     EXPECT_TRUE(recorder().parts.empty());
 
     int option = 0;
@@ -149,13 +149,15 @@ TEST_F(ExprUpdate, InjectedFailuresOfUpdateAndSetCalls) {
         {"JAXI_UPDATE_do_interpart_update", [](tag_t) { return JAXI_UPDATE_do_interpart_update(0); }},
         {"QX_EXP_edit_right_side", [](tag_t e) { return QX_EXP_edit_right_side(e, "2"); }},
         {"QX_EXP_edit_with_text", [](tag_t) { return QX_EXP_edit_with_text("A=2"); }},
-        {"QX_EXP_create", [](tag_t) {
+        {"QX_EXP_create",
+         [](tag_t) {
              tag_t t = 0;
              return QX_EXP_create("N=2", &t);
          }},
         {"QX_EXP_rename", [](tag_t e) { return QX_EXP_rename(e, "N"); }},
         {"QX_EXP_delete", [](tag_t e) { return QX_EXP_delete(e); }},
-        {"QX_EXP_ask_value", [](tag_t e) {
+        {"QX_EXP_ask_value",
+         [](tag_t e) {
              double v = 0;
              return QX_EXP_ask_value(e, &v);
          }},
@@ -214,7 +216,8 @@ TEST_F(ExprUpdate, JournalledLayerThrowsAndABatchStopsAtTheFirstThrow) {
     std::vector<std::pair<qx::Expression, std::string>> batch = {{a, "10"}, {b, "20"}, {c, "30"}};
     int caught = 0;
     try {
-        for (auto& [exp, rhs] : batch) exp.set_right_side(rhs);
+        for (auto& [exp, rhs] : batch)
+            exp.set_right_side(rhs);
     } catch (const qx::HostError& e) {
         caught = e.Code();
     }
@@ -255,6 +258,7 @@ TEST_F(ExprUpdate, PartFileSectionRoundTrip) {
     tag_t w = make(part, "W=L/2");
     qx::find_object(w)->handle = "EXP-W";
     ASSERT_EQ(QX_EXP_set_owner(w, feature), 0);
+    ASSERT_EQ(QX_EXP_set_descriptor(w, "Width"), 0);
     tag_t trial = 0;
     ASSERT_EQ(QX_EXP_create_nameless(part, "L*3", &trial), 0);
     (void)l;
@@ -265,11 +269,15 @@ TEST_F(ExprUpdate, PartFileSectionRoundTrip) {
     part = make_part("C:\\proj\\base_plate.prt");
     ASSERT_EQ(qx::load_expression_section(part, saved), 0);
     std::vector<std::string> defs;
-    for (qx::Tag t : qx::expr_of_part(part)) defs.push_back(definition(t));
+    for (qx::Tag t : qx::expr_of_part(part))
+        defs.push_back(definition(t));
     EXPECT_EQ(defs, (std::vector<std::string>{"L=10 // length", "T=\"steel\"", "W=L/2", "=L*3"}));
     qx::Tag w2 = qx::expr_find(part, "W");
     EXPECT_EQ(qx::find_object(w2)->handle, "EXP-W");
     EXPECT_EQ(value(w2), 5);
+    char* descriptor = nullptr;
+    ASSERT_EQ(QX_EXP_ask_descriptor(w2, &descriptor), 0);
+    EXPECT_EQ(expr_test::take(descriptor), "Width");
     // The owner is found once the feature is made again with its handle.
     EXPECT_EQ(qx::expr_owner(w2), 0u);
     qx::Tag feature2 = qx::new_object(70, 0, part, "BLOCK(1)").tag;

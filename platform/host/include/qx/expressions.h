@@ -35,19 +35,19 @@ typedef unsigned int tag_t;
 #endif
 
 /* Host codes of the expression module. */
-#define QX_EXP_ERR_SYNTAX 1050001        /* the right side is not a formula */
-#define QX_EXP_ERR_NOT_EXPRESSION 1050002 /* the tag is not an alive expression */
-#define QX_EXP_ERR_UNDEFINED_NAME 1050003 /* a name the formula uses is not an expression */
+#define QX_EXP_ERR_SYNTAX 1050001          /* the right side is not a formula */
+#define QX_EXP_ERR_NOT_EXPRESSION 1050002  /* the tag is not an alive expression */
+#define QX_EXP_ERR_UNDEFINED_NAME 1050003  /* a name the formula uses is not an expression */
 #define QX_EXP_ERR_PART_NOT_LOADED 1050004 /* a part the formula refers to is not loaded */
-#define QX_EXP_ERR_TOKEN 1050005         /* a "<...>" or "{...}" token is left in the formula */
-#define QX_EXP_ERR_TEXT_VALUE 1050006    /* a text expression has no number value */
-#define QX_EXP_ERR_MATH 1050007          /* division by zero, root of a negative number, ... */
-#define QX_EXP_ERR_BAD_NAME 1050008      /* not a valid expression name */
-#define QX_EXP_ERR_DUPLICATE_NAME 1050009 /* the part already has an expression of that name */
-#define QX_EXP_ERR_IN_USE 1050010        /* delete refused: another formula or a feature uses it */
-#define QX_EXP_ERR_NO_PART 1050011       /* no such loaded part, or no work part */
-#define QX_EXP_ERR_BAD_ARGUMENT 1050012  /* a null pointer where a value is needed */
-#define QX_EXP_ERR_UPDATE_LOCKED 1050013 /* reserved: the update is locked (see QX_MODL_update) */
+#define QX_EXP_ERR_TOKEN 1050005           /* a "<...>" or "{...}" token is left in the formula */
+#define QX_EXP_ERR_TEXT_VALUE 1050006      /* a text expression has no number value */
+#define QX_EXP_ERR_MATH 1050007            /* division by zero, root of a negative number, ... */
+#define QX_EXP_ERR_BAD_NAME 1050008        /* not a valid expression name */
+#define QX_EXP_ERR_DUPLICATE_NAME 1050009  /* the part already has an expression of that name */
+#define QX_EXP_ERR_IN_USE 1050010          /* delete refused: another formula or a feature uses it */
+#define QX_EXP_ERR_NO_PART 1050011         /* no such loaded part, or no work part */
+#define QX_EXP_ERR_BAD_ARGUMENT 1050012    /* a null pointer where a value is needed */
+#define QX_EXP_ERR_UPDATE_LOCKED 1050013   /* reserved: the update is locked (see QX_MODL_update) */
 /* The formula would refer back to itself (edits, creation), or the part holds a cycle (update).
    The library keeps a pair refused with this code and edits it again after all others. */
 #define QX_EXP_ERR_CIRCULAR 1050014
@@ -98,6 +98,9 @@ int QX_EXP_ask_part_expressions(tag_t part, int* count, tag_t** exps);
 int QX_EXP_set_owner(tag_t exp, tag_t owner);
 int QX_EXP_ask_owner(tag_t exp, tag_t* owner);
 int QX_EXP_ask_owner_expressions(tag_t owner, int* count, tag_t** exps);
+/* The descriptor of an expression: a short text an owner gives it ("Diameter"); empty when none. */
+int QX_EXP_set_descriptor(tag_t exp, const char* descriptor);
+int QX_EXP_ask_descriptor(tag_t exp, char** descriptor);
 /* The names of the parts an expression refers to ("p" of "p"::x), each once, in order. */
 int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts);
 

@@ -34,12 +34,15 @@ int give_tags(const std::vector<Tag>& tags, int* count, tag_t** out) {
         *count = 0;
         return error;
     }
-    for (size_t i = 0; i < tags.size(); ++i) array[i] = tags[i];
+    for (size_t i = 0; i < tags.size(); ++i)
+        array[i] = tags[i];
     *out = array;
     return 0;
 }
 
-const ExpressionRecord* record(tag_t exp) { return qx::find_expression(exp); }
+const ExpressionRecord* record(tag_t exp) {
+    return qx::find_expression(exp);
+}
 
 } // namespace
 
@@ -211,6 +214,23 @@ int QX_EXP_ask_owner_expressions(tag_t owner, int* count, tag_t** exps) {
     return give_tags(qx::expr_of_owner(owner), count, exps);
 }
 
+int QX_EXP_set_descriptor(tag_t exp, const char* descriptor) {
+    QX_CHECK_FAIL("QX_EXP_set_descriptor");
+    if (descriptor == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
+    ExpressionRecord* rec = qx::find_expression(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    rec->descriptor = descriptor;
+    return 0;
+}
+
+int QX_EXP_ask_descriptor(tag_t exp, char** descriptor) {
+    QX_CHECK_FAIL("QX_EXP_ask_descriptor");
+    if (descriptor == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
+    const ExpressionRecord* rec = record(exp);
+    if (rec == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    return give_text(rec->descriptor, descriptor);
+}
+
 int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts) {
     QX_CHECK_FAIL("QX_EXP_ask_referenced_parts");
     if (count == nullptr || parts == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
@@ -222,7 +242,8 @@ int QX_EXP_ask_referenced_parts(tag_t exp, int* count, char*** parts) {
     for (const qx::expr::Reference& ref : rec->formula->refs) {
         if (!ref.interpart) continue;
         bool seen = false;
-        for (const char* n : names) seen = seen || ref.part == n;
+        for (const char* n : names)
+            seen = seen || ref.part == n;
         if (!seen) names.push_back(ref.part.c_str());
     }
     if (names.empty()) return 0;

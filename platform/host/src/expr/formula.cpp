@@ -22,30 +22,55 @@ enum TokenKind : std::uint8_t { kEnd, kNum, kIdent, kPartRef, kText, kOp, kLPare
 
 // Operator codes, shared by tokens and nodes.
 enum Op : std::uint8_t {
-    kAdd = 1, kSub, kMul, kDiv, kPow, kNot, kLt, kLe, kGt, kGe, kEq, kNe, kAnd, kOr, kNeg, kPlus
+    kAdd = 1,
+    kSub,
+    kMul,
+    kDiv,
+    kPow,
+    kNot,
+    kLt,
+    kLe,
+    kGt,
+    kGe,
+    kEq,
+    kNe,
+    kAnd,
+    kOr,
+    kNeg,
+    kPlus
 };
 
 struct Token {
     TokenKind kind = kEnd;
     std::uint8_t op = 0;
     double number = 0;
-    std::string text;          // identifier, text, or part of a part reference
-    std::string name;          // name of a part reference
-    std::uint32_t offset = 0;  // of the identifier, or of the name of a part reference
+    std::string text;         // identifier, text, or part of a part reference
+    std::string name;         // name of a part reference
+    std::uint32_t offset = 0; // of the identifier, or of the name of a part reference
     std::uint32_t length = 0;
 };
 
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9') || c == '\''; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_ident_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_ident_char(char c) {
+    return is_ident_start(c) || (c >= '0' && c <= '9') || c == '\'';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A data-sheet token at `i` ("<" or "{", optional "#&*" markers, a name, ">" or "}").
 bool is_sheet_token(std::string_view s, size_t i) {
     size_t j = i + 1;
-    while (j < s.size() && (s[j] == '#' || s[j] == '&' || s[j] == '*')) ++j;
+    while (j < s.size() && (s[j] == '#' || s[j] == '&' || s[j] == '*'))
+        ++j;
     size_t start = j;
-    while (j < s.size() && (is_ident_char(s[j]) || s[j] == '.' || s[j] == '/')) ++j;
+    while (j < s.size() && (is_ident_char(s[j]) || s[j] == '.' || s[j] == '/'))
+        ++j;
     return j > start && j < s.size() && (s[j] == '>' || s[j] == '}');
 }
 
@@ -64,7 +89,8 @@ public:
     int run(std::vector<Token>& out) {
         int syntax = 0;
         while (true) {
-            while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
+            while (pos_ < s_.size() && is_space(s_[pos_]))
+                ++pos_;
             if (pos_ + 1 < s_.size() && s_[pos_] == '/' && s_[pos_ + 1] == '/') pos_ = s_.size();
             if (pos_ >= s_.size()) break;
             char c = s_[pos_];
@@ -99,21 +125,43 @@ private:
         if (c == '"') return quoted(t);
         t.kind = kOp;
         switch (c) {
-        case '+': t.op = kAdd; break;
-        case '-': t.op = kSub; break;
-        case '*': t.op = kMul; break;
-        case '/': t.op = kDiv; break;
-        case '^': t.op = kPow; break;
-        case '(': t.kind = kLParen; break;
-        case ')': t.kind = kRParen; break;
-        case ',': t.kind = kComma; break;
-        case '<': t.op = at("<=") ? kLe : kLt; break;
-        case '>': t.op = at(">=") ? kGe : kGt; break;
+        case '+':
+            t.op = kAdd;
+            break;
+        case '-':
+            t.op = kSub;
+            break;
+        case '*':
+            t.op = kMul;
+            break;
+        case '/':
+            t.op = kDiv;
+            break;
+        case '^':
+            t.op = kPow;
+            break;
+        case '(':
+            t.kind = kLParen;
+            break;
+        case ')':
+            t.kind = kRParen;
+            break;
+        case ',':
+            t.kind = kComma;
+            break;
+        case '<':
+            t.op = at("<=") ? kLe : kLt;
+            break;
+        case '>':
+            t.op = at(">=") ? kGe : kGt;
+            break;
         case '=':
             if (!at("==")) return QX_EXP_ERR_SYNTAX;
             t.op = kEq;
             break;
-        case '!': t.op = at("!=") ? kNe : kNot; break;
+        case '!':
+            t.op = at("!=") ? kNe : kNot;
+            break;
         case '&':
             if (!at("&&")) return QX_EXP_ERR_SYNTAX;
             t.op = kAnd;
@@ -122,7 +170,8 @@ private:
             if (!at("||")) return QX_EXP_ERR_SYNTAX;
             t.op = kOr;
             break;
-        default: return QX_EXP_ERR_SYNTAX;
+        default:
+            return QX_EXP_ERR_SYNTAX;
         }
         bool two = t.op == kLe || t.op == kGe || t.op == kEq || t.op == kNe || t.op == kAnd || t.op == kOr;
         pos_ += two ? 2 : 1;
@@ -131,17 +180,20 @@ private:
 
     int number(Token& t) {
         size_t start = pos_;
-        while (pos_ < s_.size() && is_digit(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && is_digit(s_[pos_]))
+            ++pos_;
         if (pos_ < s_.size() && s_[pos_] == '.') {
             ++pos_;
-            while (pos_ < s_.size() && is_digit(s_[pos_])) ++pos_;
+            while (pos_ < s_.size() && is_digit(s_[pos_]))
+                ++pos_;
         }
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
             size_t j = pos_ + 1;
             if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
             if (j < s_.size() && is_digit(s_[j])) {
                 pos_ = j;
-                while (pos_ < s_.size() && is_digit(s_[pos_])) ++pos_;
+                while (pos_ < s_.size() && is_digit(s_[pos_]))
+                    ++pos_;
             }
         }
         t.kind = kNum;
@@ -162,7 +214,8 @@ private:
         pos_ += 2;
         if (pos_ >= s_.size() || !is_ident_start(s_[pos_])) return QX_EXP_ERR_SYNTAX;
         size_t start = pos_;
-        while (pos_ < s_.size() && is_ident_char(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && is_ident_char(s_[pos_]))
+            ++pos_;
         t.kind = kPartRef;
         t.name.assign(s_.substr(start, pos_ - start));
         t.offset = std::uint32_t(start);
@@ -172,7 +225,8 @@ private:
 
     int identifier(Token& t) {
         size_t start = pos_;
-        while (pos_ < s_.size() && is_ident_char(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && is_ident_char(s_[pos_]))
+            ++pos_;
         t.text.assign(s_.substr(start, pos_ - start));
         if (at("::")) return part_tail(t);
         t.kind = kIdent;
@@ -200,12 +254,30 @@ private:
 struct FunctionInfo {
     std::uint8_t code;
     int min_args;
-    int max_args;   // -1: any number
+    int max_args; // -1: any number
 };
 
 enum Fn : std::uint8_t {
-    fAbs = 1, fSqrt, fSin, fCos, fTan, fAsin, fAcos, fAtan, fAtan2, fMin, fMax, fFloor, fCeil,
-    fRound, fTrunc, fExp, fLn, fLog10, fMod, fPi
+    fAbs = 1,
+    fSqrt,
+    fSin,
+    fCos,
+    fTan,
+    fAsin,
+    fAcos,
+    fAtan,
+    fAtan2,
+    fMin,
+    fMax,
+    fFloor,
+    fCeil,
+    fRound,
+    fTrunc,
+    fExp,
+    fLn,
+    fLog10,
+    fMod,
+    fPi
 };
 
 const FunctionInfo* find_function(const std::string& name) {
@@ -239,7 +311,7 @@ private:
     Formula& f_;
     size_t pos_ = 0;
     int nesting_ = 0;
-    std::vector<int> depth_;   // tree depth per node
+    std::vector<int> depth_; // tree depth per node
     std::map<std::pair<std::string, std::string>, std::uint32_t> slots_;
 
     const Token& peek() const { return toks_[pos_]; }
@@ -291,12 +363,25 @@ private:
 
     static int level_of(std::uint8_t op) {
         switch (op) {
-        case kOr: return 0;
-        case kAnd: return 1;
-        case kLt: case kLe: case kGt: case kGe: case kEq: case kNe: return 2;
-        case kAdd: case kSub: return 3;
-        case kMul: case kDiv: return 4;
-        default: return -1;
+        case kOr:
+            return 0;
+        case kAnd:
+            return 1;
+        case kLt:
+        case kLe:
+        case kGt:
+        case kGe:
+        case kEq:
+        case kNe:
+            return 2;
+        case kAdd:
+        case kSub:
+            return 3;
+        case kMul:
+        case kDiv:
+            return 4;
+        default:
+            return -1;
         }
     }
 
@@ -383,14 +468,15 @@ private:
             if (call) return parse_call(t, out);
             return reference({}, t.text, false, t, out);
         }
-        default: return QX_EXP_ERR_SYNTAX;   // a text in a formula, an operator, the end
+        default:
+            return QX_EXP_ERR_SYNTAX; // a text in a formula, an operator, the end
         }
     }
 
     int parse_if(std::int32_t& out) {
         Node n;
         n.kind = Node::kIf;
-        ++pos_;   // "("
+        ++pos_; // "("
         if (int rc = parse_or(n.a)) return rc;
         if (int rc = expect(kRParen)) return rc;
         if (++nesting_ > kMaxNesting) return QX_EXP_ERR_SYNTAX;
@@ -411,7 +497,7 @@ private:
     int parse_call(const Token& name, std::int32_t& out) {
         const FunctionInfo* fn = find_function(name.text);
         if (fn == nullptr) return QX_EXP_ERR_SYNTAX;
-        ++pos_;   // "("
+        ++pos_; // "("
         std::vector<std::int32_t> args;
         if (peek().kind != kRParen) {
             while (true) {
@@ -436,8 +522,10 @@ private:
 };
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -450,7 +538,9 @@ public:
     int eval(std::int32_t index, double& out) const {
         const Node& n = f_.nodes[size_t(index)];
         switch (n.kind) {
-        case Node::kNumber: out = n.number; break;
+        case Node::kNumber:
+            out = n.number;
+            break;
         case Node::kRef: {
             if (n.slot >= values_.size()) return QX_EXP_ERR_UNDEFINED_NAME;
             const RefValue& v = values_[n.slot];
@@ -478,23 +568,46 @@ public:
             }
             if (int rc = eval(n.b, b)) return rc;
             switch (n.op) {
-            case kAdd: out = a + b; break;
-            case kSub: out = a - b; break;
-            case kMul: out = a * b; break;
+            case kAdd:
+                out = a + b;
+                break;
+            case kSub:
+                out = a - b;
+                break;
+            case kMul:
+                out = a * b;
+                break;
             case kDiv:
                 if (b == 0) return QX_EXP_ERR_MATH;
                 out = a / b;
                 break;
-            case kPow: out = std::pow(a, b); break;
-            case kLt: out = a < b; break;
-            case kLe: out = a <= b; break;
-            case kGt: out = a > b; break;
-            case kGe: out = a >= b; break;
-            case kEq: out = a == b; break;
-            case kNe: out = a != b; break;
+            case kPow:
+                out = std::pow(a, b);
+                break;
+            case kLt:
+                out = a < b;
+                break;
+            case kLe:
+                out = a <= b;
+                break;
+            case kGt:
+                out = a > b;
+                break;
+            case kGe:
+                out = a >= b;
+                break;
+            case kEq:
+                out = a == b;
+                break;
+            case kNe:
+                out = a != b;
+                break;
             case kAnd:
-            case kOr: out = b != 0; break;
-            default: return QX_EXP_ERR_SYNTAX;
+            case kOr:
+                out = b != 0;
+                break;
+            default:
+                return QX_EXP_ERR_SYNTAX;
             }
             break;
         }
@@ -503,7 +616,8 @@ public:
             if (int rc = eval(n.a, c)) return rc;
             return eval(c != 0 ? n.b : n.c, out);
         }
-        case Node::kCall: return call(n, out);
+        case Node::kCall:
+            return call(n, out);
         }
         if (!std::isfinite(out)) return QX_EXP_ERR_MATH;
         return 0;
@@ -527,25 +641,62 @@ private:
             if (int rc = eval(f_.args[n.first_arg + i], x[i])) return rc;
         double a = x[0];
         switch (n.op) {
-        case fAbs: out = std::fabs(a); break;
-        case fSqrt: out = a < 0 ? NAN : std::sqrt(a); break;
-        case fSin: out = std::sin(a * kDeg); break;
-        case fCos: out = std::cos(a * kDeg); break;
-        case fTan: out = std::tan(a * kDeg); break;
-        case fAsin: out = std::asin(a) / kDeg; break;
-        case fAcos: out = std::acos(a) / kDeg; break;
-        case fAtan: out = std::atan(a) / kDeg; break;
-        case fAtan2: out = std::atan2(a, x[1]) / kDeg; break;
-        case fFloor: out = std::floor(a); break;
-        case fCeil: out = std::ceil(a); break;
-        case fRound: out = std::round(a); break;
-        case fTrunc: out = std::trunc(a); break;
-        case fExp: out = std::exp(a); break;
-        case fLn: out = a <= 0 ? NAN : std::log(a); break;
-        case fLog10: out = a <= 0 ? NAN : std::log10(a); break;
-        case fMod: out = x[1] == 0 ? NAN : std::fmod(a, x[1]); break;
-        case fPi: out = std::numbers::pi; break;
-        default: return QX_EXP_ERR_SYNTAX;
+        case fAbs:
+            out = std::fabs(a);
+            break;
+        case fSqrt:
+            out = a < 0 ? NAN : std::sqrt(a);
+            break;
+        case fSin:
+            out = std::sin(a * kDeg);
+            break;
+        case fCos:
+            out = std::cos(a * kDeg);
+            break;
+        case fTan:
+            out = std::tan(a * kDeg);
+            break;
+        case fAsin:
+            out = std::asin(a) / kDeg;
+            break;
+        case fAcos:
+            out = std::acos(a) / kDeg;
+            break;
+        case fAtan:
+            out = std::atan(a) / kDeg;
+            break;
+        case fAtan2:
+            out = std::atan2(a, x[1]) / kDeg;
+            break;
+        case fFloor:
+            out = std::floor(a);
+            break;
+        case fCeil:
+            out = std::ceil(a);
+            break;
+        case fRound:
+            out = std::round(a);
+            break;
+        case fTrunc:
+            out = std::trunc(a);
+            break;
+        case fExp:
+            out = std::exp(a);
+            break;
+        case fLn:
+            out = a <= 0 ? NAN : std::log(a);
+            break;
+        case fLog10:
+            out = a <= 0 ? NAN : std::log10(a);
+            break;
+        case fMod:
+            out = x[1] == 0 ? NAN : std::fmod(a, x[1]);
+            break;
+        case fPi:
+            out = std::numbers::pi;
+            break;
+        default:
+            return QX_EXP_ERR_SYNTAX;
         }
         return std::isfinite(out) ? 0 : QX_EXP_ERR_MATH;
     }

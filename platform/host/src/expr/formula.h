@@ -31,35 +31,35 @@ namespace qx::expr {
 
 // What a formula refers to: a name of the same part (part empty) or of another part.
 struct Reference {
-    std::string part;   // part name as written, quotes removed; empty: the same part
+    std::string part; // part name as written, quotes removed; empty: the same part
     std::string name;
     bool interpart = false;
 };
 
 // Where a reference is written in the right side (so that a rename can rewrite it).
 struct Occurrence {
-    std::uint32_t slot = 0;     // index into Formula::refs
-    std::uint32_t offset = 0;   // of the name in the right side
+    std::uint32_t slot = 0;   // index into Formula::refs
+    std::uint32_t offset = 0; // of the name in the right side
     std::uint32_t length = 0;
 };
 
 struct Node {
     enum Kind : std::uint8_t { kNumber, kRef, kUnary, kBinary, kCall, kIf } kind = kNumber;
-    std::uint8_t op = 0;        // operator or function code
-    double number = 0;          // kNumber
-    std::int32_t a = -1, b = -1, c = -1;   // operands (kIf: condition, then, else)
-    std::uint32_t slot = 0;     // kRef: index into Formula::refs
-    std::uint32_t first_arg = 0, arg_count = 0;   // kCall: indices into Formula::args
+    std::uint8_t op = 0;                        // operator or function code
+    double number = 0;                          // kNumber
+    std::int32_t a = -1, b = -1, c = -1;        // operands (kIf: condition, then, else)
+    std::uint32_t slot = 0;                     // kRef: index into Formula::refs
+    std::uint32_t first_arg = 0, arg_count = 0; // kCall: indices into Formula::args
 };
 
 struct Formula {
     std::vector<Node> nodes;
     std::vector<std::int32_t> args;
     std::int32_t root = -1;
-    std::vector<Reference> refs;          // distinct references
-    std::vector<Occurrence> occurrences;  // every place a reference is written
-    bool is_text = false;                 // a text expression
-    std::string text;                     // its value
+    std::vector<Reference> refs;         // distinct references
+    std::vector<Occurrence> occurrences; // every place a reference is written
+    bool is_text = false;                // a text expression
+    std::string text;                    // its value
 };
 
 // The value of one reference as the caller resolved it: 0 and a value, or the host code that

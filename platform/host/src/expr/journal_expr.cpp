@@ -9,7 +9,9 @@ namespace qx {
 
 namespace {
 
-[[noreturn]] void raise(int code) { throw HostError(code); }
+[[noreturn]] void raise(int code) {
+    throw HostError(code);
+}
 
 void check(const char* call) {
     if (int code = injected_failure(call)) raise(code);
@@ -28,9 +30,13 @@ const ExpressionRecord& alive(tag_t tag) {
 } // namespace
 
 
-std::string Expression::name() const { return alive(tag_).name; }
+std::string Expression::name() const {
+    return alive(tag_).name;
+}
 
-std::string Expression::right_side() const { return alive(tag_).rhs; }
+std::string Expression::right_side() const {
+    return alive(tag_).rhs;
+}
 
 std::string Expression::definition() const {
     const ExpressionRecord& rec = alive(tag_);
@@ -89,7 +95,8 @@ void ExpressionCollection::remove(const Expression& exp) {
 std::vector<Expression> ExpressionCollection::all() const {
     if (find_part(part_) == nullptr) raise(QX_EXP_ERR_NO_PART);
     std::vector<Expression> out;
-    for (Tag tag : expr_of_part(part_)) out.emplace_back(tag);
+    for (Tag tag : expr_of_part(part_))
+        out.emplace_back(tag);
     return out;
 }
 

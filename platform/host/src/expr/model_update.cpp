@@ -16,7 +16,8 @@ namespace {
 constexpr int kExpressionStepOrder = -1000;
 
 const Registrar expression_step([] {
-    register_update_step({"expressions", kExpressionStepOrder, [](Tag part) { return expr_update_part(part); }});
+    register_update_step(
+        {"expressions", kExpressionStepOrder, [](Tag part) { return expr_update_part(part); }});
 });
 
 void mark_waiting(Tag part) {
@@ -158,7 +159,7 @@ int QX_MODL_do_session_update(void) {
 }
 
 int JAXI_UPDATE_do_interpart_update(int mark) {
-    (void)mark;   // the undo mark the update belongs to; the update itself is the same
+    (void)mark; // the undo mark the update belongs to; the update itself is the same
     QX_CHECK_FAIL("JAXI_UPDATE_do_interpart_update");
     if (qx::updates_wait()) return 0;
     std::vector<qx::Tag> seeds = qx::expression_store().waiting;

@@ -15,8 +15,8 @@ namespace {
 constexpr int kExpressionSectionOrder = 20;
 
 const Registrar expression_section([] {
-    register_part_file_section({"expressions", kExpressionSectionOrder, save_expression_section,
-                                load_expression_section});
+    register_part_file_section(
+        {"expressions", kExpressionSectionOrder, save_expression_section, load_expression_section});
 });
 
 const std::string* text_field(const nlohmann::json& entry, const char* key) {
@@ -33,11 +33,12 @@ void save_expression_section(Tag part, nlohmann::json& out) {
         const ExpressionRecord* rec = find_expression(tag);
         const ObjectHeader* header = find_object(tag);
         nlohmann::json entry = {{"name", rec->name}, {"rhs", rec->rhs}, {"handle", header->handle}};
+        if (!rec->descriptor.empty()) entry["descriptor"] = rec->descriptor;
         Tag owner = expr_owner(tag);
         if (owner != kNullTag) {
             entry["owner"] = find_object(owner)->handle;
         } else if (!rec->owner_handle.empty()) {
-            entry["owner"] = rec->owner_handle;   // owner not made again since the part was read
+            entry["owner"] = rec->owner_handle; // owner not made again since the part was read
         }
         out.push_back(std::move(entry));
     }
@@ -54,6 +55,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         const std::string* rhs = entry.is_object() ? text_field(entry, "rhs") : nullptr;
         const std::string* handle = entry.is_object() ? text_field(entry, "handle") : nullptr;
         const std::string* owner = entry.is_object() ? text_field(entry, "owner") : nullptr;
+        const std::string* descriptor = entry.is_object() ? text_field(entry, "descriptor") : nullptr;
         if (name == nullptr || rhs == nullptr) {
             rc = QX_EXP_ERR_SYNTAX;
             break;
@@ -78,11 +80,13 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         rec.rhs = *rhs;
         set_formula(rec, std::move(formula));
         if (owner != nullptr) rec.owner_handle = *owner;
+        if (descriptor != nullptr) rec.descriptor = *descriptor;
         if (!name->empty()) store.names[part][*name] = header.tag;
         made.push_back(header.tag);
     }
     if (rc != 0) {
-        for (Tag tag : made) expr_delete(tag, true);
+        for (Tag tag : made)
+            expr_delete(tag, true);
     }
     ++store.generation;
     ++store.names_generation;

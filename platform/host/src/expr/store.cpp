@@ -11,7 +11,9 @@ namespace qx {
 
 namespace {
 
-char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower_char(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool same_text_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -78,7 +80,7 @@ public:
                     }
                     continue;
                 }
-                push(stack, dep->tag, store);   // invalidates `frame`
+                push(stack, dep->tag, store); // invalidates `frame`
                 descended = true;
                 break;
             }
@@ -95,7 +97,7 @@ public:
 private:
     struct Frame {
         ExpressionRecord* rec = nullptr;
-        size_t base = 0;    // of its reference slots in deps_ and rcs_
+        size_t base = 0; // of its reference slots in deps_ and rcs_
         size_t count = 0;
         size_t next = 0;
         bool cacheable = true;
@@ -278,8 +280,8 @@ Tag expr_owner(Tag exp) {
     if (rec->owner == kNullTag && !rec->owner_handle.empty()) {
         // Owner as read from a part file: the object of that handle in the same part, once made.
         for (auto& [tag, header] : object_table().objects) {
-            if (header.status == kStatusAlive && header.part == rec->part && header.handle == rec->owner_handle &&
-                tag != exp) {
+            if (header.status == kStatusAlive && header.part == rec->part &&
+                header.handle == rec->owner_handle && tag != exp) {
                 rec->owner = tag;
                 rec->owner_handle.clear();
                 break;
@@ -293,7 +295,8 @@ std::vector<Tag> expr_of_owner(Tag owner) {
     std::vector<Tag> out;
     if (owner == kNullTag) return out;
     std::vector<Tag> tags;
-    for (auto& [tag, rec] : expression_store().expressions) tags.push_back(tag);
+    for (auto& [tag, rec] : expression_store().expressions)
+        tags.push_back(tag);
     std::sort(tags.begin(), tags.end());
     for (Tag tag : tags)
         if (expr_owner(tag) == owner) out.push_back(tag);
@@ -348,12 +351,14 @@ int expr_rename(Tag exp, const std::string& new_name) {
             for (const expr::Occurrence& occ : f.occurrences)
                 if (refers_to(other.part, f.refs[occ.slot], *rec)) hits.push_back(&occ);
             if (hits.empty()) continue;
-            std::sort(hits.begin(), hits.end(),
-                      [](const expr::Occurrence* a, const expr::Occurrence* b) { return a->offset > b->offset; });
+            std::sort(hits.begin(), hits.end(), [](const expr::Occurrence* a, const expr::Occurrence* b) {
+                return a->offset > b->offset;
+            });
             std::string text = other.rhs;
-            for (const expr::Occurrence* occ : hits) text.replace(occ->offset, occ->length, new_name);
+            for (const expr::Occurrence* occ : hits)
+                text.replace(occ->offset, occ->length, new_name);
             auto formula = std::make_shared<expr::Formula>();
-            if (expr::parse_formula(text, *formula) != 0) continue;   // cannot happen: same shape
+            if (expr::parse_formula(text, *formula) != 0) continue; // cannot happen: same shape
             other.rhs = std::move(text);
             set_formula(other, std::move(formula));
             if (other.part != rec->part) touch(other.part, false);
@@ -394,7 +399,21 @@ int expr_delete(Tag exp, bool force) {
 }
 
 void expr_delete_owned_by(Tag owner) {
-    for (Tag tag : expr_of_owner(owner)) expr_delete(tag, true);
+    for (Tag tag : expr_of_owner(owner))
+        expr_delete(tag, true);
+}
+
+void expr_forget_part(Tag part) {
+    ExpressionStore& store = expression_store();
+    std::erase_if(store.expressions, [part](const auto& entry) {
+        if (entry.second.part != part) return false;
+        if (ObjectHeader* header = find_object(entry.first)) header->status = kStatusDeleted;
+        return true;
+    });
+    store.names.erase(part);
+    std::erase(store.waiting, part);
+    ++store.generation;
+    ++store.names_generation;
 }
 
 int expr_set_owner(Tag exp, Tag owner) {
@@ -455,7 +474,8 @@ std::vector<Tag> expr_parts_referenced_by(Tag part) {
         for (const expr::Reference& ref : rec.formula->refs) {
             if (!ref.interpart) continue;
             Tag p = expr_find_loaded_part(ref.part);
-            if (p != kNullTag && p != part && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+            if (p != kNullTag && p != part && std::find(out.begin(), out.end(), p) == out.end())
+                out.push_back(p);
         }
     }
     std::sort(out.begin(), out.end());
@@ -480,21 +500,36 @@ std::vector<Tag> expr_parts_referring_to(Tag part) {
 
 const char* expr_error_text(int code) {
     switch (code) {
-    case QX_EXP_ERR_SYNTAX: return "Syntax error in expression";
-    case QX_EXP_ERR_NOT_EXPRESSION: return "Object is not an expression";
-    case QX_EXP_ERR_UNDEFINED_NAME: return "Expression refers to an undefined name";
-    case QX_EXP_ERR_PART_NOT_LOADED: return "Expression refers to a part that is not loaded";
-    case QX_EXP_ERR_TOKEN: return "Expression holds an unresolved token";
-    case QX_EXP_ERR_TEXT_VALUE: return "String expression used as a number";
-    case QX_EXP_ERR_MATH: return "Expression cannot be evaluated";
-    case QX_EXP_ERR_BAD_NAME: return "Invalid expression name";
-    case QX_EXP_ERR_DUPLICATE_NAME: return "Expression name already exists";
-    case QX_EXP_ERR_IN_USE: return "Expression is in use";
-    case QX_EXP_ERR_NO_PART: return "No part for the expression";
-    case QX_EXP_ERR_BAD_ARGUMENT: return "Invalid argument";
-    case QX_EXP_ERR_UPDATE_LOCKED: return "Model update is locked";
-    case QX_EXP_ERR_CIRCULAR: return "Circular reference in expressions";
-    default: return nullptr;
+    case QX_EXP_ERR_SYNTAX:
+        return "Syntax error in expression";
+    case QX_EXP_ERR_NOT_EXPRESSION:
+        return "Object is not an expression";
+    case QX_EXP_ERR_UNDEFINED_NAME:
+        return "Expression refers to an undefined name";
+    case QX_EXP_ERR_PART_NOT_LOADED:
+        return "Expression refers to a part that is not loaded";
+    case QX_EXP_ERR_TOKEN:
+        return "Expression holds an unresolved token";
+    case QX_EXP_ERR_TEXT_VALUE:
+        return "String expression used as a number";
+    case QX_EXP_ERR_MATH:
+        return "Expression cannot be evaluated";
+    case QX_EXP_ERR_BAD_NAME:
+        return "Invalid expression name";
+    case QX_EXP_ERR_DUPLICATE_NAME:
+        return "Expression name already exists";
+    case QX_EXP_ERR_IN_USE:
+        return "Expression is in use";
+    case QX_EXP_ERR_NO_PART:
+        return "No part for the expression";
+    case QX_EXP_ERR_BAD_ARGUMENT:
+        return "Invalid argument";
+    case QX_EXP_ERR_UPDATE_LOCKED:
+        return "Model update is locked";
+    case QX_EXP_ERR_CIRCULAR:
+        return "Circular reference in expressions";
+    default:
+        return nullptr;
     }
 }
 

@@ -21,12 +21,13 @@ constexpr int kExpressionType = 84;
 struct ExpressionRecord {
     Tag tag = kNullTag;
     Tag part = kNullTag;
-    Tag owner = kNullTag;          // feature or other object the expression belongs to
-    std::string owner_handle;      // owner as read from a part file, until the owner is found
-    std::string name;              // empty: a nameless (trial) expression
-    std::string rhs;               // as written, comment included
-    std::shared_ptr<const expr::Formula> formula;   // never null; set with set_formula
-    bool interpart = false;        // the formula refers to another part
+    Tag owner = kNullTag;                         // feature or other object the expression belongs to
+    std::string owner_handle;                     // owner as read from a part file, until the owner is found
+    std::string name;                             // empty: a nameless (trial) expression
+    std::string rhs;                              // as written, comment included
+    std::string descriptor;                       // what the expression is for, as its owner describes it
+    std::shared_ptr<const expr::Formula> formula; // never null; set with set_formula
+    bool interpart = false;                       // the formula refers to another part
     // Value as last evaluated, valid while cache_generation equals the store's generation.
     double cache_value = 0;
     int cache_rc = 0;
@@ -43,22 +44,25 @@ struct ExpressionRecord {
 };
 
 struct ExpressionStore {
-    std::unordered_map<Tag, ExpressionRecord> expressions;   // listings sort by tag
-    std::map<Tag, std::unordered_map<std::string, Tag>> names;   // per part: name -> expression
-    std::uint64_t generation = 1;        // grows with every change of any formula or name
-    std::uint64_t names_generation = 1;  // grows with every change of the names of a part
+    std::unordered_map<Tag, ExpressionRecord> expressions;     // listings sort by tag
+    std::map<Tag, std::unordered_map<std::string, Tag>> names; // per part: name -> expression
+    std::uint64_t generation = 1;       // grows with every change of any formula or name
+    std::uint64_t names_generation = 1; // grows with every change of the names of a part
     // Model update state.
     bool update_locked = false;
     bool session_delayed = false;
     int update_fail_option = 0;
-    std::vector<Tag> waiting;       // parts waiting for the update, in the order they came
+    std::vector<Tag> waiting; // parts waiting for the update, in the order they came
 };
 
-inline ExpressionStore& expression_store() { return state<ExpressionStore>(); }
+inline ExpressionStore& expression_store() {
+    return state<ExpressionStore>();
+}
 
 inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formula> formula) {
     rec.interpart = false;
-    for (const expr::Reference& ref : formula->refs) rec.interpart = rec.interpart || ref.interpart;
+    for (const expr::Reference& ref : formula->refs)
+        rec.interpart = rec.interpart || ref.interpart;
     rec.formula = std::move(formula);
     rec.deps_generation = 0;
 }
@@ -87,6 +91,9 @@ int expr_rename(Tag exp, const std::string& new_name);
 int expr_delete(Tag exp, bool force);
 // Deletes every expression of an owner (a feature that goes away).
 void expr_delete_owned_by(Tag owner);
+// Forgets every expression of a part (the part is closed); other parts' references to it no
+// longer resolve.
+void expr_forget_part(Tag part);
 // Attaches an expression to an owner object (0 detaches).
 int expr_set_owner(Tag exp, Tag owner);
 
