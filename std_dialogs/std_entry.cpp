@@ -19,6 +19,7 @@
 #include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/libneeds_preferences.h"
+#include "qx/libneeds_std_library.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
@@ -39,6 +40,7 @@ constexpr int kLayer99 = 99;
 constexpr int kObjectAlive = 3;
 constexpr const char* kTitle = "Standard Part Management";
 constexpr const char* kStdPartClass = "OKV::ToolingUI::UICompStandardPart";
+constexpr const char* kEntryName = "TQMOLD_STANDARD_PART";
 
 // Module state of the entry. The layer status is the host's code; 2 until the first save.
 int g_layer99_status = 2;
@@ -186,7 +188,22 @@ int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* 
 
 int exit_callback() { return ToolingUI_ExitStandardPartFunction(0); }
 
+// The host's library collection gets the host's hooks, the entry name and the library type of
+// the application; then the host's standard-part command class runs.
 void host_road() {
+    int present = 0;
+    if (QX_TOOLING_ask_std_collection(&present) != 0 || !present) return;
+    int old_type = 0;
+    QX_TOOLING_ask_std_library_type(&old_type);
+    QX_TOOLING_set_std_hooks(KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, kEntryName);
+    int app = TOOLING_get_wizard_type();
+    int type = app == 1 ? 1 : app == 2 ? 11 : app == 5 ? 21 : old_type;
+    QX_TOOLING_set_std_library_type(type);
+    if (type != old_type) QX_TOOLING_set_std_last_library_path(app, "");
+    int count = 0;
+    QX_TOOLING_ask_std_library_count(app, &count);
+    for (int i = 0; i < count; ++i)
+        QX_TOOLING_set_std_library_hooks(app, i, KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, kEntryName);
     UIFW_set_command_class(kStdPartClass);
     TQUI_enter_global_da2(nullptr, UIFW_launch_named_command, ToolingUI_EnterStandardPartFunction, exit_callback);
 }

@@ -8,6 +8,7 @@
 #include "qx/attributes.h"
 #include "qx/command_class.h"
 #include "qx/layers.h"
+#include "qx/libneeds_std_library.h"
 #include "qx/transcript.h"
 
 #include <cstring>
@@ -170,6 +171,37 @@ TEST_F(Entry, HostRoadRunsTheCommandClass) {
     int env = 0;
     RTENV_ask_env(&env);
     EXPECT_EQ(env, 5);  // the host road does not switch back
+}
+
+TEST_F(Entry, HostRoadPreparesTheLibraryCollection) {
+    make("work.prt");
+    set_app(2);
+    QX_TEST_add_std_library(2, "die parts");
+    QX_TOOLING_set_std_last_library_path(2, "C:\\old");
+    KQ_STD_entry();
+    int type = 0;
+    QX_TOOLING_ask_std_library_type(&type);
+    EXPECT_EQ(type, 11);
+    char path[257], entry[133];
+    QX_TOOLING_ask_std_last_library_path(2, path);
+    EXPECT_STREQ(path, "");  // the type changed
+    QX_TOOLING_std_hook_f post = nullptr, pre = nullptr;
+    QX_TOOLING_ask_std_library_hooks(2, 0, &post, &pre, entry);
+    EXPECT_EQ(post, &KRUNAVStandardPartPostProcessFun);
+    EXPECT_EQ(pre, &KRUNAVStandardPartPreFilterFun);
+    EXPECT_STREQ(entry, "TQMOLD_STANDARD_PART");
+    // Another application code keeps the type; without a collection nothing runs.
+    set_app(4);
+    QX_TOOLING_set_std_last_library_path(4, "kept");
+    KQ_STD_entry();
+    QX_TOOLING_ask_std_library_type(&type);
+    EXPECT_EQ(type, 11);
+    QX_TOOLING_ask_std_last_library_path(4, path);
+    EXPECT_STREQ(path, "kept");
+    QX_TEST_set_std_collection_present(0);
+    qx::clear_transcript();
+    KQ_STD_entry();
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::CommandClass, "UICompStandardPart"));
 }
 
 TEST_F(Entry, ClassicRoadOpensTheDialogOfTheApplication) {

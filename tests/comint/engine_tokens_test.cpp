@@ -360,3 +360,19 @@ TEST_F(Tokens, PocketSwitch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Tokens, ManagedModeNames) {
+    char number[133], revision[133];
+    EXPECT_FALSE(zb_ask_tqmgr_decode_name1("@DB/1234/A", number, revision));  // not managed
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    EXPECT_TRUE(zb_ask_tqmgr_decode_name1("@DB/1234/A", number, revision));
+    EXPECT_STREQ(number, "1234");
+    EXPECT_STREQ(revision, "A");
+    EXPECT_FALSE(zb_ask_tqmgr_decode_name1("plain.prt", number, revision));
+    EXPECT_FALSE(zb_ask_tqmgr_decode_name1(nullptr, number, revision));
+}
+
+} // namespace
