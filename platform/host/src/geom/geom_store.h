@@ -172,10 +172,11 @@ int ensure_built(Tag part);
 int rebuild_part(Tag part);
 void mark_dirty(Tag part);
 
-// Adds a feature to a part (in order) and returns it; the caller fills its definition.
-Feature& add_feature(Tag part, FeatureKind kind);
-// Makes a new body object for a feature.
-Body& add_body(Tag part, Tag feature, bool sheet);
+// Adds a feature to a part (in order) and returns it; the caller fills its definition. `existing`:
+// an object the part file already made for it (0: a new object).
+Feature& add_feature(Tag part, FeatureKind kind, Tag existing = kNullTag);
+// Makes a new body object for a feature (or takes `existing`).
+Body& add_body(Tag part, Tag feature, bool sheet, Tag existing = kNullTag);
 
 // The shape of an object for the measurement calls: a body, face, edge, curve or point, in the
 // coordinates of its part. Empty when the tag is none of these.

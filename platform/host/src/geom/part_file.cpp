@@ -84,7 +84,7 @@ void save_section(Tag part, json& out) {
     for (auto& [tag, c] : st.curves) {
         if (c.part != part || c.feature != kNullTag || alive_object(tag) == nullptr) continue;
         free_curves[tag] = static_cast<int>(curves.size());
-        curves.push_back({{"kind", c.kind}, {"data", c.data}});
+        curves.push_back({{"kind", c.kind}, {"data", c.data}, {"object", object_ref(tag)}});
     }
     out["curves"] = curves;
     json features = json::array();
@@ -93,6 +93,9 @@ void save_section(Tag part, json& out) {
             Feature& f = st.features[t];
             json jf;
             jf["serial"] = f.serial;
+            jf["object"] = object_ref(t);
+            auto result = f.refs.find("result");
+            if (result != f.refs.end() && !result->second.empty()) jf["result_object"] = object_ref(result->second.front());
             jf["type"] = feature_type_text(f.kind);
             jf["exprs"] = f.exprs;
             jf["vecs"] = f.vecs;
@@ -116,12 +119,19 @@ void save_section(Tag part, json& out) {
             }
             if (makes_body(f.kind)) {
                 auto b = st.bodies.find(f.body);
-                if (b != st.bodies.end())
-                    jf["body"] = {{"colour", b->second.colour},
-                                  {"layer", b->second.layer},
-                                  {"blank", b->second.blank},
-                                  {"sheet", b->second.sheet},
-                                  {"wire", b->second.wire}};
+                if (b != st.bodies.end()) {
+                    // The faces and edges by key with the objects the file keeps for them, so
+                    // that what refers to them (attributes, handles) finds them again.
+                    json faces = json::object(), edges = json::object();
+                    for (auto& [key, tag] : b->second.face_tags)
+                        if (alive_object(tag) != nullptr) faces[key] = object_ref(tag);
+                    for (auto& [key, tag] : b->second.edge_tags)
+                        if (alive_object(tag) != nullptr) edges[key] = object_ref(tag);
+                    jf["body"] = {{"colour", b->second.colour}, {"layer", b->second.layer},
+                                  {"blank", b->second.blank},   {"sheet", b->second.sheet},
+                                  {"wire", b->second.wire},     {"object", object_ref(f.body)},
+                                  {"faces", faces},             {"edges", edges}};
+                }
             }
             features.push_back(jf);
         }
@@ -130,11 +140,14 @@ void save_section(Tag part, json& out) {
 }
 
 // A face or edge tag for a key of a body, made ahead of the build that will fill it in.
-Tag named_topology(Body& body, const std::string& key, bool face) {
+Tag named_topology(Body& body, const std::string& key, bool face, Tag existing = kNullTag) {
     auto& tags = face ? body.face_tags : body.edge_tags;
     Tag& tag = tags[key];
     if (tag == kNullTag) {
-        ObjectHeader& h = new_object(kBodyType, face ? kFaceSubtype : kEdgeSubtype, body.part);
+        ObjectHeader* found = existing == kNullTag ? nullptr : find_object(existing);
+        ObjectHeader& h = found != nullptr && found->part == body.part && found->type == kBodyType
+                              ? *found
+                              : new_object(kBodyType, face ? kFaceSubtype : kEdgeSubtype, body.part);
         h.status = kStatusDeleted; // not there until built
         tag = h.tag;
         if (face) {
@@ -207,7 +220,7 @@ TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
 
 int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
-    if (in.is_null()) return 0;          // a part without features
+    if (in.is_null()) return 0; // a part without features
     try {
         GeomStore& st = store();
         PartGeom& pg = st.parts[part];
@@ -215,7 +228,9 @@ int load_section(Tag part, const json& in) {
         for (const json& jc : in.value("curves", json::array())) {
             int kind = jc.at("kind").get<int>();
             std::vector<double> data = jc.at("data").get<std::vector<double>>();
-            ObjectHeader& h = new_object(kind, 0, part);
+            Tag existing = jc.contains("object") ? object_from_ref(jc["object"]) : kNullTag;
+            ObjectHeader* found = existing == kNullTag ? nullptr : find_object(existing);
+            ObjectHeader& h = found != nullptr && found->part == part && found->type == kind ? *found : new_object(kind, 0, part);
             CurveRec& c = st.curves[h.tag];
             c.tag = h.tag;
             c.part = part;
@@ -231,7 +246,7 @@ int load_section(Tag part, const json& in) {
         for (const json& jf : features) {
             FeatureKind kind;
             if (!feature_kind_from_text(jf.at("type").get<std::string>(), kind)) return kBadSection;
-            Feature& f = add_feature(part, kind);
+            Feature& f = add_feature(part, kind, jf.contains("object") ? object_from_ref(jf["object"]) : kNullTag);
             f.serial = jf.at("serial").get<int>();
             if (ObjectHeader* h = find_object(f.tag))
                 h->name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
@@ -249,19 +264,26 @@ int load_section(Tag part, const json& in) {
             }
             if (makes_body(kind)) {
                 const json jb = jf.value("body", json::object());
-                Body& b = add_body(part, f.tag, jb.value("sheet", false));
+                Body& b = add_body(part, f.tag, jb.value("sheet", false),
+                                   jb.contains("object") ? object_from_ref(jb["object"]) : kNullTag);
                 b.wire = jb.value("wire", false);
                 b.colour = jb.value("colour", 87);
                 b.layer = jb.value("layer", 1);
                 b.blank = jb.value("blank", false);
                 st.features[f.tag].body = b.tag;
+                const json faces = jb.value("faces", json::object());
+                for (auto& [key, ref] : faces.items()) named_topology(b, key, true, object_from_ref(ref));
+                const json edges = jb.value("edges", json::object());
+                for (auto& [key, ref] : edges.items()) named_topology(b, key, false, object_from_ref(ref));
             }
             int result_kind = kind == FeatureKind::SmartPoint || kind == FeatureKind::DatumPoint ? kPointType
                               : kind == FeatureKind::DatumPlane                                  ? kDatumPlaneType
                               : kind == FeatureKind::LinkedCurve                                 ? kLineType
                                                                                                  : 0;
             if (result_kind != 0) {
-                ObjectHeader& h = new_object(result_kind, 0, part);
+                Tag existing = jf.contains("result_object") ? object_from_ref(jf["result_object"]) : kNullTag;
+                ObjectHeader* found = existing == kNullTag ? nullptr : find_object(existing);
+                ObjectHeader& h = found != nullptr && found->part == part ? *found : new_object(result_kind, 0, part);
                 CurveRec& c = st.curves[h.tag];
                 c.tag = h.tag;
                 c.part = part;

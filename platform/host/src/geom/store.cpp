@@ -94,9 +94,19 @@ CurveRec* find_curve(Tag tag) {
 
 void mark_dirty(Tag part) { store().parts[part].dirty = true; }
 
-Feature& add_feature(Tag part, FeatureKind kind) {
+// The object the part file made for a geometry object, or a new one.
+static ObjectHeader& adopt_or_make(Tag existing, int type, int subtype, Tag part) {
+    ObjectHeader* header = existing == kNullTag ? nullptr : find_object(existing);
+    if (header != nullptr && header->part == part && header->type == type) {
+        header->subtype = subtype;
+        return *header;
+    }
+    return new_object(type, subtype, part);
+}
+
+Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     PartGeom& pg = store().parts[part];
-    ObjectHeader& header = new_object(kFeatureType, 0, part);
+    ObjectHeader& header = adopt_or_make(existing, kFeatureType, 0, part);
     Feature& f = store().features[header.tag];
     f.tag = header.tag;
     f.part = part;
@@ -108,8 +118,8 @@ Feature& add_feature(Tag part, FeatureKind kind) {
     return f;
 }
 
-Body& add_body(Tag part, Tag feature, bool sheet) {
-    ObjectHeader& header = new_object(kBodyType, kBodySubtype, part);
+Body& add_body(Tag part, Tag feature, bool sheet, Tag existing) {
+    ObjectHeader& header = adopt_or_make(existing, kBodyType, kBodySubtype, part);
     Body& body = store().bodies[header.tag];
     body.tag = header.tag;
     body.part = part;
