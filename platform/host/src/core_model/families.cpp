@@ -150,7 +150,7 @@ extern "C" int QX_FAM_create_family(tag_t template_part, const char* name, int n
     }
     ObjectHeader& h = new_object(QX_family_type, 0, template_part, name);
     families().families[h.tag] = std::move(f);
-    part->modified = true;
+    note_part_modified(template_part);
     *family = h.tag;
     return 0;
 }
@@ -167,7 +167,7 @@ extern "C" int QX_FAM_add_member(tag_t family, const char** values) {
     for (const auto& m : f->members)
         if (m[size_t(f->name_column)] == name) return QX_ERR_refused;
     f->members.push_back(std::move(row));
-    if (PartRecord* p = find_part(f->template_part)) p->modified = true;
+    note_part_modified(f->template_part);
     return 0;
 }
 
