@@ -137,19 +137,16 @@ public:
 // deleted as constraints; other objects as the host update deletes them (delete methods of
 // linked user-defined objects run). When a delete fails, the model goes back to the undo mark
 // given (0: no mark, what was deleted stays deleted) and the failure is thrown; the list is
-// emptied either way.
+// emptied either way. The list belongs to the session (a host reset empties it).
 class UpdateManager : public JournalCollection {
 public:
     std::string ClassName() const override { return "Update"; }
     void AddToDeleteList(tag_t object);
     void AddToDeleteList(const std::vector<tag_t>& objects);
-    size_t DeleteListSize() const { return delete_list_.size(); }
-    void ClearDeleteList() { delete_list_.clear(); }
+    size_t DeleteListSize() const;
+    void ClearDeleteList();
     // Answers the number of objects deleted.
     int DoUpdate(int undo_mark);
-
-private:
-    std::vector<tag_t> delete_list_;
 };
 
 // "Assemblies.Component": the constraints of a component (a part occurrence).

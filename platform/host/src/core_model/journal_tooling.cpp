@@ -26,6 +26,11 @@ struct CloneSettings {   // session settings: kept across undo
     std::string name_text;
 };
 
+struct DeleteList {   // the "Update" interface's list; an undo keeps it, a reset empties it
+    std::vector<tag_t> objects;
+};
+std::vector<tag_t>& delete_list() { return state<DeleteList>().objects; }
+
 struct RememberedConstraint {
     int type = 0;
     Tag object = kNullTag;
@@ -88,6 +93,7 @@ int section_load(Tag part, const nlohmann::json& in) {
 
 Registrar registrar([] {
     keep_across_undo<CloneSettings>();
+    keep_across_undo<DeleteList>();
     register_delete_hook(&on_delete);
     register_part_file_section({"remembered_constraints", 90, &section_save, &section_load});
     RegisterCollection("Tooling.AddReusablePartCollection",
@@ -274,8 +280,12 @@ tag_t ConceptPositionBuilder::Commit() {
 void UpdateManager::AddToDeleteList(tag_t object) {
     JournalCheck("Update.AddToDeleteList");
     if (alive_object(object) == nullptr) throw HostError(QX_ERR_invalid_tag, "Update.AddToDeleteList");
-    delete_list_.push_back(object);
+    delete_list().push_back(object);
 }
+
+size_t UpdateManager::DeleteListSize() const { return delete_list().size(); }
+
+void UpdateManager::ClearDeleteList() { delete_list().clear(); }
 
 void UpdateManager::AddToDeleteList(const std::vector<tag_t>& objects) {
     for (tag_t object : objects) AddToDeleteList(object);
@@ -283,7 +293,7 @@ void UpdateManager::AddToDeleteList(const std::vector<tag_t>& objects) {
 
 int UpdateManager::DoUpdate(int undo_mark) {
     std::vector<tag_t> list;
-    list.swap(delete_list_);
+    list.swap(delete_list());
     int rc = injected_failure("Update.DoUpdate");
     for (size_t i = 0; rc == 0 && i < list.size(); ++i) {
         if (alive_object(list[i]) == nullptr) continue;   // gone with an earlier one
