@@ -64,6 +64,12 @@ int PART_ask_part_of_filename(const char* name, tag_t* part);
 int QX_PART_is_loaded(const char* name);
 int QX_PART_ask_load_state(tag_t part, int* state);
 int QX_PART_load_fully(tag_t part);
+/* Loads what a complete update of a part needs: the part and every component part below it,
+   fully (components not loaded yet are loaded from the folders the assembly options name, even
+   while the options leave components unloaded). `reserved`, `option` and `quiet` are kept for
+   the caller's form. Parts that cannot be loaded are passed over; the answer is 0 unless the
+   part itself is not loaded. */
+int DUC_load_for_complete_update(tag_t part, void* reserved, int option, int quiet);
 
 int QX_PART_ask_units(tag_t part, int* units);
 /* Part status: a value the library sets and reads; kept in the part file (0 for a new part). */
