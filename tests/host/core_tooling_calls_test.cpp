@@ -5,6 +5,9 @@
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/geometric_expressions.h"
+#include "qx/memory.h"
 #include "qx/layers.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
@@ -117,6 +120,40 @@ TEST_F(CoreToolingCalls, ContextPointAdjustmentFromTheWcsToTheModel) {
     EXPECT_NEAR(out[0], 10.0, 1e-12);
     EXPECT_NEAR(out[1], 1.0, 1e-12);
     EXPECT_EQ(QX_CSYS_adjust_context_point(3, in, 5, out), QX_ERR_bad_argument);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CoreToolingCalls, GeometricExpressionsTakeTheNextFreePName) {
+    tag_t part = make("plate.prt");
+    tag_t taken = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "p0=1", &taken), 0);
+    const double a[3] = {0, 0, 0}, b[3] = {30, 40, 0}, c[3] = {0, 0, 5};
+    tag_t line = NULL_TAG, point = NULL_TAG;
+    ASSERT_EQ(QX_CURVE_create_line(a, b, &line), 0);
+    ASSERT_EQ(QX_CURVE_create_point(c, &point), 0);
+    tag_t length = NULL_TAG, distance = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_length(line, &length), 0);
+    ASSERT_EQ(QX_EXP_create_distance(point, line, &distance), 0);
+    char* name = nullptr;
+    ASSERT_EQ(QX_EXP_ask_name(length, &name), 0);
+    EXPECT_STREQ(name, "p1");
+    QX_free(name);
+    ASSERT_EQ(QX_EXP_ask_name(distance, &name), 0);
+    EXPECT_STREQ(name, "p2");
+    QX_free(name);
+    double value = 0;
+    ASSERT_EQ(QX_EXP_ask_value(length, &value), 0);
+    EXPECT_NEAR(value, 50.0, 1e-9);
+    ASSERT_EQ(QX_EXP_ask_value(distance, &value), 0);
+    EXPECT_NEAR(value, 5.0, 1e-9);
+    // Objects of another part are refused.
+    tag_t other = make("other.prt");
+    (void)other;
+    EXPECT_EQ(QX_EXP_create_length(line, &length), QX_ERR_invalid_tag);
+    EXPECT_EQ(length, NULL_TAG);
 }
 
 } // namespace
