@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace qx {
@@ -100,20 +101,22 @@ int write_member_file(Tag template_part, const std::string& member_spec) {
     text << in.rdbuf();
     nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
     if (file.is_discarded() || !file.is_object()) return QX_ERR_bad_part_file;
-    // The member is a part of its own: a new identity, and its objects' handles under it.
+    // The member is a part of its own: a new identity, and every handle of its objects (wherever
+    // a section keeps one) under it.
     const std::string old_prefix = file.value("uid", std::string()) + ":";
     const std::string uid = new_part_uid();
+    std::function<void(nlohmann::json&)> rehandle = [&](nlohmann::json& value) {
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (old_prefix.size() > 1 && text.rfind(old_prefix, 0) == 0)
+                value = uid + ":" + text.substr(old_prefix.size());
+        } else if (value.is_structured()) {
+            for (auto& item : value) rehandle(item);
+        }
+    };
+    rehandle(file);
     file["uid"] = uid;
     file["part_status"] = 0;
-    auto objects = file.find("objects");
-    if (objects != file.end() && objects->is_array()) {
-        for (auto& o : *objects) {
-            auto handle = o.find("handle");
-            if (handle == o.end() || !handle->is_string()) continue;
-            std::string text = handle->get<std::string>();
-            if (text.rfind(old_prefix, 0) == 0) *handle = uid + ":" + text.substr(old_prefix.size());
-        }
-    }
     std::ofstream out(core_real_path(member_spec), std::ios::binary | std::ios::trunc);
     out << file.dump(1) << '\n';
     out.close();
