@@ -10,11 +10,14 @@
 #include "qx/memory.h"
 #include "qx/layers.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/tooling.h"
 #include "core_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -154,6 +157,50 @@ TEST_F(CoreToolingCalls, GeometricExpressionsTakeTheNextFreePName) {
     (void)other;
     EXPECT_EQ(QX_EXP_create_length(line, &length), QX_ERR_invalid_tag);
     EXPECT_EQ(length, NULL_TAG);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CoreToolingCalls, NewPartFromATemplate) {
+    tag_t tpl = make("moldbase_mm.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(tpl, "H=96", &exp), 0);
+    ASSERT_EQ(QX_PART_save(tpl), 0);
+    ASSERT_EQ(QX_ATTR_assign_string(tpl, "UNSAVED", "1"), 0);   // a loaded template is taken as it is
+    tag_t job = NULL_TAG;
+    ASSERT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &job), 0);
+    ASSERT_NE(job, tpl);
+    EXPECT_EQ(QX_PART_ask_display_part(), job);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(job, "H", &copy), 0);
+    double value = 0;
+    ASSERT_EQ(QX_EXP_ask_value(copy, &value), 0);
+    EXPECT_DOUBLE_EQ(value, 96.0);
+    char text[QX_NAME_BUFSIZE];
+    int found = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(job, "UNSAVED", text, &found), 0);
+    EXPECT_EQ(found, 1);
+    for (tag_t object : {exp, copy}) {
+        char* handle = nullptr;
+        ASSERT_EQ(QX_OBJ_ask_handle(object, &handle), 0);
+        tag_t back = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle, &back), 0);
+        EXPECT_EQ(back, object);
+        QX_free(handle);
+    }
+    // Nothing is overwritten: a loaded name or an existing file is refused.
+    tag_t refused = NULL_TAG;
+    EXPECT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
+              QX_ERR_part_already_loaded);
+    ASSERT_EQ(QX_PART_close(job, 0), 0);
+    EXPECT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
+              QX_ERR_refused);
+    EXPECT_EQ(QX_PART_new_from_template(spec("missing.prt").c_str(), spec("job2.prt").c_str(), &refused),
+              QX_ERR_file_not_found);
+    EXPECT_EQ(refused, NULL_TAG);
+    EXPECT_FALSE(std::filesystem::exists(dir / "job2.prt"));
 }
 
 } // namespace

@@ -47,6 +47,11 @@ int QX_PART_close(tag_t part, int with_sub_parts);
 int QX_PART_close_all(void);
 /* Writes the part to its file. In PDM mode the file is kept in the PDM folder. */
 int QX_PART_save(tag_t part);
+/* Makes a new part from a template part file (loaded or not): a copy of the template written to
+   `file_spec` under a part identity of its own, then opened as QX_PART_open does (it becomes the
+   displayed and work part). Refused when a part of that name is loaded
+   (QX_ERR_part_already_loaded) or its file exists (QX_ERR_refused: nothing is overwritten). */
+int QX_PART_new_from_template(const char* template_spec, const char* file_spec, tag_t* part);
 /* Gives the part a new file name and writes it there. */
 int QX_PART_save_as(tag_t part, const char* new_file_spec);
 

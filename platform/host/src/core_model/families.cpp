@@ -13,9 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <functional>
-#include <sstream>
 
 namespace qx {
 namespace {
@@ -96,31 +93,7 @@ int fail(int code, const std::string& text) {
 // Writes the template as the member's file under a part identity of its own.
 int write_member_file(Tag template_part, const std::string& member_spec) {
     if (int rc = save_part_file(template_part, member_spec)) return rc;
-    std::ifstream in(core_real_path(member_spec), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
-    if (file.is_discarded() || !file.is_object()) return QX_ERR_bad_part_file;
-    // The member is a part of its own: a new identity, and every handle of its objects (wherever
-    // a section keeps one) under it.
-    const std::string old_prefix = file.value("uid", std::string()) + ":";
-    const std::string uid = new_part_uid();
-    std::function<void(nlohmann::json&)> rehandle = [&](nlohmann::json& value) {
-        if (value.is_string()) {
-            const std::string& text = value.get_ref<const std::string&>();
-            if (old_prefix.size() > 1 && text.rfind(old_prefix, 0) == 0)
-                value = uid + ":" + text.substr(old_prefix.size());
-        } else if (value.is_structured()) {
-            for (auto& item : value) rehandle(item);
-        }
-    };
-    rehandle(file);
-    file["uid"] = uid;
-    file["part_status"] = 0;
-    std::ofstream out(core_real_path(member_spec), std::ios::binary | std::ios::trunc);
-    out << file.dump(1) << '\n';
-    out.close();
-    return out ? 0 : QX_ERR_write_failed;
+    return copy_part_file_as_new_part(member_spec, member_spec);
 }
 
 // Applies a member row to the loaded member part and takes the families off it.
