@@ -9,6 +9,7 @@
 #include "qx/objects.h"
 #include "qx/positioning.h"
 #include "qx/undo.h"
+#include "support/temp_dir.h"
 
 #include <array>
 #include <cmath>
@@ -362,4 +363,39 @@ TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
     EXPECT_NEAR(point[1], 140, kTol);
     // A body has no arc centre.
     EXPECT_NE(QX_DRF_create_ordorigin(plate, 0, view, 2, 0, 0, 0, 0, "NONE", &origin), 0);
+}
+
+TEST_F(GeomAssembly, PartFileKeepsOwnedSizesAndLearnedMatings) {
+    ortz::test::TempDir dir{"geom"};
+    std::string file = (dir / "stop.prt").string();
+    tag_t stop = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &stop), 0);
+    set_work(stop);
+    tag_t feature = block(0, 0, 0, "30", "20", "10");
+    tag_t bottom = face_facing(body_of(feature), 0, 0, -1);
+    ASSERT_EQ(QX_POSN_add_learned_mating(stop, QX_POSN_MATE, bottom, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(stop), 0);
+    ASSERT_EQ(QX_PART_close(stop, 0), 0);
+
+    tag_t again = 0;
+    ASSERT_EQ(QX_PART_open(file.c_str(), &again, nullptr), 0);
+    int learned = 0;
+    ASSERT_EQ(QX_POSN_ask_learned_matings(again, &learned), 0);
+    EXPECT_EQ(learned, 1);
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(again, &n, &features), 0);
+    std::vector<tag_t> list = take(n, features);
+    ASSERT_EQ(list.size(), 1u);
+    tag_t* owned = nullptr;
+    ASSERT_EQ(QX_EXP_ask_owner_expressions(list[0], &n, &owned), 0);
+    std::vector<tag_t> exps = take(n, owned);
+    ASSERT_EQ(exps.size(), 3u);
+    ASSERT_EQ(QX_EXP_edit_right_side(exps[2], "12"), 0); // z
+    ASSERT_EQ(QX_MODL_update(), 0);
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(list[0]), box.data()), 0);
+    EXPECT_NEAR(box[5], 12.0, kTol);
+    ASSERT_EQ(QX_EXP_ask_part_expressions(again, &n, &owned), 0);
+    EXPECT_EQ(take(n, owned).size(), 3u); // none made twice
 }

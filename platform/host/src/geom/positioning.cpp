@@ -208,7 +208,9 @@ int step(const Constraint& c, bool swap, double& error) {
     return 0;
 }
 
+// Faces of a part read from its file are there once the part is built.
 int part_constraint_count(const std::map<Tag, std::vector<PartConstraint>>& all, Tag part) {
+    ensure_built(part);
     auto it = all.find(part);
     if (it == all.end()) return 0;
     int n = 0;
@@ -218,6 +220,7 @@ int part_constraint_count(const std::map<Tag, std::vector<PartConstraint>>& all,
 
 // Learned and remembered constraints are kept with their part.
 void save_part_constraints(Tag part, nlohmann::json& out) {
+    ensure_built(part);
     auto list = [&](const std::map<Tag, std::vector<PartConstraint>>& all) {
         nlohmann::json items = nlohmann::json::array();
         auto it = all.find(part);
@@ -456,6 +459,7 @@ int QX_POSN_convert_learned_matings(tag_t part, int* n_converted) {
     if (n_converted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_converted = 0;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(part);
     auto it = posn().learned.find(part);
     if (it == posn().learned.end()) return 0;
     std::vector<PartConstraint>& into = posn().remembered[part];
@@ -485,6 +489,7 @@ int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** cons
     std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
     if (!occ) return QX_POSN_ERR_NO_COMPONENT;
     std::vector<Tag> made;
+    ensure_built(occ->part);
     auto it = posn().remembered.find(occ->part);
     if (it != posn().remembered.end()) {
         std::vector<PartConstraint> list = it->second;
