@@ -1,9 +1,10 @@
 // Drafting's calls into the other areas of the host: assemblies, attributes, user-defined objects,
-// the scripted user and the transcript go to those areas. Bodies with their boxes, and the
-// assemblies that tests build through the test_ functions, come from a small stand-in model kept
-// here; the host's own assemblies are asked whenever the stand-in does not know an object.
+// the scripted user and the transcript go to those areas; bodies and the model points of objects
+// come from the modelled geometry. The assemblies and boxed bodies that tests build through the
+// test_ functions are a small stand-in model kept here, asked after the host's own.
 #include "draft/draft_adapters.h"
 
+#include "geom/geom_api.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -147,8 +148,14 @@ int adapter_occurrence_count(Tag part) {
 }
 
 std::vector<BodyBox> adapter_bodies(Tag part) {
-    // The part's own bodies, then those of every occurrence below it.
+    // The solid bodies of the modelled geometry: the part's own, then those of every occurrence
+    // below it, boxed from their B-rep.
     std::vector<BodyBox> out;
+    for (const GeomSeenBody& seen : geom_solid_bodies_seen(part)) {
+        out.push_back({seen.body, seen.occurrence, {seen.box[0], seen.box[1], seen.box[2]},
+                       {seen.box[3], seen.box[4], seen.box[5]}});
+    }
+    // Bodies that tests place through the stand-in.
     std::vector<Tag> owners{part};
     for (size_t i = 0; i < owners.size(); ++i) {
         for (Tag child : adapter_child_occurrences(owners[i])) owners.push_back(child);
@@ -163,7 +170,13 @@ std::vector<BodyBox> adapter_bodies(Tag part) {
 }
 
 bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point) {
-    // Stand-in geometry: an object's box gives its end points (corners) and its centre.
+    double at[3];
+    if (geom_object_point(object, other, association, modifier, at)) {
+        *point = {at[0], at[1], at[2]};
+        return true;
+    }
+    // Bodies that tests place through the stand-in: an object's box gives its end points
+    // (corners) and its centre.
     auto box_of = [](Tag t, BodyBox* out) {
         for (const BodyBox& b : adapters().bodies) {
             if (b.body == t) {
