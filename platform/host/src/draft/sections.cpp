@@ -40,6 +40,7 @@ Vec3 unit(const Vec3& v) {
 }
 
 constexpr int kSectionCurveGroup = 198;
+constexpr int kBodyType = 70;
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -153,7 +154,9 @@ void drop_section_curves(SectionLine& line) {
         auto it = store().groups.find(g);
         if (it != store().groups.end()) {
             std::vector<Tag> members = it->second.members;
-            for (size_t i = 1; i < members.size(); ++i) adapter_delete_curve(members[i]);
+            for (Tag m : members) {
+                if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type != kBodyType) adapter_delete_curve(m);
+            }
         }
         delete_drafting_object(g);
     }
@@ -179,10 +182,14 @@ void build_section_curves(Tag view_tag) {
         for (const Vec3& origin : cut_points) {
             std::vector<Vec3> corners = plane_cut(body.min, body.max, origin, normal);
             if (corners.empty()) continue;
+            // The group and its members keep persistent handles: the part file refers to them.
+            object_handle(body.body);
             std::vector<Tag> members{body.body};
             for (size_t i = 0; i < corners.size(); ++i) {
                 Tag line = adapter_make_line(part, corners[i], corners[(i + 1) % corners.size()]);
-                if (line != kNullTag) members.push_back(line);
+                if (line == kNullTag) continue;
+                object_handle(line);
+                members.push_back(line);
             }
             Tag g = make_object(kGroupType, 0, part).tag;
             store().groups[g] = {part, kSectionCurveGroup, members};

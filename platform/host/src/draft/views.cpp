@@ -43,15 +43,20 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
     // hidden component are hidden with it.
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
+    constexpr int kBodyType = 70;
     for (Tag g : line->second.curve_groups) {
         auto group = store().groups.find(g);
-        if (group == store().groups.end() || alive_object(g) == nullptr || group->second.members.empty()) continue;
-        const std::vector<Tag>& members = group->second.members;
-        std::vector<Tag>* into = hidden_bodies.count(members.front()) != 0 ? hidden : visible;
-        if (into == nullptr) continue;
-        for (size_t i = 1; i < members.size(); ++i) {
-            if (alive_object(members[i]) != nullptr) into->push_back(members[i]);
+        if (group == store().groups.end() || alive_object(g) == nullptr) continue;
+        bool off = false;
+        std::vector<Tag> curves;
+        for (Tag m : group->second.members) {
+            const ObjectHeader* h = alive_object(m);
+            if (h == nullptr) continue;
+            if (h->type == kBodyType) off = off || hidden_bodies.count(m) != 0;
+            else curves.push_back(m);
         }
+        std::vector<Tag>* into = off ? hidden : visible;
+        if (into != nullptr) into->insert(into->end(), curves.begin(), curves.end());
     }
 }
 
