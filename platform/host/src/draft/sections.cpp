@@ -1,4 +1,4 @@
-// Section views and their section lines.
+// Section views, their section lines and section curves.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 
@@ -182,7 +182,7 @@ void build_section_curves(Tag view_tag) {
         for (const Vec3& origin : cut_points) {
             std::vector<Vec3> corners = plane_cut(body.min, body.max, origin, normal);
             if (corners.empty()) continue;
-            // The group and its members keep persistent handles: the part file refers to them.
+            // The part file refers to the group's members by their persistent handles.
             object_handle(body.body);
             std::vector<Tag> members{body.body};
             for (size_t i = 0; i < corners.size(); ++i) {
