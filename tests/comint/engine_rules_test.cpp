@@ -1,10 +1,14 @@
 // Rule-language rules and the child rule from the data sheet.
 #include "engine_fixture.h"
 
+#include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_rules.h"
+#include "qx/expressions.h"
 #include "qx/rules.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
+
+#include <sstream>
 
 namespace {
 
@@ -127,6 +131,65 @@ TEST_F(Rules, QuotedTextIsCutWhole) {
     EXPECT_EQ(ortz::rule_quoted_text("ab\"c", 5), "\"ab\"");
     EXPECT_EQ(ortz::rule_quoted_text("ab\"c", 6), "\"ab\\\"\"");
     EXPECT_EQ(ortz::rule_quoted_text("ab\"c", 7), "\"ab\\\"c\"");
+}
+
+} // namespace
+
+namespace {
+
+// The shipped shoulder pin: its rounding row, catalog description and rules on its library model.
+class ShippedShoulderPin : public EngineFixture {};
+
+ortz::test::Table read_tsv(const std::filesystem::path& file) {
+    ortz::test::Table rows;
+    std::istringstream in(ortz::test::read_file(file));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(ShippedShoulderPin, RoundingDescriptionAndRules) {
+    const std::filesystem::path source = ORTZ_SOURCE_DIR "/data/cavora/standard/metric/ejector";
+    std::filesystem::copy_file(source / "shoulder_pin.prt", dir / "shoulder_pin.prt");
+    ortz::test::write_workbook(dir / "shoulder_pin.xlsx", "SHOULDER_PIN",
+                               read_tsv(source / "shoulder_pin.xls.d/SHOULDER_PIN.tsv"));
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("shoulder_pin.prt").c_str(), &part, &status), 0);
+    ASSERT_EQ(ASSY_set_work_part(part), 0);
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("shoulder_pin.xlsx").c_str(), &t), 0);
+    ASSERT_EQ(sheet_search_record(&t, "D==2", nullptr, nullptr), 1);
+
+    // SHOULDER_LENGTH 40: the shortest catalog length of at least 120.
+    EXPECT_EQ(zb_exp_round(&t, std::vector<std::string>{"PIN_LENGTH"}, std::vector<std::string>{"100,150"}), 0);
+    tag_t e = NULL_TAG;
+    double v = 0;
+    QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &e);
+    ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 150);
+
+    std::string text;
+    zb_get_catalog_attribute(&t, {"CATALOG", "D", "L"}, {"ES-2x150", "2", "150"}, text);
+    EXPECT_EQ(text, "CATALOG = ES-2x150\nCATALOG_SIZE = D2 x L150");
+
+    EXPECT_EQ(zb_std_qn_attributes(&t), 0);
+    EXPECT_EQ(zb_std_qn_create_child_rule(&t, 1), 0);
+    int n = 0;
+    QX_QN_ask_num_rules(part, &n);
+    ASSERT_EQ(n, 4);
+    char name[QX_NAME_BUFSIZE], type[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE];
+    int child = 0;
+    QX_QN_ask_rule(part, 3, name, type, value, &child);
+    EXPECT_STREQ(name, "shoulder_pin");
+    EXPECT_STREQ(value, "KQ_UPDATE=\"YES\";diameter=2;lengths={100,150};finishes={\"ground\",\"polished\"}");
+    sheet_release_memo(&t);
 }
 
 } // namespace
