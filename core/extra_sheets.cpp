@@ -13,6 +13,7 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -346,7 +347,10 @@ extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client
 extern "C" int zb_extra_data_option(int dialog, const char* name_in, char** choices_in) {
     if (name_in == nullptr) return 0;
     std::string name = name_in;
-    std::vector<std::string> choices = to_vector(choices_in);
+    // The record search lists one value per record: a value is offered once.
+    std::vector<std::string> choices;
+    for (const std::string& c : to_vector(choices_in))
+        if (std::find(choices.begin(), choices.end(), c) == choices.end()) choices.push_back(c);
     std::string cached;
     int slot = standin::zb_get_option_cache(name, &cached);
     int item_number = standin::main_option_count() + (slot >= 0 ? slot : standin::extra_option_count());

@@ -78,7 +78,7 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
                   EXPECT_EQ(zb_std_extra_data_sheet(d, &sheet.table, 0), 0);
                   // MAT offered as an option (several records), S45C chosen: one HARD, its range D.
                   auto view = *qx::open_dialog();
-                  EXPECT_EQ(view.entries("OPT_0"), (V{"S45C", "SUS", "SUS"}));
+                  EXPECT_EQ(view.entries("OPT_0"), (V{"S45C", "SUS"}));
                   EXPECT_EQ(view.label("OPTL_0"), "MAT");
                   EXPECT_TRUE(has_row("MAT = S45C"));
                   EXPECT_TRUE(has_row("HARD = HRC20"));
@@ -227,6 +227,29 @@ TEST_F(ExtraSheets, Images) {
     read(bare, (dir / "lib/b.xls").string() + "::B");
     EXPECT_EQ(zb_std_extra_data_sheet(0, &bare.table, 0), -1);
     EXPECT_EQ(ortz::sub_bitmap_name(), "None");
+}
+
+TEST_F(ExtraSheets, ShippedScrewSheets) {
+    write_shipped("cavora/standard/metric/screw/shcs.xls.d", dir / "lib/shcs.xls");
+    Sheet shcs;
+    read(shcs, (dir / "lib/shcs.xls").string() + "::SHCS");
+    kq_set_keep_list((dir / "lib/shcs.xls").string().append("::SHCS").c_str());
+    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+                  ASSERT_EQ(zb_std_extra_data_sheet(d, &shcs.table, 0), 0);
+                  auto view = *qx::open_dialog();
+                  EXPECT_EQ(view.entries("OPT_0"), (V{"STEEL", "SUS"}));
+                  EXPECT_EQ(view.entries("OPT_1"), (V{"12.9", "10.9"}));
+                  EXPECT_EQ(view.entries("OPT_2"), (V{"COARSE", "FINE"}));
+                  EXPECT_TRUE(has_row("THREAD = COARSE"));
+                  EXPECT_TRUE(has_row("THREAD_CLASS = 6g"));
+                  EXPECT_EQ(ortz::standin::catalog_text(2), "12.9");
+                  // The thread is a parameter of the sheet: its inter sheet follows it.
+                  ortz::standin::zb_add_dim_list(d, "THREAD=FINE");
+                  EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "FINE"), 0);
+                  EXPECT_TRUE(has_row("THREAD = FINE"));
+                  EXPECT_TRUE(has_row("THREAD_CLASS = 6h"));
+              }),
+              0);
 }
 
 TEST_F(ExtraSheets, KeywordListWithMissingCells) {

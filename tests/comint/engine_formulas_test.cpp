@@ -138,4 +138,18 @@ TEST_F(Formulas, ArrayFormCopiesValuesBack) {
     zb_free_str_list(&values);
 }
 
+TEST_F(Formulas, ShippedPitchTable) {
+    write_shipped("cavora/standard/metric/screw/shcs.xls.d", dir / "lib/shcs.xls");
+    write_shipped("cavora/standard/metric/screw/shcs_pitch.xls.d", dir / "lib/shcs_pitch.xls");
+    Sheet shcs;
+    read(shcs, (dir / "lib/shcs.xls").string() + "::SHCS");
+    V names{"SIZE", "THREAD"}, values{"M8", "FINE"};
+    EXPECT_EQ(zb_std_inter_table_value(&shcs.table, names, values), 0);
+    EXPECT_EQ(rhs(part, "THREAD_PITCH"), "1");
+    // Without a thread choice the size alone picks the first (coarse) record.
+    V size_only{"SIZE"}, m10{"M10"};
+    EXPECT_EQ(zb_std_inter_table_value(&shcs.table, size_only, m10), 0);
+    EXPECT_EQ(rhs(part, "THREAD_PITCH"), "1.5");
+}
+
 } // namespace

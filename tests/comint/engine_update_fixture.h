@@ -17,7 +17,9 @@
 #include "qx/udobj.h"
 #include "qx/undo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 class UpdateFixture : public EngineFixture {
 protected:
@@ -80,6 +82,37 @@ protected:
     };
     void read(Sheet& s, const std::string& spec_text) {
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec_text.c_str(), &s.table), 0) << spec_text;
+    }
+
+    // Writes the workbook of a shipped workbook source folder ("<book>.xls.d", one "<sheet>.tsv"
+    // per sheet, "order.txt" first) to `to`.
+    static void write_shipped(const std::string& source, const std::filesystem::path& to) {
+        std::filesystem::path folder = std::filesystem::path(ORTZ_SOURCE_DIR) / "data" / source;
+        std::vector<std::string> order;
+        std::ifstream order_file(folder / "order.txt");
+        for (std::string line; std::getline(order_file, line);)
+            if (!line.empty()) order.push_back(line);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".tsv" && std::find(order.begin(), order.end(), stem) == order.end())
+                order.push_back(stem);
+        }
+        std::vector<ortz::test::SheetSpec> sheets;
+        for (const std::string& name : order) {
+            ortz::test::Table rows;
+            std::ifstream in(folder / (name + ".tsv"));
+            for (std::string line; std::getline(in, line);) {
+                std::vector<std::string> cells;
+                std::size_t at = 0;
+                for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+                    cells.push_back(line.substr(at, tab - at));
+                cells.push_back(line.substr(at));
+                rows.push_back(cells);
+            }
+            sheets.push_back({name, rows});
+        }
+        std::filesystem::create_directories(to.parent_path());
+        ortz::test::write_workbook(to, sheets);
     }
 
     tag_t part = NULL_TAG, washer = NULL_TAG, top = NULL_TAG;
