@@ -49,7 +49,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     for (std::size_t i = 0; i < row_names.size(); ++i) {
         std::string formula = i < row_values.size() ? row_values[i] : "";
         std::string value;
-        if (zb_replace_exp_name(formula, true, value) != 0) value = formula;
+        if (zb_replace_exp_name(formula, value) != 0) value = formula;
         value = zb_replace_exp_val(value, list_names.get(), list_values.get());
         std::string name;
         if (zb_replace_exp_name(row_names[i], !die_names, name) != 0) name = row_names[i];

@@ -24,6 +24,7 @@ protected:
                                     {"EXPRESSIONS"},
                                     {"D", "<L>+1"},
                                     {"L2", "<L>*2"},
+                                    {"<WASHER>::W", "<L>/10"},
                                     {"INTER_TABLE"},
                                     {"D=DIA", "./pins.xls::PIN", "TYPE==<KIND>", "LEN>=<L>"},
                                     {"D=DIA", "./pins.xls::PIN"},
@@ -38,7 +39,9 @@ TEST_F(Formulas, RowsAppliedAsOneBatch) {
     EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), 0);
     EXPECT_EQ(rhs(part, "D"), "30+1");
     EXPECT_EQ(rhs(part, "L2"), "30*2");
+    EXPECT_EQ(rhs(washer, "W"), "30/10");  // a node token in the name: the related part's expression
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
+    EXPECT_EQ(CONTEXT_ask_work_part(), part);
 }
 
 TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
