@@ -115,21 +115,20 @@ struct ThreadRequest {
     std::string screw_dia, pitch, sheet;
 };
 
-// Project-variable resolution of step 7.2: whether the value is taken from the variable sheet.
+// Project-variable resolution: whether the value is taken from the project variable sheet. A
+// value that still names the variable part after node replacement is; so is one written with
+// "<ZB_VAR>" when the variable part's units differ from the part's.
 bool takes_project_variable(tag_t target, const std::string& reduced, const std::string& resolved) {
-    bool units_differ = false;
-    char name[QX_FSPEC_BUFSIZE] = "", attr[QX_NAME_BUFSIZE] = "";
-    if (zb_ask_attr_part("ZB_VAR", name, attr) == 0) {
-        tag_t var_part = loaded_part(name);
-        if (var_part != NULL_TAG) {
-            int a = 0, b = 0;
-            QX_PART_ask_units(var_part, &a);
-            QX_PART_ask_units(target, &b);
-            units_differ = a != b;
-        }
-    }
     if (resolved.find("<ZB_VAR>") != std::string::npos || resolved.find("<KQ_VAR>") != std::string::npos) return true;
-    return reduced.find("<ZB_VAR>") != std::string::npos && units_differ;
+    if (reduced.find("<ZB_VAR>") == std::string::npos) return false;
+    char name[QX_FSPEC_BUFSIZE] = "", attr[QX_NAME_BUFSIZE] = "";
+    if (zb_ask_attr_part("ZB_VAR", name, attr) != 0) return false;
+    tag_t var_part = loaded_part(name);
+    if (var_part == NULL_TAG) return false;
+    int a = 0, b = 0;
+    QX_PART_ask_units(var_part, &a);
+    QX_PART_ask_units(target, &b);
+    return a != b;
 }
 
 bool file_exists(const char* path) {

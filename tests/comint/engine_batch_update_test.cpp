@@ -62,6 +62,15 @@ TEST_F(BatchUpdate, NamesWithoutExpressionAreStoredOnce) {
     EXPECT_FALSE(has_exp(part, "KIND"));
 }
 
+TEST_F(BatchUpdate, ProjectVariables) {
+    std::filesystem::create_directories(dir / "cavora/pre_part");
+    ortz::test::write_workbook(dir / "cavora/pre_part/kq_var.xls", {{"MM", {{"GAP", "3"}, {"EJ", "0.5"}}}});
+    // No part carries ZB_VAR: the variable sheet gives the value.
+    EXPECT_EQ(zb_update_expression(V{"D", "L"}, V{"<ZB_VAR>::GAP", "<ZB_VAR>::GAP*<ZB_VAR>::EJ"}), 0);
+    EXPECT_EQ(rhs(part, "D"), "3");
+    EXPECT_EQ(rhs(part, "L"), "1.5");
+}
+
 TEST_F(BatchUpdate, TargetInAnotherPartLeavesLaterPairsInThePart) {
     // The pair after the target in "washer" belongs to the part being updated, not to washer.
     EXPECT_EQ(zb_update_expression(V{"\"washer\"::W", "D", "washer::NOPE"}, V{"7", "11", "1"}), 0);
