@@ -45,18 +45,30 @@ TEST_F(Formulas, RowsAppliedAsOneBatch) {
 }
 
 TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
-    for (const char* setting : {"", "1", "0"}) {
-        SCOPED_TRACE(setting);
-        qx::clear_customer_defaults();
-        if (*setting) qx::set_customer_default("KQ_StandardAutoUndo", setting);
-        qx::ExpressionCollection(part).find("D").set_right_side("10");
-        qx::clear_transcript();
-        QX_TEST_fail_call("Expression::set_right_side", 1050014, 1, 1);  // D goes through, L2 is refused
-        EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), -1);
-        QX_TEST_clear_failures();
-        EXPECT_TRUE(shown("Failed to update std_part expressions"));
-        EXPECT_EQ(rhs(part, "D"), std::string(setting) == "0" ? "30+1" : "10");
-        EXPECT_EQ(rhs(part, "L2"), "1");
+    struct Failure {
+        const char* call;
+        int skip;
+        const char* l2_kept;  // L2 when the batch is kept
+    } failures[] = {
+        {"Expression::set_right_side", 1, "1"},  // D goes through, L2 is refused
+        {"QX_MODL_update", 0, "30*2"},           // every edit made, the model update fails
+    };
+    for (const Failure& f : failures) {
+        for (const char* setting : {"", "1", "0"}) {
+            SCOPED_TRACE(std::string(f.call) + " auto-undo '" + setting + "'");
+            qx::clear_customer_defaults();
+            if (*setting) qx::set_customer_default("KQ_StandardAutoUndo", setting);
+            qx::ExpressionCollection(part).find("D").set_right_side("10");
+            qx::ExpressionCollection(part).find("L2").set_right_side("1");
+            qx::clear_transcript();
+            QX_TEST_fail_call(f.call, 1050014, 1, f.skip);
+            EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), -1);
+            QX_TEST_clear_failures();
+            EXPECT_TRUE(shown("Failed to update std_part expressions"));
+            bool kept = std::string(setting) == "0";
+            EXPECT_EQ(rhs(part, "D"), kept ? "30+1" : "10");
+            EXPECT_EQ(rhs(part, "L2"), kept ? f.l2_kept : "1");
+        }
     }
 }
 
