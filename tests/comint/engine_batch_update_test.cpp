@@ -134,6 +134,27 @@ TEST_F(BatchUpdate, RefusedEditFailsTheBatch) {
     QX_TEST_clear_failures();
 }
 
+TEST_F(BatchUpdate, EachHostCallFailingInTurn) {
+    write_thread_sheets();
+    V names{"*D", "\"washer\"::W", "KIND", "SCREW_DIA", "THREAD_PITCH", "L"};
+    V values{"12", "4", "A", "8", "1", "<D>*2"};
+    int marks = QX_UNDO_ask_num_marks();
+    for (int n = 1; n < 400; ++n) {
+        SCOPED_TRACE(n);
+        QX_TEST_fail_nth_call(n, 1);
+        zb_update_expression(names, values);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), part);
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 1);  // a refused delete may leave the batch's mark
+        if (reached) {
+            EXPECT_GT(n, 20);
+            break;
+        }
+    }
+}
+
 TEST_F(BatchUpdate, NoWorkPart) {
     QX_TEST_reset_host();
     EXPECT_EQ(zb_update_expression(V{"D"}, V{"1"}), -1);
