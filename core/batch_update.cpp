@@ -190,7 +190,7 @@ void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
 } // namespace
 
 int zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    if (KVLSHARE_get_wizard_type() == 2) return ortz::standin::SVX_zb_update_expression(names, values);
+    if (KVLSHARE_get_wizard_type() == 2) return ortz::update_standin::SVX_zb_update_expression(names, values);
     tag_t target = CONTEXT_ask_work_part();
     if (target == NULL_TAG) return -1;
     int mark = 0;
@@ -266,7 +266,7 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
             break;
         }
     }
-    for (const Deferred& d : deferred) ortz::standin::SVX_update_exp_include_interpart(d.part, d.name, d.value);
+    for (const Deferred& d : deferred) ortz::update_standin::SVX_update_exp_include_interpart(d.part, d.name, d.value);
     if (CONTEXT_ask_work_part() != target) ASSY_set_work_part(target);
     if (!thread.screw_dia.empty() && !thread.pitch.empty()) look_up_tap_drill(target, thread);
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdlib>
 
-namespace ortz::standin {
+namespace ortz::update_standin {
 
 using namespace ortz::engine;
 
@@ -433,4 +433,4 @@ void zb_hide_extra_scale_label(int dialog) {
 
 void reset() { tables() = Tables{}; }
 
-} // namespace ortz::standin
+} // namespace ortz::update_standin

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ortz::standin {
+namespace ortz::update_standin {
 
 // ---- die application's expression updates ----
 // Sets one expression: target "part::name" (quotes around part allowed) in that loaded part,
@@ -72,4 +72,4 @@ void zb_hide_extra_scale_label(int dialog);
 // Resets every stand-in table (tests).
 void reset();
 
-} // namespace ortz::standin
+} // namespace ortz::update_standin

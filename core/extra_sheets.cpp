@@ -20,7 +20,7 @@
 namespace {
 
 using namespace ortz::engine;
-namespace standin = ortz::standin;
+namespace standin = ortz::update_standin;
 
 constexpr int kMaxVariables = 50;
 constexpr int kExtraSheets = 15;
