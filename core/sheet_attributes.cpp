@@ -97,13 +97,19 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
         std::string value = zb_std_replace_var_values(target, text, list_names.get(), list_values.get());
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
+#ifdef ORTZ_LEGACY_BUILD
+        value = without_blanks(value);  // the older build keeps no blank at all
+#else
         value = trim(value);
+#endif
         title = cut(without_blanks(title), kTitleMax);
         if (value.empty() || title.empty()) continue;
         value = cut(value, kValueMax);
         if (title == "CATALOG") {
             if (!has_string_attribute(target, "CATALOG") && has_string_attribute(target, "*CATALOG")) title = "*CATALOG";
+#ifndef ORTZ_LEGACY_BUILD
             replace_all(value, "None", "");
+#endif
         }
         TOOLING_attr_assign(target, title.c_str(), value.c_str());
     }
