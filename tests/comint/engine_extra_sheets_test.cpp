@@ -248,6 +248,15 @@ TEST_F(ExtraSheets, ShippedScrewSheets) {
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "FINE"), 0);
                   EXPECT_TRUE(has_row("THREAD = FINE"));
                   EXPECT_TRUE(has_row("THREAD_CLASS = 6h"));
+                  // No material: the driven option and the option the condition made become None.
+                  EXPECT_EQ(ortz::extra_option_name(0), "THREAD");
+                  EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "MATERIAL", "None"), 0);
+                  EXPECT_TRUE(has_row("STRENGTH = None"));
+                  EXPECT_TRUE(has_row("THREAD = None"));
+                  EXPECT_FALSE(has_row("THREAD_CLASS = 6h"));
+                  EXPECT_EQ(view.entries("OPT_1"), V{"None"});
+                  EXPECT_EQ(view.entries("OPT_2"), V{"None"});
+                  EXPECT_EQ(ortz::sub_bitmap_name(), "None");
               }),
               0);
 }
