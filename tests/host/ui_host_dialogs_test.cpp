@@ -55,6 +55,18 @@ TEST_F(HostDialogs, ErrorBoxAndSpecialBracket) {
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "left"));
 }
 
+TEST_F(HostDialogs, HostDialogAnsweredByAResponse) {
+    qx::scripted_user().answer_response(2);
+    int response = 0;
+    ASSERT_EQ(QX_UI_run_host_dialog("Choose Attribute", &response), 0);
+    EXPECT_EQ(response, 2);
+    ASSERT_EQ(QX_UI_run_host_dialog("Choose Attribute", &response), 0);
+    EXPECT_EQ(response, 3);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Default, "Choose Attribute: cancelled"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 2"));
+    EXPECT_EQ(QX_UI_run_host_dialog("Choose Attribute", nullptr), QX_UI_ERR_BAD_ARGUMENT);
+}
+
 TEST_F(HostDialogs, SimpleMatingDialogAndLearnedConditions) {
     int count = -1;
     ASSERT_EQ(QX_ASSEM_ask_learned_mating(part, &count), 0);

@@ -241,6 +241,11 @@ typedef struct QX_UI_redefine_constraints_s {
    model back to it and removes it. *result gets the class's answer. */
 int QX_UI_run_redefine_constraints(const QX_UI_redefine_constraints_t* setup, int* result);
 
+/* A small dialog of the host's own that only answers a response (the hole descriptions'
+   choose-attribute dialog ...): shown and closed in the transcript under its name; *response is
+   the scripted bare response, 3 (cancel) by default. */
+int QX_UI_run_host_dialog(const char* name, int* response);
+
 /* ---- Brackets ---- */
 /* The special user-interface bracket a command class may run in without a builder. Enter and
    leave nest and must balance; leaving with none entered is QX_UI_ERR_NOT_ENTERED. Recorded. */

@@ -3,6 +3,7 @@
 // with undo, the special user-interface bracket and the manager's create-part-name dialog.
 #include "qx/command_class.h"
 #include "qx/parts.h"
+#include "qx/styler.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
 
@@ -101,6 +102,17 @@ extern "C" int QX_UI_run_redefine_constraints(const QX_UI_redefine_constraints_t
         UNDO_TQ_undo_to_mark(mark, nullptr);
         UNDO_TQ_delete_mark(mark, nullptr);
     }
+    return 0;
+}
+
+extern "C" int QX_UI_run_host_dialog(const char* name, int* response) {
+    QX_CHECK_FAIL("QX_UI_run_host_dialog");
+    if (response == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
+    const std::string n = str(name);
+    transcript_add(TranscriptKind::DialogShown, n, n);
+    std::optional<Answer> a = take({Answer::Response}, "QX_UI_run_host_dialog", n + ": cancelled");
+    *response = a ? a->number : QX_STYLER_RESPONSE_CANCEL;
+    transcript_add(TranscriptKind::DialogClosed, n, "response " + std::to_string(*response));
     return 0;
 }
 
