@@ -124,6 +124,18 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     EXPECT_EQ(type, QX_MODL_CYLINDRICAL_FACE);
     EXPECT_NEAR(r, 5.0, kTol);
     EXPECT_NEAR(std::abs(d[1]), 1.0, kTol);
+    // The prototype face's thread is the occurrence face's.
+    set_work(pin_part);
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = pin_wall;
+    data.num_starts = 1;
+    data.callout = const_cast<char*>("M10");
+    data.length = const_cast<char*>("12");
+    tag_t thread = 0, on_face = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    set_work(part);
+    ASSERT_EQ(QX_MODL_ask_face_thread(wall, &on_face), 0);
+    EXPECT_EQ(on_face, thread);
 
     // The face's body and edges are occurrences through the same component.
     tag_t body = 0;
