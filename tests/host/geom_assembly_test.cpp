@@ -280,11 +280,20 @@ TEST_F(GeomAssembly, SizesAreExpressionsOwnedByTheirFeature) {
     EXPECT_STREQ(texts[0], "x=55");
     QX_free_string_array(n, texts);
 
-    // Edited through the feature, the expression takes the text.
+    // Edited through the feature, the expression takes the text; a text its expression refuses
+    // (a size made of itself) is refused and changes nothing.
     ASSERT_EQ(QX_MODL_edit_feat_exp(feature, "y", "25"), 0);
     ASSERT_EQ(QX_EXP_ask_right_side(exps[1], &rhs), 0);
     EXPECT_STREQ(rhs, "25");
     QX_free(rhs);
+    char* y_name = nullptr;
+    ASSERT_EQ(QX_EXP_ask_name(exps[1], &y_name), 0);
+    std::string itself = std::string(y_name) + "+1";
+    QX_free(y_name);
+    EXPECT_EQ(QX_MODL_edit_feat_exp(feature, "y", itself.c_str()), QX_MODL_ERR_BAD_EXPRESSION);
+    ASSERT_EQ(QX_MODL_ask_feat_exps(feature, &n, &texts), 0);
+    EXPECT_STREQ(texts[1], "y=25");
+    QX_free_string_array(n, texts);
 
     // Deleted with the feature, back with an undo.
     int mark = 0;
