@@ -10,9 +10,8 @@
 #include "geom/kernel.h"
 
 #include "model/faults.h"
-#include "qx/assemblies.h"
 #include "model/parts.h"
-
+#include "qx/assemblies.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
