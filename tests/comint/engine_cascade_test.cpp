@@ -189,6 +189,33 @@ TEST_F(Cascade, ThreeLevelsWithHideAndSeveralMatches) {
     }), 0);
 }
 
+TEST_F(Cascade, ShippedShoulderScrewSheet) {
+    sheets.emplace_back();
+    sheet_table* sheet = &sheets.back();
+    std::string path = std::string(ORTZ_BINARY_DIR) + "/data/cavora/standard/metric/screw/shoulder_screw.xls::SHOULDER_SCREW";
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, path.c_str(), sheet), 0) << path;
+    ASSERT_EQ(run_in_dialog(dir, std_items(), [&](int d) {
+        open_first_level(d, "TYPE", {"STANDARD", "HIGH_LOAD"});
+        ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+        EXPECT_EQ(ortz::last_cascade_level(), 1); // the head form is hidden for the standard type
+        EXPECT_STREQ(ortz::item_map_name(0, 2), "THREAD_L");
+        EXPECT_STREQ(ortz::item_map_name(0, 3), "MATERIAL");
+        const ortz::ScaleSlot* l = ortz::main_scale_slot(0);
+        EXPECT_EQ(l->minimum, 10);
+        EXPECT_EQ(l->value, 30);
+        EXPECT_EQ(l->maximum, 60);
+        EXPECT_EQ(l->step, 5);
+
+        choose(d, 0, "HIGH_LOAD");
+        ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+        EXPECT_EQ(ortz::last_cascade_level(), 2);
+        EXPECT_EQ(entries(d, "OPT_2"), (std::vector<std::string>{"FLAT", "ROUND"}));
+        EXPECT_EQ(l->maximum, 32); // SHOULDER_D * 4 of the record
+        EXPECT_EQ(l->step, 2);
+        EXPECT_EQ(l->value, 30); // the remembered length still lies inside
+    }), 0);
+}
+
 TEST_F(Cascade, StepsThatEndTheCascade) {
     // Two records that nothing tells apart: the last step finds no further column.
     sheet_table* twins = read({{"PARAMETERS"}, {"TYPE", "D"}, {"A", "3"}, {"A", "3"}, {"END"}}, "twins.xls");
