@@ -315,7 +315,28 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
 
 // ---- Ranges ----
 
+namespace {
+// Variable replacement; `consume` empties the inter-part lists after taking their values.
+int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet, char* out, bool consume);
+
+// Clears the inter-part lists when a range evaluation ends, whichever way it ends.
+struct InterpartUse {
+    InterpartUse() = default;
+    InterpartUse(const InterpartUse&) = delete;
+    InterpartUse& operator=(const InterpartUse&) = delete;
+    ~InterpartUse() {
+        g_cascade.interpart_names.clear();
+        g_cascade.interpart_values.clear();
+    }
+};
+} // namespace
+
 extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_table* sheet, char* out) {
+    return replace_variables(dialog, flag, text, sheet, out, true);
+}
+
+namespace {
+int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet, char* out, bool consume) {
     if (text == nullptr || out == nullptr) return -1;
     std::vector<std::string> names, values;
     if (flag == 0) {
@@ -330,8 +351,10 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
     }
     names.insert(names.end(), g_cascade.interpart_names.begin(), g_cascade.interpart_names.end());
     values.insert(values.end(), g_cascade.interpart_values.begin(), g_cascade.interpart_values.end());
-    g_cascade.interpart_names.clear();
-    g_cascade.interpart_values.clear();
+    if (consume) {
+        g_cascade.interpart_names.clear();
+        g_cascade.interpart_values.clear();
+    }
 
     StrList tokens;
     int count = zb_ask_var_in_str(text, &tokens.list);
@@ -374,6 +397,7 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
     ortz::copy_text(out, KQ_RANGE_TEXT_SIZE, working);
     return 0;
 }
+} // namespace
 
 extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sheet_table* sheet, double* minimum,
                                    double* default_value, double* maximum, double* step) {
@@ -383,6 +407,8 @@ extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sh
     if (maximum == nullptr) maximum = &dummy[2];
     if (step == nullptr) step = &dummy[3];
     *minimum = *default_value = *maximum = *step = 0.0;
+    // Inter-part values serve every part of this one range, then they are gone.
+    InterpartUse interpart;
     if (text_in == nullptr) return -1;
     std::string text = text_in;
     if (!text.empty() && text.back() == '*') text.pop_back();
@@ -412,7 +438,7 @@ extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sh
     std::size_t used = parts.size() > 3 ? 3 : parts.size();
     for (std::size_t i = 0; i < used; ++i) {
         char replaced[KQ_RANGE_TEXT_SIZE] = "";
-        if (kq_replace_var_01(dialog, flag, parts[i].c_str(), sheet, replaced) < 0) return -1;
+        if (replace_variables(dialog, flag, parts[i].c_str(), sheet, replaced, false) < 0) return -1;
         if (!evaluate(replaced, values[i])) return -1;
         if (i == 0) *minimum = *default_value = values[0];
         if (used == 3 && i == 1) *default_value = values[1];

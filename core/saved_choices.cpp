@@ -462,7 +462,7 @@ void read_part_records(const char* file_name) {
         if (read_record(part, "ZB_STD_DIM", record)) {
             std::vector<std::string> tokens = tokens_of(record);
             std::string* targets[] = {&g_selection.catalog, &g_selection.classification, &g_selection.part_list};
-            for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i) *targets[i] = cut_at_bracket(tokens[i]);
+            for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i) *targets[i] = cut_at_bracket(tokens[i]).substr(0, kSelectionMax);
         }
     }
     if (display != NULL_TAG && QX_PART_ask_display_part() != display) PART_set_displayed_part(display);

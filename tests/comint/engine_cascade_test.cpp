@@ -418,6 +418,14 @@ TEST_F(Cascade, InterPartSheetValuesServeOneReplacement) {
     EXPECT_EQ(kq_replace_var_01(0, 1, "<HOLE>+<K>", nullptr, out), 0);
     EXPECT_STREQ(out, "6.6+3");
     EXPECT_EQ(kq_replace_var_01(0, 1, "<HOLE>", nullptr, out), -1); // used up
+
+    // One range evaluation uses them for all its parts, and only that one.
+    ASSERT_EQ(zb_read_interpart_sheet(sheet, names, values), 0);
+    double mn = 0, df = 0, mx = 0, st = 0;
+    EXPECT_EQ(kq_range_sperate_01(0, "<K>~<HOLE>*10", 1, nullptr, &mn, &df, &mx, &st), 0);
+    EXPECT_EQ(mn, 3);
+    EXPECT_DOUBLE_EQ(mx, 66);
+    EXPECT_EQ(kq_range_sperate_01(0, "<K>~<HOLE>*10", 1, nullptr, &mn, &df, &mx, &st), -1);
 }
 
 } // namespace
