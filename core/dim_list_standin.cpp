@@ -30,7 +30,8 @@ void split_row(const std::string& row, std::string& name, std::string& value) {
 
 int put_rows(int dialog, const std::vector<std::string>& rows) {
     std::vector<char*> ptrs;
-    for (const std::string& r : rows) ptrs.push_back(const_cast<char*>(r.c_str()));
+    for (const std::string& r : rows)
+        ptrs.push_back(const_cast<char*>(r.c_str()));
     ptrs.push_back(nullptr);
     QX_STYLER_item_value_type_t v{};
     v.item_id = kList;
@@ -59,7 +60,8 @@ bool dim_list_read(int dialog, std::vector<std::string>& rows) {
     v.subitem_index = -1;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
-        for (int i = 0; i < v.count; ++i) rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+        for (int i = 0; i < v.count; ++i)
+            rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return true;
 }
