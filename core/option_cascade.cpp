@@ -1,9 +1,10 @@
 // Option cascade and scale items of the standard-part dialog.
 #include "ortzcomint/std_cascade.h"
 
-#include "dim_list_standin.h"
+#include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
@@ -184,7 +185,7 @@ bool evaluate(const std::string& formula, double& value) {
 }
 
 void add_dim_row(int dialog, const char* label, double value) {
-    ortz::standin::dim_list_add_row(dialog, std::string(label) + "=" + format_g(value));
+    zb_add_dim_list(dialog, (std::string(label) + "=" + format_g(value)).c_str());
 }
 
 double clamp(double v, double minimum, double maximum) {
@@ -365,7 +366,7 @@ int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet
             values.emplace_back(v.list[i]);
         }
     } else {
-        ortz::standin::dim_list_pairs(dialog, names, values);
+        zb_ask_dim(dialog, names, values);
     }
     names.insert(names.end(), g_cascade.interpart_names.begin(), g_cascade.interpart_names.end());
     values.insert(values.end(), g_cascade.interpart_values.begin(), g_cascade.interpart_values.end());
@@ -682,28 +683,6 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
 
 namespace {
 
-// Stand-in for picking the element of a number list that meets a condition ("D>=12"): the
-// first element for ">=", ">" and "==", the last for the other operators; the last element when
-// none meets it. Values that are no number list, and conditions on other names, stay unchanged.
-void enum_value_standin(const std::string& name, std::string& value, const std::string& condition) {
-    if (sheet_field_type(value.c_str()) != SHEET_TYPE_NUMBER_LIST) return;
-    char left[kItemTextSize] = "", right[kItemTextSize] = "";
-    int code = sheet_cond_split(condition.c_str(), left, sizeof left, right, sizeof right);
-    if (code < 0 || name != left) return;
-    StrList elements;
-    zb_decompose_str_2(value.c_str(), ",", &elements.list);
-    std::string picked;
-    bool found = false;
-    for (int i = 0; i < elements.count(); ++i) {
-        if (sheet_value_compare(elements.list[i], code, right) != 0) continue;
-        picked = elements.list[i];
-        found = true;
-        if (code <= SHEET_OP_EQ) break;
-    }
-    if (!found && elements.count() > 0) picked = elements.list[elements.count() - 1];
-    value = picked;
-}
-
 // Splits a condition cell into field, operator (of "=", ">", "<") and operand.
 bool split_condition(const std::string& cell, std::string& field, std::string& op, std::string& operand) {
     std::size_t at = cell.find_first_of("=><");
@@ -781,7 +760,7 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
             std::string value;
             if (field.empty() || !field_value(&other, field, value)) continue;
             for (const std::string& term : terms)
-                enum_value_standin(field, value, term);
+                zb_get_enum_val(field, value, term);
             g_cascade.interpart_names.push_back(field);
             g_cascade.interpart_values.push_back(value);
         }

@@ -1,7 +1,6 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
 #include "ortzcomint/std_saved_choices.h"
 
-#include "dim_list_standin.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
@@ -142,6 +141,19 @@ Records gather(int dialog) {
 
 void write_attr(tag_t part, const char* title, const std::string& record) {
     QX_ATTR_assign_string(part, title, record.c_str());
+}
+
+// The LIST_DIM rows as they stand (markers kept); false when the list cannot be read.
+bool read_dim_rows(int dialog, std::vector<std::string>& rows) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "LIST_DIM";
+    v.item_attr = QX_STYLER_SUBITEM_VALUES;
+    v.subitem_index = -1;
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
+    if (v.value_type == QX_STYLER_STRINGS_VALUE)
+        for (int i = 0; i < v.count; ++i) rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    QX_STYLER_free_value(&v);
+    return true;
 }
 
 // ---- Reading ----
@@ -355,7 +367,7 @@ extern "C" int zb_save_standard_ui(int dialog, tag_t object) {
     // The stored rows are replaced only once the new rows are in hand.
     std::vector<std::string> rows;
     tag_t udo = ZB_UDO_ask_udo_tag(object, 2);
-    if (udo != NULL_TAG && ortz::standin::dim_list_read(dialog, rows)) {
+    if (udo != NULL_TAG && read_dim_rows(dialog, rows)) {
         UDOBJ_remove_all_strings(udo);
         std::vector<const char*> texts;
         for (const std::string& row : rows)
