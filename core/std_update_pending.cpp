@@ -1,47 +1,21 @@
-// The least of each operation of std_update_pending.h that the update chain needs, until the
-// real operations are joined in (see the header).
+// The variable replacement and the catalog text table of std_update_pending.h, joined to the
+// option cascade and the option caches.
 #include "std_update_pending.h"
 
-#include "ortzcomint/std_engine.h"
-#include "ortzshare/custdef.h"
-#include "ortzshare/module.h"
-#include "ortzshare/strlist.h"
-#include "qx/attributes.h"
-#include "qx/expressions.h"
-#include "qx/parts.h"
-#include "qx/session.h"
-#include "qx/ui.h"
-#include "qx/undo.h"
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_option_cache.h"
 
-#include <array>
-#include <cstdio>
-
-namespace {
-
-std::array<std::string, 15>& catalog_texts() {
-    static std::array<std::string, 15> texts;
-    return texts;
-}
-
-} // namespace
-
-// The batch update, formula rows, attributes, rounding, rules and saved choices are the
-// engine's own now (see their headers).
-
-int kq_replace_var_01(int, int, const std::string& text, const sheet_table*, std::string& result) {
-    if (text.find_first_of("<{") == std::string::npos) {
-        result = text;
-        return 1;
-    }
-    uc1601(QX_MSG_translate("Variable cannot be replaced"), 1);
-    return -1;
+int kq_replace_var_01(int dialog, int source, const std::string& text, const sheet_table* sheet, std::string& result) {
+    char out[KQ_RANGE_TEXT_SIZE] = "";
+    int rc = ::kq_replace_var_01(dialog, source, text.c_str(), const_cast<sheet_table*>(sheet), out);
+    if (rc >= 0) result = out;
+    return rc;
 }
 
 namespace ortz::pending {
-void set_catalog_text(int slot, const std::string& text) {
-    if (slot >= 0 && slot < 15) catalog_texts()[static_cast<std::size_t>(slot)] = text.substr(0, 149);
-}
+void set_catalog_text(int slot, const std::string& text) { kq_put_CAT_val(slot, text.c_str()); }
 std::string catalog_text(int slot) {
-    return slot >= 0 && slot < 15 ? catalog_texts()[static_cast<std::size_t>(slot)] : std::string();
+    char text[ZB_CATALOG_TEXT_SIZE] = "";
+    return kq_get_CAT_val(slot, text) == 0 ? std::string(text) : std::string();
 }
 } // namespace ortz::pending
