@@ -3,9 +3,13 @@
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
 
+#include "ortzcomint/std_attributes.h"
+#include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_formulas.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
@@ -20,7 +24,6 @@
 #include "qx/session.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
-#include "std_update_pending.h"
 
 #include <cstdio>
 #include <cstdlib>

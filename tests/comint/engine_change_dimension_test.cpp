@@ -5,6 +5,7 @@
 
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_interpart_update.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -16,7 +17,6 @@
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
-#include "../../core/std_update_pending.h"
 
 #include <cstdio>
 #include <string>
@@ -264,8 +264,8 @@ TEST_F(ChangeDimension, CatalogAttributeFromTheCatalogTexts) {
         ortz::test::write_workbook(dir / "cat.xls", "CAT",
                                    {{"ATTRIBUTES"}, {"catalog", c.slot0}, {"EXTRA_SHEETS"}, {"./x.xls", "OPT"}});
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("cat.xls").c_str(), &t), 0);
-        for (int s = 1; s < 15; ++s) ortz::pending::set_catalog_text(s, "");
-        for (auto [slot, text] : c.slots) ortz::pending::set_catalog_text(slot, text);
+        for (int s = 1; s < 15; ++s) kq_put_CAT_val(s, "");
+        for (auto [slot, text] : c.slots) kq_put_CAT_val(slot, text);
         ASSERT_EQ(ASSY_set_work_part(screw), 0);
         EXPECT_EQ(zb_std_put_cat_attr(0, &t), 1);
         EXPECT_EQ(attr(screw, "CATALOG"), c.expected);

@@ -5,6 +5,7 @@
 #include "qx/expressions.h"
 #include "qx/session.h"
 #include "qx/tooling.h"
+#include "qx/undo.h"
 #include "util/share_store.h"
 
 #include <cstdarg>
@@ -33,8 +34,12 @@ extern "C" void ORTZSHARE_printf(const char* format, ...) {
     QX_LOG_write_line(text);
 }
 
-extern "C" int ZB_MODL_update(int /*mark*/, const char* message) {
+extern "C" int ZB_MODL_update(int mark, const char* message) {
     int rc = QX_MODL_update();
-    if (rc != 0 && message && *message) ortzshare::show_information(message);
+    if (rc == 0) return 0;
+    // A failed update leaves the model half rebuilt: with a mark, go back to it so the caller
+    // finds the model as it was before its changes.
+    if (mark > 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+    if (message && *message) ortzshare::show_information(message);
     return rc;
 }

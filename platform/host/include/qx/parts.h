@@ -72,6 +72,16 @@ int QX_PART_set_status(tag_t part, int status);
 /* Modified since the last save or open. */
 int QX_PART_is_modified(tag_t part, int* modified);
 
+/* Part-modification messages. While the host's part-modification messages are on
+   (QX_SESSION_set_part_messages, session.h; on in a fresh session) every listener is called when
+   a loaded part turns from unmodified to modified through the core model (attributes,
+   components, reference sets, rules, user-defined objects, families). Saving or reopening makes
+   the part unmodified again; a new part starts modified without a message. Listeners are
+   session settings: an undo keeps them. */
+typedef void (*QX_PART_modified_fn_t)(tag_t part, void* data);
+int QX_PART_add_modified_listener(QX_PART_modified_fn_t fn, void* data, int* id);
+int QX_PART_remove_modified_listener(int id);
+
 /* Loaded parts in load order. */
 int QX_PART_ask_num_parts(void);
 tag_t QX_PART_ask_nth_part(int index);

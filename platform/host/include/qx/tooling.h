@@ -58,6 +58,18 @@ int TOOLING_add_thread_information_to_face_attributes(tag_t face, const QX_TOOLI
 int TOOLING_load_interpart_data(tag_t part);
 int QX_TOOLING_ask_interpart_loads(tag_t part, int* count);
 
+/* Replaces the node tokens of an expression text, seen from a part occurrence (NULL_TAG: the work
+   part). A token is "<NAME>" or "{NAME}" (letters, digits and '_'; any other bracket is plain
+   text, as in "a<b"). NAME is an attribute title of an assembly node: the part is the nearest one
+   from the occurrence upwards that carries the title, else the occurrence's own part, else the
+   attribute part of TOOLING_ask_attribute_part; "PARENT" (any case) is the part of the
+   occurrence's parent. The token becomes the part's simple name (in PDM mode its display name
+   "number/revision") in double quotes, preceded by "25.4*" for an inch part seen from a
+   millimetre part or "(1/25.4)*" the other way round. "<SVX_DB>::H" gives "\"db\"::H".
+   *replaced is a host text (QX_free); a token naming no part fails with QX_ERR_not_found and
+   gives no text. */
+int TOOLING_EXP_replace_expression_name(tag_t occurrence, const char* text, char** replaced);
+
 /* Initialises the rule language of a part (see rules.h). */
 int TOOLING_QN_kbl_init_part(tag_t part);
 

@@ -19,6 +19,11 @@
 
 namespace qx {
 
+// ---- part modification --------------------------------------------------------------------
+// Marks a loaded part modified (nothing for other tags); a part that was unmodified is announced
+// to the part-modification listeners while the host's part-modification messages are on.
+void note_part_modified(Tag part);
+
 // ---- file access ---------------------------------------------------------------------------
 // The one place where the core model turns a file specification of the library into a path here
 // (the host's path layer: drive map, either separator, case-insensitive lookup).

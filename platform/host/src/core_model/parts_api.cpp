@@ -221,7 +221,7 @@ extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
         QX_PDM_register_part(number.c_str(), revision.c_str());
     }
     *part = make_part(file_spec, units, new_part_uid());
-    find_part(*part)->modified = true;
+    find_part(*part)->modified = true;   // a new part: no modification notice
     set_display(*part);
     return 0;
 }

@@ -214,6 +214,7 @@ int QX_SO_replace_parms(tag_t point, int n, const char* const* parameters) {
         if (!valid_text(parameters[i]) || !geom_eval_size(f->part, parameters[i], v)) return QX_MODL_ERR_BAD_EXPRESSION;
     }
     for (int i = 0; i < n; ++i) f->exprs[wanted[i]] = parameters[i];
+    push_sizes(*f);
     mark_dirty(f->part);
     return 0;
 }

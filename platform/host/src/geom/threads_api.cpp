@@ -129,6 +129,7 @@ int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* da
     if (f == nullptr || f->kind != FeatureKind::Thread) return QX_MODL_ERR_NOT_A_FEATURE;
     if (int rc = fill(*f, data)) return rc;
     f->body = find_face(data->cyl_face)->body;
+    push_sizes(*f);
     mark_dirty(f->part);
     return 0;
 }

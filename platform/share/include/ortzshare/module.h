@@ -24,9 +24,9 @@ int ORTZSHARE_ask_registry_value(const char* key, const char* name, char* value,
 /* The diagnostic output: a printf-style line written to the host's log. */
 void ORTZSHARE_printf(const char* format, ...);
 
-/* Updates the model. When the update fails and `message` is not empty, the message is shown to
-   the user. Returns the update's status (0 when it went through). `mark` is accepted for the
-   callers; the undo to it is left to them. */
+/* Updates the model. When the update fails, the model is first put back to the undo mark `mark`
+   (0: no mark; the mark itself stays for the caller to delete), then a non-empty `message` is
+   shown to the user. Returns the update's status (0 when it went through). */
 int ZB_MODL_update(int mark, const char* message);
 
 #ifdef __cplusplus

@@ -1,0 +1,357 @@
+// Reference sets, the component walk, objects by name, body boxes, attributes, install and clone.
+#include "ortzshare/assembly.h"
+
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/refsets.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "util/bounded.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+tag_t part_of(tag_t part_or_component) {
+    if (part_or_component != NULL_TAG && QX_ASSEM_is_occurrence(part_or_component))
+        return QX_ASSEM_ask_prototype_of_occ(part_or_component);
+    int type = 0, subtype = 0;
+    if (QX_OBJ_ask_type_and_subtype(part_or_component, &type, &subtype) == 0 && type == QX_instance_type)
+        return QX_ASSEM_ask_child_of_instance(part_or_component);
+    return part_or_component;
+}
+
+tag_t find_refset(tag_t part, const char* name) {
+    if (part == NULL_TAG || name == nullptr) return NULL_TAG;
+    tag_t refset = NULL_TAG;
+    if (QX_OBJ_cycle_by_name_and_type(part, name, QX_reference_set_type, &refset) != 0) return NULL_TAG;
+    return refset;
+}
+
+std::vector<tag_t> members(tag_t refset) {
+    std::vector<tag_t> out;
+    int n = 0;
+    tag_t* list = nullptr;
+    if (refset == NULL_TAG || QX_ASSEM_ask_ref_set_members(refset, &n, &list) != 0) return out;
+    out.assign(list, list + n);
+    QX_free(list);
+    return out;
+}
+
+tag_t* host_array(const std::vector<tag_t>& tags) {
+    if (tags.empty()) return nullptr;
+    int error = 0;
+    auto* out = static_cast<tag_t*>(QX_allocate_memory(unsigned(sizeof(tag_t) * tags.size()), &error));
+    if (out) std::copy(tags.begin(), tags.end(), out);
+    return out;
+}
+
+std::vector<tag_t> bodies_of(const std::vector<tag_t>& objects) {
+    std::vector<tag_t> out;
+    for (tag_t t : objects) {
+        int type = 0, subtype = 0;
+        if (QX_OBJ_ask_type_and_subtype(t, &type, &subtype) == 0 && type == QX_MODL_BODY_TYPE && subtype == 0)
+            out.push_back(t);
+    }
+    return out;
+}
+
+// ---- part files ----
+
+bool is_file(const std::string& spec) {
+    int kind = 0;
+    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
+}
+
+void split(const std::string& spec, std::string& folder, std::string& name) {
+    char f[QX_FILE_SPEC_BUFSIZE] = "", n[QX_FILE_SPEC_BUFSIZE] = "";
+    QX_FILE_split_spec(spec.c_str(), QX_FILE_TYPE_OTHER, f, n);
+    folder = f;
+    name = n;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    char spec[QX_FILE_SPEC_BUFSIZE] = "";
+    if (QX_FILE_join_spec(folder.c_str(), name.c_str(), QX_FILE_TYPE_OTHER, spec) != 0) return "";
+    return spec;
+}
+
+std::string stem_of(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The child file names of a part file, resolved beside the parent (or as given when they name an
+// existing file themselves).
+std::vector<std::string> children_of(const std::string& spec) {
+    std::vector<std::string> out;
+    int n = 0;
+    char** names = nullptr;
+    if (QX_PART_ask_file_child_names(spec.c_str(), &n, &names) != 0) return out;
+    std::string folder, ignored;
+    split(spec, folder, ignored);
+    for (int i = 0; i < n; ++i) {
+        std::string child = names[i];
+        std::string child_folder, child_name;
+        split(child, child_folder, child_name);
+        if (child_name.find('.') == std::string::npos) child_name += ".prt";
+        std::string beside = join(folder, child_name);
+        if (is_file(beside))
+            out.push_back(beside);
+        else if (!child_folder.empty() && is_file(child))
+            out.push_back(child);
+    }
+    QX_free_string_array(n, names);
+    return out;
+}
+
+bool same_file(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool contains(const std::vector<std::string>& list, const std::string& spec) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return same_file(s, spec); });
+}
+
+// The top and every file below it, each once, depth first.
+void collect(const std::string& spec, std::vector<std::string>& out) {
+    if (contains(out, spec)) return;
+    out.push_back(spec);
+    for (const std::string& child : children_of(spec)) collect(child, out);
+}
+
+int copy_file(const std::string& from, const std::string& to, bool replace) {
+    if (same_file(from, to)) return 0;
+    int rc = QX_FILE_copy(from.c_str(), to.c_str(), replace ? QX_FILE_COPY_REPLACE : QX_FILE_COPY_KEEP,
+                          QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+    if (rc != 0) return rc;
+    QX_FILE_make_writable(to.c_str());
+    return 0;
+}
+
+struct WalkData {
+    zb_assem_visit_f visit;
+    void* data;
+};
+
+int walk_visit(tag_t occurrence, int /*depth*/, void* data) {
+    auto* w = static_cast<WalkData*>(data);
+    return w->visit(occurrence, w->data);
+}
+
+} // namespace
+
+// ---- reference sets ----
+
+extern "C" int ORTZSHARE_ask_current_refset(tag_t component, char* name) {
+    if (!name) return -1;
+    name[0] = '\0';
+    char n[QX_NAME_BUFSIZE] = "";
+    if (int rc = QX_ASSEM_ask_ref_set_name(component, n)) return rc;
+    ortzshare::copy_bounded(name, QX_NAME_BUFSIZE, n);
+    return 0;
+}
+
+extern "C" int ORTZSHARE_assem_replace_refset(int /*application*/, tag_t component, const char* refset_name) {
+    return QX_ASSEM_replace_refset(1, &component, refset_name ? refset_name : "");
+}
+
+extern "C" int ORTZSHARE_ask_objects_in_refset(tag_t part_or_component, const char* refset_name, int* n,
+                                               tag_t** objects) {
+    if (n) *n = 0;
+    if (objects) *objects = nullptr;
+    if (!n || !objects) return -1;
+    tag_t refset = find_refset(part_of(part_or_component), refset_name);
+    if (refset == NULL_TAG) return -1;
+    std::vector<tag_t> list = members(refset);
+    *n = int(list.size());
+    *objects = host_array(list);
+    return 0;
+}
+
+extern "C" int ORTZSHARE_ask_true_false_bodies(tag_t part_or_component, int* n_true, tag_t** true_bodies, int* n_false,
+                                               tag_t** false_bodies) {
+    if (n_true) *n_true = 0;
+    if (true_bodies) *true_bodies = nullptr;
+    if (n_false) *n_false = 0;
+    if (false_bodies) *false_bodies = nullptr;
+    tag_t part = part_of(part_or_component);
+    if (part == NULL_TAG) return -1;
+    std::vector<tag_t> t = bodies_of(members(find_refset(part, "TRUE")));
+    std::vector<tag_t> f = bodies_of(members(find_refset(part, "FALSE")));
+    if (n_true) *n_true = int(t.size());
+    if (true_bodies) *true_bodies = host_array(t);
+    if (n_false) *n_false = int(f.size());
+    if (false_bodies) *false_bodies = host_array(f);
+    return 0;
+}
+
+extern "C" int ORTZSHARE_is_object_in_refset(tag_t object, const char* refset_name) {
+    if (object == NULL_TAG || !refset_name) return 0;
+    tag_t prototype = QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
+    tag_t part = NULL_TAG;
+    if (prototype == NULL_TAG || QX_OBJ_ask_owning_part(prototype, &part) != 0 || part == NULL_TAG) return 0;
+    // Names may repeat in a part: any set of that name counts.
+    tag_t refset = NULL_TAG;
+    while (QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
+        int member = 0;
+        if (QX_ASSEM_is_ref_set_member(refset, prototype, &member) == 0 && member) return 1;
+    }
+    return 0;
+}
+
+// ---- walking and finding ----
+
+extern "C" int zb_assem_recursive(tag_t start, zb_assem_visit_f visit, void* data) {
+    if (start == NULL_TAG || !visit) return -1;
+    if (!QX_ASSEM_is_occurrence(start)) start = QX_ASSEM_ask_root_part_occ(start);
+    if (start == NULL_TAG) return -1;
+    WalkData w{visit, data};
+    return QX_ASSEM_walk_occurrences(start, walk_visit, &w);
+}
+
+extern "C" int ORTZSHARE_cycle_object_by_name(const char* name, tag_t* object) {
+    if (!name || !object) return -1;
+    return QX_OBJ_cycle_by_name(name, object);
+}
+
+extern "C" int zb_ask_bounding_box(tag_t body, double box[6]) {
+    if (!box) return -1;
+    return QX_MODL_ask_bounding_box(body, box);
+}
+
+extern "C" int zb_attr_assign(tag_t object, const char* title, const char* text) {
+    if (!title || !*title) return -1;
+    char value[QX_NAME_BUFSIZE] = "";
+    ortzshare::copy_bounded(value, sizeof value, text ? text : "");
+    return TOOLING_attr_assign(object, title, value);
+}
+
+// ---- bringing parts into the project ----
+
+extern "C" int ORTZSHARE_UI_install_assembly(int /*application*/, int method, const char* file, const char* /*folder*/,
+                                             const char* /*rule*/, int rename_dialog, int /*flag*/, char* installed) {
+    if (installed) installed[0] = '\0';
+    if (!file || !installed || !is_file(file)) return -1;
+
+    char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";
+    if (zb_is_in_vork()) {
+        if (zb_get_vork_folder(project_folder) != 0) return -1;
+        zb_ask_project_path(nullptr, project_name);
+    } else if (zb_ask_project_path(project_folder, project_name) != 0) {
+        return -1;
+    }
+    if (project_folder[0] == '\0') return -1;
+
+    std::string source_folder, source_name;
+    split(file, source_folder, source_name);
+    std::string target_name = source_name;
+    if (method == ORTZSHARE_INSTALL_RENAME) {
+        target_name = project_name[0] ? std::string(project_name) + "_" + source_name : source_name;
+        if (rename_dialog) {
+            char text[QX_FSPEC_BUFSIZE] = "";
+            ortzshare::copy_bounded(text, sizeof text, stem_of(target_name));
+            int response = 0;
+            if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
+                response != QX_UI_OK || text[0] == '\0')
+                return -1;
+            target_name = std::string(text) + ".prt";
+        }
+    }
+
+    // The assembly's other files first, under their own names; files already there stay.
+    std::vector<std::string> files;
+    collect(file, files);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        std::string folder, name;
+        split(files[i], folder, name);
+        std::string target = join(project_folder, name);
+        if (target.empty()) return -1;
+        if (!is_file(target) && copy_file(files[i], target, false) != 0) return -1;
+    }
+    std::string top = join(project_folder, target_name);
+    if (top.empty()) return -1;
+    if (!is_file(top) && copy_file(file, top, false) != 0) return -1;
+    ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, top);
+    return 0;
+}
+
+extern "C" int zb_clone_init_para(kq_clone_para* para) {
+    if (!para) return -1;
+    std::memset(para, 0, sizeof *para);
+    ortzshare::copy_bounded(para->name_rule, sizeof para->name_rule, "<TEMPLATE_NAME>");
+    return 0;
+}
+
+extern "C" int zb_clone_free_para(kq_clone_para* para) {
+    if (!para) return -1;
+    std::memset(para, 0, sizeof *para);
+    return 0;
+}
+
+extern "C" int zb_clone_assembly1(kq_clone_para* para, char* new_top) {
+    if (new_top) new_top[0] = '\0';
+    if (!para || !new_top || para->target_folder[0] == '\0') return -1;
+    tag_t display = QX_PART_ask_display_part();
+    char spec[QX_FSPEC_BUFSIZE] = "";
+    if (display == NULL_TAG || QX_PART_ask_part_name(display, spec) != 0 || !is_file(spec)) return -1;
+
+    std::vector<std::string> files;
+    collect(spec, files);
+    std::string folder, name;
+    split(spec, folder, name);
+    std::string base = para->template_name[0] ? para->template_name : stem_of(name);
+    std::string top_name = para->name_rule[0] ? para->name_rule : "<TEMPLATE_NAME>";
+    for (std::size_t at; (at = top_name.find("<TEMPLATE_NAME>")) != std::string::npos;)
+        top_name.replace(at, std::strlen("<TEMPLATE_NAME>"), base);
+
+    // Every target is checked before anything is copied: a clone never stops half way over
+    // files that were there.
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string f, n;
+        split(files[i], f, n);
+        std::string target = join(para->target_folder, i == 0 ? top_name + ".prt" : n);
+        if (target.empty()) return -1;
+        if (same_file(target, files[i])) continue;
+        if (!para->overwrite && is_file(target)) return -1;
+        copies.emplace_back(files[i], target);
+    }
+    for (const auto& [from, to] : copies)
+        if (copy_file(from, to, para->overwrite != 0) != 0) return -1;
+    ortzshare::copy_bounded(new_top, QX_NAME_BUFSIZE, top_name);
+    return 0;
+}
+
+extern "C" int zb_clone_ask_assem_child(const char* part_file, int mode, char*** files) {
+    if (!part_file || !files || mode < 1 || mode > 3 || !is_file(part_file)) return -1;
+    std::vector<std::string> list;
+    if (mode == 1) {
+        for (const std::string& child : children_of(part_file))
+            if (!contains(list, child)) list.push_back(child);
+    } else {
+        collect(part_file, list);
+        if (mode == 2) {
+            list.erase(list.begin());
+        } else {
+            std::string top_folder, ignored;
+            split(part_file, top_folder, ignored);
+            std::vector<std::string> own;
+            for (const std::string& f : list) {
+                std::string folder, name;
+                split(f, folder, name);
+                if (same_file(folder, top_folder)) own.push_back(f);
+            }
+            list = own;
+        }
+    }
+    for (const std::string& f : list) zb_add_str_list(files, f.c_str());
+    return int(list.size());
+}

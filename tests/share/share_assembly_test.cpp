@@ -1,0 +1,271 @@
+// Reference sets, the component walk, objects by name, body boxes, and parts brought into the
+// project by install and clone.
+#include "ortzshare/assembly.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/scripted_user.h"
+#include "qx/testing.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShareAssembly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_TEST_reset_host();
+        QX_MEM_reset_tracking();
+        fs::create_directories(dir / "lib");
+        fs::create_directories(dir / "common");
+        fs::create_directories(dir / "proj");
+    }
+    void TearDown() override {
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        QX_TEST_reset_host();
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
+    }
+    std::string spec(const std::string& name) const { return (dir / name).string(); }
+
+    tag_t part(const std::string& name) {
+        tag_t p = NULL_TAG;
+        EXPECT_EQ(QX_PART_new(spec(name).c_str(), 1, &p), 0);
+        return p;
+    }
+    // A block body in the work part.
+    tag_t block(const char* x, const char* y, const char* z) {
+        double corner[3] = {0, 0, 0};
+        const char* lengths[3] = {x, y, z};
+        tag_t feature = NULL_TAG, body = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+        EXPECT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+        return body;
+    }
+    tag_t add(tag_t parent, const std::string& child) {
+        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t instance = NULL_TAG;
+        QX_PART_load_status_t status{};
+        EXPECT_EQ(ASSY_set_work_part(parent), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(child).c_str(), "", "", origin, axes, -1, &instance, &status),
+                  0);
+        return instance;
+    }
+
+    // lib/pin_asm.prt holds lib/pin.prt (a block in its FALSE set, another body in TRUE) and
+    // common/screw.prt; everything saved.
+    void library() {
+        tag_t screw = part("common/screw.prt");
+        block("2", "2", "8");
+        ASSERT_EQ(QX_PART_save(screw), 0);
+        pin = part("lib/pin.prt");
+        pin_false = block("10", "20", "30");
+        pin_true = block("1", "1", "1");
+        tag_t set = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &pin_false, 1, &set), 0);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &pin_true, 1, &set), 0);
+        ASSERT_EQ(QX_OBJ_set_name(pin_false, "PIN_BODY"), 0);
+        ASSERT_EQ(QX_PART_save(pin), 0);
+        top = part("lib/pin_asm.prt");
+        add(top, "lib/pin.prt");
+        add(top, "common/screw.prt");
+        ASSERT_EQ(QX_PART_save(top), 0);
+    }
+
+    ortz::test::TempDir dir{"share-assembly"};
+    tag_t pin = NULL_TAG, pin_false = NULL_TAG, pin_true = NULL_TAG, top = NULL_TAG;
+};
+
+// The file name of a specification in the library's form ('\\' or '/' separated).
+std::string base(const std::string& spec) { return spec.substr(spec.find_last_of("\\/") + 1); }
+
+std::vector<std::string> names(char** list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < zb_str_list_count(list); ++i) out.push_back(base(list[i]));
+    return out;
+}
+
+std::vector<std::string> file_names(const std::string& file, int mode) {
+    char** list = nullptr;
+    int n = zb_clone_ask_assem_child(file.c_str(), mode, &list);
+    std::vector<std::string> out = names(list);
+    zb_free_str_list(&list);
+    EXPECT_EQ(n, int(out.size()));
+    return out;
+}
+
+TEST_F(ShareAssembly, ReferenceSetsOfComponentsAndParts) {
+    library();
+    tag_t root = QX_ASSEM_ask_root_part_occ(top);
+    tag_t* children = nullptr;
+    int n = QX_ASSEM_ask_part_occ_children(root, &children);
+    ASSERT_EQ(n, 2);
+    tag_t pin_occ = children[0];
+    QX_free(children);
+
+    char name[133] = "x";
+    ASSERT_EQ(ORTZSHARE_ask_current_refset(pin_occ, name), 0);
+    EXPECT_STREQ(name, "");
+    ASSERT_EQ(ORTZSHARE_assem_replace_refset(1, pin_occ, "FALSE"), 0);
+    ASSERT_EQ(ORTZSHARE_ask_current_refset(pin_occ, name), 0);
+    EXPECT_STREQ(name, "FALSE");
+    EXPECT_NE(ORTZSHARE_ask_current_refset(NULL_TAG, name), 0);
+
+    tag_t* objects = nullptr;
+    ASSERT_EQ(ORTZSHARE_ask_objects_in_refset(pin_occ, "FALSE", &n, &objects), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(objects[0], pin_false);
+    QX_free(objects);
+    EXPECT_EQ(ORTZSHARE_ask_objects_in_refset(pin, "NO_SUCH_SET", &n, &objects), -1);
+    EXPECT_EQ(objects, nullptr);
+
+    int n_true = 0, n_false = 0;
+    tag_t *t = nullptr, *f = nullptr;
+    ASSERT_EQ(ORTZSHARE_ask_true_false_bodies(pin_occ, &n_true, &t, &n_false, &f), 0);
+    ASSERT_EQ(n_true, 1);
+    ASSERT_EQ(n_false, 1);
+    EXPECT_EQ(t[0], pin_true);
+    EXPECT_EQ(f[0], pin_false);
+    QX_free(t);
+    QX_free(f);
+
+    EXPECT_EQ(ORTZSHARE_is_object_in_refset(pin_false, "FALSE"), 1);
+    EXPECT_EQ(ORTZSHARE_is_object_in_refset(pin_true, "FALSE"), 0);
+    tag_t body_occ = QX_ASSEM_find_occurrence(pin_occ, pin_false);
+    ASSERT_NE(body_occ, NULL_TAG);
+    EXPECT_EQ(ORTZSHARE_is_object_in_refset(body_occ, "FALSE"), 1);
+}
+
+TEST_F(ShareAssembly, WalkNamesBoxesAndAttributes) {
+    library();
+    std::vector<tag_t> seen;
+    auto visit = [](tag_t occ, void* data) {
+        static_cast<std::vector<tag_t>*>(data)->push_back(occ);
+        return 0;
+    };
+    ASSERT_EQ(zb_assem_recursive(top, visit, &seen), 0);
+    ASSERT_EQ(seen.size(), 3u); // root, pin, screw
+    EXPECT_EQ(seen[0], QX_ASSEM_ask_root_part_occ(top));
+    seen.clear();
+    auto stop = [](tag_t occ, void* data) {
+        static_cast<std::vector<tag_t>*>(data)->push_back(occ);
+        return 7;
+    };
+    EXPECT_EQ(zb_assem_recursive(top, stop, &seen), 7);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(zb_assem_recursive(NULL_TAG, visit, &seen), -1);
+
+    ASSERT_EQ(ASSY_set_work_part(pin), 0);
+    tag_t object = NULL_TAG;
+    ASSERT_EQ(ORTZSHARE_cycle_object_by_name("PIN_BODY", &object), 0);
+    EXPECT_EQ(object, pin_false);
+    ASSERT_EQ(ORTZSHARE_cycle_object_by_name("PIN_BODY", &object), 0);
+    EXPECT_EQ(object, NULL_TAG);
+
+    double box[6];
+    ASSERT_EQ(zb_ask_bounding_box(pin_false, box), 0);
+    const double expected[6] = {0, 0, 0, 10, 20, 30};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
+
+    const std::string long_text(200, 'x');
+    ASSERT_EQ(zb_attr_assign(pin_false, "POSITIVE", long_text.c_str()), 0);
+    char value[133] = "";
+    int found = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(pin_false, "POSITIVE", value, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(std::string(value), long_text.substr(0, 132));
+    EXPECT_NE(zb_attr_assign(pin_false, "", "1"), 0);
+}
+
+TEST_F(ShareAssembly, ChildListingModes) {
+    library();
+    const std::string asm_file = spec("lib/pin_asm.prt");
+    EXPECT_EQ(file_names(asm_file, 1), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+    EXPECT_EQ(file_names(asm_file, 2), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+    // Mode 3 (what a removed part takes with it): the top and what lies in its own folder only.
+    EXPECT_EQ(file_names(asm_file, 3), (std::vector<std::string>{"pin_asm.prt", "pin.prt"}));
+    char** list = nullptr;
+    EXPECT_EQ(zb_clone_ask_assem_child(spec("lib/none.prt").c_str(), 3, &list), -1);
+    EXPECT_EQ(zb_clone_ask_assem_child(asm_file.c_str(), 4, &list), -1);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(ShareAssembly, InstallCopiesIntoTheProjectAndNeverOverwrites) {
+    library();
+    tag_t project = part("proj/mold_top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_TOP", "1"), 0);
+    ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "m01"), 0);
+    // A file of the same name already in the project stays as it is.
+    const std::string kept = "kept";
+    {
+        std::FILE* f = std::fopen(spec("proj/screw.prt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(kept.c_str(), f);
+        std::fclose(f);
+    }
+
+    char installed[257] = "";
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "", "", 0, 1,
+                                            installed),
+              0);
+    EXPECT_EQ(base(installed), "pin_asm.prt");
+    EXPECT_TRUE(fs::exists(dir / "proj" / "pin_asm.prt"));
+    EXPECT_TRUE(fs::exists(dir / "proj" / "pin.prt"));
+    EXPECT_EQ(ortz::test::read_file(dir / "proj" / "screw.prt"), kept);
+
+    // Rename: the project's name in front, or what the user types in the rename dialog.
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 0, 1,
+                                            installed),
+              0);
+    EXPECT_EQ(base(installed), "m01_pin.prt");
+    qx::scripted_user().answer_text("pin_left");
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
+                                            installed),
+              0);
+    EXPECT_EQ(base(installed), "pin_left.prt");
+    EXPECT_TRUE(fs::exists(dir / "proj" / "pin_left.prt"));
+    // Cancelled dialog, missing file.
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
+                                            installed),
+              -1);
+    EXPECT_STREQ(installed, "");
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, 0, spec("lib/none.prt").c_str(), "", "", 0, 1, installed), -1);
+}
+
+TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {
+    library();
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    kq_clone_para para;
+    ASSERT_EQ(zb_clone_init_para(&para), 0);
+    std::snprintf(para.target_folder, sizeof para.target_folder, "%s", spec("proj").c_str());
+    std::snprintf(para.template_name, sizeof para.template_name, "%s", "ejector_set");
+    char new_top[133] = "";
+    ASSERT_EQ(zb_clone_assembly1(&para, new_top), 0);
+    EXPECT_STREQ(new_top, "ejector_set");
+    for (const char* f : {"ejector_set.prt", "pin.prt", "screw.prt"}) EXPECT_TRUE(fs::exists(dir / "proj" / f)) << f;
+    // The clone still finds its children.
+    EXPECT_EQ(file_names(spec("proj/ejector_set.prt"), 1), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+
+    // Again into the same folder under another name: a child exists there, so nothing is copied.
+    std::snprintf(para.template_name, sizeof para.template_name, "%s", "second");
+    EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
+    EXPECT_FALSE(fs::exists(dir / "proj" / "second.prt"));
+    para.overwrite = 1;
+    EXPECT_EQ(zb_clone_assembly1(&para, new_top), 0);
+    EXPECT_TRUE(fs::exists(dir / "proj" / "second.prt"));
+    ASSERT_EQ(zb_clone_free_para(&para), 0);
+    EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
+}
+
+} // namespace
