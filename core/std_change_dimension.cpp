@@ -12,7 +12,9 @@
 #include "ortzcomint/std_rules.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/std_interpart_update.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
+#include "ortzshare/project.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
@@ -85,7 +87,12 @@ tag_t find_part(const std::string& name) {
     tag_t part = NULL_TAG;
     PART_ask_part_of_filename(name.c_str(), &part);
     if (part != NULL_TAG) return part;
-    // The part file name form (also the form the manager's encoded names are looked up by).
+    // The part file name form, encoded when the session is managed.
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    if (zb_encode_part_file_name(name.c_str(), encoded) == 0 && *encoded) {
+        PART_ask_part_of_filename(encoded, &part);
+        if (part != NULL_TAG) return part;
+    }
     std::string file = name + ".prt";
     PART_ask_part_of_filename(file.c_str(), &part);
     return part;
@@ -169,7 +176,7 @@ extern "C" int zb_std_put_cat_attr(int dialog, sheet_table* sheet) {
     if (rc == -1) return -1;
     std::string result = replaced;
     if (result.size() > kAttrMax) result.resize(kAttrMax);
-    QX_ATTR_assign_string(CONTEXT_ask_work_part(), "CATALOG", result.c_str());
+    zb_attr_assign(CONTEXT_ask_work_part(), "CATALOG", result.c_str());
     return rc;
 }
 
