@@ -10,6 +10,8 @@
 #include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
@@ -44,6 +46,24 @@ void list_part(tag_t part) {
             QX_UI_write_listing_window((name + ": attribute " + attrs[i].title + " = " + attrs[i].value).c_str());
     }
     QX_free(attrs);
+    // Attributes of the named solid bodies (false-body attributes among them).
+    tag_t* bodies = nullptr;
+    if (QX_MODL_ask_bodies_of_part(part, &n, &bodies) == 0) {
+        for (int b = 0; b < n; ++b) {
+            char body[QX_NAME_BUFSIZE] = "";
+            int count = 0;
+            QX_ATTR_info_t* list = nullptr;
+            if (QX_OBJ_ask_name(bodies[b], body) != 0 || !*body || QX_ATTR_ask_attributes(bodies[b], &count, &list) != 0) {
+                QX_free(list);
+                continue;
+            }
+            for (int i = 0; i < count; ++i)
+                QX_UI_write_listing_window(
+                    (name + ": body " + body + " attribute " + list[i].title + " = " + list[i].value).c_str());
+            QX_free(list);
+        }
+    }
+    QX_free(bodies);
 }
 
 int list_component(tag_t occurrence, int, void*) {

@@ -9,6 +9,8 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 
 #include <cstdio>
@@ -25,6 +27,8 @@ struct Model {
     std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
     std::string node = {};             // an assembly-node attribute the model carries ("" none)
     std::vector<std::string> children = {}; // models of the same folder placed as its components
+    std::string body = {};             // the name of a block body the model holds ("" none)
+    std::string only_tree = {};        // the one application tree the model belongs to ("" both)
 };
 
 const std::vector<Model> kModels = {
@@ -51,6 +55,12 @@ const std::vector<Model> kModels = {
      {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
      "", {"washer"}},
+    // A round insert group of the die application: a punch body of its own and one insert, whose
+    // bodies get false-body attributes from the group's data sheet.
+    {"insert", "round_insert", "ROUND_INSERT", {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
+     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}}, "SVX_ROUND_INSERT", {}, "INSERT_BODY", "stamvex"},
+    {"insert", "insert_group", "INSERT_GROUP", {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
+     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}}, "", {"round_insert"}, "PUNCH_BODY", "stamvex"},
 };
 
 int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
@@ -67,6 +77,14 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
     QX_ATTR_assign_string(part, "CATALOG", "");
     if (m.folder == "cooling") QX_ATTR_assign_string(part, "ZB_COOLING_HOLE", "1");
     if (!m.node.empty()) QX_ATTR_assign_string(part, m.node.c_str(), "1");
+    if (!m.body.empty()) {
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"10", "10", "10"};
+        tag_t block = NULL_TAG, body = NULL_TAG;
+        if (int rc = QX_MODL_create_block(corner, nullptr, sizes, &block)) return rc;
+        if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
+        QX_OBJ_set_name(body, m.body.c_str());
+    }
     // Components are named by file name only: they load from the model's own folder.
     std::vector<tag_t> loaded;
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
@@ -97,6 +115,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const char* tree : {"cavora", "stamvex"}) {
         for (const Model& m : kModels) {
+            if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
                 std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
