@@ -48,10 +48,12 @@ TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
     struct Failure {
         const char* call;
         int skip;
-        const char* l2_kept;  // L2 when the batch is kept
+        bool kept_on_no_undo;  // whether KQ_StandardAutoUndo = 0 keeps the edits made
     } failures[] = {
-        {"Expression::set_right_side", 1, "1"},  // D goes through, L2 is refused
-        {"QX_MODL_update", 0, "30*2"},           // every edit made, the model update fails
+        {"Expression::set_right_side", 1, true},  // D goes through, L2 is refused
+        // Every edit is made and the model update fails: the sibling's update goes back to the
+        // batch's own mark, whatever the setting.
+        {"QX_MODL_update", 0, false},
     };
     for (const Failure& f : failures) {
         for (const char* setting : {"", "1", "0"}) {
@@ -65,9 +67,9 @@ TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
             EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), -1);
             QX_TEST_clear_failures();
             EXPECT_TRUE(shown("Failed to update std_part expressions"));
-            bool kept = std::string(setting) == "0";
+            bool kept = f.kept_on_no_undo && std::string(setting) == "0";
             EXPECT_EQ(rhs(part, "D"), kept ? "30+1" : "10");
-            EXPECT_EQ(rhs(part, "L2"), kept ? f.l2_kept : "1");
+            EXPECT_EQ(rhs(part, "L2"), "1");
         }
     }
 }
