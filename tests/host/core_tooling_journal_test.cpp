@@ -10,13 +10,13 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/positioning.h"
-#include "qx/remembered_constraints.h"
 #include "qx/testing.h"
 #include "qx/undo.h"
 #include "core_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -326,32 +326,27 @@ TEST_F(CoreToolingJournal, UpdateDeletesItsListAndGoesBackToTheMarkOnFailure) {
     EXPECT_EQ(update->DeleteListSize(), 0u);
 }
 
-TEST_F(CoreToolingJournal, RememberedConstraintsAndLearnedMating) {
+TEST_F(CoreToolingJournal, ComponentRecallsTheConstraintsItsPartRemembers) {
     tag_t pin = make("pin.prt");
-    tag_t face_point = point_at(0, 0, 0);
-    ASSERT_EQ(QX_ASSEM_add_learned_mating(pin, QX_POSN_MATE, face_point, 0, 0, ""), 0);
-    ASSERT_EQ(QX_ASSEM_add_learned_mating(pin, 99, face_point, 0, 0, ""), QX_ERR_bad_argument);
-    tag_t other = make("other.prt");
-    EXPECT_EQ(QX_ASSEM_remember_constraint(other, QX_POSN_MATE, face_point, 0, 0, ""), QX_ERR_invalid_tag);
-    int count = -1;
-    ASSERT_EQ(QX_ASSEM_ask_remembered_count(pin, &count), 0);
-    EXPECT_EQ(count, 0);
+    tag_t tip = point_at(0, 0, 0);
+    ASSERT_EQ(QX_POSN_add_learned_mating(pin, QX_POSN_MATE, tip, ""), 0);
     int converted = 0;
-    ASSERT_EQ(QX_ASSEM_convert_learned_mating(pin, &converted), 0);
+    ASSERT_EQ(QX_POSN_convert_learned_matings(pin, &converted), 0);
     EXPECT_EQ(converted, 1);
-    ASSERT_EQ(QX_ASSEM_ask_learned_count(pin, &count), 0);
-    EXPECT_EQ(count, 0);
-    ASSERT_EQ(QX_ASSEM_remember_constraint(pin, QX_POSN_DISTANCE, face_point, 0, 0, "5"), 0);
     ASSERT_EQ(QX_PART_save(pin), 0);
-    ASSERT_EQ(QX_PART_close_all(), 0);
-    QX_PART_load_status_t status;
-    ASSERT_EQ(QX_PART_open(spec("pin.prt").c_str(), &pin, &status), 0);
-    QX_PART_free_load_status(&status);
-    ASSERT_EQ(QX_ASSEM_ask_remembered_count(pin, &count), 0);
-    EXPECT_EQ(count, 2);
+    tag_t top = make("top.prt");
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("pin.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+              0);
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, pin);
+    ASSERT_NE(occ, NULL_TAG);
 
     auto* component = qx::Session::GetSession()->Collection<qx::ComponentConstraints>("Assemblies.Component");
     ASSERT_NE(component, nullptr);
+    std::vector<tag_t> recalled = component->RecallConstraints(occ);
+    ASSERT_EQ(recalled.size(), 1u);
+    std::vector<tag_t> listed = component->GetConstraints(occ);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), recalled[0]), listed.end());
     try {
         component->RecallConstraints(pin);
         ADD_FAILURE() << "no throw";

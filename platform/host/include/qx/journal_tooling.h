@@ -150,10 +150,10 @@ public:
 };
 
 // "Assemblies.Component": the constraints of a component (a part occurrence).
-// RecallConstraints makes, from each constraint its part remembers (qx/remembered_constraints.h),
-// a positioning constraint on the component: the remembered object of the part seen through the
-// component, tied to the remembered fixed object with the remembered offset; it answers the new
-// constraints. GetConstraints lists the constraints that move or hold the component.
+// RecallConstraints makes a constraint on the component from each constraint its part remembers
+// (QX_POSN_recall_remembered_constraints, qx/positioning.h: the fixed side stays open until
+// QX_POSN_set_fixed_side gives it one) and answers them. GetConstraints lists the constraints
+// that move or hold the component.
 class ComponentConstraints : public JournalCollection {
 public:
     std::string ClassName() const override { return "Assemblies.Component"; }

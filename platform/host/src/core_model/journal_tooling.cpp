@@ -1,5 +1,5 @@
 // Journalled interfaces of the tooling library (reusable parts, clone naming, concept
-// positions), of updates and of component constraints, and the remembered constraints of parts.
+// positions), of updates and of component constraints.
 #include "qx/journal_tooling.h"
 
 #include "core_model/core.h"
@@ -10,11 +10,9 @@
 #include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/positioning.h"
-#include "qx/remembered_constraints.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
 
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <set>
@@ -31,71 +29,9 @@ struct DeleteList {   // the "Update" interface's list; an undo keeps it, a rese
 };
 std::vector<tag_t>& delete_list() { return state<DeleteList>().objects; }
 
-struct RememberedConstraint {
-    int type = 0;
-    Tag object = kNullTag;
-    Tag fixed_occ = kNullTag;
-    Tag fixed_object = kNullTag;
-    std::string offset;
-};
-struct RememberedStore {
-    std::map<Tag, std::vector<RememberedConstraint>> remembered;   // by part
-    std::map<Tag, std::vector<RememberedConstraint>> learned;
-};
-RememberedStore& remembered() { return state<RememberedStore>(); }
-
-void on_delete(Tag tag) {
-    auto& s = remembered();
-    s.remembered.erase(tag);
-    s.learned.erase(tag);
-    for (auto* map : {&s.remembered, &s.learned})
-        for (auto& [part, list] : *map)
-            std::erase_if(list, [tag](const RememberedConstraint& c) { return c.object == tag; });
-}
-
-nlohmann::json save_list(const std::vector<RememberedConstraint>& list) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& c : list)
-        out.push_back({{"type", c.type}, {"object", file_id_of(c.object)}, {"fixed_occ", object_ref(c.fixed_occ)},
-                       {"fixed_object", object_ref(c.fixed_object)}, {"offset", c.offset}});
-    return out;
-}
-
-std::vector<RememberedConstraint> load_list(const nlohmann::json& in) {
-    std::vector<RememberedConstraint> list;
-    for (const auto& e : in) {
-        RememberedConstraint c;
-        c.type = e.at("type").get<int>();
-        c.object = tag_of_file_id(e.at("object").get<std::uint32_t>());
-        c.fixed_occ = object_from_ref(e.at("fixed_occ"));
-        c.fixed_object = object_from_ref(e.at("fixed_object"));
-        c.offset = e.at("offset").get<std::string>();
-        if (c.object != kNullTag) list.push_back(c);
-    }
-    return list;
-}
-
-void section_save(Tag part, nlohmann::json& out) {
-    auto& s = remembered();
-    auto r = s.remembered.find(part);
-    auto l = s.learned.find(part);
-    if ((r == s.remembered.end() || r->second.empty()) && (l == s.learned.end() || l->second.empty())) return;
-    out = {{"remembered", save_list(r != s.remembered.end() ? r->second : std::vector<RememberedConstraint>{})},
-           {"learned", save_list(l != s.learned.end() ? l->second : std::vector<RememberedConstraint>{})}};
-}
-
-int section_load(Tag part, const nlohmann::json& in) {
-    if (in.is_null()) return 0;
-    remembered().remembered[part] = load_list(in.at("remembered"));
-    remembered().learned[part] = load_list(in.at("learned"));
-    return 0;
-}
-
 Registrar registrar([] {
     keep_across_undo<CloneSettings>();
     keep_across_undo<DeleteList>();
-    register_delete_hook(&on_delete);
-    register_part_file_section({"remembered_constraints", 90, &section_save, &section_load});
     RegisterCollection("Tooling.AddReusablePartCollection",
                        [] { return std::make_unique<AddReusablePartCollection>(); });
     RegisterCollection("Tooling.AddReusablePart", [] { return std::make_unique<AddReusablePart>(); });
@@ -321,20 +257,13 @@ int UpdateManager::DoUpdate(int undo_mark) {
 
 std::vector<tag_t> ComponentConstraints::RecallConstraints(tag_t component) {
     JournalCheck("Component.RecallConstraints");
-    const char* source = "Component.RecallConstraints";
-    if (!QX_ASSEM_is_part_occurrence(component)) throw HostError(QX_ERR_not_occurrence, source);
-    Tag part = QX_ASSEM_ask_prototype_of_occ(component);
-    std::vector<RememberedConstraint> list = remembered().remembered[part];
-    std::vector<tag_t> made;
-    for (const RememberedConstraint& c : list) {
-        tag_t moving = QX_ASSEM_find_occurrence(component, c.object);
-        tag_t constraint = NULL_TAG;
-        ThrowIfError(QX_POSN_create_constraint(c.type, component, moving != NULL_TAG ? moving : c.object, c.fixed_occ,
-                                               c.fixed_object, c.offset.c_str(), &constraint),
-                     source);
-        made.push_back(constraint);
-    }
-    return made;
+    if (!QX_ASSEM_is_part_occurrence(component)) throw HostError(QX_ERR_not_occurrence, "Component.RecallConstraints");
+    int n = 0;
+    tag_t* list = nullptr;
+    ThrowIfError(QX_POSN_recall_remembered_constraints(component, &n, &list), "Component.RecallConstraints");
+    std::vector<tag_t> out(list, list + n);
+    QX_free(list);
+    return out;
 }
 
 std::vector<tag_t> ComponentConstraints::GetConstraints(tag_t component) {
@@ -348,64 +277,3 @@ std::vector<tag_t> ComponentConstraints::GetConstraints(tag_t component) {
 }
 
 } // namespace qx
-
-using namespace qx;
-
-namespace {
-int add_constraint_record(bool learned, tag_t part, int type, tag_t object, tag_t fixed_occ, tag_t fixed_object,
-                          const char* offset) {
-    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
-    ObjectHeader* h = alive_object(object);
-    if (h == nullptr || h->part != part || object == part) return QX_ERR_invalid_tag;
-    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_ERR_bad_argument;
-    RememberedConstraint c{type, object, fixed_occ, fixed_object, offset != nullptr ? offset : ""};
-    (learned ? remembered().learned : remembered().remembered)[part].push_back(c);
-    note_part_modified(part);
-    return 0;
-}
-} // namespace
-
-extern "C" int QX_ASSEM_remember_constraint(tag_t part, int type, tag_t object, tag_t fixed_occ, tag_t fixed_object,
-                                            const char* offset) {
-    QX_CHECK_FAIL("QX_ASSEM_remember_constraint");
-    return add_constraint_record(false, part, type, object, fixed_occ, fixed_object, offset);
-}
-
-extern "C" int QX_ASSEM_ask_remembered_count(tag_t part, int* count) {
-    QX_CHECK_FAIL("QX_ASSEM_ask_remembered_count");
-    if (count == nullptr) return QX_ERR_bad_argument;
-    *count = 0;
-    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
-    auto it = remembered().remembered.find(part);
-    if (it != remembered().remembered.end()) *count = int(it->second.size());
-    return 0;
-}
-
-extern "C" int QX_ASSEM_add_learned_mating(tag_t part, int type, tag_t object, tag_t fixed_occ, tag_t fixed_object,
-                                           const char* offset) {
-    QX_CHECK_FAIL("QX_ASSEM_add_learned_mating");
-    return add_constraint_record(true, part, type, object, fixed_occ, fixed_object, offset);
-}
-
-extern "C" int QX_ASSEM_ask_learned_count(tag_t part, int* count) {
-    QX_CHECK_FAIL("QX_ASSEM_ask_learned_count");
-    if (count == nullptr) return QX_ERR_bad_argument;
-    *count = 0;
-    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
-    auto it = remembered().learned.find(part);
-    if (it != remembered().learned.end()) *count = int(it->second.size());
-    return 0;
-}
-
-extern "C" int QX_ASSEM_convert_learned_mating(tag_t part, int* n_converted) {
-    QX_CHECK_FAIL("QX_ASSEM_convert_learned_mating");
-    if (n_converted != nullptr) *n_converted = 0;
-    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
-    auto& learned = remembered().learned[part];
-    auto& kept = remembered().remembered[part];
-    kept.insert(kept.end(), learned.begin(), learned.end());
-    if (n_converted != nullptr) *n_converted = int(learned.size());
-    if (!learned.empty()) note_part_modified(part);
-    learned.clear();
-    return 0;
-}
