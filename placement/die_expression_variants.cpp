@@ -1,30 +1,668 @@
-// The die application's expression variants. Until they are built every one of them refuses:
-// a die-application call fails with -1 and says so on the diagnostic output, so no caller takes
-// an unreplaced text for a replaced one.
+// The die application's expression variants: token lister, node replacement, setting one
+// expression, the batch updates and the expression section of a data sheet.
 #include "ortzcomint/die_variants.h"
 
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_rounding.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/custdef.h"
+#include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/expressions.h"
+#include "qx/journal.h"
+#include "qx/journal_expr.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
-int not_available(const char* name) {
-    ORTZSHARE_printf("%s: the die application's expression variants are not available\n", name);
-    return -1;
+
+constexpr std::size_t kTextMax = 1023;
+constexpr std::size_t kNameMax = 132;
+constexpr std::size_t kBatchValueMax = 132;
+constexpr std::size_t kInterpartValueMax = 149;
+constexpr std::size_t kReplacementMax = 256;
+constexpr int kCircular = QX_EXP_ERR_CIRCULAR;
+constexpr const char* kDb = "<SVX_DB>";
+constexpr const char* kVar = "<SVX_VAR>";
+
+bool opens(char c) { return c == '<' || c == '{'; }
+bool closes(char c) { return c == '>' || c == '}'; }
+
+std::vector<std::string> list_tokens(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::string buffer;
+    bool open = false;
+    for (char c : text) {
+        if (opens(c)) {
+            buffer.assign(1, c);
+            open = true;
+        } else if (open && closes(c)) {
+            buffer.push_back(c);
+            tokens.push_back(buffer);
+            open = false;
+        } else if (open) {
+            buffer.push_back(c);
+        }
+    }
+    return tokens;
+}
+
+// A text cut to n characters; the cut is told on the diagnostic output.
+std::string cut(const std::string& s, std::size_t n, const char* what = nullptr) {
+    if (s.size() <= n) return s;
+    if (what != nullptr) ORTZSHARE_printf("%s cut to %zu characters: %s\n", what, n, s.c_str());
+    return s.substr(0, n);
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool managed_mode() {
+    int active = 0;
+    return QX_PDM_is_active(&active) == 0 && active != 0;
+}
+
+std::string name_of(tag_t part, int (*ask)(tag_t, char*)) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || ask(part, name) != 0) return "";
+    return name;
+}
+
+tag_t part_of_name(const std::string& name) {
+    tag_t part = NULL_TAG;
+    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
+    return part;
+}
+
+std::string fail_message(int code) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    QX_get_fail_message(code, text);
+    return text;
+}
+
+tag_t receiving_part() {
+    tag_t work = CONTEXT_ask_work_part();
+    return work != NULL_TAG ? work : QX_PART_ask_display_part();
+}
+
+// A part argument: 0 the work part, an occurrence its prototype.
+tag_t resolve_part(tag_t part) {
+    if (part == NULL_TAG) return CONTEXT_ask_work_part();
+    if (QX_ASSEM_is_occurrence(part)) return QX_ASSEM_ask_prototype_of_occ(part);
+    return part;
+}
+
+// The parent assembly of the work part's first occurrence; 0 when there is none.
+tag_t parent_assembly() {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t display = QX_PART_ask_display_part();
+    if (work == NULL_TAG) return NULL_TAG;
+    tag_t occ = QX_ASSEM_ask_work_occurrence();
+    if (occ == NULL_TAG || QX_ASSEM_ask_prototype_of_occ(occ) != work)
+        occ = display != NULL_TAG && display != work ? QX_ASSEM_ask_first_occ_of_part(display, work) : NULL_TAG;
+    tag_t instance = occ != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(occ) : NULL_TAG;
+    return instance != NULL_TAG ? QX_ASSEM_ask_parent_of_instance(instance) : NULL_TAG;
+}
+
+// How a part is written in a formula: "number/revision" in managed mode, else its simple name;
+// empty when a managed name cannot be decoded.
+std::string written_name(tag_t part) {
+    if (managed_mode()) {
+        char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+        int decoded = 0;
+        std::string file = name_of(part, QX_PART_ask_file_name);
+        std::string stem = file.substr(0, file.rfind('.'));
+        if (QX_PDM_decode_part_filename(stem.c_str(), number, revision, &decoded) != 0 || !decoded) {
+            if (QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded) != 0 || !decoded) return "";
+        }
+        return std::string(number) + "/" + revision;
+    }
+    return name_of(part, QX_PART_ask_simple_name);
+}
+
+std::string first_comma_element(const std::string& s) { return s.substr(0, s.find(',')); }
+
+std::string strip_prefixes(std::string name, bool* locked) {
+    std::size_t hashes = name.find_first_not_of('#');
+    name.erase(0, hashes == std::string::npos ? name.size() : hashes);
+    if (!name.empty() && name[0] == '*') {
+        name.erase(0, 1);
+        if (locked) *locked = true;
+    }
+    return name;
+}
+
+// True when the part carrying "SVX_VAR" is loaded and has other units than the part.
+bool variable_part_units_differ(tag_t part) {
+    tag_t var = SVX_ask_attr_part_01("SVX_VAR");
+    if (var == NULL_TAG || part == NULL_TAG) return false;
+    int a = 0, b = 0;
+    if (QX_PART_ask_units(var, &a) != 0 || QX_PART_ask_units(part, &b) != 0) return false;
+    return a != b;
+}
+
+std::string project_value(const std::string& text) {
+    std::string v = text;
+    zb_std_get_var_value(text, v);
+    return v;
+}
+
+bool holds_die_node(const std::string& s) {
+    return s.find(kDb) != std::string::npos || s.find(kVar) != std::string::npos;
+}
+
+// Node replacement of a value; when the result does not evaluate it is done again with the data
+// part's node read as the variable part's.
+std::string replaced_value(const std::string& value) {
+    std::string out = value;
+    double v = 0;
+    if (zb_replace_exp_name(value, out) == 0 && kq_expression_calculate(out.c_str(), &v) == 0) return out;
+    std::string retry = value;
+    replace_all(retry, kDb, kVar);
+    std::string second = retry;
+    if (zb_replace_exp_name(retry, second) != 0) second = retry;
+    ORTZSHARE_printf("Replaced - %s\n", second.c_str());
+    return second;
+}
+
+// Evaluates a right side in the work part: 0 or the host's code.
+int evaluate_in_work(const std::string& rhs, double& v) {
+    tag_t work = CONTEXT_ask_work_part();
+    if (work == NULL_TAG) return QX_EXP_ERR_NO_PART;
+    return QX_EXP_evaluate_text(work, rhs.c_str(), &v);
+}
+
+int edit_right_side(tag_t exp, const std::string& rhs) {
+    try {
+        qx::Expression(exp).set_right_side(rhs);
+        return 0;
+    } catch (const qx::HostError& e) {
+        return e.Code();
+    }
+}
+
+int current_value_text(tag_t exp, std::string& text) {
+    double v = 0;
+    if (QX_EXP_ask_value(exp, &v) != 0) v = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lf", v);
+    text = buf;
+    return 0;
+}
+
+// The last fall-back of a refused value: its text is created as an expression of the refused
+// expression's current value, and the expression is edited to the value again.
+int create_value_name_and_edit(tag_t exp, const std::string& name, const std::string& value, bool plain_edit) {
+    std::string current;
+    current_value_text(exp, current);
+    int rc = SVX_MODL_create_exp((value + "=" + current).c_str());
+    if (rc != 0) return rc;
+    if (plain_edit) return QX_EXP_edit_with_text((name + "=" + value).c_str());
+    return edit_right_side(exp, value);
+}
+
+tag_t expression_of(tag_t part, const std::string& name) {
+    tag_t exp = NULL_TAG;
+    if (part == NULL_TAG || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
+    return exp;
+}
+
+// The work part for one operation: switched to a part and set back on every way out.
+class WorkPartGuard {
+public:
+    WorkPartGuard() : previous_(CONTEXT_ask_work_part()) {}
+    ~WorkPartGuard() {
+        if (switched_ && previous_ != NULL_TAG) ASSY_set_work_part(previous_);
+    }
+    WorkPartGuard(const WorkPartGuard&) = delete;
+    WorkPartGuard& operator=(const WorkPartGuard&) = delete;
+    int set(tag_t part) {
+        int rc = ASSY_set_work_part(part);
+        if (rc == 0) switched_ = true;
+        return rc;
+    }
+    // Sets the previous work part back now; its status.
+    int restore() {
+        if (!switched_) return 0;
+        switched_ = false;
+        return previous_ != NULL_TAG ? ASSY_set_work_part(previous_) : 0;
+    }
+    tag_t previous() const { return previous_; }
+
+private:
+    tag_t previous_;
+    bool switched_ = false;
+};
+
+// The node target's part: the assembly-node title first, then the node as a part name.
+tag_t node_target_part(const std::string& node_in) {
+    std::string node;
+    SVX_remove_bracket(node_in, node);
+    if (node.empty()) {
+        int app = KVLSHARE_get_wizard_type();
+        const char* key = app == 2 ? "SVX_DefaultVariablePart" : app == 1 ? "KQ_DefaultVariablePart" : nullptr;
+        char text[ORTZSHARE_CD_TEXT_SIZE] = "";
+        if (key != nullptr) ORTZSHARE_get_customer_default(app, key, 0, ORTZSHARE_CD_TEXT, text);
+        node = text;
+    }
+    if (node.empty()) return NULL_TAG;
+    tag_t part = SVX_ask_attr_part_01(node.c_str());
+    if (part != NULL_TAG) return part;
+    std::string name = node;
+    if (managed_mode()) {
+        char sep[8] = "";
+        QX_PDM_ask_revision_separator(sep);
+        std::size_t at = *sep ? name.rfind(sep) : std::string::npos;
+        std::string number = at == std::string::npos ? name : name.substr(0, at);
+        std::string revision = at == std::string::npos ? "" : name.substr(at + std::string(sep).size());
+        char encoded[QX_FSPEC_BUFSIZE] = "";
+        if (QX_PDM_encode_part_filename(number.c_str(), revision.c_str(), encoded) == 0) name = encoded;
+    }
+    part = part_of_name(name);
+    ORTZSHARE_printf("Update inter-part exp: %s--%d\n", name.c_str(), static_cast<int>(part));
+    return part;
+}
+
+// Stands in for the host's replacement of expression names for the work occurrence: the node
+// tokens of the text are replaced. 0, or -1 when a node has no part.
+int replace_expression_names_standin(const std::string& text, std::string& out) {
+    return zb_replace_exp_name(text, out);
+}
+
+std::vector<std::string> from_list(char** list) {
+    std::vector<std::string> v;
+    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+} // namespace
+
+// ---- Tokens and node replacement ----
+
+int SVX_zb_ask_var_in_str(const char* text, char*** list) {
+    if (text == nullptr || *text == '\0') return -1;
+    std::vector<std::string> tokens = list_tokens(text);
+    for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
+    return static_cast<int>(tokens.size());
+}
+
+extern "C" tag_t SVX_ask_attr_part_01(const char* title) {
+    if (title == nullptr || *title == '\0') return NULL_TAG;
+    char found[QX_FSPEC_BUFSIZE] = "";
+    if (zb_attr_part_sequence(title, found) != 0) return NULL_TAG;
+    return part_of_name(found);
+}
+
+int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
+    tag_t receiving = receiving_part();
+    std::string text = cut(text_in, kTextMax, "Expression text");
+    std::vector<std::string> tokens = list_tokens(text);
+    std::string working = text;
+    for (const std::string& token : tokens) {
+        std::string name = token.substr(1);
+        name = name.substr(0, name.find_first_of(">}"));
+        tag_t part = upper(name) == "PARENT" ? parent_assembly() : SVX_ask_attr_part_01(name.c_str());
+        if (part == NULL_TAG) return -1;
+        std::string written = written_name(part);
+        if (written.empty()) return -1;
+        std::string factor = ortz::unit_factor(part, receiving);
+        std::string replacement = "\"" + written + "\"";
+        if (!factor.empty()) replacement = factor + "*" + replacement;
+        replace_all(working, token, cut(replacement, kReplacementMax));
+    }
+    result = working;
+    return 0;
+}
+
+int SVX_zb_replace_exp_name1(const std::string& text_in, std::string& result) {
+    std::string working = cut(text_in, kTextMax, "Expression text");
+    for (const std::string& token : list_tokens(working)) {
+        std::string name = token.substr(1);
+        name = name.substr(0, name.find('>'));
+        tag_t part = SVX_ask_attr_part_01(name.c_str());
+        if (part == NULL_TAG) continue;
+        std::string written = written_name(part);
+        if (!written.empty()) replace_all(working, token, "\"" + written + "\"");
+    }
+    result = working;
+    return 0;
+}
+
+int svx_split_at_separator(const std::string& text, const std::string& separator, std::string& left,
+                           std::string& right) {
+    std::size_t at = separator.empty() ? std::string::npos : text.find(separator);
+    if (at == std::string::npos) {
+        left = text;
+        return 0;
+    }
+    right = text.substr(at + separator.size());
+    left = text.substr(0, at);
+    return 1;
+}
+
+int SVX_remove_bracket(const std::string& text, std::string& name) {
+    name.clear();
+    for (char c : text) {
+        if (c == '>') break;
+        if (c != '"' && c != '<') name.push_back(c);
+    }
+    return 0;
+}
+
+// ---- Suppression ----
+
+namespace {
+// -1 no instance, 1 suppressed, 0 not; `expression_above` is set when a suppression expression
+// evaluates above 0.01 in absolute value, `expression_below` when below.
+int occurrence_state(tag_t occ, bool& expression_above, bool& expression_below) {
+    tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
+    if (instance == NULL_TAG) return -1;
+    int suppressed = 0;
+    QX_ASSEM_ask_suppress_state(instance, &suppressed);
+    char* text = nullptr;
+    expression_above = expression_below = false;
+    if (QX_ASSEM_ask_suppress_exp(instance, &text) == 0 && text != nullptr && *text != '\0') {
+        tag_t parent = QX_ASSEM_ask_parent_of_instance(instance);
+        double v = 0;
+        if (QX_EXP_evaluate_text(parent, text, &v) == 0) {
+            expression_above = std::fabs(v) > 0.01;
+            expression_below = std::fabs(v) < 0.01;
+        }
+    }
+    QX_free(text);
+    return suppressed ? 1 : 0;
 }
 } // namespace
 
-int SVX_zb_ask_var_in_str(const char* /*text*/, char*** /*list*/) {
-    return not_available("SVX_zb_ask_var_in_str");
+extern "C" int SVX_STD_is_part_suppressed(tag_t object) {
+    if (object == NULL_TAG) return 1;
+    bool above = false, below = false;
+    if (QX_ASSEM_is_occurrence(object)) {
+        int state = occurrence_state(object, above, below);
+        return state == 1 || (state == 0 && below);
+    }
+    int n = 0;
+    tag_t* occs = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(NULL_TAG, object, &n, &occs) != 0) return 0;
+    bool any_suppressed = false, any_live = false;
+    for (int i = 0; i < n; ++i) {
+        int state = occurrence_state(occs[i], above, below);
+        if (state == 1) any_suppressed = true;
+        if (state == 0 || above) any_live = true;
+    }
+    QX_free(occs);
+    return any_suppressed && !any_live;
 }
 
-int SVX_zb_replace_exp_name(const std::string& /*text*/, std::string& /*result*/) {
-    return not_available("SVX_zb_replace_exp_name");
+// ---- One expression ----
+
+extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* value_in) {
+    if (name_in == nullptr || value_in == nullptr) return -1;
+    std::string name = cut(name_in, kNameMax, "Expression name");
+    if (name.find("::") != std::string::npos) return -1;
+    tag_t part = resolve_part(part_in);
+    if (part == NULL_TAG) return -1;
+    WorkPartGuard work;
+    if (part != work.previous()) {
+        if (SVX_STD_is_part_suppressed(part)) {
+            ORTZSHARE_printf("part is suppressed\n");
+            return 0;
+        }
+        ZB_MODL_update(0, "");
+        int rc = work.set(part);
+        if (rc != 0) {
+            ORTZSHARE_printf("Set work part error: %s\n", fail_message(rc).c_str());
+            return -1;
+        }
+    }
+    bool locked = false;
+    name = strip_prefixes(name, &locked);
+    if (locked) zb_lock_exp(part, name.c_str());
+    bool units_differ = variable_part_units_differ(part);
+    const std::string incoming = value_in;
+    int result = 0;
+
+    tag_t exp = expression_of(part, name);
+    if (exp != NULL_TAG) {
+        std::string value = replaced_value(incoming);
+        if (holds_die_node(value)) value = project_value(incoming);
+        double v = 0;
+        int rc = evaluate_in_work(value, v);
+        if (rc == 0) rc = edit_right_side(exp, value);
+        if (rc != 0) {
+            std::string assignment = name + "=" + value;
+            ORTZSHARE_printf("==========Please report this message==============\n");
+            ORTZSHARE_printf("Failed to edit this expression: %s\n", assignment.c_str());
+            ORTZSHARE_printf("Error Reason: %s\n", fail_message(rc).c_str());
+            ORTZSHARE_printf("==================================================\n");
+            value = project_value(incoming);
+            rc = evaluate_in_work(value, v);
+            if (rc == 0) rc = edit_right_side(exp, value);
+            if (rc != 0 && rc != kCircular && KVLSHARE_get_wizard_type() != 3)
+                rc = create_value_name_and_edit(exp, name, value, true);
+        }
+        result = rc;
+    } else {
+        std::string value = incoming;
+        if (value.find(kVar) != std::string::npos && units_differ) value = project_value(value);
+        value = replaced_value(value);
+        std::string assignment = name + "=" + value;
+        int rc = SVX_MODL_create_exp(assignment.c_str());
+        if (rc != 0) {
+            ORTZSHARE_printf("Failed create expression: %s", assignment.c_str());
+            char stored[1024];
+            if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) < 0) ZB_UDO_add_string(part, 2, -1, assignment.c_str());
+        }
+        result = rc;
+    }
+    int rc = work.restore();
+    if (rc != 0) {
+        ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s", name_of(work.previous(), QX_PART_ask_part_name).c_str(),
+                         fail_message(rc).c_str());
+        result = rc;
+    }
+    return result;
 }
 
-int SVX_zb_replace_exp_name1(const std::string& /*text*/, std::string& /*result*/) {
-    return not_available("SVX_zb_replace_exp_name1");
+extern "C" int SVX_update_exp1(tag_t part, const char* assignment) {
+    if (assignment == nullptr) return -1;
+    std::string name, value;
+    svx_split_at_separator(assignment, "=", name, value);
+    return SVX_update_exp(part, name.c_str(), value.c_str());
 }
 
-extern "C" tag_t SVX_ask_attr_part_01(const char* /*title*/) {
-    not_available("SVX_ask_attr_part_01");
+extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* target_in, const char* value_in) {
+    if (target_in == nullptr || value_in == nullptr) return -1;
+    std::string target = target_in;
+    std::string node, name;
+    tag_t part = NULL_TAG;
+    if (svx_split_at_separator(target, "::", node, name) == 1) {
+        part = node_target_part(node);
+    } else {
+        name = target;
+        part = resolve_part(part_in);
+    }
+    if (part == NULL_TAG) return -1;
+    name = cut(name, kNameMax, "Expression name");
+    if (part != CONTEXT_ask_work_part()) {
+        if (SVX_STD_is_part_suppressed(part)) {
+            ORTZSHARE_printf("part is suppressed\n");
+            return 0;
+        }
+        ZB_MODL_update(0, "");
+        try {
+            qx::Session* session = qx::Session::GetSession();
+            session->Collection<qx::PartCollection>("PartCollection")->SetWork(session->PartOf(part));
+        } catch (const qx::HostError& e) {
+            ORTZSHARE_printf("Set work part error: %s\n", e.what());
+            return -1;
+        }
+    }
+    ORTZSHARE_printf("Current Work Part = %s\n", name_of(part, QX_PART_ask_part_name).c_str());
+    bool locked = false;
+    name = strip_prefixes(name, &locked);
+    if (locked) zb_lock_exp(part, name.c_str());
+    const std::string incoming = value_in;
+
+    tag_t exp = expression_of(part, name);
+    if (exp != NULL_TAG) {
+        std::string value = incoming;
+        if (zb_replace_exp_name(incoming, value) != 0) value = incoming;
+        if (holds_die_node(value)) {
+            std::string resolved = project_value(value);
+            if (zb_replace_exp_name(resolved, value) != 0) value = resolved;
+        }
+        int rc = edit_right_side(exp, value);
+        if (rc != 0 && rc != kCircular) rc = create_value_name_and_edit(exp, name, value, false);
+        return rc;
+    }
+    std::string assignment = name + "=" + incoming;
+    int rc = SVX_MODL_create_exp(assignment.c_str());
+    if (rc != 0) ORTZSHARE_printf("Failed create expression: %s", assignment.c_str());
+    return rc;
+}
+
+// ---- Batches ----
+
+namespace {
+
+struct BatchOptions {
+    bool node_targets;       // names may carry "node::"
+    std::size_t value_max;   // values and retry texts
+};
+
+int run_batch(const std::vector<std::string>& names, const std::vector<std::string>& values, const BatchOptions& o) {
+    tag_t work = CONTEXT_ask_work_part();
+    if (work == NULL_TAG || values.empty()) return -1;
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_visible, "Update expression", &mark);
+    std::size_t n = names.size() < values.size() ? names.size() : values.size();
+
+    // Hidden names first.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (names[i].empty() || names[i][0] != '#') continue;
+        std::string value = values[i];
+        if (!o.node_targets && sheet_field_type(value.c_str()) == SHEET_TYPE_NUMBER_LIST) {
+            std::vector<std::string> elements;
+            if (zb_split_enum_value(value, elements) == 0) continue;
+            value = elements.front();
+        }
+        SVX_update_exp(work, names[i].c_str(), value.c_str());
+    }
+
+    std::vector<std::string> retries;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& name = names[i];
+        std::string value = values[i];
+        if (value.empty() || value == "Hide") continue;
+        if (value.compare(0, 4, "Hide") == 0) {
+            if (value.find('=') == std::string::npos) {
+                std::string rest;
+                for (char c : value.substr(4))
+                    if (c != ' ' && c != '\t') rest.push_back(c);
+                if (rest.empty()) continue;
+                value = rest;
+            } else {
+                std::string left, right;
+                if (zb_split_exp(value, left, right) != 0) continue;
+                value = right;
+            }
+        } else {
+            value = cut(value, o.value_max, "Expression value");
+        }
+        if (sheet_field_type(value.c_str()) == SHEET_TYPE_NUMBER_LIST || value.find(',') != std::string::npos)
+            value = first_comma_element(value);
+        ORTZSHARE_printf("%d %20s = %s\n", static_cast<int>(i), name.c_str(), values[i].c_str());
+        int rc = 0;
+        if (o.node_targets) {
+            // Names without a node belong to the work part of the batch.
+            rc = SVX_update_exp_include_interpart(work, name.c_str(), value.c_str());
+        } else {
+            rc = SVX_update_exp(work, name.c_str(), value.c_str());
+        }
+        if (rc == kCircular) {
+            std::string target = name;
+            std::string node, bare;
+            if (svx_split_at_separator(name, "::", node, bare) == 1) target = bare;
+            retries.push_back(cut(strip_prefixes(target, nullptr) + "=" + value, o.value_max, "Expression"));
+            QX_UI_close_listing_window();
+        }
+    }
+    if (o.node_targets && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    for (const std::string& assignment : retries) {
+        if (QX_EXP_edit_with_text(assignment.c_str()) == 0) continue;
+        char message[600];
+        std::snprintf(message, sizeof message, QX_MSG_translate("Cannot update expression: %s\n"), assignment.c_str());
+        uc1601(message, 1);
+    }
+    ZB_MODL_update(mark, "Failed to update expressions");
+    UNDO_TQ_delete_mark(mark, nullptr);
+    return ASSY_set_work_part(work);
+}
+
+} // namespace
+
+int SVX_zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+    return run_batch(names, values, {false, kBatchValueMax});
+}
+
+int zb_update_expression_include_interpart(const std::vector<std::string>& names,
+                                           const std::vector<std::string>& values) {
+    return run_batch(names, values, {true, kInterpartValueMax});
+}
+
+extern "C" int SVX_zb_update_expression(char** names, char** values) {
+    return SVX_zb_update_expression(from_list(names), from_list(values));
+}
+
+extern "C" int zb_update_expression_include_interpart(char** names, char** values) {
+    return zb_update_expression_include_interpart(from_list(names), from_list(values));
+}
+
+// ---- Expression section ----
+
+extern "C" int SVX_DGN_apply_expression_section(sheet_table* sheet, tag_t part_in) {
+    tag_t part = part_in != NULL_TAG && QX_ASSEM_is_occurrence(part_in) ? QX_ASSEM_ask_prototype_of_occ(part_in) : part_in;
+    if (part == NULL_TAG) return 0;
+    WorkPartGuard work;
+    if (part != work.previous() && work.set(part) != 0) return 0;
+    char** firsts = nullptr;
+    char** seconds = nullptr;
+    std::vector<std::string> names, values;
+    if (sheet != nullptr && sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &firsts, &seconds) > 0) {
+        for (int i = 0; firsts && firsts[i]; ++i) {
+            std::string first = firsts[i];
+            std::string second = seconds && seconds[i] ? seconds[i] : "";
+            // Pick rows, rounding rows and rows whose names cannot be replaced are left out
+            // whole, so every name keeps its own value.
+            if (first.find("ZB_PICK") != std::string::npos || first.find(">=") != std::string::npos) continue;
+            std::string replaced;
+            if (replace_expression_names_standin(second, replaced) != 0) continue;
+            names.push_back(first);
+            values.push_back(replaced);
+        }
+    }
+    zb_free_str_list(&firsts);
+    zb_free_str_list(&seconds);
+    if (!values.empty()) SVX_zb_update_expression(names, values);
     return 0;
 }

@@ -116,16 +116,19 @@ TEST_F(Tokens, NodeReplacement) {
     EXPECT_EQ(out, "top::H");
 }
 
-TEST_F(Tokens, DieApplicationHandsOverAndFailsCleanly) {
+TEST_F(Tokens, DieApplicationHandsOver) {
     set_app(2);
     std::string out = "kept";
-    EXPECT_EQ(zb_replace_exp_name("<NODE_MM>::LEN", out), -1);
-    EXPECT_EQ(out, "kept");
-    EXPECT_EQ(zb_replace_exp_name1("<NODE_MM>", out), -1);
+    EXPECT_EQ(zb_replace_exp_name("<NODE_INCH>::LEN", out), 0);
+    EXPECT_EQ(out, "25.4*\"pin_in\"::LEN");
+    EXPECT_EQ(zb_replace_exp_name1("<NODE_MM>", out), 0);
+    EXPECT_EQ(out, "\"pin_mm\"");
     char** list = nullptr;
-    EXPECT_EQ(zb_ask_var_in_str("<D>", &list), -1);
-    EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(SVX_ask_attr_part_01("NODE_MM"), 0u);
+    EXPECT_EQ(zb_ask_var_in_str("<D>", &list), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list[0], "<D>");
+    zb_free_str_list(&list);
+    EXPECT_EQ(SVX_ask_attr_part_01("NODE_MM"), mm_part);
 }
 
 TEST_F(Tokens, ValuesFromTheDialogLists) {

@@ -1,6 +1,7 @@
 // Parts lists: members, rows grouped by key fields, ignored members and sub-assemblies, records,
 // fields and their format texts, the list's note, and the bill-of-materials table.
 #include "draft_fixture.h"
+#include "qx/undo.h"
 
 #include <cstdio>
 
@@ -145,4 +146,24 @@ TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
     ASSERT_EQ(QX_PLIST_ask_display_modes(plist, shown, modes, &factor), 0);
     EXPECT_STREQ(shown, "$PART_NAME");
     EXPECT_EQ(modes[5], 7);
+}
+
+// A deleted occurrence leaves the list on the next update; undo brings it back.
+TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "delete", &mark), 0);
+    qx::delete_object(asm_.pin2);
+    qx::delete_object(asm_.sub);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    int members = 0;
+    ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
+    EXPECT_EQ(members, 2);   // the plate and the first pin
+    EXPECT_EQ(rows_of(plist).quantities, (std::vector<int>{1, 1}));
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
+    EXPECT_EQ(members, 5);
+    EXPECT_EQ(rows_of(plist).names, (std::vector<std::string>{"plate", "pin", "ejector_sub", "screw"}));
 }

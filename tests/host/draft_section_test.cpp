@@ -1,5 +1,10 @@
 // Section views made from the section line segment records, and editing their section lines.
 #include "draft_fixture.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+
+#include <cmath>
+#include <map>
 
 using namespace draft_test;
 
@@ -127,4 +132,86 @@ TEST_F(DraftTest, SectionLineSegmentsAreAddedMovedAndDeleted) {
     ASSERT_EQ(QX_DRAW_ask_section_line(line, &parent, nullptr, &n, &segs), 0);
     EXPECT_EQ(parent, 0u);
     QX_DRAW_free_sxsegs(n, segs);
+}
+
+// Section curves: each body the cutting plane goes through gets a group (type 198) holding the body
+// and the lines where the plane meets it; the section view shows them, hides them with their
+// component, makes them again when its line changes and takes them along when it goes.
+TEST_F(DraftTest, SectionViewKeepsSectionCurvesOfTheBodiesItCuts) {
+    Parent p = parent_view();
+    QX_DRAW_sxline_point_t on_pin{1, asm_.pin1_body, p.view, 1, 0, 0};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+
+    struct Seen {
+        std::vector<tag_t> curves, hidden_curves;
+        std::map<tag_t, int> lines_of_body;
+        int off_plane = 0;
+    };
+    auto look = [&](tag_t view, double plane_y) {
+        Seen seen;
+        int nv = 0, nh = 0;
+        tag_t *visible = nullptr, *hidden = nullptr;
+        EXPECT_EQ(QX_VIEW_ask_visible_objects(view, &nv, &visible, &nh, &hidden), 0);
+        for (tag_t t : take_tags(nv, visible)) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(t, &type, &subtype);
+            if (type != 3) continue;
+            seen.curves.push_back(t);
+            tag_t group = 0, solid = 0;
+            int group_type = 0, group_subtype = -1;
+            EXPECT_EQ(QX_DRAW_ask_group_of_curve(t, &group, &group_type, &group_subtype), 0);
+            EXPECT_EQ(group_type, 198);
+            EXPECT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), 0);
+            ++seen.lines_of_body[solid];
+            // The curve lies in the cutting plane and answers the curve calls.
+            double point[3], tangent[3], normal[3], radius = 0;
+            EXPECT_EQ(QX_MODL_ask_curve_props(t, 0.1, point, tangent, normal, &radius), 0);
+            if (std::fabs(point[1] - plane_y) > 1e-9) ++seen.off_plane;
+        }
+        for (tag_t t : take_tags(nh, hidden)) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(t, &type, &subtype);
+            if (type == 3) seen.hidden_curves.push_back(t);
+        }
+        return seen;
+    };
+
+    // The plane y = 12 cuts the plate and the first pin, nothing else: four lines each.
+    Seen first = look(section, 12);
+    EXPECT_EQ(first.lines_of_body, (std::map<tag_t, int>{{asm_.plate_body, 4}, {asm_.pin1_body, 4}}));
+    EXPECT_EQ(first.off_plane, 0);
+    // The parent view shows no section curves.
+    EXPECT_TRUE(look(p.view, 12).curves.empty());
+
+    // Hidden with their component.
+    ASSERT_EQ(QX_VIEW_hide_component(section, asm_.pin1), 0);
+    Seen hidden = look(section, 12);
+    EXPECT_EQ(hidden.curves.size(), 4u);
+    EXPECT_EQ(hidden.hidden_curves.size(), 4u);
+    ASSERT_EQ(QX_VIEW_show_component(section, asm_.pin1), 0);
+
+    // The cut moved onto the second pin (y = 62): new curves, the old ones are gone.
+    tag_t line = 0;
+    int kind = 0;
+    ASSERT_EQ(QX_DRAW_ask_section_line_of_view(section, &line, &kind), 0);
+    QX_DRAW_sxline_point_t on_pin2{1, asm_.pin2_body, p.view, 1, 0, 0};
+    ASSERT_EQ(QX_DRAW_move_sxseg(line, 0, &on_pin2), 0);
+    for (tag_t t : first.curves) EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
+    Seen moved = look(section, 62);
+    EXPECT_EQ(moved.curves.size(), 8u);
+    EXPECT_EQ(moved.off_plane, 0);
+    EXPECT_EQ(moved.lines_of_body.count(asm_.pin2_body), 1u);
+    EXPECT_EQ(moved.lines_of_body.count(asm_.pin1_body), 0u);
+
+    // Deleting the section view deletes its curves and their groups.
+    tag_t group = 0;
+    int group_type = 0, group_subtype = 0;
+    ASSERT_EQ(QX_DRAW_ask_group_of_curve(moved.curves[0], &group, &group_type, &group_subtype), 0);
+    ASSERT_EQ(QX_VIEW_delete(section), 0);
+    for (tag_t t : moved.curves) EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
+    EXPECT_EQ(QX_OBJ_ask_status(group), 0);
+    tag_t solid = 0;
+    EXPECT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), QX_DRAFT_ERR_BAD_TAG);
 }

@@ -142,7 +142,7 @@ TEST_F(GeomFeatures, LinkedCurveAndRegionComeFromAnotherPartInItsContext) {
     qx::Xform shift = qx::xform_identity();
     shift[3] = 100;
     set_work(part);
-    qx::Tag occ = qx::geom_add_occurrence(part, other, shift);
+    qx::Tag occ = add_component(part, other, shift);
 
     tag_t curve_feature = 0, curve = 0;
     ASSERT_EQ(QX_MODL_create_linked_curve(edge, occ, &curve_feature), 0);

@@ -2,10 +2,12 @@
 // host's own feature calls.
 #pragma once
 
+#include "core_model/core.h"
 #include "geom/geom_api.h"
 #include "model/objects.h"
 #include "model/parts.h"
 
+#include "qx/assemblies.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/testing.h"
@@ -17,13 +19,23 @@
 
 namespace geomtest {
 
-// A loaded part (the core's part calls are not used here: the part store is filled directly).
+// A loaded part, new in the session (no file behind it).
 inline qx::Tag make_part(const std::string& file) {
-    qx::ObjectHeader& header = qx::new_object(qx::kPartType, 0, qx::kNullTag, file);
-    qx::PartRecord& record = qx::part_store().parts[header.tag];
-    record.tag = header.tag;
-    record.file_spec = file;
-    return header.tag;
+    qx::Tag tag = qx::make_part(file, qx::kUnitsMm, qx::new_part_uid());
+    qx::find_object(tag)->name = file;
+    return tag;
+}
+
+// Adds `child` to `parent` as a component placed by `placement` (through the host's assembly
+// calls) and returns its part occurrence under the parent's root occurrence.
+inline qx::Tag add_component(qx::Tag parent, qx::Tag child, const qx::Xform& placement) {
+    const double origin[3] = {placement[3], placement[7], placement[11]};
+    const double axes[6] = {placement[0], placement[4], placement[8], placement[1], placement[5], placement[9]};
+    tag_t instance = 0;
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, qx::find_part(child)->file_spec.c_str(), "", "", origin, axes, -1,
+                                            &instance, nullptr),
+              0);
+    return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(parent), instance);
 }
 
 inline void set_work(qx::Tag part) {

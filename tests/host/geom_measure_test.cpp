@@ -191,7 +191,7 @@ TEST_F(GeomMeasure, PinIsSeatedOnThePlateByAMateAndAnAxisAlignment) {
 
     // The pin lies on its side far from the plate.
     qx::Xform lying = {1, 0, 0, 200, 0, 0, -1, 10, 0, 1, 0, -30};
-    qx::Tag occ = qx::geom_add_occurrence(part, pin_part, lying);
+    qx::Tag occ = add_component(part, pin_part, lying);
     tag_t mate = 0, align = 0;
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, pin_bottom, 0, top, nullptr, &mate), 0);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_ALIGN, occ, pin_wall, 0, bore, nullptr, &align), 0);

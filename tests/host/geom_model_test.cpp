@@ -157,7 +157,7 @@ TEST_F(GeomModel, PocketCarriesToolAttributesAndIsRemovedAgain) {
     place[3] = 50;
     place[7] = 40;
     place[11] = 5;
-    qx::Tag occ = qx::geom_add_occurrence(part, tool_part, place);
+    qx::Tag occ = add_component(part, tool_part, place);
     set_work(part);
     ASSERT_EQ(QX_MODL_delete_features(1, &hole), 0);
 

@@ -190,6 +190,10 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         {"call E 1 2 3 4 5", "an entry takes at most 4 arguments"},
         {"part new a.prt cm", "units must be mm or inch"},
         {"echo \"open", "unclosed quote"},
+        {"module sketching", "usage: module drafting|modeling"},
+        {"project open cavora/sample_project", "usage: project copy FOLDER"},
+        {"bom-dialog hide", "usage: bom-dialog [hide PART | show PART]..."},
+        {"bom-dialog delete plate", "usage: bom-dialog [hide PART | show PART]..."},
     };
     for (const Case& c : cases) {
         int rc = run(std::string("echo first\n\n# a comment\n") + c.line + "\n");

@@ -1,5 +1,6 @@
 // Session scripts of ortzhost.
 #include "session.h"
+#include "session_drafting.h"
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
@@ -346,6 +347,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_command("check", [this](const Line& l) { return cmd_check(l); }, check_check);
     add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
                 [](const Line& l) { return need(l, 0, 0, "transcript"); });
+    add_drafting_commands(*this);
 }
 
 Session::~Session() {

@@ -138,8 +138,12 @@ void QX_DRAW_free_sxsegs(int count, QX_DRAW_sxline_sxsegs_t* segments);
 int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxline_point_t* point);
 int QX_DRAW_delete_sxseg(tag_t line, int index);
 int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_point_t* point);
-/* Section curves: the group of a curve (group type 198 for section curves) and its solid. Curves
-   of sections are not kept as objects here, so a curve has no group (0). */
+/* Section curves. A section view has, for each body its cuts go through, a group of group type
+   198 holding the body and the lines (type 3) where the cutting plane meets the body; the first
+   cut segment that meets a body gives its lines. The lines are curves of the view's part, listed
+   among the section view's visible objects (hidden with the body's component), and made again
+   when the view is updated or its line's segments change. The group of a curve (0 when it has
+   none), and the solid of a section-curve group. */
 int QX_DRAW_ask_group_of_curve(tag_t curve, tag_t* group, int* group_type, int* group_subtype);
 int QX_DRAW_ask_solid_of_section(tag_t group, tag_t* solid);
 

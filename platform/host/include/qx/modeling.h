@@ -46,7 +46,7 @@ enum QX_MODL_error_e {
     QX_MODL_ERR_NOT_LINKED = 630010      /* the feature is not a linked feature */
 };
 
-/* Object codes of geometry objects (type, subtype). */
+/* Object codes of geometry objects (type, subtype). Box zones are type 206. */
 enum QX_MODL_object_e {
     QX_MODL_POINT_TYPE = 2,
     QX_MODL_LINE_TYPE = 3,
@@ -164,9 +164,13 @@ int QX_MODL_ask_instance_first_face(tag_t instance, tag_t* face);
 /* Features built on this one (booleans using its body, instances, threads on its faces ...). */
 int QX_MODL_ask_feat_children(tag_t feature, int* n, tag_t** children);
 int QX_MODL_ask_feat_parents(tag_t feature, int* n, tag_t** parents);
-/* The feature's sizes as "name=expression" texts, in name order. */
+/* The feature's sizes as "name=expression" texts, in name order. Every non-empty size is held by
+   an expression of the part that the feature owns ("p<n>", made with the feature, listed by
+   QX_EXP_ask_owner_expressions, deleted with the feature): editing that expression through the
+   expression calls changes the size at the next update, and the text here follows it. */
 int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions);
-/* Gives size `name` a new expression text; the part is rebuilt on the next query. */
+/* Gives size `name` a new expression text (the owned expression is edited); the part is rebuilt
+   on the next query. */
 int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expression);
 int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed);
 int QX_MODL_suppress_feature(tag_t feature, int suppressed);
@@ -208,7 +212,8 @@ int QX_MODL_create_symb_thread(const QX_MODL_symb_thread_data_t* data, tag_t* fe
 int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* data);
 int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data);
 void QX_MODL_free_symb_thread_data(QX_MODL_symb_thread_data_t* data);
-/* The thread feature on a face (0 when none). */
+/* The thread feature on a face (0 when none); for a face of a component occurrence, the thread on
+   its prototype face. */
 int QX_MODL_ask_face_thread(tag_t face, tag_t* feature);
 
 /* ---- bodies and topology ------------------------------------------------------------------- */
@@ -266,9 +271,16 @@ int QX_MODL_ask_curve_parm(tag_t curve, const double point[3], double* t, double
 int QX_MODL_ask_curve_length(tag_t curve, double t0, double t1, double* length);
 int QX_MODL_ask_curve_closed(tag_t curve, int* closed);
 
-/* Display state of a body: colour (0..216), layer (1..256), blanked. */
+/* Display state of a body: colour (0..216), layer (1..256), blanked. The same state as the object
+   display calls (QX_OBJ_set_color ...) read and write; a body occurrence shows its prototype's
+   state until it is given its own. */
 int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked);
 int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked);
+/* Colour of a face: its own (set here, or a colour other than 0 set with QX_OBJ_set_color), else
+   its body's. Faces of component occurrences take their prototype face's colour until they get
+   their own. */
+int QX_MODL_ask_face_color(tag_t face, int* colour);
+int QX_MODL_set_face_color(tag_t face, int colour);
 
 /* ---- curves, points, datums, smart points -------------------------------------------------- */
 
@@ -357,6 +369,23 @@ int QX_MODL_ask_bounding_box(tag_t object, double box[6]);
 int QX_MODL_ask_component_box(tag_t occurrence, double box[6]);
 /* Box of a part's bodies and of all its components, in absolute coordinates. */
 int QX_MODL_ask_assembly_box(tag_t part, double box[6]);
+/* Box of the solid bodies of a root occurrence's assembly (the part's own and every unsuppressed
+   component's), in the root part's coordinates, as centre, half extents along the axes and the
+   axes (rows X, Y, Z: the root part's). QX_MODL_ERR_NO_GEOMETRY when there are no solid bodies. */
+int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3], double axes[9]);
+
+/* Box zones: the box around a part's solid bodies (its own and its components') cut into
+   nx x ny x nz equal zones, named `prefix` followed by their number from 1 (x fastest, then y,
+   then z). The options are kept with the zones (1, 0, 0: zones fitted to the bodies' box, as made
+   here for every option). Zones are temporary objects (not saved with the part) and are deleted
+   with QX_OBJ_delete_object. QX_MODL_ERR_NO_GEOMETRY when the part has no solid body. */
+int QX_MODL_create_box_zones(tag_t part, const char* prefix, int nx, int ny, int nz, int option1, int option2,
+                             int option3, int* n_zones, tag_t** zones);
+/* Centre, half extents and axes (rows X, Y, Z) of a box zone. */
+int QX_MODL_ask_zone_box(tag_t zone, double centre[3], double extent[3], double axes[9]);
+/* The alive box zones of a part in creation order. */
+int QX_MODL_ask_zones_of_part(tag_t part, int* n, tag_t** zones);
+
 /* Box of objects in a frame: extents along the rows of `orientation` from `origin`, as
    (x min, y min, z min, x max, y max, z max) in the frame's coordinates. */
 int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3], const double orientation[9],

@@ -385,7 +385,7 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
     AssemblyStore& a = assembly_store();
     a.instances[h.tag] = r;
     a.instances_of_part[parent_part].push_back(h.tag);
-    find_part(parent_part)->modified = true;
+    note_part_modified(parent_part);
     resolve_instances();
     rebuild_occurrences();
     *instance = r.tag;
@@ -428,7 +428,7 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
     r->refset = refset;
     r->layer = layer;
     if (instance_name != nullptr && *instance_name != '\0') find_object(instance)->name = instance_name;
-    find_part(parent)->modified = true;
+    note_part_modified(parent);
     resolve_instances();
     // The occurrences of the instance keep their tags; what lies below them now is the new part's.
     rebuild_occurrences();
@@ -439,7 +439,7 @@ extern "C" int QX_ASSEM_remove_instance(tag_t instance) {
     QX_CHECK_FAIL("QX_ASSEM_remove_instance");
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr) return QX_ERR_invalid_tag;
-    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    note_part_modified(r->parent_part);
     delete_object(instance);
     rebuild_occurrences();
     return 0;
@@ -450,7 +450,7 @@ extern "C" int QX_ASSEM_reposition_instance(tag_t instance, const double origin[
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || origin == nullptr || csys_matrix == nullptr) return QX_ERR_invalid_tag;
     r->transform = transform_of(origin, csys_matrix, csys_matrix + 3);
-    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    note_part_modified(r->parent_part);
     return 0;
 }
 
@@ -673,7 +673,7 @@ extern "C" int QX_ASSEM_set_suppress_state(tag_t component, int suppressed) {
     InstanceRecord* r = component_instance(component);
     if (r == nullptr) return QX_ERR_invalid_tag;
     r->suppressed = suppressed != 0;
-    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    note_part_modified(r->parent_part);
     return 0;
 }
 
@@ -692,7 +692,7 @@ extern "C" int QX_ASSEM_set_suppress_exp(tag_t component, const char* expression
     InstanceRecord* r = component_instance(component);
     if (r == nullptr) return QX_ERR_invalid_tag;
     r->suppression_expression = expression != nullptr ? expression : "";
-    if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+    note_part_modified(r->parent_part);
     return 0;
 }
 
@@ -718,7 +718,7 @@ extern "C" int QX_ASSEM_replace_refset(int n, const tag_t* components, const cha
     for (int i = 0; i < n; ++i) {
         InstanceRecord* r = component_instance(components[i]);
         r->refset = name;
-        if (PartRecord* p = find_part(r->parent_part)) p->modified = true;
+        note_part_modified(r->parent_part);
     }
     return 0;
 }

@@ -65,7 +65,7 @@ int assign(tag_t object, const char* title, Attribute value) {
         }
     }
     list.push_back(value);
-    if (PartRecord* p = find_part(find_object(object)->part)) p->modified = true;
+    note_part_modified(find_object(object)->part);
     return 0;
 }
 
@@ -333,7 +333,7 @@ extern "C" int QX_ATTR_delete(tag_t object, int type, const char* title) {
                      (type == kAttrString && (it->type == kAttrTime || it->type == kAttrReference));
         if (match) {
             list->erase(it);
-            if (PartRecord* p = find_part(find_object(object)->part)) p->modified = true;
+            note_part_modified(find_object(object)->part);
         }
         break;
     }

@@ -19,6 +19,11 @@
 
 namespace qx {
 
+// ---- part modification --------------------------------------------------------------------
+// Marks a loaded part modified (nothing for other tags); a part that was unmodified is announced
+// to the part-modification listeners while the host's part-modification messages are on.
+void note_part_modified(Tag part);
+
 // ---- file access ---------------------------------------------------------------------------
 // The one place where the core model turns a file specification of the library into a path here
 // (the host's path layer: drive map, either separator, case-insensitive lookup).
@@ -249,6 +254,9 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
 nlohmann::json read_part_json(const std::string& file_spec, int* code);
 // Where the file of a part specification lives (PDM names map into the PDM folder).
 std::string part_file_location(const std::string& file_spec);
+// Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
+// every handle of its objects under it. 0 or a host code.
+int copy_part_file_as_new_part(const std::string& from, const std::string& to);
 // The first occurrence of `part` under the root occurrence of `root`, depth first (or kNullTag).
 Tag first_occurrence_under(Tag root, Tag part);
 

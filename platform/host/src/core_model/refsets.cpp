@@ -102,7 +102,7 @@ extern "C" int QX_ASSEM_create_ref_set(const char* name, const double origin[3],
     for (int i = 0; i < n_members; ++i)
         if (std::find(rs.members.begin(), rs.members.end(), members[i]) == rs.members.end()) rs.members.push_back(members[i]);
     refset_store().refsets[h.tag] = rs;
-    find_part(part)->modified = true;
+    note_part_modified(part);
     *refset = h.tag;
     return 0;
 }
@@ -132,7 +132,7 @@ extern "C" int QX_ASSEM_add_ref_set_members(tag_t refset, int n, const tag_t* me
         if (!member_of_part(members[i], part)) return QX_ERR_invalid_tag;
     for (int i = 0; i < n; ++i)
         if (std::find(rs->members.begin(), rs->members.end(), members[i]) == rs->members.end()) rs->members.push_back(members[i]);
-    find_part(part)->modified = true;
+    note_part_modified(part);
     return 0;
 }
 

@@ -74,7 +74,7 @@ extern "C" int QX_QN_create_rule(const char* parent, const char* name, const cha
     r.type = type;
     r.value = text(value);
     rule_store().rules.push_back(r);
-    find_part(part)->modified = true;
+    note_part_modified(part);
     return 0;
 }
 
@@ -97,7 +97,7 @@ extern "C" int QX_QN_create_child_rule(tag_t part, const char* parent, const cha
         r.value += (i > 0 ? ";" : "") + std::string(names[i]) + "=" + text(values[i]);
     }
     rule_store().rules.push_back(r);
-    find_part(part)->modified = true;
+    note_part_modified(part);
     return 0;
 }
 

@@ -32,7 +32,7 @@ const UdoClass* find_class(unsigned int id) {
 
 void touch(Tag udo) {
     if (ObjectHeader* h = find_object(udo))
-        if (PartRecord* p = find_part(h->part)) p->modified = true;
+        note_part_modified(h->part);
 }
 
 void insert_link(UdoRecord& r, const UdoLink& link) {
@@ -198,7 +198,7 @@ extern "C" int UDOBJ_create_udo(unsigned int class_id, tag_t* udo) {
     r.tag = h.tag;
     r.class_id = class_id;
     udo_store().udos[h.tag] = r;
-    find_part(part)->modified = true;
+    note_part_modified(part);
     *udo = h.tag;
     return 0;
 }

@@ -1,13 +1,17 @@
 // Drafting's calls into the other areas of the host: assemblies, attributes, user-defined objects,
-// the scripted user and the transcript go to those areas. Bodies with their boxes, and the
-// assemblies that tests build through the test_ functions, come from a small stand-in model kept
-// here; the host's own assemblies are asked whenever the stand-in does not know an object.
+// the scripted user and the transcript go to those areas; bodies and the model points of objects
+// come from the modelled geometry. The assemblies and boxed bodies that tests build through the
+// test_ functions are a small stand-in model kept here, asked after the host's own.
 #include "draft/draft_adapters.h"
 
+#include "core_model/core.h"
+#include "geom/geom_api.h"
+#include "model/hooks.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/udobj.h"
@@ -51,18 +55,27 @@ struct AdapterStore {
 
 AdapterStore& adapters() { return state<AdapterStore>(); }
 
+// A deleted occurrence of the stand-in assembly leaves its parent's list of children, so that the
+// lists hold alive occurrences only and walking an assembly needs no object lookups.
+void forget_deleted_occurrence(Tag tag) {
+    AdapterStore& a = adapters();
+    auto it = a.occurrences.find(tag);
+    if (it == a.occurrences.end()) return;
+    auto kids = a.children.find(it->second.parent != kNullTag ? it->second.parent : it->second.assembly);
+    if (kids != a.children.end()) kids->second.erase(std::remove(kids->second.begin(), kids->second.end(), tag), kids->second.end());
+}
+
+const Registrar register_hooks([] { register_delete_hook(&forget_deleted_occurrence); });
+
 } // namespace
 
 std::vector<Tag> adapter_child_occurrences(Tag part_or_occurrence) {
     std::vector<Tag> alive;
     auto& kids = adapters().children;
     auto it = kids.find(part_or_occurrence);
-    if (it != kids.end()) {
-        for (Tag t : it->second) {
-            if (alive_object(t) != nullptr) alive.push_back(t);
-        }
-        return alive;
-    }
+    if (it != kids.end()) return it->second;
+    // An occurrence of the stand-in assembly without children of its own is a leaf.
+    if (adapters().occurrences.count(part_or_occurrence) != 0) return alive;
     // The host's assembly: the top-level occurrences of a part are the children of its root
     // occurrence.
     tag_t from = part_or_occurrence;
@@ -134,6 +147,19 @@ bool adapter_string_attribute(Tag object, const std::string& title, std::string*
     return true;
 }
 
+std::unordered_map<Tag, std::string> adapter_string_attribute_holders(const std::string& title) {
+    std::unordered_map<Tag, std::string> holders;
+    for (const auto& [object, list] : attribute_store().by_object) {
+        for (const Attribute& a : list) {
+            if (a.title == title) {
+                if (a.type == kAttrString) holders.emplace(object, a.text);
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
 int adapter_occurrence_count(Tag part) {
     int n = 0;
     for (const auto& [tag, occ] : adapters().occurrences) {
@@ -147,8 +173,14 @@ int adapter_occurrence_count(Tag part) {
 }
 
 std::vector<BodyBox> adapter_bodies(Tag part) {
-    // The part's own bodies, then those of every occurrence below it.
+    // The solid bodies of the modelled geometry: the part's own, then those of every occurrence
+    // below it, boxed from their B-rep.
     std::vector<BodyBox> out;
+    for (const GeomSeenBody& seen : geom_solid_bodies_seen(part)) {
+        out.push_back({seen.body, seen.occurrence, {seen.box[0], seen.box[1], seen.box[2]},
+                       {seen.box[3], seen.box[4], seen.box[5]}});
+    }
+    // Bodies that tests place through the stand-in.
     std::vector<Tag> owners{part};
     for (size_t i = 0; i < owners.size(); ++i) {
         for (Tag child : adapter_child_occurrences(owners[i])) owners.push_back(child);
@@ -163,7 +195,13 @@ std::vector<BodyBox> adapter_bodies(Tag part) {
 }
 
 bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point) {
-    // Stand-in geometry: an object's box gives its end points (corners) and its centre.
+    double at[3];
+    if (geom_object_point(object, other, association, modifier, at)) {
+        *point = {at[0], at[1], at[2]};
+        return true;
+    }
+    // Bodies that tests place through the stand-in: an object's box gives its end points
+    // (corners) and its centre.
     auto box_of = [](Tag t, BodyBox* out) {
         for (const BodyBox& b : adapters().bodies) {
             if (b.body == t) {
@@ -187,6 +225,21 @@ bool adapter_object_point(Tag object, Tag other, int association, int modifier, 
     }
     default: return false;
     }
+}
+
+Tag adapter_make_line(Tag part, const Vec3& start, const Vec3& end) {
+    // The geometry area makes curves in the work part: the part is the work part meanwhile.
+    PartStore& parts = part_store();
+    Tag work = parts.work_part;
+    parts.work_part = part;
+    tag_t line = kNullTag;
+    int rc = QX_CURVE_create_line(start.data(), end.data(), &line);
+    part_store().work_part = work;
+    return rc == 0 ? line : kNullTag;
+}
+
+void adapter_delete_curve(Tag curve) {
+    if (alive_object(curve) != nullptr) QX_CURVE_delete(curve);
 }
 
 Tag adapter_udo_create(Tag part, const std::string& class_name) {

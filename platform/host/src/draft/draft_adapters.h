@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qx::draft {
@@ -28,6 +29,9 @@ std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);
 // String attribute of an object; false when missing or of another type.
 bool adapter_string_attribute(Tag object, const std::string& title, std::string* value);
+// Every object that carries a string attribute of this title, with its value, read in one pass
+// over the attributes (what adapter_string_attribute answers for each of them).
+std::unordered_map<Tag, std::string> adapter_string_attribute_holders(const std::string& title);
 // Number of occurrences of a part in the session.
 int adapter_occurrence_count(Tag part);
 
@@ -42,6 +46,10 @@ struct BodyBox {
 bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point);
 // Solid bodies seen in the part (its own and those of all occurrences below it).
 std::vector<BodyBox> adapter_bodies(Tag part);
+// A line of the part in its model coordinates, made by the geometry area so that the curve calls
+// answer for it; 0 when it cannot be made. Deleted again with adapter_delete_curve.
+Tag adapter_make_line(Tag part, const Vec3& start, const Vec3& end);
+void adapter_delete_curve(Tag curve);
 
 // --- user-defined objects (the hole report's internal objects)
 Tag adapter_udo_create(Tag part, const std::string& class_name);

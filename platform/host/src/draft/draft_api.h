@@ -26,6 +26,8 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
 std::array<double, 4> view_borders(const View& view);
 // A model point of an object: the centre of its body box, else the view's model reference point.
 Vec3 object_model_point(Tag object, const View* view);
+// Makes the section curves of a section view again from its line (see SectionLine).
+void build_section_curves(Tag view);
 // Next "@n" name of a view of a part.
 std::string next_view_name(Tag part, const std::string& base);
 

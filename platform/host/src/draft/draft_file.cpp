@@ -96,7 +96,8 @@ void save_drafting(Tag part, json& out) {
                             {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}});
         }
         add(t, {{"kind", "section_line"}, {"view", w.ref(l.view)}, {"parent", w.ref(l.parent)}, {"line_kind", l.kind},
-                {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs}});
+                {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs},
+                {"curve_groups", w.refs(l.curve_groups)}});
     }
     for (Tag t : alive_of_part(s.notes, part)) {
         const Note& n = s.notes.at(t);
@@ -281,6 +282,7 @@ int load_drafting(Tag part, const json& in) {
                 l.kind = d.at("line_kind").get<int>();
                 l.direction = json_vec(d.at("direction"));
                 l.hinge = json_vec(d.at("hinge"));
+                if (d.contains("curve_groups")) l.curve_groups = r.refs(d.at("curve_groups"));
                 for (const json& g : d.at("segments")) {
                     l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
                                           r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),

@@ -116,6 +116,7 @@ void delete_drafting_object(Tag tag) {
     DraftStore& s = store();
     Tag part = header->part;
     kill(tag);
+    if (auto sl = s.section_lines.find(tag); sl != s.section_lines.end()) drop_section_curves(sl->second);
     if (auto pd = s.parts.find(part); pd != s.parts.end()) {
         erase_from(pd->second.objects, tag);
         erase_from(pd->second.drawings, tag);
@@ -141,7 +142,7 @@ void delete_drafting_object(Tag tag) {
     }
     if (auto v = s.views.find(tag); v != s.views.end()) {
         if (auto d = s.drawings.find(v->second.drawing); d != s.drawings.end()) erase_from(d->second.views, tag);
-        if (v->second.section_line != kNullTag) kill(v->second.section_line);
+        if (v->second.section_line != kNullTag) delete_drafting_object(v->second.section_line);
         // Section views of this parent lose their parent.
         for (auto& [lt, line] : s.section_lines) {
             if (line.parent == tag) line.parent = kNullTag;

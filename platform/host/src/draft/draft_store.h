@@ -100,6 +100,9 @@ struct SectionLine {
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
+    // Section curves: one group (group type 198) for each body the cut goes through, holding
+    // the body and the lines where the cutting plane meets it.
+    std::vector<Tag> curve_groups;
 };
 
 struct Note {
@@ -283,6 +286,8 @@ PartsList* find_parts_list(Tag tag);
 ObjectHeader& make_object(int type, int subtype, Tag part, const std::string& name = {});
 // Deletes a drafting object and what hangs on it (views of a drawing, rows of a table ...).
 void delete_drafting_object(Tag tag);
+// Deletes the section curves of a section line with their groups.
+void drop_section_curves(SectionLine& line);
 
 // Copies a text into a fixed buffer of `size` bytes, cut to fit, always ended.
 void copy_text(char* buffer, size_t size, const std::string& text);

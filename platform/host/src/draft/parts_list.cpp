@@ -18,27 +18,25 @@ namespace {
 constexpr const char* kIgnoreMember = "PLIST_IGNORE_MEMBER";
 constexpr const char* kIgnoreSubassembly = "PLIST_IGNORE_SUBASSEMBLY";
 
-// An attribute counts as carried unless its value is "0".
-bool carried(Tag object, const char* title) {
-    std::string value;
-    return adapter_string_attribute(object, title, &value) && value != "0";
-}
+// The ignore attributes of one update, read once for the whole assembly so that the update stays
+// linear in the number of occurrences. An attribute counts as carried unless its value is "0".
+class IgnoreFlags {
+public:
+    IgnoreFlags()
+        : member_(adapter_string_attribute_holders(kIgnoreMember)),
+          subassembly_(adapter_string_attribute_holders(kIgnoreSubassembly)) {}
+    bool member(Tag object) const { return carried(member_, object); }
+    bool subassembly(Tag object) const { return carried(subassembly_, object); }
 
-// Ignore flags of the parts met in one update, so that each part is asked once.
-struct IgnoreFlags {
-    bool member = false, subassembly = false;
-};
-using IgnoreCache = std::unordered_map<Tag, IgnoreFlags>;
-
-const IgnoreFlags& part_flags(IgnoreCache& cache, Tag part) {
-    auto it = cache.find(part);
-    if (it == cache.end()) {
-        IgnoreFlags flags{part != kNullTag && carried(part, kIgnoreMember),
-                          part != kNullTag && carried(part, kIgnoreSubassembly)};
-        it = cache.emplace(part, flags).first;
+private:
+    using Holders = std::unordered_map<Tag, std::string>;
+    static bool carried(const Holders& holders, Tag object) {
+        if (object == kNullTag) return false;
+        auto it = holders.find(object);
+        return it != holders.end() && it->second != "0";
     }
-    return it->second;
-}
+    Holders member_, subassembly_;
+};
 
 // Format text of a field: justification letter, the first text with its length in two digits, the
 // data-type letter and width, for reals "." and the decimal places, then "." and the second text
@@ -100,14 +98,13 @@ struct Member {
     Tag prototype;
 };
 
-void collect_members(Tag parent, IgnoreCache& cache, std::vector<Member>* members) {
+void collect_members(Tag parent, const IgnoreFlags& flags, std::vector<Member>* members) {
     for (Tag occ : adapter_child_occurrences(parent)) {
         Tag proto = adapter_prototype(occ);
-        const IgnoreFlags& flags = part_flags(cache, proto);
         // The whole sub-assembly is left out; an ignored member only itself.
-        if (flags.subassembly || carried(occ, kIgnoreSubassembly)) continue;
-        if (!flags.member && !carried(occ, kIgnoreMember)) members->push_back({occ, proto});
-        collect_members(occ, cache, members);
+        if (flags.subassembly(proto) || flags.subassembly(occ)) continue;
+        if (!flags.member(proto) && !flags.member(occ)) members->push_back({occ, proto});
+        collect_members(occ, flags, members);
     }
 }
 
@@ -141,9 +138,9 @@ void fill_note(PartsList& list) {
 }
 
 void update_list(PartsList& list) {
-    IgnoreCache cache;
+    const IgnoreFlags flags;
     std::vector<Member> members;
-    collect_members(list.part, cache, &members);
+    collect_members(list.part, flags, &members);
     list.members.clear();
     list.members.reserve(members.size());
     for (const Member& m : members) list.members.push_back(m.occurrence);

@@ -1,7 +1,8 @@
-// Section views and their section lines.
+// Section views, their section lines and section curves.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace qx;
@@ -36,6 +37,56 @@ Vec3 segment_model_point(const SectionSegment& seg, const View& parent) {
 Vec3 unit(const Vec3& v) {
     double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return len < 1e-12 ? Vec3{} : Vec3{v[0] / len, v[1] / len, v[2] / len};
+}
+
+constexpr int kSectionCurveGroup = 198;
+constexpr int kBodyType = 70;
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Corners of the polygon where the plane through `origin` with normal `normal` meets a box, in
+// order around the polygon; fewer than three when the plane does not go through the box.
+std::vector<Vec3> plane_cut(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& normal) {
+    constexpr double kTolerance = 1e-9;
+    auto corner = [&](int i) { return Vec3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]}; };
+    auto side = [&](const Vec3& p) { return dot({p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]}, normal); };
+    std::vector<Vec3> points;
+    auto add = [&](const Vec3& p) {
+        for (const Vec3& q : points) {
+            if (std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) < 1e-7) return;
+        }
+        points.push_back(p);
+    };
+    for (int a = 0; a < 8; ++a) {
+        for (int bit : {1, 2, 4}) {
+            if ((a & bit) != 0) continue;
+            Vec3 p = corner(a), q = corner(a | bit);
+            double dp = side(p), dq = side(q);
+            if (std::fabs(dp) < kTolerance) add(p);
+            if (std::fabs(dq) < kTolerance) add(q);
+            if ((dp < -kTolerance && dq > kTolerance) || (dp > kTolerance && dq < -kTolerance)) {
+                double t = dp / (dp - dq);
+                add({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2])});
+            }
+        }
+    }
+    if (points.size() < 3) return {};
+    // Order the corners by their angle about the centre, in the plane.
+    Vec3 centre{};
+    for (const Vec3& p : points) {
+        for (int i = 0; i < 3; ++i) centre[i] += p[i] / static_cast<double>(points.size());
+    }
+    Vec3 u = unit(cross(normal, std::fabs(normal[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
+    Vec3 v = cross(normal, u);
+    auto angle = [&](const Vec3& p) {
+        Vec3 d{p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+        return std::atan2(dot(d, v), dot(d, u));
+    };
+    std::sort(points.begin(), points.end(), [&](const Vec3& a, const Vec3& b) { return angle(a) < angle(b); });
+    return points;
 }
 
 int create_section(tag_t drawing, double scale, const double perpendicular[3], const double direction[3], tag_t parent,
@@ -81,6 +132,7 @@ int create_section(tag_t drawing, double scale, const double perpendicular[3], c
     sl.segments = segments;
     store().views[tag] = made;
     find_drawing(drawing)->views.push_back(tag);
+    build_section_curves(tag);
     *view = tag;
     return 0;
 }
@@ -92,6 +144,63 @@ SectionLine* find_line(Tag tag) {
 }
 
 } // namespace
+
+namespace qx::draft {
+
+void drop_section_curves(SectionLine& line) {
+    std::vector<Tag> groups;
+    groups.swap(line.curve_groups);
+    for (Tag g : groups) {
+        auto it = store().groups.find(g);
+        if (it != store().groups.end()) {
+            std::vector<Tag> members = it->second.members;
+            for (Tag m : members) {
+                if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type != kBodyType) adapter_delete_curve(m);
+            }
+        }
+        delete_drafting_object(g);
+    }
+}
+
+void build_section_curves(Tag view_tag) {
+    const View* v = find_view(view_tag);
+    if (v == nullptr) return;
+    auto it = store().section_lines.find(v->section_line);
+    if (it == store().section_lines.end() || alive_object(v->section_line) == nullptr) return;
+    drop_section_curves(it->second);
+    const View* parent = find_view(it->second.parent);
+    if (parent == nullptr) return;
+    const Tag part = v->part;
+    const Vec3 normal = unit(it->second.direction);
+    std::vector<Vec3> cut_points;
+    for (const SectionSegment& seg : it->second.segments) {
+        if (seg.kind == 2) cut_points.push_back(segment_model_point(seg, *parent));
+    }
+    std::vector<Tag> groups;
+    for (const BodyBox& body : adapter_bodies(part)) {
+        // The first cut that goes through the body gives its section curves.
+        for (const Vec3& origin : cut_points) {
+            std::vector<Vec3> corners = plane_cut(body.min, body.max, origin, normal);
+            if (corners.empty()) continue;
+            // The part file refers to the group's members by their persistent handles.
+            object_handle(body.body);
+            std::vector<Tag> members{body.body};
+            for (size_t i = 0; i < corners.size(); ++i) {
+                Tag line = adapter_make_line(part, corners[i], corners[(i + 1) % corners.size()]);
+                if (line == kNullTag) continue;
+                object_handle(line);
+                members.push_back(line);
+            }
+            Tag g = make_object(kGroupType, 0, part).tag;
+            store().groups[g] = {part, kSectionCurveGroup, members};
+            groups.push_back(g);
+            break;
+        }
+    }
+    store().section_lines[v->section_line].curve_groups = groups;
+}
+
+} // namespace qx::draft
 
 extern "C" int QX_DRAW_create_simple_section_view(tag_t drawing, double scale, const double perpendicular[3],
                                                   const double direction[3], tag_t parent,
@@ -196,6 +305,7 @@ extern "C" int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxl
     DRAFT_REQUIRE(segment_kind >= 1 && segment_kind <= 3 && valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
     sl->segments.push_back(segment_of(segment_kind, *point));
     sl->kind = 2;
+    build_section_curves(sl->view);
     return 0;
 }
 
@@ -206,6 +316,7 @@ extern "C" int QX_DRAW_delete_sxseg(tag_t line, int index) {
     DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);
     DRAFT_REQUIRE(sl->segments.size() > 1, QX_DRAFT_ERR_BAD_ARGUMENT);
     sl->segments.erase(sl->segments.begin() + index);
+    build_section_curves(sl->view);
     return 0;
 }
 
@@ -217,6 +328,7 @@ extern "C" int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_po
     DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
     int kind = sl->segments[static_cast<size_t>(index)].kind;
     sl->segments[static_cast<size_t>(index)] = segment_of(kind, *point);
+    build_section_curves(sl->view);
     return 0;
 }
 

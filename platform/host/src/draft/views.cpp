@@ -29,13 +29,34 @@ bool hidden_in(const View& view, Tag occurrence) {
 } // namespace
 
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
+    std::set<Tag> hidden_bodies;
     for (const BodyBox& body : adapter_bodies(view.part)) {
         bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
         if (off) {
+            hidden_bodies.insert(body.body);
             if (hidden != nullptr) hidden->push_back(body.body);
         } else if (visible != nullptr) {
             visible->push_back(body.body);
         }
+    }
+    // A section view also shows its section curves, after the bodies; those of a body in a
+    // hidden component are hidden with it.
+    auto line = store().section_lines.find(view.section_line);
+    if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
+    constexpr int kBodyType = 70;
+    for (Tag g : line->second.curve_groups) {
+        auto group = store().groups.find(g);
+        if (group == store().groups.end() || alive_object(g) == nullptr) continue;
+        bool off = false;
+        std::vector<Tag> curves;
+        for (Tag m : group->second.members) {
+            const ObjectHeader* h = alive_object(m);
+            if (h == nullptr) continue;
+            if (h->type == kBodyType) off = off || hidden_bodies.count(m) != 0;
+            else curves.push_back(m);
+        }
+        std::vector<Tag>* into = off ? hidden : visible;
+        if (into != nullptr) into->insert(into->end(), curves.begin(), curves.end());
     }
 }
 
@@ -193,6 +214,7 @@ extern "C" int QX_DRAW_update_one_view(tag_t drawing, tag_t view) {
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(drawing == kNullTag || find_drawing(drawing) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     ++v->update_count;
+    if (v->section_line != kNullTag) build_section_curves(view);
     return 0;
 }
 

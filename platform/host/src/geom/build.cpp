@@ -81,7 +81,15 @@ int eval_sizes(Feature& f) {
     for (auto& [name, text] : f.exprs) {
         if (text.empty()) continue;
         double v = 0.0;
-        if (!geom_eval_size(f.part, text, v)) return QX_MODL_ERR_BAD_EXPRESSION;
+        // A size the feature owns an expression for takes that expression (and its text).
+        auto owned = f.owned.find(name);
+        std::string rhs;
+        int found = owned == f.owned.end() ? 1 : geom_size_expr_value(f.part, f.tag, owned->second, rhs, v);
+        if (found == 2) return QX_MODL_ERR_BAD_EXPRESSION;
+        if (found == 0)
+            text = rhs;
+        else if (!geom_eval_size(f.part, text, v))
+            return QX_MODL_ERR_BAD_EXPRESSION;
         f.values[name] = v;
     }
     return 0;
@@ -396,7 +404,7 @@ void add_boolean(Feature& f, BuildContext& ctx) {
 // one it keeps.
 Xform link_transform(Feature& f) {
     Tag context = ref0(f, "context");
-    if (context != kNullTag && geom_find_occurrence(context) != nullptr) {
+    if (context != kNullTag && geom_find_occurrence(context)) {
         Xform x = xform_compose(xform_inverse(part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
         f.vecs["transform"].assign(x.begin(), x.end());
         return x;
@@ -1092,6 +1100,7 @@ int rebuild_part(Tag part) {
     std::vector<Tag> order = pg.features;
     for (Tag t : order) {
         Feature& f = st.features[t];
+        own_sizes(f);
         feature_by_serial[f.serial] = t;
         f.error = 0;
         f.active = false;

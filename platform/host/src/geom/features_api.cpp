@@ -129,6 +129,7 @@ void discard_feature(Tag feature) {
             st.curves.erase(t);
         }
     }
+    drop_sizes(f);
     if (ObjectHeader* h = find_object(feature)) h->status = kStatusDeleted;
     st.parts[f.part].dirty = true;
     st.features.erase(it);
@@ -145,6 +146,7 @@ int finish(Feature& f, tag_t* feature) {
         discard_feature(tag);
         return rc;
     }
+    own_sizes(f);
     if (feature != nullptr) *feature = tag;
     return 0;
 }
@@ -521,6 +523,7 @@ int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions) {
     *expressions = nullptr;
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
+    ensure_built(f->part);
     std::vector<std::string> texts;
     for (auto& [name, text] : f->exprs) texts.push_back(name + "=" + text);
     if (texts.empty()) return 0;
@@ -541,7 +544,7 @@ int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expressio
     if (it == f->exprs.end()) return QX_MODL_ERR_BAD_ARGUMENT;
     double v = 0;
     if (!geom_eval_size(f->part, expression, v)) return QX_MODL_ERR_BAD_EXPRESSION;
-    it->second = expression;
+    if (!set_size(*f, name, expression)) return QX_MODL_ERR_BAD_EXPRESSION;
     mark_dirty(f->part);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "model/objects.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ namespace qx {
 // The value of a feature size given as an expression text of `part` (the expression evaluator).
 // False (with no value) when the text does not evaluate.
 bool geom_eval_size(Tag part, const std::string& expression_text, double& value);
+
+// Size expressions owned by features (the expression store). Create: a new expression of `part`
+// named `name_prefix`<n> (the first free n from `next`) owned by `owner`; false when it cannot be
+// made. Value: 0 with the expression's text and value, 1 when `owner` owns no such expression, 2
+// when it does not evaluate.
+bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next, const std::string& rhs,
+                           std::string& name);
+int geom_size_expr_value(Tag part, Tag owner, const std::string& name, std::string& rhs, double& value);
+bool geom_size_expr_edit(Tag part, Tag owner, const std::string& name, const std::string& rhs);
+void geom_size_expr_delete(Tag part, Tag owner, const std::string& name);
 
 // A rigid transform as 3 rows of [rotation | translation]: p' = R p + t.
 using Xform = std::array<double, 12>;
@@ -27,27 +38,52 @@ void xform_vector(const Xform& a, const double in[3], double out[3]);
 Xform xform_from_4x4(const double m[16]);
 void xform_to_4x4(const Xform& a, double m[16]);
 
-// Occurrences of components: their prototype part, parent and placement in absolute coordinates.
-// A private stand-in store until the assembly area of the host serves these.
+// Occurrences of components, read from the host's assembly store. A component occurrence is a
+// part occurrence below a root occurrence; its placement is the transform of its instance (part
+// coordinates -> parent part coordinates). Absolute coordinates are those of the displayed part.
 struct GeomOccurrence {
     Tag tag = kNullTag;
-    Tag part = kNullTag;   // prototype part
-    Tag parent = kNullTag; // the part that holds the component
-    Xform placement{};     // part coordinates -> parent coordinates
+    Tag part = kNullTag;     // prototype part
+    Tag parent = kNullTag;   // the part that holds the component
+    Tag instance = kNullTag;
+    Xform placement{};       // part coordinates -> parent coordinates
+    Xform parent_absolute{}; // parent coordinates -> the root part's coordinates
 };
-Tag geom_add_occurrence(Tag parent_part, Tag child_part, const Xform& placement);
-const GeomOccurrence* geom_find_occurrence(Tag occurrence);
+// A loaded, non-root part occurrence; nothing for other tags.
+std::optional<GeomOccurrence> geom_find_occurrence(Tag occurrence);
+// Moves the component (its instance: every occurrence of that instance moves with it).
 bool geom_set_occurrence_placement(Tag occurrence, const Xform& placement);
-std::vector<Tag> geom_occurrences_of_parent(Tag parent_part);
-// Assembly-context transform: from the prototype's coordinates into absolute coordinates (the
-// occurrence's chain up to the root).
+// The loaded, unsuppressed components of a part, in instance order.
+struct GeomComponent {
+    Tag instance = kNullTag;
+    Tag part = kNullTag;
+    Xform placement{};
+};
+std::vector<GeomComponent> geom_components_of(Tag part);
+// Assembly-context transform: from the prototype's coordinates into the coordinates of the
+// occurrence's root part.
 Xform geom_occurrence_to_absolute(Tag occurrence);
+// An object occurrence (a body, face or edge of a component seen through a part occurrence).
+bool geom_object_occurrence(Tag object, Tag* prototype, Tag* part_occurrence);
+// The occurrence of a prototype object through a part occurrence (made on first ask).
+Tag geom_occurrence_of_object(Tag part_occurrence, Tag prototype);
+// Absolute placement of a part: identity for the displayed part, else its first occurrence.
+Xform geom_part_to_absolute(Tag part);
 
 // Attributes of faces and bodies carried over by links and subtracts (the host's attribute store;
 // set and get speak string values).
 void geom_attr_set(Tag object, const std::string& title, const std::string& value);
 bool geom_attr_get(Tag object, const std::string& title, std::string& value);
 void geom_attr_copy_all(Tag from, Tag to); // titles already on `to` are kept
+
+// Display state kept by the host's object display calls: false when the object has none of its own.
+struct GeomDisplay {
+    int colour = 0;
+    int layer = 1;
+    bool blank = false;
+};
+bool geom_display_of(Tag object, GeomDisplay& out);
+void geom_set_display(Tag object, const GeomDisplay& display);
 
 // Temporary display objects, recorded in the transcript.
 void geom_record_display(const std::string& line);
@@ -57,5 +93,19 @@ std::vector<std::string> geom_recorded_display();
 
 // Builds the features of a part (the model update step does this after the expressions).
 int geom_update_part(Tag part);
+
+// The solid bodies a view of `part` shows: the part's own, then those of every unsuppressed
+// component occurrence below it (as body occurrences, with the part occurrence they are seen
+// through), each with its axis-aligned box (x, y, z min, x, y, z max) in the part's coordinates.
+struct GeomSeenBody {
+    Tag body = kNullTag;
+    Tag occurrence = kNullTag;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+};
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part);
+// A model point of an object (a point, curve or edge, or an occurrence of one) in absolute
+// coordinates: association 1 an end point (modifier 2 the end, else the start), 2 the centre of an
+// arc, 4 where it meets `other`. False when the object has no such point.
+bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]);
 
 } // namespace qx

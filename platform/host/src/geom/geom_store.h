@@ -14,6 +14,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct Feature {
     FeatureKind kind = FeatureKind::Block;
     int serial = 0;                                  // per part, in creation order (time stamp)
     std::map<std::string, std::string> exprs;        // size name -> expression text
+    // Size name -> name of the part expression the feature owns for it. The expression is what a
+    // build evaluates (edits through the expression calls count); `exprs` follows its text.
+    std::map<std::string, std::string> owned;
     std::map<std::string, std::vector<double>> vecs; // fixed data
     std::map<std::string, int> flags;
     std::map<std::string, std::string> texts;
@@ -131,6 +135,7 @@ struct CurveRec {
 struct PartGeom {
     std::vector<Tag> features; // in order
     int next_serial = 1;
+    int next_expression = 1; // the next "p<n>" to try for a size expression
     bool dirty = false;
     std::map<Tag, std::vector<Tag>> feature_faces; // after a build: faces each feature made
 };
@@ -142,6 +147,7 @@ struct GeomStore {
     std::map<Tag, FaceRec> faces;
     std::map<Tag, EdgeRec> edges;
     std::map<Tag, CurveRec> curves;
+    std::set<Tag> coloured; // faces (and occurrences) given a colour of their own here
 };
 
 GeomStore& store();
@@ -183,6 +189,18 @@ Body& add_body(Tag part, Tag feature, bool sheet, Tag existing = kNullTag);
 TopoDS_Shape shape_of(Tag object);
 // The part that owns a geometry object (body, face, edge, curve, feature).
 Tag owning_part(Tag object);
+
+// Gives every non-empty size of a feature that has none an expression of the part owned by the
+// feature ("p<n>").
+void own_sizes(Feature& f);
+// Hands the feature's size texts (after an edit of its definition) to the expressions it owns,
+// making or deleting them as sizes appear or go.
+void push_sizes(Feature& f);
+// Gives one size a new text, through the expression the feature owns for it when it has one.
+// False (nothing changed) when that expression refuses the text.
+bool set_size(Feature& f, const std::string& name, const std::string& text);
+// Deletes the expressions a feature owns.
+void drop_sizes(Feature& f);
 
 // The per-part time stamp of a feature, and the feature of a part with a given serial.
 Tag feature_of_serial(Tag part, int serial);

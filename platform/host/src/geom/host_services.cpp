@@ -1,12 +1,13 @@
 // Rigid transforms, and where the geometry area meets the other areas of the host: sizes through
 // the expression evaluator, attributes through the attribute store, temporary display through the
-// transcript. Occurrences are still a private stand-in of this file (one small set of functions)
-// until they are pointed at the assembly store.
+// transcript, occurrences through the assembly store.
 #include "geom/geom_api.h"
 
 #include "core_model/core.h"
 #include "expr/store.h"
+#include "model/parts.h"
 #include "model/state.h"
+#include "qx/assemblies.h"
 #include "qx/transcript.h"
 
 #include <cerrno>
@@ -23,6 +24,42 @@ bool geom_eval_size(Tag part, const std::string& expression_text, double& value)
     if (expr_evaluate_text(part, expression_text, v) != 0 || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next, const std::string& rhs,
+                           std::string& name) {
+    std::string candidate = name_prefix + std::to_string(next);
+    while (expr_find(part, candidate) != kNullTag) candidate = name_prefix + std::to_string(++next);
+    Tag exp = kNullTag;
+    if (expr_create(part, candidate, rhs, exp) != 0 || exp == kNullTag) return false;
+    ++next;
+    expr_set_owner(exp, owner);
+    name = candidate;
+    return true;
+}
+
+int geom_size_expr_value(Tag part, Tag owner, const std::string& name, std::string& rhs, double& value) {
+    Tag exp = expr_find(part, name);
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr || expr_owner(exp) != owner) return 1;
+    double v = 0;
+    if (expr_value(exp, v) != 0 || !std::isfinite(v)) return 2;
+    rhs = rec->rhs;
+    value = v;
+    return 0;
+}
+
+bool geom_size_expr_edit(Tag part, Tag owner, const std::string& name, const std::string& rhs) {
+    Tag exp = expr_find(part, name);
+    ExpressionRecord* rec = find_expression(exp);
+    if (rec == nullptr || expr_owner(exp) != owner) return false;
+    if (rec->rhs == rhs) return true;
+    return expr_edit(exp, rhs) == 0;
+}
+
+void geom_size_expr_delete(Tag part, Tag owner, const std::string& name) {
+    Tag exp = expr_find(part, name);
+    if (exp != kNullTag && expr_owner(exp) == owner) expr_delete(exp, true);
 }
 
 // ---- transforms -------------------------------------------------------------------------------
@@ -79,62 +116,95 @@ void xform_to_4x4(const Xform& a, double m[16]) {
     m[15] = 1.0;
 }
 
-// ---- occurrences (stand-in) ---------------------------------------------------------------------
+// ---- occurrences (the host's assembly store) ---------------------------------------------------
 
 namespace {
-struct OccurrenceStandIn {
-    std::map<Tag, GeomOccurrence> occurrences;
-};
-} // namespace
 
-Tag geom_add_occurrence(Tag parent_part, Tag child_part, const Xform& placement) {
-    ObjectHeader& header = new_object(63, 1, parent_part);
-    GeomOccurrence& occ = state<OccurrenceStandIn>().occurrences[header.tag];
-    occ.tag = header.tag;
-    occ.part = child_part;
-    occ.parent = parent_part;
-    occ.placement = placement;
-    return header.tag;
+Xform xform_of(const Matrix4& m) {
+    Xform x{};
+    for (int i = 0; i < 12; ++i) x[size_t(i)] = m[size_t(i)];
+    return x;
 }
 
-const GeomOccurrence* geom_find_occurrence(Tag occurrence) {
-    auto& all = state<OccurrenceStandIn>().occurrences;
-    auto it = all.find(occurrence);
-    if (it == all.end() || alive_object(occurrence) == nullptr) return nullptr;
+const OccurrenceRecord* part_occurrence_record(Tag occurrence) {
+    auto& occs = assembly_store().occurrences;
+    auto it = occs.find(occurrence);
+    if (it == occs.end() || alive_object(occurrence) == nullptr) return nullptr;
     return &it->second;
 }
 
-bool geom_set_occurrence_placement(Tag occurrence, const Xform& placement) {
-    auto& all = state<OccurrenceStandIn>().occurrences;
-    auto it = all.find(occurrence);
-    if (it == all.end()) return false;
-    it->second.placement = placement;
-    return true;
+InstanceRecord* instance_record(Tag instance) {
+    auto& all = assembly_store().instances;
+    auto it = all.find(instance);
+    if (it == all.end() || alive_object(instance) == nullptr) return nullptr;
+    return &it->second;
 }
 
-std::vector<Tag> geom_occurrences_of_parent(Tag parent_part) {
-    std::vector<Tag> out;
-    for (auto& [tag, occ] : state<OccurrenceStandIn>().occurrences)
-        if (occ.parent == parent_part && alive_object(tag) != nullptr) out.push_back(tag);
+} // namespace
+
+std::optional<GeomOccurrence> geom_find_occurrence(Tag occurrence) {
+    const OccurrenceRecord* rec = part_occurrence_record(occurrence);
+    if (rec == nullptr || rec->instance == kNullTag || rec->prototype == kNullTag) return std::nullopt;
+    const InstanceRecord* inst = instance_record(rec->instance);
+    if (inst == nullptr) return std::nullopt;
+    GeomOccurrence out;
+    out.tag = occurrence;
+    out.part = rec->prototype;
+    out.parent = inst->parent_part;
+    out.instance = rec->instance;
+    out.placement = xform_of(inst->transform);
+    out.parent_absolute = xform_of(occurrence_transform(rec->parent));
     return out;
 }
 
-Xform geom_occurrence_to_absolute(Tag occurrence) {
-    Xform total = xform_identity();
-    const GeomOccurrence* occ = geom_find_occurrence(occurrence);
-    int guard = 0;
-    while (occ != nullptr && guard++ < 64) {
-        total = xform_compose(occ->placement, total);
-        // The parent part placed as an occurrence of its own parent, if it is one.
-        const GeomOccurrence* up = nullptr;
-        for (auto& [tag, other] : state<OccurrenceStandIn>().occurrences)
-            if (other.part == occ->parent && alive_object(tag) != nullptr) {
-                up = &other;
-                break;
-            }
-        occ = up;
+bool geom_set_occurrence_placement(Tag occurrence, const Xform& placement) {
+    const OccurrenceRecord* rec = part_occurrence_record(occurrence);
+    InstanceRecord* inst = rec == nullptr ? nullptr : instance_record(rec->instance);
+    if (inst == nullptr) return false;
+    for (int i = 0; i < 12; ++i) inst->transform[size_t(i)] = placement[size_t(i)];
+    inst->transform[12] = inst->transform[13] = inst->transform[14] = 0.0;
+    inst->transform[15] = 1.0;
+    if (PartRecord* p = find_part(inst->parent_part)) p->modified = true;
+    return true;
+}
+
+std::vector<GeomComponent> geom_components_of(Tag part) {
+    std::vector<GeomComponent> out;
+    auto& a = assembly_store();
+    auto it = a.instances_of_part.find(part);
+    if (it == a.instances_of_part.end()) return out;
+    for (Tag tag : it->second) {
+        const InstanceRecord* inst = instance_record(tag);
+        if (inst == nullptr || inst->suppressed || find_part(inst->child_part) == nullptr) continue;
+        out.push_back({tag, inst->child_part, xform_of(inst->transform)});
     }
-    return total;
+    return out;
+}
+
+Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence)); }
+
+bool geom_object_occurrence(Tag object, Tag* prototype, Tag* part_occurrence) {
+    auto& all = assembly_store().object_occurrences;
+    auto it = all.find(object);
+    if (it == all.end() || alive_object(object) == nullptr) return false;
+    if (prototype != nullptr) *prototype = it->second.prototype;
+    if (part_occurrence != nullptr) *part_occurrence = it->second.part_occurrence;
+    return true;
+}
+
+Tag geom_occurrence_of_object(Tag part_occurrence, Tag prototype) {
+    return QX_ASSEM_find_occurrence(part_occurrence, prototype);
+}
+
+Xform geom_part_to_absolute(Tag part) {
+    // Absolute is the displayed part's frame: a part is placed by its first occurrence under the
+    // displayed part, else by its first occurrence in any assembly of the session.
+    if (assembly_store().occurrences.empty()) return xform_identity();
+    Tag display = part_store().display_part;
+    if (part == display) return xform_identity();
+    Tag occ = display != kNullTag ? first_occurrence_under(display, part) : kNullTag;
+    if (occ == kNullTag) occ = QX_ASSEM_ask_first_occ_of_part(NULL_TAG, part);
+    return occ == kNullTag ? xform_identity() : geom_occurrence_to_absolute(occ);
 }
 
 // ---- attributes (the host's attribute store) ---------------------------------------------------
@@ -174,6 +244,20 @@ void geom_attr_copy_all(Tag from, Tag to) {
         for (const Attribute& b : target) there = there || b.title == a.title;
         if (!there) target.push_back(a);
     }
+}
+
+// ---- display state (the host's display store) ------------------------------------------------
+
+bool geom_display_of(Tag object, GeomDisplay& out) {
+    auto& props = display_store().props;
+    auto it = props.find(object);
+    if (it == props.end()) return false;
+    out = GeomDisplay{it->second.color, it->second.layer, it->second.blanked};
+    return true;
+}
+
+void geom_set_display(Tag object, const GeomDisplay& display) {
+    display_store().props[object] = DisplayProps{display.layer, display.colour, display.blank};
 }
 
 // ---- temporary display (the transcript) --------------------------------------------------------

@@ -41,7 +41,7 @@ int link_xform(Tag part, tag_t context, const double transform[16], Xform& out) 
         return 0;
     }
     if (context != kNullTag) {
-        if (geom_find_occurrence(context) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+        if (!geom_find_occurrence(context)) return QX_MODL_ERR_NO_OBJECT;
         out = xform_compose(xform_inverse(part_to_absolute(part)), geom_occurrence_to_absolute(context));
         return 0;
     }
@@ -162,7 +162,7 @@ int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const doubl
         ensure_built(owning_part(source));
         if (find_any_body(source) == nullptr) return QX_MODL_ERR_NOT_A_BODY;
     }
-    if (context != kNullTag && geom_find_occurrence(context) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    if (context != kNullTag && !geom_find_occurrence(context)) return QX_MODL_ERR_NO_OBJECT;
     Tag part = f->part;
     if (source != kNullTag) f->refs["source"] = {source};
     if (context != kNullTag) f->refs["context"] = {context};

@@ -58,11 +58,8 @@ void collect_assembly(Tag part, const Xform& placement, BRep_Builder& builder, T
         builder.Add(out, moved(body.shape, placement));
         ++count;
     }
-    for (Tag occ : geom_occurrences_of_parent(part)) {
-        const GeomOccurrence* o = geom_find_occurrence(occ);
-        if (o == nullptr) continue;
-        collect_assembly(o->part, xform_compose(placement, o->placement), builder, out, count, depth + 1);
-    }
+    for (const GeomComponent& c : geom_components_of(part))
+        collect_assembly(c.part, xform_compose(placement, c.placement), builder, out, count, depth + 1);
 }
 
 TopoDS_Shape point_shape(const double* p) { return BRepBuilderAPI_MakeVertex(to_pnt(p)).Vertex(); }
@@ -83,8 +80,8 @@ int QX_MODL_ask_bounding_box(tag_t object, double box[6]) {
 int QX_MODL_ask_component_box(tag_t occurrence, double box[6]) {
     QX_CHECK_FAIL("QX_MODL_ask_component_box");
     if (box == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    const GeomOccurrence* occ = geom_find_occurrence(occurrence);
-    if (occ == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
+    if (!occ) return QX_MODL_ERR_NO_OBJECT;
     BRep_Builder builder;
     TopoDS_Compound all;
     builder.MakeCompound(all);
@@ -280,7 +277,7 @@ int QX_CLEAR_analyse(int n_bodies, const tag_t* bodies, const tag_t* occurrences
         if (find_any_body(bodies[i]) == nullptr) return QX_MODL_ERR_NOT_A_BODY;
         Tag occ = occurrences == nullptr ? kNullTag : occurrences[i];
         if (occ != kNullTag) {
-            if (geom_find_occurrence(occ) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+            if (!geom_find_occurrence(occ)) return QX_MODL_ERR_NO_OBJECT;
             shapes[i] = moved(shape_of(bodies[i]), geom_occurrence_to_absolute(occ));
         } else {
             shapes[i] = absolute_shape(bodies[i]);

@@ -98,6 +98,7 @@ void save_section(Tag part, json& out) {
             if (result != f.refs.end() && !result->second.empty()) jf["result_object"] = object_ref(result->second.front());
             jf["type"] = feature_type_text(f.kind);
             jf["exprs"] = f.exprs;
+            if (!f.owned.empty()) jf["owned"] = f.owned;
             jf["vecs"] = f.vecs;
             jf["flags"] = f.flags;
             jf["texts"] = f.texts;
@@ -251,6 +252,7 @@ int load_section(Tag part, const json& in) {
             if (ObjectHeader* h = find_object(f.tag))
                 h->name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
             f.exprs = jf.value("exprs", std::map<std::string, std::string>{});
+            f.owned = jf.value("owned", std::map<std::string, std::string>{});
             f.vecs = jf.value("vecs", std::map<std::string, std::vector<double>>{});
             f.flags = jf.value("flags", std::map<std::string, int>{});
             f.texts = jf.value("texts", std::map<std::string, std::string>{});

@@ -11,6 +11,7 @@
 
 #include "model/faults.h"
 #include "model/parts.h"
+#include "qx/assemblies.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -68,9 +69,16 @@ Xform placement_of(Tag occ, Tag object) {
 
 int geometry_of(Tag occ, Tag object, Geometry& out) {
     if (alive_object(object) == nullptr) return QX_POSN_ERR_INVALID_ENTITY;
+    // An object seen through an occurrence stands for its prototype in that occurrence.
+    Tag prototype = kNullTag, seen_through = kNullTag;
+    if (geom_object_occurrence(object, &prototype, &seen_through)) {
+        if (occ != kNullTag && occ != seen_through) return QX_POSN_ERR_INVALID_ENTITY;
+        occ = seen_through;
+        object = prototype;
+    }
     if (occ != kNullTag) {
-        const GeomOccurrence* o = geom_find_occurrence(occ);
-        if (o == nullptr) return QX_POSN_ERR_INVALID_OCC;
+        std::optional<GeomOccurrence> o = geom_find_occurrence(occ);
+        if (!o) return QX_POSN_ERR_INVALID_OCC;
         if (owning_part(object) != o->part) return QX_POSN_ERR_INVALID_ENTITY;
     }
     Xform x = placement_of(occ, object);
@@ -132,9 +140,9 @@ Xform motion(const gp_Pnt& centre, const gp_Dir& from, const gp_Dir& to, const g
 
 // Moves an occurrence by an absolute motion.
 void move_occurrence(Tag occ, const Xform& m) {
-    const GeomOccurrence* o = geom_find_occurrence(occ);
-    if (o == nullptr) return;
-    Xform parent_abs = part_to_absolute(o->parent);
+    std::optional<GeomOccurrence> o = geom_find_occurrence(occ);
+    if (!o) return;
+    const Xform& parent_abs = o->parent_absolute;
     Xform placement = xform_compose(xform_inverse(parent_abs), xform_compose(m, xform_compose(parent_abs, o->placement)));
     geom_set_occurrence_placement(occ, placement);
 }
@@ -215,9 +223,15 @@ int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, t
     QX_CHECK_FAIL("QX_POSN_create_constraint");
     if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
-    const GeomOccurrence* occ = geom_find_occurrence(moving_occ);
-    if (occ == nullptr) return QX_POSN_ERR_NO_COMPONENT;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(moving_occ);
+    if (!occ) return QX_POSN_ERR_NO_COMPONENT;
     if (fixed_occ == moving_occ) return QX_POSN_ERR_INVALID_OCC;
+    // Without an occurrence the fixed object lies in the assembly itself: the part that holds the
+    // component, or one above it.
+    if (fixed_occ == kNullTag) {
+        Tag holder = owning_part(fixed_object);
+        if (holder != occ->parent && QX_ASSEM_is_descendant(occ->parent, holder) != 1) return QX_POSN_ERR_INVALID_ENTITY;
+    }
     Geometry m, f;
     if (int rc = geometry_of(moving_occ, moving_object, m)) return rc;
     if (int rc = geometry_of(fixed_occ, fixed_object, f)) return rc;
@@ -241,8 +255,8 @@ int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, t
 int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) {
     QX_CHECK_FAIL("QX_POSN_create_fix");
     if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    const GeomOccurrence* occ = geom_find_occurrence(occurrence);
-    if (occ == nullptr) return QX_POSN_ERR_NO_COMPONENT;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
+    if (!occ) return QX_POSN_ERR_NO_COMPONENT;
     ObjectHeader& header = new_object(kConstraintType, QX_POSN_FIX, occ->parent);
     Constraint& c = posn().constraints[header.tag];
     c.tag = header.tag;
@@ -310,8 +324,8 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     std::set<Tag> fixed;
     for (auto& [tag, c] : posn().constraints) {
         if (alive_object(tag) == nullptr) continue;
-        const GeomOccurrence* occ = geom_find_occurrence(c.moving_occ);
-        if (occ == nullptr || occ->parent != assembly_part) continue;
+        std::optional<GeomOccurrence> occ = geom_find_occurrence(c.moving_occ);
+        if (!occ || occ->parent != assembly_part) continue;
         if (c.type == QX_POSN_FIX)
             fixed.insert(c.moving_occ);
         else

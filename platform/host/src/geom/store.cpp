@@ -120,12 +120,73 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
 
 Body& add_body(Tag part, Tag feature, bool sheet, Tag existing) {
     ObjectHeader& header = adopt_or_make(existing, kBodyType, kBodySubtype, part);
+    GeomDisplay display;
+    // A new body starts in the host's display store with the body colour.
+    if (header.tag != existing && geom_display_of(header.tag, display)) {
+        display.colour = Body{}.colour;
+        geom_set_display(header.tag, display);
+    }
     Body& body = store().bodies[header.tag];
     body.tag = header.tag;
     body.part = part;
     body.feature = feature;
     body.sheet = sheet;
     return body;
+}
+
+// ---- sizes owned as expressions ----------------------------------------------------------------
+
+namespace {
+// Only features kept in the store own expressions (not the trial copies a check builds).
+bool kept(const Feature& f) { return find_feature(f.tag) == &f; }
+} // namespace
+
+void own_sizes(Feature& f) {
+    if (!kept(f)) return;
+    for (auto& [name, text] : f.exprs) {
+        if (text.empty()) continue;
+        auto owned = f.owned.find(name);
+        std::string rhs;
+        double value = 0;
+        // An expression that is there (evaluating or not) stays the size's.
+        if (owned != f.owned.end() && geom_size_expr_value(f.part, f.tag, owned->second, rhs, value) != 1) continue;
+        std::string made;
+        if (geom_size_expr_create(f.part, f.tag, "p", store().parts[f.part].next_expression, text, made))
+            f.owned[name] = made;
+    }
+}
+
+void push_sizes(Feature& f) {
+    if (!kept(f)) return;
+    for (auto it = f.owned.begin(); it != f.owned.end();) {
+        auto size = f.exprs.find(it->first);
+        if (size == f.exprs.end() || size->second.empty()) {
+            geom_size_expr_delete(f.part, f.tag, it->second);
+            it = f.owned.erase(it);
+            continue;
+        }
+        geom_size_expr_edit(f.part, f.tag, it->second, size->second);
+        ++it;
+    }
+    own_sizes(f);
+}
+
+bool set_size(Feature& f, const std::string& name, const std::string& text) {
+    auto owned = f.owned.find(name);
+    std::string rhs;
+    double value = 0;
+    if (!text.empty() && owned != f.owned.end() &&
+        geom_size_expr_value(f.part, f.tag, owned->second, rhs, value) != 1 &&
+        !geom_size_expr_edit(f.part, f.tag, owned->second, text))
+        return false;
+    f.exprs[name] = text;
+    push_sizes(f);
+    return true;
+}
+
+void drop_sizes(Feature& f) {
+    for (auto& [name, expression] : f.owned) geom_size_expr_delete(f.part, f.tag, expression);
+    f.owned.clear();
 }
 
 Tag feature_of_serial(Tag part, int serial) {
@@ -145,6 +206,10 @@ Tag owning_part(Tag object) {
 
 TopoDS_Shape shape_of(Tag object) {
     if (alive_object(object) == nullptr) return {};
+    // An object of a component seen through its occurrence: the prototype's shape, placed.
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    if (geom_object_occurrence(object, &prototype, &occurrence))
+        return moved(shape_of(prototype), geom_occurrence_to_absolute(occurrence));
     Tag part = owning_part(object);
     if (store().bodies.count(object) || store().faces.count(object) || store().edges.count(object) ||
         store().features.count(object))
@@ -261,17 +326,7 @@ std::vector<std::string> face_keys_of(const Body& body) {
     return keys;
 }
 
-Xform part_to_absolute(Tag part) {
-    // The first occurrence of the part in any loaded assembly places it; a root part sits at the origin.
-    for (auto& [ptag, record] : part_store().parts) {
-        (void)record;
-        for (Tag occ : geom_occurrences_of_parent(ptag)) {
-            const GeomOccurrence* o = geom_find_occurrence(occ);
-            if (o != nullptr && o->part == part) return geom_occurrence_to_absolute(occ);
-        }
-    }
-    return xform_identity();
-}
+Xform part_to_absolute(Tag part) { return geom_part_to_absolute(part); }
 
 int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
 

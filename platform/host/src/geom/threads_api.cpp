@@ -129,6 +129,7 @@ int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* da
     if (f == nullptr || f->kind != FeatureKind::Thread) return QX_MODL_ERR_NOT_A_FEATURE;
     if (int rc = fill(*f, data)) return rc;
     f->body = find_face(data->cyl_face)->body;
+    push_sizes(*f);
     mark_dirty(f->part);
     return 0;
 }
@@ -146,6 +147,9 @@ int QX_MODL_ask_face_thread(tag_t face, tag_t* feature) {
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *feature = kNullTag;
     if (alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    // A face seen through a component carries the thread of its prototype.
+    Tag prototype = kNullTag;
+    if (geom_object_occurrence(face, &prototype, nullptr)) face = prototype;
     Tag part = owning_part(face);
     ensure_built(part);
     for (Tag t : store().parts[part].features) {

@@ -28,10 +28,37 @@ using namespace qx::geom;
 
 namespace {
 
+// Objects of a component seen through a part occurrence: the prototype's record, its shape placed
+// by the occurrence and the objects it refers to (body, faces, edges) taken through the same
+// occurrence. The records live until the next query of the same kind.
+std::vector<Tag> seen_through(Tag occurrence, const std::vector<Tag>& prototypes) {
+    std::vector<Tag> out;
+    out.reserve(prototypes.size());
+    for (Tag t : prototypes) out.push_back(geom_occurrence_of_object(occurrence, t));
+    return out;
+}
+
+int face_of(tag_t tag, FaceRec*& out);
+
+int face_occurrence(Tag tag, Tag prototype, Tag occurrence, FaceRec*& out) {
+    FaceRec* proto = nullptr;
+    if (int rc = face_of(prototype, proto)) return rc;
+    static FaceRec seen;
+    seen = *proto;
+    seen.tag = tag;
+    seen.body = geom_occurrence_of_object(occurrence, proto->body);
+    seen.face = TopoDS::Face(moved(proto->face, geom_occurrence_to_absolute(occurrence)));
+    for (auto& loop : seen.loops) loop.second = seen_through(occurrence, loop.second);
+    out = &seen;
+    return 0;
+}
+
 // A face of the built model: looks the tag up after building its part. Codes as the loop query
 // documents them.
 int face_of(tag_t tag, FaceRec*& out) {
     out = nullptr;
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    if (geom_object_occurrence(tag, &prototype, &occurrence)) return face_occurrence(tag, prototype, occurrence, out);
     if (alive_object(tag) == nullptr && store().faces.count(tag) == 0) return QX_MODL_ERR_NO_OBJECT;
     ensure_built(owning_part(tag));
     if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
@@ -44,6 +71,19 @@ int face_of(tag_t tag, FaceRec*& out) {
 
 int edge_of(tag_t tag, EdgeRec*& out) {
     out = nullptr;
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    if (geom_object_occurrence(tag, &prototype, &occurrence)) {
+        EdgeRec* proto = nullptr;
+        if (int rc = edge_of(prototype, proto)) return rc;
+        static EdgeRec seen;
+        seen = *proto;
+        seen.tag = tag;
+        seen.body = geom_occurrence_of_object(occurrence, proto->body);
+        seen.edge = TopoDS::Edge(moved(proto->edge, geom_occurrence_to_absolute(occurrence)));
+        seen.faces = seen_through(occurrence, proto->faces);
+        out = &seen;
+        return 0;
+    }
     if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     ensure_built(owning_part(tag));
     out = find_edge(tag);
@@ -52,6 +92,19 @@ int edge_of(tag_t tag, EdgeRec*& out) {
 
 int body_of(tag_t tag, Body*& out) {
     out = nullptr;
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    if (geom_object_occurrence(tag, &prototype, &occurrence)) {
+        Body* proto = nullptr;
+        if (int rc = body_of(prototype, proto)) return rc;
+        static Body seen;
+        seen = *proto;
+        seen.tag = tag;
+        seen.shape = moved(proto->shape, geom_occurrence_to_absolute(occurrence));
+        seen.faces = seen_through(occurrence, proto->faces);
+        seen.edges = seen_through(occurrence, proto->edges);
+        out = &seen;
+        return 0;
+    }
     if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     ensure_built(owning_part(tag));
     out = find_any_body(tag);
@@ -65,6 +118,16 @@ int curve_of(tag_t tag, BRepAdaptor_Curve& out) {
     if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE) return QX_MODL_ERR_NOT_A_CURVE;
     out.Initialize(TopoDS::Edge(shape));
     return 0;
+}
+
+// The colour an object was given itself: through the calls here, or a non-zero colour through the
+// host's object display calls (a colour 0 there reads as none, the display store's default).
+bool own_colour(Tag object, int& colour) {
+    GeomDisplay d;
+    if (!geom_display_of(object, d)) return false;
+    if (d.colour == 0 && store().coloured.count(object) == 0) return false;
+    colour = d.colour;
+    return true;
 }
 
 int face_type_of(const TopoDS_Face& face) {
@@ -464,22 +527,65 @@ int QX_MODL_ask_curve_closed(tag_t curve, int* closed) {
 
 int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked) {
     QX_CHECK_FAIL("QX_MODL_ask_body_display");
-    Body* b = find_any_body(body);
-    if (b == nullptr) return alive_object(body) ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NO_OBJECT;
-    if (colour != nullptr) *colour = b->colour;
-    if (layer != nullptr) *layer = b->layer;
-    if (blanked != nullptr) *blanked = b->blank ? 1 : 0;
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) return rc;
+    GeomDisplay d{b->colour, b->layer, b->blank};
+    Tag prototype = kNullTag;
+    if (geom_object_occurrence(body, &prototype, nullptr)) {
+        // Seen through a component: the prototype's state, with a colour of its own if it has one.
+        int own = 0;
+        if (int rc = QX_MODL_ask_body_display(prototype, &d.colour, &d.layer, nullptr)) return rc;
+        d.blank = b->blank;
+        GeomDisplay mine;
+        if (geom_display_of(body, mine)) d.blank = mine.blank;
+        if (own_colour(body, own)) d.colour = own;
+    } else {
+        geom_display_of(body, d); // the host's object display calls keep the body's state
+    }
+    if (colour != nullptr) *colour = d.colour;
+    if (layer != nullptr) *layer = d.layer;
+    if (blanked != nullptr) *blanked = d.blank ? 1 : 0;
     return 0;
 }
 
 int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked) {
     QX_CHECK_FAIL("QX_MODL_set_body_display");
-    Body* b = find_any_body(body);
-    if (b == nullptr) return alive_object(body) ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NO_OBJECT;
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) return rc;
     if (colour < 0 || colour > 216 || layer < 1 || layer > 256) return QX_MODL_ERR_BAD_ARGUMENT;
-    b->colour = colour;
-    b->layer = layer;
-    b->blank = blanked != 0;
+    if (find_any_body(body) == b) {
+        b->colour = colour;
+        b->layer = layer;
+        b->blank = blanked != 0;
+    }
+    geom_set_display(body, GeomDisplay{colour, layer, blanked != 0});
+    store().coloured.insert(body);
+    return 0;
+}
+
+int QX_MODL_ask_face_color(tag_t face, int* colour) {
+    QX_CHECK_FAIL("QX_MODL_ask_face_color");
+    if (colour == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    Tag body = f->body;
+    Tag prototype = kNullTag;
+    if (own_colour(face, *colour)) return 0;
+    if (geom_object_occurrence(face, &prototype, nullptr) && own_colour(prototype, *colour)) return 0;
+    int layer = 0, blanked = 0;
+    return QX_MODL_ask_body_display(body, colour, &layer, &blanked);
+}
+
+int QX_MODL_set_face_color(tag_t face, int colour) {
+    QX_CHECK_FAIL("QX_MODL_set_face_color");
+    FaceRec* f = nullptr;
+    if (int rc = face_of(face, f)) return rc;
+    if (colour < 0 || colour > 216) return QX_MODL_ERR_BAD_ARGUMENT;
+    GeomDisplay d;
+    geom_display_of(face, d);
+    d.colour = colour;
+    geom_set_display(face, d);
+    store().coloured.insert(face);
     return 0;
 }
 

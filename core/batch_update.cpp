@@ -1,0 +1,281 @@
+// The batch expression update of the work part: sorting the pairs, the batch itself, the
+// deferred updates of other parts, the tap drill lookup and the model update.
+#include "ortzcomint/std_batch_update.h"
+
+#include "engine_stand_ins.h"
+#include "engine_update_common.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/sheet.h"
+#include "qx/expressions.h"
+#include "qx/files.h"
+#include "qx/journal_expr.h"
+#include "qx/memory.h"
+#include "qx/undo.h"
+
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace ortz::engine;
+
+constexpr std::size_t kNameMax = 100;
+constexpr std::size_t kValueMax = 1024;
+constexpr std::size_t kThreadSheetMax = 49;
+constexpr const char* kThreadFile = "thread_standard_dat.xls";
+
+bool managed_mode() {
+    int active = 0;
+    return QX_PDM_is_active(&active) == 0 && active != 0;
+}
+
+tag_t expression_of(tag_t part, const std::string& name) {
+    tag_t exp = NULL_TAG;
+    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
+    return exp;
+}
+
+// The value reduced by the "Hide" forms and the list rule; empty when the pair is not applied.
+std::string reduce_value(const std::string& value) {
+    std::string v = value;
+    if (v.rfind("Hide", 0) == 0) {
+        std::string rest = v.substr(4);
+        if (trim(rest).empty()) return "";
+        std::size_t eq = rest.find('=');
+        v = eq != std::string::npos ? rest.substr(eq + 1) : trim(rest);
+    }
+    int type = sheet_field_type(v.c_str());
+    if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST) v = first_comma_element(v);
+    return v;
+}
+
+// The part text of an inter-part target: quotes around it dropped; in managed mode reduced to
+// the part number (everything up to the last revision prefix dropped) and encoded.
+std::string target_part_name(const std::string& text) {
+    std::size_t start = text.find_first_not_of('"');
+    std::string name = start == std::string::npos ? "" : text.substr(start);
+    name = name.substr(0, name.find('"'));
+    if (!managed_mode()) return name;
+    char prefix[8] = "";
+    QX_PDM_ask_revision_separator(prefix);
+    if (*prefix) {
+        std::size_t at = name.rfind(prefix);
+        if (at != std::string::npos) name = name.substr(0, at);
+    }
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    if (QX_PDM_encode_part_filename(name.c_str(), "", encoded) == 0) name = encoded;
+    return name;
+}
+
+tag_t loaded_part(const std::string& name) {
+    tag_t part = NULL_TAG;
+    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
+    return part;
+}
+
+// Stores "name=value" in the part's user object of index 2: replaces the stored assignment of the
+// name, else appends.
+void store_in_udo(tag_t part, const std::string& name, const std::string& value) {
+    std::string text = cut(name + "=" + value, kValueMax);
+    char stored[kValueMax] = "";
+    int position = zb_std_ask_exp_from_udo(part, name.c_str(), stored);
+    ZB_UDO_add_string(part, 2, position >= 0 ? position + 1 : -1, text.c_str());
+}
+
+// True when the creation of a nameless expression from the value succeeds in the work part; the
+// expression is deleted again.
+bool trial_expression(const std::string& value) {
+    tag_t work = CONTEXT_ask_work_part();
+    if (work == NULL_TAG) return false;
+    try {
+        qx::ExpressionCollection collection(work);
+        qx::Expression exp = collection.create_system_expression(value);
+        try {
+            collection.remove(exp);
+        } catch (const qx::HostError&) {
+            QX_EXP_delete(exp.tag());
+        }
+        return true;
+    } catch (const qx::HostError&) {
+        return false;
+    }
+}
+
+struct Deferred {
+    tag_t part;
+    std::string name;
+    std::string value;
+};
+
+struct ThreadRequest {
+    std::string screw_dia, pitch, sheet;
+};
+
+// Project-variable resolution: whether the value is taken from the project variable sheet. A
+// value that still names the variable part after node replacement is; so is one written with
+// "<ZB_VAR>" when the variable part's units differ from the part's.
+bool takes_project_variable(tag_t target, const std::string& reduced, const std::string& resolved) {
+    if (resolved.find("<ZB_VAR>") != std::string::npos || resolved.find("<KQ_VAR>") != std::string::npos) return true;
+    if (reduced.find("<ZB_VAR>") == std::string::npos) return false;
+    char name[QX_FSPEC_BUFSIZE] = "", attr[QX_NAME_BUFSIZE] = "";
+    if (zb_ask_attr_part("ZB_VAR", name, attr) != 0) return false;
+    tag_t var_part = loaded_part(name);
+    if (var_part == NULL_TAG) return false;
+    int a = 0, b = 0;
+    QX_PART_ask_units(var_part, &a);
+    QX_PART_ask_units(target, &b);
+    return a != b;
+}
+
+bool file_exists(const char* path) {
+    int kind = 0;
+    return QX_FILE_ask_exists(path, &kind) == 0 && kind == 1;
+}
+
+void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
+    int app = KVLSHARE_get_wizard_type();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec0(app, nullptr, kThreadFile, path) < 0) return;
+    if (!file_exists(path)) {
+        char templates[ORTZSHARE_PATH_SIZE] = "";
+        ORTZSHARE_ask_mold_fspec0(app, "/templates", kThreadFile, templates);
+        if (!file_exists(templates)) {
+            char text[257];
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"), path, templates);
+            message_box(text);
+            return;
+        }
+        ortz::copy_text(path, templates);
+    }
+    std::string sheet_name = thread.sheet;
+    if (sheet_name.empty()) {
+        int units = QX_PART_UNITS_MM;
+        QX_PART_ask_units(target, &units);
+        sheet_name = units == QX_PART_UNITS_INCH ? "Unified" : "Metric";
+    }
+    std::string spec = std::string(path) + "::" + sheet_name;
+    sheet_table table{};
+    if (ORTZSHARE_read_spreadsheet(app, spec.c_str(), &table) != 0) {
+        sheet_release_memo(&table);
+        return;
+    }
+    StrList fields;
+    if (sheet_get_field_name_list(&table, fields.out()) >= 4) {
+        std::vector<std::string> f = to_vector(fields.get());
+        std::string both = cut(f[0] + "==" + thread.screw_dia + " && " + f[1] + "==" + thread.pitch, 249);
+        std::string one = cut(f[0] + "==" + thread.screw_dia, 249);
+        if (sheet_search_record(&table, both.c_str(), nullptr, nullptr) <= 0 &&
+            sheet_search_record(&table, one.c_str(), nullptr, nullptr) <= 0) {
+            message_box(QX_MSG_translate("No thread data record for the screw"));
+        } else {
+            char value[250] = "";
+            sheet_get_field_value(&table, f[3].c_str(), value, sizeof value);
+            tag_t work = CONTEXT_ask_work_part();
+            if (expression_of(work, "TAP_DRILL_DIA") != NULL_TAG) {
+                try {
+                    qx::ExpressionCollection(work).find("TAP_DRILL_DIA").set_right_side(value);
+                } catch (const qx::HostError& e) {
+                    ORTZSHARE_printf("TAP_DRILL_DIA: error %d\n", e.Code());
+                }
+            }
+        }
+    }
+    sheet_release_memo(&table);
+}
+
+} // namespace
+
+int zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+    if (KVLSHARE_get_wizard_type() == 2) return ortz::update_standin::SVX_zb_update_expression(names, values);
+    tag_t target = CONTEXT_ask_work_part();
+    if (target == NULL_TAG) return -1;
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Update expression", &mark) == 0;
+
+    std::vector<std::string> batch_names, batch_values;
+    std::vector<Deferred> deferred;
+    ThreadRequest thread;
+    std::size_t count = std::min(names.size(), values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values[i].empty()) continue;
+        std::string value = reduce_value(values[i]);
+        if (value.empty()) continue;
+        std::string name = cut(names[i], kNameMax);
+        std::size_t hashes = name.find_first_not_of('#');
+        name.erase(0, hashes == std::string::npos ? name.size() : hashes);
+        if (name == "THREAD_TYPE") {
+            thread.sheet = cut(value, kThreadSheetMax);
+            continue;
+        }
+        if (!name.empty() && name[0] == '*') {
+            zb_remove_exp_lock_symbol(name);
+            zb_lock_exp(target, name.c_str());
+        }
+        bool inter_part = false;
+        std::size_t sep = name.find("::");
+        if (sep != std::string::npos) {
+            tag_t part = loaded_part(target_part_name(name.substr(0, sep)));
+            if (part == NULL_TAG || expression_of(part, name.substr(sep + 2)) == NULL_TAG) continue;
+            deferred.push_back({part, name, value});
+            if (ASSY_set_work_part(part) != 0) continue;
+            inter_part = true;
+        } else if (expression_of(target, name) == NULL_TAG) {
+            store_in_udo(target, name, value);
+            continue;
+        }
+
+        std::string resolved;
+        if (zb_replace_exp_name(value, resolved) != 0) resolved = value;
+        bool other_part = resolved.find("::") != std::string::npos;
+        if (!other_part) resolved = resolved.substr(0, resolved.find(':'));
+        if (takes_project_variable(target, value, resolved)) {
+            std::string var;
+            zb_std_get_var_value(value, var);
+            if (!inter_part) {
+                batch_names.push_back(name);
+                batch_values.push_back(var);
+            }
+        } else {
+            if (name == "SCREW_DIA") thread.screw_dia = cut(resolved, kValueMax);
+            if (name == "THREAD_PITCH") thread.pitch = cut(resolved, kValueMax);
+            if (other_part || inter_part) {
+                if (trial_expression(resolved) && !inter_part)
+                    deferred.push_back({CONTEXT_ask_work_part(), name, resolved});
+            } else {
+                batch_names.push_back(name);
+                batch_values.push_back(resolved);
+            }
+        }
+        // A target in another part made that part the work part: the pairs after it belong to the
+        // part being updated again.
+        if (inter_part) ASSY_set_work_part(target);
+    }
+
+    int refused = 0;
+    for (std::size_t i = 0; i < batch_names.size(); ++i) {
+        try {
+            qx::ExpressionCollection(target).find(batch_names[i]).set_right_side(batch_values[i]);
+        } catch (const qx::HostError& e) {
+            ORTZSHARE_printf("Failed to update expression %s=%s: error %d\n", batch_names[i].c_str(),
+                             batch_values[i].c_str(), e.Code());
+            refused = e.Code() != 0 ? e.Code() : -1;
+            break;
+        }
+    }
+    for (const Deferred& d : deferred) ortz::update_standin::SVX_update_exp_include_interpart(d.part, d.name, d.value);
+    if (CONTEXT_ask_work_part() != target) ASSY_set_work_part(target);
+    if (!thread.screw_dia.empty() && !thread.pitch.empty()) look_up_tap_drill(target, thread);
+
+    int status = ZB_MODL_update(mark, "");
+    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+    if (CONTEXT_ask_work_part() != target) ASSY_set_work_part(target);
+    return refused != 0 ? refused : status;
+}
+
+int zb_update_expression(char** names, char** values) {
+    return zb_update_expression(to_vector(names), to_vector(values));
+}

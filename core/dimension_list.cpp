@@ -1,0 +1,514 @@
+// The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
+// that follow the selection.
+#include "ortzcomint/std_dimension_list.h"
+
+#include "dimension_list_links.h"
+#include "ortzcomint/die_variants.h"
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/expressions.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace links = ortz::dimlist_standin;
+
+namespace {
+
+constexpr const char* kList = "LIST_DIM";
+constexpr std::size_t kRowMax = ZB_DIM_ROW_SIZE;
+constexpr std::size_t kLabelNameMax = 100;
+constexpr std::size_t kConditionValueMax = 250;
+constexpr int kMainScales = 10;
+constexpr int kMainParams = 50;
+constexpr std::size_t kCacheText = ZB_CACHE_TEXT_SIZE;
+
+std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    std::size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::string bare(std::string name) {
+    if (!name.empty() && name[0] == '*') name.erase(0, 1);
+    return name;
+}
+
+std::string row_text(const std::string& name, const std::string& value) { return cut(name + " = " + value, kRowMax - 1); }
+
+// ---- Item access ----
+
+QX_STYLER_item_value_type_t record(const char* item, int attr, int subitem = -1) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = attr;
+    v.subitem_index = subitem;
+    return v;
+}
+
+int set_text(int dialog, const char* item, int attr, const std::string& text) {
+    QX_STYLER_item_value_type_t v = record(item, attr);
+    v.value.string = const_cast<char*>(text.c_str());
+    return QX_STYLER_set_value(dialog, &v);
+}
+
+int set_integer(int dialog, const char* item, int attr, int subitem, int value) {
+    QX_STYLER_item_value_type_t v = record(item, attr, subitem);
+    v.value.integer = value;
+    return QX_STYLER_set_value(dialog, &v);
+}
+
+std::vector<std::string> rows(int dialog) {
+    std::vector<std::string> out;
+    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_SUBITEM_VALUES);
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
+    if (v.value_type == QX_STYLER_STRINGS_VALUE)
+        for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    QX_STYLER_free_value(&v);
+    return out;
+}
+
+int put_rows(int dialog, const std::vector<std::string>& list) {
+    if (list.empty()) return set_integer(dialog, kList, QX_STYLER_DELETE, -1, 0);
+    std::vector<char*> ptrs;
+    for (const std::string& s : list) ptrs.push_back(const_cast<char*>(s.c_str()));
+    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_SUBITEM_VALUES);
+    v.count = static_cast<int>(ptrs.size());
+    v.value.strings = ptrs.data();
+    return QX_STYLER_set_value(dialog, &v);
+}
+
+int selected_row(int dialog) {
+    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_VALUE);
+    v.indicator = QX_STYLER_SELECTED_INDEX;
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
+    int index = v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer : -1;
+    QX_STYLER_free_value(&v);
+    return index;
+}
+
+int select_row(int dialog, int index) {
+    int rc = set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
+    if (rc == 0) set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
+    return rc;
+}
+
+std::string item_text(int dialog, const char* item) {
+    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return "";
+    std::string s = v.value_type == QX_STYLER_STRING_VALUE && v.value.string ? v.value.string : "";
+    QX_STYLER_free_value(&v);
+    return s;
+}
+
+void set_scale(int dialog, int slot, double value) {
+    char item[32];
+    std::snprintf(item, sizeof item, "SCALE_%d", slot);
+    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    v.value.real = value;
+    QX_STYLER_set_value(dialog, &v);
+}
+
+// Name and value of a row: the text before and after " = " (the whole row is the name when it
+// has none).
+void split_row(const std::string& row, std::string& name, std::string& value) {
+    std::size_t at = row.find(" = ");
+    if (at == std::string::npos) {
+        name = row;
+        value.clear();
+        return;
+    }
+    name = row.substr(0, at);
+    value = row.substr(at + 3);
+}
+
+// The host's assignment splitter on a row.
+bool dissect(const std::string& row, std::string& name, std::string& value) {
+    char* left = nullptr;
+    char* right = nullptr;
+    int rc = QX_EXP_dissect_string(row.c_str(), &left, &right);
+    name = left ? left : "";
+    value = right ? right : "";
+    QX_free(left);
+    QX_free(right);
+    return rc == 0;
+}
+
+// ---- Locks ----
+
+// The part whose locks decide the markers.
+tag_t lock_owner() {
+    if (TOOLING_get_wizard_type() == 2 && KVLSHARE_get_wizard_type() == 3) return SVX_ask_attr_part_01("SVX_DB");
+    return kq_ask_std_occ_save();
+}
+
+bool locked(const std::string& name) {
+    tag_t owner = lock_owner();
+    return owner != NULL_TAG && zb_is_exp_locked(owner, name.c_str());
+}
+
+void lock_buttons_sensitive(int dialog) {
+    if (kq_ask_std_occ_save() == NULL_TAG) return;
+    KQ_UI_set_item_sensitive(dialog, "LOCK_EXP", -1, 1);
+    KQ_UI_set_item_sensitive(dialog, "UNLOCK_ALL", -1, 1);
+}
+
+std::string value_text(const std::string& formula) {
+    double v = 0;
+    if (kq_expression_calculate(formula.c_str(), &v) != 0) return "";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// The main scale showing a field; -1 when none.
+int main_scale_of(const std::string& name) {
+    char label[kCacheText];
+    for (int i = 0; i < kMainScales; ++i)
+        if (kq_get_SCALE_main_lab(i, label) == 0 && name == label) return i;
+    return -1;
+}
+
+// The prototype of the remembered occurrence made current while a value is evaluated: the work
+// part when its units are the project's, else the displayed part with the display off.
+class OccurrencePart {
+public:
+    OccurrencePart() : work_(CONTEXT_ask_work_part()), display_(QX_PART_ask_display_part()) {
+        tag_t occ = kq_ask_std_occ_save();
+        tag_t proto = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
+        if (proto == NULL_TAG || proto == work_) return;
+        int units = 0;
+        QX_PART_ask_units(proto, &units);
+        if (units == zb_ask_proj_unit()) {
+            switched_work_ = ASSY_set_work_part(proto) == 0;
+        } else {
+            QX_DISP_set_display(0);
+            display_off_ = true;
+            switched_display_ = PART_set_displayed_part(proto) == 0;
+            switched_work_ = switched_display_;
+        }
+    }
+    ~OccurrencePart() {
+        if (switched_display_ && display_ != NULL_TAG) PART_set_displayed_part(display_);
+        if (switched_work_ && work_ != NULL_TAG) ASSY_set_work_part(work_);
+        if (display_off_) QX_DISP_set_display(1);
+    }
+    OccurrencePart(const OccurrencePart&) = delete;
+    OccurrencePart& operator=(const OccurrencePart&) = delete;
+
+private:
+    tag_t work_, display_;
+    bool switched_work_ = false, switched_display_ = false, display_off_ = false;
+};
+
+std::vector<std::string> from_list(char** list) {
+    std::vector<std::string> v;
+    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+// Removes every row whose bare name equals the name (only the last one when `last_only`).
+bool remove_rows(std::vector<std::string>& list, const std::string& name, bool last_only) {
+    bool removed = false;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        std::string n, v;
+        split_row(list[i], n, v);
+        if (bare(n) != name) continue;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+        if (last_only) break;
+    }
+    return removed;
+}
+
+} // namespace
+
+// ---- Filling and reading ----
+
+int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+    std::vector<std::string> list;
+    std::size_t n = names.size() < values.size() ? names.size() : values.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& name = names[i];
+        const std::string& value = values[i];
+        if (!name.empty() && name[0] == '#') continue;
+        if (value.find(".xbm") != std::string::npos || value.find(".bmp") != std::string::npos) continue;
+        if (value.compare(0, 4, "Hide") == 0) continue;
+        bool is_locked = locked(name);
+        if (is_locked && (name.empty() || name[0] != '*'))
+            list.push_back(row_text("*" + name, value));
+        else
+            list.push_back(row_text(name, value));
+        zb_std_grey_option_scale(dialog, bare(name).c_str(), is_locked ? 0 : 1);
+    }
+    if (n == 0) return 0;
+    put_rows(dialog, list);
+    if (!list.empty()) select_row(dialog, 0);
+    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, names[0] + " =");
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, values[0]);
+    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(values[0]));
+    lock_buttons_sensitive(dialog);
+    return 0;
+}
+
+extern "C" int zb_put_dim_list(int dialog, char** names, char** values) {
+    if (names == nullptr || values == nullptr) return 0;
+    return zb_put_dim_list(dialog, from_list(names), from_list(values));
+}
+
+int zb_ask_dim(int dialog, std::vector<std::string>& names, std::vector<std::string>& values) {
+    for (const std::string& row : rows(dialog)) {
+        std::string name, value;
+        split_row(row, name, value);
+        name = bare(trim(name));
+        value = trim(value);
+        if (name.empty() || value.empty()) continue;
+        names.push_back(name);
+        values.push_back(value);
+    }
+    return 0;
+}
+
+extern "C" int zb_ask_dim(int dialog, char*** names, char*** values) {
+    if (names == nullptr || values == nullptr) return -1;
+    std::vector<std::string> n, v;
+    zb_ask_dim(dialog, n, v);
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        zb_add_str_list(names, n[i].c_str());
+        zb_add_str_list(values, v[i].c_str());
+    }
+    return 0;
+}
+
+// ---- Selection and edits ----
+
+extern "C" int zb_select_dim(int dialog) {
+    std::vector<std::string> list = rows(dialog);
+    int index = selected_row(dialog);
+    if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+    std::string name, value;
+    dissect(list[index], name, value);
+    name = bare(name);
+    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
+    set_integer(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, -1, 1);
+    lock_buttons_sensitive(dialog);
+    bool is_locked = locked(name);
+    set_text(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");
+    set_text(dialog, "LOCK_EXP", QX_STYLER_BITMAP, is_locked ? "unlocked" : "lock");
+    std::string shown;
+    {
+        OccurrencePart current;
+        shown = value_text(value);
+    }
+    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, shown);
+    return 0;
+}
+
+extern "C" int zb_change_dim(int dialog) {
+    std::vector<std::string> list = rows(dialog);
+    int index = selected_row(dialog);
+    if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+    std::string name, old_value;
+    split_row(list[index], name, old_value);
+    std::string value = cut(item_text(dialog, "DIM_CHANGE"), kRowMax);
+    list[index] = row_text(name, value);
+    put_rows(dialog, list);
+    select_row(dialog, index);
+
+    std::string field = bare(name);
+    int scale = main_scale_of(field);
+    if (scale >= 0) {
+        char item[32];
+        std::snprintf(item, sizeof item, "SCALE_%d", scale);
+        tag_t occ = kq_ask_std_occ_save();
+        bool was_locked = occ != NULL_TAG && zb_is_exp_locked(occ, field.c_str());
+        if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 1);
+        set_scale(dialog, scale, std::atof(value.c_str()));
+        if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
+    }
+    char slot_name[kCacheText];
+    for (int i = 0; i < kMainParams; ++i) {
+        if (kq_get_main_para_name(i, slot_name) != 0 || slot_name[0] == '\0') return -1;
+        if (field == slot_name) {
+            kq_put_main_para_value(i, value.c_str());
+            return 0;
+        }
+    }
+    return 0;
+}
+
+extern "C" int zb_change_dim1(int dialog, const char* name, const char* value) {
+    if (name == nullptr || value == nullptr) return -1;
+    std::vector<std::string> list = rows(dialog);
+    int index = selected_row(dialog);
+    if (index >= 0 && index < static_cast<int>(list.size())) {
+        list[index] = row_text(name, value);
+        put_rows(dialog, list);
+        select_row(dialog, index);
+    }
+    int scale = main_scale_of(bare(name));
+    if (scale >= 0) set_scale(dialog, scale, std::atof(value));
+    return 0;
+}
+
+extern "C" int zb_change_dim2(int dialog, const char* name, const char* value) {
+    if (name == nullptr || value == nullptr) return -1;
+    std::vector<std::string> list = rows(dialog);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::size_t eq = list[i].find('=');
+        if (eq == std::string::npos || trim(list[i].substr(0, eq)) != name) continue;
+        list[i] = row_text(name, value);
+        put_rows(dialog, list);
+        select_row(dialog, static_cast<int>(i));
+        set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
+        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+        set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
+        int scale = main_scale_of(bare(name));
+        if (scale >= 0) set_scale(dialog, scale, std::atof(value));
+        return 0;
+    }
+    return -1;
+}
+
+// ---- Adding and removing rows ----
+
+extern "C" int zb_highlight_dim(int dialog) {
+    std::vector<std::string> list = rows(dialog);
+    if (list.empty() || select_row(dialog, 0) != 0) return -1;
+    std::string name, value;
+    split_row(list[0], name, value);
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(name) + " =");
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+    return 0;
+}
+
+extern "C" int zb_delete_dim_list(int dialog, const char* name) {
+    if (name == nullptr) return -1;
+    std::vector<std::string> list = rows(dialog);
+    if (!remove_rows(list, name, true)) return -1;
+    put_rows(dialog, list);
+    zb_highlight_dim(dialog);
+    return 0;
+}
+
+extern "C" int zb_add_dim_list(int dialog, const char* text) {
+    if (text == nullptr) return -1;
+    std::string name, value;
+    if (zb_split_exp(text, name, value) != 0) return -1;
+    if (name[0] == '*') {
+        for (const std::string& row : rows(dialog)) {
+            std::string n, v;
+            split_row(row, n, v);
+            if (n == name) return 0;
+        }
+    }
+    if (locked(bare(name))) return 0;
+    zb_delete_dim_list(dialog, name.c_str());
+    if (value.compare(0, 4, "Hide") == 0) return 0;
+    std::vector<std::string> list = rows(dialog);
+    list.push_back(row_text(name, value));
+    put_rows(dialog, list);
+    zb_highlight_dim(dialog);
+    return 0;
+}
+
+extern "C" int zb_del_extra_dim_list(int dialog, sheet_table* sheet, const char* text) {
+    if (text == nullptr) return -1;
+    std::string name, value;
+    if (zb_split_exp(text, name, value) != 0) return -1;
+    std::string row_value;
+    bool had_row = false;
+    for (const std::string& row : rows(dialog)) {
+        std::string n, v;
+        split_row(row, n, v);
+        if (bare(n) == name) {
+            row_value = cut(v, kConditionValueMax);
+            had_row = true;
+        }
+    }
+    zb_delete_dim_list(dialog, name.c_str());
+    // A value holding the condition joiner would add terms of its own to the search.
+    if (had_row && sheet != nullptr && row_value.find("&&") == std::string::npos) {
+        char** tied = nullptr;
+        std::string condition = name + "=" + row_value;
+        sheet_search_record(sheet, condition.c_str(), &tied, nullptr);
+        for (int i = 0; tied && tied[i]; ++i) {
+            std::string n, v;
+            if (zb_split_exp(tied[i], n, v) == 0) zb_delete_dim_list(dialog, n.c_str());
+        }
+        zb_free_str_list(&tied);
+    }
+    zb_highlight_dim(dialog);
+    return 0;
+}
+
+extern "C" int zb_del_extra_data_dim_list(int dialog) {
+    std::vector<std::string> list = rows(dialog);
+    int count = kq_ask_SCALE_extra_count();
+    bool removed = false;
+    for (int i = 0; i < count; ++i) {
+        const ortz::ScaleSlot* slot = ortz::extra_scale_slot(i);
+        std::string label = slot != nullptr ? slot->label : "";
+        if (!label.empty() && remove_rows(list, label, false)) removed = true;
+    }
+    if (removed) put_rows(dialog, list);
+    zb_highlight_dim(dialog);
+    return 0;
+}
+
+// ---- Rebuilding from the part ----
+
+extern "C" int zb_restore_edit_dimensions1(int dialog) {
+    std::vector<std::string> names, values;
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t occ = kq_ask_std_occ_save();
+    for (const std::string& row : rows(dialog)) {
+        std::string name, value;
+        split_row(row, name, value);
+        name = bare(trim(name));
+        tag_t exp = NULL_TAG;
+        if (work != NULL_TAG && QX_EXP_ask_tag_of_name(work, name.c_str(), &exp) == 0 && exp != NULL_TAG) {
+            char* def = nullptr;
+            if (QX_EXP_ask_definition(exp, &def) == 0 && def != nullptr) {
+                std::string n, rhs;
+                dissect(def, n, rhs);
+                bool option_value = value.find(':') != std::string::npos && value.find("::") == std::string::npos;
+                if (!option_value) value = rhs;
+            }
+            QX_free(def);
+        } else {
+            char stored[kRowMax] = "";
+            if ((occ == NULL_TAG || zb_std_ask_exp_from_udo(occ, name.c_str(), stored) < 0) &&
+                zb_std_ask_exp_from_udo(work, name.c_str(), stored) < 0)
+                continue;
+            value = stored;
+        }
+        names.push_back(name);
+        values.push_back(value);
+    }
+    zb_put_dim_list(dialog, names, values);
+    return 0;
+}
+
+extern "C" int zb_restore_edit_dimensions(int dialog) {
+    zb_restore_edit_dimensions1(dialog);
+    links::zb_set_comment_and_catalog(dialog);
+    return 0;
+}

@@ -1,0 +1,293 @@
+// Formula rows of a data sheet's expression section, and inter-table values taken from a record
+// of a second spreadsheet.
+#include "ortzcomint/std_formulas.h"
+
+#include "engine_stand_ins.h"
+#include "engine_update_common.h"
+#include "ortzcomint/std_batch_update.h"
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/datafile.h"
+#include "qx/expressions.h"
+#include "qx/journal_expr.h"
+#include "qx/memory.h"
+#include "qx/undo.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace ortz::engine;
+
+constexpr std::size_t kCellMax = 249;
+constexpr std::size_t kConditionMax = 511;
+constexpr std::size_t kMaxCells = 10;
+constexpr std::size_t kMaxConditions = 10;
+constexpr const char* kTempVariable = "QZP_QZP";
+
+tag_t expression_of(tag_t part, const std::string& name) {
+    tag_t exp = NULL_TAG;
+    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
+    return exp;
+}
+
+int formula_rows(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
+                 const std::vector<std::string>& values, bool die_names) {
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Update expressions", &mark) == 0;
+    StrList firsts, seconds;
+    int rows = sheet ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, firsts.out(), seconds.out()) : -1;
+    if (rows <= 0) {
+        if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+        return 0;
+    }
+    StrList list_names(names), list_values(values);
+    std::vector<std::string> row_names = to_vector(firsts.get()), row_values = to_vector(seconds.get());
+    std::vector<std::string> batch_names, batch_values;
+    for (std::size_t i = 0; i < row_names.size(); ++i) {
+        std::string formula = i < row_values.size() ? row_values[i] : "";
+        std::string value;
+        if (zb_replace_exp_name(formula, value) != 0) value = formula;
+        value = zb_replace_exp_val(value, list_names.get(), list_values.get());
+        std::string name;
+        if (zb_replace_exp_name(row_names[i], !die_names, name) != 0) name = row_names[i];
+        name = zb_replace_exp_val(name, list_names.get(), list_values.get());
+        batch_names.push_back(name);
+        batch_values.push_back(value);
+    }
+    int rc = die_names ? ortz::update_standin::zb_update_expression_include_interpart(batch_names, batch_values)
+                       : zb_update_expression(batch_names, batch_values);
+    if (rc != 0) {
+        char text[512];
+        std::snprintf(text, sizeof text, QX_MSG_translate("Failed to update %s expressions"), cut(part_name, 256).c_str());
+        message_box(text);
+        if (auto_undo() && marked) {
+            UNDO_TQ_undo_to_mark(mark, nullptr);
+            UNDO_TQ_delete_mark(mark, nullptr);
+        }
+        return -1;
+    }
+    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+    return 0;
+}
+
+// The present cells of a row, in column order, at most kMaxCells, each cut to kCellMax.
+std::vector<std::string> present_cells(const sheet_table* sheet, int row) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < sheet->col_count && cells.size() < kMaxCells; ++c)
+        if (const char* cell = sheet->rows[row][c]) cells.emplace_back(cut(cell, kCellMax));
+    return cells;
+}
+
+// The variable of a condition cell: the text after the column name with its leading blanks and
+// comparison characters removed; a "<" followed somewhere by ">" opens a name token and stays.
+std::string condition_variable(const std::string& cell, std::size_t op) {
+    std::size_t i = op;
+    while (i < cell.size()) {
+        char c = cell[i];
+        if (c == ' ' || c == '\t' || c == '=' || c == '>') {
+            ++i;
+        } else if (c == '<' && cell.find('>', i + 1) == std::string::npos) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return cell.substr(i);
+}
+
+// A name written plain or as a token: the name without its token brackets.
+std::string bare_name(const std::string& variable) {
+    std::string v = trim(variable);
+    if (v.size() >= 2 && (v.front() == '<' || v.front() == '{') && (v.back() == '>' || v.back() == '}'))
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// The value of a condition variable that is not in the lists: evaluated through a temporary
+// expression in the work part (removed again in every case), else as an expression of the work
+// part; the text itself when neither evaluates.
+std::string evaluate_variable(tag_t work, const std::string& variable) {
+    std::string text;
+    if (zb_replace_exp_name(variable, text) != 0) text = variable;
+    if (SVX_MODL_create_exp((std::string(kTempVariable) + "=" + text).c_str()) == 0) {
+        tag_t temp = expression_of(CONTEXT_ask_work_part(), kTempVariable);
+        double v = 0;
+        bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
+        if (temp != NULL_TAG) QX_EXP_delete(temp);
+        return ok ? format_g(v) : text;
+    }
+    double v = 0;
+    if (QX_EXP_evaluate_text(work, text.c_str(), &v) == 0) return format_g(v);
+    return text;
+}
+
+struct Conditions {
+    std::vector<std::string> remembered;
+    std::vector<std::string> cells;  // the condition cells with their values filled in
+    bool locked = false;
+    bool refused = false;
+};
+
+// Builds the cumulative conditions of cells 3 and on from the current lists (list names compared
+// with their leading "#" removed).
+Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values) {
+    Conditions out;
+    std::string cumulative;
+    for (std::size_t k = 2; k < cells.size(); ++k) {
+        std::string cell = cells[k];
+        std::size_t op = cell.find_first_of("=><");
+        if (op == std::string::npos) continue;
+        std::string variable = condition_variable(cell, op);
+        if (variable.empty()) continue;
+        std::string name = bare_name(variable);
+        if (zb_is_exp_locked(work, name.c_str())) out.locked = true;
+        std::string value;
+        bool listed = false;
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            std::string n = names[i];
+            n.erase(0, std::min(n.find_first_not_of('#'), n.size()));
+            if (n == name) {
+                value = values[i];
+                listed = true;
+                break;
+            }
+        }
+        if (listed) {
+            if (value.find(',') != std::string::npos) value = first_comma_element(value);
+            if (value.find('<') != std::string::npos) {
+                std::string replaced;
+                if (zb_replace_exp_name(value, replaced) == 0) value = replaced;
+            }
+        } else {
+            // A variable written as a single name token is evaluated by its name.
+            value = evaluate_variable(work, name != trim(variable) ? name : variable);
+        }
+        double v = 0;
+        if (kq_expression_calculate(value.c_str(), &v) == 0) value = format_g(v);
+        // A value that holds the condition joiner would change which record is chosen.
+        if (value.find("&&") != std::string::npos) out.refused = true;
+        for (const char* format : {">=", ">", "=", "<=", "<"})
+            replace_all(cell, cut(format + variable, kCellMax), cut(format + value, kCellMax));
+        out.cells.push_back(cell);
+        std::string joined = cumulative.empty() ? cell : cumulative + "&&" + cell;
+        if (joined.size() > kConditionMax) {
+            out.refused = true;
+            break;
+        }
+        cumulative = joined;
+        if (out.remembered.size() < kMaxConditions) out.remembered.push_back(cumulative);
+    }
+    return out;
+}
+
+// Reads the sheet that a data-sheet cell names: "./..." next to the data sheet, else a data file
+// of the application.
+bool read_named_sheet(const sheet_table* sheet, const std::string& name, sheet_table* table) {
+    int app = KVLSHARE_get_wizard_type();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (!name.empty() && name[0] == '.') {
+        if (zb_get_path_from_relative_path(sheet->path, name.c_str(), path) != 0 || !*path) return false;
+    } else if (ORTZSHARE_ask_mold_fspec(app, name.c_str(), path) != 0) {
+        return false;
+    }
+    if (ORTZSHARE_read_spreadsheet(app, path, table) != 0) {
+        sheet_release_memo(table);
+        return false;
+    }
+    return true;
+}
+
+// The conditions searched from the longest down; true when one found a record (now current).
+bool search_longest_first(sheet_table* table, const std::vector<std::string>& remembered) {
+    for (std::size_t i = remembered.size(); i-- > 0;)
+        if (sheet_search_record(table, remembered[i].c_str(), nullptr, nullptr) > 0) return true;
+    return false;
+}
+
+} // namespace
+
+int zb_expression_update(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values) {
+    return formula_rows(part_name, sheet, names, values, false);
+}
+
+int zb_expression_update1(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
+                          const std::vector<std::string>& values) {
+    return formula_rows(part_name, sheet, names, values, true);
+}
+
+int zb_expression_update(const char* part_name, const sheet_table* sheet, char** names, char** values) {
+    return zb_expression_update(part_name ? part_name : "", sheet, to_vector(names), to_vector(values));
+}
+
+int zb_expression_update1(const char* part_name, const sheet_table* sheet, char** names, char** values) {
+    return zb_expression_update1(part_name ? part_name : "", sheet, to_vector(names), to_vector(values));
+}
+
+int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names, std::vector<std::string>& values) {
+    if (sheet == nullptr) return 0;
+    int key_row = sheet_ask_keyword_row(sheet, SHEET_KEY_INTER_TABLE);
+    if (key_row < 0) return 0;
+    tag_t work = CONTEXT_ask_work_part();
+    for (int r = key_row + 1; r < sheet->row_count; ++r) {
+        const char* first = sheet->rows[r][0];
+        if (first == nullptr) continue;
+        if (sheet_str_is_keyword(first)) break;
+        std::vector<std::string> cells = present_cells(sheet, r);
+        if (cells.size() < 3) continue;
+        Conditions conditions = build_conditions(cells, work, names, values);
+        if (conditions.locked || conditions.refused || conditions.remembered.empty()) continue;
+        sheet_table table{};
+        if (!read_named_sheet(sheet, cells[1], &table)) continue;
+        if (search_longest_first(&table, conditions.remembered)) {
+            char* exp_name = nullptr;
+            char* column = nullptr;
+            if (QX_EXP_dissect_string(cells[0].c_str(), &exp_name, &column) == 0 && exp_name && column) {
+                std::string target = trim(exp_name), field = trim(column);
+                char cell[kCellMax + 1] = "";
+                if (sheet_get_field_value(&table, field.c_str(), cell, sizeof cell) == 0) {
+                    std::string value = cell;
+                    for (const std::string& condition : conditions.cells)
+                        ortz::update_standin::zb_get_enum_val(field, value, condition);
+                    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+                        if (names[i] == target) {
+                            values[i] = value;
+                            break;
+                        }
+                    if (expression_of(work, target) != NULL_TAG) {
+                        try {
+                            qx::ExpressionCollection(work).find(target).set_right_side(value);
+                        } catch (const qx::HostError& e) {
+                            ORTZSHARE_printf("Inter-table value %s=%s: error %d\n", target.c_str(), value.c_str(), e.Code());
+                        }
+                    }
+                }
+            }
+            QX_free(exp_name);
+            QX_free(column);
+        }
+        sheet_release_memo(&table);
+    }
+    ZB_MODL_update(0, "");
+    return 0;
+}
+
+int zb_std_inter_table_value(const sheet_table* sheet, char** names, char** values) {
+    std::vector<std::string> v = to_vector(values);
+    std::size_t count = v.size();
+    int rc = zb_std_inter_table_value(sheet, to_vector(names), v);
+    if (rc == 0 && v.size() == count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (v[i] == values[i]) continue;
+            char* copy = strdup(v[i].c_str());
+            if (copy == nullptr) continue;
+            std::free(values[i]);
+            values[i] = copy;
+        }
+    }
+    return rc;
+}

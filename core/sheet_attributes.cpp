@@ -1,0 +1,201 @@
+// Attributes of a standard part from its data sheet's attribute section, and the project's
+// customised attributes.
+#include "ortzcomint/std_attributes.h"
+
+#include "engine_stand_ins.h"
+#include "engine_update_common.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/libneeds_engine.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/tooling.h"
+
+#include <set>
+
+namespace {
+
+using namespace ortz::engine;
+
+constexpr std::size_t kTitleMax = 50;
+constexpr std::size_t kValueMax = 132;
+constexpr const char* kTemplateFile = "custom_attr_template.xls";
+constexpr const char* kTopReference = "<ZB_TOP>::";
+
+tag_t loaded_part(const std::string& name) {
+    tag_t part = NULL_TAG;
+    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
+    return part;
+}
+
+// The loaded part carrying the node attribute: the work occurrence's tree first, then the
+// project lookup.
+tag_t node_part(const std::string& node) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    tag_t occ = QX_ASSEM_ask_work_occurrence();
+    if (occ == NULL_TAG) occ = QX_ASSEM_ask_root_part_occ(CONTEXT_ask_work_part());
+    if (occ == NULL_TAG || zb_attr_part_in_tree_comp(occ, node.c_str(), name) != 0) {
+        char value[QX_NAME_BUFSIZE] = "";
+        if (zb_ask_attr_part(node.c_str(), name, value) != 0) return NULL_TAG;
+    }
+    return loaded_part(name);
+}
+
+std::string without_blanks(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t') out.push_back(c);
+    return out;
+}
+
+bool has_string_attribute(tag_t object, const char* title) {
+    int type = 0;
+    return QX_ATTR_find_attribute(object, QX_ATTR_string, title, &type) == 0 && type != 0;
+}
+
+bool file_exists(const char* path) {
+    int kind = 0;
+    return QX_FILE_ask_exists(path, &kind) == 0 && kind == 1;
+}
+
+void warning(const char* text) {
+    const char* lines[] = {text};
+    QX_UI_warning_dialog("", 1, lines);
+}
+void information(const char* text) {
+    const char* lines[] = {text};
+    QX_UI_information_dialog("", 1, lines);
+}
+
+std::string format1(const char* format, const std::string& arg) {
+    char text[600];
+    std::snprintf(text, sizeof text, QX_MSG_translate(format), cut(arg, 256).c_str());
+    return text;
+}
+
+} // namespace
+
+int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+    StrList list_names(names), list_values(values);
+    ortz::update_standin::ORTZCOM_assign_object_attributes(sheet, list_names.get(), list_values.get());
+    StrList titles, templates;
+    if (sheet == nullptr || sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, titles.out(), templates.out()) <= 0) return 0;
+    std::vector<std::string> t = to_vector(titles.get()), v = to_vector(templates.get());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::string text = ortz::update_standin::apply_option_button_marks(i < v.size() ? v[i] : "");
+        std::string title = t[i];
+        tag_t target = CONTEXT_ask_work_part();
+        std::size_t sep = title.find("::");
+        if (sep != std::string::npos) {
+            target = node_part(title.substr(0, title.find(':')));
+            if (target == NULL_TAG) continue;
+            title = title.substr(sep + 2);
+        }
+        if (target == NULL_TAG) continue;
+        std::string value = zb_std_replace_var_values(target, text, list_names.get(), list_values.get());
+        replace_all(value, "<", "[");
+        replace_all(value, ">", "]");
+#ifdef ORTZ_LEGACY_BUILD
+        value = without_blanks(value);  // the older build keeps no blank at all
+#else
+        value = trim(value);
+#endif
+        title = cut(without_blanks(title), kTitleMax);
+        if (value.empty() || title.empty()) continue;
+        value = cut(value, kValueMax);
+        if (title == "CATALOG") {
+            if (!has_string_attribute(target, "CATALOG") && has_string_attribute(target, "*CATALOG")) title = "*CATALOG";
+#ifndef ORTZ_LEGACY_BUILD
+            replace_all(value, "None", "");
+#endif
+        }
+        TOOLING_attr_assign(target, title.c_str(), value.c_str());
+    }
+    return 0;
+}
+
+int zb_add_attributes(const sheet_table* sheet, char** names, char** values) {
+    return zb_add_attributes(sheet, to_vector(names), to_vector(values));
+}
+
+int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded) {
+    int app = KVLSHARE_get_wizard_type();
+    const char* top_title = app == 1 ? "ZB_TOP" : app == 2 ? "SVX_PROJECT" : nullptr;
+    if (top_title == nullptr) return -1;
+    char top_name[QX_FSPEC_BUFSIZE] = "", top_value[QX_NAME_BUFSIZE] = "";
+    if (zb_ask_attr_part(top_title, top_name, top_value) != 0) return -1;
+    tag_t top = loaded_part(top_name);
+    if (top == NULL_TAG || excluded.empty()) return -1;
+
+    int n_top = 0;
+    QX_ATTR_info_t* top_attrs = nullptr;
+    if (QX_ATTR_ask_attributes(top, &n_top, &top_attrs) != 0) {
+        warning("Attributes errors occured");
+        return -1;
+    }
+    std::vector<std::pair<std::string, std::string>> top_list;
+    for (int i = 0; i < n_top; ++i) top_list.emplace_back(top_attrs[i].title, top_attrs[i].value);
+    QX_free(top_attrs);
+
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    ORTZSHARE_ask_mold_data_fspec(app, nullptr, kTemplateFile, path);
+    if (!file_exists(path)) {
+        ORTZSHARE_ask_mold_data_fspec(app, "/templates", kTemplateFile, path);
+        if (!file_exists(path)) return -1;
+    }
+    sheet_table table{};
+    if (ORTZSHARE_read_spreadsheet(app, path, &table) != 0) {
+        sheet_release_memo(&table);
+        warning(format1("Read spreadsheet %s errors", path).c_str());
+        return -1;
+    }
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    StrList listed, fields;
+    std::string all = cut(std::string("FIND>=") + "ZB_ALL_RECORD", 119);
+    if (sheet_search_record(&table, all.c_str(), listed.out(), nullptr) > 0 &&
+        sheet_get_field_name_list(&table, fields.out()) > 0) {
+        std::string first_field = fields.get()[0];
+        std::set<std::string> warned;
+        for (const std::string& title : to_vector(listed.get())) {
+            StrList found;
+            std::string condition = first_field + "==" + title;
+            if (sheet_search_record(&table, condition.c_str(), found.out(), nullptr) <= 0) continue;
+            std::string value = found.get()[0];
+            if (value.find(kTopReference) != std::string::npos) {
+                std::string name = cut(upper(value), kTitleMax);
+                replace_all(name, kTopReference, "");
+                if (top_list.empty()) continue;
+                auto it = top_list.begin();
+                while (it != top_list.end() && it->first != name) ++it;
+                if (it == top_list.end()) {
+                    if (warned.insert(name).second) warning(format1("Cannot find the attribute %s in TOP part", name).c_str());
+                    continue;
+                }
+                value = it->second;
+            }
+            entries.emplace_back(upper(title), value);
+        }
+    }
+    sheet_release_memo(&table);
+
+    for (const auto& [title, value] : entries) {
+        bool skip = false;
+        for (const std::string& e : excluded) {
+            std::string name = e;
+            if (!name.empty() && name[0] == '#') name.erase(0, 1);
+            if (name == title) skip = true;
+        }
+        if (skip) continue;
+        if (TOOLING_attr_assign(part, title.c_str(), value.c_str()) != 0)
+            information(format1("Cannot assign the attribute %s to the added standard part", title).c_str());
+    }
+    return 0;
+}
+
+int zb_get_customize_attrs(tag_t part, char** excluded) {
+    if (excluded == nullptr) return -1;
+    return zb_get_customize_attrs(part, to_vector(excluded));
+}

@@ -1,0 +1,179 @@
+// The dimension list: filling, selection, edits, rows added and removed, rebuilding from a part
+// and the rows tied to extra sheets.
+#include "engine_assembly_fixture.h"
+
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/strlist.h"
+#include "qx/scripted_user.h"
+
+namespace {
+
+constexpr const char* kItems = R"({"id": "LIST_DIM", "kind": "single_list"},
+    {"id": "DIM_LAB", "kind": "label"}, {"id": "DIM_CHANGE", "kind": "text"}, {"id": "DIM_VALUE", "kind": "text"},
+    {"id": "LOCK_EXP", "kind": "action_button", "sensitive": false},
+    {"id": "UNLOCK_ALL", "kind": "action_button", "sensitive": false},
+    {"id": "SCALE_0", "kind": "scale_real", "min": 0, "max": 500, "value": 1},
+    {"id": "OPT_0", "kind": "option_menu", "entries": ["A", "B"]})";
+
+using Strings = std::vector<std::string>;
+
+class DimList : public AssemblyFixture {
+protected:
+    void SetUp() override {
+        AssemblyFixture::SetUp();
+        ortz::reset_option_caches();
+        ASSERT_EQ(ASSY_set_work_part(mm_part), 0);
+        ASSERT_EQ(zb_lock_exp(mm_part, "LEN"), 0);
+        kq_set_std_occ_save(occurrence_of(mm_part));
+    }
+    void TearDown() override {
+        kq_set_std_occ_save(NULL_TAG);
+        ortz::reset_option_caches();
+        AssemblyFixture::TearDown();
+    }
+    void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
+        ASSERT_EQ(run_in_dialog(dir, kItems, [&](int d) {
+                      auto view = *qx::open_dialog();
+                      fn(d, view);
+                  }),
+                  0);
+    }
+    static void put(int d, const Strings& names, const Strings& values) { ASSERT_EQ(zb_put_dim_list(d, names, values), 0); }
+};
+
+TEST_F(DimList, FillAndSelect) {
+    zb_put_main_scale_label_list(0, "LEN", "0~500", 1, 1, 0, 500);
+    zb_put_main_opt_label_list(0, "D", "A");
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"#H", "D", "LEN", "IMG", "GONE", "*K"}, {"5", "10", "100", "a.bmp", "Hide=3", "1"});
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 10", "*LEN = 100", "*K = 1"}));
+        EXPECT_EQ(view.integer("LIST_DIM"), 0);
+        // The first pair of the lists, although it is hidden.
+        EXPECT_EQ(view.label("DIM_LAB"), "#H =");
+        EXPECT_EQ(view.text("DIM_CHANGE"), "5");
+        EXPECT_EQ(view.text("DIM_VALUE"), "5");
+        EXPECT_FALSE(view.sensitive("SCALE_0"));  // its field is locked
+        EXPECT_TRUE(view.sensitive("OPT_0"));
+        EXPECT_TRUE(view.sensitive("LOCK_EXP"));
+
+        ASSERT_EQ(zb_select_dim(d), 0);
+        EXPECT_EQ(view.label("LOCK_EXP"), "Lock");
+        ASSERT_EQ(QX_STYLER_set_value(d, [] {
+                      static QX_STYLER_item_value_type_t v{};
+                      v.item_id = "LIST_DIM";
+                      v.item_attr = QX_STYLER_VALUE;
+                      v.subitem_index = 1;
+                      return &v;
+                  }()),
+                  0);
+        ASSERT_EQ(zb_select_dim(d), 0);
+        EXPECT_EQ(view.label("DIM_LAB"), "LEN =");
+        EXPECT_EQ(view.text("DIM_CHANGE"), "100");
+        EXPECT_EQ(view.text("DIM_VALUE"), "100");
+        EXPECT_EQ(view.label("LOCK_EXP"), "Unlock");
+        EXPECT_EQ(view.bitmap("LOCK_EXP"), "unlocked");
+
+        Strings names, values;
+        ASSERT_EQ(zb_ask_dim(d, names, values), 0);
+        EXPECT_EQ(names, (Strings{"D", "LEN", "K"}));
+        EXPECT_EQ(values, (Strings{"10", "100", "1"}));
+        char** n = nullptr;
+        EXPECT_EQ(zb_put_dim_list(d, n, n), 0);  // null lists: nothing done
+        EXPECT_EQ(view.entries("LIST_DIM").size(), 3u);
+    });
+}
+
+TEST_F(DimList, CommitAnEdit) {
+    zb_put_main_scale_label_list(0, "D", "0~500", 1, 1, 0, 500);
+    zb_put_main_para("W", "1");
+    zb_put_main_para("D", "10");
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"D", "E"}, {"10", "1"});
+        ASSERT_EQ(zb_select_dim(d), 0);
+        QX_STYLER_item_value_type_t t{};
+        t.item_id = "DIM_CHANGE";
+        t.item_attr = QX_STYLER_VALUE;
+        t.value.string = const_cast<char*>("12.5");
+        ASSERT_EQ(QX_STYLER_set_value(d, &t), 0);
+        EXPECT_EQ(zb_change_dim(d), 0);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12.5", "E = 1"}));
+        EXPECT_DOUBLE_EQ(view.real("SCALE_0"), 12.5);
+        double para = 0;
+        EXPECT_EQ(zb_get_main_para_scale("D", &para), 0);
+        EXPECT_DOUBLE_EQ(para, 12.5);
+
+        // Not a main parameter: the row still changes, the empty slot answers -1.
+        ASSERT_EQ(zb_change_dim2(d, "E", "2"), 0);
+        EXPECT_EQ(zb_change_dim(d), -1);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12.5", "E = 2"}));
+        for (int i = 2; i < 50; ++i) zb_put_main_para(std::string(1, 'P').append(std::to_string(i)).c_str(), "0");
+        EXPECT_EQ(zb_change_dim(d), 0);  // a full table without the name
+    });
+}
+
+TEST_F(DimList, AddReplaceAndRemoveRows) {
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"D", "LEN", "*M"}, {"10", "100", "3"});
+        ASSERT_EQ(view.entries("LIST_DIM"), (Strings{"D = 10", "*LEN = 100", "*M = 3"}));
+        EXPECT_EQ(zb_add_dim_list(d, "E=3"), 0);
+        EXPECT_EQ(zb_add_dim_list(d, "D = 11"), 0);  // replaced, moved to the end
+        EXPECT_EQ(zb_add_dim_list(d, "E=Hide"), 0);  // only removes
+        EXPECT_EQ(zb_add_dim_list(d, "LEN=5"), 0);   // locked: untouched
+        EXPECT_EQ(zb_add_dim_list(d, "*M=9"), 0);    // that marked row exists: untouched
+        EXPECT_EQ(zb_add_dim_list(d, "no split"), -1);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"*LEN = 100", "*M = 3", "D = 11"}));
+        EXPECT_EQ(view.label("DIM_CHANGE"), "LEN =");
+        EXPECT_EQ(view.text("DIM_CHANGE"), "100");
+
+        // The marked row is found only by its marked name.
+        EXPECT_EQ(zb_change_dim2(d, "LEN", "7"), -1);
+        EXPECT_EQ(zb_change_dim2(d, "*LEN", "7"), 0);
+        EXPECT_EQ(view.label("DIM_LAB"), "*LEN=");
+        EXPECT_EQ(view.integer("LIST_DIM"), 0);
+
+        EXPECT_EQ(zb_delete_dim_list(d, "NONE"), -1);
+        EXPECT_EQ(zb_delete_dim_list(d, "M"), 0);
+        EXPECT_EQ(zb_delete_dim_list(d, "LEN"), 0);
+        EXPECT_EQ(zb_delete_dim_list(d, "D"), 0);
+        EXPECT_TRUE(view.entries("LIST_DIM").empty());
+        EXPECT_EQ(zb_highlight_dim(d), -1);
+    });
+}
+
+TEST_F(DimList, RebuildFromThePart) {
+    exp(mm_part, "OPT=7");
+    ASSERT_EQ(ZB_UDO_add_string(mm_part, 2, -1, "STORED=42"), 0);
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"LEN", "OPT", "STORED", "GONE"}, {"1", "D==5:OPT1", "x", "1"});
+        ASSERT_EQ(zb_restore_edit_dimensions(d), 0);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"*LEN = 100", "OPT = D==5:OPT1", "STORED = 42"}));
+    });
+}
+
+TEST_F(DimList, RowsTiedToExtraSheets) {
+    ortz::test::write_workbook(dir / "extra.xlsx", "S",
+                               {{"PARAMETERS"}, {"TYPE", "ROW"}, {"A", "X=1"}, {"B", "Y=2"}, {"A&&TYPE==B", "Z=1"}, {"END"}});
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("extra.xlsx").c_str(), &t), 0);
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"TYPE", "X", "Y", "Z"}, {"A", "1", "2", "1"});
+        EXPECT_EQ(zb_del_extra_dim_list(d, &t, "TYPE=anything"), 0);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"Y = 2", "Z = 1"}));
+        EXPECT_EQ(zb_del_extra_dim_list(d, &t, "bad"), -1);
+        // A value holding the condition joiner adds no terms of its own: only the name's row goes.
+        put(d, {"TYPE", "X", "Y"}, {"A&&TYPE==B", "1", "2"});
+        EXPECT_EQ(zb_del_extra_dim_list(d, &t, "TYPE=x"), 0);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"X = 1", "Y = 2"}));
+
+        zb_put_scale_cache("Y", 1, 1, 0, 10, "0~10");
+        put(d, {"X", "Y", "Y"}, {"1", "2", "3"});
+        EXPECT_EQ(zb_del_extra_data_dim_list(d), 0);
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"X = 1"}));
+    });
+    sheet_release_memo(&t);
+}
+
+} // namespace

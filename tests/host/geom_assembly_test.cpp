@@ -1,0 +1,387 @@
+// The geometry seen through the host's assembly: components placed by their instances, faces and
+// edges of component occurrences, face colours, box zones, sizes owned as expressions, and
+// drafting's views computed from the solids.
+#include "geom_fixture.h"
+
+#include "qx/drafting.h"
+#include "qx/expressions.h"
+#include "qx/layers.h"
+#include "qx/objects.h"
+#include "qx/positioning.h"
+#include "qx/undo.h"
+#include "support/temp_dir.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace geomtest;
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+void expect_box(const std::array<double, 6>& got, const std::array<double, 6>& want) {
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], kTol) << "box[" << i << "]";
+}
+
+std::array<double, 6> component_box(tag_t occ) {
+    std::array<double, 6> box{};
+    EXPECT_EQ(QX_MODL_ask_component_box(occ, box.data()), 0);
+    return box;
+}
+
+tag_t face_facing(tag_t body, double x, double y, double z) {
+    for (tag_t f : body_faces(body)) {
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        EXPECT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        if (t == QX_MODL_PLANAR_FACE && std::abs(d[0] - x) < kTol && std::abs(d[1] - y) < kTol &&
+            std::abs(d[2] - z) < kTol)
+            return f;
+    }
+    return 0;
+}
+
+qx::Xform shifted(double x, double y, double z) {
+    qx::Xform m = qx::xform_identity();
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+    return m;
+}
+
+// A plate 100 x 80 x 20 in the work part and a pin part (a cylinder of diameter 10 and height 30
+// standing on its origin) placed as a component.
+class GeomAssembly : public GeomTest {
+protected:
+    tag_t plate = 0, plate_top = 0;
+    qx::Tag pin_part = 0;
+    tag_t pin_feature = 0, pin = 0, pin_bottom = 0, pin_wall = 0;
+    void SetUp() override {
+        GeomTest::SetUp();
+        plate = body_of(block(0, 0, 0, "100", "80", "20"));
+        plate_top = face_facing(plate, 0, 0, 1);
+        pin_part = make_part("C:\\work\\pin.prt");
+        set_work(pin_part);
+        double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+        ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "30", "10", &pin_feature), 0);
+        pin = body_of(pin_feature);
+        pin_bottom = face_facing(pin, 0, 0, -1);
+        for (tag_t f : body_faces(pin))
+            if (face_type(f) == QX_MODL_CYLINDRICAL_FACE) pin_wall = f;
+        set_work(part);
+    }
+};
+
+} // namespace
+
+TEST_F(GeomAssembly, ComponentsArePlacedByTheirInstances) {
+    qx::Tag occ = add_component(part, pin_part, shifted(20, 30, 20));
+    ASSERT_NE(occ, 0u);
+    expect_box(component_box(occ), {15, 25, 20, 25, 35, 50});
+    std::array<double, 6> all{};
+    ASSERT_EQ(QX_MODL_ask_assembly_box(part, all.data()), 0);
+    expect_box(all, {0, 0, 0, 100, 80, 50});
+
+    // Moving the instance through the assembly calls moves the geometry.
+    tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
+    const double origin[3] = {60, 40, 20}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(instance, origin, axes), 0);
+    expect_box(component_box(occ), {55, 35, 20, 65, 45, 50});
+
+    // A suppressed component is not part of the assembly box; a removed one is no occurrence.
+    ASSERT_EQ(QX_ASSEM_set_suppress_state(instance, 1), 0);
+    ASSERT_EQ(QX_MODL_ask_assembly_box(part, all.data()), 0);
+    expect_box(all, {0, 0, 0, 100, 80, 20});
+    ASSERT_EQ(QX_ASSEM_remove_instance(instance), 0);
+    std::array<double, 6> box{};
+    EXPECT_EQ(QX_MODL_ask_component_box(occ, box.data()), QX_MODL_ERR_NO_OBJECT);
+    // The root occurrence is no component.
+    EXPECT_EQ(QX_MODL_ask_component_box(QX_ASSEM_ask_root_part_occ(part), box.data()), QX_MODL_ERR_NO_OBJECT);
+}
+
+TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
+    // The pin lies on its side: its axis along -y, its bottom at y = 50.
+    qx::Xform lying = {1, 0, 0, 30, 0, 0, -1, 50, 0, 1, 0, 40};
+    qx::Tag occ = add_component(part, pin_part, lying);
+    tag_t bottom = QX_ASSEM_find_occurrence(occ, pin_bottom);
+    ASSERT_NE(bottom, 0u);
+    double p[3], d[3], b[6], r, r2;
+    int type = 0, sense = 0;
+    ASSERT_EQ(QX_MODL_ask_face_data(bottom, &type, p, d, b, &r, &r2, &sense), 0);
+    EXPECT_EQ(type, QX_MODL_PLANAR_FACE);
+    EXPECT_NEAR(p[0], 30, kTol);
+    EXPECT_NEAR(p[1], 50, kTol);
+    EXPECT_NEAR(p[2], 40, kTol);
+    EXPECT_NEAR(d[1], 1.0, kTol); // the prototype's -z, turned
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_bounding_box(bottom, box.data()), 0);
+    expect_box(box, {25, 50, 35, 35, 50, 45});
+
+    tag_t wall = QX_ASSEM_find_occurrence(occ, pin_wall);
+    ASSERT_EQ(QX_MODL_ask_face_data(wall, &type, p, d, b, &r, &r2, &sense), 0);
+    EXPECT_EQ(type, QX_MODL_CYLINDRICAL_FACE);
+    EXPECT_NEAR(r, 5.0, kTol);
+    EXPECT_NEAR(std::abs(d[1]), 1.0, kTol);
+    // The prototype face's thread is the occurrence face's.
+    set_work(pin_part);
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = pin_wall;
+    data.num_starts = 1;
+    data.callout = const_cast<char*>("M10");
+    data.length = const_cast<char*>("12");
+    tag_t thread = 0, on_face = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    set_work(part);
+    ASSERT_EQ(QX_MODL_ask_face_thread(wall, &on_face), 0);
+    EXPECT_EQ(on_face, thread);
+
+    // The face's body and edges are occurrences through the same component.
+    tag_t body = 0;
+    ASSERT_EQ(QX_MODL_ask_face_body(bottom, &body), 0);
+    EXPECT_EQ(body, QX_ASSEM_find_occurrence(occ, pin));
+    EXPECT_EQ(body_faces(body).size(), body_faces(pin).size());
+    int n = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_face_edges(bottom, &n, &edges), 0);
+    std::vector<tag_t> bottom_edges = take(n, edges);
+    ASSERT_EQ(bottom_edges.size(), 1u);
+    EXPECT_EQ(QX_ASSEM_ask_part_occurrence(bottom_edges[0]), occ);
+    double centre[3], axis[3], radius = 0;
+    ASSERT_EQ(QX_MODL_ask_arc_data(bottom_edges[0], centre, axis, &radius), 0);
+    EXPECT_NEAR(centre[1], 50, kTol);
+    EXPECT_NEAR(centre[2], 40, kTol);
+    double distance = 0, p1[3], p2[3];
+    ASSERT_EQ(QX_MODL_ask_minimum_dist(bottom, plate_top, nullptr, nullptr, &distance, p1, p2), 0);
+    EXPECT_NEAR(distance, 15.0, kTol);
+
+    // A face occurrence alone names its component to the positioning constraints; without an
+    // occurrence the fixed side must lie in the assembly, not in the component's own part.
+    tag_t mate = 0;
+    EXPECT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, pin_bottom, nullptr, &mate),
+              QX_POSN_ERR_INVALID_ENTITY);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate), QX_POSN_ERR_NO_COMPONENT);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, plate_top, nullptr, &mate), 0);
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
+    EXPECT_EQ(status, QX_POSN_SOLVED);
+    ASSERT_EQ(QX_MODL_ask_bounding_box(bottom, box.data()), 0);
+    EXPECT_NEAR(box[2], 20.0, kTol);
+    EXPECT_NEAR(box[5], 20.0, kTol);
+}
+
+TEST_F(GeomAssembly, FaceColourFollowsItsBodyUntilItHasItsOwn) {
+    tag_t bore_feature = 0;
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    ASSERT_EQ(QX_MODL_create_hole(&h, &bore_feature), 0);
+    tag_t bore = feat_faces(bore_feature).at(0);
+    int colour = 0;
+    ASSERT_EQ(QX_MODL_ask_face_color(bore, &colour), 0);
+    EXPECT_EQ(colour, 87);
+    // The body's colour as the object display calls set it.
+    ASSERT_EQ(QX_OBJ_set_color(plate, 12), 0);
+    int layer = 0, blanked = 0;
+    ASSERT_EQ(QX_MODL_ask_body_display(plate, &colour, &layer, &blanked), 0);
+    EXPECT_EQ(colour, 12);
+    ASSERT_EQ(QX_MODL_ask_face_color(bore, &colour), 0);
+    EXPECT_EQ(colour, 12);
+    ASSERT_EQ(QX_MODL_set_face_color(bore, 4), 0);
+    ASSERT_EQ(QX_MODL_ask_face_color(bore, &colour), 0);
+    EXPECT_EQ(colour, 4);
+    ASSERT_EQ(QX_MODL_ask_face_color(plate_top, &colour), 0);
+    EXPECT_EQ(colour, 12);
+    QX_OBJ_disp_props_t props{};
+    ASSERT_EQ(QX_OBJ_ask_display_properties(bore, &props), 0);
+    EXPECT_EQ(props.color, 4);
+    EXPECT_EQ(QX_MODL_set_face_color(bore, 217), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_MODL_set_face_color(plate, 4), QX_MODL_ERR_NOT_A_FACE);
+
+    // A face of a component shows its prototype's colour until it gets its own.
+    ASSERT_EQ(QX_MODL_set_face_color(pin_wall, 6), 0);
+    qx::Tag occ = add_component(part, pin_part, shifted(0, 0, 20));
+    tag_t wall = QX_ASSEM_find_occurrence(occ, pin_wall);
+    ASSERT_EQ(QX_MODL_ask_face_color(wall, &colour), 0);
+    EXPECT_EQ(colour, 6);
+    ASSERT_EQ(QX_MODL_set_face_color(wall, 9), 0);
+    ASSERT_EQ(QX_MODL_ask_face_color(wall, &colour), 0);
+    EXPECT_EQ(colour, 9);
+    ASSERT_EQ(QX_MODL_ask_face_color(pin_wall, &colour), 0);
+    EXPECT_EQ(colour, 6);
+}
+
+TEST_F(GeomAssembly, BoxZonesAndTheAssemblyBoxOfARootOccurrence) {
+    int n = 0;
+    tag_t* zones = nullptr;
+    ASSERT_EQ(QX_MODL_create_box_zones(part, "ZONE", 1, 1, 1, 1, 0, 0, &n, &zones), 0);
+    std::vector<tag_t> one = take(n, zones);
+    ASSERT_EQ(one.size(), 1u);
+    char name[QX_NAME_BUFSIZE] = "";
+    ASSERT_EQ(QX_OBJ_ask_name(one[0], name), 0);
+    EXPECT_STREQ(name, "ZONE1");
+    double centre[3], extent[3], axes[9];
+    ASSERT_EQ(QX_MODL_ask_zone_box(one[0], centre, extent, axes), 0);
+    const double want_centre[3] = {50, 40, 10}, want_extent[3] = {50, 40, 10};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], want_centre[i], kTol);
+        EXPECT_NEAR(extent[i], want_extent[i], kTol);
+    }
+    EXPECT_EQ(axes[0], 1.0);
+    EXPECT_EQ(axes[4], 1.0);
+    ASSERT_EQ(QX_OBJ_delete_object(one[0]), 0);
+    EXPECT_EQ(QX_MODL_ask_zone_box(one[0], centre, extent, axes), QX_MODL_ERR_NO_OBJECT);
+
+    // Split along x: two zones, numbered x first.
+    ASSERT_EQ(QX_MODL_create_box_zones(part, "Z_", 2, 1, 1, 1, 0, 0, &n, &zones), 0);
+    std::vector<tag_t> two = take(n, zones);
+    ASSERT_EQ(two.size(), 2u);
+    ASSERT_EQ(QX_MODL_ask_zone_box(two[1], centre, extent, axes), 0);
+    EXPECT_NEAR(centre[0], 75, kTol);
+    EXPECT_NEAR(extent[0], 25, kTol);
+    ASSERT_EQ(QX_MODL_ask_zones_of_part(part, &n, &zones), 0);
+    EXPECT_EQ(take(n, zones), two);
+
+    EXPECT_EQ(QX_MODL_create_box_zones(part, "Z", 0, 1, 1, 1, 0, 0, &n, &zones), QX_MODL_ERR_BAD_ARGUMENT);
+    qx::Tag empty = make_part("C:\\work\\empty.prt");
+    EXPECT_EQ(QX_MODL_create_box_zones(empty, "Z", 1, 1, 1, 1, 0, 0, &n, &zones), QX_MODL_ERR_NO_GEOMETRY);
+    EXPECT_EQ(n, 0);
+
+    // With a component the part has a root occurrence, and its assembly box holds the pin.
+    add_component(part, pin_part, shifted(50, 40, 20));
+    tag_t root = QX_ASSEM_ask_root_part_occ(part);
+    ASSERT_EQ(QX_MODL_ask_assembly_box_of_occ(root, centre, extent, axes), 0);
+    EXPECT_NEAR(centre[2], 25, kTol);
+    EXPECT_NEAR(extent[2], 25, kTol);
+    EXPECT_NEAR(extent[0], 50, kTol);
+    EXPECT_EQ(QX_MODL_ask_assembly_box_of_occ(plate, centre, extent, axes), QX_MODL_ERR_NO_OBJECT);
+}
+
+TEST_F(GeomAssembly, SizesAreExpressionsOwnedByTheirFeature) {
+    tag_t feature = block(0, 0, 30, "40", "20", "10");
+    int n = 0;
+    tag_t* owned = nullptr;
+    ASSERT_EQ(QX_EXP_ask_owner_expressions(feature, &n, &owned), 0);
+    std::vector<tag_t> exps = take(n, owned);
+    ASSERT_EQ(exps.size(), 3u);
+    char* rhs = nullptr;
+    ASSERT_EQ(QX_EXP_ask_right_side(exps[0], &rhs), 0);
+    EXPECT_STREQ(rhs, "40");
+    QX_free(rhs);
+
+    // Edited through the expression calls, the size follows at the update.
+    ASSERT_EQ(QX_EXP_edit_right_side(exps[0], "55"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(feature), box.data()), 0);
+    EXPECT_NEAR(box[3] - box[0], 55.0, kTol);
+    char** texts = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_exps(feature, &n, &texts), 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(texts[0], "x=55");
+    QX_free_string_array(n, texts);
+
+    // Edited through the feature, the expression takes the text; a text its expression refuses
+    // (a size made of itself) is refused and changes nothing.
+    ASSERT_EQ(QX_MODL_edit_feat_exp(feature, "y", "25"), 0);
+    ASSERT_EQ(QX_EXP_ask_right_side(exps[1], &rhs), 0);
+    EXPECT_STREQ(rhs, "25");
+    QX_free(rhs);
+    char* y_name = nullptr;
+    ASSERT_EQ(QX_EXP_ask_name(exps[1], &y_name), 0);
+    std::string itself = std::string(y_name) + "+1";
+    QX_free(y_name);
+    EXPECT_EQ(QX_MODL_edit_feat_exp(feature, "y", itself.c_str()), QX_MODL_ERR_BAD_EXPRESSION);
+    ASSERT_EQ(QX_MODL_ask_feat_exps(feature, &n, &texts), 0);
+    EXPECT_STREQ(texts[1], "y=25");
+    QX_free_string_array(n, texts);
+
+    // Deleted with the feature, back with an undo.
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark), 0);
+    ASSERT_EQ(QX_MODL_delete_features(1, &feature), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(exps[0]), QX_OBJ_DELETED);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(exps[0]), QX_OBJ_ALIVE);
+    ASSERT_EQ(QX_EXP_ask_owner_expressions(feature, &n, &owned), 0);
+    EXPECT_EQ(take(n, owned).size(), 3u);
+}
+
+TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
+    qx::Tag occ = add_component(part, pin_part, shifted(20, 30, 20));
+    QX_DRAW_info_t info{};
+    info.size_code = 3;
+    info.drawing_scale = 1.0;
+    info.units = 1;
+    info.projection_angle = 3;
+    tag_t sheet = 0, top = 0, view = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &info, &sheet), 0);
+    ASSERT_EQ(QX_VIEW_ask_tag_of_name("TOP", &top), 0);
+    const double at[2] = {200, 150};
+    QX_DRAW_view_options_t unit_scale{1, 1.0, 0, 0};
+    ASSERT_EQ(QX_DRAW_import_view(sheet, top, at, &unit_scale, &view), 0);
+
+    tag_t pin_seen = QX_ASSEM_find_occurrence(occ, pin);
+    int n = 0, m = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(view, &n, &visible, &m, &hidden), 0);
+    EXPECT_EQ(take(n, visible), (std::vector<tag_t>{plate, pin_seen}));
+    EXPECT_EQ(take(m, hidden), std::vector<tag_t>{});
+    // The bodies span x 0..100, y 0..80 around the centre (50, 40): the view's borders.
+    double borders[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(view, borders), 0);
+    const double want[4] = {150, 110, 250, 190};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(borders[i], want[i], kTol) << i;
+
+    ASSERT_EQ(QX_VIEW_hide_component(view, occ), 0);
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(view, &n, &visible, &m, &hidden), 0);
+    EXPECT_EQ(take(n, visible), std::vector<tag_t>{plate});
+    EXPECT_EQ(take(m, hidden), std::vector<tag_t>{pin_seen});
+
+    // An ordinate origin at the centre of the pin's top edge: (20, 30) in the model.
+    tag_t top_edge = 0;
+    for (tag_t e : body_edges(pin)) {
+        double c[3], axis[3], r = 0;
+        if (QX_MODL_ask_arc_data(e, c, axis, &r) == 0 && c[2] > 15) top_edge = e;
+    }
+    ASSERT_NE(top_edge, 0u);
+    tag_t origin = 0;
+    ASSERT_EQ(QX_DRF_create_ordorigin(QX_ASSEM_find_occurrence(occ, top_edge), 0, view, 2, 0, 0, 0, 0, "ORIGIN",
+                                      &origin),
+              0);
+    double point[3];
+    ASSERT_EQ(ANN_ask_origin(origin, point), 0);
+    EXPECT_NEAR(point[0], 170, kTol);
+    EXPECT_NEAR(point[1], 140, kTol);
+    // A body has no arc centre.
+    EXPECT_NE(QX_DRF_create_ordorigin(plate, 0, view, 2, 0, 0, 0, 0, "NONE", &origin), 0);
+}
+
+TEST_F(GeomAssembly, PartFileKeepsTheSizesOwnedAsExpressions) {
+    ortz::test::TempDir dir{"geom"};
+    std::string file = (dir / "stop.prt").string();
+    tag_t stop = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &stop), 0);
+    set_work(stop);
+    block(0, 0, 0, "30", "20", "10");
+    ASSERT_EQ(QX_PART_save(stop), 0);
+    ASSERT_EQ(QX_PART_close(stop, 0), 0);
+
+    tag_t again = 0;
+    ASSERT_EQ(QX_PART_open(file.c_str(), &again, nullptr), 0);
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(again, &n, &features), 0);
+    std::vector<tag_t> list = take(n, features);
+    ASSERT_EQ(list.size(), 1u);
+    tag_t* owned = nullptr;
+    ASSERT_EQ(QX_EXP_ask_owner_expressions(list[0], &n, &owned), 0);
+    std::vector<tag_t> exps = take(n, owned);
+    ASSERT_EQ(exps.size(), 3u);
+    ASSERT_EQ(QX_EXP_edit_right_side(exps[2], "12"), 0); // z
+    ASSERT_EQ(QX_MODL_update(), 0);
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body_of(list[0]), box.data()), 0);
+    EXPECT_NEAR(box[5], 12.0, kTol);
+    ASSERT_EQ(QX_EXP_ask_part_expressions(again, &n, &owned), 0);
+    EXPECT_EQ(take(n, owned).size(), 3u); // none made twice
+}

@@ -1,0 +1,206 @@
+// samplegen: writes the sample mold project and the assembly drawing templates of the shipped data
+// trees through the host's part calls.
+//
+//   samplegen DATA_DIR
+//
+// DATA_DIR is the source data folder (holding cavora/ and stamvex/). The standard parts of the
+// project are copies of the shipped library's models (written by stdpartgen) with the attributes
+// the standard-part command gives them. Run it again after changing the lists below and commit the
+// written ".prt" files.
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/view.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+int failures = 0;
+
+bool ok(int rc, const std::string& what) {
+    if (rc != 0) {
+        std::fprintf(stderr, "samplegen: %s: host code %d\n", what.c_str(), rc);
+        ++failures;
+    }
+    return rc == 0;
+}
+
+void set_attributes(tag_t part, const Attributes& attributes) {
+    for (const auto& [title, value] : attributes) ok(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), title);
+}
+
+void block(double x, double y, double z, const char* dx, const char* dy, const char* dz) {
+    const double corner[3] = {x, y, z};
+    const char* const lengths[3] = {dx, dy, dz};
+    tag_t feature = NULL_TAG;
+    ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
+}
+
+void save_and_close(tag_t part, const std::string& path) {
+    ok(QX_PART_save(part), path);
+    QX_PART_close(part, 1);
+}
+
+// A plain part of the project with one block body.
+void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz, const Attributes& attributes) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
+    block(0, 0, 0, dx, dy, dz);
+    set_attributes(part, attributes);
+    save_and_close(part, path);
+}
+
+// A standard part of the project: the library's model saved into the project with the attributes
+// its data sheet gives the chosen size.
+void write_standard(const std::string& library_model, const std::string& path, const Attributes& attributes) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_open(library_model.c_str(), &part, nullptr), library_model)) return;
+    ok(QX_PART_save_as(part, path.c_str()), path);
+    set_attributes(part, attributes);
+    save_and_close(part, path);
+}
+
+struct Component {
+    std::string file;
+    std::string name;
+    double origin[3];
+};
+
+// Components are named by their file names alone (the project folder is the current folder), so
+// that the project opens wherever it is copied.
+void write_assembly(const std::string& file, const Attributes& attributes, const std::vector<Component>& components) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(file.c_str(), QX_PART_UNITS_MM, &part), file)) return;
+    set_attributes(part, attributes);
+    for (const Component& c : components) {
+        tag_t instance = NULL_TAG;
+        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), nullptr, c.name.c_str(), c.origin, nullptr, -1,
+                                         &instance, nullptr),
+           c.name);
+    }
+    save_and_close(part, file);
+}
+
+// The sample mold project "mold_demo":
+//   mold_demo_top ("ZB_TOP")  -> cavity plate, core plate, ejector sub-assembly, 2 pipe plugs
+//   mold_demo_ejector         -> ejector plate, 2 ejector pins, 1 socket head cap screw
+void write_project(const std::string& data) {
+    const std::string folder = data + "/cavora/sample_project";
+    const std::string library = data + "/cavora/standard/metric";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    write_plate("mold_demo_cavity.prt", "200", "150", "40",
+                {{"KQ_COMPONENT_NAME", "CAVITY"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x40"}});
+    write_plate("mold_demo_core.prt", "200", "150", "50",
+                {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}});
+    write_plate("mold_demo_ejector_plate.prt", "200", "100", "15",
+                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"}, {"MATERIAL", "STEEL_A"}, {"CATALOG", "200x100x15"}});
+    write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
+                   {{"CATALOG", "EJ-3x100"}, {"MATERIAL", "STEEL_A"}});
+    write_standard(library + "/screw/shcs.prt", "shcs.prt", {{"CATALOG", "SHCS-M6x20"}});
+    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt", {{"CATALOG", "PLUG-8"}});
+    write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}},
+                   {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -80}},
+                    {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
+                    {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -65}},
+                    {"shcs.prt", "SHCS_1", {100, 75, -80}}});
+    write_assembly("mold_demo_top.prt", {{"ZB_TOP", "mold_demo"}, {"ZB_PROJECT_NAME", "mold_demo"}},
+                   {{"mold_demo_cavity.prt", "CAVITY", {0, 0, 50}},
+                    {"mold_demo_core.prt", "CORE", {0, 0, 0}},
+                    {"mold_demo_ejector.prt", "EJECTOR", {0, 0, 0}},
+                    {"pipe_plug.prt", "PLUG_1", {0, 40, 70}},
+                    {"pipe_plug.prt", "PLUG_2", {0, 110, 70}}});
+    std::filesystem::current_path(before);
+}
+
+struct Template {
+    const char* file;     // carries the size tag of its sheet
+    int size_state;       // 0 metric, 1 English
+    int size_code;
+    double width, height;
+};
+
+// Assembly drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views and the named
+// notes of the title block.
+void write_template(const std::string& folder, const Template& t) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + t.file;
+    const int units = t.size_state == 0 ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH;
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), units, &part), path)) return;
+    QX_DRAW_info_t info{};
+    info.size_state = t.size_state;
+    info.size_code = t.size_code;
+    info.custom_size[0] = t.height;
+    info.custom_size[1] = t.width;
+    info.drawing_scale = 1;
+    info.units = units;
+    info.projection_angle = units == QX_PART_UNITS_MM ? 1 : 3;
+    tag_t drawing = NULL_TAG;
+    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
+    struct Placed {
+        const char* view;
+        double x, y;
+    };
+    for (const Placed& p : {Placed{"TOP", 0.3, 0.65}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.7, 0.3}}) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        QX_VIEW_ask_tag_of_name(p.view, &model_view);
+        const double at[2] = {p.x * t.width, p.y * t.height};
+        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
+    }
+    struct Field {
+        const char* name;
+        const char* text;
+        double y;
+    };
+    const double x = t.width * 0.75, step = t.height * 0.03;
+    for (const Field& f : {Field{"TITLE", "MOLD ASSEMBLY", 3}, Field{"DRAWING_NO", "", 2}, Field{"DRAWN_BY", "", 1},
+                           Field{"SCALE", "1:1", 0}}) {
+        const char* lines[1] = {f.text};
+        const double origin[3] = {x, step * (f.y + 1), 0};
+        tag_t note = NULL_TAG;
+        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), f.name)) QX_OBJ_set_name(note, f.name);
+    }
+    save_and_close(part, path);
+}
+
+void write_templates(const std::string& data) {
+    const std::vector<Template> metric = {{"mold_assy_a0_.prt", 0, 0, 1189, 841},
+                                          {"mold_assy_a1_.prt", 0, 1, 841, 594},
+                                          {"mold_assy_a2_.prt", 0, 2, 594, 420},
+                                          {"mold_assy_a3_.prt", 0, 3, 420, 297}};
+    const std::vector<Template> english = {{"mold_assy_b_.prt", 1, 1, 17, 11},
+                                           {"mold_assy_c_.prt", 1, 2, 22, 17},
+                                           {"mold_assy_d_.prt", 1, 3, 34, 22},
+                                           {"mold_assy_e_.prt", 1, 4, 44, 34}};
+    for (const char* tree : {"cavora", "stamvex"}) {
+        const std::string kind = data + "/" + tree + "/drafting/assembly_drawing";
+        for (const Template& t : metric) write_template(kind + "/metric", t);
+        for (const Template& t : english) write_template(kind + "/english", t);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: samplegen DATA_DIR\n");
+        return 2;
+    }
+    const std::string data = std::filesystem::absolute(argv[1]).string();
+    write_project(data);
+    write_templates(data);
+    return failures ? 1 : 0;
+}
