@@ -235,6 +235,15 @@ TEST_F(ShareAssembly, InstallCopiesIntoTheProjectAndNeverOverwrites) {
               0);
     EXPECT_EQ(base(installed), "pin_left.prt");
     EXPECT_TRUE(fs::exists(dir / "proj" / "pin_left.prt"));
+    // A typed name never leads out of the project folder.
+    for (const char* typed : {"..\\..\\evil", "../evil", "C:evil", ".."}) {
+        qx::scripted_user().answer_text(typed);
+        EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
+                                                installed),
+                  -1)
+            << typed;
+    }
+    EXPECT_FALSE(fs::exists(dir / "evil.prt"));
     // Cancelled dialog, missing file.
     EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
                                             installed),
@@ -264,6 +273,8 @@ TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {
     para.overwrite = 1;
     EXPECT_EQ(zb_clone_assembly1(&para, new_top), 0);
     EXPECT_TRUE(fs::exists(dir / "proj" / "second.prt"));
+    std::snprintf(para.template_name, sizeof para.template_name, "%s", "..\\escaped");
+    EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
     ASSERT_EQ(zb_clone_free_para(&para), 0);
     EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
 }

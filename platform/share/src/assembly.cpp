@@ -85,6 +85,14 @@ std::string join(const std::string& folder, const std::string& name) {
     return spec;
 }
 
+// A name that stays a file in the folder it is joined to: no separator, no drive, not "." or "..",
+// nothing a file name may not hold.
+bool plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
+    char checked[QX_FILE_SPEC_BUFSIZE] = "";
+    return uc4574(name.c_str(), QX_FILE_TYPE_OTHER, checked) == 0;
+}
+
 std::string stem_of(const std::string& name) {
     std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -260,11 +268,14 @@ extern "C" int ORTZSHARE_UI_install_assembly(int /*application*/, int method, co
             ortzshare::copy_bounded(text, sizeof text, stem_of(target_name));
             int response = 0;
             if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
-                response != QX_UI_OK || text[0] == '\0')
+                response != QX_UI_OK || !plain_file_name(text))
                 return -1;
             target_name = std::string(text) + ".prt";
         }
     }
+
+    // The typed or proposed name names a file in the project folder, nowhere else.
+    if (!plain_file_name(target_name)) return -1;
 
     // The assembly's other files first, under their own names; files already there stay.
     std::vector<std::string> files;
@@ -311,6 +322,8 @@ extern "C" int zb_clone_assembly1(kq_clone_para* para, char* new_top) {
     std::string top_name = para->name_rule[0] ? para->name_rule : "<TEMPLATE_NAME>";
     for (std::size_t at; (at = top_name.find("<TEMPLATE_NAME>")) != std::string::npos;)
         top_name.replace(at, std::strlen("<TEMPLATE_NAME>"), base);
+
+    if (!plain_file_name(top_name + ".prt")) return -1;
 
     // Every target is checked before anything is copied: a clone never stops half way over
     // files that were there.

@@ -63,7 +63,8 @@ enum { ORTZSHARE_INSTALL_CLONE = 0, ORTZSHARE_INSTALL_RENAME = 2 };
    (zb_ask_project_path; under the product-data manager its folder).
    CLONE copies the files under their own names. RENAME copies the top file under the name
    "<project>_<file>" (the rename dialog, when asked for, lets the user change it: a text prompt
-   "Part Name", cancelled = -1); the assembly's other files keep their names. A file already in
+   "Part Name", cancelled = -1); the assembly's other files keep their names. A name that is no
+   plain file name (a separator, a drive, "..", a character a file name may not hold) is -1. A file already in
    the project folder is used as it is, never overwritten. `folder` and `rule` are accepted for the
    callers ("" both). installed (257 bytes) gets the installed top file. 0; -1 when the file does not
    exist, there is no project folder, the user cancelled or a copy failed. */
