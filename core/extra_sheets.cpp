@@ -358,7 +358,7 @@ extern "C" int zb_extra_data_option(int dialog, const char* name_in, char** choi
     for (const std::string& c : choices)
         if (slot >= 0 && c == cached) chosen = c;
     if (item_number < 15 && !choices.empty())
-        standin::zb_change_option_01(dialog, "OPT_" + std::to_string(item_number), name, choices, chosen);
+        standin::zb_change_option_01(dialog, item_number, name, choices);
     add_dim(dialog, name, chosen, 149);
     standin::zb_put_option_cache(name, chosen);
     standin::zb_show_extra_opt_label(dialog);
@@ -443,7 +443,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             standin::zb_put_scale_cache(name, chosen, step, minimum, maximum, value);
             int item = standin::main_scale_count() + standin::extra_scale_count() - 1;
             if (item >= 0 && item < 10)
-                standin::kq_scale_setting(dialog, "SCALE_" + std::to_string(item), name, chosen, minimum, maximum, step);
+                standin::kq_scale_setting(dialog, item, name, chosen, minimum, maximum, step);
             add_dim(dialog, name, format3(chosen), 99);
             remember(s.ranges, name, value);
             break;
