@@ -1,5 +1,5 @@
-// Adapters from the update steps to the engine's other operations; see engine_stand_ins.h.
-#include "engine_stand_ins.h"
+// Adapters from the update steps to the engine's other operations; see engine_links.h.
+#include "engine_links.h"
 
 #include "engine_update_common.h"
 #include "ortzcomint/die_variants.h"
@@ -8,7 +8,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_rounding.h"
 
-namespace ortz::update_standin {
+namespace ortz::update_links {
 
 using namespace ortz::engine;
 
@@ -127,4 +127,4 @@ int zb_change_option_01(int dialog, int item, const std::string& label, const st
 void zb_show_extra_opt_label(int dialog) { ::zb_show_extra_opt_label(dialog); }
 void zb_hide_extra_scale_label(int dialog) { ::zb_hide_extra_scale_label(dialog); }
 
-} // namespace ortz::update_standin
+} // namespace ortz::update_links

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ortz::update_standin {
+namespace ortz::update_links {
 
 // ---- die application's expression updates ----
 // Sets one expression: target "part::name" (quotes around part allowed) in that loaded part,
@@ -70,4 +70,4 @@ void zb_show_extra_opt_label(int dialog);
 void zb_hide_extra_scale_label(int dialog);
 
 
-} // namespace ortz::update_standin
+} // namespace ortz::update_links
