@@ -3,8 +3,18 @@
 #include "ortzcomint/std_change_dimension.h"
 
 #include "ortzcomint/die_refsets.h"
+#include "ortzcomint/std_attributes.h"
+#include "ortzcomint/std_batch_update.h"
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_formulas.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_rounding.h"
+#include "ortzcomint/std_rules.h"
+#include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/std_interpart_update.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
+#include "ortzshare/project.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
@@ -16,7 +26,6 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
-#include "std_update_pending.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,10 +87,21 @@ tag_t find_part(const std::string& name) {
     tag_t part = NULL_TAG;
     PART_ask_part_of_filename(name.c_str(), &part);
     if (part != NULL_TAG) return part;
-    // The part file name form (also the form the manager's encoded names are looked up by).
+    // The part file name form, encoded when the session is managed.
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    if (zb_encode_part_file_name(name.c_str(), encoded) == 0 && *encoded) {
+        PART_ask_part_of_filename(encoded, &part);
+        if (part != NULL_TAG) return part;
+    }
     std::string file = name + ".prt";
     PART_ask_part_of_filename(file.c_str(), &part);
     return part;
+}
+
+std::string catalog_text(int slot) {
+    char text[ZB_CATALOG_TEXT_SIZE] = "";
+    kq_get_CAT_val(slot, text);
+    return text;
 }
 
 int units_of(tag_t part) {
@@ -136,7 +156,7 @@ extern "C" int zb_std_put_cat_attr(int dialog, sheet_table* sheet) {
     int catalog = -1;
     for (int i = 0; i < rows && catalog < 0; ++i)
         if (upper(titles[i]) == "CATALOG") catalog = i;
-    if (catalog >= 0) ortz::pending::set_catalog_text(0, texts && texts[catalog] ? texts[catalog] : "");
+    if (catalog >= 0) kq_put_CAT_val(0, texts && texts[catalog] ? texts[catalog] : "");
     zb_free_str_list(&titles);
     zb_free_str_list(&texts);
     if (catalog < 0) return 0;
@@ -144,18 +164,19 @@ extern "C" int zb_std_put_cat_attr(int dialog, sheet_table* sheet) {
 
     std::string joined;
     auto join = [&joined](const std::string& piece) { joined += joined.empty() ? piece : "-" + piece; };
-    std::string slot0 = ortz::pending::catalog_text(0);
+    std::string slot0 = catalog_text(0);
     if (slot0 != "Empty" && slot0 != "\"\"") join(slot0);
     for (int slot = 1; slot < 15; ++slot) {
-        std::string text = ortz::pending::catalog_text(slot);
+        std::string text = catalog_text(slot);
         if (!text.empty() && upper(text) != "NONE") join(text);
     }
     if (joined.empty()) joined = "Empty";
-    std::string result;
-    int rc = kq_replace_var_01(dialog, 1, joined, sheet, result);
+    char replaced[KQ_RANGE_TEXT_SIZE] = "";
+    int rc = kq_replace_var_01(dialog, 1, joined.c_str(), sheet, replaced);
     if (rc == -1) return -1;
+    std::string result = replaced;
     if (result.size() > kAttrMax) result.resize(kAttrMax);
-    QX_ATTR_assign_string(CONTEXT_ask_work_part(), "CATALOG", result.c_str());
+    zb_attr_assign(CONTEXT_ask_work_part(), "CATALOG", result.c_str());
     return rc;
 }
 

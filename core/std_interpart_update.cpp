@@ -3,10 +3,15 @@
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
 
+#include "ortzcomint/std_attributes.h"
+#include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_formulas.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
@@ -20,7 +25,6 @@
 #include "qx/session.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
-#include "std_update_pending.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -316,7 +320,7 @@ bool needs_display_mode(tag_t related) {
     bool display = false;
     if (KVLSHARE_get_wizard_type() == 1) {
         char refset[QX_NAME_BUFSIZE] = "";
-        display = n < 1 || QX_ASSEM_ask_ref_set_name(occs[0], refset) != 0 || std::strcmp(refset, "Empty") == 0;
+        display = n < 1 || ORTZSHARE_ask_current_refset(occs[0], refset) != 0 || std::strcmp(refset, "Empty") == 0;
     }
     QX_free(occs);
     return display;

@@ -3,6 +3,7 @@
 #include "ortzcomint/die_refsets.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -28,12 +29,6 @@ constexpr std::size_t kSlotMax = 149;  // four 150-byte slots per false-body row
 constexpr std::size_t kTitleMax = 39;  // "%s_%d" into 40 bytes
 constexpr std::size_t kProfileMax = 31;
 constexpr int kMaxNodeParts = 100;
-
-// The sibling's component reference-set replacement (ORTZSHARE_assem_replace_refset is not in the
-// sibling stand-in yet): the component shows the set, "" being the whole part.
-int share_assem_replace_refset(int /*application*/, tag_t occurrence, const char* name) {
-    return QX_ASSEM_replace_refset(1, &occurrence, name);
-}
 
 std::vector<tag_t> children_of(tag_t occurrence) {
     tag_t* children = nullptr;
@@ -84,7 +79,7 @@ int member_count(tag_t refset) {
 int replace_tree(tag_t occurrence, const std::string& asked) {
     std::string resolved = svx_has_refset(occurrence, asked.c_str()) == 0 ? asked : std::string();
     if (resolved.size() > kRefsetNameMax) resolved.resize(kRefsetNameMax);
-    int rc = share_assem_replace_refset(KVLSHARE_get_wizard_type(), occurrence, resolved.c_str());
+    int rc = ORTZSHARE_assem_replace_refset(KVLSHARE_get_wizard_type(), occurrence, resolved.c_str());
     for (tag_t child : children_of(occurrence)) rc = replace_tree(child, resolved);
     return rc;
 }

@@ -3,6 +3,7 @@
 #include "ortzcomint/pocket_threads.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
@@ -18,7 +19,6 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
@@ -150,23 +150,13 @@ std::vector<tag_t> take_tags(int n, tag_t* tags) {
     return out;
 }
 
-// The first body among the members of the part's reference set "FALSE".
+// The first body of the part's reference set "FALSE".
 tag_t false_body_of_part(tag_t part) {
-    tag_t refset = NULL_TAG;
-    if (QX_OBJ_cycle_by_name_and_type(part, "FALSE", QX_reference_set_type, &refset) != 0 || refset == NULL_TAG)
-        return NULL_TAG;
     int n = 0;
-    tag_t* members = nullptr;
-    if (QX_ASSEM_ask_ref_set_members(refset, &n, &members) != 0) return NULL_TAG;
-    tag_t body = NULL_TAG;
-    for (tag_t member : take_tags(n, members)) {
-        int type = 0, subtype = 0;
-        QX_OBJ_ask_type_and_subtype(member, &type, &subtype);
-        if (type == QX_MODL_BODY_TYPE && subtype == 0) {
-            body = member;
-            break;
-        }
-    }
+    tag_t* bodies = nullptr;
+    if (ORTZSHARE_ask_true_false_bodies(part, nullptr, nullptr, &n, &bodies) != 0) return NULL_TAG;
+    tag_t body = n > 0 && bodies ? bodies[0] : NULL_TAG;
+    QX_free(bodies);
     return body;
 }
 

@@ -5,6 +5,8 @@
 
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_interpart_update.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzshare/libneeds_engine.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -16,7 +18,6 @@
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
-#include "../../core/std_update_pending.h"
 
 #include <cstdio>
 #include <string>
@@ -29,7 +30,7 @@ using Names = std::vector<std::string>;
 
 // A screw's data sheet: its record columns, formula rows, attributes and a related washer chosen
 // by the screw's diameter.
-Table screw_sheet(bool with_washer) {
+Table screw_sheet(bool with_washer, const char* condition = "WD=D") {
     Table t = {{"PARAMETERS"},
                {"CATALOG", "D", "L"},
                {"SHCS", "6", "20,25"},
@@ -42,7 +43,7 @@ Table screw_sheet(bool with_washer) {
                {"KQ_COMPONENT_NAME", "SHCS"}};
     if (with_washer) {
         t.push_back({"INTER_PART"});
-        t.push_back({"NODE_WASHER", "./washer.xls", "WD=D"});
+        t.push_back({"NODE_WASHER", "./washer.xls", condition});
     }
     return t;
 }
@@ -69,7 +70,7 @@ protected:
         EngineFixture::TearDown();
     }
     // The top assembly with the screw and the washer as components; the top is the work part.
-    void build(bool with_washer, bool cycle, const char* washer_refset) {
+    void build(bool with_washer, bool cycle, const char* washer_refset, const char* condition = "WD=D") {
         sheet_release_memo(&sheet);
         screw = make("screw.prt");
         exp(screw, "D=6");
@@ -84,17 +85,18 @@ protected:
         top = make("top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
         add("screw.prt", "");
-        add("washer.prt", washer_refset);
-        ortz::test::write_workbook(dir / "screw.xls", "SCREW", screw_sheet(with_washer));
+        washer_inst = add("washer.prt", washer_refset);
+        ortz::test::write_workbook(dir / "screw.xls", "SCREW", screw_sheet(with_washer, condition));
         ortz::test::write_workbook(dir / "washer.xls", "WASHER", washer_sheet(cycle));
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("screw.xls").c_str(), &sheet), 0);
         ASSERT_EQ(PART_set_displayed_part(top), 0);
         ASSERT_EQ(ASSY_set_work_part(top), 0);
     }
-    void add(const std::string& file, const char* refset) {
+    tag_t add(const std::string& file, const char* refset) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst, nullptr), 0);
+        return inst;
     }
     static void exp(tag_t part, const char* assignment) {
         tag_t e = NULL_TAG;
@@ -121,7 +123,7 @@ protected:
     }
 
     sheet_table sheet{};
-    tag_t screw = NULL_TAG, washer = NULL_TAG, top = NULL_TAG;
+    tag_t screw = NULL_TAG, washer = NULL_TAG, top = NULL_TAG, washer_inst = NULL_TAG;
 };
 
 TEST_F(ChangeDimension, ChainUpdatesExpressionsAndAttributesAndLeavesNoMarks) {
@@ -264,8 +266,8 @@ TEST_F(ChangeDimension, CatalogAttributeFromTheCatalogTexts) {
         ortz::test::write_workbook(dir / "cat.xls", "CAT",
                                    {{"ATTRIBUTES"}, {"catalog", c.slot0}, {"EXTRA_SHEETS"}, {"./x.xls", "OPT"}});
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("cat.xls").c_str(), &t), 0);
-        for (int s = 1; s < 15; ++s) ortz::pending::set_catalog_text(s, "");
-        for (auto [slot, text] : c.slots) ortz::pending::set_catalog_text(slot, text);
+        for (int s = 1; s < 15; ++s) kq_put_CAT_val(s, "");
+        for (auto [slot, text] : c.slots) kq_put_CAT_val(slot, text);
         ASSERT_EQ(ASSY_set_work_part(screw), 0);
         EXPECT_EQ(zb_std_put_cat_attr(0, &t), 1);
         EXPECT_EQ(attr(screw, "CATALOG"), c.expected);
@@ -323,6 +325,43 @@ TEST_F(ChangeDimension, SavedChoicesOfTheRelatedPartAreRebuilt) {
     ASSERT_EQ(run("screw", {"D"}, {"8"}), 0);
     EXPECT_EQ(attr(washer, "ZB_STD_OPT_LAB"), "WD*OD*");
     EXPECT_EQ(attr(washer, "ZB_STD_OPT_DIM"), "8*16*");
+}
+
+TEST_F(ChangeDimension, SuppressedRelatedPartIsNotTouched) {
+    build(true, false, "");
+    ASSERT_EQ(QX_ASSEM_set_suppress_state(washer_inst, 1), 0);
+    ASSERT_EQ(run("screw", {"D"}, {"8"}), 0);
+    EXPECT_EQ(rhs(screw, "D"), "8");
+    EXPECT_EQ(rhs(washer, "OD"), "12");
+}
+
+TEST_F(ChangeDimension, ConditionVariableStoredInTheWorkPart) {
+    // STORED_D is no dimension of the list: the value the screw keeps for it chooses the record.
+    build(true, false, "", "WD=STORED_D");
+    ASSERT_EQ(ZB_UDO_add_string(screw, 2, -1, "STORED_D=8"), 0);
+    ASSERT_EQ(run("screw", {"D"}, {"6"}), 0);
+    EXPECT_EQ(rhs(washer, "OD"), "16");
+}
+
+TEST_F(ChangeDimension, DieApplicationGivesFalseBodiesTheirAttributes) {
+    set_app(2);
+    build(false, false, "");
+    qx::set_customer_default("SVX_FALSE_BODY_ATTR", "SVX_FB");
+    ASSERT_EQ(ASSY_set_work_part(screw), 0);
+    double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"10", "10", "10"};
+    tag_t feature = NULL_TAG, body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+    QX_OBJ_set_name(body, "PUNCH");
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    sheet_release_memo(&sheet);
+    ortz::test::write_workbook(dir / "die.xls", "DIE",
+                               {{"PARAMETERS"}, {"D"}, {"8"}, {"END"}, {"FALSE_ATTRIBUTES"}, {"::PUNCH", "CUT_EDGE"}});
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(2, spec("die.xls").c_str(), &sheet), 0);
+    run("screw", {"D"}, {"8"});
+    EXPECT_EQ(attr(body, "SVX_FB_0"), "CUT_EDGE");
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
 } // namespace

@@ -243,6 +243,24 @@ TEST_F(ThreadCut, ThreadSheetSizesAndGivingUp) {
     EXPECT_TRUE(qx::transcript_has_text("Failed to create symbolic thread"));
 }
 
+TEST_F(ThreadCut, SheetWithoutRecordsGivesNoSizes) {
+    // The sheet answers success with nothing filled: the cut must not thread with empty sizes.
+    ortz::test::write_workbook(dir / "cavora" / "templates" / "thread_standard_dat.xls",
+                               {{"Metric", {kMetric[0], {"END"}}}, {"Unified", kUnified}});
+    set_default("KQ_Pocket_ThreadParameterMethod", "1");
+    set_default("KQ_Pocket_ThreadForm", "1");
+    ZB_thread_dat data{};
+    EXPECT_EQ(zb_get_thread_parameters(1, tool_part, 0, nullptr, &data), 0);
+    EXPECT_STREQ(data.form, "");
+    tag_t feature = pocket();
+    tag_t hole = hole_face(feature);
+    ASSERT_EQ(zb_pocket_create_threads(feature, tool_occ, 1), 0);
+    tag_t thread = NULL_TAG;
+    QX_MODL_ask_face_thread(hole, &thread);
+    EXPECT_EQ(thread, NULL_TAG);
+    EXPECT_EQ(screw_exist(hole), 0);
+}
+
 TEST_F(ThreadCut, OffsetFaceFollowsTheToolAndTakesTheFallbackColour) {
     set_default("KQ_Pocket_ThreadOffsetColor", "300");
     tag_t feature = pocket();

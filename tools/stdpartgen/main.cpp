@@ -6,8 +6,11 @@
 // DATA_DIR is the source data folder (holding cavora/ and stamvex/). Each model gets the
 // expressions its data sheet drives and the attributes of a library part. Run it again after
 // changing the list below and commit the written ".prt" files.
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 
 #include <cstdio>
@@ -22,6 +25,10 @@ struct Model {
     std::string file;    // without ".prt"
     std::string component_name;
     std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
+    std::string node = {};             // an assembly-node attribute the model carries ("" none)
+    std::vector<std::string> children = {}; // models of the same folder placed as its components
+    std::string body = {};             // the name of a block body the model holds ("" none)
+    std::string only_tree = {};        // the one application tree the model belongs to ("" both)
 };
 
 const std::vector<Model> kModels = {
@@ -40,6 +47,20 @@ const std::vector<Model> kModels = {
     {"cooling", "cool_baffle", "COOL_BAFFLE",
      {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}},
      {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}}},
+    // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
+    {"screw", "washer", "WASHER",
+     {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
+     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER"},
+    {"screw", "shcs_washer", "SHCS_WASHER",
+     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
+     "", {"washer"}},
+    // A round insert group of the die application: a punch body of its own and one insert, whose
+    // bodies get false-body attributes from the group's data sheet.
+    {"insert", "round_insert", "ROUND_INSERT", {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
+     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}}, "SVX_ROUND_INSERT", {}, "INSERT_BODY", "stamvex"},
+    {"insert", "insert_group", "INSERT_GROUP", {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
+     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}}, "", {"round_insert"}, "PUNCH_BODY", "stamvex"},
 };
 
 int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
@@ -55,8 +76,31 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
     QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "2");
     QX_ATTR_assign_string(part, "CATALOG", "");
     if (m.folder == "cooling") QX_ATTR_assign_string(part, "ZB_COOLING_HOLE", "1");
+    if (!m.node.empty()) QX_ATTR_assign_string(part, m.node.c_str(), "1");
+    if (!m.body.empty()) {
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"10", "10", "10"};
+        tag_t block = NULL_TAG, body = NULL_TAG;
+        if (int rc = QX_MODL_create_block(corner, nullptr, sizes, &block)) return rc;
+        if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
+        QX_OBJ_set_name(body, m.body.c_str());
+    }
+    // Components are named by file name only: they load from the model's own folder.
+    std::vector<tag_t> loaded;
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    for (const std::string& child : m.children) {
+        tag_t child_part = NULL_TAG;
+        if (int rc = QX_PART_open_quiet((folder + child + ".prt").c_str(), &child_part, nullptr)) return rc;
+        loaded.push_back(child_part);
+        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t instance = NULL_TAG;
+        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1, &instance,
+                                                   nullptr))
+            return rc;
+    }
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
+    for (tag_t child_part : loaded) QX_PART_close(child_part, 0);
     return rc;
 }
 
@@ -71,6 +115,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const char* tree : {"cavora", "stamvex"}) {
         for (const Model& m : kModels) {
+            if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
                 std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";

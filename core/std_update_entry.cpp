@@ -1,0 +1,133 @@
+// Batch service entry: a library part updated from one record of its data sheet, without the
+// dialog, and what it then holds written to the listing window.
+#include "ortzcomint/std_change_dimension.h"
+
+#include "ortzshare/datafile.h"
+#include "ortzshare/module.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string simple_name(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_simple_name(part, name);
+    return name;
+}
+
+void list_part(tag_t part) {
+    std::string name = simple_name(part);
+    int n = 0;
+    tag_t* exps = nullptr;
+    if (QX_EXP_ask_part_expressions(part, &n, &exps) == 0) {
+        for (int i = 0; i < n; ++i) {
+            char* text = nullptr;
+            if (QX_EXP_ask_definition(exps[i], &text) == 0 && text)
+                QX_UI_write_listing_window((name + ": " + text).c_str());
+            QX_free(text);
+        }
+    }
+    QX_free(exps);
+    QX_ATTR_info_t* attrs = nullptr;
+    if (QX_ATTR_ask_attributes(part, &n, &attrs) == 0) {
+        for (int i = 0; i < n; ++i)
+            QX_UI_write_listing_window((name + ": attribute " + attrs[i].title + " = " + attrs[i].value).c_str());
+    }
+    QX_free(attrs);
+    // Attributes of the named solid bodies (false-body attributes among them).
+    tag_t* bodies = nullptr;
+    if (QX_MODL_ask_bodies_of_part(part, &n, &bodies) == 0) {
+        for (int b = 0; b < n; ++b) {
+            char body[QX_NAME_BUFSIZE] = "";
+            int count = 0;
+            QX_ATTR_info_t* list = nullptr;
+            if (QX_OBJ_ask_name(bodies[b], body) != 0 || !*body || QX_ATTR_ask_attributes(bodies[b], &count, &list) != 0) {
+                QX_free(list);
+                continue;
+            }
+            for (int i = 0; i < count; ++i)
+                QX_UI_write_listing_window(
+                    (name + ": body " + body + " attribute " + list[i].title + " = " + list[i].value).c_str());
+            QX_free(list);
+        }
+    }
+    QX_free(bodies);
+}
+
+int list_component(tag_t occurrence, int, void*) {
+    if (tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence); part != NULL_TAG) list_part(part);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int ZB_STD_update_library_part(const char* spec, const char* condition) {
+    if (spec == nullptr || condition == nullptr) return -1;
+    int app = KVLSHARE_get_wizard_type();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(app, spec, path) != 0) return -1;
+    sheet_table sheet{};
+    if (ORTZSHARE_read_spreadsheet(app, path, &sheet) != 0) {
+        sheet_release_memo(&sheet);
+        return -1;
+    }
+    struct Release {
+        sheet_table* t;
+        ~Release() { sheet_release_memo(t); }
+    } release{&sheet};
+
+    std::string file = path;
+    if (std::size_t sheet_sep = file.find("::"); sheet_sep != std::string::npos) file.resize(sheet_sep);
+    char folder[QX_FSPEC_BUFSIZE] = "", name[QX_FSPEC_BUFSIZE] = "";
+    if (QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, name) != 0) return -1;
+    std::string stem = name;
+    if (std::size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+
+    tag_t part = NULL_TAG;
+    PART_ask_part_of_filename((stem + ".prt").c_str(), &part);
+    if (part == NULL_TAG) {
+        QX_ASSEM_options_t previous{};
+        TOOLING_ASSY_set_kq_assem_options(&previous);
+        int rc = QX_PART_open((std::string(folder) + "\\" + stem + ".prt").c_str(), &part, nullptr);
+        QX_ASSEM_set_assem_options(&previous);
+        if (rc != 0 || part == NULL_TAG) return -1;
+    }
+
+    if (sheet_search_record(&sheet, condition, nullptr, nullptr) <= 0) return -1;
+    char** fields = nullptr;
+    sheet_get_field_name_list(&sheet, &fields);
+    std::vector<std::string> names, values;
+    for (char** f = fields; f && *f; ++f) {
+        char value[256] = "";
+        sheet_get_field_value(&sheet, *f, value, sizeof value);
+        std::string text = value;
+        int type = sheet_field_type(value);
+        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST) text = text.substr(0, text.find(','));
+        names.emplace_back(*f);
+        values.push_back(text);
+    }
+    zb_free_str_list(&fields);
+
+    int rc = zb_std_change_dimension(0, stem, &sheet, names, values);
+    QX_UI_open_listing_window();
+    list_part(part);
+    if (tag_t root = QX_ASSEM_ask_root_part_occ(part); root != NULL_TAG) {
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(root, &children);
+        for (int i = 0; i < n; ++i) QX_ASSEM_walk_occurrences(children[i], list_component, nullptr);
+        QX_free(children);
+    }
+    return rc;
+}
