@@ -2,7 +2,7 @@
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
 #include "ortzcomint/std_extra_sheets.h"
 
-#include "engine_stand_ins.h"
+#include "engine_links.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_engine.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using namespace ortz::engine;
-namespace standin = ortz::update_standin;
+namespace links = ortz::update_links;
 
 constexpr int kMaxVariables = 50;
 constexpr int kExtraSheets = 15;
@@ -65,7 +65,7 @@ void remember(std::vector<Variable>& table, const std::string& name_in, const st
 
 std::string dim_value(int dialog, const std::string& name, bool* found = nullptr) {
     std::vector<std::string> names, values;
-    standin::zb_ask_dim(dialog, names, values);
+    links::zb_ask_dim(dialog, names, values);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) {
             if (found) *found = true;
@@ -76,7 +76,7 @@ std::string dim_value(int dialog, const std::string& name, bool* found = nullptr
 }
 
 void add_dim(int dialog, const std::string& name, const std::string& value, std::size_t max) {
-    standin::zb_add_dim_list(dialog, cut(name + "=" + value, max));
+    links::zb_add_dim_list(dialog, cut(name + "=" + value, max));
 }
 
 std::string format3(double v) {
@@ -136,14 +136,14 @@ int catalog_slot(const std::vector<std::string>& fields) {
         message_box(QX_MSG_translate("Catalog number -- error\n"));
         return -1;
     }
-    standin::set_catalog_text(number, "");
+    links::set_catalog_text(number, "");
     return number;
 }
 
 // The catalog text and image of the current record.
 void take_catalog_and_bitmap(const sheet_table* extra, const std::vector<std::string>& fields, int slot) {
     std::string text = current(extra, fields[3]);
-    if (slot >= 0 && !none_or_empty(text)) standin::set_catalog_text(slot, text);
+    if (slot >= 0 && !none_or_empty(text)) links::set_catalog_text(slot, text);
     std::string image = current(extra, fields[4]);
     if (fields[4] == "BITMAP")
         state().main_bitmap = cut(image, kMainBitmapMax);
@@ -174,7 +174,7 @@ int show_option(int dialog, const std::string& name, const std::vector<std::stri
 }
 
 void set_single_none(int dialog, int slot, const std::string& label) {
-    std::string item = "OPT_" + std::to_string(standin::main_option_count() + slot);
+    std::string item = "OPT_" + std::to_string(links::main_option_count() + slot);
     StrList one(std::vector<std::string>{kNone});
     zb_change_option_items1(dialog, item.c_str(), label.c_str(), one.get(), 0);
 }
@@ -241,7 +241,7 @@ extern "C" int sheet_ask_keyword_list1(const sheet_table* sheet, int keyword, ch
 extern "C" int zb_cal_par_var(int dialog) {
     for (const Variable& v : std::vector<Variable>(state().parameters)) {
         std::string text;
-        if (standin::kq_replace_var_01(dialog, v.formula, 1, text) < 0) return -1;
+        if (links::kq_replace_var_01(dialog, v.formula, 1, text) < 0) return -1;
         double value = 0;
         if (kq_expression_calculate(text.c_str(), &value) != 0) return -1;
         add_dim(dialog, v.name, format3(value), 119);
@@ -254,7 +254,7 @@ extern "C" int zb_handle_par_var(int dialog, const char* name) {
     for (const Variable& v : std::vector<Variable>(state().parameters)) {
         if (v.name != name) continue;
         std::string text;
-        standin::kq_replace_var_01(dialog, v.formula, 1, text);
+        links::kq_replace_var_01(dialog, v.formula, 1, text);
         double value = 0;
         if (kq_expression_calculate(text.c_str(), &value) != 0) return -1;
         add_dim(dialog, v.name, format3(value), 119);
@@ -269,7 +269,7 @@ extern "C" int zb_cal_range_var(int dialog) {
         if (!found) continue;
         double minimum = 0, deflt = 0, maximum = 0, step = 0;
         bool has_default = false;
-        if (standin::kq_range_sperate_01(dialog, v.formula, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) continue;
+        if (links::kq_range_sperate_01(dialog, v.formula, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) continue;
         double value = std::atof(row.c_str());
         if (value > maximum)
             add_dim(dialog, v.name, format3(maximum), 119);
@@ -352,16 +352,16 @@ extern "C" int zb_extra_data_option(int dialog, const char* name_in, char** choi
     for (const std::string& c : to_vector(choices_in))
         if (std::find(choices.begin(), choices.end(), c) == choices.end()) choices.push_back(c);
     std::string cached;
-    int slot = standin::zb_get_option_cache(name, &cached);
-    int item_number = standin::main_option_count() + (slot >= 0 ? slot : standin::extra_option_count());
+    int slot = links::zb_get_option_cache(name, &cached);
+    int item_number = links::main_option_count() + (slot >= 0 ? slot : links::extra_option_count());
     std::string chosen = choices.empty() ? "" : choices.front();
     for (const std::string& c : choices)
         if (slot >= 0 && c == cached) chosen = c;
     if (item_number < 15 && !choices.empty())
-        standin::zb_change_option_01(dialog, "OPT_" + std::to_string(item_number), name, choices, chosen);
+        links::zb_change_option_01(dialog, item_number, name, choices);
     add_dim(dialog, name, chosen, 149);
-    standin::zb_put_option_cache(name, chosen);
-    standin::zb_show_extra_opt_label(dialog);
+    links::zb_put_option_cache(name, chosen);
+    links::zb_show_extra_opt_label(dialog);
     return 0;
 }
 
@@ -397,8 +397,8 @@ extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const
 
 extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells_in, int count, int index, int restore) {
     ExtraState& s = state();
-    standin::zb_hide_extra_scale_label(dialog);
-    standin::set_extra_scale_count(0);
+    links::zb_hide_extra_scale_label(dialog);
+    links::set_extra_scale_count(0);
     bool index_ok = index >= 0 && index < kExtraSheets;
     for (int k = 0; k < count && cells_in && cells_in[k]; ++k) {
         std::string cell = cells_in[k];
@@ -407,7 +407,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
         if (zb_split_exp(cell, name, value) != 0 || value.empty()) continue;
         switch (sheet_field_type(value.c_str())) {
         case SHEET_TYPE_TEXT:
-            standin::zb_add_dim_list(dialog, cell);
+            links::zb_add_dim_list(dialog, cell);
             for (Variable& v : s.parameters)
                 if (v.name == name) v.formula = cut(value, kFormulaMax);
             break;
@@ -418,7 +418,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             if (choices.empty()) break;
             if (index_ok) {
                 std::string& slot_name = s.option_names[static_cast<std::size_t>(index)];
-                if (!slot_name.empty() && !is_none(slot_name) && standin::relabel_extra_option(slot_name, name, choices.front()) != 0)
+                if (!slot_name.empty() && !is_none(slot_name) && links::relabel_extra_option(slot_name, name, choices.front()) != 0)
                     return -1;
                 slot_name = cut(name, kVarNameMax - 1);
             }
@@ -430,27 +430,27 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             double minimum = 0, deflt = 0, maximum = 0, step = 0;
             bool has_default = false;
             // A range that does not evaluate makes no scale.
-            if (standin::kq_range_sperate_01(dialog, value, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) break;
+            if (links::kq_range_sperate_01(dialog, value, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) break;
             if (!has_default) deflt = minimum;
             double chosen = deflt;
-            if (standin::extra_scale_slot(name, &chosen) < 0) {
+            if (links::extra_scale_slot(name, &chosen) < 0) {
                 chosen = deflt;
                 if (restore == 1 && s.saved) {
                     for (std::size_t i = 0; i < s.saved_names.size(); ++i)
                         if (s.saved_names[i] == name) chosen = std::atof(s.saved_values[i].c_str());
                 }
             }
-            standin::zb_put_scale_cache(name, chosen, step, minimum, maximum, value);
-            int item = standin::main_scale_count() + standin::extra_scale_count() - 1;
+            links::zb_put_scale_cache(name, chosen, step, minimum, maximum, value);
+            int item = links::main_scale_count() + links::extra_scale_count() - 1;
             if (item >= 0 && item < 10)
-                standin::kq_scale_setting(dialog, "SCALE_" + std::to_string(item), name, chosen, minimum, maximum, step);
+                links::kq_scale_setting(dialog, item, name, chosen, minimum, maximum, step);
             add_dim(dialog, name, format3(chosen), 99);
             remember(s.ranges, name, value);
             break;
         }
         case SHEET_TYPE_FORMULA: {
             std::string text;
-            int replaced = standin::kq_replace_var_01(dialog, value, 1, text);
+            int replaced = links::kq_replace_var_01(dialog, value, 1, text);
             double result = 0;
             if (replaced < 0 || kq_expression_calculate(text.c_str(), &result) != 0) return -1;
             add_dim(dialog, name, format3(result), 119);
@@ -471,7 +471,7 @@ extern "C" int zb_del_inter_sheet_para(int dialog, sheet_table* extra) {
     for (const std::string& name : sheets) {
         sheet_table inter{};
         if (!read_sheet(name, &inter)) return -1;
-        for (const std::string& field : field_names(&inter)) standin::zb_delete_dim_list(dialog, field);
+        for (const std::string& field : field_names(&inter)) links::zb_delete_dim_list(dialog, field);
         sheet_release_memo(&inter);
     }
     return 0;
@@ -486,7 +486,7 @@ extern "C" int zb_del_rubbish_dim(int dialog, sheet_table* extra) {
         if (cell == nullptr) continue;
         std::string text = cell, name, value;
         if (text.find_first_not_of('=') == std::string::npos) continue;
-        if (zb_split_exp(text, name, value) == 0) standin::zb_delete_dim_list(dialog, name);
+        if (zb_split_exp(text, name, value) == 0) links::zb_delete_dim_list(dialog, name);
     }
     zb_del_inter_sheet_para(dialog, extra);
     return 0;
@@ -553,22 +553,22 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
         if (value.empty()) return -1;
         if (value == kNone) {
             ExtraState& s = state();
-            int driven = standin::zb_get_option_cache(fields[1], nullptr);
+            int driven = links::zb_get_option_cache(fields[1], nullptr);
             if (driven >= 0) {
-                standin::zb_put_option_cache(fields[1], kNone);
+                links::zb_put_option_cache(fields[1], kNone);
                 set_single_none(dialog, driven, fields[1]);
                 add_dim(dialog, fields[1], kNone, 149);
             }
             const std::string made = index >= 0 && index < kExtraSheets ? s.option_names[static_cast<std::size_t>(index)] : "";
             if (!made.empty() && made != kNone) {
-                int slot_made = standin::zb_get_option_cache(made, nullptr);
+                int slot_made = links::zb_get_option_cache(made, nullptr);
                 if (slot_made < 0) return -1;
-                standin::relabel_extra_option(made, kNone, kNone);
+                links::relabel_extra_option(made, kNone, kNone);
                 set_single_none(dialog, slot_made, kNone);
                 add_dim(dialog, made, kNone, 149);
             }
             std::string text = current(extra, fields[3]);
-            if (slot >= 0 && !none_or_empty(text)) standin::set_catalog_text(slot, text);
+            if (slot >= 0 && !none_or_empty(text)) links::set_catalog_text(slot, text);
             s.sub_bitmap = kNone;
             return 0;
         }
@@ -597,8 +597,8 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
 
 extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const char* option, const char* value) {
     if (QX_SESSION_open() != 0) return 1;
-    standin::zb_hide_extra_scale_label(dialog);
-    standin::zb_init_extra_scale_cache();
+    links::zb_hide_extra_scale_label(dialog);
+    links::zb_init_extra_scale_cache();
     sheet_table extra{};
     int kind = 0, index = 0;
     int rc = -1;
@@ -606,7 +606,7 @@ extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const c
         ExtraState& s = state();
         s.saved_names.clear();
         s.saved_values.clear();
-        standin::zb_ask_dim(dialog, s.saved_names, s.saved_values);
+        links::zb_ask_dim(dialog, s.saved_names, s.saved_values);
         s.saved = true;
         zb_del_rubbish_dim(dialog, &extra);
         if (zb_handle_extra_sheet(dialog, &extra, option, kind, value, index) != 0) s.sub_bitmap = kNone;

@@ -3,6 +3,8 @@
 #include "engine_update_fixture.h"
 
 #include "ortzcomint/std_client_data.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_extra_sheets.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/strlist.h"
@@ -11,18 +13,22 @@
 #include <algorithm>
 #include <fstream>
 
-namespace ortz::update_standin {
-void reset();
-std::string catalog_text(int slot);
-int zb_add_dim_list(int dialog, const std::string& assignment);
-} // namespace ortz::update_standin
 
 namespace {
 
 using V = std::vector<std::string>;
 
+std::string catalog_text(int slot) {
+    char text[ZB_CATALOG_TEXT_SIZE] = "";
+    kq_get_CAT_val(slot, text);
+    return text;
+}
+
 std::string items() {
     std::string json = R"({"id": "LIST_DIM", "kind": "single_list", "entries": ["W = 4"]},
+        {"id": "DIM_LAB", "kind": "label", "label": ""},
+        {"id": "DIM_CHANGE", "kind": "text", "value": ""},
+        {"id": "DIM_VALUE", "kind": "text", "value": ""},
         {"id": "TOGGLE_10", "kind": "toggle", "value": true},
         {"id": "PARTICON", "kind": "bitmap", "bitmap": "x.bmp"},
         {"id": "PARTICON01", "kind": "bitmap", "bitmap": "x.bmp"},
@@ -41,7 +47,7 @@ class ExtraSheets : public UpdateFixture {
 protected:
     void SetUp() override {
         UpdateFixture::SetUp();
-        ortz::update_standin::reset();
+        ortz::reset_option_caches();
         ortz::reset_extra_sheet_state();
         workbook = (dir / "lib/std_part.xls").string();
         ortz::test::write_workbook(
@@ -86,7 +92,7 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
                   EXPECT_EQ(view.label("SCALEL_0"), "D");
                   EXPECT_DOUBLE_EQ(view.real("SCALE_0"), 5);
                   EXPECT_EQ(ortz::range_variables(), (std::vector<std::pair<std::string, std::string>>{{"D", "5~20"}}));
-                  EXPECT_EQ(ortz::update_standin::catalog_text(2), "S45C-H");
+                  EXPECT_EQ(catalog_text(2), "S45C-H");
                   // A four-column sheet and a missing sheet are reported (and clear the sub image);
                   // the others still count.
                   EXPECT_EQ(ortz::sub_bitmap_name(), "None");
@@ -96,10 +102,10 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
                   // Clamping to the range.
                   EXPECT_EQ(zb_cal_range_var(d), 0);
                   EXPECT_TRUE(has_row("D = 5.000"));
-                  ortz::update_standin::zb_add_dim_list(d, "D=30");
+                  zb_add_dim_list(d, "D=30");
                   EXPECT_EQ(zb_cal_range_var(d), 0);
                   EXPECT_TRUE(has_row("D = 20.000"));
-                  ortz::update_standin::zb_add_dim_list(d, "D=1");
+                  zb_add_dim_list(d, "D=1");
                   zb_cal_range_var(d);
                   EXPECT_TRUE(has_row("D = 5.000"));
 
@@ -116,20 +122,20 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
 TEST_F(ExtraSheets, ChangedOptionAndParameterVariables) {
     ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
                   ASSERT_EQ(zb_std_extra_data_sheet(d, &sheet.table, 0), 0);
-                  ortz::update_standin::zb_add_dim_list(d, "MAT=SUS");
+                  zb_add_dim_list(d, "MAT=SUS");
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &sheet.table, "MAT", "SUS"), 0);
                   // Two HARD values: offered; the first with its formula cell L=<W>*2.
                   EXPECT_TRUE(has_row("HARD = HRC30"));
                   EXPECT_FALSE(has_row("D = 5.000"));  // the sheet's own dimensions went first
                   EXPECT_TRUE(has_row("L = 8.000"));
                   EXPECT_EQ(ortz::parameter_variables(), (std::vector<std::pair<std::string, std::string>>{{"L", "<W>*2"}}));
-                  EXPECT_EQ(ortz::update_standin::catalog_text(2), "SUS-H");
+                  EXPECT_EQ(catalog_text(2), "SUS-H");
                   EXPECT_EQ(kq_ask_PAR_var_count(), 1);
                   // A changed W recomputes L.
-                  ortz::update_standin::zb_add_dim_list(d, "W=5");
+                  zb_add_dim_list(d, "W=5");
                   EXPECT_EQ(zb_cal_par_var(d), 0);
                   EXPECT_TRUE(has_row("L = 10.000"));
-                  ortz::update_standin::zb_add_dim_list(d, "W=6");
+                  zb_add_dim_list(d, "W=6");
                   EXPECT_EQ(zb_handle_par_var(d, "L"), 0);
                   EXPECT_TRUE(has_row("L = 12.000"));
                   // "None" for the driving option sets the driven one to None and clears the image.
@@ -197,7 +203,7 @@ TEST_F(ExtraSheets, CatalogNumbers) {
     kq_set_keep_list((dir / "lib/cat.xls").string().c_str());
     ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) { EXPECT_EQ(zb_std_extra_data_sheet(d, &data.table, 0), 0); }), 0);
     EXPECT_TRUE(shown("Catalog number -- error\n"));
-    for (int slot = 0; slot < 15; ++slot) EXPECT_EQ(ortz::update_standin::catalog_text(slot), "") << slot;
+    for (int slot = 0; slot < 15; ++slot) EXPECT_EQ(catalog_text(slot), "") << slot;
     EXPECT_EQ(ortz::main_bitmap_name(), "m.bmp");
 }
 
@@ -242,9 +248,9 @@ TEST_F(ExtraSheets, ShippedScrewSheets) {
                   EXPECT_EQ(view.entries("OPT_2"), (V{"COARSE", "FINE"}));
                   EXPECT_TRUE(has_row("THREAD = COARSE"));
                   EXPECT_TRUE(has_row("THREAD_CLASS = 6g"));
-                  EXPECT_EQ(ortz::update_standin::catalog_text(2), "12.9");
+                  EXPECT_EQ(catalog_text(2), "12.9");
                   // The thread is a parameter of the sheet: its inter sheet follows it.
-                  ortz::update_standin::zb_add_dim_list(d, "THREAD=FINE");
+                  zb_add_dim_list(d, "THREAD=FINE");
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "FINE"), 0);
                   EXPECT_TRUE(has_row("THREAD = FINE"));
                   EXPECT_TRUE(has_row("THREAD_CLASS = 6h"));

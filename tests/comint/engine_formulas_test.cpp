@@ -47,13 +47,14 @@ TEST_F(Formulas, RowsAppliedAsOneBatch) {
 TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
     struct Failure {
         const char* call;
-        int skip;
-        bool kept_on_no_undo;  // whether KQ_StandardAutoUndo = 0 keeps the edits made
+        int count, skip;
+        const char* d_kept;  // D and L2 when the batch is not undone here
+        const char* l2_kept;
     } failures[] = {
-        {"Expression::set_right_side", 1, true},  // D goes through, L2 is refused
-        // Every edit is made and the model update fails: the sibling's update goes back to the
-        // batch's own mark, whatever the setting.
-        {"QX_MODL_update", 0, false},
+        {"Expression::set_right_side", 1, 1, "30+1", "1"},  // D goes through, L2 is refused
+        // Every edit made and the model updates fail: the failed update itself goes back to the
+        // batch's mark.
+        {"QX_MODL_update", -1, 0, "10", "1"},
     };
     for (const Failure& f : failures) {
         for (const char* setting : {"", "1", "0"}) {
@@ -63,13 +64,13 @@ TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
             qx::ExpressionCollection(part).find("D").set_right_side("10");
             qx::ExpressionCollection(part).find("L2").set_right_side("1");
             qx::clear_transcript();
-            QX_TEST_fail_call(f.call, 1050014, 1, f.skip);
+            QX_TEST_fail_call(f.call, 1050014, f.count, f.skip);
             EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), -1);
             QX_TEST_clear_failures();
             EXPECT_TRUE(shown("Failed to update std_part expressions"));
-            bool kept = f.kept_on_no_undo && std::string(setting) == "0";
-            EXPECT_EQ(rhs(part, "D"), kept ? "30+1" : "10");
-            EXPECT_EQ(rhs(part, "L2"), "1");
+            bool kept = std::string(setting) == "0";
+            EXPECT_EQ(rhs(part, "D"), kept ? f.d_kept : "10");
+            EXPECT_EQ(rhs(part, "L2"), kept ? f.l2_kept : "1");
         }
     }
 }

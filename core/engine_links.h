@@ -1,7 +1,6 @@
-// Stand-ins for engine operations that other parts of the engine provide (the die application's
-// expression updates, comma-list picking, option-button marks, object attributes, the dimension
-// list, the option and scale caches and the scale items). Each one does the least its callers
-// here need; when the real operation is in place, the call is pointed at it and the stand-in goes.
+// The engine's other operations as the update steps call them (the die application's expression
+// updates, comma-list picking, option-button marks, object attributes, the dimension list, the
+// option and scale caches and the scale items): thin adapters to std::string and lists.
 #pragma once
 
 #include "ortzshare/sheet.h"
@@ -10,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ortz::update_standin {
+namespace ortz::update_links {
 
 // ---- die application's expression updates ----
 // Sets one expression: target "part::name" (quotes around part allowed) in that loaded part,
@@ -62,14 +61,13 @@ int kq_replace_var_01(int dialog, const std::string& text, int source, std::stri
 // minimum~[default~]maximum[+step][*]: the evaluated ends. has_default tells whether a default came.
 int kq_range_sperate_01(int dialog, const std::string& text, int source, double* minimum, double* deflt,
                         bool* has_default, double* maximum, double* step);
-int kq_scale_setting(int dialog, const std::string& item, const std::string& label, double value, double minimum,
-                     double maximum, double step);
-int zb_change_option_01(int dialog, const std::string& item, const std::string& label,
-                        const std::vector<std::string>& choices, const std::string& selected);
+int kq_scale_setting(int dialog, int item, const std::string& label, double value, double minimum, double maximum,
+                     double step);
+// Fills option item n with the choices, preselecting the option cache's value (else the first),
+// and caches the choice.
+int zb_change_option_01(int dialog, int item, const std::string& label, const std::vector<std::string>& choices);
 void zb_show_extra_opt_label(int dialog);
 void zb_hide_extra_scale_label(int dialog);
 
-// Resets every stand-in table (tests).
-void reset();
 
-} // namespace ortz::update_standin
+} // namespace ortz::update_links
