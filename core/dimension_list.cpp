@@ -4,7 +4,9 @@
 
 #include "dimension_list_links.h"
 #include "ortzcomint/die_variants.h"
+#include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -32,7 +34,7 @@ constexpr std::size_t kLabelNameMax = 100;
 constexpr std::size_t kConditionValueMax = 250;
 constexpr int kMainScales = 10;
 constexpr int kMainParams = 50;
-constexpr std::size_t kCacheText = 80;
+constexpr std::size_t kCacheText = ZB_CACHE_TEXT_SIZE;
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
@@ -179,7 +181,7 @@ std::string value_text(const std::string& formula) {
 int main_scale_of(const std::string& name) {
     char label[kCacheText];
     for (int i = 0; i < kMainScales; ++i)
-        if (links::kq_get_SCALE_main_lab(i, label) == 0 && name == label) return i;
+        if (kq_get_SCALE_main_lab(i, label) == 0 && name == label) return i;
     return -1;
 }
 
@@ -253,7 +255,7 @@ int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std
             list.push_back(row_text("*" + name, value));
         else
             list.push_back(row_text(name, value));
-        links::zb_std_grey_option_scale(dialog, bare(name).c_str(), is_locked ? 0 : 1);
+        zb_std_grey_option_scale(dialog, bare(name).c_str(), is_locked ? 0 : 1);
     }
     if (n == 0) return 0;
     put_rows(dialog, list);
@@ -343,9 +345,9 @@ extern "C" int zb_change_dim(int dialog) {
     }
     char slot_name[kCacheText];
     for (int i = 0; i < kMainParams; ++i) {
-        if (links::kq_get_main_para_name(i, slot_name) != 0 || slot_name[0] == '\0') return -1;
+        if (kq_get_main_para_name(i, slot_name) != 0 || slot_name[0] == '\0') return -1;
         if (field == slot_name) {
-            links::kq_put_main_para_value(i, value.c_str());
+            kq_put_main_para_value(i, value.c_str());
             return 0;
         }
     }
@@ -459,10 +461,11 @@ extern "C" int zb_del_extra_dim_list(int dialog, sheet_table* sheet, const char*
 
 extern "C" int zb_del_extra_data_dim_list(int dialog) {
     std::vector<std::string> list = rows(dialog);
-    int count = links::kq_ask_SCALE_extra_count();
+    int count = kq_ask_SCALE_extra_count();
     bool removed = false;
     for (int i = 0; i < count; ++i) {
-        std::string label = links::extra_scale_label(i);
+        const ortz::ScaleSlot* slot = ortz::extra_scale_slot(i);
+        std::string label = slot != nullptr ? slot->label : "";
         if (!label.empty() && remove_rows(list, label, false)) removed = true;
     }
     if (removed) put_rows(dialog, list);

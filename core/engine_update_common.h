@@ -1,6 +1,6 @@
 // Small helpers shared by the update steps of the standard-part engine (batch update, formula
 // rows, inter-table values, attributes, extra sheets): list conversions, texts, the message box,
-// the auto-undo setting and a guard that gives the work part back.
+// and the auto-undo setting.
 #pragma once
 
 #include "ortzshare/custdef.h"
@@ -84,20 +84,5 @@ inline bool auto_undo() {
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
     return value != 0;
 }
-
-// Makes the remembered work part the work part again when it goes out of scope.
-class WorkPartKeeper {
-public:
-    WorkPartKeeper() : work_(CONTEXT_ask_work_part()) {}
-    ~WorkPartKeeper() {
-        if (work_ != NULL_TAG && CONTEXT_ask_work_part() != work_) ASSY_set_work_part(work_);
-    }
-    WorkPartKeeper(const WorkPartKeeper&) = delete;
-    WorkPartKeeper& operator=(const WorkPartKeeper&) = delete;
-    tag_t part() const { return work_; }
-
-private:
-    tag_t work_;
-};
 
 } // namespace ortz::engine

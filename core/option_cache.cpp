@@ -35,12 +35,24 @@ struct Caches {
 
 Caches g_caches{};
 
-bool in_range(int slot, int size) { return slot >= 0 && slot < size; }
-bool same(const char* slot, const char* name) { return name != nullptr && std::strcmp(slot, name) == 0; }
-void put(Text& slot, const char* text) { ortz::copy_text(slot, text ? text : ""); }
-void clear(OptionSlot& slot) { slot.label[0] = slot.value[0] = '\0'; }
-void clear(ortz::ScaleSlot& slot) { slot = ortz::ScaleSlot{}; }
-int clamp_count(int count, int size) { return count < 0 ? 0 : (count > size ? size : count); }
+bool in_range(int slot, int size) {
+    return slot >= 0 && slot < size;
+}
+bool same(const char* slot, const char* name) {
+    return name != nullptr && std::strcmp(slot, name) == 0;
+}
+void put(Text& slot, const char* text) {
+    ortz::copy_text(slot, text ? text : "");
+}
+void clear(OptionSlot& slot) {
+    slot.label[0] = slot.value[0] = '\0';
+}
+void clear(ortz::ScaleSlot& slot) {
+    slot = ortz::ScaleSlot{};
+}
+int clamp_count(int count, int size) {
+    return count < 0 ? 0 : (count > size ? size : count);
+}
 
 template <typename Slot, std::size_t N> int first_free(const Slot (&table)[N]) {
     for (std::size_t i = 0; i < N; ++i)
@@ -73,7 +85,8 @@ int choice_position(char** choices, const char* value) {
 // ---- Main parameter table ----
 
 extern "C" int zb_init_main_para(void) {
-    for (OptionSlot& slot : g_caches.main_para) clear(slot);
+    for (OptionSlot& slot : g_caches.main_para)
+        clear(slot);
     return 0;
 }
 
@@ -143,8 +156,10 @@ extern "C" int kq_get_main_para_name(int slot, char* name) {
 // ---- Item maps ----
 
 extern "C" int zb_init_opt_lab(void) {
-    for (Text& t : g_caches.option_map) t[0] = '\0';
-    for (Text& t : g_caches.scale_map) t[0] = '\0';
+    for (Text& t : g_caches.option_map)
+        t[0] = '\0';
+    for (Text& t : g_caches.scale_map)
+        t[0] = '\0';
     return 0;
 }
 
@@ -165,13 +180,15 @@ template <std::size_t N> int put_in_map(Text (&map)[N], int slot, const char* na
     if (slot < 0) slot = first_free_map(map);
     if (slot >= static_cast<int>(N)) return static_cast<int>(N);
     put(map[slot], name);
-    for (std::size_t i = static_cast<std::size_t>(slot) + 1; i < N; ++i) map[i][0] = '\0';
+    for (std::size_t i = static_cast<std::size_t>(slot) + 1; i < N; ++i)
+        map[i][0] = '\0';
     return slot;
 }
 } // namespace
 
 extern "C" int zb_put_label_list(int flag, int slot, const char* name) {
-    return flag == 0 ? put_in_map(g_caches.option_map, slot, name) : put_in_map(g_caches.scale_map, slot, name);
+    return flag == 0 ? put_in_map(g_caches.option_map, slot, name)
+                     : put_in_map(g_caches.scale_map, slot, name);
 }
 
 // ---- Main option cache ----
@@ -185,7 +202,8 @@ extern "C" int zb_put_main_opt_label_list(int slot, const char* name, const char
     put(g_caches.main_options[slot].label, name);
     put(g_caches.main_options[slot].value, value);
     g_caches.main_option_count = slot + 1;
-    for (int i = slot + 1; i < ZB_OPTION_MAX; ++i) clear(g_caches.main_options[i]);
+    for (int i = slot + 1; i < ZB_OPTION_MAX; ++i)
+        clear(g_caches.main_options[i]);
     return slot;
 }
 
@@ -200,12 +218,14 @@ extern "C" int kq_get_OPT_main_lab(int slot, char* text) {
     return copy_out(text, g_caches.main_options[slot].label);
 }
 
-extern "C" int kq_ask_OPT_main_count(void) { return g_caches.main_option_count; }
+extern "C" int kq_ask_OPT_main_count(void) {
+    return g_caches.main_option_count;
+}
 
 // ---- Main scale cache ----
 
-extern "C" int zb_put_main_scale_label_list(int slot, const char* name, const char* range, double value, double step,
-                                            double minimum, double maximum) {
+extern "C" int zb_put_main_scale_label_list(int slot, const char* name, const char* range, double value,
+                                            double step, double minimum, double maximum) {
     if (slot < 0) slot = first_free(g_caches.main_scales);
     if (slot >= ZB_SCALE_MAX) {
         g_caches.main_scale_count = ZB_SCALE_MAX;
@@ -219,7 +239,8 @@ extern "C" int zb_put_main_scale_label_list(int slot, const char* name, const ch
     s.minimum = minimum;
     s.maximum = maximum;
     g_caches.main_scale_count = slot + 1;
-    for (int i = slot + 1; i < ZB_SCALE_MAX; ++i) clear(g_caches.main_scales[i]);
+    for (int i = slot + 1; i < ZB_SCALE_MAX; ++i)
+        clear(g_caches.main_scales[i]);
     return slot;
 }
 
@@ -228,7 +249,9 @@ extern "C" int kq_set_SCALE_main_count(int count) {
     return 0;
 }
 
-extern "C" int kq_ask_SCALE_main_count(void) { return g_caches.main_scale_count; }
+extern "C" int kq_ask_SCALE_main_count(void) {
+    return g_caches.main_scale_count;
+}
 
 extern "C" int kq_get_SCALE_main_lab(int slot, char* text) {
     if (!in_range(slot, ZB_SCALE_MAX)) return -1;
@@ -298,7 +321,9 @@ extern "C" int kq_set_OPT_extra_count(int count) {
     return 0;
 }
 
-extern "C" int kq_ask_OPT_extra_count(void) { return g_caches.extra_option_count; }
+extern "C" int kq_ask_OPT_extra_count(void) {
+    return g_caches.extra_option_count;
+}
 
 // ---- Extra scale cache ----
 
@@ -341,7 +366,9 @@ extern "C" int kq_set_SCALE_extra_count(int count) {
     return 0;
 }
 
-extern "C" int kq_ask_SCALE_extra_count(void) { return g_caches.extra_scale_count; }
+extern "C" int kq_ask_SCALE_extra_count(void) {
+    return g_caches.extra_scale_count;
+}
 
 // ---- Catalog texts ----
 
@@ -360,32 +387,38 @@ extern "C" int kq_get_CAT_val(int slot, char* text) {
 // ---- Clearing ----
 
 extern "C" int zb_init_main_scale_cache(void) {
-    for (ortz::ScaleSlot& s : g_caches.main_scales) clear(s);
+    for (ortz::ScaleSlot& s : g_caches.main_scales)
+        clear(s);
     g_caches.main_scale_count = 0;
     return 0;
 }
 
 extern "C" int zb_init_main_cache(void) {
-    for (OptionSlot& s : g_caches.main_options) clear(s);
+    for (OptionSlot& s : g_caches.main_options)
+        clear(s);
     g_caches.main_option_count = 0;
     return zb_init_main_scale_cache();
 }
 
 extern "C" int zb_init_extra_scale_cache(void) {
-    for (ortz::ScaleSlot& s : g_caches.extra_scales) clear(s);
+    for (ortz::ScaleSlot& s : g_caches.extra_scales)
+        clear(s);
     g_caches.extra_scale_count = 0;
     return 0;
 }
 
 extern "C" int zb_init_extra_cache(void) {
-    for (OptionSlot& s : g_caches.extra_options) clear(s);
+    for (OptionSlot& s : g_caches.extra_options)
+        clear(s);
     g_caches.extra_option_count = 0;
     return zb_init_extra_scale_cache();
 }
 
 namespace ortz {
 
-const ScaleSlot* main_scale_slot(int slot) { return in_range(slot, ZB_SCALE_MAX) ? &g_caches.main_scales[slot] : nullptr; }
+const ScaleSlot* main_scale_slot(int slot) {
+    return in_range(slot, ZB_SCALE_MAX) ? &g_caches.main_scales[slot] : nullptr;
+}
 
 const ScaleSlot* extra_scale_slot(int slot) {
     return in_range(slot, ZB_SCALE_MAX) ? &g_caches.extra_scales[slot] : nullptr;
@@ -425,6 +458,8 @@ int set_extra_scale_slot(int slot, const char* label, double value) {
     return 0;
 }
 
-void reset_option_caches() { g_caches = Caches{}; }
+void reset_option_caches() {
+    g_caches = Caches{};
+}
 
 } // namespace ortz

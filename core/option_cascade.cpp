@@ -1,9 +1,10 @@
 // Option cascade and scale items of the standard-part dialog.
 #include "ortzcomint/std_cascade.h"
 
-#include "dim_list_standin.h"
+#include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kMaxLevel = 10;        // a condition has at most 11 terms
+constexpr int kMaxLevel = 10; // a condition has at most 11 terms
 constexpr double kDefaultStep = 0.01;
 constexpr std::size_t kValueSize = 1024;
 constexpr std::size_t kItemTextSize = 133;
@@ -43,7 +44,9 @@ std::string item(const char* format, int n) {
     return buf;
 }
 
-void message(const char* text) { uc1601(QX_MSG_translate(text), 1); }
+void message(const char* text) {
+    uc1601(QX_MSG_translate(text), 1);
+}
 
 std::string format_g(double v) {
     char buf[64];
@@ -72,7 +75,8 @@ std::vector<std::string> field_names(const sheet_table* sheet) {
     if (sheet == nullptr) return names;
     StrList list;
     int n = sheet_get_field_name_list(sheet, &list.list);
-    for (int i = 0; i < n; ++i) names.emplace_back(list.list[i] ? list.list[i] : "");
+    for (int i = 0; i < n; ++i)
+        names.emplace_back(list.list[i] ? list.list[i] : "");
     return names;
 }
 
@@ -89,10 +93,14 @@ std::string selected_text(int dialog, int n) {
     return text;
 }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 // A value that holds "&&" would be read as two terms of the condition and pick another record.
-bool term_value_ok(const std::string& value) { return value.find("&&") == std::string::npos; }
+bool term_value_ok(const std::string& value) {
+    return value.find("&&") == std::string::npos;
+}
 
 void add_term(std::string& condition, const std::string& field, const std::string& value) {
     if (!condition.empty()) condition += "&&";
@@ -102,7 +110,8 @@ void add_term(std::string& condition, const std::string& field, const std::strin
 // The column the next level shows: the first after `column` whose value in the current record
 // does not begin with "Hide". Passed-over columns are named in the condition with their own
 // value so that the record search lists the chosen column. -1 when no column is left.
-int next_column(const sheet_table* sheet, const std::vector<std::string>& names, int column, std::string& condition) {
+int next_column(const sheet_table* sheet, const std::vector<std::string>& names, int column,
+                std::string& condition) {
     for (int c = column + 1; c < static_cast<int>(names.size()); ++c) {
         std::string value;
         if (!field_value(sheet, names[c], value) || !starts_with(value, "Hide")) return c;
@@ -114,7 +123,8 @@ int next_column(const sheet_table* sheet, const std::vector<std::string>& names,
 
 char** as_list(std::vector<std::string>& texts, std::vector<char*>& ptrs) {
     ptrs.clear();
-    for (std::string& t : texts) ptrs.push_back(t.data());
+    for (std::string& t : texts)
+        ptrs.push_back(t.data());
     ptrs.push_back(nullptr);
     return ptrs.data();
 }
@@ -175,7 +185,7 @@ bool evaluate(const std::string& formula, double& value) {
 }
 
 void add_dim_row(int dialog, const char* label, double value) {
-    ortz::standin::dim_list_add_row(dialog, std::string(label) + "=" + format_g(value));
+    zb_add_dim_list(dialog, (std::string(label) + "=" + format_g(value)).c_str());
 }
 
 double clamp(double v, double minimum, double maximum) {
@@ -187,9 +197,15 @@ double clamp(double v, double minimum, double maximum) {
 } // namespace
 
 namespace ortz {
-int last_cascade_level() { return g_cascade.last_level; }
-void set_last_cascade_level(int level) { g_cascade.last_level = level; }
-void reset_cascade_state() { g_cascade = CascadeState{}; }
+int last_cascade_level() {
+    return g_cascade.last_level;
+}
+void set_last_cascade_level(int level) {
+    g_cascade.last_level = level;
+}
+void reset_cascade_state() {
+    g_cascade = CascadeState{};
+}
 } // namespace ortz
 
 // ---- Cascade ----
@@ -234,7 +250,8 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
     for (int i = 0; i < found.count(); ++i) {
         std::string t = found.list[i] ? found.list[i] : "";
         bool seen = false;
-        for (const std::string& c : choices) seen = seen || c == t;
+        for (const std::string& c : choices)
+            seen = seen || c == t;
         if (!seen) choices.push_back(t);
     }
     std::vector<char*> ptrs;
@@ -248,7 +265,8 @@ extern "C" int zb_set_option(int dialog, sheet_table* sheet, int level) {
         return 0;
     }
     int at = level;
-    while (zb_set_option_once(dialog, sheet, at) == 1) ++at;
+    while (zb_set_option_once(dialog, sheet, at) == 1)
+        ++at;
     g_cascade.last_level = at;
     zb_put_label_list(1, 0, "");
     zb_init_main_scale_cache();
@@ -289,7 +307,8 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
         std::string value;
         if (name.empty() || name[0] == '#' || !field_value(sheet, name, value)) continue;
         int type = sheet_field_type(value.c_str());
-        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST) {
+        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
+            type == SHEET_TYPE_FORMULA_LIST) {
             StrList choices;
             zb_decompose_str_2(value.c_str(), ",", &choices.list);
             if (choices.count() == 0) continue;
@@ -315,7 +334,28 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
 
 // ---- Ranges ----
 
+namespace {
+// Variable replacement; `consume` empties the inter-part lists after taking their values.
+int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet, char* out, bool consume);
+
+// Clears the inter-part lists when a range evaluation ends, whichever way it ends.
+struct InterpartUse {
+    InterpartUse() = default;
+    InterpartUse(const InterpartUse&) = delete;
+    InterpartUse& operator=(const InterpartUse&) = delete;
+    ~InterpartUse() {
+        g_cascade.interpart_names.clear();
+        g_cascade.interpart_values.clear();
+    }
+};
+} // namespace
+
 extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_table* sheet, char* out) {
+    return replace_variables(dialog, flag, text, sheet, out, true);
+}
+
+namespace {
+int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet, char* out, bool consume) {
     if (text == nullptr || out == nullptr) return -1;
     std::vector<std::string> names, values;
     if (flag == 0) {
@@ -326,12 +366,14 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
             values.emplace_back(v.list[i]);
         }
     } else {
-        ortz::standin::dim_list_pairs(dialog, names, values);
+        zb_ask_dim(dialog, names, values);
     }
     names.insert(names.end(), g_cascade.interpart_names.begin(), g_cascade.interpart_names.end());
     values.insert(values.end(), g_cascade.interpart_values.begin(), g_cascade.interpart_values.end());
-    g_cascade.interpart_names.clear();
-    g_cascade.interpart_values.clear();
+    if (consume) {
+        g_cascade.interpart_names.clear();
+        g_cascade.interpart_values.clear();
+    }
 
     StrList tokens;
     int count = zb_ask_var_in_str(text, &tokens.list);
@@ -356,8 +398,8 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
             tag_t exp = NULL_TAG;
             double v = 0;
             tag_t work = CONTEXT_ask_work_part();
-            if (work != NULL_TAG && QX_EXP_ask_tag_of_name(work, name.c_str(), &exp) == 0 && exp != NULL_TAG &&
-                QX_EXP_ask_value(exp, &v) == 0) {
+            if (work != NULL_TAG && QX_EXP_ask_tag_of_name(work, name.c_str(), &exp) == 0 &&
+                exp != NULL_TAG && QX_EXP_ask_value(exp, &v) == 0) {
                 value = format_g(v);
                 found = true;
             }
@@ -366,7 +408,8 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
             message("Variable cannot be replaced");
             return -1;
         }
-        for (std::size_t at = working.find(token); at != std::string::npos; at = working.find(token, at + value.size()))
+        for (std::size_t at = working.find(token); at != std::string::npos;
+             at = working.find(token, at + value.size()))
             working.replace(at, token.size(), value);
     }
     // A cut expression would evaluate to another number: refuse instead.
@@ -374,15 +417,18 @@ extern "C" int kq_replace_var_01(int dialog, int flag, const char* text, sheet_t
     ortz::copy_text(out, KQ_RANGE_TEXT_SIZE, working);
     return 0;
 }
+} // namespace
 
-extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sheet_table* sheet, double* minimum,
-                                   double* default_value, double* maximum, double* step) {
+extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sheet_table* sheet,
+                                   double* minimum, double* default_value, double* maximum, double* step) {
     double dummy[4];
     if (minimum == nullptr) minimum = &dummy[0];
     if (default_value == nullptr) default_value = &dummy[1];
     if (maximum == nullptr) maximum = &dummy[2];
     if (step == nullptr) step = &dummy[3];
     *minimum = *default_value = *maximum = *step = 0.0;
+    // Inter-part values serve every part of this one range, then they are gone.
+    InterpartUse interpart;
     if (text_in == nullptr) return -1;
     std::string text = text_in;
     if (!text.empty() && text.back() == '*') text.pop_back();
@@ -412,7 +458,7 @@ extern "C" int kq_range_sperate_01(int dialog, const char* text_in, int flag, sh
     std::size_t used = parts.size() > 3 ? 3 : parts.size();
     for (std::size_t i = 0; i < used; ++i) {
         char replaced[KQ_RANGE_TEXT_SIZE] = "";
-        if (kq_replace_var_01(dialog, flag, parts[i].c_str(), sheet, replaced) < 0) return -1;
+        if (replace_variables(dialog, flag, parts[i].c_str(), sheet, replaced, false) < 0) return -1;
         if (!evaluate(replaced, values[i])) return -1;
         if (i == 0) *minimum = *default_value = values[0];
         if (used == 3 && i == 1) *default_value = values[1];
@@ -432,8 +478,8 @@ extern "C" int kq_scale_precision(double step) {
     return 12;
 }
 
-extern "C" int kq_scale_setting(int dialog, int n, const char* label, double value, double minimum, double maximum,
-                                double step) {
+extern "C" int kq_scale_setting(int dialog, int n, const char* label, double value, double minimum,
+                                double maximum, double step) {
     std::string scale = item("SCALE_%d", n);
     if (label != nullptr) {
         std::string label_id = item("SCALEL_%d", n);
@@ -462,7 +508,8 @@ extern "C" int kq_refresh_range(int dialog, sheet_table* sheet, int first_slot) 
         const ortz::ScaleSlot* s = ortz::main_scale_slot(slot);
         std::string label = s->label, range = s->range;
         double minimum = 0, def = 0, maximum = 0, step = 0;
-        if (kq_range_sperate_01(dialog, range.c_str(), 0, sheet, &minimum, &def, &maximum, &step) != 0) return -1;
+        if (kq_range_sperate_01(dialog, range.c_str(), 0, sheet, &minimum, &def, &maximum, &step) != 0)
+            return -1;
         double cached = ortz::main_scale_slot(slot)->value;
         double value = cached >= minimum && cached <= maximum ? cached : def;
         kq_scale_setting(dialog, slot, label.c_str(), value, minimum, maximum, step);
@@ -480,7 +527,8 @@ extern "C" int kq_refresh_extra_range(int dialog, sheet_table* sheet, int scale_
         if (s == nullptr) break;
         std::string label = s->label, range = s->range;
         double minimum = 0, def = 0, maximum = 0, step = 0;
-        if (kq_range_sperate_01(dialog, range.c_str(), 1, sheet, &minimum, &def, &maximum, &step) != 0) return -1;
+        if (kq_range_sperate_01(dialog, range.c_str(), 1, sheet, &minimum, &def, &maximum, &step) != 0)
+            return -1;
         double cached = ortz::extra_scale_slot(slot)->value;
         double value = cached >= minimum && cached <= maximum ? cached : def;
         kq_scale_setting(dialog, main_count + slot, label.c_str(), value, minimum, maximum, step);
@@ -536,7 +584,9 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
 
 } // namespace
 
-extern "C" int kq_scale_round_draged(int dialog, const char* item) { return snap_scale(dialog, item, SnapCase::dragged); }
+extern "C" int kq_scale_round_draged(int dialog, const char* item) {
+    return snap_scale(dialog, item, SnapCase::dragged);
+}
 
 extern "C" int kq_scale_round_changed(int dialog, const char* item) {
     return snap_scale(dialog, item, SnapCase::changed);
@@ -548,7 +598,8 @@ extern "C" int zb_hide_label(int dialog) {
     for (int n = ZB_OPTION_MAX - 1; n >= 0; --n) {
         show_pair(dialog, item("OPT_%d", n), item("OPTL_%d", n), ortz::item_map_name(0, n)[0] != '\0');
         if (n < ZB_SCALE_MAX)
-            show_pair(dialog, item("SCALE_%d", n), item("SCALEL_%d", n), ortz::item_map_name(1, n)[0] != '\0');
+            show_pair(dialog, item("SCALE_%d", n), item("SCALEL_%d", n),
+                      ortz::item_map_name(1, n)[0] != '\0');
     }
     return 0;
 }
@@ -556,7 +607,8 @@ extern "C" int zb_hide_label(int dialog) {
 extern "C" int zb_show_extra_opt_label(int dialog) {
     int first = kq_ask_OPT_main_count();
     int last = first + kq_ask_OPT_extra_count();
-    for (int n = first; n < last && n < ZB_OPTION_MAX; ++n) show_pair(dialog, item("OPT_%d", n), item("OPTL_%d", n), true);
+    for (int n = first; n < last && n < ZB_OPTION_MAX; ++n)
+        show_pair(dialog, item("OPT_%d", n), item("OPTL_%d", n), true);
     return 0;
 }
 
@@ -606,7 +658,8 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
             return -1;
         }
         int type = sheet_field_type(value.c_str());
-        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST) {
+        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
+            type == SHEET_TYPE_FORMULA_LIST) {
             int n = zb_ask_label_id(0, field.c_str());
             if (n >= 0) {
                 char text[kItemTextSize] = "";
@@ -629,28 +682,6 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
 // ---- Inter-part sheets ----
 
 namespace {
-
-// Stand-in for picking the element of a number list that meets a condition ("D>=12"): the
-// first element for ">=", ">" and "==", the last for the other operators; the last element when
-// none meets it. Values that are no number list, and conditions on other names, stay unchanged.
-void enum_value_standin(const std::string& name, std::string& value, const std::string& condition) {
-    if (sheet_field_type(value.c_str()) != SHEET_TYPE_NUMBER_LIST) return;
-    char left[kItemTextSize] = "", right[kItemTextSize] = "";
-    int code = sheet_cond_split(condition.c_str(), left, sizeof left, right, sizeof right);
-    if (code < 0 || name != left) return;
-    StrList elements;
-    zb_decompose_str_2(value.c_str(), ",", &elements.list);
-    std::string picked;
-    bool found = false;
-    for (int i = 0; i < elements.count(); ++i) {
-        if (sheet_value_compare(elements.list[i], code, right) != 0) continue;
-        picked = elements.list[i];
-        found = true;
-        if (code <= SHEET_OP_EQ) break;
-    }
-    if (!found && elements.count() > 0) picked = elements.list[elements.count() - 1];
-    value = picked;
-}
 
 // Splits a condition cell into field, operator (of "=", ">", "<") and operand.
 bool split_condition(const std::string& cell, std::string& field, std::string& op, std::string& operand) {
@@ -719,7 +750,8 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
         }
         if (sheet_search_record(&other, condition.c_str(), nullptr, nullptr) <= 0) {
             char text[600];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find record %s \nfor <*.prt>"), condition.c_str());
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find record %s \nfor <*.prt>"),
+                          condition.c_str());
             uc1601(text, 1);
             sheet_release_memo(&other);
             continue;
@@ -727,7 +759,8 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
         for (const std::string& field : field_names(&other)) {
             std::string value;
             if (field.empty() || !field_value(&other, field, value)) continue;
-            for (const std::string& term : terms) enum_value_standin(field, value, term);
+            for (const std::string& term : terms)
+                zb_get_enum_val(field, value, term);
             g_cascade.interpart_names.push_back(field);
             g_cascade.interpart_values.push_back(value);
         }

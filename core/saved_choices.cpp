@@ -1,7 +1,6 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
 #include "ortzcomint/std_saved_choices.h"
 
-#include "dim_list_standin.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
@@ -23,9 +22,9 @@
 
 namespace {
 
-constexpr std::size_t kRecordMax = 1023;     // record buffers (1023 characters)
-constexpr std::size_t kListRecordMax = 255;  // string-list form (256-byte buffers)
-constexpr std::size_t kAttrRecordMax = 132;  // main records written as attributes
+constexpr std::size_t kRecordMax = 1023;    // record buffers (1023 characters)
+constexpr std::size_t kListRecordMax = 255; // string-list form (256-byte buffers)
+constexpr std::size_t kAttrRecordMax = 132; // main records written as attributes
 constexpr std::size_t kSelectionMax = 256;
 constexpr std::size_t kItemTextSize = 133;
 const char* const kInitial = "ZB_STD_CACHE_INITIAL";
@@ -51,7 +50,9 @@ std::string item(const char* format, int n) {
     return buf;
 }
 
-std::string cut_at_bracket(std::string text) { return text.substr(0, text.find('(')); }
+std::string cut_at_bracket(std::string text) {
+    return text.substr(0, text.find('('));
+}
 
 // ---- Writing ----
 
@@ -69,14 +70,16 @@ bool item_visible(int dialog, const std::string& id) {
 std::string option_text(int dialog, int n) {
     std::string id = item("OPT_%d", n);
     char text[kItemTextSize] = "";
-    if (!item_visible(dialog, id) || zb_ask_option_string(dialog, id.c_str(), text) != 0 || text[0] == '\0') return " ";
+    if (!item_visible(dialog, id) || zb_ask_option_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
+        return " ";
     return text;
 }
 
 std::string scale_text(int dialog, int n) {
     std::string id = item("SCALE_%d", n);
     char text[kItemTextSize] = "";
-    if (!item_visible(dialog, id) || zb_ask_scale_string(dialog, id.c_str(), text) != 0 || text[0] == '\0') return " ";
+    if (!item_visible(dialog, id) || zb_ask_scale_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
+        return " ";
     return text;
 }
 
@@ -88,7 +91,9 @@ std::string selected_cut(int dialog, const char* id) {
     return text[0] == '\0' ? std::string(" ") : std::string(text);
 }
 
-std::string or_blank(const char* text) { return text == nullptr || text[0] == '\0' ? " " : text; }
+std::string or_blank(const char* text) {
+    return text == nullptr || text[0] == '\0' ? " " : text;
+}
 
 // Tokens joined with a "*" after each; a record never grows past `limit` characters: tokens
 // that would not fit are left out whole.
@@ -138,6 +143,19 @@ void write_attr(tag_t part, const char* title, const std::string& record) {
     QX_ATTR_assign_string(part, title, record.c_str());
 }
 
+// The LIST_DIM rows as they stand (markers kept); false when the list cannot be read.
+bool read_dim_rows(int dialog, std::vector<std::string>& rows) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "LIST_DIM";
+    v.item_attr = QX_STYLER_SUBITEM_VALUES;
+    v.subitem_index = -1;
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
+    if (v.value_type == QX_STYLER_STRINGS_VALUE)
+        for (int i = 0; i < v.count; ++i) rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    QX_STYLER_free_value(&v);
+    return true;
+}
+
 // ---- Reading ----
 
 // Reads a string attribute (at most 1023 characters); false when the object has none.
@@ -177,10 +195,13 @@ template <std::size_t N> void fill_table(Text (&table)[N], const std::string& re
 }
 
 template <std::size_t N> void clear_table(Text (&table)[N]) {
-    for (Text& t : table) t[0] = '\0';
+    for (Text& t : table)
+        t[0] = '\0';
 }
 
-void clear_saved() { g_saved = SavedChoices{}; }
+void clear_saved() {
+    g_saved = SavedChoices{};
+}
 
 // The records after the main option pair, in reading order.
 struct TitleTable {
@@ -261,11 +282,16 @@ std::string saved_choice(int group, int slot, bool value) {
     int size = group == 0 || group == 2 ? ZB_OPTION_MAX : ZB_SCALE_MAX;
     if (slot < 0 || slot >= size) return "";
     switch (group) {
-    case 0: return value ? g_saved.option_values[slot] : g_saved.option_labels[slot];
-    case 1: return value ? g_saved.scale_values[slot] : g_saved.scale_labels[slot];
-    case 2: return value ? g_saved.extra_option_values[slot] : g_saved.extra_option_labels[slot];
-    case 3: return value ? g_saved.extra_scale_values[slot] : g_saved.extra_scale_labels[slot];
-    default: return "";
+    case 0:
+        return value ? g_saved.option_values[slot] : g_saved.option_labels[slot];
+    case 1:
+        return value ? g_saved.scale_values[slot] : g_saved.scale_labels[slot];
+    case 2:
+        return value ? g_saved.extra_option_values[slot] : g_saved.extra_option_labels[slot];
+    case 3:
+        return value ? g_saved.extra_scale_values[slot] : g_saved.extra_scale_labels[slot];
+    default:
+        return "";
     }
 }
 } // namespace ortz
@@ -303,8 +329,10 @@ extern "C" int zb_save_option_string_list(int dialog, char*** list) {
         const char* value_title;
         std::string labels, values;
     } groups[] = {
-        {"ZB_STD_OPT_LAB", "ZB_STD_OPT_DIM", join(r.option_labels, kListRecordMax), join(r.option_values, kListRecordMax)},
-        {"ZB_STD_SCALE_LAB", "ZB_STD_SCALE_DIM", join(r.scale_labels, kAttrRecordMax), join(r.scale_values, kAttrRecordMax)},
+        {"ZB_STD_OPT_LAB", "ZB_STD_OPT_DIM", join(r.option_labels, kListRecordMax),
+         join(r.option_values, kListRecordMax)},
+        {"ZB_STD_SCALE_LAB", "ZB_STD_SCALE_DIM", join(r.scale_labels, kAttrRecordMax),
+         join(r.scale_values, kAttrRecordMax)},
         {"ZB_STD_OPT_EXTRA_LAB", "ZB_STD_OPT_EXTRA_DIM", join(r.extra_option_labels, kListRecordMax),
          join(r.extra_option_values, kListRecordMax)},
         {"ZB_STD_SCALE_EXTRA_LAB", "ZB_STD_SCALE_EXTRA_DIM", join(r.extra_scale_labels, kListRecordMax),
@@ -339,10 +367,11 @@ extern "C" int zb_save_standard_ui(int dialog, tag_t object) {
     // The stored rows are replaced only once the new rows are in hand.
     std::vector<std::string> rows;
     tag_t udo = ZB_UDO_ask_udo_tag(object, 2);
-    if (udo != NULL_TAG && ortz::standin::dim_list_read(dialog, rows)) {
+    if (udo != NULL_TAG && read_dim_rows(dialog, rows)) {
         UDOBJ_remove_all_strings(udo);
         std::vector<const char*> texts;
-        for (const std::string& row : rows) texts.push_back(row.c_str());
+        for (const std::string& row : rows)
+            texts.push_back(row.c_str());
         if (!texts.empty()) UDOBJ_add_strings(udo, static_cast<int>(texts.size()), texts.data());
     }
     return 0;
@@ -397,7 +426,8 @@ extern "C" int zb_set_pierce_insert_option_cache(int option_count, char** option
 extern "C" int zb_fill_all_cache(void) {
     zb_init_main_cache();
     int options = 0;
-    while (options < ZB_OPTION_MAX && g_saved.option_labels[options][0] && g_saved.option_values[options][0]) {
+    while (options < ZB_OPTION_MAX && g_saved.option_labels[options][0] &&
+           g_saved.option_values[options][0]) {
         zb_put_main_opt_label_list(options, g_saved.option_labels[options], g_saved.option_values[options]);
         ++options;
     }
@@ -410,7 +440,8 @@ extern "C" int zb_fill_all_cache(void) {
 
     int slot = 0;
     char label[ZB_CACHE_TEXT_SIZE];
-    for (int i = 0; i < options; ++i, ++slot) ortz::set_main_para_slot(slot, g_saved.option_labels[i], g_saved.option_values[i]);
+    for (int i = 0; i < options; ++i, ++slot)
+        ortz::set_main_para_slot(slot, g_saved.option_labels[i], g_saved.option_values[i]);
     for (int i = 0; i < scales && slot < ZB_MAIN_PARA_MAX; ++i, ++slot) {
         kq_get_SCALE_main_lab(i, label);
         double v = 0;
@@ -461,8 +492,10 @@ void read_part_records(const char* file_name) {
         std::string record;
         if (read_record(part, "ZB_STD_DIM", record)) {
             std::vector<std::string> tokens = tokens_of(record);
-            std::string* targets[] = {&g_selection.catalog, &g_selection.classification, &g_selection.part_list};
-            for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i) *targets[i] = cut_at_bracket(tokens[i]);
+            std::string* targets[] = {&g_selection.catalog, &g_selection.classification,
+                                      &g_selection.part_list};
+            for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i)
+                *targets[i] = cut_at_bracket(tokens[i]).substr(0, kSelectionMax);
         }
     }
     if (display != NULL_TAG && QX_PART_ask_display_part() != display) PART_set_displayed_part(display);

@@ -73,7 +73,8 @@ int kq_ask_OPT_extra_count(void);
 
 /* ---- Extra scale cache ---- */
 /* Replaces numbers and range text of a cached name, else appends; -1 when the cache is full. */
-int zb_put_scale_cache(const char* name, double value, double step, double minimum, double maximum, const char* range);
+int zb_put_scale_cache(const char* name, double value, double step, double minimum, double maximum,
+                       const char* range);
 /* *value = 0 first; the name's slot and its value, else -1. */
 int zb_get_scale_cache(const char* name, double* value);
 int kq_set_SCALE_extra_count(int count);

@@ -40,8 +40,8 @@ int zb_ask_standard_cache(const char* part_file, const char* item, char** choice
    were read, -1 at the first missing one (what was read stays). */
 int zb_set_standard_option_cache(tag_t part);
 int zb_set_concept_option_cache(tag_t object);
-int zb_set_pierce_insert_option_cache(int option_count, char** option_labels, char** option_values, int scale_count,
-                                      char** scale_labels, char** scale_values);
+int zb_set_pierce_insert_option_cache(int option_count, char** option_labels, char** option_values,
+                                      int scale_count, char** scale_labels, char** scale_values);
 /* Copies the saved-choice tables into the live caches. 0. */
 int zb_fill_all_cache(void);
 /* Position in the choices of the value saved for option slot n when its saved label is the

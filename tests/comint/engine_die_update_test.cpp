@@ -217,3 +217,41 @@ TEST_F(DieUpdate, ExpressionSection) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped die set: a data part and a variable part under the die's top part.
+class ShippedDieSet : public EngineFixture {};
+
+TEST_F(ShippedDieSet, ExpressionsAcrossTheDieParts) {
+    set_app(2);
+    const std::filesystem::path source = ORTZ_SOURCE_DIR "/data/stamvex/templates/die_set";
+    for (const char* f : {"die_top.prt", "die_db.prt", "die_var.prt"}) std::filesystem::copy_file(source / f, dir / f);
+    tag_t top = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("die_top.prt").c_str(), &top, &status), 0);
+    tag_t db = SVX_ask_attr_part_01("SVX_DB");
+    tag_t var = SVX_ask_attr_part_01("SVX_VAR");
+    ASSERT_NE(db, NULL_TAG);
+    ASSERT_NE(var, NULL_TAG);
+    std::vector<std::string> names{"GAP", "<SVX_DB>::PUNCH_THK", "<SVX_DB>::PLATE_THK", "<SVX_VAR>::STRIP_THK"};
+    std::vector<std::string> values{"2", "<SVX_VAR>::DIE_CLEARANCE*500", "35", "1.5"};
+    EXPECT_EQ(zb_update_expression_include_interpart(names, values), 0);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    double v = 0;
+    tag_t e = NULL_TAG;
+    QX_EXP_ask_tag_of_name(top, "GAP", &e);
+    ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 2);
+    QX_EXP_ask_tag_of_name(db, "PUNCH_THK", &e);
+    ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 25);
+    QX_EXP_ask_tag_of_name(db, "PLATE_THK", &e);
+    ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 35);
+    QX_EXP_ask_tag_of_name(var, "STRIP_THK", &e);
+    ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 1.5);
+}
+
+} // namespace

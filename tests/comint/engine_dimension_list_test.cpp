@@ -2,16 +2,14 @@
 // and the rows tied to extra sheets.
 #include "engine_assembly_fixture.h"
 
-#include "../../core/dimension_list_links.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/scripted_user.h"
 
 namespace {
-
-namespace links = ortz::dimlist_standin;
 
 constexpr const char* kItems = R"({"id": "LIST_DIM", "kind": "single_list"},
     {"id": "DIM_LAB", "kind": "label"}, {"id": "DIM_CHANGE", "kind": "text"}, {"id": "DIM_VALUE", "kind": "text"},
@@ -26,14 +24,14 @@ class DimList : public AssemblyFixture {
 protected:
     void SetUp() override {
         AssemblyFixture::SetUp();
-        links::reset();
+        ortz::reset_option_caches();
         ASSERT_EQ(ASSY_set_work_part(mm_part), 0);
         ASSERT_EQ(zb_lock_exp(mm_part, "LEN"), 0);
         kq_set_std_occ_save(occurrence_of(mm_part));
     }
     void TearDown() override {
         kq_set_std_occ_save(NULL_TAG);
-        links::reset();
+        ortz::reset_option_caches();
         AssemblyFixture::TearDown();
     }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
@@ -47,8 +45,8 @@ protected:
 };
 
 TEST_F(DimList, FillAndSelect) {
-    links::set_scale_main_label(0, "LEN");
-    links::set_option_label(0, "D");
+    zb_put_main_scale_label_list(0, "LEN", "0~500", 1, 1, 0, 500);
+    zb_put_main_opt_label_list(0, "D", "A");
     in_dialog([&](int d, qx::DialogView& view) {
         put(d, {"#H", "D", "LEN", "IMG", "GONE", "*K"}, {"5", "10", "100", "a.bmp", "Hide=3", "1"});
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 10", "*LEN = 100", "*K = 1"}));
@@ -89,9 +87,9 @@ TEST_F(DimList, FillAndSelect) {
 }
 
 TEST_F(DimList, CommitAnEdit) {
-    links::set_scale_main_label(0, "D");
-    links::set_main_para_name(0, "W");
-    links::set_main_para_name(1, "D");
+    zb_put_main_scale_label_list(0, "D", "0~500", 1, 1, 0, 500);
+    zb_put_main_para("W", "1");
+    zb_put_main_para("D", "10");
     in_dialog([&](int d, qx::DialogView& view) {
         put(d, {"D", "E"}, {"10", "1"});
         ASSERT_EQ(zb_select_dim(d), 0);
@@ -103,13 +101,15 @@ TEST_F(DimList, CommitAnEdit) {
         EXPECT_EQ(zb_change_dim(d), 0);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12.5", "E = 1"}));
         EXPECT_DOUBLE_EQ(view.real("SCALE_0"), 12.5);
-        EXPECT_EQ(links::main_para_value(1), "12.5");
+        double para = 0;
+        EXPECT_EQ(zb_get_main_para_scale("D", &para), 0);
+        EXPECT_DOUBLE_EQ(para, 12.5);
 
         // Not a main parameter: the row still changes, the empty slot answers -1.
         ASSERT_EQ(zb_change_dim2(d, "E", "2"), 0);
         EXPECT_EQ(zb_change_dim(d), -1);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12.5", "E = 2"}));
-        for (int i = 2; i < 50; ++i) links::set_main_para_name(i, std::string(1, 'P').append(std::to_string(i)));
+        for (int i = 2; i < 50; ++i) zb_put_main_para(std::string(1, 'P').append(std::to_string(i)).c_str(), "0");
         EXPECT_EQ(zb_change_dim(d), 0);  // a full table without the name
     });
 }
@@ -168,8 +168,7 @@ TEST_F(DimList, RowsTiedToExtraSheets) {
         EXPECT_EQ(zb_del_extra_dim_list(d, &t, "TYPE=x"), 0);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"X = 1", "Y = 2"}));
 
-        const std::string labels[] = {"Y", ""};
-        links::set_extra_scale_labels(labels, 2);
+        zb_put_scale_cache("Y", 1, 1, 0, 10, "0~10");
         put(d, {"X", "Y", "Y"}, {"1", "2", "3"});
         EXPECT_EQ(zb_del_extra_data_dim_list(d), 0);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"X = 1"}));

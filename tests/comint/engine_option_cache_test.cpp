@@ -64,10 +64,10 @@ TEST_F(OptionCache, MainOptionAndItemMapPutSequences) {
         const char* name;
         int expect_slot, expect_count;
     } steps[] = {
-        {-1, "A", 0, 1}, {-1, "B", 1, 2}, {-1, "C", 2, 3}, // first free slot each time
-        {1, "B2", 1, 2},                                   // a lower slot clears the later ones
-        {-1, "D", 2, 3},
-        {ZB_OPTION_MAX, "X", ZB_OPTION_MAX, ZB_OPTION_MAX}, // past the table: nothing stored
+        {-1, "A", 0, 1}, {-1, "B", 1, 2},
+        {-1, "C", 2, 3}, // first free slot each time
+        {1, "B2", 1, 2}, // a lower slot clears the later ones
+        {-1, "D", 2, 3}, {ZB_OPTION_MAX, "X", ZB_OPTION_MAX, ZB_OPTION_MAX}, // past the table: nothing stored
     };
     for (const Step& s : steps) {
         EXPECT_EQ(zb_put_main_opt_label_list(s.slot, s.name, "v"), s.expect_slot) << s.name;
@@ -87,7 +87,8 @@ TEST_F(OptionCache, MainOptionAndItemMapPutSequences) {
     EXPECT_EQ(zb_ask_label_id(1, "D"), -1);
     EXPECT_EQ(zb_put_label_list(0, 0, "TYPE"), 0);
     EXPECT_EQ(zb_ask_label_id(0, "D"), -1);
-    for (int i = 0; i < ZB_SCALE_MAX; ++i) zb_put_label_list(1, i, numbered("S", i).c_str());
+    for (int i = 0; i < ZB_SCALE_MAX; ++i)
+        zb_put_label_list(1, i, numbered("S", i).c_str());
     EXPECT_EQ(zb_put_label_list(1, -1, "MORE"), ZB_SCALE_MAX);
     EXPECT_EQ(zb_ask_label_id(1, "MORE"), -1);
     EXPECT_EQ(zb_init_opt_lab(), 0);
@@ -116,7 +117,8 @@ TEST_F(OptionCache, MainParameterTable) {
     EXPECT_EQ(v, 0.0);
 
     // Fill the table: an existing name is still replaced, a 51st is refused with a message.
-    for (int i = 3; i < ZB_MAIN_PARA_MAX; ++i) ASSERT_EQ(zb_put_main_para(numbered("P", i).c_str(), "1"), 0);
+    for (int i = 3; i < ZB_MAIN_PARA_MAX; ++i)
+        ASSERT_EQ(zb_put_main_para(numbered("P", i).c_str(), "1"), 0);
     EXPECT_EQ(zb_put_main_para("D", "M8"), 0);
     EXPECT_EQ(zb_get_main_para_opt("D", kChoices, &index), 0);
     EXPECT_EQ(index, 2);
@@ -147,7 +149,8 @@ TEST_F(OptionCache, ExtraCachesAppendOrReplaceAndStayInside) {
     EXPECT_EQ(slot, 0);
     EXPECT_EQ(zb_get_option_cache("TIP", kChoices, &slot), -1); // cached value not offered
     EXPECT_EQ(slot, 1);
-    for (int i = 2; i < ZB_OPTION_MAX; ++i) ASSERT_EQ(zb_put_option_cache(numbered("O", i).c_str(), "x"), 0);
+    for (int i = 2; i < ZB_OPTION_MAX; ++i)
+        ASSERT_EQ(zb_put_option_cache(numbered("O", i).c_str(), "x"), 0);
     EXPECT_EQ(zb_put_option_cache("SIXTEENTH", "x"), -1);
     EXPECT_EQ(kq_ask_OPT_extra_count(), ZB_OPTION_MAX);
 
@@ -161,7 +164,8 @@ TEST_F(OptionCache, ExtraCachesAppendOrReplaceAndStayInside) {
     EXPECT_EQ(zb_get_scale_cache("W", &v), 0);
     EXPECT_EQ(v, 7.0);
     EXPECT_STREQ(ortz::extra_scale_slot(0)->range, "1~11+2");
-    for (int i = 2; i < ZB_SCALE_MAX; ++i) zb_put_scale_cache(numbered("S", i).c_str(), 1, 1, 1, 2, "1~2");
+    for (int i = 2; i < ZB_SCALE_MAX; ++i)
+        zb_put_scale_cache(numbered("S", i).c_str(), 1, 1, 1, 2, "1~2");
     EXPECT_EQ(zb_put_scale_cache("ELEVENTH", 1, 1, 1, 2, "1~2"), -1);
 
     // Clearing the extra scales keeps the extra options; clearing all extra empties both.

@@ -35,13 +35,15 @@ std::string items(bool with_list = true) {
       {"id": "SCALE_0", "kind": "scale_real", "min": 0, "max": 100, "step": 0.5, "value": 12.5},
       {"id": "SCALE_1", "kind": "scale_real", "min": 0, "max": 100, "step": 1, "value": 3},
       {"id": "SCALE_2", "kind": "scale_real", "min": 0, "max": 100, "step": 1, "value": 7})J";
-    if (with_list) json += R"J(, {"id": "LIST_DIM", "kind": "single_list", "entries": ["LEN = 12.5", "*D = 6"]})J";
+    if (with_list)
+        json += R"J(, {"id": "LIST_DIM", "kind": "single_list", "entries": ["LEN = 12.5", "*D = 6"]})J";
     return json;
 }
 
 std::string attr(tag_t object, const char* title) {
     QX_ATTR_value_t v{};
-    if (QX_ATTR_read_value(object, title, QX_ATTR_string, &v) != 0 || v.type != QX_ATTR_string) return "<none>";
+    if (QX_ATTR_read_value(object, title, QX_ATTR_string, &v) != 0 || v.type != QX_ATTR_string)
+        return "<none>";
     std::string s = v.string ? v.string : "";
     QX_free(v.string);
     return s;
@@ -53,7 +55,8 @@ std::vector<std::string> udo_strings(tag_t part, int index) {
     if (udo == NULL_TAG) return out;
     QX_UDOBJ_all_data_t data{};
     if (UDOBJ_ask_udo_data(udo, &data) != 0) return out;
-    for (int i = 0; i < data.num_strings; ++i) out.emplace_back(data.strings[i]);
+    for (int i = 0; i < data.num_strings; ++i)
+        out.emplace_back(data.strings[i]);
     UDOBJ_free_udo_data(&data);
     return out;
 }
@@ -96,10 +99,12 @@ TEST_F(SavedChoices, RoundTripInMillimetreAndInch) {
         ASSERT_EQ(ASSY_set_work_part(top), 0);
         ASSERT_EQ(PART_set_displayed_part(top), 0);
         ASSERT_EQ(ZB_UDO_add_string(screw, 2, -1, "OLD = 1"), 0);
-        ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
-            fill_caches();
-            EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
-        }), 0);
+        ASSERT_EQ(run_in_dialog(dir, items(),
+                                [&](int d) {
+                                    fill_caches();
+                                    EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
+                                }),
+                  0);
         EXPECT_EQ(CONTEXT_ask_work_part(), top);
         EXPECT_EQ(QX_PART_ask_display_part(), top);
         EXPECT_EQ(attr(top, "ZB_STD_DIM"), "<none>");
@@ -169,11 +174,14 @@ TEST_F(SavedChoices, LongOptionRecordsGoToTheIndexTenObject) {
     tag_t screw = make("screw.prt");
     std::string f1(50, 'P'), f2(50, 'Q'), f3(50, 'R');
     std::vector<std::string> scales;
-    for (int i = 0; i < 5; ++i) scales.push_back(std::string(39, static_cast<char>('a' + i)));
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
-        fill_caches({f1, f2, f3}, scales);
-        EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
-    }), 0);
+    for (int i = 0; i < 5; ++i)
+        scales.push_back(std::string(39, static_cast<char>('a' + i)));
+    ASSERT_EQ(run_in_dialog(dir, items(),
+                            [&](int d) {
+                                fill_caches({f1, f2, f3}, scales);
+                                EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
+                            }),
+              0);
     EXPECT_EQ(attr(screw, "ZB_STD_OPT_LAB"), "<none>");
     EXPECT_EQ(attr(screw, "ZB_STD_OPT_DIM"), "<none>");
     std::vector<std::string> udo = udo_strings(screw, 10);
@@ -191,10 +199,12 @@ TEST_F(SavedChoices, LongOptionRecordsGoToTheIndexTenObject) {
     // A later short save writes the attributes and empties the object's strings, so the old
     // long records no longer win when read.
     ortz::reset_option_caches();
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
-        fill_caches();
-        EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
-    }), 0);
+    ASSERT_EQ(run_in_dialog(dir, items(),
+                            [&](int d) {
+                                fill_caches();
+                                EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
+                            }),
+              0);
     ASSERT_EQ(zb_set_standard_option_cache(screw), 0);
     EXPECT_EQ(ortz::saved_choice(0, 1, false), "D");
 }
@@ -203,11 +213,11 @@ TEST_F(SavedChoices, ReadingTokensAndMissingRecords) {
     tag_t part = make("screw.prt");
     std::string long_token(80, 'L');
     QX_ATTR_assign_string(part, "ZB_STD_OPT_DIM", "A*B*C*");
-    QX_ATTR_assign_string(part, "ZB_STD_OPT_LAB", "X**Y*");   // the empty piece does not count
+    QX_ATTR_assign_string(part, "ZB_STD_OPT_LAB", "X**Y*"); // the empty piece does not count
     QX_ATTR_assign_string(part, "ZB_STD_SCALE_DIM", ("1.5*" + long_token + "*2.5*").c_str());
     QX_ATTR_assign_string(part, "ZB_STD_SCALE_LAB", "S1*S2*S3*");
     EXPECT_EQ(zb_set_standard_option_cache(part), -1); // no extra records
-    EXPECT_EQ(ortz::saved_choice(1, 1, true), "");      // too long: empty, but counted
+    EXPECT_EQ(ortz::saved_choice(1, 1, true), "");     // too long: empty, but counted
     EXPECT_EQ(ortz::saved_choice(1, 2, true), "2.5");
     ASSERT_EQ(zb_fill_all_cache(), 0);
     EXPECT_EQ(kq_ask_OPT_main_count(), 2); // X with A, Y with B
@@ -238,22 +248,24 @@ TEST_F(SavedChoices, ReadingTokensAndMissingRecords) {
 TEST_F(SavedChoices, FailedListReadKeepsStoredRowsAndStringListForm) {
     tag_t screw = make("screw.prt");
     ASSERT_EQ(ZB_UDO_add_string(screw, 2, -1, "OLD = 1"), 0);
-    ASSERT_EQ(run_in_dialog(dir, items(false), [&](int d) {
-        fill_caches();
-        EXPECT_EQ(zb_save_standard_ui(d, NULL_TAG), -1);
-        EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
-        char** list = nullptr;
-        zb_init_extra_cache();
-        EXPECT_EQ(zb_save_option_string_list(d, &list), 0);
-        ASSERT_EQ(zb_str_list_count(list), 8); // options and scales; no extra group
-        EXPECT_STREQ(list[0], "ZB_STD_OPT_LAB");
-        EXPECT_STREQ(list[1], "TYPE*D*L*");
-        EXPECT_STREQ(list[2], "ZB_STD_OPT_DIM");
-        EXPECT_STREQ(list[3], "A* *C*");
-        EXPECT_STREQ(list[4], "ZB_STD_SCALE_LAB");
-        EXPECT_STREQ(list[7], "12.5*3.0*");
-        zb_free_str_list(&list);
-    }), 0);
+    ASSERT_EQ(run_in_dialog(dir, items(false),
+                            [&](int d) {
+                                fill_caches();
+                                EXPECT_EQ(zb_save_standard_ui(d, NULL_TAG), -1);
+                                EXPECT_EQ(zb_save_standard_ui(d, screw), 0);
+                                char** list = nullptr;
+                                zb_init_extra_cache();
+                                EXPECT_EQ(zb_save_option_string_list(d, &list), 0);
+                                ASSERT_EQ(zb_str_list_count(list), 8); // options and scales; no extra group
+                                EXPECT_STREQ(list[0], "ZB_STD_OPT_LAB");
+                                EXPECT_STREQ(list[1], "TYPE*D*L*");
+                                EXPECT_STREQ(list[2], "ZB_STD_OPT_DIM");
+                                EXPECT_STREQ(list[3], "A* *C*");
+                                EXPECT_STREQ(list[4], "ZB_STD_SCALE_LAB");
+                                EXPECT_STREQ(list[7], "12.5*3.0*");
+                                zb_free_str_list(&list);
+                            }),
+              0);
     EXPECT_EQ(udo_strings(screw, 2), (std::vector<std::string>{"OLD = 1"}));
     EXPECT_EQ(attr(screw, "ZB_STD_OPT_LAB"), "TYPE*D*L*");
 }

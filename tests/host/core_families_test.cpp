@@ -4,6 +4,7 @@
 #include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "core_fixture.h"
@@ -114,9 +115,18 @@ TEST_F(CoreFamilies, EstablishedMemberTakesItsRowAndIsNeverOverwritten) {
     ASSERT_EQ(QX_PART_is_family_template(member, &is_template), 0);
     EXPECT_EQ(is_template, 0);
     // The template is untouched; its objects and the member's keep distinct handles.
+    tag_t member_exp = exp;
     ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "L", &exp), 0);
     ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
     EXPECT_DOUBLE_EQ(value, 10.0);
+    for (tag_t object : {exp, member_exp}) {
+        char* handle = nullptr;
+        ASSERT_EQ(QX_OBJ_ask_handle(object, &handle), 0);
+        tag_t back = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle, &back), 0);
+        EXPECT_EQ(back, object) << handle;
+        QX_free(handle);
+    }
 
     // Established again (loaded or only on disk): the same file, not made anew.
     ASSERT_EQ(QX_ATTR_assign_string(member, "EDITED", "yes"), 0);

@@ -141,7 +141,7 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.want[i], 1e-12) << c.from << "->" << c.to << " [" << i << "]";
     }
     double out[3];
-    EXPECT_EQ(QX_CSYS_map_point(4, origin, 1, out), QX_ERR_bad_argument);
+    EXPECT_EQ(QX_CSYS_map_point(5, origin, 1, out), QX_ERR_bad_argument);
     ASSERT_EQ(QX_CSYS_set_wcs(saved), 0);
     double o[3], m[9];
     ASSERT_EQ(QX_CSYS_ask_wcs_info(o, m), 0);

@@ -1,6 +1,6 @@
 // The geometry seen through the host's assembly: components placed by their instances, faces and
-// edges of component occurrences, face colours, box zones, learned mating conditions, sizes owned
-// as expressions, and drafting's views computed from the solids.
+// edges of component occurrences, face colours, box zones, sizes owned as expressions, and
+// drafting's views computed from the solids.
 #include "geom_fixture.h"
 
 #include "qx/drafting.h"
@@ -124,6 +124,18 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     EXPECT_EQ(type, QX_MODL_CYLINDRICAL_FACE);
     EXPECT_NEAR(r, 5.0, kTol);
     EXPECT_NEAR(std::abs(d[1]), 1.0, kTol);
+    // The prototype face's thread is the occurrence face's.
+    set_work(pin_part);
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = pin_wall;
+    data.num_starts = 1;
+    data.callout = const_cast<char*>("M10");
+    data.length = const_cast<char*>("12");
+    tag_t thread = 0, on_face = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    set_work(part);
+    ASSERT_EQ(QX_MODL_ask_face_thread(wall, &on_face), 0);
+    EXPECT_EQ(on_face, thread);
 
     // The face's body and edges are occurrences through the same component.
     tag_t body = 0;
@@ -144,8 +156,11 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     ASSERT_EQ(QX_MODL_ask_minimum_dist(bottom, plate_top, nullptr, nullptr, &distance, p1, p2), 0);
     EXPECT_NEAR(distance, 15.0, kTol);
 
-    // A face occurrence alone names its component to the positioning constraints.
+    // A face occurrence alone names its component to the positioning constraints; without an
+    // occurrence the fixed side must lie in the assembly, not in the component's own part.
     tag_t mate = 0;
+    EXPECT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, pin_bottom, nullptr, &mate),
+              QX_POSN_ERR_INVALID_ENTITY);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate), QX_POSN_ERR_NO_COMPONENT);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, plate_top, nullptr, &mate), 0);
     int status = 0;
@@ -241,39 +256,6 @@ TEST_F(GeomAssembly, BoxZonesAndTheAssemblyBoxOfARootOccurrence) {
     EXPECT_EQ(QX_MODL_ask_assembly_box_of_occ(plate, centre, extent, axes), QX_MODL_ERR_NO_OBJECT);
 }
 
-TEST_F(GeomAssembly, LearnedMatingConditionsBecomeConstraintsOfTheComponent) {
-    ASSERT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, pin_bottom, nullptr), 0);
-    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, plate_top, nullptr), QX_POSN_ERR_INVALID_ENTITY);
-    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, 99, pin_bottom, nullptr), QX_POSN_ERR_BAD_TYPE);
-    int learned = 0, remembered = 0, converted = 0;
-    ASSERT_EQ(QX_POSN_ask_learned_matings(pin_part, &learned), 0);
-    EXPECT_EQ(learned, 1);
-    ASSERT_EQ(QX_POSN_ask_remembered_constraints(pin_part, &remembered), 0);
-    EXPECT_EQ(remembered, 0);
-    ASSERT_EQ(QX_POSN_convert_learned_matings(pin_part, &converted), 0);
-    EXPECT_EQ(converted, 1);
-    ASSERT_EQ(QX_POSN_ask_learned_matings(pin_part, &learned), 0);
-    ASSERT_EQ(QX_POSN_ask_remembered_constraints(pin_part, &remembered), 0);
-    EXPECT_EQ(learned, 0);
-    EXPECT_EQ(remembered, 1);
-
-    qx::Tag occ = add_component(part, pin_part, shifted(50, 40, 60));
-    int n = 0;
-    tag_t* recalled = nullptr;
-    ASSERT_EQ(QX_POSN_recall_remembered_constraints(occ, &n, &recalled), 0);
-    std::vector<tag_t> list = take(n, recalled);
-    ASSERT_EQ(list.size(), 1u);
-    // Open: listed with the component, not solved.
-    int status = 0;
-    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
-    EXPECT_EQ(status, QX_POSN_NOTHING_TO_SOLVE);
-    EXPECT_EQ(QX_POSN_set_fixed_side(list[0], 0, pin_bottom), QX_POSN_ERR_INVALID_ENTITY); // not the pin's own face
-    ASSERT_EQ(QX_POSN_set_fixed_side(list[0], 0, plate_top), 0);
-    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
-    EXPECT_EQ(status, QX_POSN_SOLVED);
-    expect_box(component_box(occ), {45, 35, 20, 55, 45, 50});
-}
-
 TEST_F(GeomAssembly, SizesAreExpressionsOwnedByTheirFeature) {
     tag_t feature = block(0, 0, 30, "40", "20", "10");
     int n = 0;
@@ -298,11 +280,20 @@ TEST_F(GeomAssembly, SizesAreExpressionsOwnedByTheirFeature) {
     EXPECT_STREQ(texts[0], "x=55");
     QX_free_string_array(n, texts);
 
-    // Edited through the feature, the expression takes the text.
+    // Edited through the feature, the expression takes the text; a text its expression refuses
+    // (a size made of itself) is refused and changes nothing.
     ASSERT_EQ(QX_MODL_edit_feat_exp(feature, "y", "25"), 0);
     ASSERT_EQ(QX_EXP_ask_right_side(exps[1], &rhs), 0);
     EXPECT_STREQ(rhs, "25");
     QX_free(rhs);
+    char* y_name = nullptr;
+    ASSERT_EQ(QX_EXP_ask_name(exps[1], &y_name), 0);
+    std::string itself = std::string(y_name) + "+1";
+    QX_free(y_name);
+    EXPECT_EQ(QX_MODL_edit_feat_exp(feature, "y", itself.c_str()), QX_MODL_ERR_BAD_EXPRESSION);
+    ASSERT_EQ(QX_MODL_ask_feat_exps(feature, &n, &texts), 0);
+    EXPECT_STREQ(texts[1], "y=25");
+    QX_free_string_array(n, texts);
 
     // Deleted with the feature, back with an undo.
     int mark = 0;
@@ -365,23 +356,18 @@ TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
     EXPECT_NE(QX_DRF_create_ordorigin(plate, 0, view, 2, 0, 0, 0, 0, "NONE", &origin), 0);
 }
 
-TEST_F(GeomAssembly, PartFileKeepsOwnedSizesAndLearnedMatings) {
+TEST_F(GeomAssembly, PartFileKeepsTheSizesOwnedAsExpressions) {
     ortz::test::TempDir dir{"geom"};
     std::string file = (dir / "stop.prt").string();
     tag_t stop = 0;
     ASSERT_EQ(QX_PART_new(file.c_str(), 1, &stop), 0);
     set_work(stop);
-    tag_t feature = block(0, 0, 0, "30", "20", "10");
-    tag_t bottom = face_facing(body_of(feature), 0, 0, -1);
-    ASSERT_EQ(QX_POSN_add_learned_mating(stop, QX_POSN_MATE, bottom, nullptr), 0);
+    block(0, 0, 0, "30", "20", "10");
     ASSERT_EQ(QX_PART_save(stop), 0);
     ASSERT_EQ(QX_PART_close(stop, 0), 0);
 
     tag_t again = 0;
     ASSERT_EQ(QX_PART_open(file.c_str(), &again, nullptr), 0);
-    int learned = 0;
-    ASSERT_EQ(QX_POSN_ask_learned_matings(again, &learned), 0);
-    EXPECT_EQ(learned, 1);
     int n = 0;
     tag_t* features = nullptr;
     ASSERT_EQ(QX_MODL_ask_features_of_part(again, &n, &features), 0);

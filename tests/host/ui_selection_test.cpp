@@ -156,7 +156,7 @@ TEST_F(SelectionTest, ClassAndSingleSelectionCalls) {
                                              &response, &count, &objects),
               0);
     EXPECT_EQ(response, QX_UI_OK);
-    ASSERT_EQ(count, 2);   // the component is outside the mask; edges are bodies' type 70
+    ASSERT_EQ(count, 1);   // the component and the edge are outside a mask of bodies (70, 0)
     EXPECT_EQ(objects[0], body);
     QX_free(objects);
     ASSERT_EQ(QX_UI_select_with_class_dialog("again", "Select Objects", 3, body_mask, nullptr, &response, &count, &objects), 0);

@@ -179,6 +179,7 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         {"dialog ok now", "'dialog ok' takes nothing more"},
         {"answer question yes", "usage: answer question N"},
         {"answer position 1 2", "usage: answer position X Y Z ..."},
+        {"answer mating -2 kept", "usage: answer mating N [flag]"},
         {"answer file a.xls response", "'response' needs an integer"},
         {"answer point 1 2 3 colour 4", "unexpected word 'colour'"},
         {"pick view 3", "usage: pick OBJECT... [view V] [at X Y Z] [deselect]"},

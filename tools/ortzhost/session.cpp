@@ -123,7 +123,7 @@ const char* const kDialogUsage =
 const char* const kAnswerUsage =
     "answer question N | choice N | text TEXT [response R] | file PATH [response R] | "
     "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
-    "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N";
+    "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
     "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE";
 
@@ -156,6 +156,8 @@ std::string check_answer(const Line& l) {
     Options3 o;
     if (sub == "question" || sub == "choice" || sub == "response")
         return n == 2 && is_int(l.args[1]) ? "" : "usage: answer " + sub + " N";
+    if (sub == "mating")
+        return (n == 2 || (n == 3 && l.args[2] == "flag")) && is_int(l.args[1]) ? "" : "usage: answer mating N [flag]";
     if (sub == "text" || sub == "file") {
         if (n < 2) return "usage: answer " + sub + " TEXT [response R]";
         return read_options(l.args, 2, o);
@@ -631,6 +633,10 @@ int Session::cmd_answer(const Line& line) {
     if (sub == "question" || sub == "choice" || sub == "response") {
         a.kind = sub == "question" ? qx::Answer::Question : sub == "choice" ? qx::Answer::Choice : qx::Answer::Response;
         parse_int(line.args[1], a.number);
+    } else if (sub == "mating") {
+        a.kind = qx::Answer::Mating;
+        parse_int(line.args[1], a.number);
+        a.flag = line.args.size() == 3;
     } else if (sub == "text" || sub == "file") {
         a.kind = sub == "text" ? qx::Answer::Text : qx::Answer::File;
         a.text = line.args[1];

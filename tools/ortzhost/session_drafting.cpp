@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 namespace ortzhost {
 
 namespace {
@@ -144,8 +146,16 @@ void add_drafting_commands(Session& session) {
             int copied = 0;
             for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
                 if (!e.is_regular_file()) continue;
-                fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-                if (ec) return session.fail(l, "cannot copy " + e.path().string() + ": " + ec.message(), kExitScriptFailed);
+                // Copied beside the target, then renamed over it: a session reading the project
+                // at the same time sees the old file or the new one, never half of one.
+                const fs::path target = to / e.path().filename();
+                const fs::path part = to / (e.path().filename().string() + ".copy" + std::to_string(::getpid()));
+                fs::copy_file(e.path(), part, fs::copy_options::overwrite_existing, ec);
+                if (!ec) fs::rename(part, target, ec);
+                if (ec) {
+                    fs::remove(part, ec);
+                    return session.fail(l, "cannot copy " + e.path().string() + " to " + target.string(), kExitScriptFailed);
+                }
                 ++copied;
             }
             session.out() << "project: " << copied << " files of " << l.args[1] << " copied\n";

@@ -14,6 +14,8 @@ extern "C" {
 #define QX_CSYS_ROOT_COORDS 1      /* absolute coordinates of the displayed part */
 #define QX_CSYS_WORK_COORDS 2      /* coordinates of the work part (through the work occurrence) */
 #define QX_CSYS_ROOT_WCS_COORDS 3  /* coordinates in the WCS */
+#define QX_CSYS_MODEL_COORDS 4     /* absolute coordinates of the model (the displayed part is the
+                                      root here, so the same as 1) */
 
 /* A matrix object in the work part; the rows are made orthonormal (refused when degenerate). */
 int QX_CSYS_create_matrix(const double matrix[9], tag_t* matrix_id);
@@ -34,6 +36,9 @@ int QX_CSYS_ask_wcs_info(double origin[3], double matrix[9]);
 
 /* Maps a point between the coordinate codes above. */
 int QX_CSYS_map_point(int input_csys, const double input[3], int output_csys, double output[3]);
+/* The host's context point adjustment: the same mapping under the name the library calls
+   (e.g. from context 3, the WCS, to context 4, the model). */
+int QX_CSYS_adjust_context_point(int from_context, const double input[3], int to_context, double output[3]);
 
 #ifdef __cplusplus
 }

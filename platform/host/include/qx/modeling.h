@@ -212,7 +212,8 @@ int QX_MODL_create_symb_thread(const QX_MODL_symb_thread_data_t* data, tag_t* fe
 int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* data);
 int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data);
 void QX_MODL_free_symb_thread_data(QX_MODL_symb_thread_data_t* data);
-/* The thread feature on a face (0 when none). */
+/* The thread feature on a face (0 when none); for a face of a component occurrence, the thread on
+   its prototype face. */
 int QX_MODL_ask_face_thread(tag_t face, tag_t* feature);
 
 /* ---- bodies and topology ------------------------------------------------------------------- */

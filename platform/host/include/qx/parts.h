@@ -47,6 +47,11 @@ int QX_PART_close(tag_t part, int with_sub_parts);
 int QX_PART_close_all(void);
 /* Writes the part to its file. In PDM mode the file is kept in the PDM folder. */
 int QX_PART_save(tag_t part);
+/* Makes a new part from a template part file (loaded or not): a copy of the template written to
+   `file_spec` under a part identity of its own, then opened as QX_PART_open does (it becomes the
+   displayed and work part). Refused when a part of that name is loaded
+   (QX_ERR_part_already_loaded) or its file exists (QX_ERR_refused: nothing is overwritten). */
+int QX_PART_new_from_template(const char* template_spec, const char* file_spec, tag_t* part);
 /* Gives the part a new file name and writes it there. */
 int QX_PART_save_as(tag_t part, const char* new_file_spec);
 
@@ -64,6 +69,12 @@ int PART_ask_part_of_filename(const char* name, tag_t* part);
 int QX_PART_is_loaded(const char* name);
 int QX_PART_ask_load_state(tag_t part, int* state);
 int QX_PART_load_fully(tag_t part);
+/* Loads what a complete update of a part needs: the part and every component part below it,
+   fully (components not loaded yet are loaded from the folders the assembly options name, even
+   while the options leave components unloaded). `reserved`, `option` and `quiet` are kept for
+   the caller's form. Parts that cannot be loaded are passed over; the answer is 0 unless the
+   part itself is not loaded. */
+int DUC_load_for_complete_update(tag_t part, void* reserved, int option, int quiet);
 
 int QX_PART_ask_units(tag_t part, int* units);
 /* Part status: a value the library sets and reads; kept in the part file (0 for a new part). */

@@ -76,13 +76,15 @@ struct Answer {
         // dialog events
         SetValue, Activate, DoubleClick, Ok, Apply, Back, Cancel, SwitchPage, Check,
         // answers of the interactive calls
-        Pick, Question, File, Text, Choice, Position, Rectangle, Point, Lines, Response
+        Pick, Question, File, Text, Choice, Position, Rectangle, Point, Lines, Response,
+        Mating
     } kind;
     std::string item;               // SetValue, Activate, DoubleClick
     int subitem = -1;               // Activate, DoubleClick: the entry
     ScriptedValue value;            // SetValue
     int reason = kAutoReason;       // SetValue
-    int number = 0;                 // SwitchPage: page; Question: button; Choice: option; Response
+    int number = 0;                 // SwitchPage: page; Question: button; Choice: option; Response; Mating
+    bool flag = false;              // Mating: the dialog's switch
     int response = 0;               // the response given with File, Text, Pick, Position, Point ...
     std::string text;               // File: path; Text: text
     std::vector<unsigned int> objects;                      // Pick
@@ -148,6 +150,8 @@ public:
     // A bare response: back or cancel of a selection, file box, prompt, position, point, or the
     // response of the host's own dialogs (properties, reposition).
     ScriptedUser& answer_response(int response);
+    // The answer of the simple mating dialog (-2 OK, -3 Apply, -4 cancel) and its switch.
+    ScriptedUser& answer_mating(int answer, bool flag = false);
 
     // Appends a prepared answer (ortzhost builds them from its script).
     ScriptedUser& queue(Answer answer);

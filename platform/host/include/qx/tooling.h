@@ -70,6 +70,27 @@ int QX_TOOLING_ask_interpart_loads(tag_t part, int* count);
    gives no text. */
 int TOOLING_EXP_replace_expression_name(tag_t occurrence, const char* text, char** replaced);
 
+/* A customer default read by the tooling library: as QX_DEFAULTS_ask_value (environment.h), but a
+   key that is missing, or whose text does not read as the type, keeps the caller's preset and
+   answers 0. */
+int TOOLING_ask_customer_default(const char* name, int type, void* value, int size);
+
+/* Status of a layer of the work part (layers.h codes), for the tooling library's save and
+   restore of a layer. */
+int TOOLING_LAYER_ask_status(int layer, int* status);
+int TOOLING_LAYER_set_status(int layer, int status);
+
+/* Part blanking: flag 0 blanks every occurrence of the part in the displayed assembly, 1 shows
+   them again. A part without occurrences there is left alone. */
+int TOOLING_blank_part(tag_t part, int flag);
+
+/* The first solid or sheet body (type 70) carrying the attribute title: in the part, or with
+   NULL_TAG in the loaded parts in load order. *body is NULL_TAG when there is none. */
+int TOOLING_ask_body_of_title(tag_t part, const char* title, tag_t* body);
+
+/* Simple name of the work part (QX_ERR_no_work_part without one). */
+int TOOLING_ask_work_part_name(char name[QX_FSPEC_BUFSIZE]);
+
 /* Initialises the rule language of a part (see rules.h). */
 int TOOLING_QN_kbl_init_part(tag_t part);
 

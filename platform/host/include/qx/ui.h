@@ -17,11 +17,15 @@
      screen position, drag, rectangle       1 picked, 2 entered, 3 back, 4 cancel
      question dialog                        1..n the button pressed, 0 dismissed
      message dialog with buttons            the response of the button pressed, 0 dismissed
+     create-part-name dialog (manager)      2 OK, 3 cancel (as file boxes)
+     simple mating dialog                   -2 OK, -3 Apply, -4 cancel (the script's answer)
    Defaults with nothing queued: cancel (2, 3 or 4 as the call's table has it), a question or a
    message dialog with buttons dismissed (0), a choice box left (-1), a one-button box
    acknowledged, an annotation editor cancelled (no lines). */
 #ifndef QX_UI_H
 #define QX_UI_H
+
+#include "qx/core_types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -54,7 +58,9 @@ enum QX_UI_error_e {
     QX_UI_ERR_BAD_ARGUMENT = 1470001,   /* a null output or a bad count */
     QX_UI_ERR_NO_SELECTION = 1470002,   /* no selection with that handle */
     QX_UI_ERR_SETUP = 1470003,          /* the selection's set-up procedure did not answer 1 */
-    QX_UI_ERR_NO_HELP_CONTEXT = 1470004 /* pop without a pushed context */
+    QX_UI_ERR_NO_HELP_CONTEXT = 1470004, /* pop without a pushed context */
+    QX_UI_ERR_NOT_ENTERED = 1470005,     /* leaving a bracket that was not entered */
+    QX_UI_ERR_NOT_MANAGED = 1470006      /* a call of the product-data manager outside managed mode */
 };
 
 /* ---- Lines and windows ---- */
@@ -79,6 +85,8 @@ int QX_UI_clear_preselection(void);
 int uc1601(const char* message, int option);
 /* Error box of the host's own (a line of text). */
 int QX_UI_error_box(const char* text);
+/* The error box of the host's message object (recorded as an error, like QX_UI_error_box). */
+int mtMessage(const char* text);
 /* Information and warning dialogs with a title and lines, one OK button. */
 int QX_UI_information_dialog(const char* title, int n_lines, const char* const* lines);
 int QX_UI_warning_dialog(const char* title, int n_lines, const char* const* lines);
@@ -127,9 +135,18 @@ int QX_UI_create_part_box(const char* title, const char* filter, const char* def
    QX_STYLER_SELECTION of QX_STYLER_DIALOG_INDEX); the selection calls below make their own. */
 typedef struct QX_UI_mask_s {
     int object_type;
-    int object_subtype; /* 0 or -1: any subtype */
-    int detail;         /* 0: any detail */
+    int object_subtype; /* -1: any subtype; 0 as well, except for bodies (type 70: 0 body, 2 face, 3 edge) */
+    int detail;         /* 0: any detail; see below */
 } QX_UI_mask_t;
+
+/* Detail codes. An object's (type, subtype, detail) is what a filter gets and what a mask triple
+   is matched with. Bodies and their faces and edges (type 70) have these details:
+     face of a solid body     20      a mask detail of 20 or 21 admits faces of solid bodies only
+                                      (a face of a sheet body is refused)
+     edge                     1       a mask detail of 1 admits every edge
+   Other objects, and faces whose body cannot be told, have detail 0. A mask detail not listed
+   here admits every object of the triple's type and subtype. */
+enum QX_UI_detail_e { QX_UI_DETAIL_ANY = 0, QX_UI_DETAIL_EDGE = 1, QX_UI_DETAIL_SOLID_FACE = 20, QX_UI_DETAIL_SOLID_FACE_2 = 21 };
 
 enum QX_UI_mask_action_e {
     QX_UI_MASK_CLEAR = 1,            /* nothing selectable */
@@ -201,6 +218,48 @@ int QX_KQ_ui_create_properties_dialog(int count, const unsigned int* objects, in
 int QX_KQ_create_reposition_dialog(int* response, int count, const unsigned int* occurrences);
 /* The host's general mating command (recorded). */
 int QX_zb_assem_mate(int option);
+
+/* ---- Positioning dialogs ---- */
+/* Learned mating conditions a part carries (set by tests and the session script; kept with the
+   model for the session, undone with it). */
+int QX_ASSEM_ask_learned_mating(tag_t part, int* count);
+int QX_ASSEM_set_learned_mating(tag_t part, int count);
+/* The simple mating dialog for an instance: *answer -2 OK, -3 Apply, -4 cancelled (the default
+   with nothing scripted); *flag is the dialog's "keep the conditions" switch (0 by default). */
+int QX_ASSEM_simple_mating_dialog(tag_t instance, int* answer, int* flag);
+
+/* What the redefine-constraints command class is set up with; it gets this record as its object. */
+typedef struct QX_UI_redefine_constraints_s {
+    tag_t component;           /* the one component */
+    int n_constraints;
+    const tag_t* constraints;  /* the constraints to show */
+    int switches[2];           /* its two switches */
+} QX_UI_redefine_constraints_t;
+#define QX_UI_REDEFINE_CONSTRAINTS_CLASS "OKV::KzposUI::RedefineConstraintsDialog"
+/* Runs the redefine-constraints command class with undo: an undo mark "Redefine Constraints" is
+   set; when the class answers 0 the mark stays (the user's undo step), any other answer puts the
+   model back to it and removes it. *result gets the class's answer. */
+int QX_UI_run_redefine_constraints(const QX_UI_redefine_constraints_t* setup, int* result);
+
+/* A small dialog of the host's own that only answers a response (the hole descriptions'
+   choose-attribute dialog ...): shown and closed in the transcript under its name; *response is
+   the scripted bare response, 3 (cancel) by default. */
+int QX_UI_run_host_dialog(const char* name, int* response);
+
+/* ---- Brackets ---- */
+/* The special user-interface bracket a command class may run in without a builder. Enter and
+   leave nest and must balance; leaving with none entered is QX_UI_ERR_NOT_ENTERED. Recorded. */
+int QX_UI_enter_special_bracket(void);
+int QX_UI_leave_special_bracket(void);
+int QX_UI_ask_special_bracket_depth(int* depth);
+
+/* ---- The product-data manager's own dialog ---- */
+/* The create-part-name dialog: the user gives a part number, optionally followed by the revision
+   separator and a revision (a scripted file answer carries the text); an empty answer takes a new
+   number from the manager, a missing revision "A". On OK (*response 2) `file` (257 bytes) gets the
+   encoded file name and the number is registered; cancel (3) is the default. `default_number` is
+   proposed. QX_UI_ERR_NOT_MANAGED outside managed mode. */
+int QX_PDM_create_part_name_dialog(const char* title, const char* default_number, char file[257], int* response);
 
 #ifdef __cplusplus
 }

@@ -254,6 +254,9 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
 nlohmann::json read_part_json(const std::string& file_spec, int* code);
 // Where the file of a part specification lives (PDM names map into the PDM folder).
 std::string part_file_location(const std::string& file_spec);
+// Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
+// every handle of its objects under it. 0 or a host code.
+int copy_part_file_as_new_part(const std::string& from, const std::string& to);
 // The first occurrence of `part` under the root occurrence of `root`, depth first (or kNullTag).
 Tag first_occurrence_under(Tag root, Tag part);
 

@@ -254,9 +254,15 @@ extern "C" int QX_CSYS_map_point(int input_csys, const double input[3], int outp
     QX_CHECK_FAIL("QX_CSYS_map_point");
     if (input == nullptr || output == nullptr) return QX_ERR_bad_argument;
     for (int code : {input_csys, output_csys})
-        if (code < QX_CSYS_ROOT_COORDS || code > QX_CSYS_ROOT_WCS_COORDS) return QX_ERR_bad_argument;
+        if (code < QX_CSYS_ROOT_COORDS || code > QX_CSYS_MODEL_COORDS) return QX_ERR_bad_argument;
     double absolute[3];
     to_absolute(input_csys, input, absolute);
     from_absolute(output_csys, absolute, output);
     return 0;
+}
+
+extern "C" int QX_CSYS_adjust_context_point(int from_context, const double input[3], int to_context,
+                                            double output[3]) {
+    QX_CHECK_FAIL("QX_CSYS_adjust_context_point");
+    return QX_CSYS_map_point(from_context, input, to_context, output);
 }

@@ -13,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace qx {
 namespace {
@@ -95,17 +93,7 @@ int fail(int code, const std::string& text) {
 // Writes the template as the member's file under a part identity of its own.
 int write_member_file(Tag template_part, const std::string& member_spec) {
     if (int rc = save_part_file(template_part, member_spec)) return rc;
-    std::ifstream in(core_real_path(member_spec), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
-    if (file.is_discarded() || !file.is_object()) return QX_ERR_bad_part_file;
-    file["uid"] = new_part_uid();
-    file["part_status"] = 0;
-    std::ofstream out(core_real_path(member_spec), std::ios::binary | std::ios::trunc);
-    out << file.dump(1) << '\n';
-    out.close();
-    return out ? 0 : QX_ERR_write_failed;
+    return copy_part_file_as_new_part(member_spec, member_spec);
 }
 
 // Applies a member row to the loaded member part and takes the families off it.

@@ -231,6 +231,12 @@ ConceptPositionBuilder::~ConceptPositionBuilder() = default;
 void ConceptPositionBuilder::SetInformation(const TOOLING_std_part_info_t& info) {
     JournalCheck("ConceptPositionBuilder.SetInformation");
     info_ = info;
+    // The record's texts need not end in a zero: they are ended at their last byte.
+    for (int i = 0; i < TOOLING_STD_PART_INFO_PAIRS; ++i) {
+        info_.names[i][QX_NAME_BUFSIZE - 1] = '\0';
+        info_.values[i][QX_FSPEC_BUFSIZE - 1] = '\0';
+    }
+    info_.symbol_name[QX_NAME_BUFSIZE - 1] = '\0';
     lists_.assign(3, {});
     char** const sources[3] = {info.dimension_list, info.option_list, info.clone_names};
     for (int k = 0; k < 3; ++k)

@@ -364,6 +364,31 @@ extern "C" int QX_PART_load_fully(tag_t part) {
     return 0;
 }
 
+extern "C" int DUC_load_for_complete_update(tag_t part, void* reserved, int option, int quiet) {
+    (void)reserved, (void)option, (void)quiet;
+    QX_CHECK_FAIL("DUC_load_for_complete_update");
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    AssemblyOptions saved = core_settings().assembly_options;
+    core_settings().assembly_options.load_components = 1;
+    std::set<Tag> done;
+    std::vector<std::pair<std::string, int>> failures;
+    std::function<void(Tag, int)> load = [&](Tag p, int depth) {
+        if (depth > 32 || !done.insert(p).second || find_part(p) == nullptr) return;
+        find_part(p)->fully_loaded = true;
+        load_components(p, failures, depth);
+        resolve_instances();
+        std::vector<Tag> instances = assembly_store().instances_of_part[p];
+        for (Tag inst : instances) {
+            auto it = assembly_store().instances.find(inst);
+            if (it != assembly_store().instances.end()) load(it->second.child_part, depth + 1);
+        }
+    };
+    load(part, 0);
+    core_settings().assembly_options = saved;
+    rebuild_occurrences();
+    return 0;
+}
+
 extern "C" int QX_PART_ask_units(tag_t part, int* units) {
     QX_CHECK_FAIL("QX_PART_ask_units");
     PartRecord* record = find_part(part);

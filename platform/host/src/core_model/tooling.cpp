@@ -2,6 +2,8 @@
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/session.h"
@@ -177,5 +179,68 @@ extern "C" int QX_TOOLING_ask_interpart_loads(tag_t part, int* count) {
     auto& loads = state<ToolingRecords>().interpart_loads;
     auto it = loads.find(part);
     *count = it == loads.end() ? 0 : it->second;
+    return 0;
+}
+
+extern "C" int TOOLING_ask_customer_default(const char* name, int type, void* value, int size) {
+    QX_CHECK_FAIL("TOOLING_ask_customer_default");
+    if (name == nullptr || value == nullptr) return QX_ERR_bad_argument;
+    int rc = QX_DEFAULTS_ask_value(name, type, value, size);
+    return rc == QX_ERR_DEFAULT_NOT_FOUND || rc == QX_ERR_DEFAULT_BAD_VALUE ? 0 : rc;
+}
+
+extern "C" int TOOLING_LAYER_ask_status(int layer, int* status) {
+    QX_CHECK_FAIL("TOOLING_LAYER_ask_status");
+    return QX_LAYER_ask_status(layer, status);
+}
+
+extern "C" int TOOLING_LAYER_set_status(int layer, int status) {
+    QX_CHECK_FAIL("TOOLING_LAYER_set_status");
+    return QX_LAYER_set_status(layer, status);
+}
+
+extern "C" int TOOLING_blank_part(tag_t part, int flag) {
+    QX_CHECK_FAIL("TOOLING_blank_part");
+    if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+    if (flag != 0 && flag != 1) return QX_ERR_bad_argument;
+    int n = 0;
+    tag_t* occs = nullptr;
+    if (int rc = QX_ASSEM_ask_occs_of_part(part_store().display_part, part, &n, &occs)) return rc;
+    int rc = 0;
+    for (int i = 0; i < n && rc == 0; ++i) rc = QX_OBJ_set_blank_status(occs[i], flag == 0 ? 1 : 0);
+    QX_free(occs);
+    return rc;
+}
+
+extern "C" int TOOLING_ask_body_of_title(tag_t part, const char* title, tag_t* body) {
+    QX_CHECK_FAIL("TOOLING_ask_body_of_title");
+    if (title == nullptr || body == nullptr) return QX_ERR_bad_argument;
+    *body = NULL_TAG;
+    std::vector<Tag> parts;
+    if (part != NULL_TAG) {
+        if (find_part(part) == nullptr) return QX_ERR_not_a_part;
+        parts.push_back(part);
+    } else {
+        parts = part_store().load_order;
+    }
+    for (Tag p : parts) {
+        for (Tag object : objects_of_part(p)) {
+            const ObjectHeader* h = alive_object(object);
+            if (h != nullptr && h->type == 70 && h->subtype == 0 && has_title(object, title)) {
+                *body = object;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+extern "C" int TOOLING_ask_work_part_name(char name[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("TOOLING_ask_work_part_name");
+    if (name == nullptr) return QX_ERR_bad_argument;
+    name[0] = '\0';
+    const PartRecord* work = find_part(part_store().work_part);
+    if (work == nullptr) return QX_ERR_no_work_part;
+    bounded_copy(name, QX_FSPEC_BUFSIZE, simple_name(work->file_spec).c_str());
     return 0;
 }

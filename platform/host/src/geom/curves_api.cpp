@@ -213,8 +213,12 @@ int QX_SO_replace_parms(tag_t point, int n, const char* const* parameters) {
         double v = 0;
         if (!valid_text(parameters[i]) || !geom_eval_size(f->part, parameters[i], v)) return QX_MODL_ERR_BAD_EXPRESSION;
     }
-    for (int i = 0; i < n; ++i) f->exprs[wanted[i]] = parameters[i];
-    push_sizes(*f);
+    for (int i = 0; i < n; ++i) {
+        if (!set_size(*f, wanted[i], parameters[i])) {
+            mark_dirty(f->part);
+            return QX_MODL_ERR_BAD_EXPRESSION;
+        }
+    }
     mark_dirty(f->part);
     return 0;
 }

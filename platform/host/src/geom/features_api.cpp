@@ -544,8 +544,7 @@ int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expressio
     if (it == f->exprs.end()) return QX_MODL_ERR_BAD_ARGUMENT;
     double v = 0;
     if (!geom_eval_size(f->part, expression, v)) return QX_MODL_ERR_BAD_EXPRESSION;
-    it->second = expression;
-    push_sizes(*f);
+    if (!set_size(*f, name, expression)) return QX_MODL_ERR_BAD_EXPRESSION;
     mark_dirty(f->part);
     return 0;
 }

@@ -196,6 +196,9 @@ void own_sizes(Feature& f);
 // Hands the feature's size texts (after an edit of its definition) to the expressions it owns,
 // making or deleting them as sizes appear or go.
 void push_sizes(Feature& f);
+// Gives one size a new text, through the expression the feature owns for it when it has one.
+// False (nothing changed) when that expression refuses the text.
+bool set_size(Feature& f, const std::string& name, const std::string& text);
 // Deletes the expressions a feature owns.
 void drop_sizes(Feature& f);
 

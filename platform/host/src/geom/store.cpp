@@ -171,6 +171,19 @@ void push_sizes(Feature& f) {
     own_sizes(f);
 }
 
+bool set_size(Feature& f, const std::string& name, const std::string& text) {
+    auto owned = f.owned.find(name);
+    std::string rhs;
+    double value = 0;
+    if (!text.empty() && owned != f.owned.end() &&
+        geom_size_expr_value(f.part, f.tag, owned->second, rhs, value) != 1 &&
+        !geom_size_expr_edit(f.part, f.tag, owned->second, text))
+        return false;
+    f.exprs[name] = text;
+    push_sizes(f);
+    return true;
+}
+
 void drop_sizes(Feature& f) {
     for (auto& [name, expression] : f.owned) geom_size_expr_delete(f.part, f.tag, expression);
     f.owned.clear();

@@ -147,6 +147,9 @@ int QX_MODL_ask_face_thread(tag_t face, tag_t* feature) {
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *feature = kNullTag;
     if (alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    // A face seen through a component carries the thread of its prototype.
+    Tag prototype = kNullTag;
+    if (geom_object_occurrence(face, &prototype, nullptr)) face = prototype;
     Tag part = owning_part(face);
     ensure_built(part);
     for (Tag t : store().parts[part].features) {

@@ -45,6 +45,7 @@ std::string Answer::describe() const {
     case Point: return "answer point " + ui::format_point(point) + where;
     case Lines: return "answer lines " + ui::join(lines, "|") + where;
     case Response: return "answer response " + std::to_string(number) + where;
+    case Mating: return "answer mating " + std::to_string(number) + (flag ? " flag" : "") + where;
     }
     return "answer" + where;
 }
@@ -191,6 +192,13 @@ ScriptedUser& ScriptedUser::answer_lines(const std::vector<std::string>& lines) 
 ScriptedUser& ScriptedUser::answer_response(int response) {
     Answer a = make(Answer::Response);
     a.number = response;
+    return push(*this, std::move(a));
+}
+
+ScriptedUser& ScriptedUser::answer_mating(int answer, bool flag) {
+    Answer a = make(Answer::Mating);
+    a.number = answer;
+    a.flag = flag;
     return push(*this, std::move(a));
 }
 

@@ -3,6 +3,8 @@
 
 #include "qx/environment.h"
 #include "qx/layers.h"
+#include "qx/modeling.h"
+#include "qx/ui.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
 
@@ -27,8 +29,21 @@ bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail) {
     if (h == nullptr) return false;
     type = h->type;
     subtype = h->subtype;
-    detail = 0;
+    detail = QX_UI_DETAIL_ANY;
+    if (type == QX_MODL_BODY_TYPE && subtype == 3) {
+        detail = QX_UI_DETAIL_EDGE;
+    } else if (type == QX_MODL_BODY_TYPE && subtype == 2) {
+        int body_type = 0;
+        if (ui_face_body_type(tag, body_type) && body_type == QX_MODL_SOLID_BODY) detail = QX_UI_DETAIL_SOLID_FACE;
+    }
     return true;
+}
+
+bool ui_face_body_type(std::uint32_t face, int& body_type) {
+    tag_t body = NULL_TAG;
+    body_type = 0;
+    if (QX_MODL_ask_face_body(face, &body) != 0 || body == NULL_TAG) return false;
+    return QX_MODL_ask_body_type(body, &body_type) == 0;
 }
 
 void ui_set_highlight(std::uint32_t tag, bool on) {

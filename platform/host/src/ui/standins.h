@@ -16,8 +16,10 @@ void ui_set_env(const std::string& name, const std::string& value);
 std::string ui_get_env(const std::string& name);
 void ui_set_customer_default(const std::string& name, const std::string& value);
 
-// Type, subtype and detail of an alive object for selection masks (detail 0: not known).
+// Type, subtype and detail of an alive object for selection masks (details: qx/ui.h).
 bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail);
+// The body type of a face's body; false when it cannot be told.
+bool ui_face_body_type(std::uint32_t face, int& body_type);
 
 // Highlight of an object; a change is recorded in the transcript.
 void ui_set_highlight(std::uint32_t tag, bool on);

@@ -1,6 +1,8 @@
 // State of the user side outside the model stores, and small helpers of the user-side calls.
 #include "ui/ui_session.h"
 
+#include "qx/modeling.h"
+
 #include "model/reset_hooks.h"
 #include "ui/standins.h"
 
@@ -70,8 +72,14 @@ bool mask_accepts(const Selection& sel, std::uint32_t object) {
     if (sel.all_enabled) return true;
     for (const QX_UI_mask_t& m : sel.mask) {
         if (m.object_type != type) continue;
-        if (m.object_subtype != 0 && m.object_subtype != -1 && m.object_subtype != subtype) continue;
-        if (m.detail != 0 && detail != 0 && m.detail != detail) continue;
+        // Bodies, faces and edges share type 70: their subtype always counts (0 is the body).
+        const bool any_subtype = m.object_subtype == -1 || (m.object_subtype == 0 && type != QX_MODL_BODY_TYPE);
+        if (!any_subtype && m.object_subtype != subtype) continue;
+        if (type == QX_MODL_BODY_TYPE && subtype == 2 &&
+            (m.detail == QX_UI_DETAIL_SOLID_FACE || m.detail == QX_UI_DETAIL_SOLID_FACE_2)) {
+            int body_type = 0;
+            if (ui_face_body_type(object, body_type) && body_type != QX_MODL_SOLID_BODY) continue;
+        }
         return true;
     }
     return false;

@@ -53,6 +53,7 @@ struct Session {
     int environment = 0;
     std::string named_class;
     std::vector<std::string> running_classes;
+    int special_bracket_depth = 0;
     std::map<std::string, CommandBehaviour> behaviours;
 
 };
