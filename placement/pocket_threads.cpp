@@ -195,10 +195,12 @@ void make_offset_face(tag_t face, double radius, int sense, tag_t tool_component
     int n = 0;
     char** sizes = nullptr;
     if (QX_MODL_ask_feat_exps(feature, &n, &sizes) == 0) {
-        if (n == 1 && sizes && sizes[0]) {
+        std::string tool = tool_part_name(tool_component);
+        // A quote in the part name would end the quoted name early and change the formula.
+        if (n == 1 && sizes && sizes[0] && tool.find('"') == std::string::npos) {
             std::string size = sizes[0];
             std::string name = size.substr(0, size.find('='));
-            std::string rhs = std::string(sense > 0 ? "\"" : "-\"") + tool_part_name(tool_component) + "\"::t_off";
+            std::string rhs = std::string(sense > 0 ? "\"" : "-\"") + tool + "\"::t_off";
             if (QX_MODL_edit_feat_exp(feature, name.c_str(), rhs.c_str()) == 0) ZB_MODL_update(0, "");
         }
         QX_free_string_array(n, sizes);
