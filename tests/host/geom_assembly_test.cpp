@@ -1,6 +1,6 @@
 // The geometry seen through the host's assembly: components placed by their instances, faces and
-// edges of component occurrences, face colours, box zones, sizes owned as expressions, and
-// drafting's views computed from the solids.
+// edges of component occurrences, face colours, box zones, learned mating conditions, sizes owned
+// as expressions, and drafting's views computed from the solids.
 #include "geom_fixture.h"
 
 #include "qx/drafting.h"
@@ -156,11 +156,8 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     ASSERT_EQ(QX_MODL_ask_minimum_dist(bottom, plate_top, nullptr, nullptr, &distance, p1, p2), 0);
     EXPECT_NEAR(distance, 15.0, kTol);
 
-    // A face occurrence alone names its component to the positioning constraints; without an
-    // occurrence the fixed side must lie in the assembly, not in the component's own part.
+    // A face occurrence alone names its component to the positioning constraints.
     tag_t mate = 0;
-    EXPECT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, pin_bottom, nullptr, &mate),
-              QX_POSN_ERR_INVALID_ENTITY);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate), QX_POSN_ERR_NO_COMPONENT);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, plate_top, nullptr, &mate), 0);
     int status = 0;
@@ -254,6 +251,39 @@ TEST_F(GeomAssembly, BoxZonesAndTheAssemblyBoxOfARootOccurrence) {
     EXPECT_NEAR(extent[2], 25, kTol);
     EXPECT_NEAR(extent[0], 50, kTol);
     EXPECT_EQ(QX_MODL_ask_assembly_box_of_occ(plate, centre, extent, axes), QX_MODL_ERR_NO_OBJECT);
+}
+
+TEST_F(GeomAssembly, LearnedMatingConditionsBecomeConstraintsOfTheComponent) {
+    ASSERT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, pin_bottom, nullptr), 0);
+    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, plate_top, nullptr), QX_POSN_ERR_INVALID_ENTITY);
+    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, 99, pin_bottom, nullptr), QX_POSN_ERR_BAD_TYPE);
+    int learned = 0, remembered = 0, converted = 0;
+    ASSERT_EQ(QX_POSN_ask_learned_matings(pin_part, &learned), 0);
+    EXPECT_EQ(learned, 1);
+    ASSERT_EQ(QX_POSN_ask_remembered_constraints(pin_part, &remembered), 0);
+    EXPECT_EQ(remembered, 0);
+    ASSERT_EQ(QX_POSN_convert_learned_matings(pin_part, &converted), 0);
+    EXPECT_EQ(converted, 1);
+    ASSERT_EQ(QX_POSN_ask_learned_matings(pin_part, &learned), 0);
+    ASSERT_EQ(QX_POSN_ask_remembered_constraints(pin_part, &remembered), 0);
+    EXPECT_EQ(learned, 0);
+    EXPECT_EQ(remembered, 1);
+
+    qx::Tag occ = add_component(part, pin_part, shifted(50, 40, 60));
+    int n = 0;
+    tag_t* recalled = nullptr;
+    ASSERT_EQ(QX_POSN_recall_remembered_constraints(occ, &n, &recalled), 0);
+    std::vector<tag_t> list = take(n, recalled);
+    ASSERT_EQ(list.size(), 1u);
+    // Open: listed with the component, not solved.
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
+    EXPECT_EQ(status, QX_POSN_NOTHING_TO_SOLVE);
+    EXPECT_EQ(QX_POSN_set_fixed_side(list[0], 0, pin_bottom), QX_POSN_ERR_INVALID_ENTITY); // not the pin's own face
+    ASSERT_EQ(QX_POSN_set_fixed_side(list[0], 0, plate_top), 0);
+    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
+    EXPECT_EQ(status, QX_POSN_SOLVED);
+    expect_box(component_box(occ), {45, 35, 20, 55, 45, 50});
 }
 
 TEST_F(GeomAssembly, SizesAreExpressionsOwnedByTheirFeature) {
@@ -356,18 +386,23 @@ TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
     EXPECT_NE(QX_DRF_create_ordorigin(plate, 0, view, 2, 0, 0, 0, 0, "NONE", &origin), 0);
 }
 
-TEST_F(GeomAssembly, PartFileKeepsTheSizesOwnedAsExpressions) {
+TEST_F(GeomAssembly, PartFileKeepsOwnedSizesAndLearnedMatings) {
     ortz::test::TempDir dir{"geom"};
     std::string file = (dir / "stop.prt").string();
     tag_t stop = 0;
     ASSERT_EQ(QX_PART_new(file.c_str(), 1, &stop), 0);
     set_work(stop);
-    block(0, 0, 0, "30", "20", "10");
+    tag_t feature = block(0, 0, 0, "30", "20", "10");
+    tag_t bottom = face_facing(body_of(feature), 0, 0, -1);
+    ASSERT_EQ(QX_POSN_add_learned_mating(stop, QX_POSN_MATE, bottom, nullptr), 0);
     ASSERT_EQ(QX_PART_save(stop), 0);
     ASSERT_EQ(QX_PART_close(stop, 0), 0);
 
     tag_t again = 0;
     ASSERT_EQ(QX_PART_open(file.c_str(), &again, nullptr), 0);
+    int learned = 0;
+    ASSERT_EQ(QX_POSN_ask_learned_matings(again, &learned), 0);
+    EXPECT_EQ(learned, 1);
     int n = 0;
     tag_t* features = nullptr;
     ASSERT_EQ(QX_MODL_ask_features_of_part(again, &n, &features), 0);

@@ -55,6 +55,19 @@ int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted);
 /* Solves the constraints of the occurrences of an assembly part; *status as QX_POSN_status_e. */
 int QX_POSN_solve(tag_t assembly_part, int* status);
 
+/* Learned mating conditions: constraints a part brings along, given by an object of the part (a
+   planar or cylindrical face, or a point), a type and an offset text; kept with the part (saved in
+   its file). The conversion turns them into the part's remembered constraints (the learned ones
+   are then gone); recalling them on a component occurrence makes one constraint each that moves
+   the occurrence, with its fixed side open (0) until QX_POSN_set_fixed_side gives it one. Open
+   constraints are listed with the occurrence but not solved. */
+int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* offset);
+int QX_POSN_ask_learned_matings(tag_t part, int* n);
+int QX_POSN_convert_learned_matings(tag_t part, int* n_converted);
+int QX_POSN_ask_remembered_constraints(tag_t part, int* n);
+int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** constraints);
+int QX_POSN_set_fixed_side(tag_t constraint, tag_t fixed_occ, tag_t fixed_object);
+
 /* Temporary display (recorded, never part of the model). Points are absolute. */
 int QX_TEMP_display_point(const double point[3], int colour);
 int QX_TEMP_display_line(const double start[3], const double end[3], int colour);

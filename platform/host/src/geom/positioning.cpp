@@ -10,8 +10,12 @@
 #include "geom/kernel.h"
 
 #include "model/faults.h"
+#include "model/hooks.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
+#include "qx/core_types.h"
+
+#include <nlohmann/json.hpp>
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -42,9 +46,19 @@ struct Constraint {
     std::string offset;
 };
 
+// A constraint a part brings along: an object of the part, a type and an offset; the other side is
+// chosen once the part stands in an assembly.
+struct PartConstraint {
+    int type = QX_POSN_MATE;
+    Tag object = kNullTag;
+    std::string offset;
+};
+
 struct PositioningStore {
     bool active = true;
     std::map<Tag, Constraint> constraints;
+    std::map<Tag, std::vector<PartConstraint>> learned;    // part -> learned mating conditions
+    std::map<Tag, std::vector<PartConstraint>> remembered; // part -> remembered constraints
 };
 
 PositioningStore& posn() { return state<PositioningStore>(); }
@@ -195,6 +209,61 @@ int step(const Constraint& c, bool swap, double& error) {
     return 0;
 }
 
+// Faces of a part read from its file are there once the part is built.
+int part_constraint_count(const std::map<Tag, std::vector<PartConstraint>>& all, Tag part) {
+    ensure_built(part);
+    auto it = all.find(part);
+    if (it == all.end()) return 0;
+    int n = 0;
+    for (const PartConstraint& c : it->second) n += alive_object(c.object) != nullptr ? 1 : 0;
+    return n;
+}
+
+// Learned and remembered constraints are kept with their part.
+void save_part_constraints(Tag part, nlohmann::json& out) {
+    ensure_built(part);
+    auto list = [&](const std::map<Tag, std::vector<PartConstraint>>& all) {
+        nlohmann::json items = nlohmann::json::array();
+        auto it = all.find(part);
+        if (it == all.end()) return items;
+        for (const PartConstraint& c : it->second) {
+            if (alive_object(c.object) == nullptr) continue;
+            items.push_back({{"type", c.type}, {"object", object_ref(c.object)}, {"offset", c.offset}});
+        }
+        return items;
+    };
+    nlohmann::json learned = list(posn().learned), remembered = list(posn().remembered);
+    if (learned.empty() && remembered.empty()) return;
+    out = {{"learned", learned}, {"remembered", remembered}};
+}
+
+int load_part_constraints(Tag part, const nlohmann::json& in) {
+    if (in.is_null()) return 0;
+    if (!in.is_object()) return QX_ERR_bad_part_file;
+    auto read = [&](const char* key, std::map<Tag, std::vector<PartConstraint>>& all) {
+        if (!in.contains(key)) return true;
+        const nlohmann::json& items = in[key];
+        if (!items.is_array()) return false;
+        for (const nlohmann::json& item : items) {
+            if (!item.is_object() || !item.contains("type") || !item["type"].is_number_integer() ||
+                !item.contains("object"))
+                return false;
+            PartConstraint c;
+            c.type = item["type"].get<int>();
+            c.object = object_from_ref(item["object"]);
+            if (item.contains("offset") && item["offset"].is_string()) c.offset = item["offset"].get<std::string>();
+            if (c.object != kNullTag) all[part].push_back(c);
+        }
+        return true;
+    };
+    if (!read("learned", posn().learned) || !read("remembered", posn().remembered)) return QX_ERR_bad_part_file;
+    return 0;
+}
+
+const Registrar part_constraints_section([] {
+    register_part_file_section({"part_constraints", 210, &save_part_constraints, &load_part_constraints});
+});
+
 std::string fmt3(const double* p) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
@@ -226,12 +295,8 @@ int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, t
     std::optional<GeomOccurrence> occ = geom_find_occurrence(moving_occ);
     if (!occ) return QX_POSN_ERR_NO_COMPONENT;
     if (fixed_occ == moving_occ) return QX_POSN_ERR_INVALID_OCC;
-    // Without an occurrence the fixed object lies in the assembly itself: the part that holds the
-    // component, or one above it.
-    if (fixed_occ == kNullTag) {
-        Tag holder = owning_part(fixed_object);
-        if (holder != occ->parent && QX_ASSEM_is_descendant(occ->parent, holder) != 1) return QX_POSN_ERR_INVALID_ENTITY;
-    }
+    // Without an occurrence the fixed object lies in the assembly part itself.
+    if (fixed_occ == kNullTag && owning_part(fixed_object) != occ->parent) return QX_POSN_ERR_INVALID_ENTITY;
     Geometry m, f;
     if (int rc = geometry_of(moving_occ, moving_object, m)) return rc;
     if (int rc = geometry_of(fixed_occ, fixed_object, f)) return rc;
@@ -328,7 +393,7 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
         if (!occ || occ->parent != assembly_part) continue;
         if (c.type == QX_POSN_FIX)
             fixed.insert(c.moving_occ);
-        else
+        else if (c.fixed_object != kNullTag) // a recalled constraint waits for its other side
             list.push_back(c);
     }
     if (list.empty()) return 0;
@@ -367,6 +432,97 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
         if (worst < 1e-9) break;
     }
     *status = worst < 1e-6 ? QX_POSN_SOLVED : QX_POSN_NOT_SOLVED;
+    return 0;
+}
+
+int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* offset) {
+    QX_CHECK_FAIL("QX_POSN_add_learned_mating");
+    if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
+    if (alive_object(object) == nullptr || owning_part(object) != part) return QX_POSN_ERR_INVALID_ENTITY;
+    Geometry g;
+    if (int rc = geometry_of(kNullTag, object, g)) return rc;
+    posn().learned[part].push_back({type, object, offset == nullptr ? "" : offset});
+    return 0;
+}
+
+int QX_POSN_ask_learned_matings(tag_t part, int* n) {
+    QX_CHECK_FAIL("QX_POSN_ask_learned_matings");
+    if (n == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n = 0;
+    if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    *n = part_constraint_count(posn().learned, part);
+    return 0;
+}
+
+int QX_POSN_convert_learned_matings(tag_t part, int* n_converted) {
+    QX_CHECK_FAIL("QX_POSN_convert_learned_matings");
+    if (n_converted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n_converted = 0;
+    if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(part);
+    auto it = posn().learned.find(part);
+    if (it == posn().learned.end()) return 0;
+    std::vector<PartConstraint>& into = posn().remembered[part];
+    for (const PartConstraint& c : it->second) {
+        if (alive_object(c.object) == nullptr) continue;
+        into.push_back(c);
+        ++*n_converted;
+    }
+    posn().learned.erase(it);
+    return 0;
+}
+
+int QX_POSN_ask_remembered_constraints(tag_t part, int* n) {
+    QX_CHECK_FAIL("QX_POSN_ask_remembered_constraints");
+    if (n == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n = 0;
+    if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    *n = part_constraint_count(posn().remembered, part);
+    return 0;
+}
+
+int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+    QX_CHECK_FAIL("QX_POSN_recall_remembered_constraints");
+    if (n == nullptr || constraints == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n = 0;
+    *constraints = nullptr;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
+    if (!occ) return QX_POSN_ERR_NO_COMPONENT;
+    std::vector<Tag> made;
+    ensure_built(occ->part);
+    auto it = posn().remembered.find(occ->part);
+    if (it != posn().remembered.end()) {
+        std::vector<PartConstraint> list = it->second;
+        for (const PartConstraint& pc : list) {
+            if (alive_object(pc.object) == nullptr) continue;
+            ObjectHeader& header = new_object(kConstraintType, pc.type, occ->parent);
+            Constraint& c = posn().constraints[header.tag];
+            c.tag = header.tag;
+            c.type = pc.type;
+            c.moving_occ = occurrence;
+            c.moving_object = pc.object;
+            c.offset = pc.offset;
+            made.push_back(header.tag);
+        }
+    }
+    return out_tags(made, n, constraints);
+}
+
+int QX_POSN_set_fixed_side(tag_t constraint, tag_t fixed_occ, tag_t fixed_object) {
+    QX_CHECK_FAIL("QX_POSN_set_fixed_side");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr || c->type == QX_POSN_FIX) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    if (fixed_occ == c->moving_occ) return QX_POSN_ERR_INVALID_OCC;
+    if (fixed_occ == kNullTag && owning_part(fixed_object) != owning_part(constraint))
+        return QX_POSN_ERR_INVALID_ENTITY;
+    Geometry m, f;
+    if (int rc = geometry_of(c->moving_occ, c->moving_object, m)) return rc;
+    if (int rc = geometry_of(fixed_occ, fixed_object, f)) return rc;
+    if (m.kind != f.kind) return QX_POSN_ERR_INVALID_ENTITY;
+    c = find_constraint(constraint);
+    c->fixed_occ = fixed_occ;
+    c->fixed_object = fixed_object;
     return 0;
 }
 
