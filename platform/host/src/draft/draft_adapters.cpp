@@ -12,6 +12,7 @@
 #include "qx/attributes.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/scripted_user.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/udobj.h"
@@ -49,7 +50,6 @@ struct AdapterStore {
     std::vector<BodyBox> bodies;
     std::map<Tag, Tag> body_part;
     std::deque<ScriptedAnswer> positions;
-    std::deque<int> dialogs;
     std::vector<std::string> transcript;
 };
 
@@ -293,10 +293,9 @@ bool adapter_ask_position(const std::string& prompt, Vec3* position) {
 
 int adapter_dialog_response(const std::string& dialog) {
     adapter_record("dialog: " + dialog);
-    auto& queue = adapters().dialogs;
-    if (queue.empty()) return 3;
-    int response = queue.front();
-    queue.pop_front();
+    // The scripted user answers; with nothing scripted the dialog is cancelled (3).
+    int response = 3;
+    if (QX_UI_run_host_dialog(dialog.c_str(), &response) != 0) return 3;
     return response;
 }
 
@@ -385,7 +384,7 @@ Tag test_add_body(Tag part, Tag occurrence, const Vec3& min, const Vec3& max) {
 
 void test_script_position(const Vec3& position) { adapters().positions.push_back({true, position}); }
 void test_script_abandon() { adapters().positions.push_back({false, {}}); }
-void test_script_dialog(int response) { adapters().dialogs.push_back(response); }
+void test_script_dialog(int response) { qx::scripted_user().answer_response(response); }
 const std::vector<std::string>& test_transcript() { return adapters().transcript; }
 
 bool test_udo(Tag udo, TestUdo* out) {
