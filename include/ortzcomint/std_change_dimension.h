@@ -47,18 +47,6 @@ int zb_update_point_pattern_layer(char** names, char** values);
    variable cannot be replaced (nothing written). */
 int zb_std_put_cat_attr(int dialog, sheet_table* sheet);
 
-/* Batch service entry (also what the headless host's scripts call): updates a library part from
-   one record of its data sheet without the dialog. `spec` is the data sheet's logical library
-   path ("/standard/metric/screw/shcs_washer.xs4", optionally "::SHEET"); the part is the loaded
-   part of the sheet's name, else the model file of that name next to the sheet, which is opened
-   (and becomes the displayed and work part). `condition` chooses the record as the sibling's
-   search does ("D==8"); its fields are the names and its values the values, a comma list giving
-   its first element as the dialog preselects it. Then the sheet-driven update runs, and the
-   expressions and attributes of the part and of its components are written to the listing window.
-   The chain's result; -1 when the sheet cannot be read, no record matches or the model cannot be
-   opened. */
-int ZB_STD_update_library_part(const char* spec, const char* condition);
-
 #ifdef __cplusplus
 }
 

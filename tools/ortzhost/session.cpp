@@ -1,6 +1,7 @@
 // Session scripts of ortzhost.
 #include "session.h"
 #include "session_drafting.h"
+#include "session_std_update.h"
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
@@ -348,6 +349,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
                 [](const Line& l) { return need(l, 0, 0, "transcript"); });
     add_drafting_commands(*this);
+    add_std_update_commands(*this);
 }
 
 Session::~Session() {

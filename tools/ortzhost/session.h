@@ -69,6 +69,8 @@ public:
     const Options& options() const { return options_; }
     HostHooks& hooks() { return hooks_; }
     int last_result() const { return last_result_; }
+    // What "check result" compares with; commands that stand for a library call set it.
+    void set_last_result(int result) { last_result_ = result; }
 
 private:
     int parse(const std::string& text, const std::string& name, std::vector<Line>& lines);

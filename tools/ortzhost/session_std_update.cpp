@@ -1,8 +1,10 @@
-// Batch service entry: a library part updated from one record of its data sheet, without the
-// dialog, and what it then holds written to the listing window.
-#include "ortzcomint/std_change_dimension.h"
+// Session script command std-update: a standard part of the shipped library follows a record of
+// its data sheet through the library's sheet-driven update, found by name in the loaded library,
+// and the part with its components is listed, as the standard-part dialog would leave it.
+#include "session_std_update.h"
 
 #include "ortzshare/datafile.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -18,6 +20,8 @@
 
 #include <string>
 #include <vector>
+
+namespace ortzhost {
 
 namespace {
 
@@ -71,9 +75,12 @@ int list_component(tag_t occurrence, int, void*) {
     return 0;
 }
 
-} // namespace
+using ChangeDimension = int (*)(int, const char*, sheet_table*, char**, char**);
 
-extern "C" int ZB_STD_update_library_part(const char* spec, const char* condition) {
+// Opens the library part of a data sheet (when not loaded), updates it from the first record that
+// meets the condition and lists the part and its components. The result of the update, -1 when
+// the sheet, the part or the record cannot be had.
+int update_library_part(ChangeDimension change, const char* spec, const char* condition) {
     if (spec == nullptr || condition == nullptr) return -1;
     int app = KVLSHARE_get_wizard_type();
     char path[ORTZSHARE_PATH_SIZE] = "";
@@ -120,7 +127,15 @@ extern "C" int ZB_STD_update_library_part(const char* spec, const char* conditio
     }
     zb_free_str_list(&fields);
 
-    int rc = zb_std_change_dimension(0, stem, &sheet, names, values);
+    char** name_list = nullptr;
+    char** value_list = nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zb_add_str_list(&name_list, names[i].c_str());
+        zb_add_str_list(&value_list, values[i].c_str());
+    }
+    int rc = change(0, stem.c_str(), &sheet, name_list, value_list);
+    zb_free_str_list(&name_list);
+    zb_free_str_list(&value_list);
     QX_UI_open_listing_window();
     list_part(part);
     if (tag_t root = QX_ASSEM_ask_root_part_occ(part); root != NULL_TAG) {
@@ -131,3 +146,20 @@ extern "C" int ZB_STD_update_library_part(const char* spec, const char* conditio
     }
     return rc;
 }
+
+} // namespace
+
+void add_std_update_commands(Session& session) {
+    session.add_command(
+        "std-update",
+        [&session](const Line& l) {
+            auto change = reinterpret_cast<ChangeDimension>(session.library().find("zb_std_change_dimension"));
+            if (change == nullptr)
+                return session.fail(l, "the library has no entry zb_std_change_dimension", kExitLibrary);
+            session.set_last_result(update_library_part(change, l.args[0].c_str(), l.args[1].c_str()));
+            return static_cast<int>(kExitOk);
+        },
+        [](const Line& l) { return l.args.size() == 2 ? std::string() : std::string("usage: std-update SHEET CONDITION"); });
+}
+
+} // namespace ortzhost
