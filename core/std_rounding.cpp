@@ -4,6 +4,7 @@
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -118,13 +119,16 @@ tag_t loaded_part(const std::string& name) {
     return part;
 }
 
-// Objects of a part by exact name. Stands in for the sibling's object cycling by name, which
-// collects them with the part made the work part.
-std::vector<tag_t> objects_named_standin(tag_t part, const std::string& name) {
+// Objects of a part by exact name, through the sibling's cycling by name, which looks in the work
+// part: the part is made the work part for it and the previous one comes back.
+std::vector<tag_t> objects_named(tag_t part, const std::string& name) {
     std::vector<tag_t> found;
+    tag_t previous = NULL_TAG;
+    if (QX_ASSEM_set_work_part_quietly(part, &previous) != 0) return found;
     tag_t object = NULL_TAG;
-    while (QX_OBJ_cycle_by_name_and_type(part, name.c_str(), -1, &object) == 0 && object != NULL_TAG)
-        found.push_back(object);
+    while (ORTZSHARE_cycle_object_by_name(name.c_str(), &object) == 0 && object != NULL_TAG) found.push_back(object);
+    tag_t ignored = NULL_TAG;
+    QX_ASSEM_set_work_part_quietly(previous, &ignored);
     return found;
 }
 
@@ -330,7 +334,7 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
         for (char c : title)
             if (c != ' ' && c != '\t') bare_title.push_back(c);
         if (value.empty() || bare_title.empty()) continue;
-        for (tag_t obj : objects_named_standin(target, object)) TOOLING_attr_assign(obj, bare_title.c_str(), value.c_str());
+        for (tag_t obj : objects_named(target, object)) TOOLING_attr_assign(obj, bare_title.c_str(), value.c_str());
     }
     return status;
 }

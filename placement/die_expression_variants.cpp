@@ -14,6 +14,7 @@
 #include "qx/journal.h"
 #include "qx/journal_expr.h"
 #include "qx/memory.h"
+#include "qx/tooling.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/ui.h"
@@ -282,10 +283,18 @@ tag_t node_target_part(const std::string& node_in) {
     return part;
 }
 
-// Stands in for the host's replacement of expression names for the work occurrence: the node
-// tokens of the text are replaced. 0, or -1 when a node has no part.
-int replace_expression_names_standin(const std::string& text, std::string& out) {
-    return zb_replace_exp_name(text, out);
+// The host's replacement of the node tokens of a text for the work occurrence. 0, or -1 when a
+// node has no part.
+int replace_expression_names(const std::string& text, std::string& out) {
+    char* replaced = nullptr;
+    int rc = TOOLING_EXP_replace_expression_name(QX_ASSEM_ask_work_occurrence(), text.c_str(), &replaced);
+    if (rc != 0 || replaced == nullptr) {
+        QX_free(replaced);
+        return -1;
+    }
+    out = replaced;
+    QX_free(replaced);
+    return 0;
 }
 
 std::vector<std::string> from_list(char** list) {
@@ -656,7 +665,7 @@ extern "C" int SVX_DGN_apply_expression_section(sheet_table* sheet, tag_t part_i
             // whole, so every name keeps its own value.
             if (first.find("ZB_PICK") != std::string::npos || first.find(">=") != std::string::npos) continue;
             std::string replaced;
-            if (replace_expression_names_standin(second, replaced) != 0) continue;
+            if (replace_expression_names(second, replaced) != 0) continue;
             names.push_back(first);
             values.push_back(replaced);
         }
