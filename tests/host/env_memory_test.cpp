@@ -39,6 +39,7 @@ TEST(HostMemoryFamilies, StringArraysBuiltFromBlocksMayBeFreedAsStringArrays) {
     void* sm = SM_alloc(4);
     QX_free_string_array(0, static_cast<char**>(sm));   // another allocator: counted
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
+    QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
 }
 
 TEST(HostMemoryFamilies, BoundedCopyNeverOverruns) {

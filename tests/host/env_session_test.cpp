@@ -172,4 +172,5 @@ TEST_F(HostSession, TagListCreationCanFailAndWrongFreesAreSeen) {
     ASSERT_EQ(QX_LIST_create(&list), 0);
     QX_free(list);   // a list freed as a plain block: the tracking sees it
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
+    QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
 }

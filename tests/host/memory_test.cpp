@@ -27,4 +27,5 @@ TEST(HostMemory, TracksLiveBlocksAndWrongFamilyFrees) {
     QX_free(&local);   // not a host block: counted, left alone
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 2);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), base);
+    QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
 }
