@@ -424,6 +424,52 @@ typedef struct QX_CLEAR_pair_s {
 int QX_CLEAR_analyse(int n_bodies, const tag_t* bodies, const tag_t* occurrences, double clearance_zone,
                      int n_excluded, const tag_t* excluded_pairs, int* n_pairs, QX_CLEAR_pair_t** pairs);
 
+/* ---- older calls of the mold application --------------------------------------------------- */
+
+/* *valid 1 when the tag is a live solid body of a part, or a face or edge of one; 0 for anything
+   else (sheets, consumed tools, deleted objects). */
+int QX_KQ_is_valid_solid_tag(tag_t object, int* valid);
+
+/* Subtracts tool bodies from a target body of `part` (made the work part for the call) with one
+   SUBTRACT feature. The two keep flags must be 0 (target and tools are consumed as by
+   QX_MODL_create_subtract). Returns 0 or the failure code (QX_MODL_ERR_BOOLEAN_EMPTY,
+   QX_MODL_ERR_BUILD_FAILED ...); the result features are host memory (one here), and
+   *unparameterized is 1 when the result lost its feature parameters (never for this feature). */
+int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools, int keep_target,
+                                         int keep_tools, int* unparameterized, int* n_results, tag_t** results);
+/* Moves features of a part (kept in their order among themselves) right after (kind 1) or right
+   before (kind 2) `reference` in the part's feature order and rebuilds the part. Refused with
+   QX_MODL_ERR_BAD_ARGUMENT when a feature would come before one whose result it uses. Time stamps
+   are those of creation and do not change. */
+enum QX_FEATURE_reorder_e { QX_FEATURE_REORDER_AFTER = 1, QX_FEATURE_REORDER_BEFORE = 2 };
+int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* features, int kind);
+
+/* An offset sheet of a face in the work part (as QX_MODL_create_offset_surface, the distance
+   written as a number in the feature's one expression); *sheet is the new sheet body. The
+   tolerance must be positive. */
+int qx5450(tag_t face, double distance, double tolerance, tag_t* sheet);
+/* Edits a symbolic thread of the work part as QX_MODL_edit_symb_thread (QX_MODL_ERR_WRONG_PART
+   for a thread of another part); with update_now the part is built at once. */
+int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data, int update_now);
+
+/* Box of bodies oriented by `orientation` (rows X, Y, Z): its minimum and maximum corners in
+   absolute coordinates. */
+int KQDES_ask_entities_boudary_box_with_refcys(int n, const tag_t* bodies, const double orientation[9],
+                                               double min_corner[3], double max_corner[3]);
+
+/* Initial stock of bodies in an orientation, grown by `allowance` on every side and shown as a
+   temporary box or cylinder. *size_text (a host text, the old one freed) gives the sizes with
+   `precision` decimals, or as whole numbers rounded up for precision 0: "X X Y X Z" for a block,
+   "D X L" for a cylinder. Block: *point is the box's minimum corner (absolute). Cylinder along
+   the orientation's Z: the diameter is the larger side of the box across Z for cylinder type 1,
+   its diagonal for any other; *point is the base point (middle of the box's bottom, absolute).
+   `reserved` is not used. */
+enum QX_STOCK_cylinder_type_e { QX_STOCK_CYLINDER_BY_SIDE = 1, QX_STOCK_CYLINDER_BY_DIAGONAL = 2 };
+int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag_t* bodies,
+                               const double orientation[9], int reserved, double point[3], char** size_text);
+int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n, const tag_t* bodies,
+                                  const double orientation[9], int reserved, double point[3], char** size_text);
+
 #ifdef __cplusplus
 }
 #endif

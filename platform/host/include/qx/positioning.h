@@ -79,6 +79,18 @@ int QX_TEMP_display_label(const double point[3], const char* text, int colour);
 /* Erases every temporary display object. */
 int QX_TEMP_erase(void);
 
+/* The mold application's temporary display: erase what it showed, begin a new label for what
+   follows, protect the label from being erased (1) or not (0). Recorded like the calls above. */
+int QX_KQ_DSS_TEMP_erase_temp_display(void);
+int QX_KQ_DSS_TEMP_new_label(void);
+int QX_KQ_DSS_TEMP_set_protect_status(int protect);
+/* A temporary box (corners absolute, rows X, Y, Z of the orientation its edges) and a temporary
+   cylinder standing on `base` along the orientation's Z. */
+int KQDES_BOM_create_temporary_box(const double min_corner[3], const double max_corner[3],
+                                   const double orientation[9]);
+int KQDES_BOM_create_temporary_cylinder(const double base[3], double diameter, double length,
+                                        const double orientation[9]);
+
 #ifdef __cplusplus
 }
 #endif
