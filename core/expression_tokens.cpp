@@ -2,6 +2,7 @@
 // replacement, evaluation through a temporary expression, the right-side check, project variables,
 // ranges and the pocket switch "supp_pock".
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_copy.h"
@@ -61,11 +62,7 @@ std::vector<std::string> list_tokens(const std::string& text) {
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
+using ortz::replace_all;
 
 // Token name: after the opening bracket up to the first of `enders`.
 std::string token_name(const std::string& token, const char* enders) {

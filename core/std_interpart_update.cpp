@@ -2,6 +2,7 @@
 // record of its own sheet that the current part's values choose, then runs the whole sheet-driven
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_batch_update.h"
@@ -57,11 +58,7 @@ std::string format_g(double v) {
     return buf;
 }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
+using ortz::replace_all;
 
 bool auto_undo() {
     int value = 1;

@@ -1,6 +1,7 @@
 // Rounding of dimensions to catalog values, the catalog description, object attributes from the
 // data sheet, option-button marks and comma lists.
 #include "ortzcomint/std_rounding.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -39,17 +40,9 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
+using ortz::replace_all;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using ortz::upper;
 
 std::vector<std::string> split_commas(const std::string& text) {
     std::vector<std::string> out;

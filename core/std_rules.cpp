@@ -1,5 +1,6 @@
 // Rule-language rules and the child rule of a data sheet.
 #include "ortzcomint/std_rules.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/module.h"
@@ -23,11 +24,7 @@ constexpr const char* kMissingVariable = "Cannot find variable in QN_CHILD_RULE"
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using ortz::upper;
 
 struct RuleRow {
     std::string name, type, formula;

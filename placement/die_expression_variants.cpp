@@ -1,6 +1,7 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
 #include "ortzcomint/die_variants.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_rounding.h"
@@ -65,17 +66,9 @@ std::string cut(const std::string& s, std::size_t n, const char* what = nullptr)
     return s.substr(0, n);
 }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
+using ortz::replace_all;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using ortz::upper;
 
 bool managed_mode() {
     int active = 0;
