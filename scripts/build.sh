@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # build.sh release|asan [BUILD_DIR]: configures and builds one tree with Ninja.
+# Uses ccache when it is installed, with its cache in the user's cache folder (outside the clone), so
+# a second build of the same sources, in this clone or another, recompiles little.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -8,6 +10,13 @@ case "$kind" in
     asan)    dir=${2:-$root/build/asan};    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON) ;;
     *) echo "build.sh: unknown kind '$kind' (release, asan)" >&2; exit 2 ;;
 esac
-jobs=$(nproc 2>/dev/null || echo 2)
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ortzcomint-ccache}
+    export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+    flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+jobs=${ORTZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" --parallel "$jobs"
