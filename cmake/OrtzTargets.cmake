@@ -1,5 +1,18 @@
 # Helpers that build the library's subsystem targets.
 
+# ortz_unity(TARGET BATCH): builds TARGET's sources as unity translation units of BATCH sources each
+# (ORTZ_UNITY). Sources of a unity batch share one translation unit, so file-local names must
+# differ between the files of a target: give an area's registration and store names the area's prefix (rules_registrar, rules_section_save).
+# A clash is a compile error, never a silent merge; -DORTZ_UNITY=OFF builds every source on its own.
+function(ortz_unity target batch)
+    if(ORTZ_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+        # GCC takes the sources included by a unity file for headers and warns about their
+        # file-local fixture types; each source is still a file of its own.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
 # Sources of one folder, found anew whenever a file is added or removed.
 function(ortz_glob_sources out folder)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS

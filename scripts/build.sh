@@ -7,7 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 case "$kind" in
     release) dir=${2:-$root/build/release}; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-    asan)    dir=${2:-$root/build/asan};    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON) ;;
+    # The sanitizer tree: -O1 with line tables only (-g1) builds far faster than -O2 -g and still
+    # reports file and line; the benchmarks are built in the release tree only.
+    asan)    dir=${2:-$root/build/asan}
+             flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF
+                    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
     *) echo "build.sh: unknown kind '$kind' (release, asan)" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" release >/dev/null || { echo "demo: build failed" >&2; exit 1; }
 out=${ORTZ_DEMO_OUT:-$root/build/demo}
 mkdir -p "$out"
-"$root/build/release/tools/ortzhost/ortzhost" --project "$out" "$root/demo/session.ortz"
+(cd "$out" && "$root/build/release/tools/ortzhost/ortzhost" --project "$out" "$root/demo/session.ortz")
 rc=$?
 echo "Results written to $out"
 exit $rc

@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${ORTZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+in_git() { git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; }
+before=""
+in_git && before=$(git -C "$root" status --porcelain)
 status=0
 for kind in release asan; do
     echo "=== $kind: build"
@@ -18,4 +21,14 @@ for kind in release asan; do
         status=1
     fi
 done
+# A run writes only under build/ or a temporary folder: the checkout is as it was before the run
+# (on a clean checkout, as CI has, `git status --porcelain` stays empty).
+if in_git; then
+    after=$(git -C "$root" status --porcelain)
+    if [ "$after" != "$before" ]; then
+        echo "=== the run changed the source tree:"
+        diff <(echo "$before") <(echo "$after") | grep '^[<>]'
+        status=1
+    fi
+fi
 exit $status

@@ -18,12 +18,6 @@
 namespace {
 
 // "P3" and the like (formatted, not concatenated).
-std::string numbered(const char* prefix, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
-    return buf;
-}
-
 using ortz::test::Table;
 
 // The option, scale and dimension-list items of the standard-part dialog.

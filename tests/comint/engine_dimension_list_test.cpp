@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kItems = R"({"id": "LIST_DIM", "kind": "single_list"},
+constexpr const char* kDimensionListItems = R"({"id": "LIST_DIM", "kind": "single_list"},
     {"id": "DIM_LAB", "kind": "label"}, {"id": "DIM_CHANGE", "kind": "text"}, {"id": "DIM_VALUE", "kind": "text"},
     {"id": "LOCK_EXP", "kind": "action_button", "sensitive": false},
     {"id": "UNLOCK_ALL", "kind": "action_button", "sensitive": false},
@@ -35,7 +35,7 @@ protected:
         AssemblyFixture::TearDown();
     }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
-        ASSERT_EQ(run_in_dialog(dir, kItems, [&](int d) {
+        ASSERT_EQ(run_in_dialog(dir, kDimensionListItems, [&](int d) {
                       auto view = *qx::open_dialog();
                       fn(d, view);
                   }),

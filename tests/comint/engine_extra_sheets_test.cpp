@@ -24,7 +24,7 @@ std::string catalog_text(int slot) {
     return text;
 }
 
-std::string items() {
+std::string extra_sheet_items() {
     std::string json = R"({"id": "LIST_DIM", "kind": "single_list", "entries": ["W = 4"]},
         {"id": "DIM_LAB", "kind": "label", "label": ""},
         {"id": "DIM_CHANGE", "kind": "text", "value": ""},
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(ExtraSheets, EvaluationForTheDialog) {
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) {
                   EXPECT_EQ(zb_std_extra_data_sheet(d, &sheet.table, 0), 0);
                   // MAT offered as an option (several records), S45C chosen: one HARD, its range D.
                   auto view = *qx::open_dialog();
@@ -120,7 +120,7 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
 }
 
 TEST_F(ExtraSheets, ChangedOptionAndParameterVariables) {
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) {
                   ASSERT_EQ(zb_std_extra_data_sheet(d, &sheet.table, 0), 0);
                   zb_add_dim_list(d, "MAT=SUS");
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &sheet.table, "MAT", "SUS"), 0);
@@ -150,7 +150,7 @@ TEST_F(ExtraSheets, ChangedOptionAndParameterVariables) {
 }
 
 TEST_F(ExtraSheets, ConditionCellsAndInterSheets) {
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) {
                   sheet_table extra{};
                   int kind = -1, index = -1;
                   ASSERT_EQ(zb_get_extra_sheet(&sheet.table, "SIZE", &extra, &kind, &index), 0);
@@ -201,7 +201,7 @@ TEST_F(ExtraSheets, CatalogNumbers) {
     ortz::test::write_workbook(dir / "lib/d.xls", "D", {{"EXTRA_SHEETS"}, {"::X"}, {"END"}});
     read(data, (dir / "lib/d.xls").string() + "::D");
     kq_set_keep_list((dir / "lib/cat.xls").string().c_str());
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) { EXPECT_EQ(zb_std_extra_data_sheet(d, &data.table, 0), 0); }), 0);
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) { EXPECT_EQ(zb_std_extra_data_sheet(d, &data.table, 0), 0); }), 0);
     EXPECT_TRUE(shown("Catalog number -- error\n"));
     for (int slot = 0; slot < 15; ++slot) EXPECT_EQ(catalog_text(slot), "") << slot;
     EXPECT_EQ(ortz::main_bitmap_name(), "m.bmp");
@@ -210,7 +210,7 @@ TEST_F(ExtraSheets, CatalogNumbers) {
 TEST_F(ExtraSheets, Images) {
     kq_std_client_data client{};
     ortz::copy_text(client.data_sheet_path, workbook + "::STD");
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) {
                   auto view = *qx::open_dialog();
                   zb_put_main_sub_bitmap(d, 0, &client);
                   EXPECT_EQ(view.bitmap("PARTICON"), "kq_nobitmap.ubm");
@@ -240,7 +240,7 @@ TEST_F(ExtraSheets, ShippedScrewSheets) {
     Sheet shcs;
     read(shcs, (dir / "lib/shcs.xls").string() + "::SHCS");
     kq_set_keep_list((dir / "lib/shcs.xls").string().append("::SHCS").c_str());
-    ASSERT_EQ(run_in_dialog(dir, items(), [&](int d) {
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(), [&](int d) {
                   ASSERT_EQ(zb_std_extra_data_sheet(d, &shcs.table, 0), 0);
                   auto view = *qx::open_dialog();
                   EXPECT_EQ(view.entries("OPT_0"), (V{"STEEL", "SUS"}));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ protected:
 };
 
 // Runs fn inside an open dialog made from `dlg` (its items as JSON text), then lets it close.
+// "<prefix><n>": numbered names of items, options and values.
+inline std::string numbered(const char* prefix, int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
+    return buf;
+}
+
 inline std::function<void(int)>& dialog_body() {
     static std::function<void(int)> body;
     return body;

@@ -10,12 +10,6 @@
 namespace {
 
 // "P3" and the like (formatted, not concatenated).
-std::string numbered(const char* prefix, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
-    return buf;
-}
-
 class OptionCache : public EngineFixture {
 protected:
     void SetUp() override {

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string numbered(const char* prefix, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
-    return buf;
-}
-
 // Selection items, three option menus (the second hidden), two scales and the dimension list.
 std::string items(bool with_list = true) {
     std::string json = R"J(

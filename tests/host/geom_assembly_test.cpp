@@ -19,28 +19,10 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
-
-void expect_box(const std::array<double, 6>& got, const std::array<double, 6>& want) {
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], kTol) << "box[" << i << "]";
-}
-
 std::array<double, 6> component_box(tag_t occ) {
     std::array<double, 6> box{};
     EXPECT_EQ(QX_MODL_ask_component_box(occ, box.data()), 0);
     return box;
-}
-
-tag_t face_facing(tag_t body, double x, double y, double z) {
-    for (tag_t f : body_faces(body)) {
-        double p[3], d[3], b[6], r, r2;
-        int t, s;
-        EXPECT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
-        if (t == QX_MODL_PLANAR_FACE && std::abs(d[0] - x) < kTol && std::abs(d[1] - y) < kTol &&
-            std::abs(d[2] - z) < kTol)
-            return f;
-    }
-    return 0;
 }
 
 qx::Xform shifted(double x, double y, double z) {

@@ -8,37 +8,6 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
-
-std::array<double, 6> box_of(tag_t object) {
-    std::array<double, 6> box{};
-    EXPECT_EQ(QX_MODL_ask_bounding_box(object, box.data()), 0);
-    return box;
-}
-
-void expect_box(const std::array<double, 6>& box, std::array<double, 6> expected) {
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], kTol) << "box element " << i;
-}
-
-tag_t face_facing(tag_t body, double nx, double ny, double nz) {
-    for (tag_t f : body_faces(body)) {
-        double p[3], d[3], b[6], r, r2;
-        int t, s;
-        EXPECT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
-        if (t == QX_MODL_PLANAR_FACE && std::abs(d[0] - nx) < kTol && std::abs(d[1] - ny) < kTol &&
-            std::abs(d[2] - nz) < kTol)
-            return f;
-    }
-    return 0;
-}
-
-std::vector<tag_t> bodies_of(qx::Tag part) {
-    int n = 0;
-    tag_t* bodies = nullptr;
-    EXPECT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
-    return take(n, bodies);
-}
-
 QX_MODL_segment_t segment(int kind, std::array<double, 2> a, std::array<double, 2> m, std::array<double, 2> b) {
     QX_MODL_segment_t s{};
     s.kind = kind;

@@ -9,8 +9,6 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
-
 struct Loops {
     std::vector<int> types;
     std::vector<int> sizes;

@@ -11,7 +11,6 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
 constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 // Turned a quarter about Z: X along absolute Y, Y along absolute -X.
 constexpr double kQuarter[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};

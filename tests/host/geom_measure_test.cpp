@@ -11,26 +11,6 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
-
-std::array<double, 6> box_of(tag_t object) {
-    std::array<double, 6> box{};
-    EXPECT_EQ(QX_MODL_ask_bounding_box(object, box.data()), 0);
-    return box;
-}
-
-tag_t face_facing(tag_t body, double nx, double ny, double nz) {
-    for (tag_t f : body_faces(body)) {
-        double p[3], d[3], b[6], r, r2;
-        int t, s;
-        EXPECT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
-        if (t == QX_MODL_PLANAR_FACE && std::abs(d[0] - nx) < kTol && std::abs(d[1] - ny) < kTol &&
-            std::abs(d[2] - nz) < kTol)
-            return f;
-    }
-    return 0;
-}
-
 std::vector<double> points_of(int n, double* points) {
     std::vector<double> out(points, points + 3 * n);
     QX_free(points);

@@ -16,19 +16,10 @@ using namespace geomtest;
 
 namespace {
 
-constexpr double kTol = 1e-6;
-
 double box_dx(tag_t object) {
     double box[6];
     EXPECT_EQ(QX_MODL_ask_bounding_box(object, box), 0);
     return box[3] - box[0];
-}
-
-std::vector<tag_t> bodies_of(qx::Tag part) {
-    int n = 0;
-    tag_t* bodies = nullptr;
-    EXPECT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
-    return take(n, bodies);
 }
 
 std::string attr(tag_t object, const std::string& title) {

@@ -12,7 +12,7 @@ namespace {
 using ortz::test::Table;
 using ortz::test::TempDir;
 
-std::vector<std::string> strings(char** list) {
+std::vector<std::string> list_strings(char** list) {
     std::vector<std::string> out;
     for (int i = 0; list && list[i]; ++i) out.emplace_back(list[i]);
     return out;
@@ -80,20 +80,20 @@ TEST_F(SheetServices, SectionsRunToTheNextKeywordAndSkipEmptyRows) {
     char** names = nullptr;
     char** values = nullptr;
     EXPECT_EQ(sheet_get_keyword_list(&t_, SHEET_KEY_ATTRIBUTE, &names, &values), 2);
-    EXPECT_EQ(strings(names), (std::vector<std::string>{"MATERIAL=P20", "CATALOG"}));
-    EXPECT_EQ(strings(values), (std::vector<std::string>{" ", "PIN D=<D> L=<L>"}));
+    EXPECT_EQ(list_strings(names), (std::vector<std::string>{"MATERIAL=P20", "CATALOG"}));
+    EXPECT_EQ(list_strings(values), (std::vector<std::string>{" ", "PIN D=<D> L=<L>"}));
     zb_free_str_list(&names);
     zb_free_str_list(&values);
 
     EXPECT_EQ(sheet_get_keyword_list(&t_, SHEET_KEY_EXPRESSION, &names, &values), 2);
-    EXPECT_EQ(strings(names), (std::vector<std::string>{"DEPTH=ZB_PICK", "D>=<L>/4"}));
-    EXPECT_EQ(strings(values), (std::vector<std::string>{"", "10,12,16,20"}));
+    EXPECT_EQ(list_strings(names), (std::vector<std::string>{"DEPTH=ZB_PICK", "D>=<L>/4"}));
+    EXPECT_EQ(list_strings(values), (std::vector<std::string>{"", "10,12,16,20"}));
     zb_free_str_list(&names);
     zb_free_str_list(&values);
 
     // The die section is a keyword of its own and ends at the next keyword row.
     EXPECT_EQ(sheet_get_keyword_list(&t_, SHEET_KEY_FALSE_ATTR, &names, nullptr), 1);
-    EXPECT_EQ(strings(names), std::vector<std::string>{"<NODE>::BODY"});
+    EXPECT_EQ(list_strings(names), std::vector<std::string>{"<NODE>::BODY"});
     zb_free_str_list(&names);
 
     EXPECT_EQ(sheet_get_keyword_list(&t_, SHEET_KEY_POSITION, &names, &values), 0);
@@ -115,7 +115,7 @@ TEST_F(SheetServices, KeywordValueAndLine) {
 
     char** line = nullptr;
     EXPECT_EQ(sheet_ask_keyword_line(&t_, SHEET_KEY_STANDARD_LIST, &line), 2);
-    EXPECT_EQ(strings(line), (std::vector<std::string>{"DEMO", "/standard/demo.xs4::DEMO"}));
+    EXPECT_EQ(list_strings(line), (std::vector<std::string>{"DEMO", "/standard/demo.xs4::DEMO"}));
     zb_free_str_list(&line);
     EXPECT_EQ(sheet_ask_keyword_line(&t_, SHEET_KEY_INDEX_MODE, &line), -1);
 }
@@ -125,7 +125,7 @@ TEST_F(SheetServices, FieldRowsComeAfterTheHeaderKeyword) {
     EXPECT_EQ(sheet_ask_field_start_no(&t_), 20);
     char** names = nullptr;
     EXPECT_EQ(sheet_get_field_name_list(&t_, &names), 5);
-    EXPECT_EQ(strings(names), (std::vector<std::string>{"TYPE", "D", "L", "P", "CATALOG_LENGTH"}));
+    EXPECT_EQ(list_strings(names), (std::vector<std::string>{"TYPE", "D", "L", "P", "CATALOG_LENGTH"}));
     zb_free_str_list(&names);
 }
 
@@ -161,7 +161,7 @@ TEST_F(SheetServices, SearchListsTheColumnAfterTheLastNamedField) {
         int count = 77;
         EXPECT_EQ(sheet_search_record(&t_, c.condition, &list, &count), c.count) << c.condition;
         EXPECT_EQ(count, c.count < 0 ? 0 : c.count) << c.condition;
-        EXPECT_EQ(strings(list), c.list) << c.condition;
+        EXPECT_EQ(list_strings(list), c.list) << c.condition;
         EXPECT_EQ(t_.current_record, c.current) << c.condition;
         zb_free_str_list(&list);
     }
@@ -194,10 +194,10 @@ TEST(SheetRegister, WithoutHeaderKeywordTheFirstRowNamesTheFields) {
     EXPECT_EQ(sheet_ask_field_start_no(&t), 1);
     char** list = nullptr;
     EXPECT_EQ(sheet_search_record(&t, "FIND>=ZB_ALL_RECORD", &list, nullptr), 3);
-    EXPECT_EQ(strings(list), (std::vector<std::string>{"------ PINS ------", "PIN_A", "PIN_B"}));
+    EXPECT_EQ(list_strings(list), (std::vector<std::string>{"------ PINS ------", "PIN_A", "PIN_B"}));
     zb_free_str_list(&list);
     EXPECT_EQ(sheet_search_record(&t, "Name==PIN_B", &list, nullptr), 1);
-    EXPECT_EQ(strings(list), std::vector<std::string>{"/s/data"});
+    EXPECT_EQ(list_strings(list), std::vector<std::string>{"/s/data"});
     zb_free_str_list(&list);
     sheet_release_memo(&t);
     sheet_release_memo(&t); // a second release is harmless

@@ -13,6 +13,7 @@
 #include "qx/transcript.h"
 
 #include "model/objects.h"
+#include "ui/number_text.h"
 #include "ui/standins.h"
 
 #include <cerrno>
@@ -30,25 +31,8 @@ namespace {
 
 constexpr std::size_t kMaxArgs = 4;
 
-bool parse_int(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
-    out = int(v);
-    return true;
-}
-
-bool parse_real(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
+using qx::parse_int;
+using qx::parse_real;
 
 bool is_int(const std::string& s) {
     int n = 0;

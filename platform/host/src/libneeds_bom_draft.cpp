@@ -16,7 +16,7 @@ struct ParamTextStore {
     std::map<tag_t, int> begins, ends, parent_loads;
 };
 
-ParamTextStore& store() { return qx::state<ParamTextStore>(); }
+ParamTextStore& param_text_store() { return qx::state<ParamTextStore>(); }
 
 // The cache objects hand out stable addresses; their state lives in the store.
 std::map<tag_t, std::unique_ptr<OKV::Annot::ParametricText::ReferenceCache>>& caches() {
@@ -35,43 +35,43 @@ extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** pare
     *n = 0;
     *parents = nullptr;
     *statuses = nullptr;
-    ++store().parent_loads[part];
+    ++param_text_store().parent_loads[part];
     return 0;
 }
 
 extern "C" int QX_ZELK_ask_parent_loads(tag_t part, int* count) {
     QX_CHECK_FAIL("QX_ZELK_ask_parent_loads");
     if (count == nullptr) return QX_ERR_bad_argument;
-    auto it = store().parent_loads.find(part);
-    *count = it == store().parent_loads.end() ? 0 : it->second;
+    auto it = param_text_store().parent_loads.find(part);
+    *count = it == param_text_store().parent_loads.end() ? 0 : it->second;
     return 0;
 }
 
 namespace OKV::Annot::ParametricText {
 
 void ReferenceCache::BeginCaching() {
-    store().caching[part_] = true;
-    ++store().begins[part_];
+    param_text_store().caching[part_] = true;
+    ++param_text_store().begins[part_];
 }
 
 void ReferenceCache::EndCaching() {
-    store().caching[part_] = false;
-    ++store().ends[part_];
+    param_text_store().caching[part_] = false;
+    ++param_text_store().ends[part_];
 }
 
 bool ReferenceCache::IsCachingEnabled() const {
-    auto it = store().caching.find(part_);
-    return it != store().caching.end() && it->second;
+    auto it = param_text_store().caching.find(part_);
+    return it != param_text_store().caching.end() && it->second;
 }
 
 int ReferenceCache::BeginCount(tag_t part) {
-    auto it = store().begins.find(part);
-    return it == store().begins.end() ? 0 : it->second;
+    auto it = param_text_store().begins.find(part);
+    return it == param_text_store().begins.end() ? 0 : it->second;
 }
 
 int ReferenceCache::EndCount(tag_t part) {
-    auto it = store().ends.find(part);
-    return it == store().ends.end() ? 0 : it->second;
+    auto it = param_text_store().ends.find(part);
+    return it == param_text_store().ends.end() ? 0 : it->second;
 }
 
 ReferenceCache* Manager::GetReferenceCache(tag_t part) {

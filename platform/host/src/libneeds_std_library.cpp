@@ -29,7 +29,7 @@ struct StdCollectionStore {
     std::map<int, std::vector<StdLibrary>> libraries;
 };
 
-StdCollectionStore& store() { return qx::state<StdCollectionStore>(); }
+StdCollectionStore& collection_store() { return qx::state<StdCollectionStore>(); }
 
 void copy_out(char* out, std::size_t size, const std::string& text) {
     if (out == nullptr) return;
@@ -39,8 +39,8 @@ void copy_out(char* out, std::size_t size, const std::string& text) {
 }
 
 StdLibrary* library(int application, int index) {
-    auto it = store().libraries.find(application);
-    if (it == store().libraries.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
+    auto it = collection_store().libraries.find(application);
+    if (it == collection_store().libraries.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
     return &it->second[static_cast<std::size_t>(index)];
 }
 
@@ -52,60 +52,60 @@ extern "C" int KRUNAVStandardPartPreFilterFun(void*) { return 0; }
 extern "C" int QX_TOOLING_ask_std_collection(int* present) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_collection");
     if (present == nullptr) return QX_ERR_bad_argument;
-    *present = store().absent ? 0 : 1;
+    *present = collection_store().absent ? 0 : 1;
     return 0;
 }
 
 extern "C" int QX_TOOLING_ask_std_library_type(int* type) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_library_type");
     if (type == nullptr) return QX_ERR_bad_argument;
-    *type = store().type;
+    *type = collection_store().type;
     return 0;
 }
 
 extern "C" int QX_TOOLING_set_std_library_type(int type) {
     QX_CHECK_FAIL("QX_TOOLING_set_std_library_type");
-    store().type = type;
+    collection_store().type = type;
     return 0;
 }
 
 extern "C" int QX_TOOLING_set_std_hooks(QX_TOOLING_std_hook_f post_process, QX_TOOLING_std_hook_f pre_filter,
                                         const char* entry) {
     QX_CHECK_FAIL("QX_TOOLING_set_std_hooks");
-    store().post_process = post_process;
-    store().pre_filter = pre_filter;
-    store().entry = std::string(entry ? entry : "").substr(0, QX_NAME_BUFSIZE - 1);
+    collection_store().post_process = post_process;
+    collection_store().pre_filter = pre_filter;
+    collection_store().entry = std::string(entry ? entry : "").substr(0, QX_NAME_BUFSIZE - 1);
     return 0;
 }
 
 extern "C" int QX_TOOLING_ask_std_hooks(QX_TOOLING_std_hook_f* post_process, QX_TOOLING_std_hook_f* pre_filter,
                                         char* entry) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_hooks");
-    if (post_process) *post_process = store().post_process;
-    if (pre_filter) *pre_filter = store().pre_filter;
-    copy_out(entry, QX_NAME_BUFSIZE, store().entry);
+    if (post_process) *post_process = collection_store().post_process;
+    if (pre_filter) *pre_filter = collection_store().pre_filter;
+    copy_out(entry, QX_NAME_BUFSIZE, collection_store().entry);
     return 0;
 }
 
 extern "C" int QX_TOOLING_set_std_last_library_path(int application, const char* path) {
     QX_CHECK_FAIL("QX_TOOLING_set_std_last_library_path");
-    store().last_path[application] = std::string(path ? path : "").substr(0, QX_FSPEC_BUFSIZE - 1);
+    collection_store().last_path[application] = std::string(path ? path : "").substr(0, QX_FSPEC_BUFSIZE - 1);
     return 0;
 }
 
 extern "C" int QX_TOOLING_ask_std_last_library_path(int application, char* path) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_last_library_path");
     if (path == nullptr) return QX_ERR_bad_argument;
-    auto it = store().last_path.find(application);
-    copy_out(path, QX_FSPEC_BUFSIZE, it == store().last_path.end() ? "" : it->second);
+    auto it = collection_store().last_path.find(application);
+    copy_out(path, QX_FSPEC_BUFSIZE, it == collection_store().last_path.end() ? "" : it->second);
     return 0;
 }
 
 extern "C" int QX_TOOLING_ask_std_library_count(int application, int* count) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_library_count");
     if (count == nullptr) return QX_ERR_bad_argument;
-    auto it = store().libraries.find(application);
-    *count = it == store().libraries.end() ? 0 : static_cast<int>(it->second.size());
+    auto it = collection_store().libraries.find(application);
+    *count = it == collection_store().libraries.end() ? 0 : static_cast<int>(it->second.size());
     return 0;
 }
 
@@ -132,8 +132,8 @@ extern "C" int QX_TOOLING_ask_std_library_hooks(int application, int index, QX_T
 }
 
 extern "C" int QX_TEST_add_std_library(int application, const char* name) {
-    store().libraries[application].push_back(StdLibrary{name ? name : "", nullptr, nullptr, ""});
+    collection_store().libraries[application].push_back(StdLibrary{name ? name : "", nullptr, nullptr, ""});
     return 0;
 }
 
-extern "C" void QX_TEST_set_std_collection_present(int present) { store().absent = present == 0; }
+extern "C" void QX_TEST_set_std_collection_present(int present) { collection_store().absent = present == 0; }

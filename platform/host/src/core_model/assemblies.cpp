@@ -100,7 +100,7 @@ bool below(Tag part, Tag ancestor, int depth = 0) {
     return false;
 }
 
-void on_delete(Tag tag) {
+void assemblies_on_delete(Tag tag) {
     AssemblyStore& a = assembly_store();
     if (auto it = a.instances.find(tag); it != a.instances.end()) {
         auto& list = a.instances_of_part[it->second.parent_part];
@@ -135,7 +135,7 @@ void copy_matrix(const Matrix4& m, double out[4][4]) {
         for (int j = 0; j < 4; ++j) out[i][j] = m[i * 4 + j];
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int assemblies_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     AssemblyStore& a = assembly_store();
     for (const auto& e : in.at("instances")) {
@@ -159,7 +159,7 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void assemblies_section_save(Tag part, nlohmann::json& out) {
     AssemblyStore& a = assembly_store();
     auto it = a.instances_of_part.find(part);
     if (it == a.instances_of_part.end() || it->second.empty()) return;
@@ -188,9 +188,9 @@ int update_suppression(Tag part) {
     return 0;
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_part_file_section({"assembly", 20, &section_save, &section_load});
+Registrar assemblies_registrar([] {
+    register_delete_hook(&assemblies_on_delete);
+    register_part_file_section({"assembly", 20, &assemblies_section_save, &assemblies_section_load});
     register_update_step({"component suppression", 150, &update_suppression});
 });
 
@@ -269,7 +269,7 @@ void rebuild_occurrences() {
         if (!keep.count(tag)) stale.push_back(tag);
     for (Tag tag : stale) {
         if (alive_object(tag) != nullptr) delete_object(tag);
-        else on_delete(tag);
+        else assemblies_on_delete(tag);
     }
     for (Tag tag : created) attach_pending_attributes(tag);
 }

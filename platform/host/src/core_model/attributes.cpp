@@ -96,7 +96,7 @@ std::vector<Attribute> from_json(const nlohmann::json& in) {
     return list;
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void attributes_section_save(Tag part, nlohmann::json& out) {
     // The part first, then its objects by file id, then occurrences of the part's own assembly
     // (by handle): the same order after every reopen.
     std::vector<std::pair<std::uint32_t, Tag>> own;
@@ -118,7 +118,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty()) out = list;
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int attributes_section_load(Tag part, const nlohmann::json& in) {
     (void)part;
     if (in.is_null()) return 0;
     for (const auto& e : in) {
@@ -136,9 +136,9 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
+void attributes_on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
 
-void on_retag(Tag from, Tag to) {
+void attributes_on_retag(Tag from, Tag to) {
     auto& map = attribute_store().by_object;
     auto it = map.find(from);
     if (it == map.end()) return;
@@ -152,10 +152,10 @@ void on_retag(Tag from, Tag to) {
     }
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_retag_hook(&on_retag);
-    register_part_file_section({"attributes", 10, &section_save, &section_load});
+Registrar attributes_registrar([] {
+    register_delete_hook(&attributes_on_delete);
+    register_retag_hook(&attributes_on_retag);
+    register_part_file_section({"attributes", 10, &attributes_section_save, &attributes_section_load});
 });
 
 int fill_info(const std::vector<Attribute>& attrs, int* n, QX_ATTR_info_t** list) {

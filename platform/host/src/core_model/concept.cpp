@@ -44,9 +44,9 @@ SymbolRecord* find_symbol(Tag tag) {
     return it == symbols().symbols.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
 }
 
-void on_delete(Tag tag) { symbols().symbols.erase(tag); }
+void concept_on_delete(Tag tag) { symbols().symbols.erase(tag); }
 
-void section_save(Tag part, nlohmann::json& out) {
+void concept_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, s] : symbols().symbols) {
         if (file_id_of(tag) == 0) continue;
@@ -57,7 +57,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty()) out = list;
 }
 
-int section_load(Tag, const nlohmann::json& in) {
+int concept_section_load(Tag, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
@@ -73,10 +73,10 @@ int section_load(Tag, const nlohmann::json& in) {
     return 0;
 }
 
-Registrar registrar([] {
+Registrar concept_registrar([] {
     keep_across_undo<ConceptSettings>();
-    register_delete_hook(&on_delete);
-    register_part_file_section({"concept_symbols", 46, &section_save, &section_load});
+    register_delete_hook(&concept_on_delete);
+    register_part_file_section({"concept_symbols", 46, &concept_section_save, &concept_section_load});
 });
 
 std::vector<std::string> list_of(char** list) {

@@ -56,14 +56,14 @@ Tag wcs_of_display(int* code) {
     return wcs;
 }
 
-void on_delete(Tag tag) {
+void csys_on_delete(Tag tag) {
     CsysStore& store = csys_store();
     store.matrices.erase(tag);
     store.csys.erase(tag);
     store.wcs_of_part.erase(tag);
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void csys_section_save(Tag part, nlohmann::json& out) {
     CsysStore& store = csys_store();
     nlohmann::json matrices = nlohmann::json::array(), systems = nlohmann::json::array();
     for (auto& [tag, m] : store.matrices)
@@ -77,7 +77,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (it != store.wcs_of_part.end() && file_id_of(it->second) != 0) out["wcs"] = file_id_of(it->second);
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int csys_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     CsysStore& store = csys_store();
     for (const auto& e : in.at("matrices")) {
@@ -101,9 +101,9 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_part_file_section({"csys", 70, &section_save, &section_load});
+Registrar csys_registrar([] {
+    register_delete_hook(&csys_on_delete);
+    register_part_file_section({"csys", 70, &csys_section_save, &csys_section_load});
 });
 
 void to_absolute(int code, const double in[3], double out[3]) {

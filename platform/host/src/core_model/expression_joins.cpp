@@ -16,7 +16,7 @@
 namespace qx {
 namespace {
 
-Registrar registrar([] {
+Registrar expression_joins_registrar([] {
     set_expression_value_fn([](Tag part, const std::string& text, double* value) {
         return expr_evaluate_text(part, text, *value);
     });

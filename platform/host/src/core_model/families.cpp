@@ -38,9 +38,9 @@ FamilyRecord* find_family(Tag tag) {
     return it == families().families.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
 }
 
-void on_delete(Tag tag) { families().families.erase(tag); }
+void families_on_delete(Tag tag) { families().families.erase(tag); }
 
-void section_save(Tag part, nlohmann::json& out) {
+void families_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, f] : families().families) {
         if (f.template_part != part || file_id_of(tag) == 0) continue;
@@ -50,7 +50,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty()) out = list;
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int families_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
@@ -71,9 +71,9 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_part_file_section({"families", 45, &section_save, &section_load});
+Registrar families_registrar([] {
+    register_delete_hook(&families_on_delete);
+    register_part_file_section({"families", 45, &families_section_save, &families_section_load});
     register_fail_message(QX_FAM_ERR_not_template, "The part is not a part family template");
     register_fail_message(QX_FAM_ERR_no_member, "Part family member not found");
     register_fail_message(QX_FAM_ERR_bad_value, "A part family value cannot be applied to the member");

@@ -43,7 +43,7 @@ PartLoadStatus* status_from(QX_PART_load_status_t& status, PartLoadStatus* out) 
     return out;
 }
 
-Registrar registrar([] {
+Registrar journal_registrar([] {
     RegisterCollection("PartCollection", [] { return std::make_unique<PartCollection>(); });
     RegisterCollection("Assemblies.ComponentAssembly", [] { return std::make_unique<ComponentAssembly>(); });
 });

@@ -29,7 +29,7 @@ struct DeleteList {   // the "Update" interface's list; an undo keeps it, a rese
 };
 std::vector<tag_t>& delete_list() { return state<DeleteList>().objects; }
 
-Registrar registrar([] {
+Registrar journal_tooling_registrar([] {
     keep_across_undo<CloneSettings>();
     keep_across_undo<DeleteList>();
     RegisterCollection("Tooling.AddReusablePartCollection",

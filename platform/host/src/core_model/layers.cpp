@@ -29,14 +29,14 @@ void on_create(Tag tag) {
     display_store().props[tag].layer = part_layers(h->part).work_layer;
 }
 
-void on_delete(Tag tag) {
+void layers_on_delete(Tag tag) {
     DisplayStore& d = display_store();
     d.props.erase(tag);
     d.highlighted.erase(tag);
     d.layers.erase(tag);
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void layers_section_save(Tag part, nlohmann::json& out) {
     DisplayStore& d = display_store();
     nlohmann::json props = nlohmann::json::array();
     for (auto& [tag, p] : d.props) {
@@ -54,7 +54,7 @@ void section_save(Tag part, nlohmann::json& out) {
     out = {{"objects", props}, {"layers", layers}};
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int layers_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     DisplayStore& d = display_store();
     for (const auto& e : in.at("objects")) {
@@ -78,7 +78,7 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void on_retag(Tag from, Tag to) {
+void layers_on_retag(Tag from, Tag to) {
     DisplayStore& d = display_store();
     auto it = d.props.find(from);
     if (it == d.props.end()) return;
@@ -86,11 +86,11 @@ void on_retag(Tag from, Tag to) {
     d.props.erase(from);
 }
 
-Registrar registrar([] {
-    register_retag_hook(&on_retag);
+Registrar layers_registrar([] {
+    register_retag_hook(&layers_on_retag);
     register_create_hook(&on_create);
-    register_delete_hook(&on_delete);
-    register_part_file_section({"display", 60, &section_save, &section_load});
+    register_delete_hook(&layers_on_delete);
+    register_part_file_section({"display", 60, &layers_section_save, &layers_section_load});
 });
 
 PartLayers* work_layers() {

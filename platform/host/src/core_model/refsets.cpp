@@ -26,13 +26,13 @@ bool member_of_part(Tag object, Tag part) {
     return h != nullptr && h->part == part && object != part && !h->transient;
 }
 
-void on_delete(Tag tag) {
+void refsets_on_delete(Tag tag) {
     auto& map = refset_store().refsets;
     map.erase(tag);
     for (auto& [t, rs] : map) std::erase(rs.members, tag);
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void refsets_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, rs] : refset_store().refsets) {
         if (file_id_of(tag) == 0) continue;
@@ -45,7 +45,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty()) out = list;
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int refsets_section_load(Tag part, const nlohmann::json& in) {
     (void)part;
     if (in.is_null()) return 0;
     for (const auto& e : in) {
@@ -66,16 +66,16 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void on_retag(Tag from, Tag to) {
+void refsets_on_retag(Tag from, Tag to) {
     for (auto& [t, rs] : refset_store().refsets)
         for (Tag& m : rs.members)
             if (m == from) m = to;
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_retag_hook(&on_retag);
-    register_part_file_section({"refsets", 30, &section_save, &section_load});
+Registrar refsets_registrar([] {
+    register_delete_hook(&refsets_on_delete);
+    register_retag_hook(&refsets_on_retag);
+    register_part_file_section({"refsets", 30, &refsets_section_save, &refsets_section_load});
 });
 } // namespace
 

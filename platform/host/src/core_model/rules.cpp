@@ -20,7 +20,7 @@ std::vector<const RuleRecord*> rules_of(Tag part) {
 
 std::string text(const char* s) { return s != nullptr ? s : ""; }
 
-void section_save(Tag part, nlohmann::json& out) {
+void rules_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (const RuleRecord* r : rules_of(part)) {
         list.push_back({{"parent", r->parent}, {"name", r->name}, {"type", r->type}, {"value", r->value},
@@ -30,7 +30,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty() || initialised) out = {{"rules", list}, {"initialised", initialised}};
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int rules_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in.at("rules")) {
         RuleRecord r;
@@ -47,14 +47,14 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void on_delete(Tag tag) {
+void rules_on_delete(Tag tag) {
     std::erase_if(rule_store().rules, [&](const RuleRecord& r) { return r.part == tag; });
     rule_store().initialised_parts.erase(tag);
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_part_file_section({"rules", 50, &section_save, &section_load});
+Registrar rules_registrar([] {
+    register_delete_hook(&rules_on_delete);
+    register_part_file_section({"rules", 50, &rules_section_save, &rules_section_load});
 });
 } // namespace
 

@@ -40,7 +40,7 @@ void insert_link(UdoRecord& r, const UdoLink& link) {
     r.links.insert(pos, link);
 }
 
-void on_delete(Tag tag) {
+void udobj_on_delete(Tag tag) {
     UdoStore& store = udo_store();
     std::vector<Tag> owned;
     if (auto it = store.udos.find(tag); it != store.udos.end()) {
@@ -56,7 +56,7 @@ void on_delete(Tag tag) {
     for (Tag t : owned) delete_object(t);
 }
 
-void section_save(Tag part, nlohmann::json& out) {
+void udobj_section_save(Tag part, nlohmann::json& out) {
     (void)part;
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, r] : udo_store().udos) {
@@ -72,7 +72,7 @@ void section_save(Tag part, nlohmann::json& out) {
     if (!list.empty()) out = list;
 }
 
-int section_load(Tag part, const nlohmann::json& in) {
+int udobj_section_load(Tag part, const nlohmann::json& in) {
     (void)part;
     if (in.is_null()) return 0;
     for (const auto& e : in) {
@@ -98,7 +98,7 @@ int section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void on_retag(Tag from, Tag to) {
+void udobj_on_retag(Tag from, Tag to) {
     for (auto& [udo, r] : udo_store().udos) {
         for (UdoLink& l : r.links)
             if (l.target == from) l.target = to;
@@ -107,10 +107,10 @@ void on_retag(Tag from, Tag to) {
     }
 }
 
-Registrar registrar([] {
-    register_delete_hook(&on_delete);
-    register_retag_hook(&on_retag);
-    register_part_file_section({"udos", 40, &section_save, &section_load});
+Registrar udobj_registrar([] {
+    register_delete_hook(&udobj_on_delete);
+    register_retag_hook(&udobj_on_retag);
+    register_part_file_section({"udos", 40, &udobj_section_save, &udobj_section_load});
 });
 
 int& update_depth() {

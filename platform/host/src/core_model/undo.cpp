@@ -36,7 +36,7 @@ auto find_mark(int id) {
     return std::find_if(marks.begin(), marks.end(), [&](const UndoMark& m) { return m.id == id; });
 }
 
-Registrar registrar([] {
+Registrar undo_registrar([] {
     keep_across_undo<CoreSettings>();
     keep_across_undo<UdoClassStore>();
 });

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace qx {
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool ends_with_part_extension(std::string_view name) {
     return name.size() >= 4 && same_file_name(name.substr(name.size() - 4), ".prt");
@@ -28,7 +28,7 @@ bool ends_with_part_extension(std::string_view name) {
 // The file specification with the part extension added when the type asks for it.
 std::string typed_spec(const char* spec, int type) {
     std::string text = spec != nullptr ? spec : "";
-    if (type == QX_FILE_TYPE_PART && !text.empty() && !is_separator(text.back()) &&
+    if (type == QX_FILE_TYPE_PART && !text.empty() && !is_path_separator(text.back()) &&
         !ends_with_part_extension(text))
         text += ".prt";
     return text;
@@ -71,7 +71,7 @@ bool matches(std::string_view pattern, std::string_view name) {
     if (pattern.empty() || pattern == "*" || pattern == "*.*") return true;
     size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold_ascii(pattern[p]) == fold_ascii(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -260,7 +260,7 @@ extern "C" int QX_FILE_split_spec(const char* spec, int type, char* folder, char
     if (name != nullptr) name[0] = '\0';
     std::string text = spec != nullptr ? spec : "";
     if (type == QX_FILE_TYPE_FOLDER)
-        while (text.size() > 1 && is_separator(text.back()) && !(text.size() == 3 && text[1] == ':'))
+        while (text.size() > 1 && is_path_separator(text.back()) && !(text.size() == 3 && text[1] == ':'))
             text.pop_back();
     if (text.empty()) return QX_ERR_FILE_BAD_SPEC;
     size_t cut = text.find_last_of("\\/");
@@ -289,7 +289,7 @@ extern "C" int QX_FILE_join_spec(const char* folder, const char* name, int type,
     std::string tail = name != nullptr ? name : "";
     if (type == QX_FILE_TYPE_PART && !tail.empty() && !ends_with_part_extension(tail)) tail += ".prt";
     std::string text = head;
-    if (!head.empty() && !tail.empty() && !is_separator(head.back())) text += '\\';
+    if (!head.empty() && !tail.empty() && !is_path_separator(head.back())) text += '\\';
     text += tail;
     return write_output(spec, text);
 }

@@ -31,6 +31,17 @@ void discard_feature(Tag feature);
 // Whether the feature makes a body of its own.
 bool makes_body(FeatureKind kind);
 
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// Whether a name handed in is a text at all (not NULL, not empty).
+inline bool valid_text(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+// The first object a feature refers to under a name, or none.
+inline Tag first_ref(const Feature& f, const char* name) {
+    auto it = f.refs.find(name);
+    return it == f.refs.end() || it->second.empty() ? kNullTag : it->second.front();
+}
+
 // Copies three doubles when both pointers are given.
 inline void copy3(const double* in, double* out) {
     if (in != nullptr && out != nullptr)

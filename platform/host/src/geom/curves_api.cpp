@@ -15,7 +15,6 @@ using namespace qx::geom;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 CurveRec& add_curve(Tag part, int kind, Tag feature) {
     ObjectHeader& header = new_object(kind, 0, part);
@@ -27,10 +26,9 @@ CurveRec& add_curve(Tag part, int kind, Tag feature) {
     return c;
 }
 
-bool valid_text(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 // Builds the part with the new feature and keeps it when it built; otherwise takes it back out.
-int keep_if_built(Tag feature, Tag part) {
+int keep_curve_if_built(Tag feature, Tag part) {
     Feature* f = find_feature(feature);
     if (int rc = check_feature(*f)) {
         discard_feature(feature);
@@ -67,7 +65,7 @@ int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>
     Tag feature = f.tag;
     Tag result = add_curve(part, kPointType, feature).tag;
     f.refs["result"] = {result};
-    if (int rc = keep_if_built(feature, part)) return rc;
+    if (int rc = keep_curve_if_built(feature, part)) return rc;
     *point = result;
     return 0;
 }
@@ -119,7 +117,7 @@ int QX_CURVE_create_arc(const double centre[3], const double orientation[9], dou
         return QX_MODL_ERR_BAD_SIZE;
     gp_Circ circle(gp_Ax2(to_pnt(centre), z, x), radius);
     CurveRec& c = add_curve(part, kArcType, kNullTag);
-    c.shape = BRepBuilderAPI_MakeEdge(circle, start_angle * kPi / 180.0, end_angle * kPi / 180.0).Edge();
+    c.shape = BRepBuilderAPI_MakeEdge(circle, start_angle * kRadiansPerDegree, end_angle * kRadiansPerDegree).Edge();
     c.data.assign(centre, centre + 3);
     c.data.insert(c.data.end(), orientation, orientation + 9);
     c.data.insert(c.data.end(), {radius, start_angle, end_angle});
@@ -242,7 +240,7 @@ int QX_MODL_create_datum_point(const double point[3], tag_t* feature) {
     f.vecs["point"].assign(point, point + 3);
     Tag tag = f.tag;
     f.refs["result"] = {add_curve(part, kPointType, tag).tag};
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_curve_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
 }
@@ -263,7 +261,7 @@ int QX_MODL_create_relative_datum_plane(tag_t face, const char* offset, const ch
     f.exprs["angle"] = angle;
     Tag tag = f.tag;
     f.refs["result"] = {add_curve(part, kDatumPlaneType, tag).tag};
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_curve_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
 }

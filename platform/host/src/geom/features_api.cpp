@@ -151,7 +151,6 @@ int finish(Feature& f, tag_t* feature) {
     return 0;
 }
 
-bool valid_text(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 void set_vec(Feature& f, const char* name, const double* v, size_t n) { f.vecs[name].assign(v, v + n); }
 

@@ -29,10 +29,6 @@ const char* source_ref(FeatureKind kind) {
     }
 }
 
-Tag ref0(const Feature& f, const char* name) {
-    auto it = f.refs.find(name);
-    return it == f.refs.end() || it->second.empty() ? kNullTag : it->second.front();
-}
 
 // The transform of a new link: given, or from the context occurrence into the work part, or none.
 int link_xform(Tag part, tag_t context, const double transform[16], Xform& out) {
@@ -61,7 +57,7 @@ std::string source_keys_of(const Body& body) {
 }
 
 // Keeps a new link when it builds; else takes it back out.
-int keep_if_built(Tag feature, Tag part) {
+int keep_link_if_built(Tag feature, Tag part) {
     rebuild_part(part);
     Feature* f = find_feature(feature);
     if (f != nullptr && f->error != 0) {
@@ -86,8 +82,8 @@ std::vector<Tag> linked_copies(Tag source, Tag context) {
     std::vector<Tag> out;
     for (auto& [tag, f] : store().features) {
         if (f.kind != FeatureKind::LinkedBody || f.broken || alive_object(tag) == nullptr) continue;
-        if (ref0(f, "source") != source) continue;
-        if (context != kNullTag && ref0(f, "context") != context) continue;
+        if (first_ref(f, "source") != source) continue;
+        if (context != kNullTag && first_ref(f, "context") != context) continue;
         out.push_back(tag);
     }
     return out;
@@ -116,7 +112,7 @@ int QX_MODL_create_linked_body(tag_t source, tag_t context, const double transfo
     f.vecs["transform"].assign(x.begin(), x.end());
     Tag tag = f.tag;
     f.body = add_body(part, tag, sheet).tag;
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_link_if_built(tag, part)) return rc;
     if (fix_at_timestamp) {
         Feature* made = find_feature(tag);
         freeze(*made);
@@ -131,8 +127,8 @@ int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double
     Feature* f = find_feature(feature);
     if (f == nullptr || !is_link(f->kind)) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
     ensure_built(f->part);
-    if (source != nullptr) *source = ref0(*f, source_ref(f->kind));
-    if (context != nullptr) *context = ref0(*f, "context");
+    if (source != nullptr) *source = first_ref(*f, source_ref(f->kind));
+    if (context != nullptr) *context = first_ref(*f, "context");
     if (transform != nullptr) {
         Xform x = xform_identity();
         auto it = f->vecs.find("transform");
@@ -214,7 +210,7 @@ int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) {
             if (it != f.refs.end() && std::find(it->second.begin(), it->second.end(), body) != it->second.end())
                 uses = true;
         }
-        if (f.kind == FeatureKind::LinkedBody && !f.broken && ref0(f, "source") == body) uses = true;
+        if (f.kind == FeatureKind::LinkedBody && !f.broken && first_ref(f, "source") == body) uses = true;
         if (uses) out.push_back(tag);
     }
     return out_tags(out, n, features);
@@ -241,7 +237,7 @@ static int create_linked_sheet(FeatureKind kind, const std::map<std::string, std
     f.flags["reverse"] = reverse ? 1 : 0;
     Tag tag = f.tag;
     f.body = add_body(part, tag, true).tag;
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_link_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
 }
@@ -283,7 +279,7 @@ int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature) {
     curve.kind = kind;
     curve.feature = tag;
     store().features[tag].refs["result"] = {header.tag};
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_link_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
 }
@@ -293,7 +289,7 @@ int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve) {
     Feature* f = find_feature(feature);
     if (f == nullptr || f->kind != FeatureKind::LinkedCurve) return QX_MODL_ERR_NOT_A_FEATURE;
     if (curve == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    *curve = ref0(*f, "result");
+    *curve = first_ref(*f, "result");
     return 0;
 }
 
@@ -379,7 +375,7 @@ extern "C" int QX_MODL_create_offset_surface(tag_t face, const char* distance, t
     f.exprs["distance"] = distance;
     Tag tag = f.tag;
     f.body = add_body(part, tag, true).tag;
-    if (int rc = keep_if_built(tag, part)) return rc;
+    if (int rc = keep_link_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
 }

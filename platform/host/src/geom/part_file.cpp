@@ -26,7 +26,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kSectionOrder = 200;
-constexpr double kPi = 3.14159265358979323846;
 
 int serial_of_feature(Tag feature) {
     auto it = store().features.find(feature);
@@ -214,7 +213,7 @@ TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
         gp_Dir x, z;
         if (!to_dir(d.data() + 3, x) || !to_dir(d.data() + 9, z)) return {};
         gp_Circ circle(gp_Ax2(to_pnt(d.data()), z, x), d[12]);
-        return BRepBuilderAPI_MakeEdge(circle, d[13] * kPi / 180.0, d[14] * kPi / 180.0).Edge();
+        return BRepBuilderAPI_MakeEdge(circle, d[13] * kRadiansPerDegree, d[14] * kRadiansPerDegree).Edge();
     }
     return {};
 }

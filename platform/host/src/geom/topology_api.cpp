@@ -154,7 +154,7 @@ int edge_type_of(const BRepAdaptor_Curve& c) {
     }
 }
 
-void box_of(const TopoDS_Shape& shape, double box[6]) {
+void face_box(const TopoDS_Shape& shape, double box[6]) {
     Bnd_Box b;
     BRepBndLib::AddOptimal(shape, b, false, false);
     if (b.IsVoid()) {
@@ -317,7 +317,7 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     if (int rc = face_of(face, f)) return rc;
     BRepAdaptor_Surface s(f->face);
     double b[6];
-    box_of(f->face, b);
+    face_box(f->face, b);
     gp_Pnt centre((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2);
     gp_Pnt p = centre;
     gp_Dir d(0, 0, 1);

@@ -5,6 +5,7 @@
 #include "qx/styler.h"
 
 #include "model/faults.h"
+#include "ui/number_text.h"
 #include "ui/standins.h"
 #include "ui/ui_session.h"
 
@@ -269,25 +270,6 @@ int preferred_reason(int kind) {
     }
 }
 
-bool parse_int(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
-    out = int(v);
-    return true;
-}
-
-bool parse_real(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 std::vector<std::string> split_bar(const std::string& s) {
     std::vector<std::string> out;

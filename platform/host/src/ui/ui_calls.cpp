@@ -12,7 +12,7 @@ using namespace qx;
 
 namespace {
 
-std::string str(const char* s) { return s ? s : ""; }
+using ui::str;
 
 std::vector<std::string> lines_of(int n, const char* const* lines) {
     std::vector<std::string> out;
@@ -21,17 +21,7 @@ std::vector<std::string> lines_of(int n, const char* const* lines) {
     return out;
 }
 
-// Takes the front answer when it is of one of the kinds; else nullopt and the default recorded.
-std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default) {
-    Answer* a = ui::front_of(kinds);
-    if (a == nullptr) {
-        ui::note_default(call, what_default);
-        return std::nullopt;
-    }
-    Answer answer = *a;
-    ui::pop_front();
-    return answer;
-}
+using ui::take;
 
 void set_point(double* out, const std::array<double, 3>& p) {
     if (out != nullptr) std::copy(p.begin(), p.end(), out);

@@ -7,7 +7,7 @@
 
 namespace {
 
-qx::Registrar registrar([] {
+qx::Registrar ui_fail_messages_registrar([] {
     qx::register_fail_message(QX_STYLER_ERR_NO_FILE, "Dialog file not found");
     qx::register_fail_message(QX_STYLER_ERR_BAD_FILE, "Invalid dialog file");
     qx::register_fail_message(QX_STYLER_ERR_BAD_KIND, "Unknown dialog item type");

@@ -25,18 +25,8 @@ struct LearnedMatingStore {
     std::map<Tag, int> count;
 };
 
-std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default) {
-    Answer* a = ui::front_of(kinds);
-    if (a == nullptr) {
-        ui::note_default(call, what_default);
-        return std::nullopt;
-    }
-    Answer answer = *a;
-    ui::pop_front();
-    return answer;
-}
-
-std::string str(const char* s) { return s ? s : ""; }
+using ui::str;
+using ui::take;
 
 } // namespace
 

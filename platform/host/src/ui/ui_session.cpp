@@ -165,4 +165,15 @@ void copy_bounded(char* out, std::size_t size, const std::string& text) {
     out[n] = '\0';
 }
 
+std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default) {
+    Answer* a = front_of(kinds);
+    if (a == nullptr) {
+        note_default(call, what_default);
+        return std::nullopt;
+    }
+    Answer answer = *a;
+    pop_front();
+    return answer;
+}
+
 } // namespace qx::ui

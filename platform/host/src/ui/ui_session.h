@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ Answer* front_of(std::initializer_list<Answer::Kind> kinds);
 void pop_front();
 // Records that a call took its default.
 void note_default(const std::string& call, const std::string& what);
+// Takes the front answer when it is of one of the kinds; else nullopt and the default recorded.
+std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default);
+// A text handed in by the library, "" for NULL.
+inline std::string str(const char* s) { return s ? s : ""; }
 // Records a fault of the script (an event that could not be done).
 void note_fault(const std::string& text);
 
