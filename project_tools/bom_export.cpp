@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,18 @@ constexpr const char* kExportTitle = "Export to Excel";
 constexpr const char* kEmptyMark = "^";
 constexpr size_t kListingLine = 256;
 
-// The table the export writes: labels and attribute names per field, cells [field][record].
+// The table the export writes: labels and attribute names per field, and the host's cells
+// [field][record] (read in place: a missing cell is an empty one).
 struct BomTable {
     std::vector<std::string> labels;
     std::vector<std::string> attributes;
-    std::vector<std::vector<std::string>> cells;
+    char*** cells = nullptr;
     int records = 0;
     int fields() const { return static_cast<int>(labels.size()); }
+    const char* cell(int field, int record) const {
+        const char* text = cells != nullptr && cells[field] != nullptr ? cells[field][record] : nullptr;
+        return text != nullptr ? text : "";
+    }
 };
 
 // A host text in the user's locale (UTF-8 here).
@@ -68,15 +74,10 @@ BomTable read_table(const OKV::Tooling::BomData* data, char*** cells) {
     if (data == nullptr) return t;
     const int fields = std::max(data->fieldCount, 0);
     t.records = std::max(data->recordCount, 0);
+    t.cells = cells;
     for (int f = 0; f < fields; ++f) {
         t.labels.push_back(to_locale(data->GetFieldLabel(f)));
         t.attributes.push_back(to_locale(data->GetFieldAttr(f)));
-        std::vector<std::string> column;
-        for (int r = 0; r < t.records; ++r) {
-            const char* cell = cells != nullptr && cells[f] != nullptr ? cells[f][r] : nullptr;
-            column.emplace_back(cell != nullptr ? cell : "");
-        }
-        t.cells.push_back(std::move(column));
     }
     return t;
 }
@@ -229,16 +230,19 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
     return columns;
 }
 
-// One row: written to the mirror and turned into cell values.
-sKTDB_Field_Value* make_row(const std::vector<std::string>& cells, FILE* mirror) {
-    std::vector<std::string> texts;
-    for (const std::string& cell : cells) texts.push_back(cell.empty() ? kEmptyMark : cell);
-    std::vector<char*> list;
-    for (std::string& text : texts) list.push_back(text.data());
-    list.push_back(nullptr);
+// One row of texts ("^" for an empty one): written to the mirror and turned into cell values.
+// `list` is the caller's room for the row, kept between rows.
+sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of, std::vector<char*>& list,
+                            FILE* mirror) {
+    static char empty_mark[] = "^";
+    list.assign(static_cast<size_t>(count) + 1, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const char* text = text_of(i);
+        list[static_cast<size_t>(i)] = *text != '\0' ? const_cast<char*>(text) : empty_mark;
+    }
     if (mirror != nullptr) ORTZSHARE_write_strings_to_text_file(mirror, list.data());
     sKTDB_Field_Value* values = nullptr;
-    zb_bom_make_field_values(static_cast<int>(texts.size()), list.data(), &values);
+    zb_bom_make_field_values(count, list.data(), &values);
     return values;
 }
 
@@ -289,12 +293,12 @@ int export_table(const BomTable& t) {
 
     std::vector<sKTDB_Field> columns = make_columns(t, strict);
     std::vector<sKTDB_Field_Value*> rows;
-    rows.push_back(make_row(t.attributes, mirror));
-    for (int r = 0; r < t.records; ++r) {
-        std::vector<std::string> cells;
-        for (int f = 0; f < t.fields(); ++f) cells.push_back(t.cells[static_cast<size_t>(f)][static_cast<size_t>(r)]);
-        rows.push_back(make_row(cells, mirror));
-    }
+    std::vector<char*> room;
+    rows.reserve(static_cast<size_t>(t.records) + 1);
+    rows.push_back(make_row(
+        t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror));
+    for (int r = 0; r < t.records; ++r)
+        rows.push_back(make_row(t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
 
     int status = KTDB_Connect_RW_Mode(path.c_str(), 1);
     if (status == 0) {
@@ -328,7 +332,7 @@ int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
     size_t total = 0;
     for (int f = 0; f < t.fields(); ++f) {
         size_t w = t.labels[static_cast<size_t>(f)].size();
-        for (const std::string& cell : t.cells[static_cast<size_t>(f)]) w = std::max(w, cell.size());
+        for (int r = 0; r < t.records; ++r) w = std::max(w, std::strlen(t.cell(f, r)));
         widths.push_back(w);
         total += w + 2;
     }
@@ -346,7 +350,7 @@ int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
     QX_UI_write_listing_window((std::string(total, '-') + "\n").c_str());
     for (int r = 0; r < t.records; ++r)
         QX_UI_write_listing_window(
-            line_of([&](int f) { return t.cells[static_cast<size_t>(f)][static_cast<size_t>(r)]; }).c_str());
+            line_of([&](int f) { return std::string(t.cell(f, r)); }).c_str());
     return 0;
 }
 
@@ -377,9 +381,9 @@ extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_V
     if (values == nullptr) return -1;
     *values = nullptr;
     if (count < 0 || (count > 0 && strings == nullptr)) return -1;
-    auto* out = static_cast<sKTDB_Field_Value*>(SM_alloc(sizeof(sKTDB_Field_Value) * static_cast<size_t>(count + 1)));
+    auto* out = static_cast<sKTDB_Field_Value*>(SM_alloc(sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1)));
     if (out == nullptr) return -1;
-    std::memset(out, 0, sizeof(sKTDB_Field_Value) * static_cast<size_t>(count + 1));
+    std::memset(out, 0, sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1));
     for (int i = 0; i < count; ++i) {
         out[i].type = KTDB_TYPE_TEXT;
         const std::string text = strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
