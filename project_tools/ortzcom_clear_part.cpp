@@ -31,7 +31,6 @@
 using ortz::bom::information;
 using ortz::bom::part_file_name;
 using ortz::bom::SessionGuard;
-using ortz::bom::string_attribute;
 
 namespace {
 
@@ -69,10 +68,22 @@ bool is_folder(const std::string& spec) {
     return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 2;
 }
 
+// The simple name of a file specification (no folder, no ".prt"); worked out here when the host
+// cannot say, so that a used part never goes missing from the used set.
 std::string simple_name(const std::string& spec) {
     char name[QX_FILE_SPEC_BUFSIZE] = "";
-    if (uc4574(spec.c_str(), QX_FILE_TYPE_PART, name) != 0) return {};
-    return name;
+    if (uc4574(spec.c_str(), QX_FILE_TYPE_PART, name) == 0) return name;
+    std::string simple = spec.substr(spec.find_last_of("/\\") == std::string::npos ? 0 : spec.find_last_of("/\\") + 1);
+    if (simple.size() > 4 && lower(simple.substr(simple.size() - 4)) == ".prt") simple.resize(simple.size() - 4);
+    return simple;
+}
+
+// 1 a file, 0 nothing there (or a folder), -1 when the host cannot say.
+int file_state(const std::string& spec) {
+    int kind = 0;
+    if (spec.empty()) return 0;
+    if (QX_FILE_ask_exists(spec.c_str(), &kind) != 0) return -1;
+    return kind == 1 ? 1 : 0;
 }
 
 std::string folder_of(const std::string& spec) {
@@ -100,11 +111,18 @@ public:
     void add(const std::string& name) {
         if (!name.empty() && seen_.insert(lower(name)).second) names_.push_back(name);
     }
+    // False when part of the structure could not be read: the set may then lack used parts.
+    bool complete() const { return complete_; }
+    void mark_incomplete() { complete_ = false; }
     // Adds the part of a file and its drawing part, then everything below it.
     void add_part_file(const std::string& file, tag_t loaded) {
+        if (file.empty()) {
+            complete_ = false;
+            return;
+        }
         add(simple_name(file));
         std::string drawing;
-        if (loaded != NULL_TAG ? string_attribute(loaded, kDrawingPart, &drawing) : file_drawing_part(file, &drawing))
+        if (loaded != NULL_TAG ? loaded_drawing_part(loaded, &drawing) : file_drawing_part(file, &drawing))
             add(simple_name(drawing));
         if (loaded != NULL_TAG) {
             walk_loaded(loaded);
@@ -116,7 +134,10 @@ public:
         if (!walked_parts_.insert(part).second) return;
         int n = 0;
         tag_t* instances = nullptr;
-        if (QX_ASSEM_ask_instances(part, &n, &instances) != 0) return;
+        if (QX_ASSEM_ask_instances(part, &n, &instances) != 0) {
+            complete_ = false;
+            return;
+        }
         const std::vector<tag_t> children(instances, instances + n);
         QX_free(instances);
         const std::string parent_folder = folder_of(part_file_name(part));
@@ -130,9 +151,18 @@ public:
     // A part that is not loaded: its components are read from its file.
     void walk_file(const std::string& file) {
         if (file.empty() || !walked_files_.insert(lower(file)).second) return;
+        const int state = file_state(file);
+        if (state <= 0) {
+            // A file that is not there references nothing; one the host cannot look at might.
+            if (state < 0) complete_ = false;
+            return;
+        }
         int n = 0;
         char** names = nullptr;
-        if (QX_PART_ask_file_child_names(file.c_str(), &n, &names) != 0) return;
+        if (QX_PART_ask_file_child_names(file.c_str(), &n, &names) != 0) {
+            complete_ = false;
+            return;
+        }
         const std::vector<std::string> children(names, names + n);
         QX_free_string_array(n, names);
         const std::string parent_folder = folder_of(file);
@@ -165,10 +195,29 @@ private:
         const std::string beside = part_spec(parent_folder, name);
         return is_file(beside) ? beside : file;
     }
-    static bool file_drawing_part(const std::string& file, std::string* value) {
+public:
+    bool loaded_drawing_part(tag_t part, std::string* value) {
+        char text[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        if (QX_ATTR_ask_string(part, kDrawingPart, text, &found) != 0) {
+            complete_ = false;
+            return false;
+        }
+        if (found == 0) return false;
+        *value = text;
+        return true;
+    }
+private:
+    bool file_drawing_part(const std::string& file, std::string* value) {
+        const int state = file_state(file);
+        if (state < 0) complete_ = false;
+        if (state <= 0) return false;
         int n = 0;
         QX_ATTR_info_t* list = nullptr;
-        if (file.empty() || QX_ATTR_read_part_file_attributes(file.c_str(), &n, &list) != 0) return false;
+        if (QX_ATTR_read_part_file_attributes(file.c_str(), &n, &list) != 0) {
+            complete_ = false;
+            return false;
+        }
         bool found = false;
         for (int i = 0; i < n && !found; ++i) {
             if (std::strcmp(list[i].title, kDrawingPart) == 0 && list[i].type == QX_ATTR_string) {
@@ -181,6 +230,7 @@ private:
     }
 
     std::unordered_set<std::string> seen_;
+    bool complete_ = true;
     std::set<tag_t> walked_parts_;
     std::unordered_set<std::string> walked_files_;
 };
@@ -291,9 +341,21 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
     AssemblyOptionsGuard options;
     const tag_t top = project_top();
     if (top == NULL_TAG) return false;
-    *folder = folder_of(part_file_name(top));
-    if (folder->empty()) return false;
-    s_used = svx_clearpart_used_set(top);
+    const std::string top_file = part_file_name(top);
+    if (top_file.empty()) return false;
+    // A part named without a folder lies in the current folder.
+    *folder = folder_of(top_file);
+    if (folder->empty()) folder->assign(1, '.');
+    bool complete = false;
+    s_used = svx_clearpart_used_set(top, &complete);
+    if (!complete) {
+        // A part whose components cannot be read might use any file of the folder.
+        const char* line =
+            QX_MSG_translate("The parts of the project cannot all be read; no part file is listed as unused.");
+        QX_UI_warning_dialog(QX_MSG_translate("Delete Files"), 1, &line);
+        s_used.clear();
+        return false;
+    }
     *unused = svx_clearpart_unused(*folder, s_used, false);
     return true;
 }
@@ -451,13 +513,15 @@ std::string svx_clearpart_folder_label(const std::string& folder) {
     return label;
 }
 
-std::vector<std::string> svx_clearpart_used_set(unsigned int top_part) {
+std::vector<std::string> svx_clearpart_used_set(unsigned int top_part, bool* complete) {
     UsedSet set;
     const std::string top_file = part_file_name(top_part);
     std::string drawing;
-    if (string_attribute(top_part, kDrawingPart, &drawing)) set.add(simple_name(drawing));
+    if (set.loaded_drawing_part(top_part, &drawing)) set.add(simple_name(drawing));
+    if (top_file.empty()) set.mark_incomplete();
     set.add(simple_name(top_file));
     set.walk_loaded(top_part);
+    if (complete != nullptr) *complete = set.complete();
     return set.names_;
 }
 

@@ -68,8 +68,9 @@ extern QX_STYLER_callback_info_t SVX_CLEARPART_callbacks[9];
    folder. */
 std::string svx_clearpart_folder_label(const std::string& folder);
 /* The used set of a top part: its name, the names of every part file below it (loaded or read
-   from the files) and of the "DRAWING_PART" values of all of them. */
-std::vector<std::string> svx_clearpart_used_set(unsigned int top_part);
+   from the files) and of the "DRAWING_PART" values of all of them. *complete (may be null) is
+   false when part of the structure could not be read, so that the set may lack used parts. */
+std::vector<std::string> svx_clearpart_used_set(unsigned int top_part, bool* complete = nullptr);
 /* The unused names among the part files of a folder (see the settings above); with
    `check_references` a file whose own components reference a used part is kept off the list. */
 std::vector<std::string> svx_clearpart_unused(const std::string& folder, const std::vector<std::string>& used,

@@ -2,6 +2,8 @@
 // from files, the settings, the refusals, the folder operations, the labels and the entry.
 #include "clear_part_fixture.h"
 
+#include <algorithm>
+
 using namespace clear_part_test;
 
 namespace {
@@ -81,6 +83,21 @@ TEST_F(ClearPart, TopFoundByApplicationAndDisplayedPartInstead) {
     EXPECT_FALSE(shown(qx::TranscriptKind::Information, "The top of the project assembly is not loaded"));
 }
 
+TEST_F(ClearPart, RefusedWhenAPartCannotBeRead) {
+    build_project();
+    // The sub-assembly's file is damaged: the screw below it might be in use, so nothing is listed.
+    std::ofstream(dir / "sub.prt") << "{ not a part";
+    int status = 0;
+    EXPECT_TRUE(unused_list(&status).empty());
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(shown(qx::TranscriptKind::Warning,
+                      "The parts of the project cannot all be read; no part file is listed as unused."));
+    // A referenced file that is not there at all references nothing: the rest is listed.
+    std::filesystem::remove(dir / "sub.prt");
+    EXPECT_EQ(unused_list(&status), (std::vector<std::string>{"loose", "old1", "old2", "old3", "screw", "sub_dwg"}));
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ClearPart, RefusedUnderTheProductDataManager) {
     build_project();
     QX_PDM_set_active(1);
@@ -126,6 +143,35 @@ TEST_F(ClearPart, EntryRunsInItsSessionAndHelpContext) {
     EXPECT_FALSE(shown(qx::TranscriptKind::HelpPushed, "delete"));
     // Nothing was deleted by the entry.
     EXPECT_TRUE(exists("old1.prt"));
+}
+
+TEST_F(ClearPart, EachHostCallFailingInTurn) {
+    build_project();
+    QX_ASSEM_options_t before{};
+    QX_ASSEM_ask_assem_options(&before);
+    for (int n = 1; n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        QX_TEST_fail_nth_call(n, 1);
+        int status = 0;
+        const std::vector<std::string> unused = unused_list(&status);
+        const bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        // The options come back, no scan stays open, no file goes, and a used file is never listed.
+        QX_ASSEM_options_t after{};
+        QX_ASSEM_ask_assem_options(&after);
+        EXPECT_EQ(after.load_options, before.load_options);
+        EXPECT_EQ(after.load_components, before.load_components);
+        EXPECT_EQ(QX_TEST_ask_open_scans(), 0);
+        EXPECT_TRUE(exists("old1.prt"));
+        for (const char* used : {"top", "plate", "sub", "screw", "sub_dwg", "top_dwg"})
+            EXPECT_EQ(std::find(unused.begin(), unused.end(), used), unused.end()) << used;
+        if (reached) {
+            EXPECT_EQ(status, 0);
+            EXPECT_GT(n, 20);
+            break;
+        }
+    }
 }
 
 TEST_F(ClearPart, DialogCallbacksDoNothingWithoutAProject) {
