@@ -84,8 +84,9 @@ bool bodies_of(const std::vector<std::string>& parts, std::vector<tag_t>& bodies
 }
 
 // The dialog class: the user picks the bodies, the stock is fitted around them in the absolute
-// orientation, the size is shown and OK is pressed.
-int run_stock_dialog(const StockServices& stock, int type, int precision, std::vector<tag_t> bodies) {
+// orientation, the size is shown and OK is pressed, which commits the class's builder.
+int run_stock_dialog(const StockServices& stock, int type, int precision, std::vector<tag_t> bodies,
+                     qx::StockSizeBuilder* builder) {
     const MTX3_t absolute{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     char* text = nullptr;
     OKV::Math::Point3 point;
@@ -99,6 +100,15 @@ int run_stock_dialog(const StockServices& stock, int type, int precision, std::v
     }
     listing("Stock Size", std::string("size: ") + (text != nullptr ? text : ""));
     QX_free(text);
+    if (rc == 0 && builder != nullptr) {
+        try {
+            builder->SetBodies(bodies);
+            builder->Commit();
+            listing("Stock Size", "builder: " + builder->SizeText());
+        } catch (const qx::HostError& e) {
+            listing("Stock Size", std::string("builder: ") + e.what());
+        }
+    }
     stock.set_status(rc == 0 ? 3 : 1);
     return rc;
 }
@@ -122,8 +132,9 @@ void add_project_tools_commands(Session& session) {
             const int type = l.args[0] == "block" ? 0 : 1;
             int precision = 0;
             parse_precision(l.args[1], precision);
-            qx::install_command_behaviour(kStockClass, [stock, type, precision, bodies](const qx::CommandContext&) {
-                return run_stock_dialog(stock, type, precision, bodies);
+            qx::install_command_behaviour(kStockClass, [stock, type, precision, bodies](const qx::CommandContext& c) {
+                return run_stock_dialog(stock, type, precision, bodies,
+                                        static_cast<qx::StockSizeBuilder*>(c.methodic_object));
             });
             StockStru record{};
             record.count = static_cast<int>(bodies.size());
