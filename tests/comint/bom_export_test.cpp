@@ -121,6 +121,35 @@ TEST_F(BomExport, FailuresAndTheirStatus) {
         EXPECT_NE(e.path().extension(), ".xls") << e.path();
 }
 
+TEST_F(BomExport, EachHostCallFailingInTurn) {
+    auto bom = data();
+    bool finished = false;
+    for (int n = 1; n < 400 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        std::filesystem::remove(dir / "loop.xls");
+        std::filesystem::remove(dir / "loop_of_bom.txt");
+        qx::scripted_user().clear();
+        qx::scripted_user().choose_file(spec("loop"));
+        QX_TEST_fail_nth_call(n, 1);
+        const int status = zb_bom_export_to_excel(bom.get());
+        const bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        qx::scripted_user().clear();
+        // A mirror is only ever written beside a workbook; a finished export has both, readable.
+        if (exists("loop_of_bom.txt")) {
+            EXPECT_TRUE(exists("loop.xls"));
+        }
+        if (reached) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_sheet(spec("loop.xls") + "::BOM_of_mold_top").size(), 6u);
+            EXPECT_GT(n, 5);
+            finished = true;
+        }
+    }
+    EXPECT_TRUE(finished);
+}
+
 TEST_F(BomExport, NoRecordsWritesNoFile) {
     tag_t empty = make("empty.prt");
     QX_ATTR_assign_string(empty, "ZB_TOP", "1");

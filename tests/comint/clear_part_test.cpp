@@ -149,7 +149,8 @@ TEST_F(ClearPart, EachHostCallFailingInTurn) {
     build_project();
     QX_ASSEM_options_t before{};
     QX_ASSEM_ask_assem_options(&before);
-    for (int n = 1; n < 2000; ++n) {
+    bool finished = false;
+    for (int n = 1; n < 2000 && !finished; ++n) {
         SCOPED_TRACE(n);
         QX_TEST_fail_nth_call(n, 1);
         int status = 0;
@@ -169,9 +170,10 @@ TEST_F(ClearPart, EachHostCallFailingInTurn) {
         if (reached) {
             EXPECT_EQ(status, 0);
             EXPECT_GT(n, 20);
-            break;
+            finished = true;
         }
     }
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(ClearPart, DialogCallbacksDoNothingWithoutAProject) {
