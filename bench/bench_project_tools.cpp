@@ -181,7 +181,8 @@ void BM_BomExportFloor(benchmark::State& state) {
             worksheet_write_string(ws, 1, lxw_col_t(f), "ATTRIBUTE", nullptr);
             for (int r = 0; r < b.data->recordCount; ++r) {
                 const char* cell = b.data->cells[f][r];
-                if (cell != nullptr && *cell != '\0') worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(f), cell, nullptr);
+                if (cell != nullptr && *cell != '\0')
+                    worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(f), cell, nullptr);
             }
         }
         workbook_close(wb);

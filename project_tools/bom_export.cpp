@@ -86,7 +86,8 @@ BomTable read_table(const OKV::Tooling::BomData* data, char*** cells) {
 std::string utf8_head(const std::string& text, size_t max) {
     if (text.size() <= max) return text;
     size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
     return text.substr(0, cut);
 }
 
@@ -114,7 +115,8 @@ void message(const char* title, const std::string& text, bool warning) {
 bool ends_with_xls(const std::string& name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".xls";
 }
 
@@ -157,8 +159,9 @@ int choose_workbook(const std::string& folder, std::string* chosen) {
     for (;;) {
         char file[QX_FILE_SPEC_BUFSIZE] = "";
         int response = 0;
-        if (QX_UI_file_box(QX_MSG_translate("Selection Dialog"), QX_MSG_translate("Select directory and file."),
-                           filter.c_str(), default_name.c_str(), file, &response) != 0)
+        if (QX_UI_file_box(QX_MSG_translate("Selection Dialog"),
+                           QX_MSG_translate("Select directory and file."), filter.c_str(),
+                           default_name.c_str(), file, &response) != 0)
             return -1;
         if (response != 2) return 1;
         std::string path = file;
@@ -211,7 +214,8 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
         (void)strict;
         std::string name = legacy_column_name(t.labels[static_cast<size_t>(i)]);
 #else
-        std::vector<char> label(t.labels[static_cast<size_t>(i)].begin(), t.labels[static_cast<size_t>(i)].end());
+        std::vector<char> label(t.labels[static_cast<size_t>(i)].begin(),
+                                t.labels[static_cast<size_t>(i)].end());
         label.push_back('\0');
         zb_bom_clean_column_name(label.data(), strict);
         std::string name = label.data();
@@ -232,8 +236,8 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
 
 // One row of texts ("^" for an empty one): written to the mirror and turned into cell values.
 // `list` is the caller's room for the row, kept between rows.
-sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of, std::vector<char*>& list,
-                            FILE* mirror) {
+sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of,
+                            std::vector<char*>& list, FILE* mirror) {
     static char empty_mark[] = "^";
     list.assign(static_cast<size_t>(count) + 1, nullptr);
     for (int i = 0; i < count; ++i) {
@@ -265,7 +269,8 @@ int export_table(const BomTable& t) {
     char template_path[QX_FSPEC_BUFSIZE] = "";
     int found = 0;
     if (TOOLING_ask_data_file(app, "", kTemplate, template_path, &found) != 0) return -1;
-    if (found == 0 && (TOOLING_ask_data_file(app, "/templates", kTemplate, template_path, &found) != 0 || found == 0)) {
+    if (found == 0 &&
+        (TOOLING_ask_data_file(app, "/templates", kTemplate, template_path, &found) != 0 || found == 0)) {
         message("Warning", "No BOM template file was found", true);
         return -1;
     }
@@ -284,7 +289,8 @@ int export_table(const BomTable& t) {
         message(kExportTitle, "All records are hidden.", false);
         return ZB_BOM_EXPORT_NO_RECORDS;
     }
-    if (QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER) != 0)
+    if (QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                     QX_FILE_TYPE_OTHER) != 0)
         return -1;
     QX_FILE_make_writable(path.c_str());
     // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
@@ -298,7 +304,8 @@ int export_table(const BomTable& t) {
     rows.push_back(make_row(
         t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror));
     for (int r = 0; r < t.records; ++r)
-        rows.push_back(make_row(t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
+        rows.push_back(make_row(
+            t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
 
     int status = KTDB_Connect_RW_Mode(path.c_str(), 1);
     if (status == 0) {
@@ -313,7 +320,8 @@ int export_table(const BomTable& t) {
     } else {
         message("Warning", "Sheet table can not be created !", true);
     }
-    for (sKTDB_Field_Value* row : rows) SM_free(row);
+    for (sKTDB_Field_Value* row : rows)
+        SM_free(row);
     if (mirror != nullptr) std::fclose(mirror);
     return status;
 }
@@ -332,7 +340,8 @@ int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
     size_t total = 0;
     for (int f = 0; f < t.fields(); ++f) {
         size_t w = t.labels[static_cast<size_t>(f)].size();
-        for (int r = 0; r < t.records; ++r) w = std::max(w, std::strlen(t.cell(f, r)));
+        for (int r = 0; r < t.records; ++r)
+            w = std::max(w, std::strlen(t.cell(f, r)));
         widths.push_back(w);
         total += w + 2;
     }
@@ -349,8 +358,7 @@ int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
     QX_UI_write_listing_window(line_of([&](int f) { return t.labels[static_cast<size_t>(f)]; }).c_str());
     QX_UI_write_listing_window((std::string(total, '-') + "\n").c_str());
     for (int r = 0; r < t.records; ++r)
-        QX_UI_write_listing_window(
-            line_of([&](int f) { return std::string(t.cell(f, r)); }).c_str());
+        QX_UI_write_listing_window(line_of([&](int f) { return std::string(t.cell(f, r)); }).c_str());
     return 0;
 }
 
@@ -359,7 +367,8 @@ extern "C" int zb_bom_export_to_excel(void* bom_data) {
     if (application_code() == 4) {
         // A setting that cannot be read means the default: the workbook.
         int value = 1;
-        if (ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0) value = 1;
+        if (ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)
+            value = 1;
         if (value != 1) return zb_bom_export_to_listing(data);
     }
     return zb_bom_export_to_spreadsheet(data, data != nullptr ? data->cells : nullptr);
@@ -381,12 +390,14 @@ extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_V
     if (values == nullptr) return -1;
     *values = nullptr;
     if (count < 0 || (count > 0 && strings == nullptr)) return -1;
-    auto* out = static_cast<sKTDB_Field_Value*>(SM_alloc(sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1)));
+    auto* out = static_cast<sKTDB_Field_Value*>(
+        SM_alloc(sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1)));
     if (out == nullptr) return -1;
     std::memset(out, 0, sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1));
     for (int i = 0; i < count; ++i) {
         out[i].type = KTDB_TYPE_TEXT;
-        const std::string text = strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
+        const std::string text =
+            strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
         ortz::copy_text(out[i].text, utf8_head(text, sizeof out[i].text - 1));
     }
     *values = out;

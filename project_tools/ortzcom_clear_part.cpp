@@ -48,7 +48,8 @@ char** s_remembered = nullptr;
 std::vector<std::string> s_used;
 
 std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -73,8 +74,10 @@ bool is_folder(const std::string& spec) {
 std::string simple_name(const std::string& spec) {
     char name[QX_FILE_SPEC_BUFSIZE] = "";
     if (uc4574(spec.c_str(), QX_FILE_TYPE_PART, name) == 0) return name;
-    std::string simple = spec.substr(spec.find_last_of("/\\") == std::string::npos ? 0 : spec.find_last_of("/\\") + 1);
-    if (simple.size() > 4 && lower(simple.substr(simple.size() - 4)) == ".prt") simple.resize(simple.size() - 4);
+    std::string simple =
+        spec.substr(spec.find_last_of("/\\") == std::string::npos ? 0 : spec.find_last_of("/\\") + 1);
+    if (simple.size() > 4 && lower(simple.substr(simple.size() - 4)) == ".prt")
+        simple.resize(simple.size() - 4);
     return simple;
 }
 
@@ -195,6 +198,7 @@ private:
         const std::string beside = part_spec(parent_folder, name);
         return is_file(beside) ? beside : file;
     }
+
 public:
     bool loaded_drawing_part(tag_t part, std::string* value) {
         char text[QX_NAME_BUFSIZE] = "";
@@ -207,6 +211,7 @@ public:
         *value = text;
         return true;
     }
+
 private:
     bool file_drawing_part(const std::string& file, std::string* value) {
         const int state = file_state(file);
@@ -246,14 +251,16 @@ Settings read_settings() {
     Settings s;
     const int app = application_code();
     if (app != 1 && app != 2) return s;
-    ORTZSHARE_get_customer_default(app, "KQ_Remove_Suppressed_Files", 0, ORTZSHARE_CD_LOGICAL, &s.remove_loaded);
+    ORTZSHARE_get_customer_default(app, "KQ_Remove_Suppressed_Files", 0, ORTZSHARE_CD_LOGICAL,
+                                   &s.remove_loaded);
     char titles[ORTZSHARE_CD_TEXT_SIZE] = "";
     ORTZSHARE_get_customer_default(app, "KQ_File_Delete_Exclude_Attr", 0, ORTZSHARE_CD_TEXT, titles);
     std::string text = titles;
     size_t start = 0;
     while (!text.empty() && start <= text.size()) {
         const size_t comma = text.find(',', start);
-        const std::string title = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string title =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!title.empty()) s.exclude_titles.push_back(title);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -278,19 +285,22 @@ bool references_used(const std::string& file, const std::unordered_set<std::stri
     char** names = nullptr;
     if (QX_PART_ask_file_child_names(file.c_str(), &n, &names) != 0) return false;
     bool found = false;
-    for (int i = 0; i < n && !found; ++i) found = used.count(lower(simple_name(names[i]))) != 0;
+    for (int i = 0; i < n && !found; ++i)
+        found = used.count(lower(simple_name(names[i]))) != 0;
     QX_free_string_array(n, names);
     return found;
 }
 
 std::vector<std::string> to_vector(char** list) {
     std::vector<std::string> out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p) out.emplace_back(*p);
+    for (char** p = list; p != nullptr && *p != nullptr; ++p)
+        out.emplace_back(*p);
     return out;
 }
 
 void append(char*** list, const std::vector<std::string>& names) {
-    for (const std::string& name : names) zb_add_str_list(list, name.c_str());
+    for (const std::string& name : names)
+        zb_add_str_list(list, name.c_str());
 }
 
 // ---- the project --------------------------------------------------------------------------------
@@ -306,8 +316,9 @@ tag_t project_top() {
         if (top == NULL_TAG) QX_ATTR_cycle_parts_by_title("JQ_TOP", &top);
     }
     if (top == NULL_TAG) {
-        information("Delete Files",
-                    "The top of the project assembly is not loaded, make sure all unused files are in the list.");
+        information(
+            "Delete Files",
+            "The top of the project assembly is not loaded, make sure all unused files are in the list.");
         top = QX_PART_ask_display_part();
     }
     return top;
@@ -334,7 +345,8 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
     int pdm = 0;
     QX_PDM_is_active(&pdm);
     if (pdm != 0) {
-        const char* line = QX_MSG_translate("Can't delete part file in VORK environment, please delete it manually.");
+        const char* line =
+            QX_MSG_translate("Can't delete part file in VORK environment, please delete it manually.");
         QX_UI_warning_dialog(QX_MSG_translate("Warning"), 1, &line);
         return false;
     }
@@ -350,8 +362,8 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
     s_used = svx_clearpart_used_set(top, &complete);
     if (!complete) {
         // A part whose components cannot be read might use any file of the folder.
-        const char* line =
-            QX_MSG_translate("The parts of the project cannot all be read; no part file is listed as unused.");
+        const char* line = QX_MSG_translate(
+            "The parts of the project cannot all be read; no part file is listed as unused.");
         QX_UI_warning_dialog(QX_MSG_translate("Delete Files"), 1, &line);
         s_used.clear();
         return false;
@@ -385,7 +397,8 @@ std::vector<std::string> selected_names(int dialog) {
     std::vector<std::string> names;
     if (QX_STYLER_ask_value(dialog, &value) != 0) return names;
     if (value.value_type == QX_STYLER_STRINGS_VALUE)
-        for (int i = 0; i < value.count; ++i) names.emplace_back(value.value.strings[i]);
+        for (int i = 0; i < value.count; ++i)
+            names.emplace_back(value.value.strings[i]);
     QX_STYLER_free_value(&value);
     return names;
 }
@@ -453,8 +466,9 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
             lines.emplace_back(line);
             continue;
         }
-        const int rc = QX_FILE_copy(part_spec(from, name).c_str(), target.c_str(), QX_FILE_COPY_KEEP | QX_FILE_COPY_MOVE,
-                                    QX_FILE_TYPE_PART, QX_FILE_TYPE_PART);
+        const int rc =
+            QX_FILE_copy(part_spec(from, name).c_str(), target.c_str(), QX_FILE_COPY_KEEP | QX_FILE_COPY_MOVE,
+                         QX_FILE_TYPE_PART, QX_FILE_TYPE_PART);
         if (rc == 0) {
             moved.push_back(name);
         } else {
@@ -465,13 +479,16 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
     }
     if (!lines.empty()) {
         std::string text;
-        for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+        for (const std::string& l : lines)
+            text += (text.empty() ? "" : "\n") + l;
         information("Message", text);
     }
     return moved;
 }
 
-bool dialog_ready() { return s_project_folder[0] != '\0'; }
+bool dialog_ready() {
+    return s_project_folder[0] != '\0';
+}
 
 #ifdef ORTZ_LEGACY_BUILD
 constexpr const char* kNoDelete = "No";
@@ -491,7 +508,8 @@ std::string svx_clearpart_folder_label(const std::string& folder) {
     size_t start = 0;
     while (start <= folder.size()) {
         const size_t cut = folder.find(separator, start);
-        const std::string piece = folder.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        const std::string piece =
+            folder.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
         if (!piece.empty()) parts.push_back(piece);
         if (cut == std::string::npos) break;
         start = cut + 1;
@@ -529,14 +547,16 @@ std::vector<std::string> svx_clearpart_unused(const std::string& folder, const s
                                               bool check_references) {
     const Settings settings = read_settings();
     std::unordered_set<std::string> used_lower;
-    for (const std::string& name : used) used_lower.insert(lower(name));
+    for (const std::string& name : used)
+        used_lower.insert(lower(name));
     char** parts = nullptr;
     SVX_CLEARPART_ask_parts_from_dir(folder.c_str(), &parts);
     std::vector<std::string> unused;
     for (char** p = parts; p != nullptr && *p != nullptr; ++p) {
         const std::string name = *p;
         const std::string file = part_spec(folder, name);
-        if ((used.empty() || settings.remove_loaded == 1) && QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED)
+        if ((used.empty() || settings.remove_loaded == 1) &&
+            QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED)
             continue;
         if (used_lower.count(lower(name)) != 0) continue;
         if (excluded_by_attribute(file, settings.exclude_titles)) continue;
@@ -580,7 +600,8 @@ int SVX_CLEARPART_ask_parts_from_dir(const char* folder, char*** list) {
 
 int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     if (list == nullptr) return -1;
-    for (char** p = list; *p != nullptr; ++p) QX_FILE_delete(part_spec(folder != nullptr ? folder : "", *p).c_str(), QX_FILE_TYPE_PART);
+    for (char** p = list; *p != nullptr; ++p)
+        QX_FILE_delete(part_spec(folder != nullptr ? folder : "", *p).c_str(), QX_FILE_TYPE_PART);
     return 0;
 }
 
@@ -604,8 +625,9 @@ int CLEARPART_switch_recycle_bin_cb(int dialog_id, void*, QX_STYLER_item_value_t
     if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
     const int view = value != nullptr ? value->value.integer : ask_int(dialog_id, kRecycleToggle);
     refresh(dialog_id, view == 1 ? 1 : 0, s_remembered);
-    ORTZSHARE_UI_set_item_label(dialog_id, kRecycleToggle,
-                                QX_MSG_translate(view == 1 ? "Switch to Project Directory" : "Switch to Recycle Bin"));
+    ORTZSHARE_UI_set_item_label(
+        dialog_id, kRecycleToggle,
+        QX_MSG_translate(view == 1 ? "Switch to Project Directory" : "Switch to Recycle Bin"));
     return 0;
 }
 
@@ -631,7 +653,8 @@ int CLEARPART_select_all_items(int dialog_id, void*, QX_STYLER_item_value_type_p
     select.item_attr = QX_STYLER_VALUE;
     if (on == 1 && count > 0) {
         std::vector<int> all(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) all[static_cast<size_t>(i)] = i;
+        for (int i = 0; i < count; ++i)
+            all[static_cast<size_t>(i)] = i;
         select.indicator = QX_STYLER_SELECTED_INDICES;
         select.count = count;
         select.value.integers = all.data();
@@ -679,10 +702,12 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
     }
     case 2: {
         if (!is_folder(recycle)) break;
-        const std::vector<std::string> restored = move_parts(selected_names(dialog_id), recycle, s_project_folder,
-                                                             "%s.prt exists in the project directory; it was not restored.");
+        const std::vector<std::string> restored =
+            move_parts(selected_names(dialog_id), recycle, s_project_folder,
+                       "%s.prt exists in the project directory; it was not restored.");
         for (const std::string& name : restored)
-            if (zb_str_list_find(s_remembered, name.c_str()) < 0) zb_add_str_list(&s_remembered, name.c_str());
+            if (zb_str_list_find(s_remembered, name.c_str()) < 0)
+                zb_add_str_list(&s_remembered, name.c_str());
         refresh(dialog_id, 1, s_remembered);
         break;
     }
@@ -714,7 +739,8 @@ int SVX_CLEARPART_open_dialog(const char* project_folder, char*** unused) {
     ortz::copy_text(s_project_folder, project_folder != nullptr ? project_folder : "");
     s_remembered = unused != nullptr ? *unused : nullptr;
     int response = 0;
-    const int rc = QX_STYLER_create_dialog("svx_clear_part.dlg", SVX_CLEARPART_callbacks, 9, nullptr, &response);
+    const int rc =
+        QX_STYLER_create_dialog("svx_clear_part.dlg", SVX_CLEARPART_callbacks, 9, nullptr, &response);
     if (rc != 0) {
         char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(rc, message);

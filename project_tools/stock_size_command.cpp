@@ -51,7 +51,9 @@ void use_bodies(const tag_t* bodies, int count) {
     s_stock.count = static_cast<int>(s_bodies.size());
 }
 
-void log_host_error(const qx::HostError& e) { QX_LOG_write_error(e.Code(), e.Source().c_str(), e.what()); }
+void log_host_error(const qx::HostError& e) {
+    QX_LOG_write_error(e.Code(), e.Source().c_str(), e.what());
+}
 
 // Replaces a host text; the old one is freed.
 void set_text(char** slot, const std::string& text) {
@@ -69,7 +71,8 @@ Vec3 to_local(const MTX3_t& m, const double p[3]) {
 
 Vec3 to_absolute(const MTX3_t& m, const Vec3& l) {
     Vec3 out{};
-    for (int i = 0; i < 3; ++i) out[i] = l[0] * m.m[i] + l[1] * m.m[3 + i] + l[2] * m.m[6 + i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = l[0] * m.m[i] + l[1] * m.m[3 + i] + l[2] * m.m[6 + i];
     return out;
 }
 
@@ -97,7 +100,8 @@ std::vector<double> size_numbers(const char* text, int n) {
         token.erase(std::remove(token.begin(), token.end(), ' '), token.end());
         char* end = nullptr;
         const double v = std::strtod(token.c_str(), &end);
-        if (!token.empty() && end != nullptr && *end == '\0' && std::isfinite(v) && v > 0) out[static_cast<size_t>(i)] = v;
+        if (!token.empty() && end != nullptr && *end == '\0' && std::isfinite(v) && v > 0)
+            out[static_cast<size_t>(i)] = v;
     }
     QX_free_string_array(n, tokens);
     return out;
@@ -115,13 +119,16 @@ void show_block(const MTX3_t& m, const Vec3& lo, const Vec3& hi) {
 
 bool same_orientation(const MTX3_t& m) {
     for (int i = 0; i < 9; ++i) {
-        if (std::fabs(m.m[i] - s_last_orientation[static_cast<size_t>(i)]) > kOrientationTolerance) return false;
+        if (std::fabs(m.m[i] - s_last_orientation[static_cast<size_t>(i)]) > kOrientationTolerance)
+            return false;
     }
     return true;
 }
 
 // Prototype of a body (the body itself when it is no occurrence).
-tag_t prototype_of(tag_t body) { return QX_ASSEM_is_occurrence(body) ? QX_ASSEM_ask_prototype_of_occ(body) : body; }
+tag_t prototype_of(tag_t body) {
+    return QX_ASSEM_is_occurrence(body) ? QX_ASSEM_ask_prototype_of_occ(body) : body;
+}
 
 void unmark(tag_t body) {
     try {
@@ -143,8 +150,8 @@ int cylinder(int cylinder_type, int precision, int count, tag_t* bodies, const M
     Vec3 lo{}, hi{};
     if (!local_box(count, bodies, m, lo, hi)) return -1;
     const Vec3 e = extents(lo, hi);
-    const double box_diameter =
-        cylinder_type == 1 ? kq_stock_cylinder_by_side(e[0], e[1]) : kq_stock_cylinder_by_diagonal(e[0], e[1]);
+    const double box_diameter = cylinder_type == 1 ? kq_stock_cylinder_by_side(e[0], e[1])
+                                                   : kq_stock_cylinder_by_diagonal(e[0], e[1]);
     const double box_length = e[2];
     // A missing or unreadable number keeps the box's own size.
     const std::vector<double> typed = size_numbers(size_text != nullptr ? *size_text : nullptr, 2);
@@ -153,7 +160,8 @@ int cylinder(int cylinder_type, int precision, int count, tag_t* bodies, const M
     set_text(size_text, kq_stock_format_number(d, precision) + " X " + kq_stock_format_number(l, precision));
     s_cylinder_diameter = d;
     s_cylinder_length = l;
-    const Vec3 base_local{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, std::min(lo[2], hi[2]) - (l - box_length) / 2};
+    const Vec3 base_local{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2,
+                          std::min(lo[2], hi[2]) - (l - box_length) / 2};
     const Vec3 base = to_absolute(m, base_local);
     KQDES_BOM_create_temporary_cylinder(base.data(), d, l, m.m);
     return 0;
@@ -211,25 +219,30 @@ void Stock_get_stock_data(StockStru** stock) {
     if (stock != nullptr) *stock = &s_stock;
 }
 
-void Stock_set_UI_status(int status) { s_command_status = status; }
+void Stock_set_UI_status(int status) {
+    s_command_status = status;
+}
 
 void Stock_get_block_dim(OKV::Math::Point3* minimum, OKV::Math::Point3* maximum) {
     if (minimum != nullptr) *minimum = {s_corner_min[0], s_corner_min[1], s_corner_min[2]};
     if (maximum != nullptr) *maximum = {s_corner_max[0], s_corner_max[1], s_corner_max[2]};
 }
 
-int Stock_body_select_cb(int stock_type, int cylinder_type, int precision, double value, tag_t* bodies, int count,
-                         MTX3_t orientation, OKV::Math::Point3* point, char** size_text) {
-    for (tag_t body : s_bodies) unmark(prototype_of(body));
+int Stock_body_select_cb(int stock_type, int cylinder_type, int precision, double value, tag_t* bodies,
+                         int count, MTX3_t orientation, OKV::Math::Point3* point, char** size_text) {
+    for (tag_t body : s_bodies)
+        unmark(prototype_of(body));
     use_bodies(nullptr, 0);
     if (count < 1 || bodies == nullptr) return -1;
-    for (int i = 0; i < count; ++i) mark(prototype_of(bodies[i]));
+    for (int i = 0; i < count; ++i)
+        mark(prototype_of(bodies[i]));
     use_bodies(bodies, count);
     double p[3] = {0, 0, 0};
     if (stock_type == 0) {
         KQDES_BOM_stock_init_block(precision, value, count, bodies, orientation.m, 0, p, size_text);
     } else if (stock_type == 1) {
-        KQDES_BOM_stock_init_cylinder(cylinder_type, precision, value, count, bodies, orientation.m, 0, p, size_text);
+        KQDES_BOM_stock_init_cylinder(cylinder_type, precision, value, count, bodies, orientation.m, 0, p,
+                                      size_text);
     }
     if (point != nullptr && (stock_type == 0 || stock_type == 1)) *point = {p[0], p[1], p[2]};
     return 0;
@@ -243,7 +256,8 @@ int kq_stock_load_block(int precision, int count, tag_t* bodies, MTX3_t orientat
     const Vec3 own = extents(lo, hi);
     const std::vector<double> typed = size_numbers(size_text != nullptr ? *size_text : nullptr, 3);
     Vec3 sizes{};
-    for (size_t i = 0; i < 3; ++i) sizes[i] = typed[i] > 0 ? typed[i] : own[i];
+    for (size_t i = 0; i < 3; ++i)
+        sizes[i] = typed[i] > 0 ? typed[i] : own[i];
     kq_stock_fit_box_to_size(lo, hi, sizes);
     s_block_sizes = extents(lo, hi);
     set_text(size_text, kq_stock_format_size(s_block_sizes, precision));
@@ -260,7 +274,8 @@ int kq_stock_update_block(int precision, int count, tag_t* bodies, MTX3_t orient
         const Vec3 own = extents(lo, hi);
         const std::vector<double> typed = size_numbers(text.c_str(), 3);
         Vec3 sizes{};
-        for (size_t i = 0; i < 3; ++i) sizes[i] = typed[i] > 0 ? typed[i] : own[i];
+        for (size_t i = 0; i < 3; ++i)
+            sizes[i] = typed[i] > 0 ? typed[i] : own[i];
         kq_stock_fit_box_to_size(lo, hi, sizes);
     } else {
         std::copy(orientation.m, orientation.m + 9, s_last_orientation.begin());
@@ -269,7 +284,8 @@ int kq_stock_update_block(int precision, int count, tag_t* bodies, MTX3_t orient
     set_text(size_text, kq_stock_format_size(s_block_sizes, precision));
     if (precision == 0) {
         kq_stock_fit_box_to_size(lo, hi,
-                                 {kq_stock_round_size(s_block_sizes[0]), kq_stock_round_size(s_block_sizes[1]),
+                                 {kq_stock_round_size(s_block_sizes[0]),
+                                  kq_stock_round_size(s_block_sizes[1]),
                                   kq_stock_round_size(s_block_sizes[2])});
     }
     show_block(orientation, lo, hi);
@@ -294,7 +310,8 @@ void Stock_setting_change(int form, int precision, char** size_text) {
         return std::string(buf);
     };
     if (form == 0) {
-        set_text(size_text, fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " + fixed(s_block_sizes[2]));
+        set_text(size_text,
+                 fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " + fixed(s_block_sizes[2]));
     } else if (s_cylinder_diameter > 0) {
         set_text(size_text, fixed(s_cylinder_diameter) + " X " + fixed(s_cylinder_length));
     } else {
@@ -330,7 +347,8 @@ int zb_ask_attr_add_in_stock(const char* title, tag_t** bodies, int* count) {
             continue;
         if (QX_ATTR_find_attribute(body, QX_ATTR_string, title, &found) != 0 || found == 0) continue;
         int error = 0;
-        void* grown = QX_reallocate_memory(*bodies, static_cast<unsigned>(sizeof(tag_t) * size_t(*count + 1)), &error);
+        void* grown =
+            QX_reallocate_memory(*bodies, static_cast<unsigned>(sizeof(tag_t) * size_t(*count + 1)), &error);
         if (grown == nullptr) break;
         *bodies = static_cast<tag_t*>(grown);
         (*bodies)[(*count)++] = body;

@@ -18,7 +18,9 @@ constexpr double kFitThreshold = 1e-4;
 constexpr size_t kTokenSize = 133;
 constexpr size_t kCheckedLength = 250;
 
-bool is_separator(char c) { return c == 'X' || c == 'x'; }
+bool is_separator(char c) {
+    return c == 'X' || c == 'x';
+}
 
 // A positive decimal number: digits with at most one '.', at least one digit, not zero.
 // `decimals` gets the number of characters after the '.'.
@@ -40,7 +42,8 @@ bool is_number(const std::string& token, int* decimals) {
 }
 
 int check_size_text(const char* size_text, int stock_type, int* decimals) {
-    std::string text = size_text != nullptr ? std::string(size_text).substr(0, kCheckedLength) : std::string();
+    std::string text =
+        size_text != nullptr ? std::string(size_text).substr(0, kCheckedLength) : std::string();
     if (text.empty()) return 1;
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     const long separators = std::count_if(text.begin(), text.end(), is_separator);
@@ -79,9 +82,13 @@ void kq_stock_fit_box_to_size(std::array<double, 3>& minimum, std::array<double,
     }
 }
 
-double kq_stock_cylinder_by_side(double dx, double dy) { return std::max(std::fabs(dx), std::fabs(dy)); }
+double kq_stock_cylinder_by_side(double dx, double dy) {
+    return std::max(std::fabs(dx), std::fabs(dy));
+}
 
-double kq_stock_cylinder_by_diagonal(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+double kq_stock_cylinder_by_diagonal(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 std::string kq_stock_format_number(double x, int precision) {
     char buf[64];
@@ -94,8 +101,9 @@ std::string kq_stock_format_number(double x, int precision) {
 }
 
 std::string kq_stock_format_size(const std::array<double, 3>& extents, int precision) {
-    return kq_stock_format_number(extents[0], precision) + " X " + kq_stock_format_number(extents[1], precision) +
-           " X " + kq_stock_format_number(extents[2], precision);
+    return kq_stock_format_number(extents[0], precision) + " X " +
+           kq_stock_format_number(extents[1], precision) + " X " +
+           kq_stock_format_number(extents[2], precision);
 }
 
 extern "C" int zb_token_disp_text(const char* text, int n, char*** tokens) {
@@ -106,15 +114,18 @@ extern "C" int zb_token_disp_text(const char* text, int n, char*** tokens) {
     const std::string whole = text != nullptr ? text : "";
     size_t at = 0;
     while (at < whole.size()) {
-        while (at < whole.size() && is_separator(whole[at])) ++at;
+        while (at < whole.size() && is_separator(whole[at]))
+            ++at;
         if (at >= whole.size()) break;
         size_t end = at;
-        while (end < whole.size() && !is_separator(whole[end])) ++end;
+        while (end < whole.size() && !is_separator(whole[end]))
+            ++end;
         pieces.push_back(whole.substr(at, end - at));
         at = end;
     }
     int error = 0;
-    char** out = static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * size_t(n)), &error));
+    char** out =
+        static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * size_t(n)), &error));
     if (out == nullptr) return -1;
     for (int i = 0; i < n; ++i) {
         out[i] = static_cast<char*>(QX_allocate_memory(kTokenSize, &error));
@@ -123,7 +134,8 @@ extern "C" int zb_token_disp_text(const char* text, int n, char*** tokens) {
             return -1;
         }
         out[i][0] = '\0';
-        if (i < static_cast<int>(pieces.size())) ortz::copy_text(out[i], kTokenSize, pieces[static_cast<size_t>(i)]);
+        if (i < static_cast<int>(pieces.size()))
+            ortz::copy_text(out[i], kTokenSize, pieces[static_cast<size_t>(i)]);
     }
     *tokens = out;
     return pieces.empty() ? -1 : 0;

@@ -20,11 +20,11 @@ extern "C" {
 
 /* Input record of the stock-size command, filled by the caller. */
 typedef struct StockStru {
-    int count;             /* number of bodies */
-    tag_t* bodies;         /* the bodies (occurrences or prototypes) */
-    char size_text[252];   /* current size text */
-    tag_t temp_block;      /* temporary block shown, 0 when the command starts */
-    tag_t temp_cylinder;   /* temporary cylinder shown, 0 when the command starts */
+    int count;           /* number of bodies */
+    tag_t* bodies;       /* the bodies (occurrences or prototypes) */
+    char size_text[252]; /* current size text */
+    tag_t temp_block;    /* temporary block shown, 0 when the command starts */
+    tag_t temp_cylinder; /* temporary cylinder shown, 0 when the command starts */
 } StockStru;
 
 /* The attribute that marks the chosen bodies' prototypes ("1"). */
@@ -61,8 +61,8 @@ void Stock_set_UI_status(int status);
 void Stock_get_block_dim(OKV::Math::Point3* minimum, OKV::Math::Point3* maximum);
 /* A new selection: moves the body marks to the new bodies and shows the initial block (stock type
    0) or cylinder (1) grown by `value` on every side. 0; -1 for an empty selection. */
-int Stock_body_select_cb(int stock_type, int cylinder_type, int precision, double value, tag_t* bodies, int count,
-                         MTX3_t orientation, OKV::Math::Point3* point, char** size_text);
+int Stock_body_select_cb(int stock_type, int cylinder_type, int precision, double value, tag_t* bodies,
+                         int count, MTX3_t orientation, OKV::Math::Point3* point, char** size_text);
 /* Block from the typed sizes of *size_text; the text is rewritten. 0; -1 when the box cannot
    be had (text and display unchanged). *object is set to 0. */
 int kq_stock_load_block(int precision, int count, tag_t* bodies, MTX3_t orientation, tag_t* object,

@@ -26,7 +26,8 @@ std::vector<V> read_sheet(const std::string& spec, int* status = nullptr) {
     std::vector<V> rows;
     for (int r = 0; r < table.row_count; ++r) {
         V row;
-        for (int c = 0; c < table.col_count; ++c) row.emplace_back(table.rows[r][c] != nullptr ? table.rows[r][c] : "");
+        for (int c = 0; c < table.col_count; ++c)
+            row.emplace_back(table.rows[r][c] != nullptr ? table.rows[r][c] : "");
         rows.push_back(row);
     }
     sheet_release_memo(&table);
@@ -39,7 +40,8 @@ protected:
         BomTest::SetUp();
         qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
         std::filesystem::create_directories(dir / "cavora/templates");
-        ortz::test::write_workbook(dir / "cavora/templates/BOM_template.xls", "Cover", {{"Bill of Material"}});
+        ortz::test::write_workbook(dir / "cavora/templates/BOM_template.xls", "Cover",
+                                   {{"Bill of Material"}});
         QX_APP_set_application_code(1);
         build_project();
         const double origin[3] = {0, 0, 0};
@@ -70,9 +72,9 @@ TEST_F(BomExport, WorkbookAndMirrorReadBack) {
     const std::string mirror = ortz::test::read_file(dir / "parts_of_bom.txt");
     EXPECT_NE(mirror.find("CALLOUT\t$PART_NAME\t$QTY\tMATERIAL\n"), std::string::npos);
     EXPECT_NE(mirror.find("2\tpin\t2\tSKD61\n"), std::string::npos);
-    EXPECT_NE(mirror.find("1\tplate\t1\t^\n"), std::string::npos);   // an empty cell
-    EXPECT_NE(count_entries(qx::TranscriptKind::FileBox,
-                            "Select directory and file.: file filter \"" + dir.str() + "\\*.xls\" default \"noname\""),
+    EXPECT_NE(mirror.find("1\tplate\t1\t^\n"), std::string::npos); // an empty cell
+    EXPECT_NE(count_entries(qx::TranscriptKind::FileBox, "Select directory and file.: file filter \"" +
+                                                             dir.str() + "\\*.xls\" default \"noname\""),
               0);
 }
 
@@ -80,9 +82,9 @@ TEST_F(BomExport, RenameAgainThenOverwrite) {
     ortz::test::write_workbook(dir / "old.xls", "Old", {{"x"}});
     ortz::test::write_workbook(dir / "other.xls", "Old", {{"x"}});
     auto& user = qx::scripted_user();
-    user.choose_file(spec("old")).answer_question(2);           // exists: rename
-    user.choose_file(spec("other.xls")).answer_question(2);     // exists: rename; default stays "old.xls"
-    user.choose_file(spec("other.xls")).answer_question(1);     // overwrite
+    user.choose_file(spec("old")).answer_question(2);       // exists: rename
+    user.choose_file(spec("other.xls")).answer_question(2); // exists: rename; default stays "old.xls"
+    user.choose_file(spec("other.xls")).answer_question(1); // overwrite
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(count_entries(qx::TranscriptKind::FileBox, "default \"old.xls\""), 2);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Question, "Overwrite or rename?"), 3);
@@ -177,7 +179,8 @@ TEST_F(BomExport, RepeatedColumnNamesFallBackToNumberedFields) {
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     qx::scripted_user().choose_file(spec("numbered"));
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(read_sheet(spec("numbered.xls") + "::BOM_of_mold_top")[0], (V{"Field0", "Field1", "Field2", "Field3"}));
+    EXPECT_EQ(read_sheet(spec("numbered.xls") + "::BOM_of_mold_top")[0],
+              (V{"Field0", "Field1", "Field2", "Field3"}));
 }
 
 TEST(BomExportNames, ColumnNameCleaning) {
@@ -186,9 +189,9 @@ TEST(BomExportNames, ColumnNameCleaning) {
         bool strict;
         const char* cleaned;
     };
-    for (const Case& c : {Case{"  PART NAME", false, "PART NAME"}, Case{" PART NAME ", true, "PART_NAME_"}, Case{"Q'TY.[1];", false, "Q'TY.[1];"},
-                          Case{"Q'TY.[1];", true, "Q_TY__1__"}, Case{"\xC3\xA9tat-1", true, "\xC3\xA9tat_1"},
-                          Case{"  ", true, ""}}) {
+    for (const Case& c : {Case{"  PART NAME", false, "PART NAME"}, Case{" PART NAME ", true, "PART_NAME_"},
+                          Case{"Q'TY.[1];", false, "Q'TY.[1];"}, Case{"Q'TY.[1];", true, "Q_TY__1__"},
+                          Case{"\xC3\xA9tat-1", true, "\xC3\xA9tat_1"}, Case{"  ", true, ""}}) {
         std::string text = c.label;
         std::vector<char> buffer(text.begin(), text.end());
         buffer.push_back('\0');
@@ -201,7 +204,7 @@ TEST(BomExportNames, ColumnNameCleaning) {
 TEST(BomExportNames, CellValuesAreCutAtWholeCharacters) {
     QX_MEM_reset_tracking();
     std::string long_text(134, 'a');
-    long_text += "\xC3\xA9\xC3\xA9";   // two-byte characters across the 135th byte
+    long_text += "\xC3\xA9\xC3\xA9"; // two-byte characters across the 135th byte
     char* strings[3] = {const_cast<char*>("^"), const_cast<char*>("M8"), long_text.data()};
     sKTDB_Field_Value* values = nullptr;
     ASSERT_EQ(zb_bom_make_field_values(3, strings, &values), 0);
@@ -217,7 +220,8 @@ TEST(BomExportNames, CellValuesAreCutAtWholeCharacters) {
 TEST_F(BomExport, ElectrodeListingWindow) {
     QX_APP_set_application_code(4);
     qx::set_customer_default("KQ_JQ_BOM_EXPORT", "0");
-    ASSERT_EQ(QX_PLIST_define_field(plist, 4, std::string(250, 'M').c_str(), "", "MATERIAL", nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(
+        QX_PLIST_define_field(plist, 4, std::string(250, 'M').c_str(), "", "MATERIAL", nullptr, 0, 0, 0), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     ASSERT_EQ(run(), 0);
     std::vector<std::string> lines;
@@ -226,7 +230,7 @@ TEST_F(BomExport, ElectrodeListingWindow) {
     ASSERT_GE(lines.size(), 3u);
     // "PC NO" is as wide as its label, "PART NAME" as "ejector_sub", each plus two blanks.
     EXPECT_EQ(lines[0].substr(0, 31), "PC NO  PART NAME    QTY  MMMMMM");
-    EXPECT_EQ(lines[0].size(), 257u);   // cut at 256 characters, then the line end
+    EXPECT_EQ(lines[0].size(), 257u); // cut at 256 characters, then the line end
     EXPECT_EQ(lines[1], std::string(7 + 13 + 5 + 252, '-') + "\n");
     EXPECT_EQ(lines[3].substr(0, 25), "2      pin          2    ");
     // A setting that cannot be read means the workbook.

@@ -32,7 +32,8 @@ namespace clear_part_test {
 
 inline std::vector<std::string> strings(char** list) {
     std::vector<std::string> out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p) out.emplace_back(*p);
+    for (char** p = list; p != nullptr && *p != nullptr; ++p)
+        out.emplace_back(*p);
     return out;
 }
 
@@ -71,14 +72,15 @@ protected:
     }
     void add(tag_t parent, const std::string& child) {
         tag_t instance = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(child + ".prt").c_str(), nullptr, child.c_str(), nullptr,
-                                                nullptr, -1, &instance, nullptr),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(child + ".prt").c_str(), nullptr, child.c_str(),
+                                                nullptr, nullptr, -1, &instance, nullptr),
                   0);
     }
 
     // Builds, saves and reopens the project: only top, plate and loose are loaded.
     void build_project() {
-        for (const char* name : {"screw", "sub_dwg", "plate", "top_dwg", "old1", "loose"}) QX_PART_save(make(name));
+        for (const char* name : {"screw", "sub_dwg", "plate", "top_dwg", "old1", "loose"})
+            QX_PART_save(make(name));
         QX_PART_save(make("old2", "KEEP_ME"));
         QX_PART_save(make("old3", "keep_me"));
         tag_t sub = make("sub", "DRAWING_PART", "sub_dwg");

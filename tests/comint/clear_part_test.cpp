@@ -22,9 +22,10 @@ TEST(ClearPartLabel, FolderLabels) {
         const char* folder;
         const char* label;
     };
-    for (const Case& c : {Case{"D:\\work\\p1\\Recycle Bin", ".\\p1\\Recycle Bin"}, Case{"D:/work/p1", ".\\p1"},
-                          Case{"D:\\work\\p1\\", ".\\p1"}, Case{"D:\\work/p1", ".\\work/p1"},
-                          Case{"Recycle Bin", ".\\Recycle Bin"}, Case{"/", "/"}, Case{"", ""}})
+    for (const Case& c :
+         {Case{"D:\\work\\p1\\Recycle Bin", ".\\p1\\Recycle Bin"}, Case{"D:/work/p1", ".\\p1"},
+          Case{"D:\\work\\p1\\", ".\\p1"}, Case{"D:\\work/p1", ".\\work/p1"},
+          Case{"Recycle Bin", ".\\Recycle Bin"}, Case{"/", "/"}, Case{"", ""}})
         EXPECT_EQ(svx_clearpart_folder_label(c.folder), c.label) << c.folder;
     const std::string separators(300, '/');
     EXPECT_EQ(svx_clearpart_folder_label(separators), std::string(256, '/') + "\n" + std::string(44, '/'));
@@ -58,8 +59,9 @@ TEST_F(ClearPart, UnusedFilesAndTheSettings) {
     // Other applications read no settings.
     QX_APP_set_application_code(4);
     EXPECT_EQ(unused_list(), (std::vector<std::string>{"loose", "old1", "old2", "old3"}));
-    EXPECT_TRUE(shown(qx::TranscriptKind::Information,
-                      "The top of the project assembly is not loaded, make sure all unused files are in the list."));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Information,
+              "The top of the project assembly is not loaded, make sure all unused files are in the list."));
 }
 
 TEST_F(ClearPart, TopFoundByApplicationAndDisplayedPartInstead) {
@@ -94,7 +96,8 @@ TEST_F(ClearPart, RefusedWhenAPartCannotBeRead) {
                       "The parts of the project cannot all be read; no part file is listed as unused."));
     // A referenced file that is not there at all references nothing: the rest is listed.
     std::filesystem::remove(dir / "sub.prt");
-    EXPECT_EQ(unused_list(&status), (std::vector<std::string>{"loose", "old1", "old2", "old3", "screw", "sub_dwg"}));
+    EXPECT_EQ(unused_list(&status),
+              (std::vector<std::string>{"loose", "old1", "old2", "old3", "screw", "sub_dwg"}));
     EXPECT_EQ(status, 0);
 }
 
@@ -104,15 +107,16 @@ TEST_F(ClearPart, RefusedUnderTheProductDataManager) {
     int status = 0;
     EXPECT_TRUE(unused_list(&status).empty());
     EXPECT_EQ(status, -1);
-    EXPECT_TRUE(shown(qx::TranscriptKind::Warning, "Can't delete part file in VORK environment, please delete it manually."));
+    EXPECT_TRUE(shown(qx::TranscriptKind::Warning,
+                      "Can't delete part file in VORK environment, please delete it manually."));
 }
 
 TEST_F(ClearPart, FolderScanAndDeletion) {
     build_project();
     char** parts = nullptr;
     ASSERT_EQ(SVX_CLEARPART_ask_parts_from_dir(dir.path().string().c_str(), &parts), 0);
-    EXPECT_EQ(strings(parts), (std::vector<std::string>{"loose", "old1", "old2", "old3", "plate", "screw", "sub",
-                                                         "sub_dwg", "top", "top_dwg"}));
+    EXPECT_EQ(strings(parts), (std::vector<std::string>{"loose", "old1", "old2", "old3", "plate", "screw",
+                                                        "sub", "sub_dwg", "top", "top_dwg"}));
     zb_free_str_list(&parts);
     EXPECT_EQ(SVX_CLEARPART_ask_parts_from_dir((dir.path() / "missing").string().c_str(), &parts), 0);
     EXPECT_EQ(parts, nullptr);

@@ -28,7 +28,8 @@ TEST(StockSizeRules, RoundingFitAndCylinder) {
     struct Round {
         double x, expected;
     };
-    for (const Round& r : {Round{10.00005, 10}, Round{10.0002, 11}, Round{10, 10}, Round{0, 0}, Round{0.5, 1}})
+    for (const Round& r :
+         {Round{10.00005, 10}, Round{10.0002, 11}, Round{10, 10}, Round{0, 0}, Round{0.5, 1}})
         EXPECT_EQ(kq_stock_round_size(r.x), r.expected) << r.x;
 
     std::array<double, 3> lo{0, 0, 0}, hi{10, 20, 30};
@@ -58,15 +59,15 @@ TEST(StockSizeRules, SizeTextCheck) {
         {"", 0, 1, -7},
         {nullptr, 1, 1, -7},
         {"10 X 20 X 30", 0, 0, 0},
-        {" 1 0.5x 2 0 X3.25 ", 0, 0, 2},   // blanks anywhere, lower-case separator, last number's decimals
+        {" 1 0.5x 2 0 X3.25 ", 0, 0, 2}, // blanks anywhere, lower-case separator, last number's decimals
         {"10.125 X 20", 1, 0, 0},
-        {"10 X 20", 0, -1, -7},            // one separator for a block
-        {"10 X -5", 1, -1, -7},            // a minus sign
-        {"1.2.3 X 4", 1, -1, -7},          // two dots
-        {". X 4", 1, -1, -7},              // a dot alone
-        {"0 X 4", 1, -1, -7},              // no stock of size 0
-        {"10 XX 20 X 30", 0, -1, -7},      // three separators
-        {"10 X 20 X 30", 5, 0, 0},         // other types: not counted, two numbers read
+        {"10 X 20", 0, -1, -7},       // one separator for a block
+        {"10 X -5", 1, -1, -7},       // a minus sign
+        {"1.2.3 X 4", 1, -1, -7},     // two dots
+        {". X 4", 1, -1, -7},         // a dot alone
+        {"0 X 4", 1, -1, -7},         // no stock of size 0
+        {"10 XX 20 X 30", 0, -1, -7}, // three separators
+        {"10 X 20 X 30", 5, 0, 0},    // other types: not counted, two numbers read
     };
     for (const Case& c : cases) {
         int decimals = -7;
@@ -79,7 +80,8 @@ std::vector<std::string> split(const char* text, int n, int* status) {
     char** tokens = nullptr;
     *status = zb_token_disp_text(text, n, &tokens);
     std::vector<std::string> out;
-    for (int i = 0; i < n && tokens != nullptr; ++i) out.emplace_back(tokens[i]);
+    for (int i = 0; i < n && tokens != nullptr; ++i)
+        out.emplace_back(tokens[i]);
     QX_free_string_array(n, tokens);
     return out;
 }
@@ -148,7 +150,8 @@ protected:
     }
     static void expect_corners(const std::vector<double>& expected) {
         std::vector<double> got = corners();
-        for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], 1e-9) << i;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-9) << i;
     }
 
     ortz::test::TempDir dir{"stock"};
@@ -214,8 +217,8 @@ TEST_F(StockSizeTest, CylinderCentresTheExtraLengthAndKeepsItsSizes) {
     set_text("25 X 40");
     ASSERT_EQ(kq_stock_load_cylinder(1, 1, 1, &body, kIdentity, nullptr, &text), 0);
     EXPECT_STREQ(text, "25.0 X 40.0");
-    EXPECT_EQ(last_display(),
-              "temporary cylinder (5.1000, 10.0000, -5.0000) (0.0000, 0.0000, 1.0000) diameter 25.0000 length 40.0000");
+    EXPECT_EQ(last_display(), "temporary cylinder (5.1000, 10.0000, -5.0000) (0.0000, 0.0000, 1.0000) "
+                              "diameter 25.0000 length 40.0000");
     // Missing numbers: the box's own diameter (larger side or diagonal) and length.
     set_text("");
     ASSERT_EQ(kq_stock_update_cylinder(2, 0, 1, &body, kIdentity, nullptr, &text), 0);
@@ -237,7 +240,7 @@ TEST_F(StockSizeTest, SelectionMovesTheMarksToTheNewBodies) {
         std::vector<tag_t> picked{other, third};
         ASSERT_EQ(Stock_body_select_cb(1, 2, 1, 1.0, picked.data(), 2, kIdentity, &point, &text), 0);
     }
-    EXPECT_STREQ(text, "37.4 X 7.0");   // diagonal of 35 x 5, 1 on every side
+    EXPECT_STREQ(text, "37.4 X 7.0"); // diagonal of 35 x 5, 1 on every side
     EXPECT_NEAR(point.X, 67.5, 1e-9);
     EXPECT_NEAR(point.Z, -1, 1e-9);
     EXPECT_EQ(mark(body), "-");
@@ -271,8 +274,8 @@ TEST_F(StockSizeTest, OccurrenceBodiesMarkTheirPrototypes) {
     ASSERT_EQ(QX_PART_new((dir / "top.prt").string().c_str(), QX_PART_UNITS_MM, &top), 0);
     tag_t instance = 0;
     const double origin[3] = {100, 0, 0};
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir / "stock.prt").string().c_str(), nullptr, "STOCK", origin,
-                                            nullptr, -1, &instance, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir / "stock.prt").string().c_str(), nullptr, "STOCK",
+                                            origin, nullptr, -1, &instance, nullptr),
               0);
     child = QX_ASSEM_ask_child_of_instance(instance);
     ASSERT_EQ(child, part);

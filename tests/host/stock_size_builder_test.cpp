@@ -12,7 +12,8 @@ namespace {
 class StockBuilder : public GeomTest {
 protected:
     qx::StockSizeBuilder* make() {
-        auto* c = qx::Session::GetSession()->Collection<qx::StockSizeCollection>("Tooling.StockSizeCollection");
+        auto* c =
+            qx::Session::GetSession()->Collection<qx::StockSizeCollection>("Tooling.StockSizeCollection");
         EXPECT_NE(c, nullptr);
         return c->CreateBuilder(part);
     }

@@ -19,7 +19,9 @@ protected:
             },
             what);
     }
-    void operation(int action) { qx::scripted_user().choose("CLEAR_OPERATION", action, QX_STYLER_ACTIVATE_REASON); }
+    void operation(int action) {
+        qx::scripted_user().choose("CLEAR_OPERATION", action, QX_STYLER_ACTIVATE_REASON);
+    }
     void select(const std::vector<int>& entries) {
         qx::scripted_user().select_entries("UNUSED_LIST", entries, QX_STYLER_ACTIVATE_REASON);
     }
@@ -44,10 +46,10 @@ TEST_F(LegacyClearPart, OpensOnTheUnusedFilesWithDrawingPartsKept) {
 TEST_F(LegacyClearPart, DeleteAsksAndRecomputes) {
     build_project();
     auto& user = qx::scripted_user();
-    operation(0);   // nothing selected
+    operation(0); // nothing selected
     select({1, 3});
     operation(0);
-    user.answer_question(2);   // "No": nothing deleted
+    user.answer_question(2); // "No": nothing deleted
     select({1, 3});
     operation(0);
     user.answer_question(1);
@@ -55,7 +57,8 @@ TEST_F(LegacyClearPart, DeleteAsksAndRecomputes) {
     user.press_ok();
     EXPECT_EQ(SVX_clear_unused_parts_entry(), 0);
     EXPECT_TRUE(shown(qx::TranscriptKind::Information, "No file is selected."));
-    EXPECT_TRUE(shown(qx::TranscriptKind::Question, "Are you sure you want to delete the selected unused files?"));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Question, "Are you sure you want to delete the selected unused files?"));
     EXPECT_FALSE(exists("old1.prt"));
     EXPECT_FALSE(exists("old3.prt"));
     EXPECT_TRUE(exists("old2.prt"));
@@ -67,7 +70,7 @@ TEST_F(LegacyClearPart, RecycleRestoreAndEmptyNeverOverwrite) {
     std::filesystem::create_directories(dir / "Recycle Bin");
     std::ofstream(dir / "Recycle Bin" / "old2.prt") << "older copy";
     auto& user = qx::scripted_user();
-    select({2, 3});   // old2, old3
+    select({2, 3}); // old2, old3
     operation(1);
     expect_list({"loose", "old1", "old2"}, "after move");
     // The recycle view: the toggle offers the way back.
@@ -92,9 +95,12 @@ TEST_F(LegacyClearPart, RecycleRestoreAndEmptyNeverOverwrite) {
     user.press_ok();
     EXPECT_EQ(SVX_clear_unused_parts_entry(), 0);
 
-    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old2.prt is already in the recycle bin; it was not moved."));
-    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old2.prt exists in the project directory; it was not restored."));
-    EXPECT_TRUE(shown(qx::TranscriptKind::Question, "Are you sure you want to delete all the files in recycle bin?"));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Information, "old2.prt is already in the recycle bin; it was not moved."));
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information,
+                      "old2.prt exists in the project directory; it was not restored."));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Question, "Are you sure you want to delete all the files in recycle bin?"));
     EXPECT_EQ(ortz::test::read_file(dir / "old2.prt").find("older copy"), std::string::npos);
     EXPECT_TRUE(exists("old3.prt"));
     EXPECT_FALSE(recycled("old2"));

@@ -15,8 +15,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ortzhost {
@@ -34,14 +34,19 @@ bool parse_precision(const std::string& s, int& out) {
 
 std::string check_stock_size(const Line& l) {
     int precision = 0;
-    if (l.args.size() < 3 || (l.args[0] != "block" && l.args[0] != "cylinder") || !parse_precision(l.args[1], precision))
+    if (l.args.size() < 3 || (l.args[0] != "block" && l.args[0] != "cylinder") ||
+        !parse_precision(l.args[1], precision))
         return "usage: stock-size block|cylinder PRECISION PART...";
     return "";
 }
 
-std::string check_none(const Line& l) { return l.args.empty() ? "" : "usage: " + l.command; }
+std::string check_none(const Line& l) {
+    return l.args.empty() ? "" : "usage: " + l.command;
+}
 
-std::string check_export(const Line& l) { return l.args.size() == 1 ? "" : "usage: bom-export FILE"; }
+std::string check_export(const Line& l) {
+    return l.args.size() == 1 ? "" : "usage: bom-export FILE";
+}
 
 void listing(const char* title, const std::string& text) {
     qx::transcript_add(qx::TranscriptKind::Listing, title, text);
@@ -59,7 +64,8 @@ struct StockServices {
         start = reinterpret_cast<decltype(start)>(library.find("StockSize"));
         select = reinterpret_cast<decltype(select)>(library.find("Stock_body_select_cb"));
         update_block = reinterpret_cast<decltype(update_block)>(library.find("kq_stock_update_block"));
-        update_cylinder = reinterpret_cast<decltype(update_cylinder)>(library.find("kq_stock_update_cylinder"));
+        update_cylinder =
+            reinterpret_cast<decltype(update_cylinder)>(library.find("kq_stock_update_cylinder"));
         set_status = reinterpret_cast<decltype(set_status)>(library.find("Stock_set_UI_status"));
         return start && select && update_block && update_cylinder && set_status;
     }
@@ -90,13 +96,13 @@ int run_stock_dialog(const StockServices& stock, int type, int precision, std::v
     const MTX3_t absolute{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     char* text = nullptr;
     OKV::Math::Point3 point;
-    int rc = stock.select(type, 1, precision, 0.0, bodies.data(), static_cast<int>(bodies.size()), absolute, &point,
-                          &text);
+    int rc = stock.select(type, 1, precision, 0.0, bodies.data(), static_cast<int>(bodies.size()), absolute,
+                          &point, &text);
     if (rc == 0) {
-        rc = type == 0 ? stock.update_block(precision, static_cast<int>(bodies.size()), bodies.data(), absolute,
-                                            nullptr, &text)
-                       : stock.update_cylinder(1, precision, static_cast<int>(bodies.size()), bodies.data(), absolute,
-                                               nullptr, &text);
+        rc = type == 0 ? stock.update_block(precision, static_cast<int>(bodies.size()), bodies.data(),
+                                            absolute, nullptr, &text)
+                       : stock.update_cylinder(1, precision, static_cast<int>(bodies.size()), bodies.data(),
+                                               absolute, nullptr, &text);
     }
     listing("Stock Size", std::string("size: ") + (text != nullptr ? text : ""));
     QX_free(text);
@@ -132,10 +138,11 @@ void add_project_tools_commands(Session& session) {
             const int type = l.args[0] == "block" ? 0 : 1;
             int precision = 0;
             parse_precision(l.args[1], precision);
-            qx::install_command_behaviour(kStockClass, [stock, type, precision, bodies](const qx::CommandContext& c) {
-                return run_stock_dialog(stock, type, precision, bodies,
-                                        static_cast<qx::StockSizeBuilder*>(c.methodic_object));
-            });
+            qx::install_command_behaviour(
+                kStockClass, [stock, type, precision, bodies](const qx::CommandContext& c) {
+                    return run_stock_dialog(stock, type, precision, bodies,
+                                            static_cast<qx::StockSizeBuilder*>(c.methodic_object));
+                });
             StockStru record{};
             record.count = static_cast<int>(bodies.size());
             record.bodies = bodies.data();
@@ -152,7 +159,8 @@ void add_project_tools_commands(Session& session) {
         "bom-export",
         [&session](const Line& l) {
             namespace fs = std::filesystem;
-            auto* export_table = reinterpret_cast<int (*)(void*)>(session.library().find("zb_bom_export_to_excel"));
+            auto* export_table =
+                reinterpret_cast<int (*)(void*)>(session.library().find("zb_bom_export_to_excel"));
             if (export_table == nullptr) return session.fail(l, "the library has no export", kExitLibrary);
             tag_t plist = NULL_TAG;
             if (KQDES_BOM_get_plist(&plist) != 0 || plist == NULL_TAG)
@@ -187,7 +195,8 @@ void add_project_tools_commands(Session& session) {
             } else {
                 char** unused = nullptr;
                 rc = reinterpret_cast<int (*)(char***)>(entry)(&unused);
-                for (char** p = unused; p != nullptr && *p != nullptr; ++p) listing("Delete Files", std::string("unused: ") + *p);
+                for (char** p = unused; p != nullptr && *p != nullptr; ++p)
+                    listing("Delete Files", std::string("unused: ") + *p);
                 listing("Delete Files", "count: " + std::to_string(zb_str_list_count(unused)));
                 zb_free_str_list(&unused);
             }

@@ -52,7 +52,8 @@ void StockSizeBuilder::SetCylinderType(int type) {
 
 void StockSizeBuilder::SetSizePrecision(int precision) {
     JournalCheck("StockSizeBuilder.SetSizePrecision");
-    if (precision < 0 || precision > 15) throw HostError(QX_ERR_bad_argument, "StockSizeBuilder.SetSizePrecision");
+    if (precision < 0 || precision > 15)
+        throw HostError(QX_ERR_bad_argument, "StockSizeBuilder.SetSizePrecision");
     precision_ = precision;
 }
 
@@ -91,12 +92,14 @@ tag_t StockSizeBuilder::Commit() {
                 size_text(r.sizes[2], precision_);
     } else {
         const double dx = box[3] - box[0], dy = box[4] - box[1];
-        const double across = cylinder_type_ == QX_STOCK_CYLINDER_BY_SIDE ? std::max(dx, dy) : std::hypot(dx, dy);
+        const double across =
+            cylinder_type_ == QX_STOCK_CYLINDER_BY_SIDE ? std::max(dx, dy) : std::hypot(dx, dy);
         r.diameter = across + 2 * allowance_;
         r.length = r.sizes[2];
         const double local[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, r.min_local[2]};
         for (int i = 0; i < 3; ++i)
-            r.base[i] = local[0] * orientation_.m[i] + local[1] * orientation_.m[3 + i] + local[2] * orientation_.m[6 + i];
+            r.base[i] = local[0] * orientation_.m[i] + local[1] * orientation_.m[3 + i] +
+                        local[2] * orientation_.m[6 + i];
         text_ = size_text(r.diameter, precision_) + " X " + size_text(r.length, precision_);
     }
     result_ = r;
