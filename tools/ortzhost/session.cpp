@@ -2,6 +2,7 @@
 #include "session.h"
 #include "session_drafting.h"
 #include "session_std_update.h"
+#include "session_project_tools.h"
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
@@ -334,6 +335,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
                 [](const Line& l) { return need(l, 0, 0, "transcript"); });
     add_drafting_commands(*this);
     add_std_update_commands(*this);
+    add_project_tools_commands(*this);
 }
 
 Session::~Session() {

@@ -38,7 +38,9 @@ std::string typed_spec(const char* spec, int type) {
 int resolve(const std::string& spec, fs::path& native) {
     if (spec.empty()) return QX_ERR_FILE_BAD_SPEC;
     Path path = Path::From(spec);
-    if (path.Names().empty() && !path.IsAbsolute()) return QX_ERR_FILE_BAD_SPEC;
+    // "." (the base folder itself) is a folder; any other text without names is no specification.
+    const bool current_folder = spec.find_first_not_of("./\\") == std::string::npos && spec.find("..") == std::string::npos;
+    if (path.Names().empty() && !path.IsAbsolute() && !current_folder) return QX_ERR_FILE_BAD_SPEC;
     native = path.ToNative();
     if (native.empty()) return QX_ERR_FILE_NO_DRIVE;
     return 0;

@@ -1,0 +1,412 @@
+// The bill-of-materials export: the table of the host's bill-of-materials class written into a
+// workbook made from the template, with its text mirror, or shown in the listing window.
+#include "ortzcomint/bom_export.h"
+#include "ortzcomint/text_copy.h"
+#include "project_tools/bom_internal.h"
+
+#include "ortzshare/custdef.h"
+#include "ortzshare/dialogs.h"
+#include "ortzshare/files.h"
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/plist.h"
+#include "qx/session.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTemplate = "BOM_template.xls";
+constexpr const char* kExportTitle = "Export to Excel";
+constexpr const char* kEmptyMark = "^";
+constexpr size_t kListingLine = 256;
+
+// The table the export writes: labels and attribute names per field, and the host's cells
+// [field][record] (read in place: a missing cell is an empty one).
+struct BomTable {
+    std::vector<std::string> labels;
+    std::vector<std::string> attributes;
+    char*** cells = nullptr;
+    int records = 0;
+    int fields() const { return static_cast<int>(labels.size()); }
+    const char* cell(int field, int record) const {
+        const char* text = cells != nullptr && cells[field] != nullptr ? cells[field][record] : nullptr;
+        return text != nullptr ? text : "";
+    }
+};
+
+// A host text in the user's locale (UTF-8 here).
+std::string to_locale(const std::wstring& text) {
+    std::string out;
+    for (wchar_t w : text) {
+        const auto c = static_cast<unsigned long>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+BomTable read_table(const OKV::Tooling::BomData* data, char*** cells) {
+    BomTable t;
+    if (data == nullptr) return t;
+    const int fields = std::max(data->fieldCount, 0);
+    t.records = std::max(data->recordCount, 0);
+    t.cells = cells;
+    for (int f = 0; f < fields; ++f) {
+        t.labels.push_back(to_locale(data->GetFieldLabel(f)));
+        t.attributes.push_back(to_locale(data->GetFieldAttr(f)));
+    }
+    return t;
+}
+
+// The longest head of a text that fits `max` bytes without cutting a multi-byte character.
+std::string utf8_head(const std::string& text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+int application_code() {
+    int code = 0;
+    QX_APP_ask_application_code(&code);
+    return code;
+}
+
+void message(const char* title, const std::string& text, bool warning) {
+#ifdef ORTZ_LEGACY_BUILD
+    (void)title;
+    (void)warning;
+    uc1601(QX_MSG_translate(text.c_str()), 1);
+#else
+    if (warning) {
+        const char* line = QX_MSG_translate(text.c_str());
+        QX_UI_warning_dialog(QX_MSG_translate(title), 1, &line);
+    } else {
+        ortz::bom::information(title, text);
+    }
+#endif
+}
+
+bool ends_with_xls(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".xls";
+}
+
+bool file_exists(const std::string& spec) {
+    int kind = 0;
+    return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
+}
+
+// The file name of a specification (no folder); empty and the host's status when the name is
+// no valid file name.
+int file_name_of(const std::string& spec, std::string* name) {
+    char buffer[QX_FILE_SPEC_BUFSIZE] = "";
+    const int rc = uc4574(spec.c_str(), QX_FILE_TYPE_OTHER, buffer);
+    *name = rc == 0 ? buffer : "";
+    return rc;
+}
+
+// Whether an existing workbook may be replaced: true to overwrite, false to choose again.
+bool overwrite_existing() {
+#ifdef ORTZ_LEGACY_BUILD
+    const char* options[2] = {"Overwrite existing BOM", "Not overwrite"};
+    int choice = -1;
+    QX_UI_choice_box(QX_MSG_translate("BOM file has existed."), 2, options, 1, &choice);
+    if (choice == 1) return true;
+    uc1601(QX_MSG_translate("Type in another file name."), 1);
+    return false;
+#else
+    const char* lines[2] = {QX_MSG_translate("The file exists in the project directory."),
+                            QX_MSG_translate("Overwrite or rename?")};
+    const char* buttons[2] = {"Overwrite", "Rename"};
+    return ORTZSHARE_question_dialog(kExportTitle, QX_UI_MESSAGE_QUESTION, 2, lines, 2, buttons) == 1;
+#endif
+}
+
+// The workbook the user chooses: 0 with the path, 1 when the choice was cancelled, else the
+// failure status.
+int choose_workbook(const std::string& folder, std::string* chosen) {
+    std::string default_name = "noname";
+    const std::string filter = folder + "\\*.xls";
+    for (;;) {
+        char file[QX_FILE_SPEC_BUFSIZE] = "";
+        int response = 0;
+        if (QX_UI_file_box(QX_MSG_translate("Selection Dialog"),
+                           QX_MSG_translate("Select directory and file."), filter.c_str(),
+                           default_name.c_str(), file, &response) != 0)
+            return -1;
+        if (response != 2) return 1;
+        std::string path = file;
+        const bool typed_without_extension = !ends_with_xls(path);
+        if (typed_without_extension) path += ".xls";
+        // Every chosen name is checked, not only the ones typed without the extension.
+        std::string name;
+        if (int rc = file_name_of(path, &name)) {
+            const int shown = kq_bom_invalid_file_name_message(rc);
+            (void)shown;
+            return rc;
+        }
+        if (typed_without_extension) default_name = name;
+        if (!file_exists(path) || overwrite_existing()) {
+            *chosen = path;
+            return 0;
+        }
+    }
+}
+
+#ifdef ORTZ_LEGACY_BUILD
+// The older build's column name: the label cut at blanks and ASCII punctuation, the pieces
+// joined with '_'.
+std::string legacy_column_name(const std::string& label) {
+    std::string out, piece;
+    auto flush = [&]() {
+        if (piece.empty()) return;
+        if (!out.empty()) out += '_';
+        out += piece;
+        piece.clear();
+    };
+    for (char c : label) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && (std::isspace(u) || std::ispunct(u))) {
+            flush();
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    return out;
+}
+#endif
+
+std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
+    std::vector<sKTDB_Field> columns;
+    for (int i = 0; i < t.fields(); ++i) {
+        sKTDB_Field field{};
+#ifdef ORTZ_LEGACY_BUILD
+        (void)strict;
+        std::string name = legacy_column_name(t.labels[static_cast<size_t>(i)]);
+#else
+        std::vector<char> label(t.labels[static_cast<size_t>(i)].begin(),
+                                t.labels[static_cast<size_t>(i)].end());
+        label.push_back('\0');
+        zb_bom_clean_column_name(label.data(), strict);
+        std::string name = label.data();
+#endif
+        if (name.empty()) {
+            char empty[32];
+            std::snprintf(empty, sizeof empty, "%s_%d", "EMPTY_COL", i);
+            name = empty;
+        }
+        ortz::copy_text(field.name, utf8_head(name, sizeof field.name - 1));
+        ortz::copy_text(field.type, "CHAR");
+        field.width = 200;
+        field.flag = 1;
+        columns.push_back(field);
+    }
+    return columns;
+}
+
+// One row of texts ("^" for an empty one): written to the mirror and turned into cell values.
+// `list` is the caller's room for the row, kept between rows.
+sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of,
+                            std::vector<char*>& list, FILE* mirror) {
+    static char empty_mark[] = "^";
+    list.assign(static_cast<size_t>(count) + 1, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const char* text = text_of(i);
+        list[static_cast<size_t>(i)] = *text != '\0' ? const_cast<char*>(text) : empty_mark;
+    }
+    if (mirror != nullptr) ORTZSHARE_write_strings_to_text_file(mirror, list.data());
+    sKTDB_Field_Value* values = nullptr;
+    zb_bom_make_field_values(count, list.data(), &values);
+    return values;
+}
+
+int create_table(const std::string& table, std::vector<sKTDB_Field>& columns) {
+    int rc = KTDB_Create_Table_N(table.c_str(), static_cast<int>(columns.size()), columns.data());
+    if (rc == 0) return 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Field%zu", i);
+        ortz::copy_text(columns[i].name, name);
+    }
+    rc = KTDB_Create_Table_N(table.c_str(), static_cast<int>(columns.size()), columns.data());
+    if (rc != 0) message("Warning", "Sheet table can not be created !", true);
+    return rc;
+}
+
+int export_table(const BomTable& t) {
+    const int app = application_code();
+    const bool strict = ORTZSHARE_ask_spreadsheet_access_method() == 1;
+    char template_path[QX_FSPEC_BUFSIZE] = "";
+    int found = 0;
+    if (TOOLING_ask_data_file(app, "", kTemplate, template_path, &found) != 0) return -1;
+    if (found == 0 &&
+        (TOOLING_ask_data_file(app, "/templates", kTemplate, template_path, &found) != 0 || found == 0)) {
+        message("Warning", "No BOM template file was found", true);
+        return -1;
+    }
+    char folder[QX_FILE_SPEC_BUFSIZE] = "", project[QX_FILE_SPEC_BUFSIZE] = "";
+    if (int rc = zb_ask_project_path(folder, project)) {
+        if (app == 1) message(ortz::bom::kBomTitle, "This is not a Cavora project.", false);
+        if (app == 2) message(ortz::bom::kBomTitle, "This is not a Stamvex project.", false);
+        return rc;
+    }
+    std::string path;
+    const int choice = choose_workbook(folder, &path);
+    if (choice == 1) return 0;
+    if (choice != 0) return choice;
+    // Nothing to write: no workbook and no mirror are left behind.
+    if (t.records == 0) {
+        message(kExportTitle, "All records are hidden.", false);
+        return ZB_BOM_EXPORT_NO_RECORDS;
+    }
+    if (QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                     QX_FILE_TYPE_OTHER) != 0)
+        return -1;
+    QX_FILE_make_writable(path.c_str());
+    // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
+    const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
+    FILE* mirror = QX_FILE_open_stream(mirror_path.c_str(), "w");
+
+    std::vector<sKTDB_Field> columns = make_columns(t, strict);
+    std::vector<sKTDB_Field_Value*> rows;
+    std::vector<char*> room;
+    rows.reserve(static_cast<size_t>(t.records) + 1);
+    rows.push_back(make_row(
+        t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror));
+    for (int r = 0; r < t.records; ++r)
+        rows.push_back(make_row(
+            t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
+
+    int status = KTDB_Connect_RW_Mode(path.c_str(), 1);
+    if (status == 0) {
+        status = create_table(std::string("BOM_of_") + project, columns);
+        if (status == 0) {
+            for (sKTDB_Field_Value* row : rows)
+                if (row != nullptr) KTDB_Add_Record(row);
+        }
+        const int written = KTDB_Disconnect_RW_Mode(1);
+        if (status == 0) status = written;
+        if (status == 0) ORTZSHARE_sheet_edit(app, path.c_str());
+    } else {
+        message("Warning", "Sheet table can not be created !", true);
+    }
+    for (sKTDB_Field_Value* row : rows)
+        SM_free(row);
+    if (mirror != nullptr) std::fclose(mirror);
+    return status;
+}
+
+} // namespace
+
+int zb_bom_export_to_spreadsheet(const OKV::Tooling::BomData* bom_data, char*** cells) {
+    if (bom_data == nullptr) return -1;
+    return export_table(read_table(bom_data, cells));
+}
+
+int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
+    const BomTable t = read_table(bom_data, bom_data != nullptr ? bom_data->cells : nullptr);
+    if (t.fields() == 0 || t.records == 0) return -1;
+    std::vector<size_t> widths;
+    size_t total = 0;
+    for (int f = 0; f < t.fields(); ++f) {
+        size_t w = t.labels[static_cast<size_t>(f)].size();
+        for (int r = 0; r < t.records; ++r)
+            w = std::max(w, std::strlen(t.cell(f, r)));
+        widths.push_back(w);
+        total += w + 2;
+    }
+    auto line_of = [&](auto text_of) {
+        std::string line;
+        for (int f = 0; f < t.fields(); ++f) {
+            std::string cell = text_of(f);
+            cell.resize(widths[static_cast<size_t>(f)] + 2, ' ');
+            line += cell;
+        }
+        return line.substr(0, kListingLine) + "\n";
+    };
+    QX_UI_open_listing_window();
+    QX_UI_write_listing_window(line_of([&](int f) { return t.labels[static_cast<size_t>(f)]; }).c_str());
+    QX_UI_write_listing_window((std::string(total, '-') + "\n").c_str());
+    for (int r = 0; r < t.records; ++r)
+        QX_UI_write_listing_window(line_of([&](int f) { return std::string(t.cell(f, r)); }).c_str());
+    return 0;
+}
+
+extern "C" int zb_bom_export_to_excel(void* bom_data) {
+    const auto* data = static_cast<const OKV::Tooling::BomData*>(bom_data);
+    if (application_code() == 4) {
+        // A setting that cannot be read means the default: the workbook.
+        int value = 1;
+        if (ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)
+            value = 1;
+        if (value != 1) return zb_bom_export_to_listing(data);
+    }
+    return zb_bom_export_to_spreadsheet(data, data != nullptr ? data->cells : nullptr);
+}
+
+extern "C" int zb_bom_clean_column_name(char* label, bool strict) {
+    if (label == nullptr) return 0;
+    zb_remove_space_string(label);
+    if (!strict) return 0;
+    for (char* p = label; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 128 || std::isalnum(c) || c == '_') continue;
+        *p = '_';
+    }
+    return 0;
+}
+
+extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_Value** values) {
+    if (values == nullptr) return -1;
+    *values = nullptr;
+    if (count < 0 || (count > 0 && strings == nullptr)) return -1;
+    auto* out = static_cast<sKTDB_Field_Value*>(
+        SM_alloc(sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1)));
+    if (out == nullptr) return -1;
+    std::memset(out, 0, sizeof(sKTDB_Field_Value) * static_cast<size_t>(count > 0 ? count : 1));
+    for (int i = 0; i < count; ++i) {
+        out[i].type = KTDB_TYPE_TEXT;
+        const std::string text =
+            strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
+        ortz::copy_text(out[i].text, utf8_head(text, sizeof out[i].text - 1));
+    }
+    *values = out;
+    return 0;
+}
+
+extern "C" int kq_bom_invalid_file_name_message(int status) {
+    if (status == 0) return 0;
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    QX_get_fail_message(status, text);
+    return QX_UI_keyed_message_box("UICompBOM_InvalidFileName", 1, ortz::bom::kBomTitle, text);
+}

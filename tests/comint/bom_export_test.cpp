@@ -1,0 +1,246 @@
+// The bill-of-materials export: a workbook made from the template with the table and its text
+// mirror, read back by our reader; the file choice with rename and overwrite; the failures; the
+// column names; the listing window of the electrode application.
+#include "bom_fixture.h"
+
+#include "ortzcomint/bom_export.h"
+#include "ortzshare/sheet.h"
+#include "qx/environment.h"
+#include "qx/files.h"
+#include "qx/plist.h"
+#include "support/workbook_fixture.h"
+
+#include <filesystem>
+#include <memory>
+
+using namespace bom_test;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+std::vector<V> read_sheet(const std::string& spec, int* status = nullptr) {
+    sheet_table table{};
+    const int rc = ORTZSHARE_read_spreadsheet(1, spec.c_str(), &table);
+    if (status != nullptr) *status = rc;
+    std::vector<V> rows;
+    for (int r = 0; r < table.row_count; ++r) {
+        V row;
+        for (int c = 0; c < table.col_count; ++c)
+            row.emplace_back(table.rows[r][c] != nullptr ? table.rows[r][c] : "");
+        rows.push_back(row);
+    }
+    sheet_release_memo(&table);
+    return rows;
+}
+
+class BomExport : public BomTest {
+protected:
+    void SetUp() override {
+        BomTest::SetUp();
+        qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
+        std::filesystem::create_directories(dir / "cavora/templates");
+        ortz::test::write_workbook(dir / "cavora/templates/BOM_template.xls", "Cover",
+                                   {{"Bill of Material"}});
+        QX_APP_set_application_code(1);
+        build_project();
+        const double origin[3] = {0, 0, 0};
+        ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
+        ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", nullptr, 0, 0, 0), 0);
+        ASSERT_EQ(QX_PLIST_update(plist), 0);
+    }
+    std::unique_ptr<OKV::Tooling::BomData> data() { return OKV::Tooling::BomData::FromPartsList(plist); }
+    int run() {
+        auto bom = data();
+        return zb_bom_export_to_excel(bom.get());
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
+    tag_t plist = 0;
+};
+
+TEST_F(BomExport, WorkbookAndMirrorReadBack) {
+    qx::scripted_user().choose_file(spec("parts"));
+    ASSERT_EQ(run(), 0);
+    const std::vector<V> rows = read_sheet(spec("parts.xls") + "::BOM_of_mold_top");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (V{"PC_NO", "PART_NAME", "QTY", "MATERIAL"}));
+    EXPECT_EQ(rows[1], (V{"CALLOUT", "$PART_NAME", "$QTY", "MATERIAL"}));
+    EXPECT_EQ(rows[3], (V{"2", "pin", "2", "SKD61"}));
+    // The template's own sheet stays.
+    EXPECT_EQ(read_sheet(spec("parts.xls") + "::Cover")[0], (V{"Bill of Material"}));
+    const std::string mirror = ortz::test::read_file(dir / "parts_of_bom.txt");
+    EXPECT_NE(mirror.find("CALLOUT\t$PART_NAME\t$QTY\tMATERIAL\n"), std::string::npos);
+    EXPECT_NE(mirror.find("2\tpin\t2\tSKD61\n"), std::string::npos);
+    EXPECT_NE(mirror.find("1\tplate\t1\t^\n"), std::string::npos); // an empty cell
+    EXPECT_NE(count_entries(qx::TranscriptKind::FileBox, "Select directory and file.: file filter \"" +
+                                                             dir.str() + "\\*.xls\" default \"noname\""),
+              0);
+}
+
+TEST_F(BomExport, RenameAgainThenOverwrite) {
+    ortz::test::write_workbook(dir / "old.xls", "Old", {{"x"}});
+    ortz::test::write_workbook(dir / "other.xls", "Old", {{"x"}});
+    auto& user = qx::scripted_user();
+    user.choose_file(spec("old")).answer_question(2);       // exists: rename
+    user.choose_file(spec("other.xls")).answer_question(2); // exists: rename; default stays "old.xls"
+    user.choose_file(spec("other.xls")).answer_question(1); // overwrite
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::FileBox, "default \"old.xls\""), 2);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Question, "Overwrite or rename?"), 3);
+    EXPECT_EQ(read_sheet(spec("other.xls") + "::BOM_of_mold_top").size(), 6u);
+    EXPECT_EQ(read_sheet(spec("old.xls") + "::Old")[0], (V{"x"}));
+}
+
+TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {
+    qx::scripted_user().choose_file(spec("a.xls.b"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(exists("a.xls.b.xls"));
+    EXPECT_TRUE(exists("a.xls.b_of_bom.txt"));
+    EXPECT_FALSE(exists("a_of_bom.txt"));
+}
+
+TEST_F(BomExport, FailuresAndTheirStatus) {
+    auto& user = qx::scripted_user();
+    // Cancelled file box: nothing written, 0.
+    user.answer_response(3);
+    EXPECT_EQ(run(), 0);
+    // The file box itself fails: -1.
+    QX_TEST_fail_call("QX_UI_file_box", 1470001, 1, 0);
+    EXPECT_EQ(run(), -1);
+    // A name no file may carry: the keyed message with the host's text, its status.
+    user.choose_file(dir.str() + "\\bad|name");
+    EXPECT_EQ(run(), QX_ERR_FILE_BAD_SPEC);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Error, "(UICompBOM_InvalidFileName)"), 1);
+    // A bad name that ends in ".xls" is checked too.
+    user.choose_file(dir.str() + "\\bad?.xls");
+    EXPECT_EQ(run(), QX_ERR_FILE_BAD_SPEC);
+    // No template anywhere.
+    std::filesystem::remove(dir / "cavora/templates/BOM_template.xls");
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "No BOM template file was found"), 1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".xls") << e.path();
+}
+
+TEST_F(BomExport, EachHostCallFailingInTurn) {
+    auto bom = data();
+    bool finished = false;
+    for (int n = 1; n < 400 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        std::filesystem::remove(dir / "loop.xls");
+        std::filesystem::remove(dir / "loop_of_bom.txt");
+        qx::scripted_user().clear();
+        qx::scripted_user().choose_file(spec("loop"));
+        QX_TEST_fail_nth_call(n, 1);
+        const int status = zb_bom_export_to_excel(bom.get());
+        const bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        qx::scripted_user().clear();
+        // A mirror is only ever written beside a workbook; a finished export has both, readable.
+        if (exists("loop_of_bom.txt")) {
+            EXPECT_TRUE(exists("loop.xls"));
+        }
+        if (reached) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_sheet(spec("loop.xls") + "::BOM_of_mold_top").size(), 6u);
+            EXPECT_GT(n, 5);
+            finished = true;
+        }
+    }
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(BomExport, NoRecordsWritesNoFile) {
+    tag_t empty = make("empty.prt");
+    QX_ATTR_assign_string(empty, "ZB_TOP", "1");
+    QX_ATTR_delete(top, QX_ATTR_any, "ZB_TOP");
+    const double origin[3] = {0, 0, 0};
+    ASSERT_EQ(QX_PLIST_create(empty, origin, &plist), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    qx::scripted_user().choose_file(spec("hidden"));
+    EXPECT_EQ(run(), ZB_BOM_EXPORT_NO_RECORDS);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "All records are hidden."), 1);
+    EXPECT_FALSE(exists("hidden.xls"));
+    EXPECT_FALSE(exists("hidden_of_bom.txt"));
+}
+
+TEST_F(BomExport, NotAProject) {
+    auto bom = data();
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    EXPECT_EQ(zb_bom_export_to_excel(bom.get()), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "This is not a Cavora project."), 1);
+}
+
+TEST_F(BomExport, RepeatedColumnNamesFallBackToNumberedFields) {
+    // A second "PC NO": both clean to "PC_NO", the table is made again with numbered columns.
+    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "PC NO", "", "MATERIAL", nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    qx::scripted_user().choose_file(spec("numbered"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(read_sheet(spec("numbered.xls") + "::BOM_of_mold_top")[0],
+              (V{"Field0", "Field1", "Field2", "Field3"}));
+}
+
+TEST(BomExportNames, ColumnNameCleaning) {
+    struct Case {
+        const char* label;
+        bool strict;
+        const char* cleaned;
+    };
+    for (const Case& c : {Case{"  PART NAME", false, "PART NAME"}, Case{" PART NAME ", true, "PART_NAME_"},
+                          Case{"Q'TY.[1];", false, "Q'TY.[1];"}, Case{"Q'TY.[1];", true, "Q_TY__1__"},
+                          Case{"\xC3\xA9tat-1", true, "\xC3\xA9tat_1"}, Case{"  ", true, ""}}) {
+        std::string text = c.label;
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        EXPECT_EQ(zb_bom_clean_column_name(buffer.data(), c.strict), 0);
+        EXPECT_STREQ(buffer.data(), c.cleaned) << c.label;
+    }
+    EXPECT_EQ(zb_bom_clean_column_name(nullptr, true), 0);
+}
+
+TEST(BomExportNames, CellValuesAreCutAtWholeCharacters) {
+    QX_MEM_reset_tracking();
+    std::string long_text(134, 'a');
+    long_text += "\xC3\xA9\xC3\xA9"; // two-byte characters across the 135th byte
+    char* strings[3] = {const_cast<char*>("^"), const_cast<char*>("M8"), long_text.data()};
+    sKTDB_Field_Value* values = nullptr;
+    ASSERT_EQ(zb_bom_make_field_values(3, strings, &values), 0);
+    EXPECT_EQ(values[0].type, KTDB_TYPE_TEXT);
+    EXPECT_STREQ(values[0].text, "");
+    EXPECT_STREQ(values[1].text, "M8");
+    EXPECT_EQ(std::string(values[2].text), std::string(134, 'a'));
+    SM_free(values);
+    EXPECT_EQ(zb_bom_make_field_values(1, nullptr, &values), -1);
+    EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
+}
+
+TEST_F(BomExport, ElectrodeListingWindow) {
+    QX_APP_set_application_code(4);
+    qx::set_customer_default("KQ_JQ_BOM_EXPORT", "0");
+    ASSERT_EQ(
+        QX_PLIST_define_field(plist, 4, std::string(250, 'M').c_str(), "", "MATERIAL", nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    ASSERT_EQ(run(), 0);
+    std::vector<std::string> lines;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        if (e.kind == qx::TranscriptKind::Listing && e.text != "(opened)") lines.push_back(e.text);
+    ASSERT_GE(lines.size(), 3u);
+    // "PC NO" is as wide as its label, "PART NAME" as "ejector_sub", each plus two blanks.
+    EXPECT_EQ(lines[0].substr(0, 31), "PC NO  PART NAME    QTY  MMMMMM");
+    EXPECT_EQ(lines[0].size(), 257u); // cut at 256 characters, then the line end
+    EXPECT_EQ(lines[1], std::string(7 + 13 + 5 + 252, '-') + "\n");
+    EXPECT_EQ(lines[3].substr(0, 25), "2      pin          2    ");
+    // A setting that cannot be read means the workbook.
+    qx::set_customer_default("KQ_JQ_BOM_EXPORT", "x");
+    qx::scripted_user().answer_response(3);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::FileBox, "Selection Dialog"), 0);
+    EXPECT_NE(count_entries(qx::TranscriptKind::FileBox, "Select directory and file."), 0);
+    OKV::Tooling::BomData empty;
+    EXPECT_EQ(zb_bom_export_to_listing(&empty), -1);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Clean-up of unused part files in the current build: the used set read from loaded parts and
+// from files, the settings, the refusals, the folder operations, the labels and the entry.
+#include "clear_part_fixture.h"
+
+#include <algorithm>
+
+using namespace clear_part_test;
+
+namespace {
+
+std::vector<std::string> unused_list(int* status = nullptr) {
+    char** list = nullptr;
+    const int rc = SVX_clear_unused_parts_entry(&list);
+    if (status != nullptr) *status = rc;
+    std::vector<std::string> out = strings(list);
+    zb_free_str_list(&list);
+    return out;
+}
+
+TEST(ClearPartLabel, FolderLabels) {
+    struct Case {
+        const char* folder;
+        const char* label;
+    };
+    for (const Case& c :
+         {Case{"D:\\work\\p1\\Recycle Bin", ".\\p1\\Recycle Bin"}, Case{"D:/work/p1", ".\\p1"},
+          Case{"D:\\work\\p1\\", ".\\p1"}, Case{"D:\\work/p1", ".\\work/p1"},
+          Case{"Recycle Bin", ".\\Recycle Bin"}, Case{"/", "/"}, Case{"", ""}})
+        EXPECT_EQ(svx_clearpart_folder_label(c.folder), c.label) << c.folder;
+    const std::string separators(300, '/');
+    EXPECT_EQ(svx_clearpart_folder_label(separators), std::string(256, '/') + "\n" + std::string(44, '/'));
+}
+
+class ClearPart : public ClearPartTest {};
+
+TEST_F(ClearPart, UsedSetReadsUnloadedPartsFromTheirFiles) {
+    build_project();
+    EXPECT_EQ(svx_clearpart_used_set(top_part),
+              (std::vector<std::string>{"top_dwg", "top", "plate", "sub", "sub_dwg", "screw"}));
+}
+
+TEST_F(ClearPart, UnusedFilesAndTheSettings) {
+    build_project();
+    QX_ASSEM_options_t before{}, after{};
+    QX_ASSEM_ask_assem_options(&before);
+    int status = -9;
+    // A loaded part the tree does not use is listed while the setting is off.
+    EXPECT_EQ(unused_list(&status), (std::vector<std::string>{"loose", "old1", "old2", "old3"}));
+    EXPECT_EQ(status, 0);
+    QX_ASSEM_ask_assem_options(&after);
+    EXPECT_EQ(after.load_options, before.load_options);
+    EXPECT_EQ(after.load_components, before.load_components);
+
+    qx::set_customer_default("KQ_Remove_Suppressed_Files", "1");
+    EXPECT_EQ(unused_list(), (std::vector<std::string>{"old1", "old2", "old3"}));
+    // Exclusion titles match byte for byte: "keep_me" is not "KEEP_ME".
+    qx::set_customer_default("KQ_File_Delete_Exclude_Attr", "A,KEEP_ME");
+    EXPECT_EQ(unused_list(), (std::vector<std::string>{"old1", "old3"}));
+    // Other applications read no settings.
+    QX_APP_set_application_code(4);
+    EXPECT_EQ(unused_list(), (std::vector<std::string>{"loose", "old1", "old2", "old3"}));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Information,
+              "The top of the project assembly is not loaded, make sure all unused files are in the list."));
+}
+
+TEST_F(ClearPart, TopFoundByApplicationAndDisplayedPartInstead) {
+    build_project();
+    // The die application looks for "SVX_PROJECT": the displayed part (top) stands in, told.
+    QX_APP_set_application_code(2);
+    EXPECT_EQ(unused_list(), (std::vector<std::string>{"loose", "old1", "old2", "old3"}));
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "The top of the project assembly is not loaded"));
+    // Displaying the plate: only the plate counts as used then.
+    qx::clear_transcript();
+    tag_t plate = NULL_TAG;
+    PART_ask_part_of_filename(spec("plate.prt").c_str(), &plate);
+    ASSERT_EQ(PART_set_displayed_part(plate), 0);
+    EXPECT_EQ(unused_list().size(), 9u);
+    // The mold application's electrode top "JQ_TOP" when no "ZB_TOP" is loaded.
+    QX_APP_set_application_code(1);
+    QX_ATTR_delete(top_part, QX_ATTR_any, "ZB_TOP");
+    QX_ATTR_assign_string(plate, "JQ_TOP", "1");
+    qx::clear_transcript();
+    EXPECT_EQ(unused_list().size(), 9u);
+    EXPECT_FALSE(shown(qx::TranscriptKind::Information, "The top of the project assembly is not loaded"));
+}
+
+TEST_F(ClearPart, RefusedWhenAPartCannotBeRead) {
+    build_project();
+    // The sub-assembly's file is damaged: the screw below it might be in use, so nothing is listed.
+    std::ofstream(dir / "sub.prt") << "{ not a part";
+    int status = 0;
+    EXPECT_TRUE(unused_list(&status).empty());
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(shown(qx::TranscriptKind::Warning,
+                      "The parts of the project cannot all be read; no part file is listed as unused."));
+    // A referenced file that is not there at all references nothing: the rest is listed.
+    std::filesystem::remove(dir / "sub.prt");
+    EXPECT_EQ(unused_list(&status),
+              (std::vector<std::string>{"loose", "old1", "old2", "old3", "screw", "sub_dwg"}));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ClearPart, RefusedUnderTheProductDataManager) {
+    build_project();
+    QX_PDM_set_active(1);
+    int status = 0;
+    EXPECT_TRUE(unused_list(&status).empty());
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(shown(qx::TranscriptKind::Warning,
+                      "Can't delete part file in VORK environment, please delete it manually."));
+}
+
+TEST_F(ClearPart, FolderScanAndDeletion) {
+    build_project();
+    char** parts = nullptr;
+    ASSERT_EQ(SVX_CLEARPART_ask_parts_from_dir(dir.path().string().c_str(), &parts), 0);
+    EXPECT_EQ(strings(parts), (std::vector<std::string>{"loose", "old1", "old2", "old3", "plate", "screw",
+                                                        "sub", "sub_dwg", "top", "top_dwg"}));
+    zb_free_str_list(&parts);
+    EXPECT_EQ(SVX_CLEARPART_ask_parts_from_dir((dir.path() / "missing").string().c_str(), &parts), 0);
+    EXPECT_EQ(parts, nullptr);
+
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), nullptr), -1);
+    char** doomed = nullptr;
+    zb_add_str_list(&doomed, "old1");
+    zb_add_str_list(&doomed, "never_there");
+    zb_add_str_list(&doomed, "old3");
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
+    zb_free_str_list(&doomed);
+    EXPECT_FALSE(exists("old1.prt"));
+    EXPECT_FALSE(exists("old3.prt"));
+    EXPECT_TRUE(exists("old2.prt"));
+}
+
+TEST_F(ClearPart, EntryRunsInItsSessionAndHelpContext) {
+    build_project();
+    KQ_DELETE_entry();
+    EXPECT_TRUE(shown(qx::TranscriptKind::HelpPushed, "MOLD_delete_files"));
+    EXPECT_TRUE(shown(qx::TranscriptKind::HelpPopped, "MOLD_delete_files"));
+    QX_APP_set_application_code(2);
+    KQ_DELETE_entry();
+    EXPECT_TRUE(shown(qx::TranscriptKind::HelpPushed, "SVXKZ_delete_files"));
+    qx::clear_transcript();
+    QX_APP_set_application_code(4);
+    KQ_DELETE_entry();
+    EXPECT_FALSE(shown(qx::TranscriptKind::HelpPushed, "delete"));
+    // Nothing was deleted by the entry.
+    EXPECT_TRUE(exists("old1.prt"));
+}
+
+TEST_F(ClearPart, EachHostCallFailingInTurn) {
+    build_project();
+    QX_ASSEM_options_t before{};
+    QX_ASSEM_ask_assem_options(&before);
+    bool finished = false;
+    for (int n = 1; n < 2000 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        QX_TEST_fail_nth_call(n, 1);
+        int status = 0;
+        const std::vector<std::string> unused = unused_list(&status);
+        const bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        // The options come back, no scan stays open, no file goes, and a used file is never listed.
+        QX_ASSEM_options_t after{};
+        QX_ASSEM_ask_assem_options(&after);
+        EXPECT_EQ(after.load_options, before.load_options);
+        EXPECT_EQ(after.load_components, before.load_components);
+        EXPECT_EQ(QX_TEST_ask_open_scans(), 0);
+        EXPECT_TRUE(exists("old1.prt"));
+        for (const char* used : {"top", "plate", "sub", "screw", "sub_dwg", "top_dwg"})
+            EXPECT_EQ(std::find(unused.begin(), unused.end(), used), unused.end()) << used;
+        if (reached) {
+            EXPECT_EQ(status, 0);
+            EXPECT_GT(n, 20);
+            finished = true;
+        }
+    }
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ClearPart, DialogCallbacksDoNothingWithoutAProject) {
+    build_project();
+    QX_STYLER_item_value_type_t value{};
+    value.value.integer = 0;
+    EXPECT_EQ(CLEARPART_clear_operation_cb(1, nullptr, &value), 0);
+    value.value.integer = 3;
+    EXPECT_EQ(CLEARPART_clear_operation_cb(1, nullptr, &value), 0);
+    value.value.integer = 1;
+    EXPECT_EQ(CLEARPART_switch_recycle_bin_cb(1, nullptr, &value), 0);
+    EXPECT_FALSE(shown(qx::TranscriptKind::Information, "No file"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Recycle Bin"));
+    EXPECT_EQ(SVX_CLEARPART_callbacks[8].reason, QX_STYLER_END_OF_TABLE);
+    EXPECT_EQ(SVX_CLEARPART_callbacks[7].flag, 1);
+}
+
+} // namespace
