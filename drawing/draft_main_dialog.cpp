@@ -142,7 +142,7 @@ int filter_cb(unsigned int object, int type[3], void* user_data, int selection) 
 // Refresh of the views page after the drawing changed.
 int refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
     if (!new_drawing) {
-        if (int rc = KQ_DR_UI_retrieve_template(dialog_id, draw, false, false)) return rc;
+        if (int rc = KQ_DR_UI_retrieve_template(false, false, dialog_id, draw)) return rc;
     }
     int rc = KQ_DR_VIEW_constructor_cb(dialog_id, draw);
     if (rc == 0 && new_drawing) QX_UI_set_status(QX_MSG_translate("Drawing Created"));

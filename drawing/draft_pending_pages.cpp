@@ -21,13 +21,13 @@ KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_new_file_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_open_file_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_list_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_name_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_rad_temp_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_temp_list_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_del_draw_cb, KQ_DR_draw_p_t)
 
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRW_act_avail_str_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRW_act_select_str_cb, KQ_DR_draw_p_t)
-int KQ_DR_UI_retrieve_template(int, KQ_DR_draw_p_t, bool, bool) { return kNotBuilt; }
+int KQ_DR_UI_retrieve_template(bool, bool, int, KQ_DR_draw_p_t) { return kNotBuilt; }
+int KQ_DR_UI_ask_template_name(tag_t, bool*, tag_t*, char*) { return kNotBuilt; }
 
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_constructor_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_clean_up, KQ_DR_draw_p_t)

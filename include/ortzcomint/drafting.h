@@ -4,6 +4,7 @@
 #define ORTZCOMINT_DRAFTING_H
 
 #include "qx/core_types.h"
+#include "qx/draw.h"
 #include "qx/styler.h"
 
 #ifdef __cplusplus
@@ -24,8 +25,16 @@ typedef enum KQ_DR_dialog_type_e {
     KQ_DR_COMPONENT_DRAWING = 1   /* template folder "component_drawing" */
 } KQ_DR_dialog_type_e;
 
+#define KQ_DR_NAME_BUFSIZE 257      /* a drawing or sheet name being edited, a template file name */
+
 /* The views chosen for a component drawing; owned by its caller. */
-typedef struct KQ_DR_view_sel_s KQ_DR_view_sel_t;
+typedef struct KQ_DR_view_sel_s {
+    int sel_flags;                           /* not used by the library */
+    int chosen_count;                        /* 0: no selection, every template view is taken */
+    void* sel_data;                          /* not used by the library */
+    char** chosen_names;                     /* host string array: template view names without "@n" */
+    char template_file[KQ_DR_NAME_BUFSIZE];  /* the component drawing template offered */
+} KQ_DR_view_sel_t;
 
 /* One view of the retrieved template. */
 typedef struct KQ_DR_template_view_s {
@@ -265,6 +274,70 @@ int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char
 int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags);
 /* The part of a name in the project folder: loaded, opened quietly when its file exists, else 0. */
 int KQ_DR_open_part_in_project(const char* part_name, tag_t* part);
+
+/* ------------------------------------------------------------------------------------------------
+   Drawing templates and sheet sizes. Templates are the part files of
+   <drafting>\<kind>\<units>, kind "assembly_drawing" (dialog type 0) or "component_drawing" (1),
+   units "english" or "metric"; a size tag in the file name gives the sheet ("_a0_".."_a4_" metric,
+   "_a_".."_j_" english).
+   ------------------------------------------------------------------------------------------------ */
+
+/* A template with the sheet its size tag stands for. */
+typedef struct KQ_DR_sheet_size_s {
+    double width;
+    double height;
+    char template_name[KQ_DR_NAME_BUFSIZE];
+} KQ_DR_sheet_size_t;
+
+#define KQ_DR_MAX_TEMPLATE_SHEETS 100
+
+/* File names of the templates of one folder, in the listing's order: *names (host string array of
+   257-byte texts, QX_free_string_array) and *count (start it at 0). NULL arguments: 0, nothing. */
+int KQ_DR_get_template_part_names(const char* units, const char* kind, int* count, char*** names);
+/* Full path of a template (path: KQ_DR_FILE_BUFSIZE bytes), the english folder first; 3140003
+   when it is in neither folder. */
+int KQ_DR_get_full_path_name(const char* name, const char* kind, char* path);
+/* The sheet of a tag in a file name (1 metric, 2 english); false when the name has none. */
+bool kq_dr_template_size_of_name(int unit_system, const char* name, double* width, double* height);
+/* Size records of the templates of one unit system (1 metric, 2 english; other: none, 0). *sizes is
+   host memory (QX_free); fallback (KQ_DR_NAME_BUFSIZE) gets the last "_a0_" / "_e_" name. */
+int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates, int* count, char* fallback,
+                         KQ_DR_sheet_size_t** sizes);
+/* The first template, in list order, whose sheet holds the part's needed size, else the fallback. */
+int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates, char* name);
+/* Fills "TEMP_LIST" and "RAD_TEMP_UNITS" from the work part's units and proposes a template. */
+int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw);
+/* Reads the template part of template_path: sheet information (host array, QX_free; at most
+   KQ_DR_MAX_TEMPLATE_SHEETS), drafting preferences onto the displayed part, and with copy_attributes
+   its plain attributes. The template part stays loaded (*template_part). */
+int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part, int* sheet_count,
+                               QX_DRAW_info_t** sheets);
+/* New sheets: one drawing per template sheet named from sheet_name (KQ_DR_NAME_BUFSIZE; it ends as
+   the next free name), each with the template retrieved. Otherwise the current drawing gets the
+   template's first sheet and the template. */
+int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* sheet_name, KQ_DR_draw_p_t draw);
+/* Replaces the template of the current drawing under an invisible undo mark; on failure the drawing
+   is put back and the failure answered. */
+int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ_DR_draw_p_t draw);
+/* SHEET -> SHEET1, SHEET1 -> SHEET2, Sheet09 -> Sheet10; A5, 12, "9" and "" stay. next:
+   KQ_DR_NAME_BUFSIZE bytes. */
+int KQ_DR_increment_number_in_drawing_name(const char* name, char* next);
+/* Names of the views of the template's first sheet without "@n" (host string array). */
+int KQ_DR_ask_view_names_in_template(const char* template_path, int* count, char*** names);
+/* The template view records of view_tags: lower-case name (cut at "@" unless keep_suffix), scale,
+   reference point. */
+int KQ_DR_get_view_info(bool keep_suffix, KQ_DR_draw_template_t* templates);
+/* A component drawing in a part: drawing attributes, the master-model part when named, the sheets
+   of the template. */
+int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, const char* template_path,
+                         KQ_DR_view_sel_t* view_selection);
+
+/* The master-model drawing part: opened when it exists (or is loaded), else made around the work
+   part. */
+int KQ_DR_create_master_model_drawing(const char* part_file);
+/* Opens a part (quietly when not loaded) and checks that it holds the top part (0: the work part);
+   3140013 when it does not (a part opened here is closed again). */
+int KQ_DR_verify_and_open_mm_part(bool make_display, const char* part_file, tag_t top_part);
 
 /* ------------------------------------------------------------------------------------------------
    The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
