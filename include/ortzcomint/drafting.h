@@ -340,6 +340,50 @@ int KQ_DR_create_master_model_drawing(const char* part_file);
 int KQ_DR_verify_and_open_mm_part(bool make_display, const char* part_file, tag_t top_part);
 
 /* ------------------------------------------------------------------------------------------------
+   The section line dialog ("kq_dr_ui_sect_line.dlg", "kq_dr_ui_sect_line_svx.dlg"): the parent
+   view, a hinge line for the direction, and the segments of a new section line.
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_SECT_MAX_SEGMENTS 100
+#define KQ_DR_SECT_CALLBACK_COUNT 13
+
+/* The dialog's client data, zeroed when it opens. */
+typedef struct kq_dr_sect_line_rec_s {
+    int segment_count;
+    tag_t parent_view;
+    double direction[3];
+    double points[KQ_DR_SECT_MAX_SEGMENTS][3];        /* screen positions (not for object segments) */
+    int segment_kinds[KQ_DR_SECT_MAX_SEGMENTS];       /* 2 cut, 1 arrow, 3 bend */
+    tag_t drawing;
+    tag_t segment_objects[KQ_DR_SECT_MAX_SEGMENTS];   /* 0 for a screen position */
+    tag_t markers[KQ_DR_SECT_MAX_SEGMENTS];
+} kq_dr_sect_line_rec;
+
+/* Runs the section line dialog. Answers 0, -1 (no parent view to be found; nothing opened), 1 (no
+   session) or a host failure; *response is the dialog's (act on 2 only); *segments is a host array
+   of *count records whose point records are host memory too (QX_DRAW_free_sxsegs). */
+int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing, int* count,
+                               QX_DRAW_sxline_sxsegs_t** segments);
+/* Drawing units per part unit of a view: 1, 25 or 1/25 (25 on purpose, not 25.4); 1 without a view. */
+double KQ_DR_UI_part_to_drawing_factor(tag_t view);
+/* The first view of the current drawing whose name holds the pattern; *view untouched when none. */
+int KQ_DR_get_view_tag_from_view_name(const char* pattern, tag_t* view);
+/* Opens the first drawing showing a core-side view when the current drawing shows none. */
+void set_to_core_view(void);
+
+int KQ_DR_SECT_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_sect_choices_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_lst_views_in_dwg_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_tgl_dmy_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_dwg_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rad_sect_seg_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_pt_sub_func_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rev_vec_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rem_last_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rem_all_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+/* ------------------------------------------------------------------------------------------------
    The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
    application, "kq_dr_ui_main_svx.dlg" for the progressive die application)
    ------------------------------------------------------------------------------------------------ */

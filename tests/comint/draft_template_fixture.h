@@ -112,6 +112,33 @@ protected:
         if (work != NULL_TAG) ASSY_set_work_part(work);
     }
 
+    // A drawing of the displayed part with views imported from model views and renamed; it becomes
+    // the current drawing. The views' tags are appended to *views when given.
+    static tag_t make_drawing(const char* name, int units, const std::vector<TemplateView>& placed,
+                              std::vector<tag_t>* views = nullptr, double width = 594, double height = 420) {
+        QX_DRAW_info_t info{};
+        info.size_state = 2;
+        info.custom_size[0] = height;
+        info.custom_size[1] = width;
+        info.drawing_scale = 1;
+        info.units = units;
+        info.projection_angle = 1;
+        tag_t drawing = NULL_TAG;
+        EXPECT_EQ(QX_DRAW_create_drawing(name, &info, &drawing), 0);
+        for (const TemplateView& v : placed) {
+            tag_t model_view = NULL_TAG, view = NULL_TAG;
+            EXPECT_EQ(QX_VIEW_ask_tag_of_name(v.model_view, &model_view), 0);
+            const double at[2] = {v.x, v.y};
+            EXPECT_EQ(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), 0);
+            char old_name[133];
+            QX_VIEW_ask_name(view, old_name);
+            std::string suffix = std::string(old_name).substr(std::string(old_name).find('@'));
+            EXPECT_EQ(QX_VIEW_rename(view, (v.name + suffix).c_str()), 0);
+            if (views != nullptr) views->push_back(view);
+        }
+        return drawing;
+    }
+
     // A solid block of the given size in a part (the assembly's box).
     static void add_block(tag_t part, double x, double y, double z) {
         tag_t work = CONTEXT_ask_work_part();
