@@ -384,6 +384,26 @@ int KQ_DR_SECT_rem_last_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
 int KQ_DR_SECT_rem_all_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 
 /* ------------------------------------------------------------------------------------------------
+   Template views on the sheet. Core and cavity views are "CORE"/"CAVITY" in the mold application
+   and "BOTTOMHALF"/"TOPHALF" in the others; section views are those that the customer default
+   KQ_Drawing_SectionViewNames lists. Model views are found by their exact name.
+   ------------------------------------------------------------------------------------------------ */
+
+/* Every template view of the record on the current sheet, with centre lines. */
+int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw);
+/* The sheet view of one template view (upper-case name), its visibility, scale and update. */
+int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view);
+/* The model view of a name (cut at "@"): found, or made from "TOP" (the cavity view turned 180
+   degrees about Y, "RIGHTSECTION" -90 about Z). drawing 0: the current drawing. */
+int KQ_DR_VIEW_create_in_modeling_space(tag_t drawing, const char* name, tag_t* view);
+/* Imports a model view onto a drawing (0: the current one) at a position and scale. */
+int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3], tag_t* view);
+/* Side and type visibility, scale and update of an existing view. */
+int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw);
+/* Whether an upper-case view name is one of the section view names. */
+bool kq_dr_is_section_view_name(const char* name);
+
+/* ------------------------------------------------------------------------------------------------
    The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
    application, "kq_dr_ui_main_svx.dlg" for the progressive die application)
    ------------------------------------------------------------------------------------------------ */
