@@ -404,6 +404,14 @@ int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw);
 bool kq_dr_is_section_view_name(const char* name);
 
 /* ------------------------------------------------------------------------------------------------
+   Template retrieval and the title text page
+   ------------------------------------------------------------------------------------------------ */
+
+/* Appends to *objects (a host array, grown; start it null and *count 0) the pattern objects of
+   the part on the current drawing, else its named groups holding a note there. */
+int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects);
+
+/* ------------------------------------------------------------------------------------------------
    The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold
    application, "kq_dr_ui_main_svx.dlg" for the progressive die application)
    ------------------------------------------------------------------------------------------------ */

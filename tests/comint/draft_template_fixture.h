@@ -41,6 +41,7 @@ struct TemplateSpec {
     std::vector<TemplateNote> notes;        // on the first sheet
     std::vector<std::pair<std::string, std::string>> attributes;
     int lettering_mark = 0;                 // first integer of the template's lettering preferences
+    std::vector<double> block;              // x, y, z of a block the template part's views show
 };
 
 class DraftTemplateTest : public bom_test::BomTest {
@@ -78,6 +79,14 @@ protected:
             if (first == NULL_TAG) first = drawing;
         }
         ASSERT_EQ(QX_DRAW_open_drawing(first), 0);
+        if (t.block.size() == 3) {
+            const std::string sx = std::to_string(t.block[0]), sy = std::to_string(t.block[1]),
+                              sz = std::to_string(t.block[2]);
+            const char* lengths[3] = {sx.c_str(), sy.c_str(), sz.c_str()};
+            const double corner[3] = {0, 0, 0};
+            tag_t feature = NULL_TAG;
+            ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+        }
         for (const TemplateView& v : t.views) {
             tag_t model_view = NULL_TAG, view = NULL_TAG;
             ASSERT_EQ(QX_VIEW_ask_tag_of_name(v.model_view, &model_view), 0);
