@@ -29,6 +29,8 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
 int KQ_DR_UI_ask_template_name(tag_t part, bool* found, tag_t* group, char* name);
 
 // Page 2: component visibility.
+// Reads the work part's components again into the record and its filtered list.
+int KQ_DR_ATT_get_new_comp_list(KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_filt_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);

@@ -15,14 +15,6 @@ extern "C" {
 #define KQ_DR_PENDING_PAGE_ACTION(name, record_type)                                                  \
     int name(int, record_type) { return kNotBuilt; }
 
-KQ_DR_PENDING_PAGE_SETUP(KQ_DR_DRAW_constructor_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_rad_draw_type_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_new_file_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_open_file_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_list_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_name_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_temp_list_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_del_draw_cb, KQ_DR_draw_p_t)
 
 
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_constructor_cb, KQ_DR_draw_p_t)

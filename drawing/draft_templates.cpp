@@ -316,7 +316,8 @@ int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw) {
         if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names)) return rc;
         if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", 0)) return rc;
     }
-    if (int rc = kq_dr_choose_default_template(units, work, &t, t.template_path)) return rc;
+    // An assembly without a box gets no proposal; the list then starts at its first template.
+    kq_dr_choose_default_template(units, work, &t, t.template_path);
     return KQ_DR_UI_DLG_set_option_str(dialog_id, "TEMP_LIST", t.template_path);
 }
 
