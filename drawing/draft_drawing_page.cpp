@@ -126,7 +126,7 @@ int show_file_label(int dialog_id, const std::string& file) {
 int set_navigation_and_templates(int dialog_id, bool sensitive) {
     if (int rc = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive)) return rc;
     if (int rc = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive)) return rc;
-    return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TEMP_LIST", sensitive);
+    return KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "TEMP_LIST", -1, sensitive);   // the list with its entries
 }
 
 int chosen_text(int dialog_id, const char* item, std::string* text) {
