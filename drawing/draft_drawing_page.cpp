@@ -296,6 +296,25 @@ tag_t template_group_of(tag_t part, tag_t drawing) {
     return found;
 }
 
+// With a drawing chosen, "TEMP_LIST" shows the template imported for it rather than the proposal,
+// so that OK or Apply on the page keeps the drawing's template unless the user picks another.
+int select_template_in_use(int dialog_id, KQ_DR_draw_p_t draw) {
+    if (!draw->drawing_selected || draw->current_drawing == NULL_TAG) return 0;
+    bool found = false;
+    tag_t group = NULL_TAG;
+    char name[KQ_DR_NAME_BUFSIZE] = "";
+    if (KQ_DR_UI_ask_template_name(CONTEXT_ask_work_part(), &found, &group, name) != 0 || !found) return 0;
+    int count = 0;
+    char** entries = nullptr;
+    if (int rc = KQ_DR_UI_DLG_get_list_values(dialog_id, "TEMP_LIST", &count, &entries)) return rc;
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        if (entries[i] != nullptr && upper(entries[i]) == upper(std::string(name) + ".prt")) index = i;
+    }
+    QX_free_string_array(count, entries);
+    return index < 0 ? 0 : KQ_DR_UI_DLG_set_list_value(dialog_id, "TEMP_LIST", index);
+}
+
 } // namespace
 
 extern "C" {
@@ -332,6 +351,7 @@ int KQ_DR_DRAW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     if (draw == nullptr) return QX_ERR_bad_argument;
     if (int rc = kq_dr_draw_refresh_list(dialog_id, draw)) return rc;
     if (int rc = kq_dr_draw_fill_templates(dialog_id, draw)) return rc;
+    if (int rc = select_template_in_use(dialog_id, draw)) return rc;
     const tag_t work = CONTEXT_ask_work_part(), top = project_top_part();
     if (top != NULL_TAG && top != work && lies_below(top, work)) {
         char file[QX_FSPEC_BUFSIZE] = "";
