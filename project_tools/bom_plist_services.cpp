@@ -8,6 +8,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/plist_rows.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
@@ -146,7 +147,7 @@ extern "C" void zb_bom_free_data_trans(dataTrans* data) {
 extern "C" int zb_get_plist_field_info(tag_t plist, dataTrans* data) {
     if (data == nullptr) return 1;
     free_columns(data);
-    s_last_read_only_column = -1;
+    // The last read-only column stays as the last call met it: the record editor keeps it.
     int count = 0;
     if (plist == NULL_TAG || QX_KQ_ask_field_count_of_plist(plist, &count) != 0 || count < 0) return 1;
     data->col_count = count;
@@ -216,20 +217,17 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     }
     data->row_parts = static_cast<char***>(host_array(sizeof(char**) * static_cast<size_t>(members)));
     data->row_part_counts = static_cast<int*>(host_array(sizeof(int) * static_cast<size_t>(members)));
-
-    int n_rows = 0;
-    char** names = nullptr;
-    int* quantities = nullptr;
-    if (int rc = QX_PLIST_ask_part_names(plist, &n_rows, &names, &quantities)) return rc;
-    for (int r = 0; r < n_rows; ++r) {
-        if (r < members) {
-            const char* one[1] = {names[r]};
-            data->row_parts[r] = qx::host_string_array(one, 1);
-            data->row_part_counts[r] = 1;
-        }
+    for (int r = 0; r < members; ++r) {
+        data->row_parts[r] = nullptr;
+        data->row_part_counts[r] = 0;
     }
-    QX_free_string_array(n_rows, names);
-    QX_free(quantities);
+
+    // Every part of a row: a row that gathers members of several parts names them all.
+    int n_rows = 0;
+    if (int rc = QX_PLIST_ask_row_count(plist, &n_rows)) return rc;
+    for (int r = 0; r < n_rows && r < members; ++r) {
+        if (int rc = QX_PLIST_ask_row_part_names(plist, r, &data->row_part_counts[r], &data->row_parts[r])) return rc;
+    }
     return QX_PLIST_ask_records(plist, 0, note_columns, members, data->cells);
 }
 
