@@ -4,6 +4,7 @@
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
+#include "ortzshare/dialogs.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -15,6 +16,7 @@
 #include "qx/session.h"
 #include "qx/ui.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,6 +237,22 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
     tag_t part = loaded_part(part_name);
     if (part == NULL_TAG) return -1;
     const std::string* title = &zb_plist_ignore_member_title;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build asks through the sibling's question dialog; only its two buttons hide.
+    if (is_subassembly_node(part)) {
+        char line[QX_FSPEC_BUFSIZE + 64];
+        std::snprintf(line, sizeof line, QX_MSG_translate("%s is a sub-assembly node, continue to do or cancel."),
+                      part_file_name(part).c_str());
+        const char* lines[1] = {line};
+        const char* labels[2] = {"Hide as Sub-Assembly", "Hide as Component"};
+        const int answer = ORTZSHARE_question_dialog("", 3, 1, lines, 2, labels);
+        if (answer == 1) {
+            title = &zb_plist_ignore_subassembly_title;
+        } else if (answer != 2) {
+            return 1;   // no button: nothing is hidden
+        }
+    }
+#else
     if (is_subassembly_node(part)) {
         std::string labels[2] = {QX_MSG_translate("Hide as Subassembly"), QX_MSG_translate("Hide as Component")};
         QX_UI_message_buttons_t buttons{};
@@ -251,15 +269,25 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
             return 1;   // dismissed: nothing is hidden
         }
     }
+#endif
     return QX_ATTR_assign_string(part, title->c_str(), "1");
 }
 
 extern "C" int zb_bom_attribute_delete(const char* part_name) {
     tag_t part = loaded_part(part_name);
     if (part == NULL_TAG) return -1;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build removes the titles the part carries and answers the last removal's status.
+    int status = -1;
+    for (const std::string* title : {&zb_plist_ignore_member_title, &zb_plist_ignore_subassembly_title}) {
+        if (has_attribute(part, *title)) status = QX_ATTR_delete(part, QX_ATTR_user, title->c_str());
+    }
+    return status;
+#else
     QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_member_title.c_str());
     if (is_subassembly_node(part)) QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_subassembly_title.c_str());
     return 0;
+#endif
 }
 
 extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
@@ -293,7 +321,14 @@ extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidd
         bool hidden_member = string_attribute(part, zb_plist_ignore_member_title, &member) && member == "1";
         bool hidden_sub = string_attribute(part, zb_plist_ignore_subassembly_title, &subassembly) && subassembly == "1";
         if ((hidden_member || hidden_sub) && hidden != nullptr) {
+#ifdef ORTZ_LEGACY_BUILD
+            // The older build lists the part's name without folder and extension.
+            char short_name[QX_FSPEC_BUFSIZE] = "";
+            QX_PART_ask_simple_name(part, short_name);
+            zb_add_str_list(hidden, short_name);
+#else
             zb_add_str_list(hidden, part_file_name(part).c_str());
+#endif
         }
     }
     return 0;
