@@ -91,7 +91,9 @@ class QuietWorkPart {
 public:
     explicit QuietWorkPart(tag_t part) { status_ = QX_ASSEM_set_work_part_quietly(part, &previous_); }
     ~QuietWorkPart() {
-        if (status_ == 0) QX_ASSEM_set_work_part_quietly(previous_, nullptr);
+        // The previous work part comes back on every way out; a refused quiet switch is tried
+        // once more the ordinary way.
+        if (status_ == 0 && QX_ASSEM_set_work_part_quietly(previous_, nullptr) != 0) ASSY_set_work_part(previous_);
     }
     QuietWorkPart(const QuietWorkPart&) = delete;
     QuietWorkPart& operator=(const QuietWorkPart&) = delete;

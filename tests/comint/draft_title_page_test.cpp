@@ -2,6 +2,7 @@
 // replacing the template of a drawing.
 #include "draft_template_fixture.h"
 
+#include "qx/testing.h"
 #include "qx/undo.h"
 
 #include <cmath>
@@ -176,6 +177,45 @@ TEST_F(DraftTitlePage, ReplacingTheTemplate) {
     ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0);
     EXPECT_TRUE(found);
     EXPECT_STREQ(name, "other_a1_");
+}
+
+// Replacing the template with each host call failing in turn: every failed run leaves the drawing
+// with its old template and views, and the work part as it was.
+TEST_F(DraftTitlePage, ReplacingTheTemplateWithEachHostCallFailingInTurn) {
+    create_sheets("DR1");
+    int views_before = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(draw.current_drawing, &views_before, &views), 0);
+    QX_free(views);
+    int base = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "base", &base), 0);
+    for (int n = 1; n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        QX_TEST_fail_nth_call(n, 1800006);
+        const int rc = KQ_DR_edit_template(0, top, "other_a1_.prt", &draw);
+        const bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), top);
+        if (reached) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_GT(n, 10);
+            break;
+        }
+        if (rc == 0) {   // a call whose failure the operation may pass over: start again from the base
+            ASSERT_EQ(UNDO_TQ_undo_to_mark(base, nullptr), 0);
+            continue;
+        }
+        bool found = false;
+        tag_t group = NULL_TAG;
+        char name[KQ_DR_NAME_BUFSIZE] = "";
+        ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0);
+        EXPECT_STREQ(name, "mold_assy_a2_");
+        int views_after = 0;
+        ASSERT_EQ(QX_DRAW_ask_views(draw.current_drawing, &views_after, &views), 0);
+        QX_free(views);
+        EXPECT_EQ(views_after, views_before);
+    }
 }
 
 int s_dialog_id = 0;
