@@ -153,6 +153,16 @@ TEST_F(DraftDrawingPage, MasterModelPartIsMadeAroundTheTopPart) {
     QX_LAYER_ask_status(7, &layer);
     EXPECT_EQ(layer, QX_LAYER_INVISIBLE);
 
+    // Opened again with the master-model part as the work part: the page starts on it.
+    qx::scripted_user()
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.integer("RAD_DRAW_TYPE"), 1);
+            EXPECT_EQ(d.label("LBL_FILE_NAME"), "File: mold_master");
+            EXPECT_EQ(d.entries("OPT_LIST"), (std::vector<std::string>{"Create New", "MM1"}));
+        })
+        .press_cancel();
+    KQ_DRAFT_entry();
+
     // The master-model check: a part that does not hold the top part is refused and closed.
     EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, master.c_str(), top), 0);
     ASSERT_EQ(QX_PART_save(plate), 0);

@@ -179,6 +179,26 @@ TEST_F(DraftSectionLine, ParentFoundOnTheCurrentDrawingOrNone) {
     (void)second;
 }
 
+TEST_F(DraftSectionLine, ParentOnAnotherDrawing) {
+    std::vector<tag_t> other;
+    tag_t second = make_drawing("SHEET2", QX_PART_UNITS_MM, {{"DETAIL", "FRONT", 100, 100}}, &other);
+    ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
+    auto& user = qx::scripted_user();
+    user.set_value("RAD_CHOICES", 0)   // back to the parent step, where the view list is shown
+        .set_value("TGL_DMY_VIEW", 1)
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.visible("OPT_DWG_LIST")); })
+        .choose_text("OPT_DWG_LIST", "SHEET2", QX_STYLER_ACTIVATE_REASON)
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.entries("LST_VIEWS_IN_DWG").size(), 1u);   // the views of SHEET2
+        })
+        .set_value("TGL_DMY_VIEW", 0)
+        .check([](const qx::DialogView& d) { EXPECT_FALSE(d.visible("OPT_DWG_LIST")); })
+        .press_cancel();
+    Result r = run(views[0]);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.drawing, second);
+}
+
 TEST_F(DraftSectionLine, AHundredAndFirstSegmentIsRefused) {
     auto& user = qx::scripted_user();
     user.activate("ACT_PT_SUB");
