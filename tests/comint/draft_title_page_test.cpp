@@ -124,6 +124,34 @@ TEST_F(DraftTitlePage, NewSheetsFromATemplateImportItAndReadItsViews) {
     kq_dr_draw_free(&again);
 }
 
+TEST_F(DraftTitlePage, ComponentDrawingTakesTheChosenViews) {
+    char path[KQ_DR_FILE_BUFSIZE];
+    ASSERT_EQ(KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing", path), 0);
+    char core[] = "CORE", front[] = "FRONT";
+    char* chosen[] = {core, front};
+    KQ_DR_view_sel_t selection{};
+    selection.chosen_count = 2;
+    selection.chosen_names = chosen;
+    char name[KQ_DR_NAME_BUFSIZE] = "CD1";
+    ASSERT_EQ(KQ_DR_create_drawing(plate, "", name, path, &selection), 0);
+    EXPECT_EQ(QX_PART_ask_display_part(), plate);
+    EXPECT_EQ(bom_test::attribute(plate, "DRAWING SHEET NAME"), "CD1");
+    EXPECT_EQ(bom_test::attribute(plate, "MASTER MODEL FILE NAME"), "");
+    EXPECT_STREQ(name, "CD4");   // three sheets: CD1, CD2, CD3
+    int n = 0;
+    tag_t* drawings = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_drawings(plate, &n, &drawings), 0);
+    ASSERT_EQ(n, 3);
+    // A component drawing makes the chosen template views on each sheet, nothing hidden.
+    int n_views = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawings[0], &n_views, &views), 0);
+    EXPECT_EQ(n_views, 2);
+    QX_free(views);
+    QX_free(drawings);
+    EXPECT_EQ(KQ_DR_create_drawing(NULL_TAG, "", name, path, nullptr), 0);
+}
+
 TEST_F(DraftTitlePage, ViewScalesFollowTheFrames) {
     create_sheets();
     // Each scale is the larger of frame / assembly per axis, clamped to 0.25 .. 2, to one decimal.
