@@ -142,7 +142,7 @@ int filter_cb(unsigned int object, int type[3], void* user_data, int selection) 
 // Refresh of the views page after the drawing changed.
 int refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
     if (!new_drawing) {
-        if (int rc = KQ_DR_UI_retrieve_template(dialog_id, draw, false, false)) return rc;
+        if (int rc = KQ_DR_UI_retrieve_template(false, false, dialog_id, draw)) return rc;
     }
     int rc = KQ_DR_VIEW_constructor_cb(dialog_id, draw);
     if (rc == 0 && new_drawing) QX_UI_set_status(QX_MSG_translate("Drawing Created"));
@@ -247,7 +247,21 @@ int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type) {
         QX_ZELK_load_parents(CONTEXT_ask_work_part(), 2, &n, &parents, &statuses);
         QX_free(parents);
         QX_free(statuses);
+#ifdef ORTZ_LEGACY_BUILD
+        // The older build keeps the lettering and symbol preferences the part had before the
+        // dialog: a template read during it does not change them for good.
+        int lettering[QX_DRF_LEGACY_PREF_INTS] = {}, symbols[QX_DRF_LEGACY_PREF_INTS] = {};
+        double lettering_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {}, symbol_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {};
+        const bool saved = QX_DRF_ask_legacy_preferences(1, lettering, lettering_reals) == 0 &&
+                           QX_DRF_ask_legacy_preferences(2, symbols, symbol_reals) == 0;
         status = KQ_DR_UI_create_main_dialog(&response, &draw);
+        if (status == 0 && saved) {
+            QX_DRF_set_legacy_preferences(1, lettering, lettering_reals);
+            QX_DRF_set_legacy_preferences(2, symbols, symbol_reals);
+        }
+#else
+        status = KQ_DR_UI_create_main_dialog(&response, &draw);
+#endif
     }
 
     int now = display_state;
@@ -276,8 +290,13 @@ int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw) {
         if (response != nullptr && (*response == 2 || *response == 3) && draw != nullptr) unhighlight_components(*draw);
         return 0;
     }
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build has no reference cache of parametric texts.
+    OKV::Annot::ParametricText::ReferenceCache* cache = nullptr;
+#else
     auto* cache = OKV::Annot::ParametricText::Manager::GetReferenceCache(CONTEXT_ask_work_part());
     if (cache != nullptr) cache->BeginCaching();
+#endif
 
     static QX_STYLER_callback_info_t table[KQ_DR_MAIN_CALLBACK_COUNT] = {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, KQ_DR_MAIN_constructor_cb},

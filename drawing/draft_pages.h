@@ -21,9 +21,16 @@ int KQ_DR_DRAW_act_del_draw_cb(int dialog_id, KQ_DR_draw_p_t draw);
 // Page 1: title text; template retrieval.
 int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_DRW_act_select_str_cb(int dialog_id, KQ_DR_draw_p_t draw);
-int KQ_DR_UI_retrieve_template(int dialog_id, KQ_DR_draw_p_t draw, bool import_template, bool all_views);
+// Imports the template (import_template) or finds the one imported, reads its views into the
+// record and, with create_views, puts them on the sheet; refills the title list when dialog_id > 0.
+int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dialog_id, KQ_DR_draw_p_t draw);
+// The template imported in a part: a group named with a size tag holding a note on the current
+// drawing, else the part's description with a tag. name: KQ_DR_NAME_BUFSIZE bytes.
+int KQ_DR_UI_ask_template_name(tag_t part, bool* found, tag_t* group, char* name);
 
 // Page 2: component visibility.
+// Reads the work part's components again into the record and its filtered list.
+int KQ_DR_ATT_get_new_comp_list(KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_filt_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);

@@ -15,19 +15,7 @@ extern "C" {
 #define KQ_DR_PENDING_PAGE_ACTION(name, record_type)                                                  \
     int name(int, record_type) { return kNotBuilt; }
 
-KQ_DR_PENDING_PAGE_SETUP(KQ_DR_DRAW_constructor_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_rad_draw_type_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_new_file_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_open_file_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_list_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_name_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_rad_temp_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_temp_list_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRAW_act_del_draw_cb, KQ_DR_draw_p_t)
 
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRW_act_avail_str_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_DRW_act_select_str_cb, KQ_DR_draw_p_t)
-int KQ_DR_UI_retrieve_template(int, KQ_DR_draw_p_t, bool, bool) { return kNotBuilt; }
 
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_constructor_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_clean_up, KQ_DR_draw_p_t)
@@ -55,11 +43,9 @@ KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_create_sym_cb, KQ_DR_id_symbol_t*)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_delete_id_cb, KQ_DR_id_symbol_t*)
 int KQ_DR_ID_create_auto_balloons(int, tag_t, KQ_DR_id_symbol_t*) { return kNotBuilt; }
 
-int KQ_DR_UI_note_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_comp_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_view_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_id_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
-int KQ_DR_UI_note_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_comp_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_view_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_id_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }

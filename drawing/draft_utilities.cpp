@@ -200,12 +200,16 @@ int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_na
         *names = grown;
         return true;
     };
+    tag_t part = NULL_TAG;
     for (int i = 0; i < count; ++i) {
         tag_t component = components[i];
-        if (component == NULL_TAG) continue;   // a 0 entry has no part of its own
-        tag_t part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
         char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (int rc = KQ_DR_ask_component_name(component, name)) return rc;
+        if (component != NULL_TAG) {
+            part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
+            if (int rc = KQ_DR_ask_component_name(component, name)) return rc;
+        } else if (part == NULL_TAG) {
+            continue;   // a 0 entry reuses the previous part; before any there is none
+        }
         int n_listed = 0;
         tag_t* listed = nullptr;
         char** listed_names = nullptr;
@@ -304,23 +308,28 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
                                double axes[9]) {
     if (centre == nullptr || extent == nullptr) return QX_ERR_bad_argument;
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
-    double box[6] = {0, 0, 0, 0, 0, 0};
-    // The host's assembly box covers a part with components and one without alike.
-    if (int rc = QX_MODL_ask_assembly_box(prototype, box)) return rc;
-    for (int i = 0; i < 3; ++i) {
-        centre[i] = (box[i] + box[i + 3]) / 2.0;
-        extent[i] = (box[i + 3] - box[i]) / 2.0;
+    double box_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (tag_t root = QX_ASSEM_ask_root_part_occ(prototype); root != NULL_TAG) {
+        if (int rc = QX_MODL_ask_assembly_box_of_occ(root, centre, extent, box_axes)) return rc;
+    } else {
+        // A part without components: the host's automatic box zone around its bodies.
+        int n_zones = 0;
+        tag_t* zones = nullptr;
+        if (int rc = QX_MODL_create_box_zones(prototype, "ZONE", 1, 1, 1, 1, 0, 0, &n_zones, &zones)) return rc;
+        int rc = n_zones > 0 ? QX_MODL_ask_zone_box(zones[0], centre, extent, box_axes) : QX_MODL_ERR_NO_GEOMETRY;
+        for (int i = 0; i < n_zones; ++i) QX_OBJ_delete_object(zones[i]);
+        QX_free(zones);
+        if (rc != 0) return rc;
     }
-    if (axes != nullptr) {
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::copy(identity, identity + 9, axes);
-    }
+    if (axes != nullptr) std::copy(box_axes, box_axes + 9, axes);
     if (!component_mode) return 0;
     extent[0] = extent[1] = extent[2] = 0.0;
     tag_t object = NULL_TAG;
     for (;;) {
         if (int rc = QX_OBJ_cycle_objs_in_part(prototype, kBodyType, &object)) return rc;
         if (object == NULL_TAG) break;
+        int body_type = 0;
+        if (QX_MODL_ask_body_type(object, &body_type) != 0 || body_type != QX_MODL_SOLID_BODY) continue;
         QX_OBJ_disp_props_t props{};
         if (int rc = QX_OBJ_ask_display_properties(object, &props)) return rc;
         int status = 0;

@@ -4,16 +4,19 @@
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
+#include "ortzshare/dialogs.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/plist_rows.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/ui.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,7 +149,7 @@ extern "C" void zb_bom_free_data_trans(dataTrans* data) {
 extern "C" int zb_get_plist_field_info(tag_t plist, dataTrans* data) {
     if (data == nullptr) return 1;
     free_columns(data);
-    s_last_read_only_column = -1;
+    // The last read-only column stays as the last call met it: the record editor keeps it.
     int count = 0;
     if (plist == NULL_TAG || QX_KQ_ask_field_count_of_plist(plist, &count) != 0 || count < 0) return 1;
     data->col_count = count;
@@ -216,20 +219,17 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     }
     data->row_parts = static_cast<char***>(host_array(sizeof(char**) * static_cast<size_t>(members)));
     data->row_part_counts = static_cast<int*>(host_array(sizeof(int) * static_cast<size_t>(members)));
-
-    int n_rows = 0;
-    char** names = nullptr;
-    int* quantities = nullptr;
-    if (int rc = QX_PLIST_ask_part_names(plist, &n_rows, &names, &quantities)) return rc;
-    for (int r = 0; r < n_rows; ++r) {
-        if (r < members) {
-            const char* one[1] = {names[r]};
-            data->row_parts[r] = qx::host_string_array(one, 1);
-            data->row_part_counts[r] = 1;
-        }
+    for (int r = 0; r < members; ++r) {
+        data->row_parts[r] = nullptr;
+        data->row_part_counts[r] = 0;
     }
-    QX_free_string_array(n_rows, names);
-    QX_free(quantities);
+
+    // Every part of a row: a row that gathers members of several parts names them all.
+    int n_rows = 0;
+    if (int rc = QX_PLIST_ask_row_count(plist, &n_rows)) return rc;
+    for (int r = 0; r < n_rows && r < members; ++r) {
+        if (int rc = QX_PLIST_ask_row_part_names(plist, r, &data->row_part_counts[r], &data->row_parts[r])) return rc;
+    }
     return QX_PLIST_ask_records(plist, 0, note_columns, members, data->cells);
 }
 
@@ -237,6 +237,22 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
     tag_t part = loaded_part(part_name);
     if (part == NULL_TAG) return -1;
     const std::string* title = &zb_plist_ignore_member_title;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build asks through the sibling's question dialog; only its two buttons hide.
+    if (is_subassembly_node(part)) {
+        char line[QX_FSPEC_BUFSIZE + 64];
+        std::snprintf(line, sizeof line, QX_MSG_translate("%s is a sub-assembly node, continue to do or cancel."),
+                      part_file_name(part).c_str());
+        const char* lines[1] = {line};
+        const char* labels[2] = {"Hide as Sub-Assembly", "Hide as Component"};
+        const int answer = ORTZSHARE_question_dialog("", 3, 1, lines, 2, labels);
+        if (answer == 1) {
+            title = &zb_plist_ignore_subassembly_title;
+        } else if (answer != 2) {
+            return 1;   // no button: nothing is hidden
+        }
+    }
+#else
     if (is_subassembly_node(part)) {
         std::string labels[2] = {QX_MSG_translate("Hide as Subassembly"), QX_MSG_translate("Hide as Component")};
         QX_UI_message_buttons_t buttons{};
@@ -253,15 +269,25 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
             return 1;   // dismissed: nothing is hidden
         }
     }
+#endif
     return QX_ATTR_assign_string(part, title->c_str(), "1");
 }
 
 extern "C" int zb_bom_attribute_delete(const char* part_name) {
     tag_t part = loaded_part(part_name);
     if (part == NULL_TAG) return -1;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build removes the titles the part carries and answers the last removal's status.
+    int status = -1;
+    for (const std::string* title : {&zb_plist_ignore_member_title, &zb_plist_ignore_subassembly_title}) {
+        if (has_attribute(part, *title)) status = QX_ATTR_delete(part, QX_ATTR_user, title->c_str());
+    }
+    return status;
+#else
     QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_member_title.c_str());
     if (is_subassembly_node(part)) QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_subassembly_title.c_str());
     return 0;
+#endif
 }
 
 extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
@@ -295,7 +321,14 @@ extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidd
         bool hidden_member = string_attribute(part, zb_plist_ignore_member_title, &member) && member == "1";
         bool hidden_sub = string_attribute(part, zb_plist_ignore_subassembly_title, &subassembly) && subassembly == "1";
         if ((hidden_member || hidden_sub) && hidden != nullptr) {
+#ifdef ORTZ_LEGACY_BUILD
+            // The older build lists the part's name without folder and extension.
+            char short_name[QX_FSPEC_BUFSIZE] = "";
+            QX_PART_ask_simple_name(part, short_name);
+            zb_add_str_list(hidden, short_name);
+#else
             zb_add_str_list(hidden, part_file_name(part).c_str());
+#endif
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 #define ORTZCOMINT_DRAFTING_H
 
 #include "qx/core_types.h"
+#include "qx/draw.h"
 #include "qx/styler.h"
 
 #ifdef __cplusplus
@@ -24,8 +25,16 @@ typedef enum KQ_DR_dialog_type_e {
     KQ_DR_COMPONENT_DRAWING = 1   /* template folder "component_drawing" */
 } KQ_DR_dialog_type_e;
 
+#define KQ_DR_NAME_BUFSIZE 257      /* a drawing or sheet name being edited, a template file name */
+
 /* The views chosen for a component drawing; owned by its caller. */
-typedef struct KQ_DR_view_sel_s KQ_DR_view_sel_t;
+typedef struct KQ_DR_view_sel_s {
+    int sel_flags;                           /* not used by the library */
+    int chosen_count;                        /* 0: no selection, every template view is taken */
+    void* sel_data;                          /* not used by the library */
+    char** chosen_names;                     /* host string array: template view names without "@n" */
+    char template_file[KQ_DR_NAME_BUFSIZE];  /* the component drawing template offered */
+} KQ_DR_view_sel_t;
 
 /* One view of the retrieved template. */
 typedef struct KQ_DR_template_view_s {
@@ -265,6 +274,142 @@ int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char
 int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags);
 /* The part of a name in the project folder: loaded, opened quietly when its file exists, else 0. */
 int KQ_DR_open_part_in_project(const char* part_name, tag_t* part);
+
+/* ------------------------------------------------------------------------------------------------
+   Drawing templates and sheet sizes. Templates are the part files of
+   <drafting>\<kind>\<units>, kind "assembly_drawing" (dialog type 0) or "component_drawing" (1),
+   units "english" or "metric"; a size tag in the file name gives the sheet ("_a0_".."_a4_" metric,
+   "_a_".."_j_" english).
+   ------------------------------------------------------------------------------------------------ */
+
+/* A template with the sheet its size tag stands for. */
+typedef struct KQ_DR_sheet_size_s {
+    double width;
+    double height;
+    char template_name[KQ_DR_NAME_BUFSIZE];
+} KQ_DR_sheet_size_t;
+
+#define KQ_DR_MAX_TEMPLATE_SHEETS 100
+
+/* File names of the templates of one folder, in the listing's order: *names (host string array of
+   257-byte texts, QX_free_string_array) and *count (start it at 0). NULL arguments: 0, nothing. */
+int KQ_DR_get_template_part_names(const char* units, const char* kind, int* count, char*** names);
+/* Full path of a template (path: KQ_DR_FILE_BUFSIZE bytes), the english folder first; 3140003
+   when it is in neither folder. */
+int KQ_DR_get_full_path_name(const char* name, const char* kind, char* path);
+/* The sheet of a tag in a file name (1 metric, 2 english); false when the name has none. */
+bool kq_dr_template_size_of_name(int unit_system, const char* name, double* width, double* height);
+/* Size records of the templates of one unit system (1 metric, 2 english; other: none, 0). *sizes is
+   host memory (QX_free); fallback (KQ_DR_NAME_BUFSIZE) gets the last "_a0_" / "_e_" name. */
+int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates, int* count, char* fallback,
+                         KQ_DR_sheet_size_t** sizes);
+/* The first template, in list order, whose sheet holds the part's needed size, else the fallback. */
+int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates, char* name);
+/* Fills "TEMP_LIST" and "RAD_TEMP_UNITS" from the work part's units and proposes a template. */
+int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw);
+/* Reads the template part of template_path: sheet information (host array, QX_free; at most
+   KQ_DR_MAX_TEMPLATE_SHEETS), drafting preferences onto the displayed part, and with copy_attributes
+   its plain attributes. The template part stays loaded (*template_part). */
+int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part, int* sheet_count,
+                               QX_DRAW_info_t** sheets);
+/* New sheets: one drawing per template sheet named from sheet_name (KQ_DR_NAME_BUFSIZE; it ends as
+   the next free name), each with the template retrieved. Otherwise the current drawing gets the
+   template's first sheet and the template. */
+int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* sheet_name, KQ_DR_draw_p_t draw);
+/* Replaces the template of the current drawing under an invisible undo mark; on failure the drawing
+   is put back and the failure answered. */
+int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ_DR_draw_p_t draw);
+/* SHEET -> SHEET1, SHEET1 -> SHEET2, Sheet09 -> Sheet10; A5, 12, "9" and "" stay. next:
+   KQ_DR_NAME_BUFSIZE bytes. */
+int KQ_DR_increment_number_in_drawing_name(const char* name, char* next);
+/* Names of the views of the template's first sheet without "@n" (host string array). */
+int KQ_DR_ask_view_names_in_template(const char* template_path, int* count, char*** names);
+/* The template view records of view_tags: lower-case name (cut at "@" unless keep_suffix), scale,
+   reference point. */
+int KQ_DR_get_view_info(bool keep_suffix, KQ_DR_draw_template_t* templates);
+/* A component drawing in a part: drawing attributes, the master-model part when named, the sheets
+   of the template. */
+int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, const char* template_path,
+                         KQ_DR_view_sel_t* view_selection);
+
+/* The master-model drawing part: opened when it exists (or is loaded), else made around the work
+   part. */
+int KQ_DR_create_master_model_drawing(const char* part_file);
+/* Opens a part (quietly when not loaded) and checks that it holds the top part (0: the work part);
+   3140013 when it does not (a part opened here is closed again). */
+int KQ_DR_verify_and_open_mm_part(bool make_display, const char* part_file, tag_t top_part);
+
+/* ------------------------------------------------------------------------------------------------
+   The section line dialog ("kq_dr_ui_sect_line.dlg", "kq_dr_ui_sect_line_svx.dlg"): the parent
+   view, a hinge line for the direction, and the segments of a new section line.
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_DR_SECT_MAX_SEGMENTS 100
+#define KQ_DR_SECT_CALLBACK_COUNT 13
+
+/* The dialog's client data, zeroed when it opens. */
+typedef struct kq_dr_sect_line_rec_s {
+    int segment_count;
+    tag_t parent_view;
+    double direction[3];
+    double points[KQ_DR_SECT_MAX_SEGMENTS][3];        /* screen positions (not for object segments) */
+    int segment_kinds[KQ_DR_SECT_MAX_SEGMENTS];       /* 2 cut, 1 arrow, 3 bend */
+    tag_t drawing;
+    tag_t segment_objects[KQ_DR_SECT_MAX_SEGMENTS];   /* 0 for a screen position */
+    tag_t markers[KQ_DR_SECT_MAX_SEGMENTS];
+} kq_dr_sect_line_rec;
+
+/* Runs the section line dialog. Answers 0, -1 (no parent view to be found; nothing opened), 1 (no
+   session) or a host failure; *response is the dialog's (act on 2 only); *segments is a host array
+   of *count records whose point records are host memory too (QX_DRAW_free_sxsegs). */
+int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing, int* count,
+                               QX_DRAW_sxline_sxsegs_t** segments);
+/* Drawing units per part unit of a view: 1, 25 or 1/25 (25 on purpose, not 25.4); 1 without a view. */
+double KQ_DR_UI_part_to_drawing_factor(tag_t view);
+/* The first view of the current drawing whose name holds the pattern; *view untouched when none. */
+int KQ_DR_get_view_tag_from_view_name(const char* pattern, tag_t* view);
+/* Opens the first drawing showing a core-side view when the current drawing shows none. */
+void set_to_core_view(void);
+
+int KQ_DR_SECT_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_sect_choices_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_lst_views_in_dwg_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_tgl_dmy_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_dwg_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rad_sect_seg_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_pt_sub_func_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rev_vec_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rem_last_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SECT_rem_all_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+/* ------------------------------------------------------------------------------------------------
+   Template views on the sheet. Core and cavity views are "CORE"/"CAVITY" in the mold application
+   and "BOTTOMHALF"/"TOPHALF" in the others; section views are those that the customer default
+   KQ_Drawing_SectionViewNames lists. Model views are found by their exact name.
+   ------------------------------------------------------------------------------------------------ */
+
+/* Every template view of the record on the current sheet, with centre lines. */
+int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw);
+/* The sheet view of one template view (upper-case name), its visibility, scale and update. */
+int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view);
+/* The model view of a name (cut at "@"): found, or made from "TOP" (the cavity view turned 180
+   degrees about Y, "RIGHTSECTION" -90 about Z). drawing 0: the current drawing. */
+int KQ_DR_VIEW_create_in_modeling_space(tag_t drawing, const char* name, tag_t* view);
+/* Imports a model view onto a drawing (0: the current one) at a position and scale. */
+int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3], tag_t* view);
+/* Side and type visibility, scale and update of an existing view. */
+int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw);
+/* Whether an upper-case view name is one of the section view names. */
+bool kq_dr_is_section_view_name(const char* name);
+
+/* ------------------------------------------------------------------------------------------------
+   Template retrieval and the title text page
+   ------------------------------------------------------------------------------------------------ */
+
+/* Appends to *objects (a host array, grown; start it null and *count 0) the pattern objects of
+   the part on the current drawing, else its named groups holding a note there. */
+int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects);
 
 /* ------------------------------------------------------------------------------------------------
    The assembly drawing command and its five-page dialog ("kq_dr_ui_main.dlg" for the mold

@@ -54,8 +54,8 @@ TEST_F(BomFields, TitlesKeysAndDollarWarnings) {
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "as key field"), 2);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "this may result in incorrect BOM display."));
 
-    // A second read warns again and starts afresh: a list without read-only fields leaves no
-    // read-only column behind from the first list.
+    // A second read warns again; the last read-only column met stays as the first list left it
+    // (it is never reset).
     qx::clear_transcript();
     tag_t other_part = make("other.prt"), other = 0;
     const double origin[3] = {0, 0, 0};
@@ -63,9 +63,30 @@ TEST_F(BomFields, TitlesKeysAndDollarWarnings) {
     ASSERT_EQ(QX_PLIST_define_field(other, 1, "KEY", "", "$KEY", nullptr, 1, 0, 0), 0);
     ASSERT_EQ(QX_PLIST_define_field(other, 3, "QTY", "", "$QTY", nullptr, 0, 0, 0), 0);
     ASSERT_EQ(zb_get_plist_field_info(other, &data), 0);
-    EXPECT_EQ(zb_bom_ask_last_read_only_column(), -1);
+    EXPECT_EQ(zb_bom_ask_last_read_only_column(), 2);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "You set $KEY as key field,"), 1);
     EXPECT_EQ(data.key_count, 2);
+}
+
+TEST_F(BomTest, RowsThatGroupMembersNameAllTheirParts) {
+    build_project();
+    QX_ATTR_assign_string(screw, "MATERIAL", "SKD61");   // the pin's material: one row for both
+    const double origin[3] = {0, 0, 0};
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", nullptr, 1, 0, 0), 0);
+    dataTrans data{};
+    ASSERT_EQ(zb_get_plist_field_info(plist, &data), 0);
+    data.plist = plist;
+    ASSERT_EQ(zb_get_tabnot_cell_text(plist, &data), 0);
+    std::vector<std::string> grouped;
+    for (int r = 0; r < data.row_count; ++r) {
+        if (data.row_part_counts[r] < 2) continue;
+        for (int k = 0; k < data.row_part_counts[r]; ++k) grouped.emplace_back(data.row_parts[r][k]);
+    }
+    // Plate and sub-assembly share an empty material; pin and screw share SKD61.
+    EXPECT_EQ(grouped, (std::vector<std::string>{"plate", "ejector_sub", "pin", "screw"}));
+    zb_bom_free_data_trans(&data);
 }
 
 TEST_F(BomFields, FailuresKeepWhatWasRead) {

@@ -4,6 +4,7 @@
 
 #include "ortzcomint/drafting.h"
 #include "qx/libneeds_bom_draft.h"
+#include "qx/environment.h"
 #include "qx/undo.h"
 #include "qx/ui.h"
 
@@ -29,6 +30,9 @@ protected:
     void SetUp() override {
         BomTest::SetUp();
         QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        // The shipped data trees with their drawing templates.
+        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
+        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
         build_project();
     }
     int message_boxes(const std::string& text) { return count_entries(qx::TranscriptKind::MessageBox, text); }
@@ -58,11 +62,13 @@ TEST_F(DraftCommand, PagesSwitchedByScriptThenApplyAndCancelKeepTheMark) {
         .switch_page(1)
         .switch_page(0)
         .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 1)); })
-        .press_apply()   // the drawing page answers that it cannot do this yet; the dialog stays open
-        .activate("ACT_UPDATE_VIEWS")
+        .set_text("NAME", "   ")   // entering the name applies it too
+        .press_apply()   // no drawing name: the drawing page says so; the dialog stays open
+        .activate("ACT_UPDATE_VIEWS")   // the views page answers that it cannot do this yet
         .press_cancel();
     KQ_DRAFT_entry();
-    EXPECT_EQ(message_boxes(kNotSupported), 2);
+    EXPECT_EQ(message_boxes("Please input valid drawing name."), 2);
+    EXPECT_EQ(message_boxes(kNotSupported), 1);
     EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Mold Drawing"}));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_draft"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Cue, "Choose View to create"));
@@ -90,10 +96,17 @@ TEST_F(DraftCommand, OkByPage) {
     KQ_DRAFT_entry();
     EXPECT_EQ(message_boxes(kNotSupported), 0);
     qx::clear_transcript();
-    qx::scripted_user().press_ok();
+    // OK on the drawing page with a name it refuses keeps the dialog open; the next OK makes the
+    // drawing and ends it.
+    qx::scripted_user().press_ok().set_text("NAME", "SHEET1").press_ok();
     KQ_DRAFT_entry();
-    EXPECT_EQ(message_boxes(kNotSupported), 1);
+    EXPECT_EQ(message_boxes("Please input valid drawing name."), 1);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 2"));
+    int n = 0;
+    tag_t* drawings = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_drawings(top, &n, &drawings), 0);
+    QX_free(drawings);
+    EXPECT_EQ(n, 1);
     EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Mold Drawing", "Create Mold Drawing"}));
 }
 

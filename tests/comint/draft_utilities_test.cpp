@@ -4,6 +4,7 @@
 
 #include "ortzcomint/drafting.h"
 #include "qx/environment.h"
+#include "qx/modeling.h"
 #include "support/workbook_fixture.h"
 
 #include <cstring>
@@ -68,15 +69,17 @@ TEST_F(DraftUtilities, ComponentListSkipsRepeatsSuppressedAndMoldBase) {
 TEST_F(DraftUtilities, DependentComponentsAndInstances) {
     build_project();
     tag_t ejector = occurrence_named(top, sub, "EJECTOR"), pin1 = occurrence_named(top, pin, "PIN_1");
-    tag_t given[] = {0, ejector, pin1};   // a 0 entry is skipped
+    // A 0 entry reuses the previous part (with no name of its own); before any part it lists nothing.
+    tag_t given[] = {0, ejector, 0, pin1};
     int n = 0;
     tag_t* tags = nullptr;
     char** names = nullptr;
-    ASSERT_EQ(KQ_DR_get_dependent_components(3, given, &n, &tags, &names), 0);
+    ASSERT_EQ(KQ_DR_get_dependent_components(4, given, &n, &tags, &names), 0);
     std::vector<std::string> listed(names, names + n);
-    EXPECT_EQ(listed, (std::vector<std::string>{"ejector_sub", "   screw", "pin"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"ejector_sub", "   screw", "", "   screw", "pin"}));
     EXPECT_EQ(tags[0], ejector);
-    EXPECT_EQ(tags[2], pin1);
+    EXPECT_EQ(tags[2], NULL_TAG);
+    EXPECT_EQ(tags[4], pin1);
     QX_free(tags);
     QX_free_string_array(n, names);
 
@@ -127,6 +130,45 @@ TEST_F(DraftUtilities, SizeWithoutBoxAndComponentTypes) {
     EXPECT_EQ(info.component_types, first_read);   // read once per record
     EXPECT_EQ(info.type_count, 4);
     QX_free_string_array(info.type_count, info.component_types);
+}
+
+TEST_F(DraftUtilities, BoxAndSheetSizeOfTheSampleProject) {
+    const std::string file = ORTZ_SOURCE_DIR "/data/cavora/sample_project/mold_demo_top.prt";
+    tag_t project = NULL_TAG;
+    ASSERT_EQ(QX_PART_open(file.c_str(), &project, nullptr), 0);
+    double centre[3], extent[3], axes[9];
+    tag_t body = NULL_TAG;
+    ASSERT_EQ(KQ_DR_ask_box_of_mold_assy(project, false, &body, centre, extent, axes), 0);
+    double aligned[6];
+    ASSERT_EQ(QX_MODL_ask_assembly_box(project, aligned), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], (aligned[i] + aligned[i + 3]) / 2, 1e-6) << i;
+        EXPECT_NEAR(extent[i], (aligned[i + 3] - aligned[i]) / 2, 1e-6) << i;
+    }
+    EXPECT_NEAR(extent[0], 100, 1e-6);   // the 200 x 150 plates
+    EXPECT_NEAR(extent[1], 75, 1e-6);
+    EXPECT_EQ(body, NULL_TAG);
+    double width = 0, height = 0;
+    ASSERT_EQ(KQ_DR_ask_size_of_mold_assy(project, 2, 2, &width, &height), 0);
+    EXPECT_NEAR(width, 2 * 1.3 * 200, 1e-6);
+    EXPECT_NEAR(height, 2 * 150, 1e-6);
+
+    // A plate on its own (not the top part): component mode takes its solid body's box.
+    tag_t core = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename("mold_demo_core", &core), 0);
+    ASSERT_EQ(KQ_DR_ask_box_of_mold_assy(core, true, &body, centre, extent, axes), 0);
+    EXPECT_NE(body, NULL_TAG);
+    EXPECT_NEAR(extent[0], 200, 1e-6);   // the maximum corner
+    EXPECT_NEAR(centre[1], 75, 1e-6);
+    EXPECT_EQ(axes[0], 1);
+    int zones = -1;
+    tag_t* left = nullptr;
+    ASSERT_EQ(QX_MODL_ask_zones_of_part(core, &zones, &left), 0);
+    QX_free(left);
+    EXPECT_EQ(zones, 0);   // the box zones are gone again
+    ASSERT_EQ(KQ_DR_ask_size_of_mold_assy(core, 1, 1, &width, &height), 0);
+    EXPECT_NEAR(width, 1.3 * 400, 1e-6);    // W = 2 x the body's 200 along x
+    EXPECT_NEAR(height, 300, 1e-6);
 }
 
 TEST_F(DraftUtilities, SpreadsheetColumnsDrawingsAndProjectParts) {

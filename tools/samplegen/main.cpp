@@ -176,6 +176,53 @@ void write_template(const std::string& folder, const Template& t) {
     save_and_close(part, path);
 }
 
+// A metric A4 template whose sheet carries the tool-half views "CORE" and "CAVITY" and the section
+// view "FRONTSECTION" (a FRONT view that a drawing cuts through the core view), with the title notes.
+void write_section_template(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/mold_core_cavity_a4_.prt";
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 4;
+    info.custom_size[0] = 210;
+    info.custom_size[1] = 297;
+    info.drawing_scale = 1;
+    info.units = QX_PART_UNITS_MM;
+    info.projection_angle = 1;
+    tag_t drawing = NULL_TAG;
+    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
+    struct Placed {
+        const char* name;
+        const char* model_view;
+        double x, y;
+    };
+    for (const Placed& p : {Placed{"CORE", "TOP", 75, 140}, Placed{"CAVITY", "TOP", 220, 140},
+                            Placed{"FRONTSECTION", "FRONT", 75, 50}}) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
+        const double at[2] = {p.x, p.y};
+        if (!ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.name)) continue;
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        const std::string given = name;
+        ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
+    }
+    struct Field {
+        const char* name;
+        const char* text;
+        double y;
+    };
+    for (const Field& f : {Field{"TITLE", "MOLD ASSEMBLY", 24}, Field{"DRAWING_NO", "", 18}, Field{"SCALE", "1:1", 12}}) {
+        const char* lines[1] = {f.text};
+        const double origin[3] = {230, f.y, 0};
+        tag_t note = NULL_TAG;
+        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), f.name)) QX_OBJ_set_name(note, f.name);
+    }
+    save_and_close(part, path);
+}
+
 void write_templates(const std::string& data) {
     const std::vector<Template> metric = {{"mold_assy_a0_.prt", 0, 0, 1189, 841},
                                           {"mold_assy_a1_.prt", 0, 1, 841, 594},
@@ -190,6 +237,7 @@ void write_templates(const std::string& data) {
         for (const Template& t : metric) write_template(kind + "/metric", t);
         for (const Template& t : english) write_template(kind + "/english", t);
     }
+    write_section_template(data + "/cavora/drafting/assembly_drawing/metric");
 }
 
 } // namespace

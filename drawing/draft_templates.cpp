@@ -1,0 +1,581 @@
+// Drawing templates and sheet sizes: the template folders and their names, the sheet a size tag
+// stands for, the proposed template, the drawing page's template list, reading a template part
+// (sheets, drafting preferences, attributes), making the sheets of a drawing from a template,
+// replacing the template of a drawing, numbering sheet names, and the views of a template.
+#include "ortzcomint/drafting.h"
+#include "drawing/draft_pages.h"
+
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/custdef.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/project.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/drafting.h"
+#include "qx/environment.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/undo.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kNameBlock = 257;
+constexpr int kNameGrowth = 200;
+constexpr double kFitTolerance = 0.001;
+
+struct SheetTag {
+    const char* tag;
+    double width;
+    double height;
+};
+
+constexpr std::array<SheetTag, 5> kMetricTags{{{"_a0_", 1189, 841},
+                                                {"_a1_", 841, 594},
+                                                {"_a2_", 594, 420},
+                                                {"_a3_", 420, 297},
+                                                {"_a4_", 297, 210}}};
+constexpr std::array<SheetTag, 8> kEnglishTags{{{"_a_", 11, 8.5},
+                                                 {"_b_", 17, 11},
+                                                 {"_c_", 22, 17},
+                                                 {"_d_", 34, 22},
+                                                 {"_e_", 44, 34},
+                                                 {"_f_", 40, 28},
+                                                 {"_h_", 44, 28},
+                                                 {"_j_", 55, 34}}};
+
+int application_code() {
+    int code = 1;
+    QX_APP_ask_application_code(&code);
+    return code;
+}
+
+const char* kind_folder(KQ_DR_dialog_type_e type) {
+    return type == KQ_DR_COMPONENT_DRAWING ? "component_drawing" : "assembly_drawing";
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// <drafting>\<kind>\<units> of the application's data tree.
+int template_folder(const char* units, const char* kind, std::string* folder) {
+    const int application = application_code();
+    char* tree = nullptr;
+    if (int rc = QX_ENV_translate_variable(application == 2 ? "STAMVEX_DIR" : "CAVORA_DIR", &tree)) return rc;
+    char drafting[ORTZSHARE_PATH_SIZE] = "";
+    if (int rc = ORTZSHARE_ask_mold_fspec(application, "/drafting", drafting)) return rc;
+    char with_kind[QX_FILE_SPEC_BUFSIZE] = "", with_units[QX_FILE_SPEC_BUFSIZE] = "";
+    if (int rc = QX_FILE_join_spec(drafting, kind, QX_FILE_TYPE_OTHER, with_kind)) return rc;
+    if (int rc = QX_FILE_join_spec(with_kind, units, QX_FILE_TYPE_OTHER, with_units)) return rc;
+    *folder = with_units;
+    return 0;
+}
+
+bool file_exists(const std::string& spec) {
+    int kind = 0;
+    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
+}
+
+// The work part for the life of the guard, without refreshing anything; the previous comes back.
+class QuietWorkPart {
+public:
+    explicit QuietWorkPart(tag_t part) { status_ = QX_ASSEM_set_work_part_quietly(part, &previous_); }
+    ~QuietWorkPart() {
+        // The previous work part comes back on every way out; a refused quiet switch is tried
+        // once more the ordinary way.
+        if (status_ == 0 && QX_ASSEM_set_work_part_quietly(previous_, nullptr) != 0) ASSY_set_work_part(previous_);
+    }
+    QuietWorkPart(const QuietWorkPart&) = delete;
+    QuietWorkPart& operator=(const QuietWorkPart&) = delete;
+    int status() const { return status_; }
+
+private:
+    tag_t previous_ = NULL_TAG;
+    int status_ = 0;
+};
+
+// The part of a file: the loaded one, else opened quietly (*opened true).
+int load_part(const char* path, tag_t* part, bool* opened) {
+    *part = NULL_TAG;
+    *opened = false;
+    PART_ask_part_of_filename(path, part);
+    if (*part != NULL_TAG) return 0;
+    QX_PART_load_status_t status{};
+    int rc = QX_PART_open_quiet(path, part, &status);
+    QX_PART_free_load_status(&status);
+    if (rc == 0) *opened = true;
+    return rc;
+}
+
+bool contains_application_title(const std::string& title) {
+    return title.find("SVX") != std::string::npos || title.find("ZB") != std::string::npos ||
+           title.find("KQ") != std::string::npos;
+}
+
+int assign_attribute(tag_t part, const QX_ATTR_info_t& attribute) {
+    switch (attribute.type) {
+    case QX_ATTR_integer: return QX_ATTR_assign_integer(part, attribute.title, std::atoi(attribute.value));
+    case QX_ATTR_real: return QX_ATTR_assign_real(part, attribute.title, std::atof(attribute.value));
+    default: return QX_ATTR_assign_string(part, attribute.title, attribute.value);
+    }
+}
+
+// Preference sets read from a template and set on the drawing part. The older build carries the
+// lettering, symbol and units-format sets only.
+#ifdef ORTZ_LEGACY_BUILD
+constexpr int kPreferenceSets[] = {QX_DRF_PREF_LETTERING, QX_DRF_PREF_SYMBOLS, QX_DRF_PREF_UNITS_FORMAT};
+#else
+constexpr int kPreferenceSets[] = {QX_DRF_PREF_LETTERING,       QX_DRF_PREF_SYMBOLS,    QX_DRF_PREF_UNITS_FORMAT,
+                                   QX_DRF_PREF_LINES_ARROWS,    QX_DRF_PREF_DIMENSIONS, QX_DRF_PREF_DIAMETER_RADIUS,
+                                   QX_DRF_PREF_HATCH_FILL,      QX_DRF_PREF_STACKING,   QX_DRF_PREF_ORDINATE};
+#endif
+constexpr size_t kPreferenceCount = sizeof kPreferenceSets / sizeof kPreferenceSets[0];
+// The units-format set keeps the linear unit in its first integer (1 millimetres, 3 inches).
+constexpr int kLinearUnitField = 0;
+
+struct Preferences {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+};
+
+std::string decimal_plus_one(std::string digits) {
+    size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+        if (digits[static_cast<size_t>(i)] != '9') {
+            ++digits[static_cast<size_t>(i)];
+            break;
+        }
+        digits[static_cast<size_t>(i)] = '0';
+    }
+    if (i < 0) digits.insert(digits.begin(), '1');
+    return digits;
+}
+
+void free_view_records(KQ_DR_draw_template_t* templates) {
+    QX_free(templates->views);
+    templates->views = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int KQ_DR_get_template_part_names(const char* units, const char* kind, int* count, char*** names) {
+    if (units == nullptr || kind == nullptr || count == nullptr || names == nullptr) return 0;
+    std::string folder;
+    if (int rc = template_folder(units, kind, &folder)) return rc;
+    int scan = QX_FILE_scan_begin(folder.c_str(), "*.prt", 0);
+    if (scan < 0) return -scan;
+    int error = 0;
+    int room = *count + kNameGrowth;
+    char** list = static_cast<char**>(QX_reallocate_memory(*names, static_cast<unsigned>(sizeof(char*) * room), &error));
+    int status = list == nullptr ? (error != 0 ? error : QX_ERR_NO_MEMORY) : 0;
+    while (status == 0) {
+        char name[QX_FILE_SPEC_BUFSIZE] = "";
+        int type = 0;
+        if ((status = QX_FILE_scan_next(scan, name, &type)) != 0 || type < 0) break;
+        if (name[0] == '\0') continue;
+        char* block = static_cast<char*>(QX_allocate_memory(kNameBlock, &error));
+        if (block == nullptr) {
+            status = error != 0 ? error : QX_ERR_NO_MEMORY;
+            break;
+        }
+        ortz::copy_text(block, kNameBlock, name);
+        list[(*count)++] = block;
+        if (*count % kNameGrowth == 0) {
+            room = *count + kNameGrowth;
+            char** grown = static_cast<char**>(QX_reallocate_memory(list, static_cast<unsigned>(sizeof(char*) * room), &error));
+            if (grown == nullptr) {
+                status = error != 0 ? error : QX_ERR_NO_MEMORY;
+                break;
+            }
+            list = grown;
+        }
+    }
+    QX_FILE_scan_end(scan);
+    if (list != nullptr && *count == 0) {
+        QX_free(list);
+        list = nullptr;
+    }
+    *names = list;
+    return status;
+}
+
+int KQ_DR_get_full_path_name(const char* name, const char* kind, char* path) {
+    if (name == nullptr || kind == nullptr || path == nullptr) return QX_ERR_bad_argument;
+    path[0] = '\0';
+    std::string folder;
+    int status = template_folder("english", kind, &folder);
+    char spec[QX_FILE_SPEC_BUFSIZE] = "";
+    if (status == 0) status = QX_FILE_join_spec(folder.c_str(), name, QX_FILE_TYPE_PART, spec);
+    if (spec[0] != '\0' && !file_exists(spec)) {
+        spec[0] = '\0';
+        status = template_folder("metric", kind, &folder);
+        if (status == 0) status = QX_FILE_join_spec(folder.c_str(), name, QX_FILE_TYPE_PART, spec);
+    }
+    ortz::copy_text(path, KQ_DR_FILE_BUFSIZE, spec);
+    if (spec[0] == '\0') return status;
+    return file_exists(spec) ? 0 : KQ_DR_ERR_NO_TEMPLATE;
+}
+
+bool kq_dr_template_size_of_name(int unit_system, const char* name, double* width, double* height) {
+    if (name == nullptr) return false;
+    auto match = [&](const auto& tags) {
+        for (const SheetTag& t : tags) {
+            if (std::strstr(name, t.tag) != nullptr) {
+                if (width != nullptr) *width = t.width;
+                if (height != nullptr) *height = t.height;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (unit_system == 1) return match(kMetricTags);
+    if (unit_system == 2) return match(kEnglishTags);
+    return false;
+}
+
+int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates, int* count, char* fallback,
+                         KQ_DR_sheet_size_t** sizes) {
+    if (templates == nullptr || count == nullptr || sizes == nullptr) return QX_ERR_bad_argument;
+    *count = 0;
+    *sizes = nullptr;
+    if (unit_system != 1 && unit_system != 2) return 0;
+    const int n = unit_system == 2 ? templates->english_count : templates->metric_count;
+    char** names = unit_system == 2 ? templates->english_names : templates->metric_names;
+    const char* fallback_tag = unit_system == 2 ? "_e_" : "_a0_";
+    if (n <= 0 || names == nullptr) return 0;
+    int error = 0;
+    *sizes = static_cast<KQ_DR_sheet_size_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(KQ_DR_sheet_size_t) * n), &error));
+    if (*sizes == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
+    for (int i = 0; i < n; ++i) {
+        if (names[i] == nullptr) continue;
+        KQ_DR_sheet_size_t record{};
+        if (!kq_dr_template_size_of_name(unit_system, names[i], &record.width, &record.height)) continue;
+        ortz::copy_text(record.template_name, names[i]);
+        (*sizes)[(*count)++] = record;
+        if (fallback != nullptr && std::strstr(names[i], fallback_tag) != nullptr) {
+            ortz::copy_text(fallback, KQ_DR_NAME_BUFSIZE, names[i]);
+        }
+    }
+    return 0;
+}
+
+int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates, char* name) {
+    if (templates == nullptr || name == nullptr) return QX_ERR_bad_argument;
+    int count = 0;
+    char fallback[KQ_DR_NAME_BUFSIZE] = "";
+    KQ_DR_sheet_size_t* sizes = nullptr;
+    if (int rc = kq_dr_template_sizes(unit_system, templates, &count, fallback, &sizes)) return rc;
+    double width = 0, height = 0;
+    if (int rc = KQ_DR_ask_size_of_mold_assy(part, 2, 2, &width, &height)) {
+        QX_free(sizes);
+        return rc;
+    }
+    std::string chosen;
+    for (int i = 0; i < count; ++i) {
+        if (sizes[i].width + kFitTolerance > width && sizes[i].height + kFitTolerance > height) {
+            chosen = sizes[i].template_name;
+            break;
+        }
+    }
+    if (chosen.empty()) chosen = fallback;
+    // An empty proposal leaves the name as it was.
+    if (!chosen.empty()) ortz::copy_text(name, KQ_DR_FILE_BUFSIZE, chosen);
+    QX_free(sizes);
+    return 0;
+}
+
+int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw) {
+    if (draw == nullptr) return QX_ERR_bad_argument;
+    KQ_DR_draw_template_t& t = draw->template_info;
+    const char* kind = kind_folder(draw->dialog_type);
+    if (t.english_names == nullptr) {
+        if (int rc = KQ_DR_get_template_part_names("english", kind, &t.english_count, &t.english_names)) return rc;
+    }
+    if (t.metric_names == nullptr) {
+        if (int rc = KQ_DR_get_template_part_names("metric", kind, &t.metric_count, &t.metric_names)) return rc;
+    }
+    const tag_t work = CONTEXT_ask_work_part();
+    int units = 0;
+    if (int rc = QX_PART_ask_units(work, &units)) return rc;
+    if (units == QX_PART_UNITS_MM && t.metric_count > 0) {
+        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names)) return rc;
+        if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", 1)) return rc;
+    } else if (units == QX_PART_UNITS_INCH && t.english_count > 0) {
+        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names)) return rc;
+        if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", 0)) return rc;
+    }
+    // An assembly without a box gets no proposal; the list then starts at its first template.
+    kq_dr_choose_default_template(units, work, &t, t.template_path);
+    return KQ_DR_UI_DLG_set_option_str(dialog_id, "TEMP_LIST", t.template_path);
+}
+
+int KQ_DR_DRAW_rad_temp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
+    if (QX_SESSION_open() != 0) return 1;
+    int status = 0;
+    if (draw == nullptr) {
+        status = QX_ERR_bad_argument;
+    } else {
+        KQ_DR_draw_template_t& t = draw->template_info;
+        int index = 0;
+        status = KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_TEMP_UNITS", &index);
+        if (status == 0 && index == 0 && t.english_count > 0) {
+            status = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names);
+        } else if (status == 0 && index == 1 && t.metric_count > 0) {
+            status = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names);
+        }
+        if (status == 0) status = KQ_DR_UI_DLG_set_option_str(dialog_id, "TEMP_LIST", t.template_path);
+    }
+    QX_SESSION_close();
+    return status;
+}
+
+int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part, int* sheet_count,
+                               QX_DRAW_info_t** sheets) {
+    if (draw == nullptr || template_part == nullptr || sheet_count == nullptr || sheets == nullptr) {
+        return QX_ERR_bad_argument;
+    }
+    *template_part = NULL_TAG;
+    *sheet_count = 0;
+    *sheets = nullptr;
+    const tag_t display = QX_PART_ask_display_part();
+    bool opened = false;
+    if (int rc = load_part(draw->template_info.template_path, template_part, &opened)) return rc;
+    const tag_t tmpl = *template_part;
+
+    int status = 0;
+    int n_attributes = 0;
+    QX_ATTR_info_t* attributes = nullptr;
+    std::array<Preferences, kPreferenceCount> preferences{};
+    {
+        QuietWorkPart work(tmpl);
+        status = work.status();
+        if (status == 0) status = QX_ATTR_ask_attributes(tmpl, &n_attributes, &attributes);
+        int n_drawings = 0;
+        tag_t* drawings = nullptr;
+        if (status == 0) status = QX_DRAW_ask_drawings(tmpl, &n_drawings, &drawings);
+        const int n = std::min(n_drawings, KQ_DR_MAX_TEMPLATE_SHEETS);
+        if (status == 0 && n > 0) {
+            int error = 0;
+            *sheets = static_cast<QX_DRAW_info_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(QX_DRAW_info_t) * n), &error));
+            if (*sheets == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
+            for (int i = 0; status == 0 && i < n; ++i) {
+                (*sheets)[i] = QX_DRAW_info_t{};
+                status = QX_DRAW_ask_drawing_info(drawings[i], &(*sheets)[i]);
+                if (status == 0) *sheet_count = i + 1;
+            }
+        }
+        QX_free(drawings);
+        for (size_t i = 0; status == 0 && i < kPreferenceCount; ++i) {
+            status = QX_DRF_ask_preferences(tmpl, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
+        }
+    }
+    if (status == 0) {
+        const bool inch = *sheet_count > 0 && (*sheets)[0].units == QX_PART_UNITS_INCH;
+        for (size_t i = 0; i < kPreferenceCount; ++i) {
+            if (kPreferenceSets[i] == QX_DRF_PREF_UNITS_FORMAT) preferences[i].ints[kLinearUnitField] = inch ? 3 : 1;
+        }
+    }
+    if (status == 0 && copy_attributes && display != NULL_TAG) {
+        for (int i = 0; status == 0 && i < n_attributes; ++i) {
+            const QX_ATTR_info_t& a = attributes[i];
+            if (contains_application_title(a.title)) continue;
+            int found_type = 0;
+            if ((status = QX_ATTR_find_attribute(display, QX_ATTR_any, a.title, &found_type)) != 0) break;
+            if (found_type == 0) status = assign_attribute(display, a);
+        }
+    }
+    for (size_t i = 0; status == 0 && display != NULL_TAG && i < kPreferenceCount; ++i) {
+        status = QX_DRF_set_preferences(display, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
+    }
+    QX_free(attributes);
+    return status;
+}
+
+int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* sheet_name, KQ_DR_draw_p_t draw) {
+    if (draw == nullptr) return QX_ERR_bad_argument;
+    tag_t tmpl = NULL_TAG;
+    int n_sheets = 0;
+    QX_DRAW_info_t* sheets = nullptr;
+    int status = kq_dr_read_template_sheets(new_sheets, draw, &tmpl, &n_sheets, &sheets);
+    int auto_views = 0;
+    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL, &auto_views);
+    const bool create_views = draw->dialog_type == KQ_DR_COMPONENT_DRAWING || auto_views == 1;
+    if (status == 0 && new_sheets) {
+        std::string name = sheet_name != nullptr ? sheet_name : "";
+        for (int i = 0; status == 0 && i < n_sheets; ++i) {
+            tag_t drawing = NULL_TAG;
+            status = QX_DRAW_create_drawing(name.c_str(), &sheets[i], &drawing);
+            if (status != 0) break;
+            draw->current_drawing = drawing;
+            char next[KQ_DR_NAME_BUFSIZE] = "";
+            KQ_DR_increment_number_in_drawing_name(name.c_str(), next);
+            name = next;
+            if (sheet_name != nullptr) ortz::copy_text(sheet_name, KQ_DR_NAME_BUFSIZE, name);
+            status = KQ_DR_UI_retrieve_template(true, create_views, dialog_id, draw);
+        }
+    } else if (status == 0) {
+        if (n_sheets > 0) status = QX_DRAW_set_drawing_info(draw->current_drawing, &sheets[0]);
+        if (status == 0) status = KQ_DR_UI_retrieve_template(true, create_views, dialog_id, draw);
+    }
+    // The template part was loaded for this run only; it leaves on every way out.
+    if (tmpl != NULL_TAG && tmpl != QX_PART_ask_display_part() && tmpl != CONTEXT_ask_work_part()) {
+        QX_PART_close(tmpl, 0);
+    }
+    QX_free(sheets);
+    return status;
+}
+
+int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ_DR_draw_p_t draw) {
+    if (draw == nullptr) return QX_ERR_bad_argument;
+    bool found = false;
+    tag_t group = NULL_TAG;
+    char imported[KQ_DR_NAME_BUFSIZE] = "";
+    if (int rc = KQ_DR_UI_ask_template_name(part, &found, &group, imported)) return rc;
+    if (template_name == nullptr) return 0;
+    std::string chosen = template_name;
+    if (chosen.size() > 4 && lower(chosen.substr(chosen.size() - 4)) == ".prt") chosen.resize(chosen.size() - 4);
+    if (found && lower(chosen) == lower(imported)) return 0;
+
+    int mark = 0;
+    if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    int status = 0;
+    if (group != NULL_TAG) status = QX_DRF_delete_object(group);
+    if (status == 0) {
+        status = KQ_DR_get_full_path_name(template_name, kind_folder(draw->dialog_type), draw->template_info.template_path);
+    }
+    if (status == 0) status = KQ_DR_create_dwg_of_template_size(false, dialog_id, nullptr, draw);
+    if (status != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+    return status;
+}
+
+int KQ_DR_increment_number_in_drawing_name(const char* name, char* next) {
+    if (next == nullptr) return 0;
+    std::string text = name != nullptr ? name : "";
+    if (text.size() > KQ_DR_NAME_BUFSIZE - 1) text.resize(KQ_DR_NAME_BUFSIZE - 1);
+    std::string result = text;
+    // Digits at the end, from the last character towards the second; the first is never examined.
+    if (text.size() > 1) {
+        size_t start = text.size();
+        while (start > 1 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+        if (start > 1 || !std::isdigit(static_cast<unsigned char>(text[1]))) {
+            result = text.substr(0, start) + decimal_plus_one(text.substr(start));
+        }
+    }
+    ortz::copy_text(next, KQ_DR_NAME_BUFSIZE, result);
+    return 0;
+}
+
+int KQ_DR_ask_view_names_in_template(const char* template_path, int* count, char*** names) {
+    if (template_path == nullptr || count == nullptr || names == nullptr) return QX_ERR_bad_argument;
+    *count = 0;
+    *names = nullptr;
+    tag_t tmpl = NULL_TAG;
+    bool opened = false;
+    if (int rc = load_part(template_path, &tmpl, &opened)) return rc;
+    QuietWorkPart work(tmpl);
+    if (work.status() != 0) return work.status();
+    int n_drawings = 0;
+    tag_t* drawings = nullptr;
+    int status = QX_DRAW_ask_drawings(tmpl, &n_drawings, &drawings);
+    int n_views = 0;
+    tag_t* views = nullptr;
+    if (status == 0 && n_drawings > 0) status = QX_DRAW_ask_views(drawings[0], &n_views, &views);
+    QX_free(drawings);
+    if (status == 0 && n_views > 0) {
+        int error = 0;
+        *names = static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * n_views), &error));
+        if (*names == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
+        for (int i = 0; status == 0 && i < n_views; ++i) {
+            char name[133] = "";
+            if ((status = QX_VIEW_ask_name(views[i], name)) != 0) break;
+            if (char* at = std::strchr(name, '@')) *at = '\0';
+            char* block = static_cast<char*>(QX_allocate_memory(kNameBlock, &error));
+            if (block == nullptr) {
+                status = error != 0 ? error : QX_ERR_NO_MEMORY;
+                break;
+            }
+            ortz::copy_text(block, kNameBlock, name);
+            (*names)[(*count)++] = block;
+        }
+        if (*count == 0) {
+            QX_free(*names);
+            *names = nullptr;
+        }
+    }
+    QX_free(views);
+    return status;
+}
+
+int KQ_DR_get_view_info(bool keep_suffix, KQ_DR_draw_template_t* templates) {
+    if (templates == nullptr) return QX_ERR_bad_argument;
+    free_view_records(templates);
+    if (templates->view_count <= 0 || templates->view_tags == nullptr) return 0;
+    int error = 0;
+    templates->views = static_cast<KQ_DR_template_view_t*>(
+        QX_allocate_memory(static_cast<unsigned>(sizeof(KQ_DR_template_view_t) * templates->view_count), &error));
+    if (templates->views == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
+    for (int i = 0; i < templates->view_count; ++i) {
+        KQ_DR_template_view_t& record = templates->views[i];
+        record = KQ_DR_template_view_t{};
+        char name[133] = "";
+        if (int rc = QX_VIEW_ask_name(templates->view_tags[i], name)) return rc;
+        std::string text = lower(name);
+        if (!keep_suffix) text = text.substr(0, text.find('@'));
+        ortz::copy_text(record.view_name, text);
+        if (int rc = QX_VIEW_ask_scale(templates->view_tags[i], &record.scale)) return rc;
+        double point[3] = {0, 0, 0};
+        if (int rc = QX_DRAW_ask_drawing_ref_pt(templates->view_tags[i], point)) return rc;
+        record.ref_point[0] = point[0];
+        record.ref_point[1] = point[1];
+        record.ref_point[2] = 0.0;
+    }
+    return 0;
+}
+
+int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, const char* template_path,
+                         KQ_DR_view_sel_t* view_selection) {
+    if (part == NULL_TAG) return 0;
+    if (QX_PART_ask_display_part() != part) {
+        if (int rc = PART_set_displayed_part(part)) return rc;
+    }
+    const char* master = master_file != nullptr ? master_file : "";
+    if (int rc = QX_ATTR_assign_string(part, "MASTER MODEL FILE NAME", master)) return rc;
+    if (int rc = QX_ATTR_assign_string(part, "DRAWING SHEET NAME", sheet_name != nullptr ? sheet_name : "")) return rc;
+    if (master[0] != '\0') {
+        std::string spec = master;
+        int pdm = 0;
+        QX_PDM_is_active(&pdm);
+        if (pdm == 0) {
+            char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
+            zb_ask_project_path(folder, name);
+            char joined[QX_FILE_SPEC_BUFSIZE] = "";
+            if (int rc = QX_FILE_join_spec(folder, master, QX_FILE_TYPE_PART, joined)) return rc;
+            spec = joined;
+        }
+        if (int rc = KQ_DR_create_master_model_drawing(spec.c_str())) return rc;
+    }
+    KQ_DR_draw_t temporary;
+    kq_dr_draw_init(&temporary);
+    ortz::copy_text(temporary.template_info.template_path, template_path != nullptr ? template_path : "");
+    temporary.dialog_type = KQ_DR_COMPONENT_DRAWING;
+    temporary.view_selection = view_selection;
+    int status = KQ_DR_create_dwg_of_template_size(true, 0, sheet_name, &temporary);
+    kq_dr_draw_free(&temporary);
+    return status;
+}
+
+} // extern "C"

@@ -1,0 +1,39 @@
+// The older build's parts-list services: the sibling's question for a sub-assembly node, showing a
+// part removes only the titles it carries, and the filter lists short names.
+#include "../comint/bom_fixture.h"
+
+using namespace bom_test;
+
+namespace {
+
+TEST_F(BomTest, LegacyHideShowAndFilter) {
+    build_project();
+    const std::string sub_name = spec("ejector_sub.prt"), pin_name = spec("pin.prt");
+    qx::scripted_user().answer_question(1);
+    EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 0);
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "1");
+    EXPECT_TRUE(qx::transcript_has_text("ejector_sub.prt is a sub-assembly node, continue to do or cancel."));
+    EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 1);   // no button: nothing written
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "<none>");
+
+    // The filter lists the hidden parts by their short names.
+    dataTrans data{};
+    char key[] = "$PART_NAME";
+    char* keys[] = {key, nullptr};
+    data.key_count = 1;
+    data.key_attrs = keys;
+    char** hidden = nullptr;
+    EXPECT_EQ(zb_bom_filter_unqualified_component(&data, &hidden), 0);
+    EXPECT_EQ(strings(hidden), (std::vector<std::string>{"ejector_sub"}));
+    zb_free_str_list(&hidden);
+
+    // Showing removes what the part carries: the status of the last removal, -1 when none.
+    EXPECT_EQ(zb_bom_attribute_delete(sub_name.c_str()), 0);
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "<none>");
+    EXPECT_EQ(zb_bom_attribute_delete(sub_name.c_str()), -1);
+    EXPECT_EQ(zb_bom_attribute_assign(pin_name.c_str()), 0);
+    EXPECT_EQ(zb_bom_attribute_delete(pin_name.c_str()), 0);
+    EXPECT_EQ(attribute(pin, "PLIST_IGNORE_MEMBER"), "<none>");
+}
+
+} // namespace
