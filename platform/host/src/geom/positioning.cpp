@@ -5,6 +5,7 @@
 // until nothing moves. Constraints between perpendicular faces, the usual way a part is seated on
 // a plate, settle in one or two rounds.
 #include "qx/positioning.h"
+#include "qx/mating.h"
 
 #include "geom/api_util.h"
 #include "geom/kernel.h"
@@ -86,7 +87,10 @@ int geometry_of(Tag occ, Tag object, Geometry& out) {
     // An object seen through an occurrence stands for its prototype in that occurrence.
     Tag prototype = kNullTag, seen_through = kNullTag;
     if (geom_object_occurrence(object, &prototype, &seen_through)) {
-        if (occ != kNullTag && occ != seen_through) return QX_POSN_ERR_INVALID_ENTITY;
+        // Seen through the occurrence itself or through one below it (a face of a sub-component
+        // moves with the component that holds it).
+        if (occ != kNullTag && occ != seen_through && !QX_ASSEM_is_under(seen_through, occ))
+            return QX_POSN_ERR_INVALID_ENTITY;
         occ = seen_through;
         object = prototype;
     }
@@ -361,6 +365,18 @@ int QX_POSN_delete_constraint(tag_t constraint) {
     if (find_constraint(constraint) == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
     if (ObjectHeader* h = find_object(constraint)) h->status = kStatusDeleted;
     posn().constraints.erase(constraint);
+    return 0;
+}
+
+int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) {
+    QX_CHECK_FAIL("QX_POSN_set_constraint_offset");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    std::string text = offset == nullptr ? "" : offset;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(c->moving_occ);
+    double v = 0;
+    if (!text.empty() && (!occ || !geom_eval_size(occ->parent, text, v))) return QX_POSN_ERR_INVALID_OFFSET;
+    c->offset = text;
     return 0;
 }
 
