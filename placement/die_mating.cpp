@@ -17,6 +17,7 @@
 #include "qx/tooling.h"
 #include "ortzshare/module.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,11 +167,11 @@ int common_steps(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance,
 // The distance expression p<N> of the work part; its tag, or 0.
 tag_t distance_expression(const std::string& text, Way way) {
     tag_t work = CONTEXT_ask_work_part();
-    std::string name;
+    char name[32] = "";
     for (int n = 0;; ++n) {
-        name = "p" + std::to_string(n);
+        std::snprintf(name, sizeof name, "p%d", n);
         tag_t exp = NULL_TAG;
-        if (QX_EXP_ask_tag_of_name(work, name.c_str(), &exp) != 0 || exp == NULL_TAG) break;
+        if (QX_EXP_ask_tag_of_name(work, name, &exp) != 0 || exp == NULL_TAG) break;
     }
     std::string value;
     if (zb_replace_exp_name(text, value) != 0) value = text;
@@ -179,10 +180,13 @@ tag_t distance_expression(const std::string& text, Way way) {
         char full[QX_NAME_BUFSIZE] = "";
         ortz::copy_text(full, work_name);
         if (way == Way::Constraint) svx_append_work_part_revision(full);
-        ortz::replace_all(value, "\"" + std::string(full) + "\"::", "");
+        std::string self = "\"";
+        self += full;
+        self += "\"::";
+        ortz::replace_all(value, self, "");
     }
     tag_t exp = NULL_TAG;
-    std::string assignment = name + "=" + value;
+    std::string assignment = std::string(name) + "=" + value;
     if (QX_EXP_create_in_part(work, assignment.c_str(), &exp) != 0) return NULL_TAG;
     return exp;
 }

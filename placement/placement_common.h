@@ -78,3 +78,10 @@ inline bool unit3(const double a[3], double out[3], double tolerance) {
 }
 
 } // namespace ortz::placement
+
+namespace ortz::placement {
+inline void copy3(const double* in, double* out) {
+    if (in != nullptr && out != nullptr)
+        for (int i = 0; i < 3; ++i) out[i] = in[i];
+}
+} // namespace ortz::placement
