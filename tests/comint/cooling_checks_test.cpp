@@ -1,6 +1,6 @@
 // Cooling checks on a small mold: clearance against overlapping standard parts and the distance
 // to the trim sheets, and the relink of a trim sheet.
-#include "placement_fixture.h"
+#include "mold_fixture.h"
 
 #include "ortzcomint/cooling_checks.h"
 #include "qx/refsets.h"
@@ -9,44 +9,21 @@
 
 namespace {
 
-// top (ZB_TOP) -> trim (ZB_TRIM_PART): a block 100 x 80 x 30 whose top face carries the core sheet
-//                 (z 30) and bottom face the cavity sheet (z 0)
-//             -> cool (ZB_COOLING_HOLE): a cylinder d6 x 20 along Z in its FALSE set
-//             -> screws and a dowel (standard parts with FALSE blocks) where a test puts them
-class CoolingChecks : public PlacementFixture {
+// The mold of MoldFixture with a cooling part (ZB_COOLING_HOLE, a cylinder d6 x 20 along Z) at
+// (50, 40, 5), and screws and a dowel (standard parts) where a test puts them.
+class CoolingChecks : public MoldFixture {
 protected:
     void SetUp() override {
-        PlacementFixture::SetUp();
-        trim = make("trim.prt");
-        tag_t body = block(trim, {0, 0, 0}, {"100", "80", "30"});
-        ASSERT_EQ(ASSY_set_work_part(trim), 0);
-        tag_t core = NULL_TAG, cavity = NULL_TAG;
-        ASSERT_EQ(QX_MODL_create_offset_surface(face_along(body, {0, 0, 1}), "0", &core), 0);
-        ASSERT_EQ(QX_MODL_create_offset_surface(face_along(body, {0, 0, -1}), "0", &cavity), 0);
-        QX_OBJ_set_name(core, "CORE_TRIM_SHEET");
-        QX_OBJ_set_name(cavity, "CAVITY_TRIM_SHEET");
-        QX_ATTR_assign_string(trim, "ZB_TRIM_PART", "1");
+        MoldFixture::SetUp();
         cool = standard("cool.prt", [&](tag_t p) { return cylinder(p, {0, 0, 0}, {0, 0, 1}, "20", "6"); });
         QX_ATTR_assign_string(cool, "ZB_COOLING_HOLE", "1");
         screw = standard("screw.prt", [&](tag_t p) { return block(p, {-5, -5, 0}, {"10", "10", "10"}); });
         dowel = standard("dowel.prt", [&](tag_t p) { return block(p, {-2, -2, 0}, {"4", "4", "10"}); });
-        top = make("top.prt");
-        QX_ATTR_assign_string(top, "ZB_TOP", "1");
-        add(top, "trim.prt");
+        make_top();
         cool_inst = add(top, "cool.prt", {50, 40, 5});
         ASSERT_EQ(ASSY_set_work_part(top), 0);
         cool_occ = QX_ASSEM_ask_first_occ_of_part(top, cool);
     }
-    template <class F> tag_t standard(const std::string& file, F body_of) {
-        tag_t part = make(file);
-        tag_t body = body_of(part);
-        ASSERT_WORK(part);
-        tag_t refset = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &refset), 0);
-        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
-        return part;
-    }
-    static void ASSERT_WORK(tag_t part) { EXPECT_EQ(ASSY_set_work_part(part), 0); }
     static int count_shown(const std::string& text) {
         std::string all = qx::transcript_text();
         int n = 0;
@@ -57,7 +34,7 @@ protected:
         const double origin[3] = {50, 40, z}, axes[6] = {1, 0, 0, 0, 1, 0};
         ASSERT_EQ(QX_ASSEM_reposition_instance(cool_inst, origin, axes), 0);
     }
-    tag_t trim = NULL_TAG, cool = NULL_TAG, screw = NULL_TAG, dowel = NULL_TAG, top = NULL_TAG;
+    tag_t cool = NULL_TAG, screw = NULL_TAG, dowel = NULL_TAG;
     tag_t cool_inst = NULL_TAG, cool_occ = NULL_TAG;
 };
 
