@@ -28,4 +28,7 @@ int point_of_scalars(const double at[3], tag_t* out);
 // Face parameters from normalised ones.
 bool face_parameters(tag_t face, double un, double vn, double uv[2]);
 
+// The absolute coordinate system made the WCS.
+void set_wcs_absolute();
+
 } // namespace ortz::placement

@@ -307,7 +307,7 @@ extern "C" int kq_so_create_point_mate_offset_point(tag_t datum_point, tag_t tar
     }
     bool open_mate = mated && mc.num_constraints > 0 && mc.constraints[0].to_type == 0 && n_direct == 0;
     if ((!mated && n_direct == 0) || open_mate || *mated_point == NULL_TAG) {
-        if (*mated_point != NULL_TAG && *mated_point != target_point) QX_CURVE_delete(*mated_point);
+        if (*mated_point != NULL_TAG) kq_so_delete_so_point(*mated_point);
         *mated_point = made;
         rc = kq_so_zb_create_point_mate(from_point, mate_occurrence, made, NULL_TAG, "0");
         if (rc != 0) {

@@ -86,6 +86,16 @@ bool face_parameters(tag_t face, double un, double vn, double uv[2]) {
     return true;
 }
 
+void set_wcs_absolute() {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    WorkPart work;
+    tag_t display = QX_PART_ask_display_part();
+    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set(display);
+    tag_t matrix = NULL_TAG, csys = NULL_TAG;
+    if (QX_CSYS_create_matrix(identity, &matrix) == 0 && QX_CSYS_create_temp_csys(origin, matrix, &csys) == 0)
+        QX_CSYS_set_wcs(csys);
+}
+
 } // namespace ortz::placement
 
 namespace {

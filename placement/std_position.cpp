@@ -31,17 +31,6 @@ namespace {
 
 int g_view_option = -1;
 
-// The absolute coordinate system made the WCS.
-void wcs_to_absolute() {
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
-    WorkPart work;
-    tag_t display = QX_PART_ask_display_part();
-    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set(display);
-    tag_t matrix = NULL_TAG, csys = NULL_TAG;
-    if (QX_CSYS_create_matrix(identity, &matrix) == 0 && QX_CSYS_create_temp_csys(origin, matrix, &csys) == 0)
-        QX_CSYS_set_wcs(csys);
-}
-
 // Orthonormal X and Y from two directions.
 bool orthonormal(const double x_in[3], const double y_in[3], double x[3], double y[3]) {
     double z[3];
@@ -206,7 +195,7 @@ extern "C" int zb_std_position1(const char* text, double origin[3], double axes[
         return t == "WCS" ? ZB_POS_WCS : ZB_POS_WCS_XY;
     }
     if (t == "POINT" || t == "ABSOLUTE" || t == "REPOSITION") {
-        wcs_to_absolute();
+        set_wcs_absolute();
         return t == "POINT" ? ZB_POS_POINT : t == "ABSOLUTE" ? ZB_POS_ABSOLUTE : ZB_POS_REPOSITION;
     }
     if (t == "PLANE") {

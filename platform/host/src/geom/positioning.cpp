@@ -592,6 +592,16 @@ int QX_TEMP_display_label(const double point[3], const char* text, int colour) {
     return 0;
 }
 
+int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour) {
+    QX_CHECK_FAIL("QX_TEMP_display_circle");
+    if (centre == nullptr || normal == nullptr || !(radius > 0)) return QX_MODL_ERR_BAD_ARGUMENT;
+    char r[32];
+    std::snprintf(r, sizeof r, "%.4f", radius);
+    geom_record_display("temporary circle at " + fmt3(centre) + " normal " + fmt3(normal) + " radius " + r +
+                        " colour " + std::to_string(colour));
+    return 0;
+}
+
 int QX_TEMP_erase(void) {
     QX_CHECK_FAIL("QX_TEMP_erase");
     geom_record_display("temporary display erased");
