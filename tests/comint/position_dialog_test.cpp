@@ -174,6 +174,51 @@ TEST_F(PositionDialog, RepositionAndRemoval) {
     EXPECT_EQ(kq_so_delete_smart_position_data(pin_occ), 1);
 }
 
+TEST_F(PositionDialog, ALostFaceAsksBreakOrReturn) {
+    qx::scripted_user().press_ok();
+    ASSERT_EQ(place(), 2);
+    // The plate is replaced: the face's part occurrence no longer exists.
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ)), 0);
+    sKQ_SO_Position_t record{};
+    int top_view = 0;
+    qx::scripted_user().answer_question(0);
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 2);
+    EXPECT_EQ(smart(), "1");
+    qx::scripted_user().answer_question(1);
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 1);
+    EXPECT_TRUE(shown("Cannot find the attached face.\nMaybe the moldbase has been changed."));
+    EXPECT_EQ(smart(), "(none)");
+    int n = 0;
+    tag_t* list = nullptr;
+    QX_POSN_ask_direct_constraints(pin_occ, &n, &list);
+    QX_free(list);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(PositionDialog, MissingHandlesWithConstraintsKeepTheAttribute) {
+    qx::scripted_user().press_ok();
+    ASSERT_EQ(place(), 2);
+    for (const char* title : {"KQ_SO_ASSOC_FACE_HANDLE", "KQ_SO_FACE_PART_HANDLE", "KQ_SO_FROM_POINT_HANDLE"})
+        QX_ATTR_delete(pin_occ, QX_ATTR_any, title);
+    sKQ_SO_Position_t record{};
+    int top_view = 0;
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), -1);
+    EXPECT_TRUE(shown("Cannot modify the position."));
+    EXPECT_EQ(smart(), "1");
+}
+
+TEST_F(PositionDialog, APointPositionMeasuresFromThePoint) {
+    const double at[3] = {40, 30, 20};
+    tag_t datum = NULL_TAG;
+    int top_view = 0;
+    qx::scripted_user().set_value("DIM1", 6.0, QX_STYLER_ACTIVATE_REASON).press_ok();
+    EXPECT_EQ(kq_so_create_point_position(NULL_TAG, at, pin_occ, &datum, &top_view), 2);
+    ASSERT_NE(datum, NULL_TAG);
+    EXPECT_NEAR(origin_of(pin_inst)[0], 46, 1e-6);
+    EXPECT_NEAR(origin_of(pin_inst)[1], 30, 1e-6);
+    EXPECT_EQ(kq_so_has_attribute(pin_occ, "KQ_SO_ASSOC_FACE_HANDLE"), 0);
+}
+
 TEST_F(PositionDialog, BreakLeavesThePartUnassociated) {
     qx::scripted_user()
         .activate("BREAK_ASSOC")

@@ -296,6 +296,26 @@ TEST_F(SmartPoints, PointConstraintWhenPositioningConstraintsAreActive) {
     EXPECT_NEAR(origin_of(pin_inst)[2], 20, 1e-6);
 }
 
+TEST_F(SmartPoints, PointsProjectOntoAFaceOfAnotherPart) {
+    const double above[3] = {30, 20, 55};
+    tag_t point = NULL_TAG, projected = NULL_TAG;
+    ASSERT_EQ(point_of_scalars_for_test(above, &point), 0);
+    ASSERT_EQ(kq_so_project_pt_to_face(point, NULL_TAG, top_face(1), &projected), 0);
+    // Onto the top of the second plate (at x 200), brought back into the work part.
+    EXPECT_NEAR(where(projected)[0], 30, 1e-6);
+    EXPECT_NEAR(where(projected)[2], 20, 1e-6);
+    EXPECT_NE(kq_so_ask_handle_tag(plate_top, "KQ_SO_OFFSET_DPLANE_HANDLE"), NULL_TAG);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+
+    // Edges seen through different plates are not one component's.
+    tag_t other = QX_ASSEM_find_occurrence(plate_occ[1], zb_std_ask_proto_of_obj(top_edge(true, 0)));
+    tag_t edges[2] = {top_edge(true, 0), other};
+    tag_t out = 7;
+    EXPECT_EQ(zb_so_create_pt_at_intersect(edges, &out), -1);
+    EXPECT_EQ(out, NULL_TAG);
+    EXPECT_TRUE(shown("Two edges are not in one component."));
+}
+
 TEST_F(SmartPoints, CheckMcNamesStructureAndSolveStates) {
     check_mc(4, 0);
     EXPECT_TRUE(shown("QX_ASSEM_invalid_from_part"));
