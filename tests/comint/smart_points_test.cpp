@@ -281,6 +281,54 @@ TEST_F(SmartPoints, PointMateMovesThePartAndAnExistingMateFollows) {
     EXPECT_NEAR(where(mated)[0], 60, 1e-6);
 }
 
+TEST_F(SmartPoints, APointMateSurvivesSaveAndReopen) {
+    QX_POSN_set_active(0);
+    tag_t from = NULL_TAG, mate_occ = NULL_TAG;
+    ASSERT_EQ(kq_so_create_from_object(pin_occ, &from, &mate_occ), 0);
+    tag_t face = zb_create_linked_face_in_parent_part(top_face(0));
+    const double corner[3] = {0, 0, 20}, target[3] = {30, 25, 20};
+    tag_t datum = NULL_TAG, there = NULL_TAG, mated = NULL_TAG;
+    ASSERT_EQ(kq_so_create_smart_pos_on_face(corner, face, &datum), 0);
+    ASSERT_EQ(kq_so_create_smart_pos_on_face(target, face, &there), 0);
+    ASSERT_EQ(kq_so_create_point_mate_offset_point(datum, there, from, mate_occ, 1, &mated), 0);
+    ASSERT_EQ(kq_so_save_one_handle(from, mated, "KQ_SO_MATED_POINT_HANDLE"), 0);
+    for (tag_t part : {pin, plate, top}) ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    tag_t reopened = NULL_TAG;
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &reopened, nullptr), 0);
+    ASSERT_EQ(ASSY_set_work_part(reopened), 0);
+    int n = 0;
+    tag_t* instances = nullptr;
+    QX_ASSEM_ask_instances(reopened, &n, &instances);
+    tag_t pin_again = NULL_TAG;
+    for (int i = 0; i < n; ++i) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_part_name_of_child(instances[i], name);
+        if (std::string(name).find("pin") != std::string::npos) pin_again = instances[i];
+    }
+    QX_free(instances);
+    ASSERT_NE(pin_again, NULL_TAG);
+    QX_ASSEM_mating_condition_t mc;
+    int found = 0;
+    ASSERT_EQ(QX_ASSEM_ask_mc_data_of_instance(pin_again, &mc, &found), 0);
+    ASSERT_EQ(found, 1);
+    ASSERT_EQ(mc.num_constraints, 1);
+    tag_t from_again = mc.constraints[0].from;
+    EXPECT_EQ(kq_so_ask_handle_tag(from_again, "KQ_SO_MATED_POINT_HANDLE"), mc.constraints[0].to);
+
+    // Moved away by hand, the part comes back onto its point.
+    const double away[3] = {0, 0, 90}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(pin_again, away, axes), 0);
+    int structure = -1;
+    QX_ASSEM_check_mc_structure(&mc, &structure);
+    EXPECT_EQ(structure, 0);
+    EXPECT_EQ(QX_ASSEM_ask_inst_of_part_occ(mc.constraints[0].from_part_occ), pin_again);
+    ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
+    EXPECT_NEAR(origin_of(pin_again)[0], 30, 1e-6);
+    EXPECT_NEAR(origin_of(pin_again)[2], 20, 1e-6);
+}
+
 TEST_F(SmartPoints, PointConstraintWhenPositioningConstraintsAreActive) {
     tag_t from = NULL_TAG, mate_occ = NULL_TAG, to = NULL_TAG;
     ASSERT_EQ(kq_so_create_from_object(pin_occ, &from, &mate_occ), 0);

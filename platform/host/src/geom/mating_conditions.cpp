@@ -3,6 +3,9 @@
 #include "qx/mating.h"
 
 #include "geom/api_util.h"
+#include "geom/mating_store.h"
+
+#include "model/hooks.h"
 
 #include "model/faults.h"
 #include "model/objects.h"
@@ -13,6 +16,8 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/positioning.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -33,8 +38,15 @@ struct McRec {
     std::vector<Tag> made; // the positioning constraints made from them
 };
 
+// A condition read from a part file, waiting for its objects.
+struct PendingMc {
+    Tag mc = kNullTag;
+    std::string data; // the file's JSON text
+};
+
 struct MatingStore {
     std::map<Tag, McRec> by_instance;
+    std::vector<PendingMc> pending;
 };
 
 MatingStore& mating() { return state<MatingStore>(); }
@@ -50,12 +62,14 @@ bool is_instance(Tag tag) {
 }
 
 McRec* find_mc(Tag instance) {
+    resolve_pending_mating_conditions();
     auto it = mating().by_instance.find(instance);
     if (it == mating().by_instance.end() || alive_object(it->second.tag) == nullptr) return nullptr;
     return &it->second;
 }
 
 std::set<Tag> condition_constraints() {
+    resolve_pending_mating_conditions();
     std::set<Tag> all;
     for (auto& [instance, mc] : mating().by_instance)
         if (alive_object(mc.tag) != nullptr) all.insert(mc.made.begin(), mc.made.end());
@@ -100,6 +114,8 @@ std::string offset_text(tag_t offset) {
     return text;
 }
 
+int make_posn(const QX_ASSEM_mc_constraint_t& c, Tag instance, Tag* made);
+
 // Makes the record the instance's condition and solves its parent part.
 int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
     int state_code = structure_of(*mc);
@@ -114,11 +130,7 @@ int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
         const QX_ASSEM_mc_constraint_t& c = mc->constraints[i];
         tag_t posn = kNullTag;
         std::string offset = offset_text(c.offset);
-        Tag moving = mated_occurrence(c.from_part_occ, mc->mated_object);
-        Tag from = QX_ASSEM_is_occurrence(c.from) ? c.from : QX_ASSEM_find_occurrence(c.from_part_occ, c.from);
-        if (from == kNullTag) from = c.from;
-        int rc = QX_POSN_create_constraint(c.mate_type, moving, from, c.to_part_occ, c.to,
-                                           offset.empty() ? nullptr : offset.c_str(), &posn);
+        int rc = make_posn(c, mc->mated_object, &posn);
         if (rc != 0) {
             for (Tag t : made) QX_POSN_delete_constraint(t);
             return rc;
@@ -141,7 +153,127 @@ int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
     return 0;
 }
 
+
+// While a part is read, a file id names one of its objects: kept as that object's handle, which
+// stays valid after the read.
+nlohmann::json resolve_now(const nlohmann::json& ref) {
+    if (ref.is_number_unsigned() && ref.get<std::uint32_t>() != 0) {
+        Tag tag = tag_of_file_id(ref.get<std::uint32_t>());
+        return tag != kNullTag ? nlohmann::json(object_handle(tag)) : nlohmann::json(0);
+    }
+    return ref;
+}
+
+// The positioning constraint of one constraint of a condition (the component moves by the
+// occurrence of the mated instance that holds the from object).
+int make_posn(const QX_ASSEM_mc_constraint_t& c, Tag instance, Tag* made) {
+    Tag moving = mated_occurrence(c.from_part_occ, instance);
+    Tag from = QX_ASSEM_is_occurrence(c.from) ? c.from : QX_ASSEM_find_occurrence(c.from_part_occ, c.from);
+    if (from == kNullTag) from = c.from;
+    std::string offset = offset_text(c.offset);
+    return QX_POSN_create_constraint(c.mate_type, moving, from, c.to_part_occ, c.to,
+                                     offset.empty() ? nullptr : offset.c_str(), made);
+}
+
+// Conditions are kept with the assembly part that holds the mated instance.
+void save_conditions(Tag part, nlohmann::json& out) {
+    nlohmann::json items = nlohmann::json::array();
+    for (auto& [instance, rec] : mating().by_instance) {
+        if (alive_object(rec.tag) == nullptr || alive_object(instance) == nullptr ||
+            QX_ASSEM_ask_parent_of_instance(instance) != part)
+            continue;
+        nlohmann::json constraints = nlohmann::json::array();
+        for (const QX_ASSEM_mc_constraint_t& c : rec.constraints)
+            constraints.push_back({{"mate", c.mate_type},
+                                   {"from_type", c.from_type},
+                                   {"to_type", c.to_type},
+                                   {"from", object_ref(c.from)},
+                                   {"from_occ", c.from_part_occ != kNullTag ? object_ref(c.from_part_occ) : nlohmann::json(0)},
+                                   {"to", object_ref(c.to)},
+                                   {"to_occ", c.to_part_occ != kNullTag ? object_ref(c.to_part_occ) : nlohmann::json(0)},
+                                   {"offset", c.offset != kNullTag ? object_ref(c.offset) : nlohmann::json(0)},
+                                   {"name", std::string(c.name)}});
+        items.push_back({{"condition", file_id_of(rec.tag)}, {"instance", object_ref(instance)}, {"constraints", constraints}});
+    }
+    if (!items.empty()) out = items;
+}
+
+int load_conditions(Tag, const nlohmann::json& in) {
+    if (in.is_null()) return 0;
+    if (!in.is_array()) return QX_ERR_bad_part_file;
+    for (const nlohmann::json& item : in) {
+        if (!item.is_object() || !item.contains("instance") || !item.contains("constraints")) return QX_ERR_bad_part_file;
+        Tag mc = item.contains("condition") && item["condition"].is_number_unsigned()
+                     ? tag_of_file_id(item["condition"].get<std::uint32_t>())
+                     : kNullTag;
+        // References are kept as read: the objects of other parts are looked up by handle later.
+        nlohmann::json kept = item;
+        kept["instance"] = resolve_now(item["instance"]);
+        for (nlohmann::json& c : kept["constraints"])
+            for (const char* key : {"from", "from_occ", "to", "to_occ", "offset"})
+                if (c.contains(key)) c[key] = resolve_now(c[key]);
+        mating().pending.push_back({mc, kept.dump()});
+    }
+    return 0;
+}
+
+const Registrar mating_section([] {
+    register_part_file_section({"mating_conditions", 900, &save_conditions, &load_conditions});
+});
+
 } // namespace
+
+namespace qx::geom {
+
+void resolve_pending_mating_conditions() {
+    MatingStore& store = mating();
+    if (store.pending.empty()) return;
+    std::vector<PendingMc> waiting;
+    std::vector<PendingMc> pending;
+    pending.swap(store.pending);
+    for (PendingMc& p : pending) {
+        nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
+        Tag instance = object_from_ref(item["instance"]);
+        bool complete = instance != kNullTag && item["constraints"].is_array();
+        std::vector<QX_ASSEM_mc_constraint_t> constraints;
+        for (const nlohmann::json& c : complete ? item["constraints"] : nlohmann::json::array()) {
+            QX_ASSEM_mc_constraint_t k{};
+            k.mate_type = c.value("mate", 0);
+            k.from_type = c.value("from_type", 0);
+            k.to_type = c.value("to_type", 0);
+            k.from = object_from_ref(c["from"]);
+            k.from_part_occ = object_from_ref(c["from_occ"]);
+            k.to = object_from_ref(c["to"]);
+            k.to_part_occ = object_from_ref(c["to_occ"]);
+            k.offset = object_from_ref(c["offset"]);
+            std::string name = c.value("name", "");
+            std::snprintf(k.name, sizeof k.name, "%s", name.c_str());
+            bool needs_to_occ = !(c["to_occ"].is_number() && c["to_occ"].get<long>() == 0);
+            bool needs_offset = !(c["offset"].is_number() && c["offset"].get<long>() == 0);
+            if (k.from == kNullTag || k.from_part_occ == kNullTag || k.to == kNullTag ||
+                (needs_to_occ && k.to_part_occ == kNullTag) || (needs_offset && k.offset == kNullTag))
+                complete = false;
+            constraints.push_back(k);
+        }
+        if (!complete) {
+            waiting.push_back(p);
+            continue;
+        }
+        McRec rec;
+        rec.tag = p.mc != kNullTag && alive_object(p.mc) != nullptr
+                      ? p.mc
+                      : new_object(kMatingConditionType, 0, QX_ASSEM_ask_parent_of_instance(instance)).tag;
+        rec.constraints = constraints;
+        for (const QX_ASSEM_mc_constraint_t& c : constraints) {
+            Tag made = kNullTag;
+            if (make_posn(c, instance, &made) == 0) rec.made.push_back(made);
+        }
+        store.by_instance[instance] = rec;
+    }
+    store.pending.insert(store.pending.end(), waiting.begin(), waiting.end());
+}
+
+} // namespace qx::geom
 
 extern "C" {
 

@@ -9,6 +9,7 @@
 
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/mating_store.h"
 
 #include "model/faults.h"
 #include "model/hooks.h"
@@ -400,6 +401,7 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     if (status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *status = QX_POSN_NOTHING_TO_SOLVE;
     if (find_part(assembly_part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    resolve_pending_mating_conditions();
     if (!posn().active) return 0;
     std::vector<Constraint> list;
     std::set<Tag> fixed;
