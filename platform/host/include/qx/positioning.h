@@ -76,6 +76,8 @@ int QX_TEMP_display_cylinder(const double base[3], const double direction[3], do
 int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
                          double length);
 int QX_TEMP_display_label(const double point[3], const char* text, int colour);
+/* A circle around `centre` in the plane normal to `normal`. */
+int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour);
 /* Erases every temporary display object. */
 int QX_TEMP_erase(void);
 

@@ -3,7 +3,8 @@
 //
 // References between objects are written by name, not by tag: a feature by its time stamp, a body
 // by the time stamp of the feature that made it, a face or edge by its body and its key. A
-// reference to another part names that part's file; it resolves when that part is loaded first.
+// reference to another part names that part's file; it resolves when that part is loaded, before
+// or after the part that refers to it.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <sstream>
 
 namespace qx::geom {
@@ -206,6 +208,39 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     return kNullTag;
 }
 
+
+// References to parts not loaded yet: resolved when those parts have been read.
+struct PendingRef {
+    Tag feature = kNullTag;
+    std::string name;
+    std::size_t index = 0;
+    std::string ref; // the reference as written
+};
+struct PendingRefs {
+    std::vector<PendingRef> list;
+};
+
+void resolve_pending_refs() {
+    std::vector<PendingRef>& list = state<PendingRefs>().list;
+    std::vector<PendingRef> waiting;
+    for (const PendingRef& p : list) {
+        auto f = store().features.find(p.feature);
+        if (f == store().features.end()) continue;
+        json j = json::parse(p.ref, nullptr, false);
+        Tag t = j.is_object() ? resolve_ref(f->second.part, j, {}, {}) : kNullTag;
+        if (t == kNullTag) {
+            waiting.push_back(p);
+            continue;
+        }
+        std::vector<Tag>& tags = f->second.refs[p.name];
+        if (p.index < tags.size()) tags[p.index] = t;
+        if (Tag owner = part_of_file(j["part"].get<std::string>()); owner != kNullTag && owner != f->second.part)
+            ensure_built(owner);
+        mark_dirty(f->second.part);
+    }
+    list = waiting;
+}
+
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
     if (kind == kPointType && d.size() >= 3) return BRepBuilderAPI_MakeVertex(to_pnt(d.data())).Vertex();
     if (kind == kLineType && d.size() >= 6) return BRepBuilderAPI_MakeEdge(to_pnt(d.data()), to_pnt(d.data() + 3)).Edge();
@@ -295,12 +330,21 @@ int load_section(Tag part, const json& in) {
             by_serial[f.serial] = f.tag;
             made.emplace_back(f.tag, &jf);
         }
+        std::set<Tag> others; // parts this one's features use geometry of
         for (auto& [tag, jf] : made) {
             Feature& f = st.features[tag];
             const json refs = jf->value("refs", json::object());
             for (auto& [name, list] : refs.items()) {
                 std::vector<Tag> tags;
-                for (const json& r : list) tags.push_back(resolve_ref(part, r, by_serial, free_curves));
+                for (const json& r : list) {
+                    Tag t = resolve_ref(part, r, by_serial, free_curves);
+                    if (t != kNullTag && r.is_object() && r.contains("part") && r["part"].is_string())
+                        others.insert(part_of_file(r["part"].get<std::string>()));
+                    if (t == kNullTag && r.is_object() && r.contains("part") && r["part"].is_string() &&
+                        part_of_file(r["part"].get<std::string>()) == kNullTag)
+                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r.dump()});
+                    tags.push_back(t);
+                }
                 f.refs[name] = tags;
             }
             // Features that change a body act on their target.
@@ -326,6 +370,10 @@ int load_section(Tag part, const json& in) {
         }
         pg.next_serial = std::max(pg.next_serial, in.value("next_serial", 1));
         pg.dirty = true;
+        // The geometry used from other parts is there before this part is built.
+        for (Tag other : others)
+            if (other != kNullTag && other != part) ensure_built(other);
+        resolve_pending_refs();
         return 0;
     } catch (const std::exception&) {
         return kBadSection;

@@ -5,9 +5,11 @@
 // until nothing moves. Constraints between perpendicular faces, the usual way a part is seated on
 // a plate, settle in one or two rounds.
 #include "qx/positioning.h"
+#include "qx/mating.h"
 
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/mating_store.h"
 
 #include "model/faults.h"
 #include "model/hooks.h"
@@ -86,7 +88,10 @@ int geometry_of(Tag occ, Tag object, Geometry& out) {
     // An object seen through an occurrence stands for its prototype in that occurrence.
     Tag prototype = kNullTag, seen_through = kNullTag;
     if (geom_object_occurrence(object, &prototype, &seen_through)) {
-        if (occ != kNullTag && occ != seen_through) return QX_POSN_ERR_INVALID_ENTITY;
+        // Seen through the occurrence itself or through one below it (a face of a sub-component
+        // moves with the component that holds it).
+        if (occ != kNullTag && occ != seen_through && !QX_ASSEM_is_under(seen_through, occ))
+            return QX_POSN_ERR_INVALID_ENTITY;
         occ = seen_through;
         object = prototype;
     }
@@ -364,6 +369,18 @@ int QX_POSN_delete_constraint(tag_t constraint) {
     return 0;
 }
 
+int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) {
+    QX_CHECK_FAIL("QX_POSN_set_constraint_offset");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    std::string text = offset == nullptr ? "" : offset;
+    std::optional<GeomOccurrence> occ = geom_find_occurrence(c->moving_occ);
+    double v = 0;
+    if (!text.empty() && (!occ || !geom_eval_size(occ->parent, text, v))) return QX_POSN_ERR_INVALID_OFFSET;
+    c->offset = text;
+    return 0;
+}
+
 int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) {
     QX_CHECK_FAIL("QX_POSN_delete_occ_constraints");
     if (n_deleted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -384,6 +401,7 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     if (status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *status = QX_POSN_NOTHING_TO_SOLVE;
     if (find_part(assembly_part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    resolve_pending_mating_conditions();
     if (!posn().active) return 0;
     std::vector<Constraint> list;
     std::set<Tag> fixed;
@@ -573,6 +591,16 @@ int QX_TEMP_display_label(const double point[3], const char* text, int colour) {
     if (point == nullptr || text == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     geom_record_display("temporary label \"" + std::string(text) + "\" at " + fmt3(point) + " colour " +
                         std::to_string(colour));
+    return 0;
+}
+
+int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour) {
+    QX_CHECK_FAIL("QX_TEMP_display_circle");
+    if (centre == nullptr || normal == nullptr || !(radius > 0)) return QX_MODL_ERR_BAD_ARGUMENT;
+    char r[32];
+    std::snprintf(r, sizeof r, "%.4f", radius);
+    geom_record_display("temporary circle at " + fmt3(centre) + " normal " + fmt3(normal) + " radius " + r +
+                        " colour " + std::to_string(colour));
     return 0;
 }
 

@@ -1,0 +1,87 @@
+// Small helpers shared by the placement sources: the work-part guard, host texts and points.
+#pragma once
+
+#include "qx/assemblies.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+
+#include <cmath>
+#include <string>
+
+namespace ortz::placement {
+
+// The work part for one operation: switched and set back on every way out.
+class WorkPart {
+public:
+    WorkPart() : previous_(CONTEXT_ask_work_part()), previous_occ_(QX_ASSEM_ask_work_occurrence()) {}
+    ~WorkPart() { restore(); }
+    WorkPart(const WorkPart&) = delete;
+    WorkPart& operator=(const WorkPart&) = delete;
+    int set(tag_t part) {
+        if (part == NULL_TAG) return -1;
+        int rc = ASSY_set_work_part(part);
+        if (rc == 0) switched_ = true;
+        return rc;
+    }
+    int set_occurrence(tag_t occurrence) {
+        int rc = QX_ASSEM_set_work_occurrence(occurrence);
+        if (rc == 0) switched_ = true;
+        return rc;
+    }
+    int restore() {
+        if (!switched_) return 0;
+        switched_ = false;
+        if (previous_occ_ != NULL_TAG && QX_ASSEM_ask_prototype_of_occ(previous_occ_) == previous_)
+            return QX_ASSEM_set_work_occurrence(previous_occ_);
+        return previous_ != NULL_TAG ? ASSY_set_work_part(previous_) : 0;
+    }
+    tag_t previous() const { return previous_; }
+
+private:
+    tag_t previous_;
+    tag_t previous_occ_;
+    bool switched_ = false;
+};
+
+// A host text handed out (freed here).
+inline std::string take_text(char* text) {
+    std::string s = text != nullptr ? text : "";
+    QX_free(text);
+    return s;
+}
+
+inline std::string fail_text(int code) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    QX_get_fail_message(code, text);
+    return text;
+}
+
+inline std::string part_simple_name(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
+    return name;
+}
+
+inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline void cross3(const double a[3], const double b[3], double out[3]) {
+    double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+inline double norm3(const double a[3]) { return std::sqrt(dot3(a, a)); }
+// Unit vector of a; false (out untouched) when shorter than tolerance.
+inline bool unit3(const double a[3], double out[3], double tolerance) {
+    double n = norm3(a);
+    if (n < tolerance) return false;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] / n;
+    return true;
+}
+
+} // namespace ortz::placement
+
+namespace ortz::placement {
+inline void copy3(const double* in, double* out) {
+    if (in != nullptr && out != nullptr)
+        for (int i = 0; i < 3; ++i) out[i] = in[i];
+}
+} // namespace ortz::placement

@@ -1,0 +1,262 @@
+// The position dialog on a pin placed on a plate: association at once, typed and dragged
+// dimensions with snapping, references from edges, reposition, removal, flip and the plane view.
+#include "placement_fixture.h"
+
+#include "ortzcomint/smart_position.h"
+#include "qx/mating.h"
+#include "qx/positioning.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using qx::DialogView;
+
+// top -> plate (100 x 80 x 20 at the origin) and pin (a block 10 x 10 x 30 on its origin).
+class PositionDialog : public PlacementFixture {
+protected:
+    void SetUp() override {
+        PlacementFixture::SetUp();
+        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        plate = make("plate.prt");
+        plate_body = block(plate, {0, 0, 0}, {"100", "80", "20"});
+        pin = make("pin.prt");
+        block(pin, {-5, -5, 0}, {"10", "10", "30"});
+        top = make("top.prt");
+        add(top, "plate.prt");
+        pin_inst = add(top, "pin.prt", {30, 25, 20});
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        plate_occ = QX_ASSEM_ask_first_occ_of_part(top, plate);
+        pin_occ = QX_ASSEM_ask_first_occ_of_part(top, pin);
+        top_face = QX_ASSEM_find_occurrence(plate_occ, face_along(plate_body, {0, 0, 1}));
+    }
+    // A plane position at (30, 25, 20) with what the script does in the dialog.
+    int place() {
+        double position[3] = {30, 25, 20};
+        tag_t datum = NULL_TAG;
+        int top_view = 0;
+        return kq_so_create_plane_position(top_face, NULL_TAG, position, pin_occ, &datum, &top_view);
+    }
+    std::string smart() const {
+        char value[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(pin_occ, "ZB_SMART_POSITION", value, &found);
+        return found ? value : "(none)";
+    }
+    tag_t edge_of_top(bool along_x, double at) const {
+        int n = 0;
+        tag_t* edges = nullptr;
+        QX_MODL_ask_face_edges(top_face, &n, &edges);
+        tag_t found = NULL_TAG;
+        for (int i = 0; i < n; ++i) {
+            double p1[3], p2[3];
+            int nv = 0;
+            QX_MODL_ask_edge_verts(edges[i], p1, p2, &nv);
+            bool x_edge = std::abs(p1[1] - p2[1]) < 1e-9;
+            if (x_edge == along_x && std::abs((along_x ? p1[1] : p1[0]) - at) < 1e-9) found = edges[i];
+        }
+        QX_free(edges);
+        return found;
+    }
+    tag_t plate = NULL_TAG, plate_body = NULL_TAG, pin = NULL_TAG, top = NULL_TAG, pin_inst = NULL_TAG;
+    tag_t plate_occ = NULL_TAG, pin_occ = NULL_TAG, top_face = NULL_TAG;
+};
+
+TEST_F(PositionDialog, ANewPlanePositionIsAssociatedAtOnce) {
+    bool checked = false;
+    qx::scripted_user()
+        .check([&](const DialogView& v) {
+            checked = true;
+            EXPECT_FALSE(v.sensitive("CREAT_ASSOC"));
+            EXPECT_FALSE(v.visible("RESELECT"));
+            EXPECT_TRUE(v.visible("FACE_CEN"));
+            EXPECT_NEAR(v.real("DIM1"), 0, 1e-9);
+            EXPECT_NEAR(v.real("DIM2"), 0, 1e-9);
+            EXPECT_NEAR(v.real("X_INC"), 0.5, 1e-12);
+        })
+        .press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(smart(), "1");
+    EXPECT_NEAR(origin_of(pin_inst)[0], 30, 1e-6);
+    EXPECT_NEAR(origin_of(pin_inst)[2], 20, 1e-6);
+    for (const char* title : {"KQ_SO_ASSOC_FACE_HANDLE", "KQ_SO_FACE_PART_HANDLE", "KQ_SO_FROM_POINT_HANDLE"})
+        EXPECT_EQ(kq_so_has_attribute(pin_occ, title), 1) << title;
+}
+
+TEST_F(PositionDialog, TypedDimensionsMoveThePartAndANegativeOneTurnsItsDirection) {
+    qx::scripted_user().set_value("DIM1", -5.0, QX_STYLER_ACTIVATE_REASON)
+        .check([](const DialogView& v) { EXPECT_NEAR(v.real("DIM1"), 5, 1e-9); })
+        .set_value("DIM2", 7.0, QX_STYLER_ACTIVATE_REASON)
+        .press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_NEAR(origin_of(pin_inst)[0], 25, 1e-6);
+    EXPECT_NEAR(origin_of(pin_inst)[1], 32, 1e-6);
+    EXPECT_NEAR(origin_of(pin_inst)[2], 20, 1e-6);
+
+    // The plate moves: the part follows its face.
+    const double moved[3] = {0, 0, 10}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), moved, axes), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    int status = 0;
+    QX_POSN_solve(top, &status);
+    EXPECT_NEAR(origin_of(pin_inst)[2], 30, 1e-6);
+}
+
+TEST_F(PositionDialog, DragSnapsToTheIncrements) {
+    struct Case {
+        double x;
+        double expected;
+    } cases[] = {{30 + 1.3, 31.5}, {30 + 1.2, 31.0}, {30 - 1.3, 29.0}};
+    for (const Case& c : cases) {
+        qx::scripted_user().activate("DRAG").answer_position({c.x, 25, 20}).press_ok();
+        EXPECT_EQ(place(), 2);
+        EXPECT_NEAR(origin_of(pin_inst)[0], c.expected, 1e-6) << c.x;
+        kq_so_delete_smart_position_data(pin_occ);
+        const double back[3] = {30, 25, 20}, axes[6] = {1, 0, 0, 0, 1, 0};
+        QX_ASSEM_reposition_instance(pin_inst, back, axes);
+    }
+    EXPECT_NEAR(kq_so_snap_offset(2.7, 1), 3, 1e-12);
+    EXPECT_NEAR(kq_so_snap_offset(-2.7, 1), -2, 1e-12);
+    EXPECT_NEAR(kq_so_snap_offset(2.5, 1), 2, 1e-12);
+    EXPECT_EQ(kq_so_snap_offset(0.000001, 1), 0);
+}
+
+TEST_F(PositionDialog, ATooSmallIncrementBecomesTheSmallest) {
+    qx::scripted_user()
+        .set_value("X_INC", 0.0)
+        .activate("DRAG")
+        .answer_position({30.0021, 25, 20})
+        .check([](const DialogView& v) { EXPECT_NEAR(v.real("X_INC"), 0.001, 1e-12); })
+        .press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_NEAR(origin_of(pin_inst)[0], 30.002, 1e-6);
+}
+
+TEST_F(PositionDialog, TwoEdgesMakeTheReferenceAndParallelOnesAreRefused) {
+    tag_t front = edge_of_top(true, 0), back = edge_of_top(true, 80), left = edge_of_top(false, 0);
+    qx::scripted_user()
+        .pick({front})
+        .pick({back})
+        .pick({left})
+        .check([](const DialogView& v) {
+            EXPECT_NEAR(v.real("DIM1"), 30, 1e-6);
+            EXPECT_NEAR(v.real("DIM2"), 25, 1e-6);
+        })
+        .press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_TRUE(shown("Directions of two dimensions cannot be parallel."));
+    EXPECT_NEAR(origin_of(pin_inst)[0], 30, 1e-6);
+}
+
+TEST_F(PositionDialog, RepositionAndRemoval) {
+    sKQ_SO_Position_t record{};
+    int top_view = 0;
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 1);
+    qx::scripted_user().press_ok();
+    ASSERT_EQ(place(), 2);
+    qx::scripted_user()
+        .check([](const DialogView& v) {
+            EXPECT_FALSE(v.sensitive("CREAT_ASSOC"));
+            EXPECT_NEAR(v.real("DIM1"), 0, 1e-6);
+        })
+        .set_value("DIM2", 4.0, QX_STYLER_ACTIVATE_REASON)
+        .press_ok();
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 0);
+    EXPECT_NEAR(origin_of(pin_inst)[1], 29, 1e-6);
+    EXPECT_EQ(record.associated, 1);
+
+    EXPECT_EQ(kq_so_delete_smart_position_data(pin_occ), 0);
+    EXPECT_EQ(smart(), "(none)");
+    EXPECT_EQ(kq_so_has_attribute(pin_occ, "KQ_SO_FACE_PART_HANDLE"), 1);
+    EXPECT_EQ(kq_so_has_attribute(pin_occ, "KQ_SO_FROM_POINT_HANDLE"), 0);
+    EXPECT_EQ(kq_so_delete_smart_position_data(pin_occ), 1);
+}
+
+TEST_F(PositionDialog, ALostFaceAsksBreakOrReturn) {
+    qx::scripted_user().press_ok();
+    ASSERT_EQ(place(), 2);
+    // The plate is replaced: the face's part occurrence no longer exists.
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ)), 0);
+    sKQ_SO_Position_t record{};
+    int top_view = 0;
+    qx::scripted_user().answer_question(0);
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 2);
+    EXPECT_EQ(smart(), "1");
+    qx::scripted_user().answer_question(1);
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), 1);
+    EXPECT_TRUE(shown("Cannot find the attached face.\nMaybe the moldbase has been changed."));
+    EXPECT_EQ(smart(), "(none)");
+    int n = 0;
+    tag_t* list = nullptr;
+    QX_POSN_ask_direct_constraints(pin_occ, &n, &list);
+    QX_free(list);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(PositionDialog, MissingHandlesWithConstraintsKeepTheAttribute) {
+    qx::scripted_user().press_ok();
+    ASSERT_EQ(place(), 2);
+    for (const char* title : {"KQ_SO_ASSOC_FACE_HANDLE", "KQ_SO_FACE_PART_HANDLE", "KQ_SO_FROM_POINT_HANDLE"})
+        QX_ATTR_delete(pin_occ, QX_ATTR_any, title);
+    sKQ_SO_Position_t record{};
+    int top_view = 0;
+    EXPECT_EQ(kq_so_reposition_smart_position(0, 1, pin_occ, &record, &top_view), -1);
+    EXPECT_TRUE(shown("Cannot modify the position."));
+    EXPECT_EQ(smart(), "1");
+}
+
+TEST_F(PositionDialog, APointPositionMeasuresFromThePoint) {
+    const double at[3] = {40, 30, 20};
+    tag_t datum = NULL_TAG;
+    int top_view = 0;
+    qx::scripted_user().set_value("DIM1", 6.0, QX_STYLER_ACTIVATE_REASON).press_ok();
+    EXPECT_EQ(kq_so_create_point_position(NULL_TAG, at, pin_occ, &datum, &top_view), 2);
+    ASSERT_NE(datum, NULL_TAG);
+    EXPECT_NEAR(origin_of(pin_inst)[0], 46, 1e-6);
+    EXPECT_NEAR(origin_of(pin_inst)[1], 30, 1e-6);
+    EXPECT_EQ(kq_so_has_attribute(pin_occ, "KQ_SO_ASSOC_FACE_HANDLE"), 0);
+}
+
+TEST_F(PositionDialog, BreakLeavesThePartUnassociated) {
+    qx::scripted_user()
+        .activate("BREAK_ASSOC")
+        .check([](const DialogView& v) {
+            EXPECT_TRUE(v.sensitive("CREAT_ASSOC"));
+            EXPECT_FALSE(v.sensitive("DRAG"));
+        })
+        .press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_EQ(smart(), "(none)");
+    int n = 0;
+    tag_t* list = nullptr;
+    QX_POSN_ask_direct_constraints(pin_occ, &n, &list);
+    QX_free(list);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(PositionDialog, ThePlaneViewLineJoinsTheOtherSettings) {
+    std::filesystem::path file = dir / "tmp" / "kq_std_ui_temp.txt";
+    {
+        std::ofstream out(file);
+        out << "StdCatItem=SCREWS\nStdPlaneView=0\n";
+    }
+    qx::scripted_user().set_value("TOP_VIEW", 1).press_ok();
+    EXPECT_EQ(place(), 2);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "StdCatItem=SCREWS\nStdPlaneView=1\n");
+}
+
+TEST_F(PositionDialog, FlipTurnsThePartAboutItsYAxis) {
+    ASSERT_EQ(zb_flip_std_direction(pin_occ), 0);
+    std::array<double, 9> axes = axes_of(pin_inst);
+    EXPECT_NEAR(axes[0], -1, 1e-12);
+    EXPECT_NEAR(axes[4], 1, 1e-12);
+    EXPECT_NEAR(axes[8], -1, 1e-12);
+    EXPECT_NEAR(origin_of(pin_inst)[2], 20, 1e-12);
+}
+
+} // namespace
