@@ -25,14 +25,6 @@ std::array<double, 6> component_box(tag_t occ) {
     return box;
 }
 
-qx::Xform shifted(double x, double y, double z) {
-    qx::Xform m = qx::xform_identity();
-    m[3] = x;
-    m[7] = y;
-    m[11] = z;
-    return m;
-}
-
 // A plate 100 x 80 x 20 in the work part and a pin part (a cylinder of diameter 10 and height 30
 // standing on its origin) placed as a component.
 class GeomAssembly : public GeomTest {

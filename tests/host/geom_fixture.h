@@ -136,6 +136,15 @@ inline std::vector<tag_t> bodies_of(qx::Tag part) {
     return take(n, bodies);
 }
 
+// A placement moved by (x, y, z).
+inline qx::Xform shifted(double x, double y, double z) {
+    qx::Xform m = qx::xform_identity();
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+    return m;
+}
+
 // Measurements shared by the geometry tests.
 constexpr double kTol = 1e-6;
 

@@ -12,14 +12,6 @@ using namespace geomtest;
 
 namespace {
 
-qx::Xform shifted(double x, double y, double z) {
-    qx::Xform m = qx::xform_identity();
-    m[3] = x;
-    m[7] = y;
-    m[11] = z;
-    return m;
-}
-
 class GeomMating : public GeomTest {
 protected:
     void SetUp() override {
