@@ -372,6 +372,10 @@ extern "C" int zb_class_set_list(int dialog, sheet_table* reg, int dump_part_mod
         }
     }
     int pos = remembered_index("PARTLIST", entries);
+    // Without a remembered entry the first part line is chosen: a classification header names no
+    // part, and choosing it would leave the dialog without classifications.
+    for (std::size_t i = 0; pos < 0 && i < entries.size(); ++i)
+        if (!is_header(entries[i], nullptr)) pos = static_cast<int>(i);
     set_entries(dialog, "PARTLIST", entries, pos < 0 ? 0 : pos);
     return 0;
 }

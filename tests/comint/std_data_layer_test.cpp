@@ -92,6 +92,7 @@ TEST_F(DataLayer, ClassificationAndPartMenus) {
         ASSERT_EQ(zb_class_set_list(d, &reg, 0), 0);
         EXPECT_EQ(view.entries("PARTLIST"),
                   (Strings{"----Pins----", "Pin A", "Pin B", "----Empty----", "----Bushes----", "Bush"}));
+        EXPECT_EQ(view.text("PARTLIST"), "Pin A");  // the first part line, not a header
 
         choose(d, "CLASS", "Pins");
         ASSERT_EQ(zb_class_set_list(d, &reg, 0), 0);
