@@ -233,9 +233,11 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
         bool other_part = resolved.find("::") != std::string::npos;
         if (!other_part) resolved = resolved.substr(0, resolved.find(':'));
         if (takes_project_variable(target, value, resolved)) {
+            // Without a readable variable sheet, or without a row for the variable, the pair has
+            // no value and stays out of the batch.
             std::string var;
-            zb_std_get_var_value(value, var);
-            if (!inter_part) {
+            bool found = zb_std_get_var_value(value, var) == 0 && !var.empty();
+            if (found && !inter_part) {
                 batch_names.push_back(name);
                 batch_values.push_back(var);
             }

@@ -234,6 +234,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
     if (key_row < 0) return 0;
     tag_t work = CONTEXT_ask_work_part();
     for (int r = key_row + 1; r < sheet->row_count; ++r) {
+        if (sheet->rows[r] == nullptr) continue;  // a row without cells is passed over
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first)) break;
