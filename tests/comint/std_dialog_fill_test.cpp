@@ -4,6 +4,7 @@
 
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
+#include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
@@ -218,6 +219,38 @@ TEST_F(Fill, FailurePaths) {
         EXPECT_EQ(zb_std_open_cat_data(&client, &reg), -1);
         EXPECT_EQ(zb_std_open_cat_data(nullptr, &reg), -1);
     });
+}
+
+TEST_F(Fill, PresetChoosesTheRecordOfItsRange) {
+    own_library({});
+    ortz::test::write_workbook(dir / "cavora/standard/metric/pins/pin.xls", "PIN",
+                               {{"PARAMETERS"}, {"D", "P"}, {"4", "10~20"}, {"6", "20~30+0.5"}, {"END"}});
+    int info[3] = {47, 0, 0};
+    double preset = 25;
+    client.preset_mode = 1;
+    client.component_info = info;
+    client.preset_value = &preset;
+    in_dialog([&](int d, qx::DialogView& view) {
+        ASSERT_EQ(zb_standard_init(d, 0, &client), 0);
+        choose_part(d, "Pins", "Pin");
+        ortz::apply_preset(d, &client);
+        Strings rows = view.entries("LIST_DIM");
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "D = 6"), rows.end());
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "P = 25.000000"), rows.end());
+        // Below every range: no record is chosen, P still takes the value.
+        preset = 5;
+        ortz::apply_preset(d, &client);
+        rows = view.entries("LIST_DIM");
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "P = 5.000000"), rows.end());
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "D = 6"), rows.end());
+        // Another component type: nothing.
+        info[0] = 2;
+        preset = 12;
+        ortz::apply_preset(d, &client);
+        rows = view.entries("LIST_DIM");
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "P = 12.000000"), rows.end());
+    });
+    client.component_info = nullptr;
 }
 
 TEST_F(Fill, AttributePartNameList) {
