@@ -419,10 +419,8 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
     kq_free_std_sheet_data();
     OwnedSheet sheet;
     if (ORTZSHARE_read_spreadsheet(app, client->data_sheet_path, &sheet.t) != 0) return -1;
-    char** list = nullptr;
     int count = 0;
-    sheet_search_record(&sheet.t, kAllRecords, &list, &count);
-    zb_free_str_list(&list);
+    sheet_search_record(&sheet.t, kAllRecords, nullptr, &count);
     if (count <= 0) return -1;
 
     char dump[QX_FSPEC_BUFSIZE] = "";

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -465,17 +466,21 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     }
     g_typed_name = 0;
 
-    StrList first;
     int count = 0;
-    sheet_search_record(sheet, kAllRecords, &first.list, &count);
+    sheet_search_record(sheet, kAllRecords, nullptr, &count);
     if (count <= 0) return -1;
     StrList fields;
     sheet_get_field_name_list(sheet, &fields.list);
     if (fields.list == nullptr) return -1;
-    // The search lists the first cell of each record; the menu offers each text once.
+    // The first cell of every record (what the all-records search lists), each text once.
     std::vector<std::string> choices;
-    for (const std::string& t : first.vec())
-        if (std::find(choices.begin(), choices.end(), t) == choices.end()) choices.push_back(t);
+    std::set<std::string> seen;
+    for (int r = sheet_ask_field_start_no(sheet); r >= 0 && r < sheet->row_count; ++r) {
+        char** row = sheet->rows[r];
+        if (row == nullptr) continue;
+        if (row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+        if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
+    }
     StrList level0(choices);
     zb_change_option(dialog, 0, fields.list[0], level0.list);
     zb_set_option(dialog, sheet, 0);
