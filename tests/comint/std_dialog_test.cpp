@@ -7,10 +7,14 @@
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/strlist.h"
 #include "qx/attributes.h"
+#include "qx/expressions.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -151,6 +155,76 @@ TEST_F(StdDialog, NoPartChosenLeavesTheFile) {
                             [](int d) { EXPECT_EQ(zb_std_write_last_settings(d), -1); }),
               0);
     EXPECT_EQ(settings(), "StdCatItem=OLD\n");
+}
+
+TEST_F(StdDialog, OptionRowsImagesAndTheExpressionPage) {
+    auto& user = qx::scripted_user();
+    // Shoulder screw: the STANDARD type's records hold "Hide" for HEAD, which leaves the list.
+    user.choose_text("CAT", "ORTZ_SCREW");
+    user.choose_text("CLASS", "Shoulder Screws");
+    user.choose_text("OPT_0", "HIGH_LOAD");
+    user.check([](const qx::DialogView& v) {
+        Strings rows = v.entries("LIST_DIM");
+        EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
+                  rows.end());
+    });
+    user.choose_text("OPT_0", "STANDARD");
+    user.check([](const qx::DialogView& v) {
+        Strings rows = v.entries("LIST_DIM");
+        EXPECT_EQ(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
+                  rows.end());
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+
+    // The image arrows wrap; a missing file shows the fallback image.
+    kq_std_client_data client{};
+    zb_add_str_list(&client.bitmaps, "/standard/none_1.bmp");
+    zb_add_str_list(&client.bitmaps, "/standard/none_2.bmp");
+    ASSERT_EQ(run_in_dialog(dir, R"({"id": "PARTICON", "kind": "bitmap"}, {"id": "STDBITMAP", "kind": "bitmap"})",
+                            [&](int d) {
+                                EXPECT_EQ(STD_leftarrow(d, &client, nullptr), 0);
+                                EXPECT_EQ(client.bitmap_index, 1);
+                                EXPECT_EQ(STD_rightarrow(d, &client, nullptr), 0);
+                                EXPECT_EQ(client.bitmap_index, 0);
+                                EXPECT_EQ(qx::open_dialog()->bitmap("PARTICON"), "kq_nobitmap.ubm");
+                            }),
+              0);
+    zb_free_str_list(&client.bitmaps);
+
+    // The expression page: "*" lists every expression once, two pieces a name holding both twice.
+    tag_t part = make("plate.prt");
+    for (const char* e : {"clr_top=1", "clr_bottom=2", "height=3"}) {
+        tag_t x = NULL_TAG;
+        QX_EXP_create_in_part(part, e, &x);
+    }
+    const char* items = R"({"id": "EXP_PART", "kind": "option_menu", "entries": ["plate"]},
+        {"id": "EXP_FILTER", "kind": "text"}, {"id": "EXP_LIST", "kind": "single_list"},
+        {"id": "DIM_CHANGE", "kind": "text"}, {"id": "OVERWRITE", "kind": "toggle"})";
+    ASSERT_EQ(run_in_dialog(dir, items,
+                            [&](int d) {
+                                auto view = *qx::open_dialog();
+                                ORTZSHARE_UI_put_item_entries(d, "EXP_FILTER", nullptr);
+                                QX_STYLER_item_value_type_t v{};
+                                v.item_id = "EXP_FILTER";
+                                v.item_attr = QX_STYLER_VALUE;
+                                v.value.string = const_cast<char*>("*");
+                                QX_STYLER_set_value(d, &v);
+                                EXPECT_EQ(zb_std_fill_expression_list(d), 0);
+                                EXPECT_EQ(view.entries("EXP_LIST").size(), 3u);
+                                v.value.string = const_cast<char*>("clr,top");
+                                QX_STYLER_set_value(d, &v);
+                                EXPECT_EQ(zb_std_fill_expression_list(d), 0);
+                                EXPECT_EQ(view.entries("EXP_LIST"), (Strings{"clr_top", "clr_top", "clr_bottom"}));
+                                // Symbols append to DIM_CHANGE; an index past the last appends nothing.
+                                QX_STYLER_item_value_type_t sym{};
+                                sym.value.integer = 0;
+                                STD_exp_symbol_cb(d, nullptr, &sym);
+                                sym.value.integer = 17;
+                                STD_exp_symbol_cb(d, nullptr, &sym);
+                                EXPECT_EQ(view.text("DIM_CHANGE"), "+");
+                            }),
+              0);
 }
 
 TEST_F(StdDialog, DieDialogClearancePageApply) {
