@@ -7,6 +7,7 @@
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/modeling.h"
+#include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
@@ -226,6 +227,43 @@ TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnly) {
         if (found && std::string(text) == "DP::200" && marked(f)) ++refused_marked;
     }
     EXPECT_EQ(refused_marked, 0);
+}
+
+// Each host call of the offsets failing in turn: no mark of its own is left behind, and a face
+// is marked only where an offset feature was made.
+TEST_F(DieClearance, EachHostCallFailingInTurn) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    tag_t feature = pocket({20, 20, 10}, {"DP::0.05", "DP::0.1"});
+    const int marks = QX_UNDO_ask_num_marks();
+    for (int n = 1; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        int mark = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(1, "test", &mark), 0);
+        QX_TEST_fail_nth_call(n, 1);
+        svx_create_clearance_offsets(plate_part, NULL_TAG, feature);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 2);  // a refused delete may leave a group's mark
+        int marked_faces = 0;
+        for (tag_t f : faces_of(plate)) marked_faces += marked(f) ? 1 : 0;
+        if (marked_faces > 0) {
+            EXPECT_GE(offset_features(plate_part), 1);
+        }
+        EXPECT_EQ(CONTEXT_ask_work_part(), plate_part);
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "test"), 0);
+        UNDO_TQ_delete_mark(mark, "test");
+        for (int left = QX_UNDO_ask_num_marks(); left > marks; --left) {  // marks a refused delete left
+            int newest = 0;
+            UNDO_TQ_ask_newest_mark(0, &newest);
+            UNDO_TQ_delete_mark(newest, nullptr);
+        }
+        ASSERT_EQ(QX_UNDO_ask_num_marks(), marks);
+        if (reached) {
+            EXPECT_GT(n, 5);
+            break;
+        }
+    }
 }
 
 TEST_F(DieClearance, AssociativeOffsetsGetSuppressionExpressions) {
