@@ -2,7 +2,7 @@
 // deferred updates of other parts, the tap drill lookup and the model update.
 #include "ortzcomint/std_batch_update.h"
 
-#include "engine_links.h"
+#include "ortzcomint/die_variants.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -190,7 +190,7 @@ void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
 } // namespace
 
 int zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    if (KVLSHARE_get_wizard_type() == 2) return ortz::update_links::SVX_zb_update_expression(names, values);
+    if (KVLSHARE_get_wizard_type() == 2) return ::SVX_zb_update_expression(names, values);
     tag_t target = CONTEXT_ask_work_part();
     if (target == NULL_TAG) return -1;
     int mark = 0;
@@ -233,9 +233,11 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
         bool other_part = resolved.find("::") != std::string::npos;
         if (!other_part) resolved = resolved.substr(0, resolved.find(':'));
         if (takes_project_variable(target, value, resolved)) {
+            // Without a readable variable sheet, or without a row for the variable, the pair has
+            // no value and stays out of the batch.
             std::string var;
-            zb_std_get_var_value(value, var);
-            if (!inter_part) {
+            bool found = zb_std_get_var_value(value, var) == 0 && !var.empty();
+            if (found && !inter_part) {
                 batch_names.push_back(name);
                 batch_values.push_back(var);
             }
@@ -266,7 +268,7 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
             break;
         }
     }
-    for (const Deferred& d : deferred) ortz::update_links::SVX_update_exp_include_interpart(d.part, d.name, d.value);
+    for (const Deferred& d : deferred) ::SVX_update_exp_include_interpart(d.part, d.name.c_str(), d.value.c_str());
     if (CONTEXT_ask_work_part() != target) ASSY_set_work_part(target);
     if (!thread.screw_dia.empty() && !thread.pitch.empty()) look_up_tap_drill(target, thread);
 

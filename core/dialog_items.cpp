@@ -3,6 +3,7 @@
 #include "ortzcomint/std_engine.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
@@ -170,20 +171,10 @@ extern "C" int zb_ask_option_string(int dialog, const char* item, char* text) {
     return 0;
 }
 
-extern "C" int zb_set_option_string(int dialog, const char* item, const char* text, int /*flag*/) {
+extern "C" int zb_set_option_string(int dialog, const char* item, const char* text, int flag) {
     if (text == nullptr) return -1;
-    QX_STYLER_item_value_type_t e = record(item, QX_STYLER_SUBITEM_VALUES);
-    int rc = QX_STYLER_ask_value(dialog, &e);
-    if (rc != 0) return rc;
-    int index = -1;
-    for (int i = 0; e.value_type == QX_STYLER_STRINGS_VALUE && i < e.count; ++i)
-        if (e.value.strings[i] && std::string(e.value.strings[i]) == text) {
-            index = i;
-            break;
-        }
-    QX_STYLER_free_value(&e);
-    if (index < 0) return QX_STYLER_ERR_BAD_SUBITEM;
-    return set_integer(dialog, item, QX_STYLER_VALUE, index, index);
+    // The flag goes to the sibling's select-by-text call as it is: 1 appends a missing text.
+    return ORTZSHARE_UI_select_item_text(dialog, item, text, flag);
 }
 
 extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {

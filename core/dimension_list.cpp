@@ -2,7 +2,7 @@
 // that follow the selection.
 #include "ortzcomint/std_dimension_list.h"
 
-#include "dimension_list_links.h"
+#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_engine.h"
@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-namespace links = ortz::dimlist_standin;
 
 namespace {
 
@@ -509,6 +508,6 @@ extern "C" int zb_restore_edit_dimensions1(int dialog) {
 
 extern "C" int zb_restore_edit_dimensions(int dialog) {
     zb_restore_edit_dimensions1(dialog);
-    links::zb_set_comment_and_catalog(dialog);
+    zb_set_comment_and_catalog(dialog);
     return 0;
 }

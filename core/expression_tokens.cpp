@@ -593,15 +593,14 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
     }
     if (!any) return 0;
     tag_t work = CONTEXT_ask_work_part();
-    int result = -1;
+    // A formula that cannot be evaluated gives the value 0; only an unreadable sheet is a failure.
+    double v = 0;
     if (SVX_MODL_create_exp((std::string(kTempVariable) + "=" + formula).c_str()) == 0) {
-        double v = 0;
-        if (evaluate(expression_of(work, kTempVariable), v)) {
-            value = format_g(v);
-            result = 0;
-        }
+        if (!evaluate(expression_of(work, kTempVariable), v)) v = 0;
         remove_expression(work, kTempVariable);
     }
+    value = format_g(v);
+    const int result = 0;
     // Only the temporary expressions this call made are deleted.
     for (auto it = created.rbegin(); it != created.rend(); ++it) remove_expression(work, *it);
     ZB_MODL_update(0, "");

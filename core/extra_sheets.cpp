@@ -2,11 +2,14 @@
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
 #include "ortzcomint/std_extra_sheets.h"
 
-#include "engine_links.h"
 #include "engine_update_common.h"
+#include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzshare/strlist.h"
 #include "ortzshare/datafile.h"
 #include "qx/files.h"
 #include "qx/memory.h"
@@ -20,7 +23,58 @@
 namespace {
 
 using namespace ortz::engine;
-namespace links = ortz::update_links;
+
+// ---- the option and scale caches and the cascade's range texts, as this file uses them ----
+
+// Slot of an extra option by label (its value into *value), -1 when not cached.
+int extra_option_slot(const std::string& label, std::string* value) {
+    int slot = -1;
+    zb_get_option_cache(label.c_str(), nullptr, &slot);
+    if (slot >= 0 && value != nullptr) {
+        char text[ZB_CACHE_TEXT_SIZE] = "";
+        kq_get_OPT_extra_val(slot, text);
+        *value = text;
+    }
+    return slot;
+}
+
+// Appends or replaces label/value in the extra option cache; the slot, -1 when full.
+int cache_extra_option(const std::string& label, const std::string& value) {
+    if (zb_put_option_cache(label.c_str(), value.c_str()) != 0) return -1;
+    return extra_option_slot(label, nullptr);
+}
+
+// The extra option slot of `label` gets a new label and value; -1 when there is none.
+int relabel_extra_option(const std::string& label, const std::string& new_label, const std::string& value) {
+    int slot = extra_option_slot(label, nullptr);
+    if (slot < 0) return -1;
+    kq_put_OPT_extra_lab(slot, new_label.c_str());
+    kq_put_OPT_extra_val(slot, value.c_str());
+    return 0;
+}
+
+// Variable tokens replaced from the dimension list: 0 replaced, 1 none, -1 a token without row.
+int replace_variables(int dialog, const std::string& text, std::string& result) {
+    char out[KQ_RANGE_TEXT_SIZE] = "";
+    int rc = kq_replace_var_01(dialog, 1, text.c_str(), nullptr, out);
+    result = out;
+    return rc;
+}
+
+// Fills extra option item n with the choices (the cached value preselected) and caches the choice.
+int change_extra_option(int dialog, int item, const std::string& label, const std::vector<std::string>& choices) {
+    char** list = nullptr;
+    for (const std::string& c : choices) zb_add_str_list(&list, c.c_str());
+    int rc = zb_change_option_01(dialog, item, label.c_str(), list);
+    zb_free_str_list(&list);
+    return rc;
+}
+
+// The evaluated ends of a range text; without a default the minimum comes back as the default.
+int range_ends(int dialog, const std::string& text, double* minimum, double* deflt, double* maximum, double* step) {
+    return kq_range_sperate_01(dialog, text.c_str(), 1, nullptr, minimum, deflt, maximum, step);
+}
+
 
 constexpr int kMaxVariables = 50;
 constexpr int kExtraSheets = 15;
@@ -65,7 +119,7 @@ void remember(std::vector<Variable>& table, const std::string& name_in, const st
 
 std::string dim_value(int dialog, const std::string& name, bool* found = nullptr) {
     std::vector<std::string> names, values;
-    links::zb_ask_dim(dialog, names, values);
+    zb_ask_dim(dialog, names, values);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) {
             if (found) *found = true;
@@ -76,7 +130,7 @@ std::string dim_value(int dialog, const std::string& name, bool* found = nullptr
 }
 
 void add_dim(int dialog, const std::string& name, const std::string& value, std::size_t max) {
-    links::zb_add_dim_list(dialog, cut(name + "=" + value, max));
+    zb_add_dim_list(dialog, cut(name + "=" + value, max).c_str());
 }
 
 std::string format3(double v) {
@@ -136,14 +190,14 @@ int catalog_slot(const std::vector<std::string>& fields) {
         message_box(QX_MSG_translate("Catalog number -- error\n"));
         return -1;
     }
-    links::set_catalog_text(number, "");
+    kq_put_CAT_val(number, "");
     return number;
 }
 
 // The catalog text and image of the current record.
 void take_catalog_and_bitmap(const sheet_table* extra, const std::vector<std::string>& fields, int slot) {
     std::string text = current(extra, fields[3]);
-    if (slot >= 0 && !none_or_empty(text)) links::set_catalog_text(slot, text);
+    if (slot >= 0 && !none_or_empty(text)) kq_put_CAT_val(slot, text.c_str());
     std::string image = current(extra, fields[4]);
     if (fields[4] == "BITMAP")
         state().main_bitmap = cut(image, kMainBitmapMax);
@@ -174,7 +228,7 @@ int show_option(int dialog, const std::string& name, const std::vector<std::stri
 }
 
 void set_single_none(int dialog, int slot, const std::string& label) {
-    std::string item = "OPT_" + std::to_string(links::main_option_count() + slot);
+    std::string item = "OPT_" + std::to_string(kq_ask_OPT_main_count() + slot);
     StrList one(std::vector<std::string>{kNone});
     zb_change_option_items1(dialog, item.c_str(), label.c_str(), one.get(), 0);
 }
@@ -241,7 +295,7 @@ extern "C" int sheet_ask_keyword_list1(const sheet_table* sheet, int keyword, ch
 extern "C" int zb_cal_par_var(int dialog) {
     for (const Variable& v : std::vector<Variable>(state().parameters)) {
         std::string text;
-        if (links::kq_replace_var_01(dialog, v.formula, 1, text) < 0) return -1;
+        if (replace_variables(dialog, v.formula, text) < 0) return -1;
         double value = 0;
         if (kq_expression_calculate(text.c_str(), &value) != 0) return -1;
         add_dim(dialog, v.name, format3(value), 119);
@@ -254,7 +308,7 @@ extern "C" int zb_handle_par_var(int dialog, const char* name) {
     for (const Variable& v : std::vector<Variable>(state().parameters)) {
         if (v.name != name) continue;
         std::string text;
-        links::kq_replace_var_01(dialog, v.formula, 1, text);
+        replace_variables(dialog, v.formula, text);
         double value = 0;
         if (kq_expression_calculate(text.c_str(), &value) != 0) return -1;
         add_dim(dialog, v.name, format3(value), 119);
@@ -268,8 +322,7 @@ extern "C" int zb_cal_range_var(int dialog) {
         std::string row = dim_value(dialog, v.name, &found);
         if (!found) continue;
         double minimum = 0, deflt = 0, maximum = 0, step = 0;
-        bool has_default = false;
-        if (links::kq_range_sperate_01(dialog, v.formula, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) continue;
+        if (range_ends(dialog, v.formula, &minimum, &deflt, &maximum, &step) != 0) continue;
         double value = std::atof(row.c_str());
         if (value > maximum)
             add_dim(dialog, v.name, format3(maximum), 119);
@@ -352,16 +405,16 @@ extern "C" int zb_extra_data_option(int dialog, const char* name_in, char** choi
     for (const std::string& c : to_vector(choices_in))
         if (std::find(choices.begin(), choices.end(), c) == choices.end()) choices.push_back(c);
     std::string cached;
-    int slot = links::zb_get_option_cache(name, &cached);
-    int item_number = links::main_option_count() + (slot >= 0 ? slot : links::extra_option_count());
+    int slot = extra_option_slot(name, &cached);
+    int item_number = kq_ask_OPT_main_count() + (slot >= 0 ? slot : kq_ask_OPT_extra_count());
     std::string chosen = choices.empty() ? "" : choices.front();
     for (const std::string& c : choices)
         if (slot >= 0 && c == cached) chosen = c;
     if (item_number < 15 && !choices.empty())
-        links::zb_change_option_01(dialog, item_number, name, choices);
+        change_extra_option(dialog, item_number, name, choices);
     add_dim(dialog, name, chosen, 149);
-    links::zb_put_option_cache(name, chosen);
-    links::zb_show_extra_opt_label(dialog);
+    cache_extra_option(name, chosen);
+    zb_show_extra_opt_label(dialog);
     return 0;
 }
 
@@ -397,8 +450,8 @@ extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const
 
 extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells_in, int count, int index, int restore) {
     ExtraState& s = state();
-    links::zb_hide_extra_scale_label(dialog);
-    links::set_extra_scale_count(0);
+    zb_hide_extra_scale_label(dialog);
+    kq_set_SCALE_extra_count(0);
     bool index_ok = index >= 0 && index < kExtraSheets;
     for (int k = 0; k < count && cells_in && cells_in[k]; ++k) {
         std::string cell = cells_in[k];
@@ -407,7 +460,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
         if (zb_split_exp(cell, name, value) != 0 || value.empty()) continue;
         switch (sheet_field_type(value.c_str())) {
         case SHEET_TYPE_TEXT:
-            links::zb_add_dim_list(dialog, cell);
+            zb_add_dim_list(dialog, cell.c_str());
             for (Variable& v : s.parameters)
                 if (v.name == name) v.formula = cut(value, kFormulaMax);
             break;
@@ -418,7 +471,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             if (choices.empty()) break;
             if (index_ok) {
                 std::string& slot_name = s.option_names[static_cast<std::size_t>(index)];
-                if (!slot_name.empty() && !is_none(slot_name) && links::relabel_extra_option(slot_name, name, choices.front()) != 0)
+                if (!slot_name.empty() && !is_none(slot_name) && relabel_extra_option(slot_name, name, choices.front()) != 0)
                     return -1;
                 slot_name = cut(name, kVarNameMax - 1);
             }
@@ -428,29 +481,27 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
         }
         case SHEET_TYPE_RANGE: {
             double minimum = 0, deflt = 0, maximum = 0, step = 0;
-            bool has_default = false;
             // A range that does not evaluate makes no scale.
-            if (links::kq_range_sperate_01(dialog, value, 1, &minimum, &deflt, &has_default, &maximum, &step) != 0) break;
-            if (!has_default) deflt = minimum;
+            if (range_ends(dialog, value, &minimum, &deflt, &maximum, &step) != 0) break;
             double chosen = deflt;
-            if (links::extra_scale_slot(name, &chosen) < 0) {
+            if (zb_get_scale_cache(name.c_str(), &chosen) < 0) {
                 chosen = deflt;
                 if (restore == 1 && s.saved) {
                     for (std::size_t i = 0; i < s.saved_names.size(); ++i)
                         if (s.saved_names[i] == name) chosen = std::atof(s.saved_values[i].c_str());
                 }
             }
-            links::zb_put_scale_cache(name, chosen, step, minimum, maximum, value);
-            int item = links::main_scale_count() + links::extra_scale_count() - 1;
+            zb_put_scale_cache(name.c_str(), chosen, step, minimum, maximum, value.c_str());
+            int item = kq_ask_SCALE_main_count() + kq_ask_SCALE_extra_count() - 1;
             if (item >= 0 && item < 10)
-                links::kq_scale_setting(dialog, item, name, chosen, minimum, maximum, step);
+                kq_scale_setting(dialog, item, name.c_str(), chosen, minimum, maximum, step);
             add_dim(dialog, name, format3(chosen), 99);
             remember(s.ranges, name, value);
             break;
         }
         case SHEET_TYPE_FORMULA: {
             std::string text;
-            int replaced = links::kq_replace_var_01(dialog, value, 1, text);
+            int replaced = replace_variables(dialog, value, text);
             double result = 0;
             if (replaced < 0 || kq_expression_calculate(text.c_str(), &result) != 0) return -1;
             add_dim(dialog, name, format3(result), 119);
@@ -471,7 +522,7 @@ extern "C" int zb_del_inter_sheet_para(int dialog, sheet_table* extra) {
     for (const std::string& name : sheets) {
         sheet_table inter{};
         if (!read_sheet(name, &inter)) return -1;
-        for (const std::string& field : field_names(&inter)) links::zb_delete_dim_list(dialog, field);
+        for (const std::string& field : field_names(&inter)) zb_delete_dim_list(dialog, field.c_str());
         sheet_release_memo(&inter);
     }
     return 0;
@@ -486,7 +537,7 @@ extern "C" int zb_del_rubbish_dim(int dialog, sheet_table* extra) {
         if (cell == nullptr) continue;
         std::string text = cell, name, value;
         if (text.find_first_not_of('=') == std::string::npos) continue;
-        if (zb_split_exp(text, name, value) == 0) links::zb_delete_dim_list(dialog, name);
+        if (zb_split_exp(text, name, value) == 0) zb_delete_dim_list(dialog, name.c_str());
     }
     zb_del_inter_sheet_para(dialog, extra);
     return 0;
@@ -553,22 +604,22 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
         if (value.empty()) return -1;
         if (value == kNone) {
             ExtraState& s = state();
-            int driven = links::zb_get_option_cache(fields[1], nullptr);
+            int driven = extra_option_slot(fields[1], nullptr);
             if (driven >= 0) {
-                links::zb_put_option_cache(fields[1], kNone);
+                cache_extra_option(fields[1], kNone);
                 set_single_none(dialog, driven, fields[1]);
                 add_dim(dialog, fields[1], kNone, 149);
             }
             const std::string made = index >= 0 && index < kExtraSheets ? s.option_names[static_cast<std::size_t>(index)] : "";
             if (!made.empty() && made != kNone) {
-                int slot_made = links::zb_get_option_cache(made, nullptr);
+                int slot_made = extra_option_slot(made, nullptr);
                 if (slot_made < 0) return -1;
-                links::relabel_extra_option(made, kNone, kNone);
+                relabel_extra_option(made, kNone, kNone);
                 set_single_none(dialog, slot_made, kNone);
                 add_dim(dialog, made, kNone, 149);
             }
             std::string text = current(extra, fields[3]);
-            if (slot >= 0 && !none_or_empty(text)) links::set_catalog_text(slot, text);
+            if (slot >= 0 && !none_or_empty(text)) kq_put_CAT_val(slot, text.c_str());
             s.sub_bitmap = kNone;
             return 0;
         }
@@ -597,8 +648,8 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
 
 extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const char* option, const char* value) {
     if (QX_SESSION_open() != 0) return 1;
-    links::zb_hide_extra_scale_label(dialog);
-    links::zb_init_extra_scale_cache();
+    zb_hide_extra_scale_label(dialog);
+    zb_init_extra_scale_cache();
     sheet_table extra{};
     int kind = 0, index = 0;
     int rc = -1;
@@ -606,7 +657,7 @@ extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const c
         ExtraState& s = state();
         s.saved_names.clear();
         s.saved_values.clear();
-        links::zb_ask_dim(dialog, s.saved_names, s.saved_values);
+        zb_ask_dim(dialog, s.saved_names, s.saved_values);
         s.saved = true;
         zb_del_rubbish_dim(dialog, &extra);
         if (zb_handle_extra_sheet(dialog, &extra, option, kind, value, index) != 0) s.sub_bitmap = kNone;

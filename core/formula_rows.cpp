@@ -2,7 +2,8 @@
 // of a second spreadsheet.
 #include "ortzcomint/std_formulas.h"
 
-#include "engine_links.h"
+#include "ortzcomint/die_variants.h"
+#include "ortzcomint/std_rounding.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
@@ -57,7 +58,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
         batch_names.push_back(name);
         batch_values.push_back(value);
     }
-    int rc = die_names ? ortz::update_links::zb_update_expression_include_interpart(batch_names, batch_values)
+    int rc = die_names ? ::zb_update_expression_include_interpart(batch_names, batch_values)
                        : zb_update_expression(batch_names, batch_values);
     if (rc != 0) {
         char text[512];
@@ -234,6 +235,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
     if (key_row < 0) return 0;
     tag_t work = CONTEXT_ask_work_part();
     for (int r = key_row + 1; r < sheet->row_count; ++r) {
+        if (sheet->rows[r] == nullptr) continue;  // a row without cells is passed over
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first)) break;
@@ -252,7 +254,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
                 if (sheet_get_field_value(&table, field.c_str(), cell, sizeof cell) == 0) {
                     std::string value = cell;
                     for (const std::string& condition : conditions.cells)
-                        ortz::update_links::zb_get_enum_val(field, value, condition);
+                        ::zb_get_enum_val(field, value, condition);
                     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
                         if (names[i] == target) {
                             values[i] = value;

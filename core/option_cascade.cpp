@@ -710,6 +710,7 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
     int application = KVLSHARE_get_wizard_type();
     for (int r = start + 1; r < sheet->row_count; ++r) {
         char** row = sheet->rows[r];
+        if (row == nullptr) continue;  // a row without cells is passed over
         if (row[0] != nullptr && sheet_str_is_keyword(row[0]) > 0) break;
         std::vector<std::string> cells;
         for (int c = 0; c < sheet->col_count && cells.size() < 10; ++c)

@@ -2,7 +2,7 @@
 // customised attributes.
 #include "ortzcomint/std_attributes.h"
 
-#include "engine_links.h"
+#include "ortzcomint/std_rounding.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/datafile.h"
@@ -79,12 +79,12 @@ std::string format1(const char* format, const std::string& arg) {
 
 int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values) {
     StrList list_names(names), list_values(values);
-    ortz::update_links::ORTZCOM_assign_object_attributes(sheet, list_names.get(), list_values.get());
+    ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.get(), list_values.get());
     StrList titles, templates;
     if (sheet == nullptr || sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, titles.out(), templates.out()) <= 0) return 0;
     std::vector<std::string> t = to_vector(titles.get()), v = to_vector(templates.get());
     for (std::size_t i = 0; i < t.size(); ++i) {
-        std::string text = ortz::update_links::apply_option_button_marks(i < v.size() ? v[i] : "");
+        std::string text = ortz::apply_option_button_marks(i < v.size() ? v[i] : "");
         std::string title = t[i];
         tag_t target = CONTEXT_ask_work_part();
         std::size_t sep = title.find("::");

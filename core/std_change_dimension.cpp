@@ -87,6 +87,10 @@ tag_t find_part(const std::string& name) {
     tag_t part = NULL_TAG;
     PART_ask_part_of_filename(name.c_str(), &part);
     if (part != NULL_TAG) return part;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build looks the part up by its name only.
+    return part;
+#endif
     // The part file name form, encoded when the session is managed.
     char encoded[QX_FSPEC_BUFSIZE] = "";
     if (zb_encode_part_file_name(name.c_str(), encoded) == 0 && *encoded) {
@@ -200,14 +204,19 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
         PART_set_displayed_part(part);
     } else if (ASSY_set_work_part(part) != 0) {
         std::string name = part_name.substr(0, kPartNameMax);
-        const char* format = QX_MSG_translate(
-            "Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts List.\nPlease change it to Modeling");
+        const char* format =
+            "Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts List.\nPlease change it to Modeling";
+#ifndef ORTZ_LEGACY_BUILD
+        format = QX_MSG_translate(format);  // the older build shows it untranslated
+#endif
         std::vector<char> text(std::strlen(format) + name.size() + 8);
         std::snprintf(text.data(), text.size(), format, name.c_str());
         uc1601(text.data(), 1);
         return -2;
     }
-    TOOLING_load_interpart_data(part);
+#ifndef ORTZ_LEGACY_BUILD
+    TOOLING_load_interpart_data(part);  // the older build does not load inter-part data
+#endif
     zb_update_point_pattern_layer(names, values);
     int app = KVLSHARE_get_wizard_type();
     if (app == 2) SVX_INSERT_apply_flase_attr_section(sheet, part, "FALSE_ATTRIBUTES");

@@ -397,6 +397,7 @@ int zb_std_inter_part(int dialog, sheet_table* sheet, const std::vector<std::str
     int key_row = sheet_ask_keyword_row(sheet, SHEET_KEY_INTER_PART);
     if (key_row < 0) return 0;
     for (int r = key_row + 1; r < sheet->row_count; ++r) {
+        if (sheet->rows[r] == nullptr) continue;  // a row without cells is passed over
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first) != 0) break;

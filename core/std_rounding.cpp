@@ -264,7 +264,9 @@ int zb_get_catalog_attribute(sheet_table* sheet, const std::vector<std::string>&
         if (upper(row.first).find("CATALOG") == std::string::npos) continue;
         std::string line = ortz::apply_option_button_marks(row.second);
         line = zb_std_replace_var_values(kq_ask_std_occ_save(), line, name_list.get(), value_list.get());
-        replace_all(line, "None", "");
+#ifndef ORTZ_LEGACY_BUILD
+        replace_all(line, "None", "");  // the older build keeps "None"
+#endif
         replace_all(line, "<", "[");
         replace_all(line, ">", "]");
         if (line.find("Hide=") != std::string::npos) continue;

@@ -240,6 +240,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
     if (sheet == nullptr || section == nullptr) return 0;
     int header = -1;
     for (int r = 0; r < sheet->row_count && header < 0; ++r) {
+        if (sheet->rows[r] == nullptr) continue;  // rows without cells are passed over
         const char* first = sheet->rows[r][0];
         if (first && std::strcmp(first, section) == 0) header = r;
     }
@@ -248,6 +249,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
     int result = -1;
     for (int r = header + 1; r < sheet->row_count; ++r) {
         char** row = sheet->rows[r];
+        if (row == nullptr) continue;
         if (row[0] && sheet_str_is_keyword(row[0]) != 0) break;
         std::vector<std::string> slots;
         for (int c = 0; c < sheet->col_count && slots.size() < 4; ++c) {
@@ -265,6 +267,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
 int SVX_DGN_ask_insert_group_type(const sheet_table* sheet) {
     if (sheet == nullptr) return 0;
     for (int r = 0; r < sheet->row_count; ++r) {
+        if (sheet->rows[r] == nullptr) continue;
         const char* first = sheet->rows[r][0];
         if (first == nullptr || sheet_str_is_keyword(first) != 0 || std::strcmp(first, "PROFILE_TYPE") != 0) continue;
         if (sheet->col_count < 2 || sheet->rows[r][1] == nullptr) return 0;

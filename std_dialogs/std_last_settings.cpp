@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ortz {
 namespace {
@@ -14,8 +17,8 @@ namespace {
 constexpr std::size_t kLineMax = 249;
 
 // Calls fn(line) for each line of the file, each cut at its line end and to 249 characters.
-int for_each_line(const std::function<void(const std::string&)>& fn) {
-    FILE* file = QX_FILE_open_stream(last_settings_path().c_str(), "r");
+int for_each_line(const std::function<void(const std::string&)>& fn, const char* fallback_folder = "") {
+    FILE* file = QX_FILE_open_stream(last_settings_path(fallback_folder).c_str(), "r");
     if (file == nullptr) return -1;
     std::string line;
     int c;
@@ -91,6 +94,57 @@ int read_catalog_sequence(std::string& catalog, std::string& sequence, bool& has
             if (!has_sequence) sequence = value, has_sequence = true;
         }
     });
+}
+
+int read_last_toggles(std::vector<std::pair<std::string, int>>& values) {
+    static const char* const keys[] = {"StdInstanceNewComponent", "StdRenameDlg", "StdPlanePositionAsscociative",
+                                       "StdReferenceSet", "StandardCatalogUnit"};
+    return for_each_line(
+        [&](const std::string& line) {
+            if (line.rfind("!!!!!!", 0) == 0) return;
+            std::string value;
+            if (!line_value(line, value) || value.empty()) return;
+            for (const char* key : keys)
+                if (line.find(key) != std::string::npos) {
+                    values.emplace_back(key, std::atoi(value.c_str()));
+                    return;
+                }
+        },
+        ".");
+}
+
+int read_plane_view(int& value) {
+    bool found = false;
+    return for_each_line(
+        [&](const std::string& line) {
+            if (found || line.rfind("!!!!!!", 0) == 0 || line.find("StdPlaneView") == std::string::npos) return;
+            std::string text;
+            if (!line_value(line, text) || text.empty()) return;
+            value = std::atoi(text.c_str());
+            found = true;
+        },
+        ".");
+}
+
+int write_last_settings(const std::vector<std::string>& lines) {
+    const std::string path = last_settings_path();
+    std::string plane_view;
+    bool has_catalog = false;
+    FILE* old = QX_FILE_open_stream(path.c_str(), "a+");
+    if (old != nullptr) {
+        std::fclose(old);
+        for_each_line([&](const std::string& line) {
+            if (line.find("StdPlaneView") != std::string::npos) plane_view = line;
+            if (line.find("StdCatItem") != std::string::npos) has_catalog = true;
+        });
+    }
+    FILE* file = QX_FILE_open_stream(path.c_str(), "w");
+    if (file == nullptr) return -1;
+    if (!plane_view.empty() && !has_catalog)
+        std::fprintf(file, "%s\n%s\n", "!!!!!!Set Plane View value of Position UI!!!!!!", plane_view.c_str());
+    for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
+    std::fclose(file);
+    return 0;
 }
 
 } // namespace ortz

@@ -69,6 +69,14 @@ TEST_F(BatchUpdate, ProjectVariables) {
     EXPECT_EQ(zb_update_expression(V{"D", "L"}, V{"<ZB_VAR>::GAP", "<ZB_VAR>::GAP*<ZB_VAR>::EJ"}), 0);
     EXPECT_EQ(rhs(part, "D"), "3");
     EXPECT_EQ(rhs(part, "L"), "1.5");
+    // A formula that does not evaluate gives 0; a variable without a row leaves its pair out.
+    EXPECT_EQ(zb_update_expression(V{"D", "L"}, V{"<ZB_VAR>::GAP/0", "<ZB_VAR>::NONE"}), 0);
+    EXPECT_EQ(rhs(part, "D"), "0");
+    EXPECT_EQ(rhs(part, "L"), "1.5");
+    // Without a readable variable sheet no empty value reaches the batch.
+    std::filesystem::remove(dir / "cavora/pre_part/kq_var.xls");
+    EXPECT_EQ(zb_update_expression(V{"D"}, V{"<ZB_VAR>::GAP"}), 0);
+    EXPECT_EQ(rhs(part, "D"), "0");
 }
 
 TEST_F(BatchUpdate, TargetInAnotherPartLeavesLaterPairsInThePart) {

@@ -61,6 +61,10 @@ TEST_F(Items, OptionMenus) {
                   EXPECT_EQ(zb_ask_option_string(d, "OPT_3", text), 0);
                   EXPECT_STREQ(text, "B");
                   EXPECT_NE(zb_set_option_string(d, "OPT_3", "Z", 0), 0);
+                  EXPECT_STREQ((zb_ask_option_string(d, "OPT_3", text), text), "B");
+                  // The flag is passed on: 1 appends the missing text and selects it.
+                  EXPECT_EQ(zb_set_option_string(d, "OPT_3", "Z", 1), 0);
+                  EXPECT_EQ(view.text("OPT_3"), "Z");
                   EXPECT_NE(zb_ask_option_string(d, "NO_ITEM", text), 0);
                   EXPECT_STREQ(text, "");
 

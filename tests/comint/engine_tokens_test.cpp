@@ -320,16 +320,19 @@ TEST_F(Tokens, ProjectVariables) {
         QX_EXP_ask_tag_of_name(top, name, &e);
         EXPECT_EQ(e, NULL_TAG) << name;
     }
-    // A formula that does not evaluate: -1 and the value untouched.
+    // A formula that does not evaluate gives the value 0.
     value = "untouched";
-    EXPECT_EQ(zb_std_get_var_value("<ZB_VAR>::EJ/0", value), -1);
-    EXPECT_EQ(value, "untouched");
+    EXPECT_EQ(zb_std_get_var_value("<ZB_VAR>::EJ/0", value), 0);
+    EXPECT_EQ(value, "0");
     // No variable named: untouched, 0.
+    value = "untouched";
     EXPECT_EQ(zb_std_get_var_value("<ZB_VAR>::NONE", value), 0);
     EXPECT_EQ(value, "untouched");
-    // A user expression of a temporary name is neither overwritten nor deleted.
+    // A user expression of a temporary name is neither overwritten nor deleted; the formula
+    // cannot be evaluated and gives 0.
     exp(top, "temp_cal_var_qzp=77");
-    EXPECT_EQ(zb_std_get_var_value("<ZB_VAR>::EJ+1", value), -1);
+    EXPECT_EQ(zb_std_get_var_value("<ZB_VAR>::EJ+1", value), 0);
+    EXPECT_EQ(value, "0");
     QX_EXP_ask_tag_of_name(top, "temp_cal_var_qzp", &e);
     ASSERT_NE(e, NULL_TAG);
     double v = 0;

@@ -79,15 +79,19 @@ using ChangeDimension = int (*)(int, const char*, sheet_table*, char**, char**);
 
 // Opens the library part of a data sheet (when not loaded), updates it from the first record that
 // meets the condition and lists the part and its components. The result of the update, -1 when
-// the sheet, the part or the record cannot be had.
-int update_library_part(ChangeDimension change, const char* spec, const char* condition) {
+// the sheet, the part or the record cannot be had; `why` then says which.
+int update_library_part(ChangeDimension change, const char* spec, const char* condition, std::string& why) {
     if (spec == nullptr || condition == nullptr) return -1;
     int app = KVLSHARE_get_wizard_type();
     char path[ORTZSHARE_PATH_SIZE] = "";
-    if (ORTZSHARE_ask_mold_fspec(app, spec, path) != 0) return -1;
+    if (ORTZSHARE_ask_mold_fspec(app, spec, path) != 0) {
+        why = std::string("no data tree holds ") + spec;
+        return -1;
+    }
     sheet_table sheet{};
-    if (ORTZSHARE_read_spreadsheet(app, path, &sheet) != 0) {
+    if (int read = ORTZSHARE_read_spreadsheet(app, path, &sheet); read != 0) {
         sheet_release_memo(&sheet);
+        why = std::string(read == SHEET_ERR_NO_SHEET ? "no such sheet: " : "no such data sheet: ") + path;
         return -1;
     }
     struct Release {
@@ -109,10 +113,16 @@ int update_library_part(ChangeDimension change, const char* spec, const char* co
         TOOLING_ASSY_set_kq_assem_options(&previous);
         int rc = QX_PART_open((std::string(folder) + "\\" + stem + ".prt").c_str(), &part, nullptr);
         QX_ASSEM_set_assem_options(&previous);
-        if (rc != 0 || part == NULL_TAG) return -1;
+        if (rc != 0 || part == NULL_TAG) {
+            why = "no library part " + stem + ".prt next to the data sheet";
+            return -1;
+        }
     }
 
-    if (sheet_search_record(&sheet, condition, nullptr, nullptr) <= 0) return -1;
+    if (sheet_search_record(&sheet, condition, nullptr, nullptr) <= 0) {
+        why = std::string("no record of ") + spec + " meets " + condition;
+        return -1;
+    }
     char** fields = nullptr;
     sheet_get_field_name_list(&sheet, &fields);
     std::vector<std::string> names, values;
@@ -156,7 +166,10 @@ void add_std_update_commands(Session& session) {
             auto change = reinterpret_cast<ChangeDimension>(session.library().find("zb_std_change_dimension"));
             if (change == nullptr)
                 return session.fail(l, "the library has no entry zb_std_change_dimension", kExitLibrary);
-            session.set_last_result(update_library_part(change, l.args[0].c_str(), l.args[1].c_str()));
+            std::string why;
+            int rc = update_library_part(change, l.args[0].c_str(), l.args[1].c_str(), why);
+            if (rc != 0) QX_UI_set_status(("std-update: " + (why.empty() ? "the update failed (" + std::to_string(rc) + ")" : why)).c_str());
+            session.set_last_result(rc);
             return static_cast<int>(kExitOk);
         },
         [](const Line& l) { return l.args.size() == 2 ? std::string() : std::string("usage: std-update SHEET CONDITION"); });

@@ -4,6 +4,7 @@
 #include "sheet/sheet_text.h"
 #include "util/bounded.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,7 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     if (first < 0) return 0;
 
     int matches = 0;
+    std::vector<const char*> cells;
     for (int r = first; r < end; ++r) {
         bool ok = true;
         for (size_t i = 0; ok && i < terms.size(); ++i) {
@@ -180,7 +182,19 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
         ++matches;
         if (list) {
             const char* cell = sheet_cell(table, r, out_col);
-            zb_add_str_list(list, cell ? cell : "");
+            cells.push_back(cell ? cell : "");
+        }
+    }
+    // The listed cells join the list in one growth, so that long lists cost linear time.
+    if (list && !cells.empty()) {
+        size_t n = static_cast<size_t>(zb_str_list_count(*list));
+        char** grown = static_cast<char**>(std::realloc(*list, sizeof(char*) * (n + cells.size() + 1)));
+        if (grown) {
+            size_t k = n;
+            for (const char* cell : cells)
+                if (char* copy = strdup(cell)) grown[k++] = copy;
+            grown[k] = nullptr;
+            *list = grown;
         }
     }
     if (count) *count = matches;

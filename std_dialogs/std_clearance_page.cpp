@@ -1,0 +1,437 @@
+// The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
+#include "ortzcomint/std_clearance_page.h"
+
+#include "ortzcomint/die_clearance.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/files.h"
+#include "ortzshare/module.h"
+#include "ortzshare/sheet.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/taglist.h"
+#include "qx/ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAttr = "SVX_POCKET_CLEARANCE";
+constexpr const char* kConfig = "/configuration/clearance_dialog_configure.xls";
+constexpr const char* kDataFolder = "/configuration/clearance_data";
+constexpr int kFaceSelectionType = 32;
+constexpr int kBodyType = 70;
+constexpr int kFaceSubtype = 2;
+
+std::vector<svx_clear_config_row> g_rows;
+int g_dialog = 0;
+qx_list_p_t g_same_faces = nullptr;
+
+// Opens a host session for a callback and closes it on every way out.
+struct Session {
+    bool open = QX_SESSION_open() == 0;
+    ~Session() {
+        if (open) QX_SESSION_close();
+    }
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string item(const char* format, int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, format, i);
+    return text;
+}
+
+void set_toggle(int dialog, const std::string& id, int on) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = id.c_str();
+    v.item_attr = QX_STYLER_VALUE;
+    v.value.integer = on;
+    QX_STYLER_set_value(dialog, &v);
+}
+
+void set_real(int dialog, const std::string& id, double value) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = id.c_str();
+    v.item_attr = QX_STYLER_VALUE;
+    v.value.real = value;
+    QX_STYLER_set_value(dialog, &v);
+}
+
+void set_nav_sensitive(int dialog, int sensitive) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_NAV_INDEX;
+    v.item_attr = QX_STYLER_SENSITIVITY;
+    v.subitem_index = 1;
+    v.value.integer = sensitive;
+    QX_STYLER_set_value(dialog, &v);
+}
+
+int toggle(int dialog, const std::string& id, int fallback) {
+    int value = fallback;
+    if (ORTZSHARE_UI_ask_item_int(dialog, id.c_str(), &value) != 0) return fallback;
+    return value;
+}
+
+int selection_of(int dialog) {
+    int selection = 0;
+    ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
+    return selection;
+}
+
+// Every row's toggle off, its value 0 and insensitive.
+void reset_rows(int dialog, int count) {
+    for (int i = 1; i <= count; ++i) {
+        set_toggle(dialog, item("CLEARANCE_PLATE%d", i), 0);
+        set_real(dialog, item("CLEARANCE_VALUE%d", i), 0.0);
+        KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", i).c_str(), -1, 0);
+    }
+}
+
+tag_t prototype(tag_t object) { return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object; }
+
+bool face_clearance(tag_t face, std::string& text) {
+    char value[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(prototype(face), kAttr, value, &found) != 0 || !found) return false;
+    text = value;
+    return true;
+}
+
+// "key:exp;" per entry: two faces match when these texts are equal (values not compared).
+bool clearance_shape(tag_t face, std::string& shape) {
+    std::string text;
+    if (!face_clearance(face, text)) return false;
+    char** keys = nullptr;
+    char** exps = nullptr;
+    char** values = nullptr;
+    svx_pocket_parse_clearance(text.c_str(), &keys, &exps, &values);
+    shape.clear();
+    for (int i = 0; keys && keys[i]; ++i) shape += std::string(keys[i]) + ":" + (exps[i] ? exps[i] : "") + ";";
+    zb_free_str_list(&keys);
+    zb_free_str_list(&exps);
+    zb_free_str_list(&values);
+    return true;
+}
+
+bool in_list(qx_list_p_t list, tag_t tag) {
+    int count = 0;
+    if (list == nullptr || QX_LIST_ask_count(list, &count) != 0) return false;
+    for (int i = 0; i < count; ++i) {
+        tag_t t = NULL_TAG;
+        if (QX_LIST_ask_item(list, i, &t) == 0 && t == tag) return true;
+    }
+    return false;
+}
+
+std::vector<tag_t> list_items(qx_list_p_t list) {
+    std::vector<tag_t> out;
+    int count = 0;
+    if (list == nullptr || QX_LIST_ask_count(list, &count) != 0) return out;
+    for (int i = 0; i < count; ++i) {
+        tag_t t = NULL_TAG;
+        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
+    }
+    return out;
+}
+
+// Faces of a body in the "FALSE" reference set of the body's part only.
+int face_filter(unsigned int object, int type[3], void*, int) {
+    if (type[0] != kBodyType || type[1] != kFaceSubtype) return 0;
+    tag_t face = prototype(object);
+    tag_t body = NULL_TAG;
+    if (QX_MODL_ask_face_body(face, &body) != 0 || body == NULL_TAG) return 0;
+    return ORTZSHARE_is_object_in_refset(body, "FALSE") == 1 ? 1 : 0;
+}
+
+int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, void*, int selection) {
+    if (selected == nullptr || n_selected <= 0) return 0;
+    int dialog = g_dialog;
+    int highlight = toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 1);
+    if (g_same_faces == nullptr) QX_LIST_create(&g_same_faces);
+    set_nav_sensitive(dialog, 1);
+
+    tag_t face = selected[0];
+    tag_t face_proto = prototype(face);
+    tag_t component = QX_ASSEM_is_occurrence(face) ? QX_ASSEM_ask_part_occurrence(face) : NULL_TAG;
+    tag_t part = NULL_TAG;
+    QX_OBJ_ask_owning_part(face_proto, &part);
+    std::string shape;
+    bool has = clearance_shape(face, shape);
+
+    int n_true = 0, n_false = 0;
+    tag_t* true_bodies = nullptr;
+    tag_t* false_bodies = nullptr;
+    ORTZSHARE_ask_true_false_bodies(part, &n_true, &true_bodies, &n_false, &false_bodies);
+    std::vector<tag_t> picked;
+    for (int i = 0; i < n_selected; ++i) picked.push_back(prototype(selected[i]));
+    for (int b = 0; b < n_false && has; ++b) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_body_faces(false_bodies[b], &n, &faces);
+        for (int k = 0; k < n; ++k) {
+            if (std::find(picked.begin(), picked.end(), faces[k]) != picked.end()) continue;
+            std::string other;
+            if (!clearance_shape(faces[k], other) || other != shape) continue;
+            tag_t candidate = component != NULL_TAG ? QX_ASSEM_find_occurrence(component, faces[k]) : faces[k];
+            if (candidate == NULL_TAG || candidate == face || in_list(g_same_faces, candidate)) continue;
+            QX_LIST_put_item(g_same_faces, candidate);
+            if (highlight == 1) QX_UI_add_to_sel_list(selection, 1, &candidate, 1);
+        }
+        QX_free(faces);
+    }
+    QX_free(true_bodies);
+    QX_free(false_bodies);
+
+    svx_clear_show_face(dialog, face);
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part != NULL_TAG) QX_PART_ask_simple_name(part, name);
+    char label[QX_FSPEC_BUFSIZE + 16];
+    std::snprintf(label, sizeof label, "Part: %s", name);
+    ORTZSHARE_UI_set_item_label(dialog, "CLEARANCE_STD_PART_NAME", label);
+    return 0;
+}
+
+std::string folder_of(const std::string& path) {
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+} // namespace
+
+extern "C" int svx_clear_read_config(void) {
+    g_rows.clear();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(2, kConfig, path) != 0) return 0;
+    sheet_table table{nullptr, 0, 0, -1, ""};
+    if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), path, &table) != 0) {
+        sheet_release_memo(&table);
+        return 0;
+    }
+    for (int r = 0; r < table.row_count && static_cast<int>(g_rows.size()) < SVX_CLEAR_MAX_ROWS; ++r) {
+        char** row = table.rows[r];
+        if (row == nullptr || row[0] == nullptr) continue;
+        std::string id = row[0];
+        std::string label = table.col_count > 1 && row[1] ? row[1] : "";
+        std::string key = table.col_count > 2 && row[2] ? row[2] : "";
+        // A key that does not fit its field would match another plate: such a row is left out.
+        if (id.size() >= sizeof(svx_clear_config_row::item_id) || key.size() >= sizeof(svx_clear_config_row::plate_key))
+            continue;
+        svx_clear_config_row out{};
+        ortz::copy_text(out.item_id, id);
+        ortz::copy_text(out.label, label);
+        ortz::copy_text(out.plate_key, key);
+        g_rows.push_back(out);
+    }
+    sheet_release_memo(&table);
+    return static_cast<int>(g_rows.size());
+}
+
+extern "C" int svx_clear_find_key(const char* key) {
+    if (key == nullptr) return -1;
+    std::string k = upper(key);
+    for (std::size_t i = 0; i < g_rows.size(); ++i)
+        if (upper(g_rows[i].plate_key) == k) return static_cast<int>(i);
+    return -1;
+}
+
+extern "C" int svx_clear_show_face(int dialog, tag_t face) {
+    reset_rows(dialog, SVX_CLEAR_MAX_ROWS);
+    std::string text;
+    if (!face_clearance(face, text)) return 0;
+    char** keys = nullptr;
+    char** exps = nullptr;
+    char** values = nullptr;
+    svx_pocket_parse_clearance(text.c_str(), &keys, &exps, &values);
+    for (int i = 0; keys && keys[i]; ++i) {
+        int row = svx_clear_find_key(keys[i]);
+        if (row < 0) continue;
+        set_toggle(dialog, item("CLEARANCE_PLATE%d", row + 1), 1);
+        std::string value_item = item("CLEARANCE_VALUE%d", row + 1);
+        KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
+        double value = values[i] && values[i][0] != '\0' ? std::atof(values[i]) : 0.0;
+        set_real(dialog, value_item, std::fabs(value) > 1e-6 ? value : 0.0);
+    }
+    zb_free_str_list(&keys);
+    zb_free_str_list(&exps);
+    zb_free_str_list(&values);
+    return 0;
+}
+
+extern "C" int svx_clear_load_data_file(int dialog, const char* path) {
+    if (path == nullptr) return -1;
+    sheet_table table{nullptr, 0, 0, -1, ""};
+    if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), path, &table) != 0 || table.row_count < 2 ||
+        table.rows[0] == nullptr || table.rows[1] == nullptr) {
+        sheet_release_memo(&table);
+        return -1;
+    }
+    reset_rows(dialog, static_cast<int>(g_rows.size()));
+    for (std::size_t i = 0; i < g_rows.size(); ++i) {
+        for (int k = 0; k < table.col_count; ++k) {
+            const char* key = table.rows[0][k];
+            if (key == nullptr || upper(key) != upper(g_rows[i].plate_key)) continue;
+            const char* cell = table.rows[1][k] ? table.rows[1][k] : "";
+            set_toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 1);
+            std::string value_item = item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1);
+            KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
+            set_real(dialog, value_item, std::atof(cell));
+            ORTZSHARE_printf("Clear = %s\n", cell);
+        }
+    }
+    sheet_release_memo(&table);
+    return 0;
+}
+
+extern "C" int SVX_CLEAR_constr(int dialog) {
+    svx_clear_read_config();
+    for (int i = 1; i <= SVX_CLEAR_MAX_ROWS; ++i) {
+        std::string plate = item("CLEARANCE_PLATE%d", i), value = item("CLEARANCE_VALUE%d", i);
+        if (i <= static_cast<int>(g_rows.size())) {
+            ORTZSHARE_UI_set_item_label(dialog, plate.c_str(), g_rows[i - 1].label);
+            set_toggle(dialog, plate, 0);
+            KQ_UI_set_item_sensitive(dialog, value.c_str(), -1, 0);
+        } else {
+            KQ_UI_set_item_visible(dialog, plate.c_str(), 0);
+            KQ_UI_set_item_visible(dialog, value.c_str(), 0);
+        }
+    }
+    int selection = selection_of(dialog);
+    QX_UI_mask_t face_mask{kBodyType, kFaceSubtype, 0};
+    QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &face_mask);
+    QX_UI_clear_sel_list(selection, 1);
+    QX_UI_set_sel_type(selection, kFaceSelectionType);
+    QX_UI_set_sel_procs(selection, face_filter, face_pick_cb, nullptr);
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_DIALOG_INDEX;
+    v.item_attr = QX_STYLER_PROMPT;
+    v.value.string = const_cast<char*>(QX_MSG_translate("Select face"));
+    QX_STYLER_set_value(dialog, &v);
+    g_dialog = dialog;
+    return 0;
+}
+
+extern "C" int SVX_CLEAR_apply(int dialog) {
+    int selection = selection_of(dialog);
+    int count = 0;
+    unsigned int* objects = nullptr;
+    if (QX_UI_ask_sel_object_list(selection, &count, &objects) == 0 && count > 0) {
+        std::string text;
+        for (std::size_t i = 0; i < g_rows.size(); ++i) {
+            if (toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 0) != 1) continue;
+            double value = 0;
+            ORTZSHARE_UI_ask_item_double(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), &value);
+            char entry[80];
+            std::snprintf(entry, sizeof entry, "%s:%s:%g", g_rows[i].plate_key, "", value);
+            if (!text.empty()) text += ";";
+            text += entry;
+        }
+        if (text.size() > SVX_CLEARANCE_TEXT_MAX) {
+            // Every reader of the attribute takes at most 132 characters.
+            uc1601(QX_MSG_translate("The clearance text is longer than 132 characters; choose fewer plates."), 1);
+            QX_free(objects);
+            return 0;
+        }
+        for (int i = 0; i < count; ++i) QX_ATTR_assign_string(prototype(objects[i]), kAttr, text.c_str());
+        QX_UI_clear_sel_list(selection, 1);
+        if (g_same_faces != nullptr) QX_LIST_delete(&g_same_faces);
+        g_same_faces = nullptr;
+    }
+    QX_free(objects);
+    set_nav_sensitive(dialog, 0);
+    reset_rows(dialog, static_cast<int>(g_rows.size()));
+    return 0;
+}
+
+extern "C" int SVX_CLEAR_destr(void) {
+    g_rows.clear();
+    g_dialog = 0;
+    if (g_same_faces != nullptr) QX_LIST_delete(&g_same_faces);
+    g_same_faces = nullptr;
+    return 0;
+}
+
+extern "C" int STD_CLEAR_nothing_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
+
+extern "C" int STD_CLEAR_checked_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    for (std::size_t i = 0; i < g_rows.size(); ++i) {
+        int on = toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 0);
+        KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), -1, on == 1 ? 1 : 0);
+    }
+    return 0;
+}
+
+extern "C" int STD_CLEAR_highlight_same_faces_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+    Session session;
+    int selection = selection_of(dialog);
+    std::vector<tag_t> faces = list_items(g_same_faces);
+    if (faces.empty()) return 0;
+    int on = value != nullptr ? value->value.integer : toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 0);
+    if (on != 0)
+        QX_UI_add_to_sel_list(selection, static_cast<int>(faces.size()), faces.data(), 1);
+    else
+        QX_UI_remove_from_sel_list(selection, static_cast<int>(faces.size()), faces.data(), 1);
+    return 0;
+}
+
+extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    char current[ORTZSHARE_PATH_SIZE] = "";
+    ORTZSHARE_UI_ask_item_text(dialog, "CLEARANCE_DATA_FILE", current, sizeof current);
+    std::string filter;
+    if (current[0] != '\0') {
+        filter = folder_of(current) + "\\*.xls";
+    } else {
+        char folder[ORTZSHARE_PATH_SIZE] = "";
+        ORTZSHARE_ask_mold_fspec(2, kDataFolder, folder);
+        filter = std::string(folder) + "\\*.xls";
+    }
+    char file[257] = "";
+    int response = 0;
+    if (QX_UI_file_box(QX_MSG_translate("Select clearance data file"), QX_MSG_translate("Select"), filter.c_str(), "",
+                       file, &response) != 0 ||
+        response != 2 || file[0] == '\0')
+        return 0;
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "CLEARANCE_DATA_FILE";
+    v.item_attr = QX_STYLER_VALUE;
+    v.value.string = file;
+    QX_STYLER_set_value(dialog, &v);
+    svx_clear_load_data_file(dialog, file);
+    return 0;
+}
+
+extern "C" int STD_CLEAR_edit_dialog_config_file_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(2, kConfig, path) == 0) ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
+    return 0;
+}
+
+extern "C" int STD_CLEAR_edit_clearance_data_file_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    ORTZSHARE_UI_ask_item_text(dialog, "CLEARANCE_DATA_FILE", path, sizeof path);
+    if (path[0] != '\0') ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
+    return 0;
+}

@@ -1,0 +1,670 @@
+// The standard-part dialog's data layer (see ortzcomint/std_data_layer.h).
+#include "ortzcomint/std_data_layer.h"
+
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_extra_sheets.h"
+#include "ortzcomint/std_rounding.h"
+#include "ortzcomint/std_saved_choices.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/files.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/styler.h"
+#include "qx/taglist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kObjectAlive = 3;
+constexpr const char* kAllStandards = "All Standards";
+constexpr const char* kAllRecords = "FIND>=ZB_ALL_RECORD";
+
+sheet_table g_sheet{nullptr, 0, 0, -1, ""};
+tag_t g_cooling_parent = NULL_TAG;
+std::string g_rel_path;
+std::vector<std::pair<std::string, std::string>> g_parent_cache;
+
+// Pairs of (number, name); the two caches have the same operations.
+struct NumberCache {
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+NumberCache g_numbers, g_numbers2;
+
+bool managed() {
+    int active = 0;
+    QX_PDM_is_active(&active);
+    return active != 0;
+}
+
+std::vector<std::string> to_vector(char** list) {
+    std::vector<std::string> v;
+    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+struct StrList {
+    char** list = nullptr;
+    StrList() = default;
+    explicit StrList(const std::vector<std::string>& v) {
+        for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
+    }
+    ~StrList() { zb_free_str_list(&list); }
+    StrList(const StrList&) = delete;
+    StrList& operator=(const StrList&) = delete;
+};
+
+// A read table that is released on every way out unless handed on.
+struct OwnedSheet {
+    sheet_table t{nullptr, 0, 0, -1, ""};
+    ~OwnedSheet() { sheet_release_memo(&t); }
+};
+
+int set_entries(int dialog, const char* item, const std::vector<std::string>& entries, int selected) {
+    StrList list(entries);
+    int rc = ORTZSHARE_UI_put_item_entries(dialog, item, list.list);
+    if (rc == 0 && !entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, selected);
+    return rc;
+}
+
+std::string item_text(int dialog, const char* item, bool* ok = nullptr) {
+    char text[1024] = "";
+    int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
+    if (ok) *ok = rc == 0;
+    return rc == 0 ? text : "";
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// First cells of all records of a register, in record order.
+std::vector<std::string> all_lines(sheet_table* reg) {
+    char** list = nullptr;
+    int count = 0;
+    sheet_search_record(reg, kAllRecords, &list, &count);
+    std::vector<std::string> lines = to_vector(list);
+    zb_free_str_list(&list);
+    return lines;
+}
+
+bool is_header(const std::string& line, std::string* name) {
+    char* n = nullptr;
+    bool header = ORTZCOM_is_class_or_part(line.c_str(), &n) == 0;
+    if (header && name) *name = n ? n : "";
+    if (n) QX_free(n);
+    return header;
+}
+
+// The remembered entry among the choices (zb_ask_standard_cache), else -1.
+int remembered_index(const char* item, const std::vector<std::string>& choices) {
+    StrList list(choices);
+    return zb_ask_standard_cache(nullptr, item, list.list);
+}
+
+int index_of(const std::vector<std::string>& v, const std::string& s) {
+    auto it = std::find(v.begin(), v.end(), s);
+    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+std::string cell(const sheet_table* t, int row, int col) {
+    if (row < 0 || row >= t->row_count || col < 0 || col >= t->col_count || t->rows[row] == nullptr) return "";
+    const char* c = t->rows[row][col];
+    return c ? c : "";
+}
+
+int install_type(const std::string& keyword) {
+    std::string k = upper(keyword);
+    if (k == "RVM_CLONE") return 3;
+    if (k == "RVM_REFER") return 4;
+    if (k == "REFER") return 2;
+    if (k == "PART_FAMILY") return 5;
+    return 1;
+}
+
+int ask_int_attr(int dialog, const char* item, int attr, int* value) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = attr;
+    v.subitem_index = -1;
+    int rc = QX_STYLER_ask_value(dialog, &v);
+    if (rc == 0) *value = v.value.integer;
+    QX_STYLER_free_value(&v);
+    return rc;
+}
+
+// The standard-part value of the occurrence's part: -1 when missing. Written as an integer by the
+// add loop; a text holding a number is read too.
+int std_part_value(tag_t occurrence) {
+    tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
+    if (part == NULL_TAG) return -1;
+    int value = 0, found = 0;
+    if (QX_ATTR_ask_integer(part, "ZB_STANDARD_PART", &value, &found) == 0 && found) return value;
+    char text[QX_NAME_BUFSIZE] = "";
+    if (QX_ATTR_ask_string(part, "ZB_STANDARD_PART", text, &found) == 0 && found && text[0] != '\0') {
+        char* end = nullptr;
+        long n = std::strtol(text, &end, 10);
+        if (end != text) return static_cast<int>(n);
+    }
+    return -1;
+}
+
+// A part occurrence for the climbs: 0 for anything that is no occurrence.
+tag_t part_occurrence_of(tag_t object) {
+    if (object == NULL_TAG || !QX_ASSEM_is_occurrence(object)) return NULL_TAG;
+    if (!QX_ASSEM_is_part_occurrence(object)) return QX_ASSEM_ask_part_occurrence(object);
+    return object;
+}
+
+bool die_app() { return KVLSHARE_get_wizard_type() == 2; }
+
+std::string file_of(const std::string& path) {
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// ---- part-number caches ----
+
+std::string db_part_name(const std::string& number) {
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    if (zb_encode_part_file_name(number.c_str(), encoded) != 0) return "";
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(encoded, &part) != 0 || part == NULL_TAG) return "";
+    char value[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(part, "DB_PART_NAME", value, &found) != 0 || !found) return "";
+    return value;
+}
+
+int name_from_number(NumberCache& cache, const char* number, char* name) {
+    if (name == nullptr) return 0;
+    if (number == nullptr) {
+        name[0] = '\0';
+        return 0;
+    }
+    if (!managed()) {
+        ortz::copy_text(name, QX_FSPEC_BUFSIZE, number);
+        return 0;
+    }
+    for (const auto& e : cache.entries)
+        if (e.first == number) {
+            ortz::copy_text(name, QX_FSPEC_BUFSIZE, e.second);
+            return 0;
+        }
+    std::string found = db_part_name(number);
+    if (found.empty()) found = number;
+    cache.entries.emplace_back(number, found);
+    ortz::copy_text(name, QX_FSPEC_BUFSIZE, found);
+    return 0;
+}
+
+std::string number_from_name(const NumberCache& cache, const std::string& name) {
+    if (!managed()) return name;
+    for (const auto& e : cache.entries)
+        if (e.second == name) return e.first;
+    return name;
+}
+
+int number_from_name(NumberCache& cache, const char* name, char* number) {
+    if (number == nullptr) return 0;
+    ortz::copy_text(number, QX_FSPEC_BUFSIZE, number_from_name(cache, name ? name : ""));
+    return 0;
+}
+
+char* host_copy(const std::string& text) {
+    int error = 0;
+    char* out = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(text.size() + 1), &error));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+int number_from_name_occ(NumberCache& cache, const char* name, tag_t occurrence, char** out) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (name == nullptr || *name == '\0') return 0;
+    if (occurrence == NULL_TAG) {
+        *out = host_copy(number_from_name(cache, name));
+        return 0;
+    }
+    tag_t proto = QX_ASSEM_is_occurrence(occurrence) ? QX_ASSEM_ask_prototype_of_occ(occurrence) : occurrence;
+    char proto_name[QX_FSPEC_BUFSIZE] = "";
+    if (proto == NULL_TAG || QX_PART_ask_part_name(proto, proto_name) != 0) return 0;
+    const std::string* hit = nullptr;
+    for (const auto& e : cache.entries) {
+        if (e.second != name) continue;
+        char encoded[QX_FSPEC_BUFSIZE] = "";
+        if (zb_encode_part_file_name(e.first.c_str(), encoded) != 0) continue;
+        if (file_of(encoded) == file_of(proto_name)) hit = &e.first;
+    }
+    if (hit) *out = host_copy(*hit);
+    return 0;
+}
+
+int number_from_name_index(NumberCache& cache, const char* name, int index, char* number) {
+    if (index < 0 || name == nullptr || *name == '\0' || number == nullptr) return -1;
+    if (!managed()) {
+        ortz::copy_text(number, QX_FSPEC_BUFSIZE, name);
+        return 0;
+    }
+    if (cache.entries.empty()) return -1;
+    number[0] = '\0';
+    if (index < static_cast<int>(cache.entries.size()) && cache.entries[index].second == name)
+        ortz::copy_text(number, QX_FSPEC_BUFSIZE, cache.entries[index].first);
+    return 0;
+}
+
+} // namespace
+
+// ---- current data sheet ----
+
+extern "C" int kq_ask_sheet_data(sheet_table* table) {
+    if (table != nullptr) *table = g_sheet;
+    return 0;
+}
+
+extern "C" int kq_set_sheet_data(sheet_table* table) {
+    if (table == nullptr) return -1;
+    if (table->rows != g_sheet.rows) sheet_release_memo(&g_sheet);
+    g_sheet.rows = table->rows;
+    g_sheet.row_count = table->row_count;
+    g_sheet.col_count = table->col_count;
+    g_sheet.current_record = table->current_record;
+    ortz::copy_text(g_sheet.path, table->path);
+    return 0;
+}
+
+extern "C" int kq_free_std_sheet_data(void) {
+    sheet_release_memo(&g_sheet);
+    g_sheet.rows = nullptr;
+    g_sheet.row_count = g_sheet.col_count = 0;
+    g_sheet.current_record = -1;
+    g_sheet.path[0] = '\0';
+    return 0;
+}
+
+// ---- catalog, classification, part list ----
+
+extern "C" int zb_put_catalog(int dialog, kq_std_client_data* client) {
+    std::vector<std::string> names = client ? to_vector(client->catalog_names) : std::vector<std::string>{};
+    if (names.empty()) {
+        set_entries(dialog, "CAT", {"None"}, 0);
+        return 0;
+    }
+    int pos = remembered_index("CAT", names);
+    if (pos < 0) pos = 0;
+    set_entries(dialog, "CAT", names, pos);
+    client->current_catalog = pos;
+    return 0;
+}
+
+extern "C" int zb_index_str_list(char** list, int n, char** out) {
+    if (out) *out = nullptr;
+    if (list == nullptr || out == nullptr || n < 0 || n >= zb_str_list_count(list)) return -1;
+    *out = host_copy(list[n]);
+    return *out ? 0 : -1;
+}
+
+extern "C" int zb_put_class_list(int dialog, sheet_table* reg) {
+    if (reg == nullptr) return -1;
+    std::vector<std::string> lines = all_lines(reg);
+    if (lines.empty()) return -1;
+    std::vector<std::string> entries{kAllStandards};
+    for (const std::string& line : lines) {
+        std::string name;
+        if (is_header(line, &name)) entries.push_back(name);
+    }
+    int pos = remembered_index("CLASS", entries);
+    if (pos < 0) pos = index_of(entries, item_text(dialog, "CLASS"));
+    if (pos < 0) pos = 0;
+    set_entries(dialog, "CLASS", entries, pos);
+    return 0;
+}
+
+extern "C" int zb_class_set_list(int dialog, sheet_table* reg, int dump_part_mode) {
+    if (reg == nullptr) return -1;
+    bool ok = false;
+    std::string klass = item_text(dialog, "CLASS", &ok);
+    if (!ok) klass = kAllStandards;
+    std::vector<std::string> lines = all_lines(reg);
+    if (lines.empty()) return -1;
+    std::vector<std::string> entries;
+    if (klass == kAllStandards) {
+        entries = lines;
+    } else {
+        std::size_t i = 0;
+        for (; i < lines.size(); ++i) {
+            std::string name;
+            if (is_header(lines[i], &name) && name == klass) break;
+        }
+        if (i == lines.size()) return 0;
+        for (std::size_t k = i + 1; k < lines.size() && !is_header(lines[k], nullptr); ++k) entries.push_back(lines[k]);
+        if (entries.empty()) {
+            if (dump_part_mode != 1) return 0;
+            int chosen = -1;
+            ask_int_attr(dialog, "CLASS", QX_STYLER_VALUE, &chosen);
+            int at = chosen - 1;
+            if (at < 0 || at >= static_cast<int>(lines.size())) return 0;
+            entries.push_back(lines[at]);
+        }
+    }
+    int pos = remembered_index("PARTLIST", entries);
+    // Without a remembered entry the first part line is chosen: a classification header names no
+    // part, and choosing it would leave the dialog without classifications.
+    for (std::size_t i = 0; pos < 0 && i < entries.size(); ++i)
+        if (!is_header(entries[i], nullptr)) pos = static_cast<int>(i);
+    set_entries(dialog, "PARTLIST", entries, pos < 0 ? 0 : pos);
+    return 0;
+}
+
+extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_client_data* client) {
+    if (reg == nullptr || client == nullptr) return -1;
+    char selection[1024] = "";
+    int rc = ORTZSHARE_UI_ask_item_text(dialog, "PARTLIST", selection, sizeof selection);
+    if (rc != 0) return rc;
+    if (std::strcmp(selection, "None") == 0 || selection[0] == '\0') return -1;
+
+    // The register's first field against the selection; an entry holding an operator of the
+    // search language is looked for by row instead, so that it cannot change the condition.
+    int row = -1;
+    int name_row = sheet_ask_field_name_no(reg);
+    int start = sheet_ask_field_start_no(reg);
+    if (name_row < 0 || start < 0) return -1;
+    for (int r = start; r < reg->row_count; ++r) {
+        std::string first = cell(reg, r, 0);
+        if (first.empty() || sheet_str_is_keyword(first.c_str()) > 0) break;
+        std::string trimmed = first;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+        if (trimmed == selection || first == selection) {
+            row = r;
+            break;
+        }
+    }
+    if (row < 0) return -1;
+    reg->current_record = row;
+
+    std::string data_folder = cell(reg, row, 1), data_file = cell(reg, row, 2);
+    std::string model_folder = cell(reg, row, 3), model_file = cell(reg, row, 4);
+    client->install_type = reg->col_count >= 6 ? install_type(cell(reg, row, 5)) : 1;
+
+    int app = KVLSHARE_get_wizard_type();
+    char data_path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec0(app, data_folder.c_str(), data_file.c_str(), data_path) != 0) return -1;
+    ortz::copy_text(client->data_sheet_path, data_path);
+
+    kq_free_std_sheet_data();
+    OwnedSheet sheet;
+    if (ORTZSHARE_read_spreadsheet(app, client->data_sheet_path, &sheet.t) != 0) return -1;
+    int count = 0;
+    sheet_search_record(&sheet.t, kAllRecords, nullptr, &count);
+    if (count <= 0) return -1;
+
+    char dump[QX_FSPEC_BUFSIZE] = "";
+    if (sheet_get_field_value(&sheet.t, "DUMP_PART_NAME", dump, sizeof dump) == 0) {
+        client->dump_part_mode = 1;
+        model_file = dump;
+    } else {
+        client->dump_part_mode = 0;
+    }
+    kq_set_keep_list(client->data_sheet_path);
+    kq_set_sheet_data(&sheet.t);
+    sheet.t = sheet_table{nullptr, 0, 0, -1, ""};
+
+    if (client->install_type == 3 || client->install_type == 4 || (client->install_type == 5 && managed())) {
+        ortz::copy_text(client->model_path, model_file);
+    } else {
+        char model_path[ORTZSHARE_PATH_SIZE] = "";
+        ORTZSHARE_ask_mold_fspec0(app, model_folder.c_str(), model_file.c_str(), model_path);
+        ortz::copy_text(client->model_path, model_path);
+    }
+    bool folder_ends = !data_folder.empty() && (data_folder.back() == '/' || data_folder.back() == '\\');
+    kq_set_data_file_rel_path((data_folder + (folder_ends ? "" : "/") + data_file).c_str());
+    return 0;
+}
+
+extern "C" int zb_put_image(int dialog, kq_std_client_data* client, char** names, char** values) {
+    if (names == nullptr && values == nullptr) return -1;
+    if (client == nullptr) return 0;
+    for (char** v = values; v && *v; ++v) {
+        std::string value = *v;
+        if (value.size() < 5 || !(ends_with(value, ".ubm") || ends_with(value, ".xbm") || ends_with(value, ".bmp")))
+            continue;
+        zb_free_str_list(&client->bitmaps);
+        zb_decompose_str_2(value.c_str(), ",", &client->bitmaps);
+        client->bitmap_index = 0;
+        int sensitive = zb_str_list_count(client->bitmaps) > 1 ? 1 : 0;
+        KQ_UI_set_item_sensitive(dialog, "LEFTARROW", -1, sensitive);
+        KQ_UI_set_item_sensitive(dialog, "RIGHTARROW", -1, sensitive);
+        if (client->bitmaps == nullptr) break;
+        std::string first = client->bitmaps[0];
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        int rc = first.rfind('.', 0) == 0 ? zb_get_path_from_relative_path(g_sheet.path, first.c_str(), path)
+                                          : ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), first.c_str(), path);
+        int kind = 0;
+        if (rc == 0 && path[0] != '\0' && QX_FILE_ask_exists(path, &kind) == 0 && kind == 1) zb_put_bitmap(dialog, path);
+        break;
+    }
+    return 0;
+}
+
+// ---- name, highlight, comment ----
+
+extern "C" int zb_std_askname(int dialog, char* name) {
+    char text[QX_FSPEC_BUFSIZE] = "";
+    if (ORTZSHARE_UI_ask_item_text(dialog, "STD_NAME", text, sizeof text) != 0) return -1;
+    if (name) ortz::copy_text(name, QX_FSPEC_BUFSIZE, text);
+    int visible = 0;
+    if (ask_int_attr(dialog, "STD_OPT", QX_STYLER_VISIBILITY, &visible) != 0 || !visible) return 0;
+    int chosen = 0;
+    if (ask_int_attr(dialog, "STD_OPT", QX_STYLER_VALUE, &chosen) != 0 || chosen < 0) chosen = 0;
+    return chosen + 1;
+}
+
+extern "C" int zb_remove_std_highlight(void) {
+    tag_t occ = kq_ask_std_occ_save();
+    if (occ != NULL_TAG && QX_OBJ_ask_status(occ) == kObjectAlive) QX_DISP_set_highlight(occ, 0);
+    if (KVLSHARE_get_wizard_type() == 1) kq_set_std_occ_save(NULL_TAG);
+    return 0;
+}
+
+extern "C" int zb_set_comment_and_catalog(int dialog) {
+    std::vector<std::string> names, values;
+    zb_ask_dim(dialog, names, values);
+    sheet_table* sheet = &g_sheet;
+    if (sheet->rows != nullptr) {
+        char** fields = nullptr;
+        sheet_get_field_name_list(sheet, &fields);
+        for (char** f = fields; f && *f; ++f) {
+            std::string field = *f;
+            std::string bare = !field.empty() && field[0] == '#' ? field.substr(1) : field;
+            if (bare.empty() || index_of(names, bare) >= 0) continue;
+            char value[1024] = "";
+            if (sheet_get_field_value(sheet, field.c_str(), value, sizeof value) != 0) continue;
+            names.push_back(bare);
+            values.push_back(value);
+        }
+        zb_free_str_list(&fields);
+    }
+    char comment[1024] = "";
+    if (sheet->rows != nullptr) sheet_ask_keyword_value(sheet, SHEET_KEY_COMMENT, comment, sizeof comment);
+    char catalog[ZB_CATALOG_ATTR_SIZE] = "";
+    if (sheet->rows != nullptr && !names.empty()) {
+        StrList n(names), v(values);
+        zb_ask_catalog_attribute(sheet, n.list, v.list, catalog);
+    }
+    std::string label = comment;
+    if (catalog[0] != '\0') {
+        if (!label.empty()) label.push_back('\n');
+        label.append(catalog);
+    }
+    return ORTZSHARE_UI_set_item_label(dialog, "COMMENT", label.c_str());
+}
+
+// ---- cooling-hole parent ----
+
+extern "C" int kq_cooling_hole_parent(int mode, tag_t object, char* name) {
+    if (mode == 0) {
+        int type_found = 0;
+        int rc = QX_ATTR_find_attribute(object, QX_ATTR_any, "ZB_COOLING_HOLE", &type_found);
+        if (rc == 0 && type_found != 0) g_cooling_parent = object;
+        return rc;
+    }
+    if (g_cooling_parent == NULL_TAG || QX_OBJ_ask_status(g_cooling_parent) != kObjectAlive) return -1;
+    if (QX_ASSEM_is_occurrence(g_cooling_parent)) g_cooling_parent = QX_ASSEM_ask_prototype_of_occ(g_cooling_parent);
+    tag_t part = g_cooling_parent;
+    int type = 0, subtype = 0;
+    QX_OBJ_ask_type_and_subtype(part, &type, &subtype);
+    if (type != QX_part_type) PART_ask_part_of_object(part, &part);
+    char text[QX_FSPEC_BUFSIZE] = "";
+    int rc = QX_PART_ask_part_name(part, text);
+    if (name) ortz::copy_text(name, QX_FSPEC_BUFSIZE, text);
+    return rc;
+}
+
+// ---- standard-part occurrences ----
+
+extern "C" tag_t zb_ask_std_parent_occ(tag_t occurrence) {
+    tag_t occ = part_occurrence_of(occurrence);
+    if (occ == NULL_TAG) return NULL_TAG;
+    tag_t parent = QX_ASSEM_ask_parent_component(occ);
+    if (parent == NULL_TAG) return NULL_TAG;
+    int value = std_part_value(parent);
+    if (value == 1 || (die_app() && value == 3)) return parent;
+    return NULL_TAG;
+}
+
+extern "C" tag_t zb_ask_std_parent_occ1(tag_t occurrence) {
+    for (tag_t occ = part_occurrence_of(occurrence); occ != NULL_TAG; occ = QX_ASSEM_ask_parent_component(occ)) {
+        int value = std_part_value(occ);
+        if (value == 1 || value == 2 || (die_app() && value == 3)) return occ;
+    }
+    return NULL_TAG;
+}
+
+extern "C" tag_t zb_ask_std_root_parent_occ(tag_t occurrence, void** list) {
+    tag_t occ = part_occurrence_of(occurrence);
+    if (occ == NULL_TAG) return NULL_TAG;
+    while (true) {
+        int value = std_part_value(occ);
+        if (value != -1 && value != 1) return occ;
+        tag_t parent = QX_ASSEM_ask_parent_component(occ);
+        if (parent == NULL_TAG) return occ;
+        if (list != nullptr) {
+            qx_list_p_t* l = reinterpret_cast<qx_list_p_t*>(list);
+            if (*l == nullptr) QX_LIST_create(l);
+            if (*l != nullptr) QX_LIST_put_item(*l, parent);
+        }
+        occ = parent;
+    }
+}
+
+// ---- part names and numbers ----
+
+extern "C" int KQ_STD_ask_part_name_from_part_number(const char* number, char* name) {
+    return name_from_number(g_numbers, number, name);
+}
+extern "C" int KQ_STD_ask_part_number_from_part_name_index(const char* name, int index, char* number) {
+    return number_from_name_index(g_numbers, name, index, number);
+}
+extern "C" int KQ_STD_free_part_number_name_list(void) {
+    g_numbers.entries.clear();
+    return 0;
+}
+extern "C" int KQ_STD_ask_part_name_from_part_number2(const char* number, char* name) {
+    return name_from_number(g_numbers2, number, name);
+}
+extern "C" int KQ_STD_ask_part_number_from_part_name_index2(const char* name, int index, char* number) {
+    return number_from_name_index(g_numbers2, name, index, number);
+}
+extern "C" int KQ_STD_free_part_number_name_list2(void) {
+    g_numbers2.entries.clear();
+    return 0;
+}
+
+int KQ_STD_ask_part_number_from_part_name(const char* name, char* number) { return number_from_name(g_numbers, name, number); }
+int KQ_STD_ask_part_number_from_part_name(const char* name, tag_t occurrence, char** out) {
+    return number_from_name_occ(g_numbers, name, occurrence, out);
+}
+int KQ_STD_ask_part_number_from_part_name2(const char* name, char* number) {
+    return number_from_name(g_numbers2, name, number);
+}
+int KQ_STD_ask_part_number_from_part_name2(const char* name, tag_t occurrence, char** out) {
+    return number_from_name_occ(g_numbers2, name, occurrence, out);
+}
+
+// ---- dialog state ----
+
+extern "C" void kq_set_data_file_rel_path(const char* path) { g_rel_path = path ? path : ""; }
+extern "C" void kq_ask_data_file_rel_path(char* path) {
+    if (path) ortz::copy_text(path, QX_FSPEC_BUFSIZE, g_rel_path);
+}
+
+extern "C" int zb_std_ask_cached_parent(const char* title, char* name) {
+    if (title == nullptr) return -1;
+    for (const auto& e : g_parent_cache)
+        if (e.first == title) {
+            if (name) ortz::copy_text(name, QX_FSPEC_BUFSIZE, e.second);
+            return 0;
+        }
+    return -1;
+}
+extern "C" void zb_std_put_cached_parent(const char* title, const char* name) {
+    if (title == nullptr) return;
+    for (auto& e : g_parent_cache)
+        if (e.first == title) {
+            e.second = name ? name : "";
+            return;
+        }
+    g_parent_cache.emplace_back(title, name ? name : "");
+}
+extern "C" void zb_std_free_cached_parent_list(void) { g_parent_cache.clear(); }
+
+namespace ortz {
+
+std::string part_name_of_number(const std::string& number) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    KQ_STD_ask_part_name_from_part_number(number.c_str(), name);
+    return name;
+}
+
+std::string part_number_of_name(const std::string& name) { return number_from_name(g_numbers, name); }
+
+void cache_part_number(const std::string& number, const std::string& name) { g_numbers.entries.emplace_back(number, name); }
+
+sheet_table* current_data_sheet() { return &g_sheet; }
+
+tag_t loaded_part_of_name(const std::string& name) {
+    if (name.empty()) return NULL_TAG;
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    std::string number = part_number_of_name(name);
+    if (zb_encode_part_file_name(number.c_str(), encoded) != 0) ortz::copy_text(encoded, number);
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(encoded, &part) != 0) return NULL_TAG;
+    return part;
+}
+
+} // namespace ortz

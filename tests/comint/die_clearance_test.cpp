@@ -1,0 +1,297 @@
+// Clearance offsets of die pockets: the attribute format, plate keys, the clearance of a face and
+// the offsets after a cut (planar pocket faces).
+#include "engine_fixture.h"
+
+#include "ortzcomint/die_clearance.h"
+#include "ortzshare/strlist.h"
+#include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/modeling.h"
+#include "qx/testing.h"
+#include "qx/transcript.h"
+#include "qx/undo.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings vec(char** l) {
+    Strings v;
+    for (char** p = l; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+TEST(DieClearanceFormat, Parse) {
+    struct Case {
+        const char* text;
+        Strings keys, exps, values;
+    };
+    const Case cases[] = {
+        {"DP::0.05;BBP::0.1", {"DP", "BBP"}, {"", ""}, {"0.05", "0.1"}},
+        {"DP:clr_dp:0.2", {"DP"}, {"clr_dp"}, {"0.2"}},
+        {"DP:name", {"DP"}, {"name"}, {""}},
+        {"DP", {"DP"}, {""}, {""}},
+        {"", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        char** k = nullptr;
+        char** e = nullptr;
+        char** v = nullptr;
+        EXPECT_EQ(svx_pocket_parse_clearance(c.text, &k, &e, &v), static_cast<int>(c.keys.size())) << c.text;
+        EXPECT_EQ(vec(k), c.keys) << c.text;
+        EXPECT_EQ(vec(e), c.exps) << c.text;
+        EXPECT_EQ(vec(v), c.values) << c.text;
+        zb_free_str_list(&k);
+        zb_free_str_list(&e);
+        zb_free_str_list(&v);
+    }
+    char** k = nullptr;
+    EXPECT_EQ(svx_pocket_parse_clearance(nullptr, &k, &k, &k), -1);
+    char* value = reinterpret_cast<char*>(&k);
+    EXPECT_EQ(svx_clear_default_value(&value), 0);
+    EXPECT_EQ(value, nullptr);
+}
+
+class DieClearance : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        set_app(2);
+        plate_part = make("plate.prt");
+        ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+        plate = block({0, 0, 0}, {"100", "80", "20"});
+    }
+    static tag_t block(std::array<double, 3> corner, std::array<const char*, 3> sizes) {
+        tag_t feature = NULL_TAG, body = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner.data(), nullptr, sizes.data(), &feature), 0);
+        EXPECT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+        return body;
+    }
+    static std::vector<tag_t> faces_of(tag_t body) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_body_faces(body, &n, &faces);
+        std::vector<tag_t> out(faces, faces + n);
+        QX_free(faces);
+        return out;
+    }
+    static std::vector<tag_t> feature_faces(tag_t feature) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_feat_faces(feature, &n, &faces);
+        std::vector<tag_t> out(faces, faces + n);
+        QX_free(faces);
+        return out;
+    }
+    // A tool block subtracted from the plate (a blind pocket with four walls and a floor) whose
+    // pocket faces carry the texts in turn (the last text for the rest), as the cut leaves them.
+    tag_t pocket(std::array<double, 3> corner, const Strings& texts) {
+        tag_t tool = block(corner, {"10", "10", "30"});
+        tag_t feature = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &feature), 0);
+        label(feature, texts);
+        return feature;
+    }
+    static void label(tag_t feature, const Strings& texts) {
+        std::size_t i = 0;
+        for (tag_t f : feature_faces(feature)) {
+            QX_ATTR_assign_string(f, "SVX_POCKET_CLEARANCE", texts[std::min(i, texts.size() - 1)].c_str());
+            ++i;
+        }
+    }
+    static int offset_features(tag_t part) {
+        int n = 0, count = 0;
+        tag_t* features = nullptr;
+        QX_MODL_ask_features_of_part(part, &n, &features);
+        for (int i = 0; i < n; ++i) {
+            char* type = nullptr;
+            QX_MODL_ask_feat_type(features[i], &type);
+            if (type && std::string(type) == "OFFSET") ++count;
+            QX_free(type);
+        }
+        QX_free(features);
+        return count;
+    }
+    static bool marked(tag_t face) {
+        int value = 0, found = 0;
+        QX_ATTR_ask_integer(face, "SVX_CLEARANCE_OFFSETED", &value, &found);
+        return found && value == 1;
+    }
+    int marked_count(tag_t feature) const {
+        int n = 0;
+        for (tag_t f : feature_faces(feature)) n += marked(f) ? 1 : 0;
+        return n;
+    }
+    tag_t plate_part = NULL_TAG, plate = NULL_TAG;
+};
+
+TEST_F(DieClearance, PlateKeys) {
+    char key[QX_NAME_BUFSIZE] = "kept";
+    EXPECT_EQ(svx_ask_plate_key(plate_part, key), 0);
+    EXPECT_STREQ(key, "kept");  // neither a component name nor a title
+    QX_ATTR_assign_string(plate_part, "BBP", "1");
+    QX_ATTR_assign_string(plate_part, "TP", "1");
+    svx_ask_plate_key(plate_part, key);
+    EXPECT_STREQ(key, "BBP");  // the first title of the table's order
+    QX_ATTR_assign_string(plate_part, "SVX_COMPONENT_NAME", "Stripper");
+    svx_ask_plate_key(plate_part, key);
+    EXPECT_STREQ(key, "Stripper");
+}
+
+TEST_F(DieClearance, FaceClearance) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    tag_t face = faces_of(plate).front();
+    char exp[SVX_CLEARANCE_EXP_SIZE] = "";
+    double value = -1;
+    EXPECT_EQ(svx_ask_face_clearance(plate_part, face, exp, &value), -1);  // no attribute
+    QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", "dp:first:0.1;BBP::0.3;DP::0.2");
+    EXPECT_EQ(svx_ask_face_clearance(NULL_TAG, face, exp, &value), 0);  // the owning part
+    EXPECT_DOUBLE_EQ(value, 0.2);  // the later entry wins, keys ignore case
+    EXPECT_STREQ(exp, "first");    // the name is copied only from an entry that has one
+    QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", "BBP::0.3");
+    EXPECT_EQ(svx_ask_face_clearance(plate_part, face, exp, &value), 0);
+    EXPECT_DOUBLE_EQ(value, 0.0);
+}
+
+TEST_F(DieClearance, OffsetsGroupedByValueAndNeverRepeated) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    // Tool faces in order: two walls at 0.05, the rest at 0.1, one tiny value.
+    tag_t feature = pocket({20, 20, 10}, {"DP::0.05", "DP::0.05", "DP::0.00005", "DP::0.1"});
+    int marks = QX_UNDO_ask_num_marks();
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_EQ(offset_features(plate_part), 2);
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
+    int tiny = 0, marked_faces = 0;
+    for (tag_t f : faces_of(plate)) {
+        char text[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(f, "SVX_POCKET_CLEARANCE", text, &found);
+        if (!found) continue;
+        if (std::string(text) == "DP::0.00005") tiny += marked(f) ? 100 : 1;
+        marked_faces += marked(f) ? 1 : 0;
+    }
+    EXPECT_EQ(tiny, 1);  // counts as no clearance: neither offset nor marked
+    EXPECT_GE(marked_faces, 3);
+    // A second run finds every offset face marked.
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_EQ(offset_features(plate_part), 2);
+    EXPECT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, NULL_TAG), -1);
+}
+
+TEST_F(DieClearance, SixthValueIsLeftAlone) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    tag_t tool_a = block({10, 10, 10}, {"10", "10", "30"});
+    tag_t tool_b = block({50, 10, 10}, {"10", "10", "30"});
+    tag_t tools[2] = {tool_a, tool_b};
+    tag_t feature = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 2, tools, &feature), 0);
+    ASSERT_GE(feature_faces(feature).size(), 6u);
+    label(feature, {"DP::0.1", "DP::0.2", "DP::0.3", "DP::0.4", "DP::0.5", "DP::0.6"});
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_EQ(offset_features(plate_part), 5);
+    // The values group in the order their faces come; the value met sixth is left alone.
+    std::map<std::string, std::pair<int, int>> by_value;  // faces, marked faces
+    for (tag_t f : faces_of(plate)) {
+        char text[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(f, "SVX_POCKET_CLEARANCE", text, &found);
+        if (!found) continue;
+        by_value[text].first += 1;
+        by_value[text].second += marked(f) ? 1 : 0;
+    }
+    int left = 0, offset = 0;
+    for (const auto& [value, counts] : by_value) {
+        if (counts.second == 0) ++left;
+        if (counts.second == counts.first) ++offset;
+    }
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(offset, 5);
+    EXPECT_TRUE(qx::transcript_has_text("are not offset"));
+}
+
+TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnly) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    // 200 would swallow the plate: refused; the other group stays made.
+    tag_t feature = pocket({20, 20, 10}, {"DP::0.1", "DP::200"});
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_EQ(offset_features(plate_part), 1);
+    EXPECT_TRUE(qx::transcript_has_text("Just failed to create clearance feature."));
+    int refused_marked = 0;
+    for (tag_t f : faces_of(plate)) {
+        char text[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(f, "SVX_POCKET_CLEARANCE", text, &found);
+        if (found && std::string(text) == "DP::200" && marked(f)) ++refused_marked;
+    }
+    EXPECT_EQ(refused_marked, 0);
+}
+
+// Each host call of the offsets failing in turn: no mark of its own is left behind, and a face
+// is marked only where an offset feature was made.
+TEST_F(DieClearance, EachHostCallFailingInTurn) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    tag_t feature = pocket({20, 20, 10}, {"DP::0.05", "DP::0.1"});
+    const int marks = QX_UNDO_ask_num_marks();
+    for (int n = 1; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        int mark = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(1, "test", &mark), 0);
+        QX_TEST_fail_nth_call(n, 1);
+        svx_create_clearance_offsets(plate_part, NULL_TAG, feature);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 2);  // a refused delete may leave a group's mark
+        int marked_faces = 0;
+        for (tag_t f : faces_of(plate)) marked_faces += marked(f) ? 1 : 0;
+        if (marked_faces > 0) {
+            EXPECT_GE(offset_features(plate_part), 1);
+        }
+        EXPECT_EQ(CONTEXT_ask_work_part(), plate_part);
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "test"), 0);
+        UNDO_TQ_delete_mark(mark, "test");
+        for (int left = QX_UNDO_ask_num_marks(); left > marks; --left) {  // marks a refused delete left
+            int newest = 0;
+            UNDO_TQ_ask_newest_mark(0, &newest);
+            UNDO_TQ_delete_mark(newest, nullptr);
+        }
+        ASSERT_EQ(QX_UNDO_ask_num_marks(), marks);
+        if (reached) {
+            EXPECT_GT(n, 5);
+            break;
+        }
+    }
+}
+
+TEST_F(DieClearance, AssociativeOffsetsGetSuppressionExpressions) {
+    qx::set_customer_default("KQ_POCKET_CLEARANCEASSOCITIVE", "1");
+    tag_t var = make("die_var.prt");
+    QX_ATTR_assign_string(var, "SVX_VAR", "1");
+    tag_t e = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(var, "clr_dp=0.1", &e), 0);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    tag_t existing = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(plate_part, "supp_offset_0=5", &existing), 0);
+    tag_t feature = pocket({20, 20, 10}, {"DP:clr_dp:0.1", "DP::0.2"});
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(plate_part, "supp_offset_1", &made), 0);
+    ASSERT_NE(made, NULL_TAG);
+    char* definition = nullptr;
+    QX_EXP_ask_definition(made, &definition);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_NE(std::string(definition).find("\"die_var\"::clr_dp"), std::string::npos) << definition;
+    QX_free(definition);
+    // The second group's own value.
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(plate_part, "supp_offset_2", &made), 0);
+    ASSERT_NE(made, NULL_TAG);
+    QX_EXP_ask_definition(made, &definition);
+    EXPECT_NE(std::string(definition).find("-0.2"), std::string::npos) << definition;
+    QX_free(definition);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// The clearance page of the die standard-part dialog, driven through the shipped dialog file with
+// scripted picks and item changes.
+#include "engine_fixture.h"
+
+#include "ortzcomint/std_clearance_page.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/modeling.h"
+#include "qx/refsets.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+
+#include <cmath>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+int constr_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) { return SVX_CLEAR_constr(dialog); }
+int apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    SVX_CLEAR_apply(dialog);
+    return 0;
+}
+int destr_cb(int, void*, QX_STYLER_item_value_type_p_t) { return SVX_CLEAR_destr(); }
+int close_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
+
+std::vector<QX_STYLER_callback_info_t> page_table() {
+    std::vector<QX_STYLER_callback_info_t> t = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 1, constr_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_APPLY_REASON, 0, apply_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CANCEL_REASON, 0, close_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, destr_cb},
+        {"CLEARANCE_EDIT_CONFIG_FILE", QX_STYLER_ACTIVATE_REASON, 1, STD_CLEAR_edit_dialog_config_file_cb},
+        {"CLEARANCE_EDIT_DATA_FILE", QX_STYLER_ACTIVATE_REASON, 1, STD_CLEAR_edit_clearance_data_file_cb},
+        {"SELECT_CLEARANCE_FILE", QX_STYLER_ACTIVATE_REASON, 1, STD_CLEAR_select_clearance_data_file_cb},
+        {"CLEARANCE_HIGHLIGHT_SAME", QX_STYLER_VALUE_CHANGED_REASON, 0, STD_CLEAR_highlight_same_faces_cb},
+    };
+    static const char* plates[] = {"CLEARANCE_PLATE1", "CLEARANCE_PLATE2", "CLEARANCE_PLATE3", "CLEARANCE_PLATE4",
+                                   "CLEARANCE_PLATE5", "CLEARANCE_PLATE6", "CLEARANCE_PLATE7", "CLEARANCE_PLATE8",
+                                   "CLEARANCE_PLATE9", "CLEARANCE_PLATE10"};
+    for (const char* p : plates) t.push_back({p, QX_STYLER_VALUE_CHANGED_REASON, 0, STD_CLEAR_checked_cb});
+    t.push_back({QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr});
+    return t;
+}
+
+class ClearancePage : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        set_app(2);
+        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
+        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        punch = make("punch.prt");
+        ASSERT_EQ(ASSY_set_work_part(punch), 0);
+        pocket_body = block({0, 0, 0});
+        other_body = block({50, 0, 0});
+        double origin[3] = {0, 0, 0};
+        tag_t refset = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", origin, nullptr, &pocket_body, 1, &refset), 0);
+        faces = faces_of(pocket_body);
+        ASSERT_GE(faces.size(), 6u);
+        QX_ATTR_assign_string(faces[0], "SVX_POCKET_CLEARANCE", "DP::0.05;BBP::0.1");
+        QX_ATTR_assign_string(faces[1], "SVX_POCKET_CLEARANCE", "DP::0.2;BBP::0.3");  // the same plates
+        QX_ATTR_assign_string(faces[2], "SVX_POCKET_CLEARANCE", "SP::0.1");
+    }
+    void TearDown() override {
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    static tag_t block(std::array<double, 3> corner) {
+        const char* sizes[3] = {"10", "10", "10"};
+        tag_t feature = NULL_TAG, body = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner.data(), nullptr, sizes, &feature), 0);
+        EXPECT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+        return body;
+    }
+    static std::vector<tag_t> faces_of(tag_t body) {
+        int n = 0;
+        tag_t* f = nullptr;
+        QX_MODL_ask_body_faces(body, &n, &f);
+        std::vector<tag_t> out(f, f + n);
+        QX_free(f);
+        return out;
+    }
+    static std::string clearance(tag_t face) {
+        char text[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found);
+        return found ? text : "<none>";
+    }
+    void run() {
+        auto table = page_table();
+        int response = 0;
+        ASSERT_EQ(QX_STYLER_create_dialog("svx_standard_ui.dlg", table.data(), static_cast<int>(table.size()), nullptr,
+                                          &response),
+                  0);
+    }
+    tag_t punch = NULL_TAG, pocket_body = NULL_TAG, other_body = NULL_TAG;
+    std::vector<tag_t> faces;
+};
+
+TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.label("CLEARANCE_PLATE1"), "Die plate");
+        EXPECT_TRUE(v.visible("CLEARANCE_PLATE5"));
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE6"));
+        EXPECT_FALSE(v.visible("CLEARANCE_VALUE10"));
+        EXPECT_FALSE(v.sensitive("CLEARANCE_VALUE1"));
+    });
+    // A face of a body outside "FALSE" is refused.
+    user.pick({faces_of(other_body)[0]});
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.selection().empty()); });
+    user.set_value("CLEARANCE_HIGHLIGHT_SAME", 1);
+    user.pick({faces[0]});
+    user.check([&](const qx::DialogView& v) {
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 1);
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE1"), 0.05);
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE2"), 1);
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE2"), 0.1);
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 0);
+        EXPECT_TRUE(v.sensitive("CLEARANCE_VALUE1"));
+        EXPECT_EQ(v.label("CLEARANCE_STD_PART_NAME"), "Part: punch");
+        // The face with the same plates is highlighted too; the SP face is not.
+        EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0], faces[1]}));
+    });
+    user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
+    user.check([&](const qx::DialogView& v) { EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0]})); });
+    // Untick BBP, tick SP with 0.2, apply: the selected face gets the ticked rows.
+    user.set_value("CLEARANCE_PLATE2", 0);
+    user.check([](const qx::DialogView& v) { EXPECT_FALSE(v.sensitive("CLEARANCE_VALUE2")); });
+    user.set_value("CLEARANCE_PLATE3", 1);
+    user.set_value("CLEARANCE_VALUE3", 0.2);
+    user.press_apply();
+    user.check([](const qx::DialogView& v) {
+        EXPECT_TRUE(v.selection().empty());
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 0);
+    });
+    // No row ticked: an empty text.
+    user.pick({faces[2]});
+    user.set_value("CLEARANCE_PLATE3", 0);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    EXPECT_EQ(clearance(faces[0]), "DP::0.05;SP::0.2");
+    EXPECT_EQ(clearance(faces[1]), "DP::0.2;BBP::0.3");
+    EXPECT_EQ(clearance(faces[2]), "");
+}
+
+TEST_F(ClearancePage, DataSheetFileBox) {
+    auto& user = qx::scripted_user();
+    const std::string fine = ORTZ_BINARY_DIR "/data/stamvex/configuration/clearance_data/fine_clearance.xls";
+    user.activate("SELECT_CLEARANCE_FILE");
+    user.choose_file(fine);
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 1);  // "dp"
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE1"), 0.01);
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 1);  // "sp"
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE3"), 0.05);
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE2"), 0);
+        EXPECT_NE(v.text("CLEARANCE_DATA_FILE").find("fine_clearance.xls"), std::string::npos);
+    });
+    // Cancelling the file box changes nothing; the box opens in the chosen file's folder.
+    user.activate("SELECT_CLEARANCE_FILE");
+    user.answer_response(3);
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 1); });
+    user.activate("CLEARANCE_EDIT_DATA_FILE");
+    user.press_cancel();
+    run();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::FileBox, "clearance_data"));
+    EXPECT_EQ(svx_clear_load_data_file(0, "/no/such.xls"), -1);
+}
+
+TEST_F(ClearancePage, MissingConfigurationAndTooLongText) {
+    // Our own tree: no configuration sheet hides every row.
+    qx::set_environment_variable("STAMVEX_DIR", (dir / "stamvex").string());
+    std::filesystem::create_directories(dir / "stamvex/configuration");
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) {
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE1"));
+        EXPECT_FALSE(v.visible("CLEARANCE_VALUE1"));
+    });
+    user.press_cancel();
+    run();
+
+    // Ten plates with long keys: the text would pass 132 characters and is refused.
+    ortz::test::Table rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({"CLEARANCE_PLATE" + std::to_string(i), "Plate " + std::to_string(i),
+                        "PLATE_WITH_A_LONG_KEY_" + std::to_string(i)});
+    ortz::test::write_workbook(dir / "stamvex/configuration/clearance_dialog_configure.xls", "C", rows);
+    user.pick({faces[2]});
+    for (int i = 1; i <= 10; ++i) user.set_value("CLEARANCE_PLATE" + std::to_string(i), 1);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    EXPECT_EQ(clearance(faces[2]), "SP::0.1");
+    EXPECT_TRUE(qx::transcript_has_text("longer than 132 characters"));
+}
+
+} // namespace
