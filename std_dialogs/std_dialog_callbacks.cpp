@@ -812,7 +812,9 @@ extern "C" int STD_bmp_dir_change(int dialog, void*, QX_STYLER_item_value_type_p
 extern "C" int STD_bmp_change(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     char folder[ORTZSHARE_PATH_SIZE] = "";
-    if (ORTZSHARE_ask_mold_fspec(app(), ("/" + ask_text(dialog, "BMP_DIR")).c_str(), folder) != 0) return 0;
+    std::string below = "/";
+    below += ask_text(dialog, "BMP_DIR");
+    if (ORTZSHARE_ask_mold_fspec(app(), below.c_str(), folder) != 0) return 0;
     char path[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, ask_text(dialog, "BMP_LIST").c_str(), QX_FILE_TYPE_OTHER, path);
     zb_put_bitmap1(dialog, "BMP_INFO", path);

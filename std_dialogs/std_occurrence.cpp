@@ -15,7 +15,6 @@ extern "C" void kq_set_std_occ_save(tag_t occurrence) { g_std_occ_save = occurre
 namespace {
 int g_dialog_id = 0;
 qx_list_p_t g_part_list = nullptr;
-int g_view_opt = -1;
 int g_need_to_repos = 0;
 } // namespace
 
@@ -26,8 +25,7 @@ extern "C" void kq_set_part_list(void* list) {
     g_part_list = static_cast<qx_list_p_t>(list);
 }
 extern "C" void* kq_ask_part_list(void) { return g_part_list; }
-extern "C" void kq_set_view_opt(int option) { g_view_opt = option; }
-extern "C" int kq_ask_view_opt(void) { return g_view_opt; }
+// The view option (kq_set_view_opt, kq_ask_view_opt) is kept by placement, which orients the view.
 extern "C" void SVX_STD_set_need_to_repos(void) { ++g_need_to_repos; }
 extern "C" int SVX_STD_get_need_to_repos(void) { return g_need_to_repos; }
 extern "C" void SVX_STD_set_need_to_repos_2_zero(void) { g_need_to_repos = 0; }
