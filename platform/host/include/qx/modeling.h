@@ -394,6 +394,8 @@ int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3],
    An object may be 0 with `point1`/`point2` given: then that point is the object. */
 int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3], const double point2[3],
                              double* distance, double nearest1[3], double nearest2[3]);
+/* The modelling distance tolerance, in the units of the work part (0.0254 mm, 0.001 inch). */
+int QX_MODL_ask_distance_tolerance(double* tolerance);
 /* 1 inside, 2 outside, 3 on the boundary. */
 int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result);
 /* Points where the line through `origin` along `direction` meets a face, nearest `origin` first,
