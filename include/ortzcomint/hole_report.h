@@ -12,6 +12,7 @@
 #include "qx/core_types.h"
 #include "qx/kq_hole.h"
 #include "qx/modeling.h"
+#include "qx/taglist.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -54,8 +55,92 @@ int kq_hr_ask_face_radius(tag_t face, double* radius);
 /* Larger radius of a cone's one or two circular edges; 1 when not a cone or an edge is no arc. */
 int kq_hr_ask_cone_max_edge_radius(tag_t face, double* radius);
 
+/* ------------------------------------------------------------------------------------------------
+   Hole recognition
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_HR_TYPE_BUFSIZE 257
+#define KQ_HR_FIT_BUFSIZE 133
+
+/* One recognised hole. The face array is host memory (QX_free), owned by whoever owns the record.
+   After get_brep_hole_info the diameters and depths are in the drawing's units, the position in
+   the work part's (its third coordinate unconverted). */
+typedef struct KQ_DR_HR_hole_info_s {
+    tag_t start_edge;                  /* the circular edge where the hole opens onto the face */
+    int face_count;
+    tag_t* faces;                      /* in chain order from the start edge */
+    char type[KQ_HR_TYPE_BUFSIZE];     /* "THROUGH HOLE", "HOLE", "COUNTERBORE", "COUNTERSINK", "THREAD",
+                                          a thread callout; "" when the edge starts no hole */
+    double main_diameter;
+    double main_depth;
+    double thread_length;              /* threaded holes only */
+    double tap_hole_diameter;          /* threaded holes only */
+    double sub_hole_diameter;
+    double sub_hole_depth;
+    double position[3];
+    char fit[KQ_HR_FIT_BUFSIZE];       /* fit values of the faces, comma separated */
+} KQ_DR_HR_hole_info_t;
+
+/* Recognises the hole that starts at `edge` into records[*index]. 0 and *index advanced; -1 when
+   the edge starts no hole; another value is a host code. On every failure *index stays and the
+   record's face array is freed. The older build converts to the current drawing, reads the
+   diameter tolerance from the host's preferences and makes no fit text. */
+#ifdef ORTZ_LEGACY_BUILD
+int get_brep_hole_info(tag_t edge, int* index, KQ_DR_HR_hole_info_t* records);
+#else
+int get_brep_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs, int* index,
+                       KQ_DR_HR_hole_info_t* records);
+#endif
+/* The face chain and the type text of records[index]. -1 for no edge or a negative index; 1 when
+   the chain is empty; else the status of the last face-type query. */
+int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records);
+/* 0 when the chain goes on through *face (with *next_edge, 0 when the face ends it). */
+int get_next_hole_face(tag_t edge, tag_t previous_face, tag_t* face, tag_t* next_edge);
+/* The edge opposite `edge` on a cylinder split into several faces; 1 when none is found. */
+int get_corresponding_cir_edge(tag_t edge, tag_t face, tag_t* other_edge);
+int KQ_HR_hole_report_initialize_array(KQ_DR_HR_hole_info_t* record);
+int save_list_to_array(qx_list_p_t list, int* count, tag_t** array);
+/* Appends the values of the faces' string attribute `title`, comma separated, to `text`
+   (KQ_HR_FIT_BUFSIZE bytes; what does not fit is left out). */
+int KQ_HR_get_hole_fit_string(const tag_t* faces, int count, const char* title, char* text);
+/* The unsuppressed "SYMBOLIC_THREAD" feature on the face (its prototype), 0 when none. */
+int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature);
+/* Fills a thread record from a thread feature: its face and flags, the callout, and the length,
+   major and tapped diameters as "%f" texts of their values; kq_hr_free_thread_data frees them. */
+int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data);
+void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data);
+/* Marks the first plain hole lying on the thread's face as threaded: 0 when one took it, 1 when
+   none did. */
+#ifdef ORTZ_LEGACY_BUILD
+int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, double major_diameter,
+                          const QX_MODL_symb_thread_data_t* thread, tag_t face);
+#else
+int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double major_diameter,
+                          const QX_MODL_symb_thread_data_t* thread, tag_t face);
+#endif
+int kq_hr_remove_characters(char* text, const char* characters);
+
+/* Measuring steps of the recognition. */
+int kq_hr_measure_main_diameter(tag_t edge, int index, KQ_DR_HR_hole_info_t* records);
+int kq_hr_measure_main_depth(tag_t edge, int index, KQ_DR_HR_hole_info_t* records);
+int kq_hr_measure_sub_hole(tag_t edge, int index, KQ_DR_HR_hole_info_t* records);
+int kq_hr_ask_cone_edge_arc(tag_t cone, double* radius, double centre[3]);
+int kq_hr_ask_edge_centre_distance(tag_t edge1, tag_t edge2, double* distance);
+bool kq_hr_edges_share_face(tag_t edge1, tag_t edge2);
+bool kq_hr_edge_has_face(tag_t edge, tag_t face);
+
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+#include <vector>
+/* Faces of the same body coaxial with `face` (itself included): same type, equal radius, axes on
+   one line. */
+int kq_hr_ask_coaxial_faces(tag_t face, std::vector<tag_t>& faces);
+/* The first of `edges` (other than `edge`) whose distance from `edge` is the largest; 1 when no
+   other edge is given. */
+int kq_hr_ask_farthest_edge(tag_t edge, const std::vector<tag_t>& edges, tag_t* farthest);
 #endif
 
 #endif

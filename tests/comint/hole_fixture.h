@@ -5,6 +5,7 @@
 
 #include "ortzcomint/hole_report.h"
 #include "qx/attributes.h"
+#include "qx/draw.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
@@ -130,6 +131,38 @@ protected:
                 return face;
         }
         return 0;
+    }
+
+    // A drawing sheet of the work part (units 1 mm, 2 inch), current afterwards.
+    tag_t new_drawing(const char* name = "SHEET1", int units = 1) {
+        QX_DRAW_info_t info{};
+        info.size_code = 3;
+        info.drawing_scale = 1;
+        info.units = units;
+        info.projection_angle = 3;
+        tag_t drawing = 0;
+        EXPECT_EQ(QX_DRAW_create_drawing(name, &info, &drawing), 0);
+        return drawing;
+    }
+
+    // A symbolic thread on a cylindrical face.
+    tag_t thread_on(tag_t face, const char* callout, const char* major, const char* length, const char* tapped,
+                    int include_instances = 0) {
+        QX_MODL_symb_thread_data_t data{};
+        data.cyl_face = face;
+        data.axis_direction[2] = -1;
+        data.include_instances = include_instances;
+        data.rotation = 1;
+        data.num_starts = 1;
+        data.length = const_cast<char*>(length);
+        data.form = const_cast<char*>("Metric");
+        data.method = const_cast<char*>("CUT");
+        data.callout = const_cast<char*>(callout);
+        data.major_dia = const_cast<char*>(major);
+        data.tapped_dia = const_cast<char*>(tapped);
+        tag_t thread = 0;
+        EXPECT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+        return thread;
     }
 
     ortz::test::TempDir dir{"holes"};
