@@ -13,6 +13,8 @@
 #include "qx/kq_hole.h"
 #include "qx/modeling.h"
 #include "qx/taglist.h"
+#include "qx/styler.h"
+#include "qx/udobj.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -128,6 +130,159 @@ int kq_hr_ask_cone_edge_arc(tag_t cone, double* radius, double centre[3]);
 int kq_hr_ask_edge_centre_distance(tag_t edge1, tag_t edge2, double* distance);
 bool kq_hr_edges_share_face(tag_t edge1, tag_t edge2);
 bool kq_hr_edge_has_face(tag_t edge, tag_t face);
+
+/* ------------------------------------------------------------------------------------------------
+   Run-time text functions of the hole report (library "quellor", loaded by name)
+   ------------------------------------------------------------------------------------------------ */
+
+typedef int (*KQ_HR_hole_id_text_fn)(int reserved, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs,
+                                     char text[133]);
+typedef int (*KQ_HR_double_text_fn)(double value, int decimals, char text[133]);
+typedef int (*KQ_HR_create_row_fn)(int row_index, int mode, tag_t table);
+typedef int (*KQ_HR_cell_text_fn)(tag_t cell, int category, int category2, int hole_count,
+                                  const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                  const KQ_HT_hole_prefs_t* prefs, char** text);
+typedef int (*KQ_HR_create_header_row_fn)(int row_index, int category, int category2, int hole_count,
+                                          const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                          const KQ_HT_hole_prefs_t* prefs, tag_t table, tag_t* row);
+
+/* The five slots, filled by a load and cleared by the unload that balances it. */
+typedef struct KQ_HR_text_functions_s {
+    KQ_HR_hole_id_text_fn hole_id_text;               /* UI_KQ_HR_get_hole_id_text */
+    KQ_HR_double_text_fn double_text;                 /* UI_KQ_HR_convert_double_to_string */
+    KQ_HR_create_row_fn create_row;                   /* UI_KQ_HR_create_row_for_category */
+    KQ_HR_cell_text_fn cell_text;                     /* UI_KQ_HR_get_cell_text */
+    KQ_HR_create_header_row_fn create_header_row;     /* UI_KQ_HR_create_header_row_for_category */
+} KQ_HR_text_functions_t;
+
+/* Loads the library by name and finds the five functions. Loads nest: an inner load reuses the
+   library and slots of the outer one, and only the outermost unload releases them. A library that
+   cannot be loaded or a missing function fails with the loader's code, a line in the error log and
+   the status line, and leaves every slot empty. */
+int HOLE_REPORT_load_text_functions(const char* library, void** handle);
+/* Balances a load; the last one unloads the library and empties the slots. */
+int HOLE_REPORT_unload_text_functions(void* handle);
+/* The slots as they stand (all null while nothing is loaded). */
+const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void);
+
+/* ------------------------------------------------------------------------------------------------
+   Association objects (user-defined objects of the work part)
+
+   HOLE_REPORT_TABLE_UDO, n = integer 1 faces, c = integer 9 categories:
+     links 0 tabular note (type 1); 1..n planar faces (type 3); n+1 view, n+2 ordinate origin,
+     n+3 drawing, n+4..n+3+c category objects (type 4);
+     integers 0 quadrant, 1 n, 2 category id style, 3 category decimals, 4 category sort,
+     5 hole id style, 6 enclosure, 7 hole decimals, 8 hole sort, 9 c, 10 highest category number;
+     doubles 0 diameter tolerance, 1 depth tolerance; string 0 fit attribute title.
+   HOLE_REPORT_INTERNAL_CATEGORY_UDO: link 0 header row (type 1), 1..m hole objects (type 4);
+     doubles main diameter, main depth, thread length, sub diameter, sub depth, tap diameter;
+     string 0 type text; integers two category numbers.
+   HOLE_REPORT_HOLE_UDO, k = integer 0: link 0 start edge (type 1), 1..k faces (type 3), k+1 row
+     (type 4); doubles X, Y, Z in drawing units from the table's ordinate origin.
+   HOLE_REPORT_NOTE_UDO: links 0 view, 1 table section (type 1), 2.. notes (type 4); integers part
+     unit code, drawing unit code.
+   ------------------------------------------------------------------------------------------------ */
+
+#define KQ_HR_UDO_UNIT_CODE 201606048u
+
+/* Create the class once per session and register its methods (table, hole: delete; note: update
+   then delete). */
+int HOLE_REPORT_init_table_udo_class(void);
+int HOLE_REPORT_init_hole_udo_class(void);
+int HOLE_REPORT_init_note_udo_class(void);
+/* The kept class id, 0 while not registered in this session. */
+int HOLE_REPORT_ask_table_udo_class_id(unsigned int* class_id);
+int HOLE_REPORT_ask_hole_udo_class_id(unsigned int* class_id);
+int HOLE_REPORT_ask_note_udo_class_id(unsigned int* class_id);
+/* The category class, found by name and created when the host does not know it. */
+int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
+/* The preferences a table object keeps. */
+void HOLE_REPORT_get_hole_prefs(const QX_UDOBJ_all_data_t* table_data, KQ_HT_hole_prefs_t* prefs);
+/* The category object linking the hole; the table object linking the category (0 when none). */
+int HOLE_REPORT_get_category_udo_of_hole_udo(tag_t hole, tag_t* category);
+int HOLE_REPORT_get_table_udo_of_category_udo(tag_t category, tag_t* table);
+
+/* Methods the host calls from its update. */
+void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link);
+void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t* link);
+void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t* link);
+void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link);
+
+/* Row upkeep the methods need: removes a hole's row (renumbering the rows after it and refreshing
+   the category header, or removing the category with its last hole) and hands the hole object to
+   the update. A row already gone is not removed again. */
+int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole);
+/* The category object's sizes and type back into a category record. */
+void HOLE_REPORT_ask_category_info(const QX_UDOBJ_all_data_t* category_data, KQ_HT_hole_category_info_t* info);
+/* Position (from 1) of the hole among the category's hole links; 1 without holes, m+1 when absent. */
+int HOLE_REPORT_ask_hole_index_in_category(tag_t hole, const QX_UDOBJ_all_data_t* category_data);
+int HOLE_REPORT_set_hole_id_cell(tag_t row, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs);
+int HOLE_REPORT_refresh_category_header(tag_t header_row, int category, int category2, int hole_count,
+                                        const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                        const KQ_HT_hole_prefs_t* prefs);
+
+/* ------------------------------------------------------------------------------------------------
+   Ordinates and lookups
+   ------------------------------------------------------------------------------------------------ */
+
+/* An ordinate origin on the first object's point (the second object for intersections) in the
+   view; the host's status. */
+int KQ_HR_create_ordinate_origin(const tag_t objects[2], tag_t view, int assoc_type, int assoc_modifier,
+                                 const char* name, tag_t* origin);
+/* The origin's X margin (type 1) and then its Y margin (type 2), offset 0; the first failure. */
+int KQ_HR_create_ordinate_margin(tag_t origin, tag_t view, tag_t* first_margin, tag_t* second_margin);
+/* Horizontal then vertical ordinate dimension from the origin to the centre of a circular or
+   elliptical edge in the view, text at the position; anything else makes nothing and answers 0. */
+int KQ_HR_create_ordinate_dim(tag_t edge, tag_t view, tag_t origin, const double text_position[3],
+                              tag_t* first_dimension, tag_t* second_dimension);
+/* Colour 4 on the hollow cylinders and cones at the start edge of every record; then the view is
+   updated. 1 for a count of 0 or less. */
+int hole_report_set_hole_color(tag_t view, int count, const KQ_DR_HR_hole_info_t* records);
+/* The tabular note named by the section's "HOLE REPORT HANDLE"; -1 when none is found. */
+int get_tabnote_tag_from_section(tag_t section, tag_t* tabular_note);
+/* The drawing position of the ordinate origin named by the object's "ORIGIN HANDLE". */
+int kq_hr_ask_report_origin(tag_t object, double point[3], bool* found);
+/* Moves a point in report coordinates to the sheet: from the report's origin (0, 0, 0 when none),
+   at the view's scale, shifted by half the scaled size h. */
+int get_note_origin(double h, tag_t object, tag_t view, double point[3], bool* found);
+/* The identifier (up to 132 characters) and the diameter in a category header text, at the
+   positions of "Hole ID" and "Main Diameter" among the host's hole descriptions. */
+int get_hole_category_id_and_dia(const char* text, char identifier[133], double* diameter);
+/* The object carries "HOLE REPORT" of the null type. */
+bool is_valid_hole_report(tag_t object);
+
+/* ------------------------------------------------------------------------------------------------
+   Automatic notes and the quadrant edit
+   ------------------------------------------------------------------------------------------------ */
+
+typedef struct KQ_HR_note_s {
+    tag_t section;   /* a section of the report's tabular note (165) */
+    tag_t view;      /* a member view (60) */
+} KQ_HR_note_t;
+
+void UI_KQ_HR_note(void);
+int UI_KQ_HRN_create_note_dialog(int* response);
+int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ACN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ACN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ACN_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ACN_filter_cb(tag_t object, int type[3], void* note_record, int selection);
+int KQ_HR_ACN_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void* note_record,
+                     int selection);
+/* Notes "<category id>-<hole id>" next to every hole row of the section's report in the view, tied
+   to a new note object; the last host error or 0. The older build asks the unit codes itself and
+   makes no note object. */
+#ifdef ORTZ_LEGACY_BUILD
+int KQ_HR_ACN_create_notes(const KQ_HR_note_t* record);
+#else
+int KQ_HR_ACN_create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units);
+#endif
+int KQ_HR_ask_table_of_section(tag_t section, tag_t* tabular_note);
+int KQ_HR_ACN_parse_category_header(tag_t cell, const char* text, char identifier[133], double* diameter);
+/* Rewrites the signs of the X and Y cells for a quadrant (1..4) and records "POSITIVE" in each;
+   1 for quadrant 0. */
+int KQ_HR_edit_hole_report(int quadrant, tag_t tabular_note);
 
 #ifdef __cplusplus
 }

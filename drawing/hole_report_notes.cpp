@@ -1,0 +1,232 @@
+// Automatic hole notes of a hole report: one note "<category>-<hole>" next to every hole row, in a
+// member view, tied to a note object so that they are made again when the report changes; and the
+// quadrant edit that rewrites the signs of the X and Y cells.
+#include "ortzcomint/hole_report.h"
+
+#include "drawing/hole_report_view_units.h"
+#include "ortzcomint/text_copy.h"
+#include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/tabnote.h"
+#include "qx/ui.h"
+#include "ortzshare/assembly.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace ortz::hr;
+
+namespace {
+
+std::string cell_text(tag_t cell) {
+    char* text = nullptr;
+    std::string out;
+    if (QX_KQ_tabnote_ask_cell_text(cell, &text) == 0 && text != nullptr) out = text;
+    QX_free(text);
+    return out;
+}
+
+// The drafting lettering preferences, with the first field set to 7 while the notes are made and
+// put back on every way out.
+class LetteringForNotes {
+public:
+    LetteringForNotes() {
+        saved_ = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_) == 0;
+        if (!saved_) return;
+        int changed[QX_DRF_PREF_INTS];
+        std::memcpy(changed, ints_, sizeof ints_);
+        changed[0] = 7;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles_);
+    }
+    ~LetteringForNotes() {
+        if (saved_) QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_);
+    }
+    LetteringForNotes(const LetteringForNotes&) = delete;
+    LetteringForNotes& operator=(const LetteringForNotes&) = delete;
+
+private:
+    bool saved_ = false;
+    int ints_[QX_DRF_PREF_INTS] = {};
+    double doubles_[QX_DRF_PREF_DOUBLES] = {};
+};
+
+int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, bool with_object) {
+    if (record == nullptr) return 0;
+    tag_t table = 0;
+    int status = KQ_HR_ask_table_of_section(record->section, &table);
+
+    tag_t note_object = 0;
+    if (with_object) {
+        unsigned int class_id = 0;
+        HOLE_REPORT_init_note_udo_class();
+        HOLE_REPORT_ask_note_udo_class_id(&class_id);
+        int rc = UDOBJ_create_udo(class_id, &note_object);
+        QX_UDOBJ_link_t links[2] = {{1, record->view, 0}, {1, record->section, 0}};
+        if (rc == 0) rc = UDOBJ_add_links(note_object, 2, links);
+        int units[2] = {part_units, drawing_units};
+        if (rc == 0) rc = UDOBJ_add_integers(note_object, 2, units);
+        if (rc != 0) return rc;
+    }
+    if (status != 0) return status;
+
+    LetteringForNotes lettering;
+    int rows = 0;
+    if (record->section != 0 && table != 0) status = QX_TABNOT_ask_nm_rows(table, &rows);
+    std::string category_id;
+    double diameter = 0;
+    for (int r = 0; r < rows && status == 0; ++r) {
+        tag_t row = 0;
+        if ((status = QX_TABNOT_ask_nth_row(table, r, &row)) != 0) break;
+        int cells = 0;
+        if ((status = QX_KQ_tabnote_ask_nm_cells(row, &cells)) != 0) break;
+        double position[3] = {0, 0, 0};
+        std::string text;
+        for (int j = 0; j < cells && status == 0; ++j) {
+            tag_t cell = 0;
+            if ((status = QX_KQ_tabnote_ask_ith_cell(row, j, &cell)) != 0) break;
+            std::string value = cell_text(cell);
+            if (value.empty() || value.find("HOLE REPORT") != std::string::npos ||
+                value.find("HOLE No.") != std::string::npos) {
+                continue;
+            }
+            bool merged = false;
+            QX_KQ_is_cell_merged(cell, &merged);
+            if (merged) {
+                char id[133] = "";
+                status = KQ_HR_ACN_parse_category_header(cell, value.c_str(), id, &diameter);
+                category_id = id;
+                if (part_units != drawing_units) diameter *= part_units == 1 ? 25.4 : 0.03937007874015748;
+                continue;
+            }
+            if (cells < 2) continue;
+            if (j == 0) {
+                text = category_id + "-" + value;
+            } else if (j == 1 || j == 2) {
+                double v = std::atof(value.c_str());
+                int positive = 0, found = 0;
+                QX_ATTR_ask_integer(cell, "POSITIVE", &positive, &found);
+                if (found) v = positive ? std::fabs(v) : -std::fabs(v);
+                position[j - 1] = v;
+            }
+        }
+        if (status != 0) break;
+        bool origin_found = false;
+        status = get_note_origin(diameter, record->section, record->view, position, &origin_found);
+        if (status != 0) break;
+        if (!origin_found) {
+            const char* lines[] = {"Ordinate origin not found !"};
+            QX_UI_message_buttons_t buttons{{"ok", nullptr, nullptr}, {1, 0, 0}};
+            int response = 0;
+            QX_UI_message_dialog("Warning", QX_UI_MESSAGE_WARNING, 1, lines, &buttons, &response);
+            break;
+        }
+        // Only hole rows get a note: headings and category headers carry no hole text.
+        if (cells > 2 && !text.empty()) {
+            std::string cut = text.substr(0, 256);
+            const char* line = cut.c_str();
+            tag_t note = 0;
+            status = QX_DRF_create_note(1, &line, position, 0, &note);
+            if (status == 0 && note_object != 0) {
+                QX_UDOBJ_link_t link{4, note, 0};
+                status = UDOBJ_add_links(note_object, 1, &link);
+            }
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+extern "C" {
+
+int KQ_HR_ask_table_of_section(tag_t section, tag_t* tabular_note) {
+    int rc = get_tabnote_tag_from_section(section, tabular_note);
+    return rc == -1 ? 0 : rc;
+}
+
+int KQ_HR_ACN_parse_category_header(tag_t cell, const char* text, char identifier[133], double* diameter) {
+    identifier[0] = '\0';
+    int id_position = 0, diameter_position = 0;
+    int status = description_positions(id_position, diameter_position);
+    double attribute = 0;
+    int found = 0;
+    QX_ATTR_ask_real(cell, "MAJOR_DIAMETER", &attribute, &found);
+    if (found) *diameter = attribute;
+    std::vector<std::string> tokens = blank_tokens(std::string(text != nullptr ? text : "").substr(0, 256));
+    if (id_position < static_cast<int>(tokens.size())) ortz::copy_text(identifier, 133, tokens[id_position]);
+    double read = 0;
+    if (diameter_position < static_cast<int>(tokens.size()) && number_from_first_digit(tokens[diameter_position], read) &&
+        !found) {
+        *diameter = read;
+    }
+    return status;
+}
+
+#ifdef ORTZ_LEGACY_BUILD
+int KQ_HR_ACN_create_notes(const KQ_HR_note_t* record) {
+    int part_units = 0;
+    QX_PART_ask_units(CONTEXT_ask_work_part(), &part_units);
+    tag_t drawing = 0;
+    QX_DRAW_info_t info{};
+    int drawing_units = 1;
+    if (QX_DRAW_ask_current_drawing(&drawing) == 0 && QX_DRAW_ask_drawing_info(drawing, &info) == 0)
+        drawing_units = info.units;
+    return create_notes(record, part_units == QX_PART_UNITS_INCH ? 2 : 1, drawing_units, false);
+}
+#else
+int KQ_HR_ACN_create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units) {
+    return create_notes(record, part_units, drawing_units, true);
+}
+#endif
+
+int KQ_HR_edit_hole_report(int quadrant, tag_t tabular_note) {
+    if (quadrant == 0) return 1;
+    int units = 0;
+    if (int rc = QX_PART_ask_units(CONTEXT_ask_work_part(), &units)) return rc;
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
+    QX_DRAW_info_t info{};
+    if (int rc = QX_DRAW_ask_drawing_info(drawing, &info)) return rc;
+    int rows = 0, status = 0;
+    if (int rc = QX_TABNOT_ask_nm_rows(tabular_note, &rows)) return rc;
+    for (int r = 2; r < rows; ++r) {
+        tag_t row = 0;
+        int cells = 0;
+        if ((status = QX_TABNOT_ask_nth_row(tabular_note, r, &row)) != 0) return status;
+        if ((status = QX_KQ_tabnote_ask_nm_cells(row, &cells)) != 0) return status;
+        if (cells < 2) continue;
+        for (int j = 1; j <= 2 && j < cells; ++j) {
+            tag_t cell = 0;
+            if ((status = QX_KQ_tabnote_ask_ith_cell(row, j, &cell)) != 0) return status;
+            std::string value = cell_text(cell);
+            bool merged = false;
+            QX_KQ_is_cell_merged(cell, &merged);
+            if (value.empty() || merged) continue;
+            double v = std::atof(value.c_str());
+            char positive[16];
+            std::snprintf(positive, sizeof positive, "%d", v > 0 ? 1 : 0);
+            if ((status = zb_attr_assign(cell, "POSITIVE", positive)) != 0) return status;
+            bool flip_x = quadrant == 1 || quadrant == 2, flip_y = quadrant == 2 || quadrant == 3;
+            double now = v;
+            if (quadrant == 4) {
+                now = std::fabs(v);
+            } else if ((j == 1 && flip_x) || (j == 2 && flip_y)) {
+                now = -v;
+            } else {
+                continue;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f", now);
+            if ((status = QX_TABNOT_set_cell_text(cell, text)) != 0) return status;
+        }
+    }
+    return status;
+}
+
+} // extern "C"
