@@ -47,15 +47,15 @@ void frame_of(const double z_in[3], double m[9]) {
 bool circle_meets_face_once(tag_t face, const double centre[3], const double frame[9], double radius,
                             double tol, double point[3]) {
     tag_t circle = 0;
-    if (QX_CURVE_create_arc(centre, frame, radius, 0.0, 6.2831852, &circle) != 0) return false;
+    // A full circle (the host takes degrees).
+    if (QX_CURVE_create_arc(centre, frame, radius, 0.0, 360.0, &circle) != 0) return false;
     int n = 0;
     double* points = nullptr;
-    int rc = QX_MODL_intersect_objects(circle, face, &n, &points);
+    int rc = QX_MODL_intersect_curve_face(circle, face, tol, &n, &points);
     bool one = rc == 0 && n == 1;
     if (one) std::copy(points, points + 3, point);
     QX_free(points);
     QX_CURVE_delete(circle);
-    (void)tol;
     return one;
 }
 

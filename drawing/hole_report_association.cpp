@@ -34,7 +34,10 @@ ClassIds& class_ids() {
 }
 
 int init_class(unsigned int& id, const char* name, UDOBJ_method_t update, UDOBJ_method_t remove) {
-    if (id != 0) return 0;
+    // A kept id stands as long as the host's session knows the class under it.
+    unsigned int known = 0;
+    if (id != 0 && UDOBJ_ask_class_id_of_name(name, &known) == 0 && known == id) return 0;
+    id = 0;
     unsigned int made = 0;
     if (int rc = UDOBJ_create_class(name, name, &made)) return rc;
     if (update != nullptr) {

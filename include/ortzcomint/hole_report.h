@@ -284,6 +284,42 @@ int KQ_HR_ACN_parse_category_header(tag_t cell, const char* text, char identifie
    1 for quadrant 0. */
 int KQ_HR_edit_hole_report(int quadrant, tag_t tabular_note);
 
+/* ------------------------------------------------------------------------------------------------
+   Creating a hole report
+   ------------------------------------------------------------------------------------------------ */
+
+/* The user left the new table unplaced: everything the run made is undone. */
+#define KQ_HR_PLACEMENT_CANCELLED (-2)
+
+/* A hole report of the plate of faces[0] in the view, coordinates from the ordinate origin, signs
+   for the quadrant (OPT_QUAD's index, 0 none); "ONE_SIDE" of the dialog leaves out faces turned
+   away from the view. *table: the tabular note. 0; 1 without faces; 3140017 when no hole was
+   recognised; KQ_HR_PLACEMENT_CANCELLED; else a host code. The undo mark of the new table stays. */
+int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
+                             const tag_t* faces, tag_t* table);
+/* The planar face with more than one loop nearest the assembly box's centre (of the body in a
+   "TRUE" reference set when there is one). -1 when none qualifies, 1 for two "TRUE" bodies. */
+int KQ_HR_get_top_planar_face(tag_t part, tag_t* face);
+/* A model position mapped through the view, from the origin, at the view's scale, in the drawing's
+   units. */
+int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t drawing, double position[3]);
+/* "HOLE REPORT", "HOLE REPORT HANDLE" and (with an origin) "ORIGIN HANDLE" on every section. */
+int KQ_HR_assign_hole_report_attributes(tag_t origin, tag_t tabular_note);
+
+int kq_hr_collect_hole_edges(int dialog_id, tag_t table_object, tag_t face, int* count, tag_t** edges);
+/* Like holes share a type text; holes of the same type but other sizes get "-1", "-2" ... */
+int kq_hr_number_duplicate_type(int index, KQ_DR_HR_hole_info_t* records);
+int kq_hr_append_type_number(int index, int count, KQ_DR_HR_hole_info_t* records);
+/* The number after the last "-" when the text ends in digits preceded by "-", else 0. */
+int get_end_num_of_string(const char* text);
+/* The template of the work part's units and the display state (path: `size` bytes). */
+int kq_hr_ask_template_path(tag_t work_part, char* path, int size);
+int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hole_info_t* records);
+/* The first occurrence of the entity in the object's part, 0 when there is none. */
+tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity);
+/* 875009 empty list, 875005 first entry empty, 875164 item not in the list (logged), else 0. */
+int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"

@@ -55,3 +55,30 @@ TEST_F(GeomTest, IntersectionTheKernelRefusesIsAFailure) {
     }
     EXPECT_EQ(QX_CURVE_delete(circle), 0);
 }
+
+TEST_F(GeomTest, CurveCrossingAFaceGivesThePointsOnTheFace) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    tag_t wall = 0;
+    std::vector<tag_t> faces = feat_faces(hole);
+    for (tag_t f : faces)
+        if (face_type(f) == QX_MODL_CYLINDRICAL_FACE) wall = f;
+    ASSERT_NE(wall, 0u);
+    // A small circle round the rim point (55, 40, 20), in the plane of the axis: it crosses the
+    // wall's surface twice, once on the face (below the rim) and once above it.
+    double centre[3] = {55, 40, 20}, frame[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    tag_t circle = 0;
+    ASSERT_EQ(QX_CURVE_create_arc(centre, frame, 0.5, 0, 360, &circle), 0);
+    int n = 0;
+    double* points = nullptr;
+    ASSERT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0.0254, &n, &points), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(points[0], 55, 1e-6);
+    EXPECT_NEAR(points[2], 19.5, 1e-6);
+    QX_free(points);
+    EXPECT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0, &n, &points), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_MODL_intersect_curve_face(circle, plate, 0.0254, &n, &points), QX_MODL_ERR_NOT_A_FACE);
+    EXPECT_EQ(QX_CURVE_delete(circle), 0);
+}
