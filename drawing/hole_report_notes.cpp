@@ -13,6 +13,12 @@
 #include "qx/tabnote.h"
 #include "qx/ui.h"
 #include "ortzshare/assembly.h"
+#include "ortzcomint/drafting.h"
+#include "qx/layers.h"
+#include "qx/objects.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -227,6 +233,283 @@ int KQ_HR_edit_hole_report(int quadrant, tag_t tabular_note) {
         }
     }
     return status;
+}
+
+} // extern "C"
+
+// ------------------------------------------------------------------------------------------------
+// The automatic-note command and its dialog
+// ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNoteCallbackCount = 6;
+const QX_UI_mask_t kNoteMask[] = {{60, -1, 0}, {165, 0, 0}};
+
+int g_last_drawing_index = 0;
+
+struct SessionScope {
+    int status = QX_SESSION_open();
+    ~SessionScope() {
+        if (status == 0) QX_SESSION_close();
+    }
+};
+
+int selection_of(int dialog_id, int* selection) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_DIALOG_INDEX;
+    v.item_attr = QX_STYLER_SELECTION;
+    int rc = QX_STYLER_ask_value(dialog_id, &v);
+    if (rc == 0) *selection = v.value.integer;
+    return rc;
+}
+
+void set_ok_apply(int dialog_id, bool sensitive) {
+    KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive);
+    KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive);
+}
+
+std::string view_name(tag_t view) {
+    char name[133] = "";
+    QX_VIEW_ask_name(view, name);
+    return name;
+}
+
+// The drawings of the work part in OPT_DRAW, the current one chosen while the drawing shows.
+int fill_drawing_option(int dialog_id) {
+    int count = 0;
+    tag_t* drawings = nullptr;
+    if (int rc = QX_DRAW_ask_drawings(CONTEXT_ask_work_part(), &count, &drawings)) return rc;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_OBJ_ask_name(drawings[i], name);
+        names.emplace_back(std::string(name).substr(0, 30));
+    }
+    QX_free(drawings);
+    std::vector<char*> texts;
+    for (std::string& n : names) texts.push_back(n.data());
+    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DRAW", static_cast<int>(texts.size()), texts.data()))
+        return rc;
+    int state = 0;
+    char current[31] = "";
+    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
+        KQ_DR_UI_DLG_set_option_str(dialog_id, "OPT_DRAW", current);
+    return 0;
+}
+
+// The views of the current drawing in LST_VIEWS.
+int fill_view_list(int dialog_id) {
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
+    int count = 0;
+    tag_t* views = nullptr;
+    if (drawing != 0) {
+        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(view_name(views[i]));
+    QX_free(views);
+    std::vector<char*> texts;
+    for (std::string& n : names) texts.push_back(n.data());
+    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS", static_cast<int>(texts.size()), texts.data());
+}
+
+void replace_view(int selection, KQ_HR_note_t* record, tag_t view) {
+    if (record->view != 0) {
+        unsigned int previous = record->view;
+        QX_UI_remove_from_sel_list(selection, 1, &previous, 1);
+    }
+    record->view = view;
+    if (view != 0) {
+        unsigned int added = view;
+        QX_UI_add_to_sel_list(selection, 1, &added, 1);
+    }
+}
+
+int make_notes(int dialog_id, KQ_HR_note_t* record) {
+    int part_units = 0;
+    QX_PART_ask_units(CONTEXT_ask_work_part(), &part_units);
+    tag_t drawing = 0;
+    QX_DRAW_info_t info{};
+    int drawing_units = 1;
+    if (QX_DRAW_ask_current_drawing(&drawing) == 0 && QX_DRAW_ask_drawing_info(drawing, &info) == 0)
+        drawing_units = info.units == 2 ? 2 : 1;
+    (void)dialog_id;
+#ifdef ORTZ_LEGACY_BUILD
+    (void)part_units;
+    (void)drawing_units;
+    int rc = KQ_HR_ACN_create_notes(record);
+#else
+    int rc = KQ_HR_ACN_create_notes(record, part_units == QX_PART_UNITS_INCH ? 2 : 1, drawing_units);
+#endif
+    if (rc != 0) KQ_DR_ERROR_note(rc);
+    return rc;
+}
+
+} // namespace
+
+extern "C" {
+
+void UI_KQ_HR_note(void) {
+    SessionScope session;
+    if (session.status != 0) return;
+    int status = KQ_DR_ERR_NO_ACTIVE_PART;
+    int application = 0;
+    QX_APP_ask_current_module(&application);
+    if (CONTEXT_ask_work_part() != 0) status = (application == 1 || application == 48) ? 0 : KQ_DR_ERR_NOT_DRAFTING;
+    tag_t drawing = 0;
+    QX_DRAW_ask_current_drawing(&drawing);
+    if (drawing == 0) {
+        KQ_DR_ERROR_note(KQ_DR_ERR_NOT_DRAFTING);
+    } else if (status != 0) {
+        KQ_DR_ERROR_note(status);
+    } else {
+        int response = 0;
+        if (int rc = UI_KQ_HRN_create_note_dialog(&response)) KQ_DR_ERROR_note(rc);
+    }
+}
+
+int UI_KQ_HRN_create_note_dialog(int* response) {
+    SessionScope session;
+    if (session.status != 0) return session.status;
+    int application = 0;
+    QX_APP_ask_application_code(&application);
+    const char* file = application == 1 ? "kq_dr_ui_hole_report_note.dlg"
+                     : application == 2 ? "kq_dr_ui_hole_report_note_svx.dlg"
+                                        : nullptr;
+    if (file == nullptr) return 0;
+    static QX_STYLER_callback_info_t table[kNoteCallbackCount] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, KQ_HR_ACN_constructor_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, KQ_HR_ACN_ok_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_APPLY_REASON, 0, KQ_HR_ACN_apply_cb},
+        {"LST_VIEWS", QX_STYLER_ACTIVATE_REASON, 0, KQ_HR_ACN_lst_views_cb},
+        {"OPT_DRAW", QX_STYLER_ACTIVATE_REASON, 0, KQ_HR_ACN_opt_draw_cb},
+        {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
+    };
+    KQ_HR_note_t record{};
+    int rc = QX_STYLER_create_dialog(file, table, kNoteCallbackCount, &record, response);
+    if (rc != 0) {
+        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, message);
+        QX_UI_set_status(message);
+    }
+    return rc;
+}
+
+int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    SessionScope session;
+    if (session.status != 0) return 1;
+    if (fill_drawing_option(dialog_id) == 0 && fill_view_list(dialog_id) == 0) set_ok_apply(dialog_id, false);
+    int selection = 0;
+    if (selection_of(dialog_id, &selection) == 0) {
+        QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, kNoteMask);
+        QX_UI_set_sel_procs(selection, KQ_HR_ACN_filter_cb,
+                            KQ_HR_ACN_sel_cb, client_data);
+    }
+    KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DRAW", &g_last_drawing_index);
+    return 0;
+}
+
+int KQ_HR_ACN_filter_cb(tag_t object, int type[3], void*, int) {
+    int t = 0, subtype = 0;
+    if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) return 0;
+    (void)type;
+    if (t == 165) {
+        int found = 0;
+        return QX_ATTR_find_attribute(object, QX_ATTR_any, "HOLE REPORT", &found) == 0 && found == QX_ATTR_null ? 1 : 0;
+    }
+    if (t == 60) return subtype != 10 ? 1 : 0;
+    return 0;
+}
+
+int KQ_HR_ACN_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void* note_record,
+                     int selection) {
+    auto* record = static_cast<KQ_HR_note_t*>(note_record);
+    int dialog_id = 0;
+    QX_UI_ask_sel_dialog(selection, &dialog_id);
+    for (int i = 0; i < n_selected; ++i) {
+        int type = 0, subtype = 0;
+        if (QX_OBJ_ask_type_and_subtype(selected[i], &type, &subtype) != 0) return 0;
+        if (type == 165) {
+            record->section = selected[i];
+        } else if (type == 60) {
+            if (record->view != 0 && record->view != selected[i]) {
+                unsigned int previous = record->view;
+                QX_UI_remove_from_sel_list(selection, 1, &previous, 1);
+            }
+            record->view = selected[i];
+            std::string name = view_name(selected[i]);
+            if (!name.empty()) KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEWS", name.c_str());
+        }
+    }
+    if (n_selected == 0) {
+        for (int i = 0; i < n_deselected; ++i) {
+            int type = 0, subtype = 0;
+            if (QX_OBJ_ask_type_and_subtype(deselected[i], &type, &subtype) != 0) return 0;
+            if (type == 165) {
+                record->section = 0;
+                set_ok_apply(dialog_id, false);
+                return 0;
+            }
+            if (type == 60) {
+                std::string name = view_name(deselected[i]);
+                record->view = 0;
+                if (!name.empty()) KQ_DR_UI_DLG_deselect_list_entry(dialog_id, "LST_VIEWS", name.c_str());
+            }
+        }
+    }
+    set_ok_apply(dialog_id, record->section != 0 && record->view != 0);
+    return 0;
+}
+
+int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    SessionScope session;
+    if (session.status != 0) return 1;
+    auto* record = static_cast<KQ_HR_note_t*>(client_data);
+    char* text = nullptr;
+    int index = -1;
+    KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_VIEWS", false, &index, &text);
+    tag_t view = 0;
+    if (text != nullptr) QX_OBJ_cycle_by_name(text, &view);
+    QX_free(text);
+    int selection = 0;
+    if (view != 0 && selection_of(dialog_id, &selection) == 0) replace_view(selection, record, view);
+    set_ok_apply(dialog_id, record->section != 0 && record->view != 0);
+    return 0;
+}
+
+int KQ_HR_ACN_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    SessionScope session;
+    if (session.status != 0) return 1;
+    auto* record = static_cast<KQ_HR_note_t*>(client_data);
+    int index = 0;
+    KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DRAW", &index);
+    if (index == g_last_drawing_index) return 0;
+    if (record->section != 0) QX_DISP_set_highlight(record->section, 0);
+    record->section = 0;
+    int selection = 0;
+    if (selection_of(dialog_id, &selection) == 0) replace_view(selection, record, 0);
+    set_ok_apply(dialog_id, false);
+    g_last_drawing_index = index;
+    char name[64] = "";
+    KQ_DR_UI_DLG_get_optionstr(dialog_id, "OPT_DRAW", name, sizeof name);
+    if (name[0] == '\0' || uc6494(name) == 0) fill_view_list(dialog_id);
+    return 0;
+}
+
+int KQ_HR_ACN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    SessionScope session;
+    if (session.status != 0) return 1;
+    make_notes(dialog_id, static_cast<KQ_HR_note_t*>(client_data));
+    return 1;
+}
+
+int KQ_HR_ACN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    SessionScope session;
+    if (session.status != 0) return 1;
+    make_notes(dialog_id, static_cast<KQ_HR_note_t*>(client_data));
+    return 0;
 }
 
 } // extern "C"

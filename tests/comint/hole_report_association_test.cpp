@@ -3,7 +3,9 @@
 // the ordinate, colour and lookup operations.
 #include "hole_report_fixture.h"
 
+#include "ortzcomint/drafting.h"
 #include "qx/objects.h"
+#include "qx/styler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,4 +248,30 @@ TEST_F(HoleReportObjects, OrdinatesAndColours) {
     EXPECT_EQ(colour, 4);
     ASSERT_EQ(QX_MODL_ask_face_color(top_face(), &colour), 0);
     EXPECT_NE(colour, 4);
+}
+
+TEST_F(HoleReportObjects, NoteDialogWaitsForSectionAndView) {
+    reported();
+    QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+    QX_APP_set_current_module(1);
+    tag_t section = 0;
+    ASSERT_EQ(QX_TABNOT_ask_nth_section(note, 0, &section), 0);
+    bool ok_before = true, ok_after = false;
+    qx::scripted_user()
+        .check([&](const qx::DialogView& v) { ok_before = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX); })
+        .pick({plate})   // neither a section nor a view: filtered out
+        .pick({section})
+        .pick({view})
+        .check([&](const qx::DialogView& v) { ok_after = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX); })
+        .press_ok();
+    UI_KQ_HR_note();
+    EXPECT_FALSE(ok_before);
+    EXPECT_TRUE(ok_after);
+    ASSERT_EQ(udos_of("HOLE_REPORT_NOTE_UDO").size(), 1u);
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+
+    // Outside drafting the command says so and opens nothing.
+    QX_APP_set_current_module(2);
+    UI_KQ_HR_note();
+    EXPECT_EQ(udos_of("HOLE_REPORT_NOTE_UDO").size(), 1u);
 }
