@@ -283,7 +283,7 @@ bool hole_report_is_valid_face(tag_t wall, tag_t start) {
     }
 
     std::vector<Loop> n_loops;
-    if (face_loops(neighbour, n_loops) != 0 || n_loops.size() != 2) return true;
+    if (loop_count(neighbour) != 2 || face_loops(neighbour, n_loops) != 0 || n_loops.size() != 2) return true;
     auto two_faced = [](tag_t edge) {
         std::vector<tag_t> faces;
         return edge_faces(edge, faces) == 0 && faces.size() == 2;

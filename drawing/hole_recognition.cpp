@@ -365,7 +365,7 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
         if (type == QX_MODL_PLANAR_FACE) {
             // Only an annular step between two stages continues the chain.
             std::vector<Loop> loops;
-            if (face_loops(next, loops) != 0 || loops.size() != 2) return 1;
+            if (loop_count(next) != 2 || face_loops(next, loops) != 0 || loops.size() != 2) return 1;
             const Loop& inner = loops[0].type == 2 ? loops[0] : loops[1];
             const Loop& outer = loops[0].type == 2 ? loops[1] : loops[0];
             int inner_type = 0;

@@ -61,6 +61,12 @@ inline int face_loops(tag_t face, std::vector<Loop>& loops) {
     return 0;
 }
 
+// The number of loops (0 when it cannot be had).
+inline int loop_count(tag_t face) {
+    int n = 0;
+    return QX_MODL_ask_face_loop_count(face, &n) == 0 ? n : 0;
+}
+
 struct FaceData {
     int type = 0;
     double point[3] = {0, 0, 0};

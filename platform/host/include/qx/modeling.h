@@ -240,6 +240,8 @@ typedef struct QX_MODL_loop_s {
 } QX_MODL_loop_t;
 int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops);
 void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops);
+/* The number of loops of a face (the same count QX_MODL_ask_face_loops gives), without the loops. */
+int QX_MODL_ask_face_loop_count(tag_t face, int* count);
 
 int QX_MODL_ask_face_type(tag_t face, int* type);
 /* Face data: a point (plane: a point of the face's plane nearest its centre; cylinder, cone: a

@@ -2,6 +2,7 @@
 // All of it in absolute coordinates: an object is placed where its part sits in the assembly.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/point_solid_distance.h"
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -149,26 +150,24 @@ int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3
         b = absolute_shape(object2);
     }
     if (a.IsNull() || b.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
-    // A point inside a solid body is at distance 0 from it (the kernel measures to the boundary
-    // unless the solid stands alone).
-    auto inside_solid = [](const double point[3], tag_t object, const TopoDS_Shape& shape) {
+    // A point and a solid body: 0 inside it, else the distance to its nearest face.
+    auto point_to_solid = [&](const double point[3], tag_t object, const TopoDS_Shape& shape) {
         if (point == nullptr || find_any_body(object) == nullptr) return false;
-        if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return false;
-        BRepClass3d_SolidClassifier classifier(shape, to_pnt(point), 1e-6);
-        return classifier.State() == TopAbs_IN;
+        gp_Pnt nearest;
+        if (!point_solid_distance(shape, to_pnt(point), *distance, nearest)) return false;
+        double q[3];
+        from_pnt(nearest, q);
+        if (object1 == kNullTag) {
+            if (nearest1 != nullptr) std::copy(point, point + 3, nearest1);
+            if (nearest2 != nullptr) std::copy(q, q + 3, nearest2);
+        } else {
+            if (nearest1 != nullptr) std::copy(q, q + 3, nearest1);
+            if (nearest2 != nullptr) std::copy(point, point + 3, nearest2);
+        }
+        return true;
     };
-    if (object1 == kNullTag && object2 != kNullTag && inside_solid(point1, object2, b)) {
-        *distance = 0;
-        if (nearest1 != nullptr) std::copy(point1, point1 + 3, nearest1);
-        if (nearest2 != nullptr) std::copy(point1, point1 + 3, nearest2);
-        return 0;
-    }
-    if (object2 == kNullTag && object1 != kNullTag && inside_solid(point2, object1, a)) {
-        *distance = 0;
-        if (nearest1 != nullptr) std::copy(point2, point2 + 3, nearest1);
-        if (nearest2 != nullptr) std::copy(point2, point2 + 3, nearest2);
-        return 0;
-    }
+    if (object1 == kNullTag && object2 != kNullTag && point_to_solid(point1, object2, b)) return 0;
+    if (object2 == kNullTag && object1 != kNullTag && point_to_solid(point2, object1, a)) return 0;
     BRepExtrema_DistShapeShape dist(a, b);
     if (!dist.IsDone() || dist.NbSolution() == 0) return QX_MODL_ERR_BUILD_FAILED;
     *distance = dist.Value();
