@@ -82,3 +82,33 @@ TEST_F(GeomTest, CurveCrossingAFaceGivesThePointsOnTheFace) {
     EXPECT_EQ(QX_MODL_intersect_curve_face(circle, plate, 0.0254, &n, &points), QX_MODL_ERR_NOT_A_FACE);
     EXPECT_EQ(QX_CURVE_delete(circle), 0);
 }
+
+TEST_F(GeomTest, LoopCountAndDistancesNearAHoleWall) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    for (double x : {20.0, 50.0, 80.0}) {
+        QX_MODL_hole_t h = hole_at(plate, x, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+        tag_t hole = 0;
+        ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    }
+    std::vector<tag_t> faces = body_faces(plate);
+    for (tag_t f : faces) {
+        int n = -1, count = -1;
+        QX_MODL_loop_t* loops = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_loops(f, &n, &loops), 0);
+        QX_MODL_free_face_loops(n, loops);
+        ASSERT_EQ(QX_MODL_ask_face_loop_count(f, &count), 0);
+        EXPECT_EQ(count, n);
+    }
+    int count = 0;
+    EXPECT_EQ(QX_MODL_ask_face_loop_count(plate, &count), QX_MODL_ERR_NOT_A_FACE);
+    // Just inside the hole (empty), just inside the material beside it, and on the wall.
+    struct Case {
+        double point[3];
+        double distance;
+    } cases[] = {{{54.9, 40, 10}, 0.1}, {{55.1, 40, 10}, 0}, {{55, 40, 10}, 0}, {{50, 40, 10}, 5}};
+    for (const Case& c : cases) {
+        double d = -1;
+        ASSERT_EQ(QX_MODL_ask_minimum_dist(0, plate, c.point, nullptr, &d, nullptr, nullptr), 0);
+        EXPECT_NEAR(d, c.distance, 1e-6) << c.point[0];
+    }
+}
