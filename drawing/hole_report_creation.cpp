@@ -595,6 +595,11 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
     if (status == 0) status = converted;
 #endif
 
+    // No table made: the run leaves no empty undo step behind.
+    if (created != 0 && mark_rc == 0) {
+        UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
     bool placed = have_params && !(std::fabs(params.origin[0] - QX_TABNOT_NOT_PLACED) <= 0.01 &&
                                    std::fabs(params.origin[1] - QX_TABNOT_NOT_PLACED) <= 0.01);
     if (created == 0 && !placed) {

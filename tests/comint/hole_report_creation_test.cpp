@@ -249,3 +249,32 @@ TEST_F(HoleReport, EachHostCallFailingInTurn) {
     }
     EXPECT_GT(failed, 0);
 }
+
+TEST_F(HoleReport, FailedTableBuilderLeavesNoUndoStep) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "10");
+    sheet();
+    const int marks = QX_UNDO_ask_num_marks();
+    QX_TEST_fail_call("QX_KQ_ui_create_hole_report", 999002, 1, 0);
+    EXPECT_EQ(report(), 999002);
+    QX_TEST_clear_failures();
+    qx::scripted_user().clear();
+    EXPECT_EQ(note, 0u);
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
+}
+
+TEST_F(HoleReport, TopPlanarFaceHoldsTheHoles) {
+    new_plate();
+    tag_t face = 1;
+    EXPECT_EQ(KQ_HR_get_top_planar_face(0, &face), -1);   // no planar face with more than one loop
+    EXPECT_EQ(face, 0u);
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, false, "6", "8", "118");
+    drill(60, 40, QX_MODL_SIMPLE_HOLE, false, "6", "8", "118");
+    ASSERT_EQ(KQ_HR_get_top_planar_face(0, &face), 0);
+    EXPECT_EQ(face, top_face());
+    // The temporary reference point is gone again.
+    tag_t point = 0;
+    EXPECT_EQ(QX_OBJ_cycle_objs_in_part(part, 2, &point), 0);
+    EXPECT_EQ(point, 0u);
+}
