@@ -240,6 +240,8 @@ typedef struct QX_MODL_loop_s {
 } QX_MODL_loop_t;
 int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops);
 void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops);
+/* The number of loops of a face (the same count QX_MODL_ask_face_loops gives), without the loops. */
+int QX_MODL_ask_face_loop_count(tag_t face, int* count);
 
 int QX_MODL_ask_face_type(tag_t face, int* type);
 /* Face data: a point (plane: a point of the face's plane nearest its centre; cylinder, cone: a
@@ -394,6 +396,8 @@ int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3],
    An object may be 0 with `point1`/`point2` given: then that point is the object. */
 int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3], const double point2[3],
                              double* distance, double nearest1[3], double nearest2[3]);
+/* The modelling distance tolerance, in the units of the work part (0.0254 mm, 0.001 inch). */
+int QX_MODL_ask_distance_tolerance(double* tolerance);
 /* 1 inside, 2 outside, 3 on the boundary. */
 int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result);
 /* Points where the line through `origin` along `direction` meets a face, nearest `origin` first,
@@ -402,6 +406,9 @@ int QX_MODL_intersect_line_face(const double origin[3], const double direction[3
                                 double** points);
 /* Points where two objects meet (curve-curve, curve-face, circle-face, edge-body): 3 doubles each. */
 int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** points);
+/* Points where a curve (edge, line, arc) crosses a face: the curve against the face's surface,
+   keeping the points on the face within `tolerance`; tangent stretches give none. */
+int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int* n, double** points);
 /* The curves where a sheet meets a body, kept as an INTERSECT feature whose box is asked with
    QX_MODL_ask_bounding_box. QX_MODL_ERR_BOOLEAN_EMPTY when they do not meet. */
 int QX_MODL_intersect_sheet_body(tag_t sheet, tag_t body, tag_t* feature);

@@ -2,6 +2,7 @@
 // All of it in absolute coordinates: an object is placed where its part sits in the assembly.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/point_solid_distance.h"
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -18,12 +19,14 @@
 #include <IntCurvesFace_ShapeIntersector.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace qx;
@@ -147,6 +150,24 @@ int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3
         b = absolute_shape(object2);
     }
     if (a.IsNull() || b.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    // A point and a solid body: 0 inside it, else the distance to its nearest face.
+    auto point_to_solid = [&](const double point[3], tag_t object, const TopoDS_Shape& shape) {
+        if (point == nullptr || find_any_body(object) == nullptr) return false;
+        gp_Pnt nearest;
+        if (!point_solid_distance(shape, to_pnt(point), *distance, nearest)) return false;
+        double q[3];
+        from_pnt(nearest, q);
+        if (object1 == kNullTag) {
+            if (nearest1 != nullptr) std::copy(point, point + 3, nearest1);
+            if (nearest2 != nullptr) std::copy(q, q + 3, nearest2);
+        } else {
+            if (nearest1 != nullptr) std::copy(q, q + 3, nearest1);
+            if (nearest2 != nullptr) std::copy(point, point + 3, nearest2);
+        }
+        return true;
+    };
+    if (object1 == kNullTag && object2 != kNullTag && point_to_solid(point1, object2, b)) return 0;
+    if (object2 == kNullTag && object1 != kNullTag && point_to_solid(point2, object1, a)) return 0;
     BRepExtrema_DistShapeShape dist(a, b);
     if (!dist.IsDone() || dist.NbSolution() == 0) return QX_MODL_ERR_BUILD_FAILED;
     *distance = dist.Value();
@@ -213,7 +234,14 @@ int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** poi
     if (alive_object(object1) == nullptr || alive_object(object2) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     TopoDS_Shape a = absolute_shape(object1), b = absolute_shape(object2);
     if (a.IsNull() || b.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
-    BRepExtrema_DistShapeShape dist(a, b);
+    // The kernel throws on some curve pairs (parallel circles); that is a failed intersection.
+    std::optional<BRepExtrema_DistShapeShape> computed;
+    try {
+        computed.emplace(a, b);
+    } catch (const Standard_Failure&) {
+        return QX_MODL_ERR_BUILD_FAILED;
+    }
+    BRepExtrema_DistShapeShape& dist = *computed;
     if (!dist.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
     std::vector<double> out;
     std::vector<gp_Pnt> seen;

@@ -131,7 +131,7 @@ bool own_colour(Tag object, int& colour) {
 }
 
 int face_type_of(const TopoDS_Face& face) {
-    switch (BRepAdaptor_Surface(face).GetType()) {
+    switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
     case GeomAbs_Plane: return QX_MODL_PLANAR_FACE;
     case GeomAbs_Cylinder: return QX_MODL_CYLINDRICAL_FACE;
     case GeomAbs_Cone: return QX_MODL_CONICAL_FACE;

@@ -1,0 +1,679 @@
+// Hole recognition: from the circular edge where a hole opens onto a plate face, the chain of the
+// hole's faces, its type, its six sizes in drawing units, its centre and its fit text; and the
+// marking of holes that carry a symbolic thread.
+#include "ortzcomint/hole_report.h"
+
+#include "drawing/hole_report_topology.h"
+#include "ortzcomint/text_copy.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/expressions.h"
+#include "qx/kq_hole.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace ortz::hr;
+
+namespace {
+
+constexpr int kCylinderCode = 1000;
+constexpr int kConeCode = 10000;
+constexpr int kPlaneCode = 100;
+
+bool is_type(const KQ_DR_HR_hole_info_t& r, const char* text) { return std::strcmp(r.type, text) == 0; }
+
+void set_type(KQ_DR_HR_hole_info_t& r, const char* text) { ortz::copy_text(r.type, text); }
+
+// The faces across the edges of a face, in the order of its edges.
+std::vector<tag_t> adjacent_faces(tag_t face) {
+    std::vector<tag_t> edges, out;
+    face_edges(face, edges);
+    for (tag_t edge : edges) {
+        tag_t across = face_across(edge, face);
+        if (across != 0) out.push_back(across);
+    }
+    return out;
+}
+
+// Extent of a face along an axis through `origin`.
+int extent_along(tag_t face, const double origin[3], const double axis[3], double* extent) {
+    double z[3] = {axis[0], axis[1], axis[2]};
+    double l = std::sqrt(dot(z, z));
+    if (l == 0) return QX_MODL_ERR_NO_GEOMETRY;
+    for (double& v : z) v /= l;
+    double helper[3] = {1, 0, 0};
+    if (std::fabs(z[0]) > 0.9) helper[0] = 0, helper[1] = 1;
+    double x[3] = {helper[1] * z[2] - helper[2] * z[1], helper[2] * z[0] - helper[0] * z[2],
+                   helper[0] * z[1] - helper[1] * z[0]};
+    double lx = std::sqrt(dot(x, x));
+    for (double& v : x) v /= lx;
+    double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    double orientation[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    double box[6];
+    if (int rc = QX_MODL_ask_box_in_csys(1, &face, origin, orientation, box)) return rc;
+    *extent = box[5] - box[2];
+    return 0;
+}
+
+// Extent of the face along its own axis plus that of its adjacent cones, leaving out `skip` faces.
+int extent_with_cones(tag_t face, const std::vector<tag_t>& skip, double* depth) {
+    FaceData data;
+    if (int rc = face_data(face, data)) return rc;
+    double extent = 0;
+    if (int rc = extent_along(face, data.point, data.dir, &extent)) return rc;
+    for (tag_t next : adjacent_faces(face)) {
+        int type = 0;
+        if (face_type(next, type) != 0 || type != QX_MODL_CONICAL_FACE) continue;
+        if (std::find(skip.begin(), skip.end(), next) != skip.end()) continue;
+        double cone = 0;
+        if (int rc = extent_along(next, data.point, data.dir, &cone)) return rc;
+        extent += cone;
+    }
+    *depth = extent;
+    return 0;
+}
+
+int part_units(tag_t part, int* units) { return QX_PART_ask_units(part, units); }
+
+int owning_part(tag_t object, tag_t* part) { return QX_OBJ_ask_owning_part(object, part); }
+
+// Factor from one unit code (1 mm, 2 inch) to another.
+double unit_factor(int from, int to) {
+    if (from == to) return 1.0;
+    return from == QX_PART_UNITS_MM ? kMmToIn : kInToMm;
+}
+
+int drawing_units(tag_t drawing, int* units) {
+    QX_DRAW_info_t info{};
+    if (int rc = QX_DRAW_ask_drawing_info(drawing, &info)) return rc;
+    *units = info.units;
+    return 0;
+}
+
+// Steps 8 and 9: units of the drawing, then the counterbore tolerance.
+int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, double diameter_tolerance) {
+    KQ_DR_HR_hole_info_t& r = records[index];
+    tag_t hole_part = 0;
+    int hole_u = 0, work_u = 0, draw_u = 0;
+    if (int rc = owning_part(r.start_edge, &hole_part)) return rc;
+    if (int rc = part_units(hole_part, &hole_u)) return rc;
+    if (int rc = part_units(CONTEXT_ask_work_part(), &work_u)) return rc;
+    if (int rc = drawing_units(drawing, &draw_u)) return rc;
+    double diameters = unit_factor(hole_u, draw_u), depths = unit_factor(work_u, draw_u);
+    double positions = unit_factor(hole_u, work_u);
+    r.main_diameter *= diameters;
+    r.sub_hole_diameter *= diameters;
+    r.main_depth *= depths;
+    r.sub_hole_depth *= depths;
+    r.position[0] *= positions;
+    r.position[1] *= positions;
+    if (is_type(r, "COUNTERBORE") && std::fabs(r.main_diameter - r.sub_hole_diameter) < diameter_tolerance) {
+        set_type(r, "HOLE");
+        r.main_depth += r.sub_hole_depth;
+    }
+    return 0;
+}
+
+void free_faces(KQ_DR_HR_hole_info_t& r) {
+    QX_free(r.faces);
+    r.faces = nullptr;
+    r.face_count = 0;
+}
+
+int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, const char* fit_title, int* index,
+              KQ_DR_HR_hole_info_t* records) {
+    if (index == nullptr || records == nullptr || *index < 0) return -1;
+    KQ_DR_HR_hole_info_t& r = records[*index];
+    r.main_diameter = r.main_depth = r.thread_length = r.tap_hole_diameter = 0;
+    r.sub_hole_diameter = r.sub_hole_depth = 0;
+    r.start_edge = edge;
+    int status = identify_brep_hole_type(edge, *index, records);
+    if (r.type[0] == '\0') {
+        free_faces(r);
+        return -1;
+    }
+    if (status == 0) {
+        status = kq_hr_measure_main_diameter(edge, *index, records);
+        if (status == 0) status = kq_hr_measure_main_depth(edge, *index, records);
+        if (status == 0) status = kq_hr_measure_sub_hole(edge, *index, records);
+        if (status == 0) status = convert_and_settle(*index, records, drawing, diameter_tolerance);
+    }
+    if (fit_title != nullptr) KQ_HR_get_hole_fit_string(r.faces, r.face_count, fit_title, r.fit);
+    if (status != 0) {
+        free_faces(r);   // the caller's next hole overwrites this record
+        return status;
+    }
+    ++*index;
+    return 0;
+}
+
+bool record_has_face(const KQ_DR_HR_hole_info_t& r, tag_t face) {
+    tag_t proto = QX_ASSEM_ask_prototype_of_occ(face);
+    for (int i = 0; i < r.face_count; ++i) {
+        if (r.faces[i] == face || (proto != 0 && QX_ASSEM_ask_prototype_of_occ(r.faces[i]) == proto)) return true;
+    }
+    return false;
+}
+
+int mark_thread(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double major,
+                const QX_MODL_symb_thread_data_t* thread, tag_t face) {
+    if (count <= 0 || records == nullptr || thread == nullptr) return 1;
+    tag_t part = 0;
+    int part_u = 0, draw_u = 0;
+    if (owning_part(records[0].start_edge, &part) == 0 && part_units(part, &part_u) == 0 &&
+        drawing_units(drawing, &draw_u) == 0) {
+        major *= unit_factor(part_u, draw_u);
+    }
+    for (int i = 0; i < count; ++i) {
+        KQ_DR_HR_hole_info_t& r = records[i];
+        bool plain = std::strncmp(r.type, "HOLE", 4) == 0 || std::strncmp(r.type, "THROUGH HOLE", 12) == 0;
+        if (!plain || !record_has_face(r, face)) continue;
+        if (major >= kSizeTol) {
+            r.main_diameter = major;
+        } else {
+            r.main_diameter = std::ceil(r.main_diameter);
+        }
+        const char* callout = thread->callout == nullptr ? "" : thread->callout;
+        if (std::strlen(callout) < 2) {
+            set_type(r, "THREAD");
+        } else {
+            set_type(r, callout);
+            kq_hr_remove_characters(r.type, "_");
+        }
+        r.thread_length = thread->length == nullptr ? 0 : std::atof(thread->length);
+        r.tap_hole_diameter = thread->tapped_dia == nullptr ? 0 : std::atof(thread->tapped_dia);
+        return 0;
+    }
+    return 1;
+}
+
+char* host_text(const std::string& text) {
+    int error = 0;
+    char* out = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(text.size() + 1), &error));
+    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+} // namespace
+
+int kq_hr_ask_coaxial_faces(tag_t face, std::vector<tag_t>& faces) {
+    faces.clear();
+    FaceData own;
+    if (int rc = face_data(face, own)) return rc;
+    tag_t body = 0;
+    if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
+    int n = 0;
+    tag_t* tags = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(body, &n, &tags)) return rc;
+    for (tag_t other : take_tags(n, tags)) {
+        FaceData data;
+        if (face_data(other, data) != 0 || data.type != own.type) continue;
+        if (std::fabs(data.radius - own.radius) > kSizeTol) continue;
+        double between[3] = {data.point[0] - own.point[0], data.point[1] - own.point[1], data.point[2] - own.point[2]};
+        if (!parallel(between, own.dir, kSizeTol) || !parallel(between, data.dir, kSizeTol)) continue;
+        faces.push_back(other);
+    }
+    return 0;
+}
+
+int kq_hr_ask_farthest_edge(tag_t edge, const std::vector<tag_t>& edges, tag_t* farthest) {
+    *farthest = 0;
+    std::vector<std::pair<tag_t, double>> measured;
+    for (tag_t other : edges) {
+        if (other == edge) continue;
+        double d = 0;
+        if (int rc = QX_MODL_ask_minimum_dist(edge, other, nullptr, nullptr, &d, nullptr, nullptr)) return rc;
+        measured.emplace_back(other, d);
+    }
+    if (measured.empty()) return 1;
+    double largest = 0;
+    for (const auto& m : measured) largest = std::max(largest, m.second);
+    for (const auto& m : measured) {
+        if (largest - m.second <= kSizeTol) {
+            *farthest = m.first;
+            break;
+        }
+    }
+    return 0;
+}
+
+extern "C" {
+
+int KQ_HR_hole_report_initialize_array(KQ_DR_HR_hole_info_t* record) {
+    record->main_diameter = record->main_depth = record->thread_length = 0;
+    record->sub_hole_diameter = record->sub_hole_depth = 0;
+    record->position[0] = record->position[1] = record->position[2] = 0;
+    record->fit[0] = '\0';
+    return 0;
+}
+
+int save_list_to_array(qx_list_p_t list, int* count, tag_t** array) {
+    *count = 0;
+    *array = nullptr;
+    int n = 0;
+    if (int rc = QX_LIST_ask_count(list, &n)) return rc;
+    if (n <= 0) return 0;
+    int error = 0;
+    tag_t* out = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(n * sizeof(tag_t)), &error));
+    if (out == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
+    for (int i = 0; i < n; ++i) QX_LIST_ask_item(list, i, &out[i]);
+    *count = n;
+    *array = out;
+    return 0;
+}
+
+bool kq_hr_edge_has_face(tag_t edge, tag_t face) {
+    std::vector<tag_t> faces;
+    edge_faces(edge, faces);
+    return std::find(faces.begin(), faces.end(), face) != faces.end();
+}
+
+bool kq_hr_edges_share_face(tag_t edge1, tag_t edge2) {
+    if (edge1 == edge2) return true;
+    std::vector<tag_t> faces;
+    edge_faces(edge1, faces);
+    for (tag_t face : faces) {
+        if (kq_hr_edge_has_face(edge2, face)) return true;
+    }
+    return false;
+}
+
+int kq_hr_ask_cone_edge_arc(tag_t cone, double* radius, double centre[3]) {
+    int type = 0;
+    if (face_type(cone, type) != 0 || type != QX_MODL_CONICAL_FACE) return 1;
+    std::vector<tag_t> edges;
+    if (int rc = face_edges(cone, edges)) return rc;
+    bool any = false;
+    for (tag_t edge : edges) {
+        int edge_type = 0;
+        if (QX_MODL_ask_edge_type(edge, &edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
+        double c[3], axis[3], r = 0;
+        if (int rc = QX_MODL_ask_arc_data(edge, c, axis, &r)) return rc;
+        if (!any || r >= *radius) {
+            *radius = r;
+            std::copy(c, c + 3, centre);
+            any = true;
+        }
+    }
+    return any ? 0 : 1;
+}
+
+int kq_hr_ask_edge_centre_distance(tag_t edge1, tag_t edge2, double* distance) {
+    double c1[3], c2[3], axis[3], r = 0;
+    int t1 = 0, t2 = 0;
+    if (QX_MODL_ask_edge_type(edge1, &t1) != 0 || t1 != QX_MODL_CIRCULAR_EDGE) return 1;
+    if (QX_MODL_ask_edge_type(edge2, &t2) != 0 || t2 != QX_MODL_CIRCULAR_EDGE) return 1;
+    if (int rc = QX_MODL_ask_arc_data(edge1, c1, axis, &r)) return rc;
+    if (int rc = QX_MODL_ask_arc_data(edge2, c2, axis, &r)) return rc;
+    double d[3] = {c1[0] - c2[0], c1[1] - c2[1], c1[2] - c2[2]};
+    *distance = std::sqrt(dot(d, d));
+    return 0;
+}
+
+int get_corresponding_cir_edge(tag_t edge, tag_t face, tag_t* other_edge) {
+    *other_edge = 0;
+    int type = 0, edge_type = 0;
+    if (face_type(face, type) != 0 || type != QX_MODL_CYLINDRICAL_FACE) return 1;
+    if (QX_MODL_ask_edge_type(edge, &edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
+    std::vector<tag_t> coaxial, candidates;
+    if (kq_hr_ask_coaxial_faces(face, coaxial) != 0) return 1;
+    if (std::find(coaxial.begin(), coaxial.end(), face) == coaxial.end()) coaxial.insert(coaxial.begin(), face);
+    for (tag_t f : coaxial) {
+        std::vector<tag_t> edges;
+        if (face_edges(f, edges) != 0) return 1;
+        for (tag_t e : edges) {
+            if (std::find(candidates.begin(), candidates.end(), e) == candidates.end()) candidates.push_back(e);
+        }
+    }
+    if (candidates.size() < 2) return 1;
+    tag_t farthest = 0;
+    if (kq_hr_ask_farthest_edge(edge, candidates, &farthest) != 0 || farthest == 0) return 1;
+    *other_edge = farthest;
+    return 0;
+}
+
+int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge) {
+    *face = 0;
+    *next_edge = 0;
+    int circle = 0;
+    if (edge == 0 || hole_report_check_is_circle(edge, &circle) != 0 || !circle) return 1;
+    std::vector<tag_t> faces;
+    if (edge_faces(edge, faces) != 0) return 1;
+    tag_t next = 0;
+    if (previous == 0) {
+        for (tag_t f : faces) {
+            int type = 0;
+            if (face_type(f, type) == 0 && is_cyl_or_cone(type)) {
+                next = f;
+                break;
+            }
+        }
+        if (next == 0) return 1;
+    } else {
+        if (faces.size() != 2 || (faces[0] != previous && faces[1] != previous)) return 1;
+        next = faces[0] == previous ? faces[1] : faces[0];
+        int type = 0;
+        if (face_type(next, type) != 0) return 1;
+        if (type == QX_MODL_PLANAR_FACE) {
+            // Only an annular step between two stages continues the chain.
+            std::vector<Loop> loops;
+            if (loop_count(next) != 2 || face_loops(next, loops) != 0 || loops.size() != 2) return 1;
+            const Loop& inner = loops[0].type == 2 ? loops[0] : loops[1];
+            const Loop& outer = loops[0].type == 2 ? loops[1] : loops[0];
+            int inner_type = 0;
+            if (inner.edges.size() != 1) return 1;
+            tag_t inner_face = face_across(inner.edges[0], next);
+            if (inner_face == 0 || face_type(inner_face, inner_type) != 0 || !is_cyl_or_cone(inner_type)) return 1;
+            FaceData plane;
+            if (face_data(next, plane) != 0) return 1;
+            bool walled = false;
+            for (tag_t e : outer.edges) {
+                tag_t across = face_across(e, next);
+                FaceData data;
+                int hollow = 0;
+                if (across == 0 || face_data(across, data) != 0 || data.type != QX_MODL_CYLINDRICAL_FACE) continue;
+                if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
+                if (parallel(data.dir, plane.dir, kSizeTol)) {
+                    walled = true;
+                    break;
+                }
+            }
+            if (!walled) return 1;
+        }
+    }
+    std::vector<tag_t> edges;
+    if (face_edges(next, edges) != 0) return 1;
+    if (edges.size() == 2) {
+        *next_edge = edges[0] == edge ? edges[1] : edges[0];
+    } else if (edges.size() > 2) {
+        if (get_corresponding_cir_edge(edge, next, next_edge) != 0) return 1;
+    }
+    *face = next;
+    return 0;
+}
+
+int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
+    if (edge == 0 || index < 0 || records == nullptr) return -1;
+    KQ_DR_HR_hole_info_t& r = records[index];
+    r.type[0] = '\0';
+    std::vector<tag_t> chain;
+    tag_t current = edge, previous = 0;
+    while (current != 0) {
+        tag_t face = 0, next_edge = 0;
+        if (get_next_hole_face(current, previous, &face, &next_edge) != 0) break;
+        if (std::find(chain.begin(), chain.end(), face) != chain.end()) break;   // never round in a circle
+        chain.push_back(face);
+        previous = face;
+        current = next_edge;
+    }
+    QX_free(r.faces);
+    r.faces = nullptr;
+    r.face_count = 0;
+    if (!chain.empty()) {
+        int error = 0;
+        r.faces = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(chain.size() * sizeof(tag_t)), &error));
+        if (r.faces == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
+        std::copy(chain.begin(), chain.end(), r.faces);
+        r.face_count = static_cast<int>(chain.size());
+    }
+    if (chain.empty()) return 1;
+
+    int code = 0, status = 0;
+    std::vector<int> types;
+    for (tag_t face : chain) {
+        int type = 0;
+        status = face_type(face, type);
+        if (status != 0) return status;
+        types.push_back(type);
+        code += type == QX_MODL_CYLINDRICAL_FACE ? kCylinderCode
+              : type == QX_MODL_CONICAL_FACE     ? kConeCode
+              : type == QX_MODL_PLANAR_FACE      ? kPlaneCode
+                                                 : 0;
+    }
+    const char* text = "";
+    switch (code) {
+    case 1000: text = "THROUGH HOLE"; break;
+    case 1100: text = "HOLE"; break;
+    case 2100:
+    case 2200:
+    case 3100:
+    case 3200:
+    case 12000:
+    case 12100:
+    case 13100:
+    case 22100: text = "COUNTERBORE"; break;
+    case 21000:
+    case 22000: text = "COUNTERSINK"; break;
+    case 11000: {
+        size_t cone = types[0] == QX_MODL_CONICAL_FACE ? 0 : 1;
+        double edge_radius = 0, centre[3], cylinder_radius = 0;
+        kq_hr_ask_cone_edge_arc(chain[cone], &edge_radius, centre);
+        kq_hr_ask_face_radius(chain[1 - cone], &cylinder_radius);
+        text = std::fabs(edge_radius - cylinder_radius) <= kSizeTol ? "HOLE" : "COUNTERSINK";
+        break;
+    }
+    case 11100: {
+        double cylinder_radius = 0, cone_radius = 0;
+        for (size_t i = 0; i < 3 && i < chain.size(); ++i) {
+            if (types[i] == QX_MODL_CYLINDRICAL_FACE) kq_hr_ask_face_radius(chain[i], &cylinder_radius);
+            if (types[i] == QX_MODL_CONICAL_FACE) kq_hr_ask_face_radius(chain[i], &cone_radius);
+        }
+        text = cylinder_radius > cone_radius ? "HOLE" : "COUNTERSINK";
+        break;
+    }
+    default: break;
+    }
+    set_type(r, text);
+    return status;
+}
+
+int kq_hr_measure_main_diameter(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
+    KQ_DR_HR_hole_info_t& r = records[index];
+    std::vector<tag_t> faces;
+    if (int rc = edge_faces(edge, faces)) return rc;
+    tag_t measured = 0;
+    for (size_t i = 0; i < faces.size() && i < 2 && measured == 0; ++i) {
+        int type = 0;
+        if (int rc = face_type(faces[i], type)) return rc;
+        if (type == QX_MODL_CYLINDRICAL_FACE) {
+            measured = faces[i];
+        } else if (type == QX_MODL_CONICAL_FACE) {
+            if (is_type(r, "COUNTERSINK")) {
+                measured = faces[i];
+            } else {
+                tag_t excluded = faces.size() == 2 ? faces[1 - i] : 0;
+                for (tag_t next : adjacent_faces(faces[i])) {
+                    if (next != excluded) measured = next;
+                }
+            }
+        }
+    }
+    if (measured == 0) return -1;
+    FaceData data;
+    if (int rc = face_data(measured, data)) return rc;
+    double radius = data.radius, centre[3] = {data.point[0], data.point[1], data.point[2]};
+    if (data.type == QX_MODL_CONICAL_FACE) {
+        if (int rc = kq_hr_ask_cone_edge_arc(measured, &radius, centre)) return rc;
+    }
+    r.main_diameter = 2 * radius;
+    std::copy(centre, centre + 3, r.position);
+    return 0;
+}
+
+int kq_hr_measure_main_depth(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
+    KQ_DR_HR_hole_info_t& r = records[index];
+    for (int i = 0; i < r.face_count; ++i) {
+        tag_t face = r.faces[i];
+        std::vector<tag_t> edges;
+        if (int rc = face_edges(face, edges)) return rc;
+        if (edges.size() < 2) return 0;   // the depth stays 0
+        int type = 0;
+        if (int rc = face_type(face, type)) return rc;
+        if (is_type(r, "COUNTERBORE") && type != QX_MODL_CYLINDRICAL_FACE) continue;
+        if (!kq_hr_edges_share_face(edges[0], edge) && !kq_hr_edges_share_face(edges[1], edge)) continue;
+        if (is_type(r, "COUNTERSINK")) return kq_hr_ask_edge_centre_distance(edges[0], edges[1], &r.main_depth);
+        return extent_with_cones(face, {}, &r.main_depth);
+    }
+    return 0;
+}
+
+int kq_hr_measure_sub_hole(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
+    KQ_DR_HR_hole_info_t& r = records[index];
+    if (is_type(r, "HOLE") || is_type(r, "THROUGH HOLE")) return 0;
+    bool countersink = is_type(r, "COUNTERSINK");
+    tag_t sub = 0;
+    for (int i = 0; i < r.face_count; ++i) {
+        int type = 0;
+        if (int rc = face_type(r.faces[i], type)) return rc;
+        if (type != QX_MODL_CYLINDRICAL_FACE) continue;
+        std::vector<tag_t> edges;
+        if (int rc = face_edges(r.faces[i], edges)) return rc;
+        bool first_stage = false;
+        for (tag_t e : edges) first_stage = first_stage || kq_hr_edges_share_face(e, edge);
+        if (first_stage && !countersink) continue;
+        sub = r.faces[i];
+    }
+    if (sub != 0) {
+        double radius = 0;
+        if (int rc = kq_hr_ask_face_radius(sub, &radius)) return rc;
+        r.sub_hole_diameter = 2 * radius;
+        std::vector<tag_t> start_faces;
+        edge_faces(edge, start_faces);
+        if (int rc = extent_with_cones(sub, start_faces, &r.sub_hole_depth)) return rc;
+    }
+    if (sub == 0 || std::fabs(r.sub_hole_diameter - r.main_diameter) <= kSizeTol) set_type(r, "HOLE");
+    return 0;
+}
+
+int KQ_HR_get_hole_fit_string(const tag_t* faces, int count, const char* title, char* text) {
+    if (text == nullptr || title == nullptr || title[0] == '\0') return 0;
+    std::string fit = text;
+    bool appended = false;
+    for (int i = 0; i < count && faces != nullptr; ++i) {
+        QX_ATTR_value_t value{};
+        if (QX_ATTR_read_value(faces[i], title, QX_ATTR_string, &value) == 0 && value.type == QX_ATTR_string &&
+            value.string != nullptr) {
+            std::string piece = std::string(value.string) + ",";
+            if (fit.size() + piece.size() < KQ_HR_FIT_BUFSIZE) {
+                fit += piece;
+                appended = true;
+            }
+        }
+        QX_free(value.string);
+    }
+    if (appended) fit.pop_back();   // the last comma
+    ortz::copy_text(text, KQ_HR_FIT_BUFSIZE, fit);
+    return 0;
+}
+
+int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature) {
+    *feature = 0;
+    tag_t proto = QX_ASSEM_ask_prototype_of_occ(face);
+    if (proto == 0) proto = face;
+    tag_t part = 0;
+    if (int rc = owning_part(proto, &part)) return rc;
+    tag_t f = 0;
+    while (QX_MODL_cycle_features(part, &f) == 0 && f != 0) {
+        char* type = nullptr;
+        bool thread = QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr && std::strcmp(type, "SYMBOLIC_THREAD") == 0;
+        QX_free(type);
+        int suppressed = 0;
+        if (!thread || QX_MODL_ask_suppress_feature(f, &suppressed) != 0 || suppressed) continue;
+        QX_MODL_symb_thread_data_t data{};
+        if (QX_MODL_ask_symb_thread_parms(f, &data) == 0 && data.cyl_face == proto) *feature = f;
+        QX_MODL_free_symb_thread_data(&data);
+        if (*feature != 0) return 0;
+    }
+    return 0;
+}
+
+int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
+    *data = QX_MODL_symb_thread_data_t{};
+    QX_MODL_symb_thread_data_t host{};
+    if (int rc = QX_MODL_ask_symb_thread_parms(feature, &host)) return rc;
+    tag_t part = 0;
+    int status = owning_part(feature, &part);
+    auto value_text = [&](const char* expression, char** out) {
+        double value = 0;
+        if (status == 0 && expression != nullptr && expression[0] != '\0')
+            status = QX_EXP_evaluate_text(part, expression, &value);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%f", value);
+        *out = host_text(buffer);
+    };
+    data->cyl_face = host.cyl_face;
+    data->start_face = host.start_face;
+    std::copy(host.axis_direction, host.axis_direction + 3, data->axis_direction);
+    data->include_instances = host.include_instances;
+    data->rotation = host.rotation;
+    data->length_flag = host.length_flag;
+    data->tapered = host.tapered;
+    data->num_starts = host.num_starts;
+    data->callout = host_text(host.callout == nullptr ? "" : host.callout);
+    value_text(host.length, &data->length);
+    value_text(host.major_dia, &data->major_dia);
+    value_text(host.tapped_dia, &data->tapped_dia);
+    QX_MODL_free_symb_thread_data(&host);
+    if (status != 0) kq_hr_free_thread_data(data);
+    return status;
+}
+
+void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data) {
+    if (data == nullptr) return;
+    for (char** text : {&data->callout, &data->length, &data->major_dia, &data->tapped_dia}) {
+        QX_free(*text);
+        *text = nullptr;
+    }
+}
+
+int kq_hr_remove_characters(char* text, const char* characters) {
+    if (text == nullptr || characters == nullptr) return 0;
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (std::strchr(characters, *in) == nullptr) *out++ = *in;
+    }
+    *out = '\0';
+    return 0;
+}
+
+#ifdef ORTZ_LEGACY_BUILD
+
+int get_brep_hole_info(tag_t edge, int* index, KQ_DR_HR_hole_info_t* records) {
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
+    KQ_HT_hole_prefs_t prefs{};
+    if (int rc = KQ_HT_ask_prefs(&prefs)) return rc;
+    return recognise(edge, drawing, prefs.diameter_tolerance, nullptr, index, records);
+}
+
+int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, double major_diameter,
+                          const QX_MODL_symb_thread_data_t* thread, tag_t face) {
+    tag_t drawing = 0;
+    QX_DRAW_ask_current_drawing(&drawing);
+    return mark_thread(count, records, drawing, major_diameter, thread, face);
+}
+
+#else
+
+int get_brep_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs, int* index,
+                       KQ_DR_HR_hole_info_t* records) {
+    double tolerance = prefs != nullptr ? prefs->diameter_tolerance : 0;
+    return recognise(edge, drawing, tolerance, prefs != nullptr ? prefs->fit_attribute_title : nullptr, index, records);
+}
+
+int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double major_diameter,
+                          const QX_MODL_symb_thread_data_t* thread, tag_t face) {
+    return mark_thread(count, records, drawing, major_diameter, thread, face);
+}
+
+#endif
+
+} // extern "C"

@@ -1,0 +1,362 @@
+// The user-defined objects that keep a hole report associative: the table, category, hole and note
+// classes, their registration, the preferences a table keeps, the lookups between them, and the
+// methods the host calls when something they link is deleted or changed.
+#include "ortzcomint/hole_report.h"
+
+#include "drawing/hole_report_text_library.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/text_copy.h"
+#include "qx/drafting.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/session.h"
+#include "qx/tabnote.h"
+#include "qx/ui.h"
+
+#include <string>
+#include <vector>
+
+using namespace ortz::hr;
+
+namespace {
+
+constexpr const char* kModule = "ortzcom_dr_hole_report_association_udo";
+constexpr int kFaceCount = 1;
+constexpr int kCategoryCount = 9;
+
+struct ClassIds {
+    unsigned int table = 0, hole = 0, note = 0;
+};
+
+ClassIds& class_ids() {
+    static ClassIds ids;
+    return ids;
+}
+
+int init_class(unsigned int& id, const char* name, UDOBJ_method_t update, UDOBJ_method_t remove) {
+    // A kept id stands as long as the host's session knows the class under it.
+    unsigned int known = 0;
+    if (id != 0 && UDOBJ_ask_class_id_of_name(name, &known) == 0 && known == id) return 0;
+    id = 0;
+    unsigned int made = 0;
+    if (int rc = UDOBJ_create_class(name, name, &made)) return rc;
+    if (update != nullptr) {
+        if (int rc = UDOBJ_register_method(made, UDOBJ_UPDATE_METHOD, update)) return rc;
+    }
+    if (int rc = UDOBJ_register_method(made, UDOBJ_DELETE_METHOD, remove)) return rc;
+    id = made;
+    return 0;
+}
+
+// Hands an object to the update for deletion; a refusal goes to the error log.
+void log_delete(tag_t object) {
+    if (object == 0) return;
+    if (int rc = UPDATE_log_entity_to_delete(object)) QX_LOG_write_error(rc, kModule, "object not handed for deletion");
+}
+
+// The category object and every hole it links go to the update.
+void log_category_with_holes(tag_t category) {
+    UdoData data(category);
+    if (data.ok()) {
+        for (int i = 1; i < data.num_links(); ++i) log_delete(data.link(i));
+    }
+    log_delete(category);
+}
+
+std::vector<int> ints_of(const UdoData& data) {
+    std::vector<int> out;
+    for (int i = 0; i < data.num_ints(); ++i) out.push_back(data.integer(i));
+    return out;
+}
+
+// Every object of a class in the part that owns `object`, in creation order.
+std::vector<tag_t> objects_of_class(tag_t object, unsigned int class_id) {
+    std::vector<tag_t> out;
+    tag_t part = 0;
+    if (class_id == 0 || PART_ask_part_of_object(object, &part) != 0) return out;
+    tag_t udo = 0;
+    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0) out.push_back(udo);
+    return out;
+}
+
+// A row still in its table.
+bool row_alive(tag_t row) {
+    tag_t note = 0;
+    int index = 0;
+    return row != 0 && QX_TABNOT_ask_row_index(row, &note, &index) == 0;
+}
+
+struct Session {
+    int status = QX_SESSION_open();
+    ~Session() {
+        if (status == 0) QX_SESSION_close();
+    }
+};
+
+} // namespace
+
+extern "C" {
+
+int HOLE_REPORT_init_table_udo_class(void) {
+    return init_class(class_ids().table, "HOLE_REPORT_TABLE_UDO", nullptr, HOLE_REPORT_table_udo_delete_cb);
+}
+
+int HOLE_REPORT_init_hole_udo_class(void) {
+    return init_class(class_ids().hole, "HOLE_REPORT_HOLE_UDO", nullptr, HOLE_REPORT_hole_udo_delete_cb);
+}
+
+int HOLE_REPORT_init_note_udo_class(void) {
+    return init_class(class_ids().note, "HOLE_REPORT_NOTE_UDO", HOLE_REPORT_note_udo_update_cb,
+                      HOLE_REPORT_note_udo_delete_cb);
+}
+
+int HOLE_REPORT_ask_table_udo_class_id(unsigned int* class_id) {
+    *class_id = class_ids().table;
+    return 0;
+}
+
+int HOLE_REPORT_ask_hole_udo_class_id(unsigned int* class_id) {
+    *class_id = class_ids().hole;
+    return 0;
+}
+
+int HOLE_REPORT_ask_note_udo_class_id(unsigned int* class_id) {
+    *class_id = class_ids().note;
+    return 0;
+}
+
+int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id) {
+    *class_id = 0;
+    const char* name = "HOLE_REPORT_INTERNAL_CATEGORY_UDO";
+    if (int rc = UDOBJ_ask_class_id_of_name(name, class_id)) return rc;
+    if (*class_id != 0) return 0;
+    return UDOBJ_create_class(name, name, class_id);
+}
+
+void HOLE_REPORT_get_hole_prefs(const QX_UDOBJ_all_data_t* d, KQ_HT_hole_prefs_t* prefs) {
+    *prefs = KQ_HT_hole_prefs_t{};
+    auto integer = [d](int i) { return i < d->num_ints ? d->ints[i] : 0; };
+    auto real = [d](int i) { return i < d->num_doubles ? d->doubles[i] : 0.0; };
+    prefs->category_id_style = integer(2);
+    prefs->category_decimal_places = integer(3);
+    prefs->category_sort = integer(4);
+    prefs->diameter_tolerance = real(0);
+    prefs->depth_tolerance = real(1);
+    prefs->hole_id_style = integer(5);
+    prefs->enclosure = integer(6);
+    prefs->hole_decimal_places = integer(7);
+    prefs->hole_sort = integer(8);
+    if (d->num_strings > 0 && d->strings[0] != nullptr) ortz::copy_text(prefs->fit_attribute_title, d->strings[0]);
+}
+
+int HOLE_REPORT_get_category_udo_of_hole_udo(tag_t hole, tag_t* category) {
+    *category = 0;
+    unsigned int class_id = 0;
+    if (HOLE_REPORT_ask_category_udo_class_id(&class_id) != 0) return 0;
+    for (tag_t candidate : objects_of_class(hole, class_id)) {
+        UdoData data(candidate);
+        for (int i = 1; i < data.num_links(); ++i) {
+            if (data.link(i) == hole) {
+                *category = candidate;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+int HOLE_REPORT_get_table_udo_of_category_udo(tag_t category, tag_t* table) {
+    *table = 0;
+    for (tag_t candidate : objects_of_class(category, class_ids().table)) {
+        UdoData data(candidate);
+        int c = data.integer(kCategoryCount);
+        for (int i = data.num_links() - 1; i >= 0 && i >= data.num_links() - c; --i) {
+            if (data.link(i) == category) {
+                *table = candidate;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
+    if (link == nullptr) return;
+    UdoData t(table);
+    if (!t.ok()) return;
+    const tag_t dead = link->assoc_tag;
+    const int n = t.integer(kFaceCount), c = t.integer(kCategoryCount);
+
+    // The tabular note went: the report's objects go with it.
+    if (t.link_type(0) == 1 && t.link(0) == dead) {
+        for (int p = n + 3 + c; p >= n + 4; --p) log_category_with_holes(t.link(p));
+        log_delete(table);
+        return;
+    }
+
+    std::vector<int> ints = ints_of(t);
+    int faces_gone = 0;
+    for (int p = 1; p <= n; ++p) faces_gone += t.link(p) == dead ? 1 : 0;
+    if (faces_gone > 0) {
+        ints[kFaceCount] -= faces_gone;
+        UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
+        return;
+    }
+
+    // The host takes the dead link away after this method, so positions are counted as they stand.
+    if (dead == t.link(n + 1) || dead == t.link(n + 2) || dead == t.link(n + 3)) {
+        for (int p = n + 3 + c; p >= n + 4; --p) log_category_with_holes(t.link(p));
+        log_delete(table);
+        QX_UI_set_status("The hole report lost its view, ordinate origin or drawing and is no longer associative");
+        return;
+    }
+
+    bool changed = false;
+    for (int p = n + 4; p <= n + 3 + c; ++p) {
+        if (t.link(p) != dead) continue;
+        ints[kCategoryCount] -= 1;
+        changed = true;
+        UdoData category(dead);
+        for (int i = 1; i < category.num_links(); ++i) log_delete(category.link(i));
+    }
+    if (changed) UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
+}
+
+void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t*) {
+    tag_t category = 0, table = 0;
+    HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
+    if (category == 0) return;
+    HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
+    if (table == 0) return;
+    HOLE_REPORT_delete_hole_row(table, category, hole);
+}
+
+void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t*) {
+    Session session;
+    if (session.status != 0) return;
+    UdoData data(note_object);
+    if (!data.ok()) return;
+    KQ_HR_note_t record{};
+    record.section = data.link(1);
+    record.view = data.link(0);
+    int part_units = data.integer(0), drawing_units = data.integer(1);
+    for (int i = 2; i < data.num_links(); ++i) log_delete(data.link(i));
+    log_delete(note_object);
+#ifdef ORTZ_LEGACY_BUILD
+    (void)part_units;
+    (void)drawing_units;
+    KQ_HR_ACN_create_notes(&record);
+#else
+    KQ_HR_ACN_create_notes(&record, part_units, drawing_units);
+#endif
+}
+
+void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link) {
+    Session session;
+    if (session.status != 0 || link == nullptr) return;
+    UdoData data(note_object);
+    if (!data.ok()) return;
+    if (link->assoc_tag != data.link(0) && link->assoc_tag != data.link(1)) return;
+    log_delete(note_object);
+    for (int i = 2; i < data.num_links(); ++i) log_delete(data.link(i));
+}
+
+void HOLE_REPORT_ask_category_info(const QX_UDOBJ_all_data_t* d, KQ_HT_hole_category_info_t* info) {
+    *info = KQ_HT_hole_category_info_t{};
+    auto real = [d](int i) { return i < d->num_doubles ? d->doubles[i] : 0.0; };
+    info->main_diameter = real(0);
+    info->main_depth = real(1);
+    info->thread_length = real(2);
+    info->sub_hole_diameter = real(3);
+    info->sub_hole_depth = real(4);
+    info->tap_hole_diameter = real(5);
+    if (d->num_strings > 0 && d->strings[0] != nullptr) ortz::copy_text(info->type, d->strings[0]);
+}
+
+int HOLE_REPORT_ask_hole_index_in_category(tag_t hole, const QX_UDOBJ_all_data_t* d) {
+    if (d->num_links <= 1) return 1;
+    for (int i = 1; i < d->num_links; ++i) {
+        if (d->links[i].assoc_tag == hole) return i;
+    }
+    return d->num_links;
+}
+
+int HOLE_REPORT_set_hole_id_cell(tag_t row, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs) {
+    const KQ_HR_text_functions_t* fn = HOLE_REPORT_ask_text_functions();
+    if (fn->hole_id_text == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
+    char text[133] = "";
+    if (int rc = fn->hole_id_text(0, hole_number, hole_count, prefs, text)) return rc;
+    tag_t cell = 0;
+    if (int rc = QX_KQ_tabnote_ask_ith_cell(row, 0, &cell)) return rc;
+    if (int rc = QX_TABNOT_set_cell_text(cell, text)) return rc;
+    return QX_TABNOT_mark_changed(cell);
+}
+
+int HOLE_REPORT_refresh_category_header(tag_t header_row, int category, int category2, int hole_count,
+                                        const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                        const KQ_HT_hole_prefs_t* prefs) {
+    const KQ_HR_text_functions_t* fn = HOLE_REPORT_ask_text_functions();
+    if (fn->cell_text == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
+    tag_t cell = 0;
+    if (int rc = QX_KQ_tabnote_ask_ith_cell(header_row, 0, &cell)) return rc;
+    char* text = nullptr;
+    if (int rc = fn->cell_text(cell, category, category2, hole_count, info, drawing, prefs, &text)) return rc;
+    int rc = QX_TABNOT_set_cell_text(cell, text != nullptr ? text : "");
+    QX_free(text);
+    if (rc == 0) rc = QX_TABNOT_mark_changed(cell);
+    return rc;
+}
+
+int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
+    UdoData c(category);
+    if (!c.ok() || c.link_type(0) != 1) return c.status();
+    TextLibrary texts;
+    if (texts.status() != 0) return texts.status();
+    const tag_t header = c.link(0);
+    const int m = c.num_links() - 1;
+    const int p = HOLE_REPORT_ask_hole_index_in_category(hole, c.get());
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    tag_t note = 0;
+    int header_index = 0;
+    QX_TABNOT_ask_row_index(header, &note, &header_index);
+    int status = 0;
+    const bool last_hole = m <= 1;
+    if (last_hole) {
+        std::vector<int> ints = ints_of(t);
+        if (kCategoryCount < static_cast<int>(ints.size())) {
+            ints[kCategoryCount] -= 1;
+            status = UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
+        }
+        if (row_alive(header)) QX_TABNOT_remove_row(header);
+        QX_UDOBJ_link_t to_category{4, category, 0};
+        UDOBJ_delete_link(table, &to_category);
+        log_delete(category);
+    } else {
+        KQ_HT_hole_category_info_t info{};
+        HOLE_REPORT_ask_category_info(c.get(), &info);
+        const int n = t.integer(kFaceCount);
+        status = HOLE_REPORT_refresh_category_header(header, c.integer(0), c.integer(1), m - 1, &info,
+                                                     t.link(n + 3), &prefs);
+        // The holes after this one move up a number.
+        for (int q = p + 1; q <= m && status == 0; ++q) {
+            UdoData after(c.link(q));
+            tag_t row = after.link(after.num_links() - 1);
+            if (row_alive(row)) status = HOLE_REPORT_set_hole_id_cell(row, q - 1, m - 1, &prefs);
+        }
+    }
+    UdoData h(hole);
+    tag_t row = h.ok() ? h.link(h.num_links() - 1) : 0;
+    if (row_alive(row)) QX_TABNOT_remove_row(row);
+    if (!last_hole) {
+        QX_UDOBJ_link_t to_hole{4, hole, 0};
+        UDOBJ_delete_link(category, &to_hole);
+    }
+    log_delete(hole);
+    if (note != 0) QX_TABNOT_mark_changed(note);
+    return status;
+}
+
+} // extern "C"

@@ -1,0 +1,697 @@
+// Creating a hole report: the plate's hole edges as seen in a member view, every hole recognised and
+// numbered, the table the host builds from a template and the rows, the chosen quadrant, the report
+// attributes, and the association objects made from the host's record of the new table. Also the
+// plate's top planar face and positions in drawing units from an ordinate origin.
+#include "ortzcomint/hole_report.h"
+
+#include "drawing/hole_report_topology.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/drafting.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/datafile.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/files.h"
+#include "qx/layers.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/session.h"
+#include "qx/tabnote.h"
+#include "qx/undo.h"
+#include "qx/view.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ortz::hr;
+
+namespace {
+
+constexpr const char* kModule = "ortzcom_dr_hole_report_utils";
+constexpr int kRefsetType = 64;
+
+bool sizes_equal(const KQ_DR_HR_hole_info_t& a, const KQ_DR_HR_hole_info_t& b) {
+    const double x[6] = {a.main_diameter, a.main_depth, a.thread_length, a.tap_hole_diameter, a.sub_hole_diameter,
+                         a.sub_hole_depth};
+    const double y[6] = {b.main_diameter, b.main_depth, b.thread_length, b.tap_hole_diameter, b.sub_hole_diameter,
+                         b.sub_hole_depth};
+    for (int i = 0; i < 6; ++i) {
+        if (std::fabs(x[i] - y[i]) > kSizeTol) return false;
+    }
+    return true;
+}
+
+// The drafting display state as it was, put back on every way out.
+class DisplayStateGuard {
+public:
+    int ask() {
+        int rc = QX_DRAW_ask_display_state(&saved_);
+        known_ = rc == 0;
+        return rc;
+    }
+    int saved() const { return saved_; }
+    int set(int state) {
+        int rc = QX_DRAW_set_display_state(state);
+        changed_ = rc == 0 && state != saved_;
+        return rc;
+    }
+    ~DisplayStateGuard() {
+        if (known_ && changed_) QX_DRAW_set_display_state(saved_);
+    }
+
+private:
+    int saved_ = 0;
+    bool known_ = false, changed_ = false;
+};
+
+// Records with their face arrays, freed on every way out.
+struct Records {
+    std::vector<KQ_DR_HR_hole_info_t> list;
+    ~Records() {
+        for (KQ_DR_HR_hole_info_t& r : list) QX_free(r.faces);
+    }
+};
+
+int add_link(tag_t udo, int type, tag_t object) {
+    QX_UDOBJ_link_t link{type, object, 0};
+    return UDOBJ_add_links(udo, 1, &link);
+}
+
+// The template file in the "hole_report" folder of the application's drafting tree: the english
+// folder first, then the metric one.
+int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face, int* count, tag_t** edges);
+
+int template_full_path(const std::string& name, std::string& path) {
+    int application = 0;
+    QX_APP_ask_application_code(&application);
+    for (const char* units : {"english", "metric"}) {
+        char spec[ORTZSHARE_PATH_SIZE] = "";
+        std::string logical = std::string("/drafting/hole_report/") + units + "/" + name;
+        if (int rc = ORTZSHARE_ask_mold_fspec(application, logical.c_str(), spec)) return rc;
+        int kind = 0;
+        if (QX_FILE_ask_exists(spec, &kind) == 0 && kind == 1) {
+            path = spec;
+            return 0;
+        }
+    }
+    return KQ_DR_ERR_NO_TEMPLATE;
+}
+
+} // namespace
+
+extern "C" {
+
+int get_end_num_of_string(const char* text) {
+    if (text == nullptr) return 0;
+    size_t n = std::strlen(text), i = n;
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))) --i;
+    if (i == n || i == 0 || text[i - 1] != '-') return 0;
+    return std::atoi(text + i);
+}
+
+int kq_hr_append_type_number(int index, int count, KQ_DR_HR_hole_info_t* records) {
+    // "<type>-" counted up from its trailing number (none: 0) count times.
+    std::string text = std::string(records[index].type) + "-" + std::to_string(count);
+    ortz::copy_text(records[index].type, text);
+    return 0;
+}
+
+int kq_hr_number_duplicate_type(int index, KQ_DR_HR_hole_info_t* records) {
+    KQ_DR_HR_hole_info_t& a = records[index];
+    for (int b = 0; b < index; ++b) {
+        if (sizes_equal(records[b], a) && std::strstr(records[b].type, a.type) != nullptr) {
+            ortz::copy_text(a.type, std::string(records[b].type));
+            return 0;
+        }
+    }
+    bool any = false;
+    int highest = 0;
+    for (int b = 0; b < index; ++b) {
+        if (std::strstr(records[b].type, a.type) == nullptr || sizes_equal(records[b], a)) continue;
+        any = true;
+        highest = std::max(highest, get_end_num_of_string(records[b].type));
+    }
+    if (any) kq_hr_append_type_number(index, highest + 1, records);
+    return 0;
+}
+
+int kq_hr_ask_template_path(tag_t work_part, char* path, int size) {
+    int units = 0, state = 0;
+    if (int rc = QX_PART_ask_units(work_part, &units)) return rc;
+    if (int rc = QX_DRAW_ask_display_state(&state)) return rc;
+    std::string name = std::string("hole_report_") + (state == 2 ? "dwg" : "model") + "_" +
+                       (units == QX_PART_UNITS_INCH ? "in" : "mm") + ".prt";
+    std::string full;
+    if (int rc = template_full_path(name, full)) return rc;
+    ortz::copy_text(path, static_cast<std::size_t>(size), full);
+    return 0;
+}
+
+tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity) {
+    tag_t object_part = 0, entity_part = 0;
+    if (QX_OBJ_ask_owning_part(object, &object_part) != 0) return 0;
+    tag_t proto = QX_ASSEM_ask_prototype_of_occ(entity);
+    if (proto == 0) proto = entity;
+    if (QX_OBJ_ask_owning_part(proto, &entity_part) != 0 || entity_part == object_part) return 0;
+    int n = 0;
+    tag_t* occs = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(object_part, entity_part, &n, &occs) != 0) return 0;
+    tag_t found = 0;
+    for (int i = 0; i < n && found == 0; ++i) found = QX_ASSEM_find_occurrence(occs[i], proto);
+    QX_free(occs);
+    return found;
+}
+
+int kq_hr_remove_list_item(qx_list_p_t list, tag_t item) {
+    int count = 0;
+    QX_LIST_ask_count(list, &count);
+    tag_t first = 0;
+    int code = 0;
+    if (count == 0) {
+        code = 875009;
+    } else if (QX_LIST_ask_item(list, 0, &first) != 0 || first == 0) {
+        code = 875005;
+    } else if (QX_LIST_delete_item(list, item) != 0) {
+        code = 875164;
+    }
+    if (code != 0) {
+        std::string line = std::string("line ") + std::to_string(__LINE__) + ": item not removed from the list";
+        QX_LOG_write_error(code, kModule, line.c_str());
+    }
+    return code;
+}
+
+int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t drawing, double position[3]) {
+    double o[3] = {0, 0, 0}, mapped[2] = {0, 0};
+    ANN_ask_origin(origin, o);
+    QX_VIEW_map_model_to_drawing(view, position, mapped);
+    double p[3] = {mapped[0], mapped[1], position[2]};
+    int work_units = 0;
+    QX_PART_ask_units(CONTEXT_ask_work_part(), &work_units);
+    QX_DRAW_info_t info{};
+    QX_DRAW_ask_drawing_info(drawing, &info);
+    const bool differ = (work_units == QX_PART_UNITS_INCH ? 2 : 1) != info.units;
+    const bool metric = work_units != QX_PART_UNITS_INCH;
+    if (differ) {
+        for (double& v : p) v *= metric ? kInToMm : kMmToIn;
+    }
+    p[0] -= o[0];
+    p[1] -= o[1];
+    double scale = 1;
+    QX_VIEW_ask_scale(view, &scale);
+    if (scale == 0) scale = 1;
+    for (double& v : p) v /= scale;
+    if (differ) {
+        for (double& v : p) v *= metric ? kMmToIn : kInToMm;
+    }
+    std::copy(p, p + 3, position);
+    return 0;
+}
+
+int KQ_HR_assign_hole_report_attributes(tag_t origin, tag_t tabular_note) {
+    int sections = 0, status = 0;
+    if (int rc = QX_TABNOT_ask_nm_sections(tabular_note, &sections)) return rc;
+    char* note_handle = nullptr;
+    char* origin_handle = nullptr;
+    if (int rc = QX_OBJ_ask_handle(tabular_note, &note_handle)) return rc;
+    if (origin != 0) {
+        if (int rc = QX_OBJ_ask_handle(origin, &origin_handle)) {
+            QX_free(note_handle);
+            return rc;
+        }
+    }
+    for (int i = 0; i < sections; ++i) {
+        tag_t section = 0;
+        status = QX_TABNOT_ask_nth_section(tabular_note, i, &section);
+        if (status == 0) status = QX_ATTR_assign_null(section, "HOLE REPORT");
+        if (status == 0) status = QX_ATTR_assign_string(section, "HOLE REPORT HANDLE", note_handle);
+        if (status == 0 && origin_handle != nullptr) status = QX_ATTR_assign_string(section, "ORIGIN HANDLE", origin_handle);
+    }
+    QX_free(note_handle);
+    QX_free(origin_handle);
+    return status;
+}
+
+int kq_hr_collect_hole_edges(int dialog_id, tag_t table_object, tag_t face, int* count, tag_t** edges) {
+    *count = 0;
+    *edges = nullptr;
+    UdoData table(table_object);
+    if (!table.ok()) return table.status();
+    return collect_hole_edges(dialog_id, table_object, table.link(0), face, count, edges);
+}
+
+} // extern "C"
+
+namespace {
+
+// The collection itself; without a table object (the older build) nothing is linked or counted.
+int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face, int* count, tag_t** edges) {
+    *count = 0;
+    *edges = nullptr;
+    double view_dir[3];
+    if (int rc = hole_report_ask_view_dir(view, view_dir)) return rc;
+    tag_t body = 0;
+    if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
+    int n = 0;
+    tag_t* tags = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(body, &n, &tags)) return rc;
+    std::vector<tag_t> faces = take_tags(n, tags), kept;
+    int face_links = 0;
+    auto link_face = [&](tag_t f) {
+        if (table_object == 0) return;
+        tag_t occurrence = kq_hr_ask_occurrence_in_part(table_object, f);
+        if (add_link(table_object, 3, occurrence != 0 ? occurrence : f) == 0) ++face_links;
+    };
+
+    for (tag_t f : faces) {
+#ifndef ORTZ_LEGACY_BUILD
+        if (KQ_HR_is_ringlike_face(f)) continue;
+#endif
+        std::vector<Loop> loops;
+        if (face_loops(f, loops) != 0) continue;
+        if (loops.size() <= 1) {
+            link_face(f);
+            continue;
+        }
+        if (loops.size() == 2) {
+            int type = 0;
+            face_type(f, type);
+            if (type == QX_MODL_CONICAL_FACE) continue;
+            if (type == QX_MODL_PLANAR_FACE) {
+                bool step = true;
+                for (const Loop& loop : loops) {
+                    std::vector<tag_t> two;
+                    int across_type = 0, hollow = 0;
+                    tag_t across = loop.edges.size() == 1 ? face_across(loop.edges[0], f) : 0;
+                    step = step && across != 0 && face_type(across, across_type) == 0 &&
+                           across_type == QX_MODL_CYLINDRICAL_FACE && hole_report_check_is_hollow(across, &hollow) == 0 &&
+                           hollow;
+                }
+                if (step) continue;
+            } else if (loops[0].type == 3 || loops[1].type == 3) {
+                continue;
+            }
+        }
+        kept.push_back(f);
+    }
+
+    bool one_side = true;
+    if (KQ_DR_UI_DLG_get_toggle_value(dialog_id, "ONE_SIDE", &one_side) != 0) one_side = true;
+
+    std::vector<tag_t> found, marked;
+    int status = 0;
+    for (tag_t f : kept) {
+        double dir[3];
+        if (one_side && hole_report_ask_face_dir(f, dir) == 0 && dot(view_dir, dir) < 0) continue;
+        link_face(f);
+        std::vector<Loop> loops;
+        if (face_loops(f, loops) != 0) continue;
+        for (const Loop& loop : loops) {
+            if (loop.type != 2 || loop.edges.size() != 1) continue;
+            int circle = 0;
+            if (hole_report_check_is_circle(loop.edges[0], &circle) != 0 || !circle) continue;
+            tag_t across = 0;
+            int used = 0, hollow = 0;
+            hole_report_check_is_face_used(f, loop.edges[0], &across, &used);
+            if (across == 0 || used) continue;
+            double across_dir[3];
+            if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
+            if (hole_report_ask_face_dir(across, across_dir) != 0 || std::fabs(dot(across_dir, view_dir)) <= 0.001)
+                continue;
+            if (!hole_report_is_valid_face(across, f)) continue;
+            found.push_back(loop.edges[0]);
+            if (QX_ATTR_assign_integer(across, "HOLE_REPORT_IS_USED", 1) == 0) marked.push_back(across);
+        }
+    }
+    int links = face_links;
+    if (table_object != 0) status = UDOBJ_add_integers(table_object, 1, &links);
+    for (tag_t f : marked) QX_ATTR_delete(f, QX_ATTR_integer, "HOLE_REPORT_IS_USED");
+    if (status != 0) return status;
+    if (!found.empty()) {
+        int error = 0;
+        *edges = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(found.size() * sizeof(tag_t)), &error));
+        if (*edges == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
+        std::copy(found.begin(), found.end(), *edges);
+        *count = static_cast<int>(found.size());
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hole_info_t* records) {
+    UdoData table(table_object);
+    if (!table.ok()) return table.status();
+    tag_t note = table.link(0);
+    unsigned int internal_class = 0;
+    UDOBJ_ask_class_id_of_name("HOLE_REPORT_INTERNAL_TABLE_UDO", &internal_class);
+    tag_t part = 0;
+    if (note == 0 || internal_class == 0 || PART_ask_part_of_object(table_object, &part) != 0) return 0;
+    tag_t internal = 0, candidate = 0;
+    while (UDOBJ_cycle_udos_by_class(part, internal_class, &candidate) == 0 && candidate != 0) {
+        UdoData data(candidate);
+        if (data.link(0) == note) {
+            internal = candidate;
+            break;
+        }
+    }
+    if (internal == 0) return 0;
+    UdoData host(internal);
+    UPDATE_log_entity_to_delete(internal);
+    int status = 0;
+    if (host.num_ints() > 0) status = UDOBJ_add_integers(table_object, host.num_ints(), host.raw().ints);
+    if (status == 0 && host.num_doubles() > 0)
+        status = UDOBJ_add_doubles_legacy(table_object, KQ_HR_UDO_UNIT_CODE, host.num_doubles(), host.raw().doubles);
+    if (status == 0 && host.num_strings() > 0) status = UDOBJ_add_strings(table_object, 1, host.raw().strings);
+    if (status != 0) return status;
+
+    const int n = table.integer(1);
+    const int categories = host.integer(7);
+    unsigned int hole_class = 0;
+    HOLE_REPORT_ask_hole_udo_class_id(&hole_class);
+    for (int i = 0; i < categories && status == 0; ++i) {
+        tag_t category = host.link(i + 1);
+        if ((status = add_link(table_object, 4, category)) != 0) break;
+        UdoData cat(category);
+        KQ_HT_hole_category_info_t info{};
+        HOLE_REPORT_ask_category_info(cat.get(), &info);
+        for (int j = 1; j < cat.num_links() && status == 0; ++j) {
+            tag_t hole = 0;
+            if ((status = UDOBJ_create_udo(hole_class, &hole)) != 0) break;
+            UdoData host_hole(cat.link(j));
+            double position[3] = {host_hole.real(0), host_hole.real(1), host_hole.real(2)};
+            status = add_link(hole, 4, host_hole.link(0));
+            if (status == 0) status = UDOBJ_add_doubles_legacy(hole, KQ_HR_UDO_UNIT_CODE, 3, position);
+            if (status == 0) status = UDOBJ_edit_link(category, j, hole);
+            if (status == 0) UPDATE_log_entity_to_delete(cat.link(j));
+            if (status != 0) break;
+            // The recognised hole this row stands for.
+            for (int r = 0; r < row_count; ++r) {
+                KQ_DR_HR_hole_info_t& rec = records[r];
+                if (std::fabs(rec.main_diameter - info.main_diameter) > kSizeTol ||
+                    std::fabs(rec.main_depth - info.main_depth) > kSizeTol ||
+                    std::fabs(rec.thread_length - info.thread_length) > kSizeTol ||
+                    std::fabs(rec.sub_hole_depth - info.sub_hole_depth) > kSizeTol ||
+                    std::strstr(rec.type, info.type) == nullptr) {
+                    continue;
+                }
+                double at[3] = {rec.position[0], rec.position[1], rec.position[2]};
+                KQ_HR_get_coords_in_draw_units_from_position(table.link(n + 1), table.link(n + 2), table.link(n + 3), at);
+                double d[3] = {at[0] - position[0], at[1] - position[1], at[2] - position[2]};
+                if (dot(d, d) > kPointTol2) continue;
+                tag_t edge = kq_hr_ask_occurrence_in_part(hole, rec.start_edge);
+                status = add_link(hole, 1, edge != 0 ? edge : rec.start_edge);
+                for (int k = 0; k < rec.face_count && status == 0; ++k) {
+                    tag_t f = kq_hr_ask_occurrence_in_part(hole, rec.faces[k]);
+                    status = add_link(hole, 3, f != 0 ? f : rec.faces[k]);
+                }
+                if (status == 0) status = UDOBJ_add_integers(hole, 1, &rec.face_count);
+                break;
+            }
+        }
+    }
+    return status;
+}
+
+int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
+                             const tag_t* faces, tag_t* table) {
+    if (table != nullptr) *table = 0;
+    tag_t work_part = CONTEXT_ask_work_part();
+    tag_t drawing = 0;
+    QX_DRAW_ask_current_drawing(&drawing);
+    if (face_flag == 0 || faces == nullptr || faces[0] == 0) return 1;
+
+    // The table object; it goes again whenever no report results.
+    unsigned int table_class = 0;
+    HOLE_REPORT_init_table_udo_class();
+    HOLE_REPORT_init_hole_udo_class();
+    HOLE_REPORT_ask_table_udo_class_id(&table_class);
+    tag_t table_object = 0;
+#ifdef ORTZ_LEGACY_BUILD
+    int status = 0;
+#else
+    int status = UDOBJ_create_udo(table_class, &table_object);
+#endif
+    bool keep_table_object = false;
+    struct TableObjectGuard {
+        tag_t& object;
+        bool& keep;
+        ~TableObjectGuard() {
+            if (object != 0 && !keep) QX_OBJ_delete_object(object);
+        }
+    } table_guard{table_object, keep_table_object};
+    if (status != 0) return status;
+    if (table_object != 0) {
+        if (status == 0) status = add_link(table_object, 4, view);
+        if (status == 0) status = add_link(table_object, 4, origin);
+        if (status == 0) status = add_link(table_object, 4, drawing);
+        if (status == 0) status = UDOBJ_add_integers(table_object, 1, &quadrant);
+    }
+    int edge_count = 0;
+    tag_t* edge_array = nullptr;
+    if (status == 0) status = collect_hole_edges(dialog_id, table_object, view, faces[0], &edge_count, &edge_array);
+    std::vector<tag_t> edges = take_tags(edge_count, edge_array);
+    if (status != 0) return status;
+
+    Records records;
+    records.list.assign(edges.size(), KQ_DR_HR_hole_info_t{});
+    KQ_HT_hole_prefs_t prefs{};
+    status = KQ_HT_ask_prefs(&prefs);
+    int recognised = 0;
+    for (size_t i = 0; i < edges.size() && status == 0; ++i) {
+        KQ_HR_hole_report_initialize_array(&records.list[static_cast<size_t>(recognised)]);
+#ifdef ORTZ_LEGACY_BUILD
+        int rc = get_brep_hole_info(edges[i], &recognised, records.list.data());
+#else
+        int rc = get_brep_hole_info(edges[i], drawing, &prefs, &recognised, records.list.data());
+#endif
+        (void)rc;
+    }
+    if (status != 0) return status;
+
+    // Threads of the plate's part.
+    if (!edges.empty() && recognised > 0) {
+        tag_t proto = QX_ASSEM_ask_prototype_of_occ(edges[0]);
+        tag_t part = 0;
+        QX_OBJ_ask_owning_part(proto != 0 ? proto : edges[0], &part);
+        tag_t feature = 0;
+        std::vector<tag_t> threads;
+        while (QX_MODL_cycle_features(part, &feature) == 0 && feature != 0) {
+            char* type = nullptr;
+            int suppressed = 0;
+            bool thread = QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
+                          std::strcmp(type, "SYMBOLIC_THREAD") == 0;
+            QX_free(type);
+            if (thread && QX_MODL_ask_suppress_feature(feature, &suppressed) == 0 && !suppressed)
+                threads.push_back(feature);
+        }
+        for (tag_t thread : threads) {
+            QX_MODL_symb_thread_data_t data{};
+            if (kq_hr_ask_thread_data(thread, &data) != 0) continue;
+            double major = data.major_dia != nullptr ? std::atof(data.major_dia) : 0;
+#ifdef ORTZ_LEGACY_BUILD
+            int took = KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, data.cyl_face);
+#else
+            int took = KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, data.cyl_face);
+#endif
+            if (took == 0 && data.include_instances == 1) {
+                int n = 0;
+                tag_t* children = nullptr;
+                QX_MODL_ask_feat_children(thread, &n, &children);
+                for (tag_t child : take_tags(n, children)) {
+                    char* type = nullptr;
+                    bool instance = QX_MODL_ask_feat_type(child, &type) == 0 && type != nullptr &&
+                                    std::strcmp(type, "INSTANCE") == 0;
+                    QX_free(type);
+                    tag_t first = 0;
+                    if (!instance || QX_MODL_ask_instance_first_face(child, &first) != 0) continue;
+#ifdef ORTZ_LEGACY_BUILD
+                    KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, first);
+#else
+                    KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, first);
+#endif
+                }
+            }
+            kq_hr_free_thread_data(&data);
+        }
+    }
+
+    for (int i = 0; i < recognised; ++i) kq_hr_number_duplicate_type(i, records.list.data());
+
+    char template_path[QX_FILE_SPEC_BUFSIZE] = "";
+    if (int rc = kq_hr_ask_template_path(work_part, template_path, sizeof template_path)) return rc;
+    if (recognised == 0) return KQ_DR_ERR_NO_HOLES;
+
+    DisplayStateGuard display;
+    if (int rc = display.ask()) return rc;
+    const int state_before = display.saved();
+    if (state_before != 2) {
+        if (int rc = display.set(2)) return rc;
+    }
+
+    std::vector<double> dia, depth, thread_len, tap, sub_dia, sub_depth, positions;
+    std::vector<std::string> type_texts, fit_texts;
+    for (int i = 0; i < recognised && status == 0; ++i) {
+        const KQ_DR_HR_hole_info_t& r = records.list[static_cast<size_t>(i)];
+        if (r.main_diameter < kSizeTol) continue;
+        double p[3] = {r.position[0], r.position[1], r.position[2]};
+        if (state_before == 2) status = KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, p);
+        if (status != 0) break;
+        dia.push_back(r.main_diameter);
+        depth.push_back(r.main_depth);
+        thread_len.push_back(r.thread_length);
+        tap.push_back(r.tap_hole_diameter);
+        sub_dia.push_back(r.sub_hole_diameter);
+        sub_depth.push_back(r.sub_hole_depth);
+        positions.insert(positions.end(), p, p + 3);
+        type_texts.emplace_back(r.type);
+        fit_texts.emplace_back(r.fit);
+    }
+
+    int mark = 0;
+    int mark_rc = UNDO_TQ_set_mark(1, "", &mark);
+    if (status == 0) status = mark_rc;
+    tag_t note = 0;
+    const int rows = static_cast<int>(dia.size());
+    int created = -1;
+    if (status == 0 && rows > 0) {
+        std::vector<const char*> types, fits;
+        for (int i = 0; i < rows; ++i) {
+            types.push_back(type_texts[static_cast<size_t>(i)].c_str());
+            fits.push_back(fit_texts[static_cast<size_t>(i)].c_str());
+        }
+        created = QX_KQ_ui_create_hole_report(template_path, rows, dia.data(), depth.data(), thread_len.data(),
+                                              tap.data(), sub_dia.data(), sub_depth.data(), positions.data(),
+                                              types.data(), fits.data(), &note);
+        status = created;
+    }
+
+    QX_DISP_set_display(0);
+    if (created == 0 && quadrant != 0) KQ_HR_edit_hole_report(quadrant, note);
+    QX_DISP_set_display(1);
+    QX_DISP_regenerate_display();
+
+    QX_TABNOT_params_t params{};
+    bool have_params = false;
+    if (created == 0) {
+        have_params = QX_TABNOT_ask_parameters(note, &params) == 0;
+        if (have_params) {
+            int rc = KQ_HR_assign_hole_report_attributes(origin, note);
+            if (status == 0) status = rc;
+        }
+    }
+#ifndef ORTZ_LEGACY_BUILD
+    if (status == 0 && note != 0) status = add_link(table_object, 1, note);
+    int converted = kq_hr_convert_internal_table(table_object, recognised, records.list.data());
+    if (status == 0) status = converted;
+#endif
+
+    // No table made: the run leaves no empty undo step behind.
+    if (created != 0 && mark_rc == 0) {
+        UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
+    bool placed = have_params && !(std::fabs(params.origin[0] - QX_TABNOT_NOT_PLACED) <= 0.01 &&
+                                   std::fabs(params.origin[1] - QX_TABNOT_NOT_PLACED) <= 0.01);
+    if (created == 0 && !placed) {
+        if (mark_rc == 0) {
+            UNDO_TQ_undo_to_mark(mark, "");
+            UNDO_TQ_delete_mark(mark, "");
+        }
+        return KQ_HR_PLACEMENT_CANCELLED;
+    }
+    if (created == 0) {
+#ifndef ORTZ_LEGACY_BUILD
+        keep_table_object = true;
+#endif
+        if (table != nullptr) *table = note;
+    }
+    if (rows == 0 && status == 0) status = KQ_DR_ERR_NO_HOLES;
+    return status;
+}
+
+int KQ_HR_get_top_planar_face(tag_t part, tag_t* face) {
+    *face = 0;
+    if (part == 0) part = CONTEXT_ask_work_part();
+    int n = 0;
+    tag_t* bodies = nullptr;
+    if (int rc = QX_MODL_ask_bodies_of_part(part, &n, &bodies)) return rc;
+    std::vector<tag_t> body_list = take_tags(n, bodies), true_sets;
+    tag_t refset = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, kRefsetType, &refset) == 0 && refset != 0) {
+        char name[QX_NAME_BUFSIZE] = "";
+        double o[3], m[9];
+        if (QX_ASSEM_ask_ref_set_data(refset, name, o, m) == 0 && std::strcmp(name, "TRUE") == 0)
+            true_sets.push_back(refset);
+    }
+    tag_t true_body = 0;
+    for (tag_t body : body_list) {
+        bool member = false;
+        for (tag_t set : true_sets) {
+            int in = 0;
+            member = member || (QX_ASSEM_is_ref_set_member(set, body, &in) == 0 && in);
+        }
+        if (!member) continue;
+        if (true_body != 0) return 1;
+        true_body = body;
+    }
+
+    tag_t box_body = 0;
+    double centre[3] = {0, 0, 0}, extent[3], axes[9];
+    KQ_DR_ask_box_of_mold_assy(part, false, &box_body, centre, extent, axes);
+    tag_t point = 0;
+    if (int rc = QX_CURVE_create_point(centre, &point)) return rc;
+    struct PointGuard {
+        tag_t point;
+        ~PointGuard() { QX_CURVE_delete(point); }
+    } point_guard{point};
+
+    std::vector<tag_t> candidates;
+    if (true_body != 0) {
+        int count = 0;
+        tag_t* faces = nullptr;
+        if (int rc = QX_MODL_ask_body_faces(true_body, &count, &faces)) return rc;
+        candidates = take_tags(count, faces);
+    } else {
+        for (tag_t body : body_list) {
+            int count = 0;
+            tag_t* faces = nullptr;
+            if (QX_MODL_ask_body_faces(body, &count, &faces) != 0) continue;
+            for (tag_t f : take_tags(count, faces)) candidates.push_back(f);
+        }
+    }
+    int application = 0;
+    QX_APP_ask_application_code(&application);
+    tag_t best = 0;
+    double best_distance = 0;
+    for (tag_t f : candidates) {
+        int type = 0, valid = 0;
+        std::vector<Loop> loops;
+        if (face_type(f, type) != 0 || type != QX_MODL_PLANAR_FACE) continue;
+        if (QX_KQ_is_valid_solid_tag(f, &valid) != 0 || !valid) continue;
+        if (face_loops(f, loops) != 0 || loops.size() <= 1) continue;
+        double distance = 0;
+        if (application == 1 || application == 2) {
+            if (QX_MODL_ask_minimum_dist(point, f, nullptr, nullptr, &distance, nullptr, nullptr) != 0) continue;
+        }
+        if (best == 0 || distance < best_distance - kSizeTol) {
+            best = f;
+            best_distance = distance;
+        }
+    }
+    if (best == 0) return -1;
+    tag_t proto = QX_ASSEM_ask_prototype_of_occ(best);
+    *face = proto != 0 ? proto : best;
+    return 0;
+}
+
+} // extern "C"

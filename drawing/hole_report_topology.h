@@ -1,0 +1,108 @@
+// Small typed helpers over the host's topology queries that the hole report code shares: faces of
+// an edge, edges of a face, loops, face data. Each answers the host's status and hands back owned
+// containers, so no host array outlives its call.
+#pragma once
+
+#include "qx/core_types.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+
+#include <cmath>
+#include <vector>
+
+namespace ortz::hr {
+
+constexpr double kSizeTol = 1e-10;
+constexpr double kPointTol2 = 1e-20;
+constexpr double kMmToIn = 0.03937007874015748;
+constexpr double kInToMm = 25.4;
+
+inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
+    std::vector<tag_t> out;
+    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
+    QX_free(tags);
+    return out;
+}
+
+inline int edge_faces(tag_t edge, std::vector<tag_t>& faces) {
+    int n = 0;
+    tag_t* tags = nullptr;
+    int rc = QX_MODL_ask_edge_faces(edge, &n, &tags);
+    faces = take_tags(rc == 0 ? n : 0, tags);
+    return rc;
+}
+
+inline int face_edges(tag_t face, std::vector<tag_t>& edges) {
+    int n = 0;
+    tag_t* tags = nullptr;
+    int rc = QX_MODL_ask_face_edges(face, &n, &tags);
+    edges = take_tags(rc == 0 ? n : 0, tags);
+    return rc;
+}
+
+struct Loop {
+    int type = 0;
+    std::vector<tag_t> edges;
+};
+
+inline int face_loops(tag_t face, std::vector<Loop>& loops) {
+    loops.clear();
+    int n = 0;
+    QX_MODL_loop_t* raw = nullptr;
+    int rc = QX_MODL_ask_face_loops(face, &n, &raw);
+    if (rc != 0) return rc;
+    for (int i = 0; i < n; ++i) {
+        Loop loop;
+        loop.type = raw[i].type;
+        if (raw[i].edges != nullptr) loop.edges.assign(raw[i].edges, raw[i].edges + raw[i].n_edges);
+        loops.push_back(std::move(loop));
+    }
+    QX_MODL_free_face_loops(n, raw);
+    return 0;
+}
+
+// The number of loops (0 when it cannot be had).
+inline int loop_count(tag_t face) {
+    int n = 0;
+    return QX_MODL_ask_face_loop_count(face, &n) == 0 ? n : 0;
+}
+
+struct FaceData {
+    int type = 0;
+    double point[3] = {0, 0, 0};
+    double dir[3] = {0, 0, 0};
+    double box[6] = {0, 0, 0, 0, 0, 0};
+    double radius = 0;
+    double radius2 = 0;
+    int sense = 0;
+};
+
+inline int face_data(tag_t face, FaceData& data) {
+    return QX_MODL_ask_face_data(face, &data.type, data.point, data.dir, data.box, &data.radius, &data.radius2,
+                                 &data.sense);
+}
+
+inline int face_type(tag_t face, int& type) { return QX_MODL_ask_face_type(face, &type); }
+
+inline bool is_cyl_or_cone(int type) { return type == QX_MODL_CYLINDRICAL_FACE || type == QX_MODL_CONICAL_FACE; }
+
+// The face across `edge` from `face`: the other of exactly two faces, else 0.
+inline tag_t face_across(tag_t edge, tag_t face) {
+    std::vector<tag_t> faces;
+    if (edge_faces(edge, faces) != 0 || faces.size() != 2) return 0;
+    if (faces[0] == face) return faces[1];
+    if (faces[1] == face) return faces[0];
+    return 0;
+}
+
+inline double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Parallel (either sense) within the tolerance: the cross product's length.
+inline bool parallel(const double a[3], const double b[3], double tol) {
+    double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b));
+    if (la == 0 || lb == 0) return true;
+    return std::sqrt(dot(c, c)) / (la * lb) <= tol;
+}
+
+} // namespace ortz::hr

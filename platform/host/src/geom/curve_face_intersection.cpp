@@ -1,0 +1,70 @@
+// Where a curve (an edge, line or arc) crosses a face: the curve against the face's surface, the
+// points kept that lie on the face within the tolerance. Tangent stretches give no point.
+#include "geom/api_util.h"
+#include "geom/kernel.h"
+
+#include "model/faults.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <Geom_Surface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <vector>
+
+using namespace qx;
+using namespace qx::geom;
+
+namespace {
+
+// The object's shape in absolute coordinates (empty when it has none).
+TopoDS_Shape placed_shape(Tag object) {
+    TopoDS_Shape shape = shape_of(object);
+    if (shape.IsNull()) return shape;
+    Xform x = part_to_absolute(owning_part(object));
+    return x == xform_identity() ? shape : moved(shape, x);
+}
+
+} // namespace
+
+int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int* n, double** points) {
+    QX_CHECK_FAIL("QX_MODL_intersect_curve_face");
+    if (n == nullptr || points == nullptr || tolerance <= 0) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n = 0;
+    *points = nullptr;
+    if (alive_object(curve) == nullptr || alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(owning_part(face));
+    if (find_face(face) == nullptr) return QX_MODL_ERR_NOT_A_FACE;
+    TopoDS_Shape curve_shape = placed_shape(curve), face_shape = placed_shape(face);
+    if (curve_shape.IsNull() || face_shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    TopExp_Explorer edges(curve_shape, TopAbs_EDGE), faces(face_shape, TopAbs_FACE);
+    if (!edges.More() || !faces.More()) return QX_MODL_ERR_NO_GEOMETRY;
+    const TopoDS_Edge edge = TopoDS::Edge(edges.Current());
+    const TopoDS_Face f = TopoDS::Face(faces.Current());
+    std::vector<double> out;
+    try {
+        double first = 0, last = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(edge, first, last);
+        Handle(Geom_Surface) s = BRep_Tool::Surface(f);
+        if (c.IsNull() || s.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+        Handle(Geom_TrimmedCurve) trimmed = new Geom_TrimmedCurve(c, first, last);
+        GeomAPI_IntCS inter(trimmed, s);
+        if (!inter.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
+        for (int i = 1; i <= inter.NbPoints(); ++i) {
+            gp_Pnt p = inter.Point(i);
+            BRepClass_FaceClassifier classifier(f, p, tolerance);
+            if (classifier.State() != TopAbs_IN && classifier.State() != TopAbs_ON) continue;
+            out.push_back(p.X());
+            out.push_back(p.Y());
+            out.push_back(p.Z());
+        }
+    } catch (const Standard_Failure&) {
+        return QX_MODL_ERR_BUILD_FAILED;
+    }
+    return out_doubles(out, n, points);
+}

@@ -1,0 +1,114 @@
+// Minimum distances from points to solids (a point inside is at distance 0), intersections the
+// kernel cannot compute (a failure, not an exception), and the modelling distance tolerance.
+#include "geom_fixture.h"
+
+#include "qx/parts.h"
+
+using namespace geomtest;
+
+TEST_F(GeomTest, PointInsideASolidIsAtDistanceZero) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    struct Case {
+        double point[3];
+        double distance;
+    } cases[] = {{{50, 40, 10}, 0}, {{50, 40, 25}, 5}, {{-3, 40, 10}, 3}, {{50, 40, 20}, 0}};
+    for (const Case& c : cases) {
+        double d = -1, near1[3], near2[3];
+        ASSERT_EQ(QX_MODL_ask_minimum_dist(0, plate, c.point, nullptr, &d, near1, near2), 0);
+        EXPECT_NEAR(d, c.distance, 1e-9) << c.point[0] << ' ' << c.point[2];
+        ASSERT_EQ(QX_MODL_ask_minimum_dist(plate, 0, nullptr, c.point, &d, near1, near2), 0);
+        EXPECT_NEAR(d, c.distance, 1e-9);
+    }
+}
+
+TEST_F(GeomTest, DistanceToleranceFollowsTheWorkPartUnits) {
+    double tol = 0;
+    ASSERT_EQ(QX_MODL_ask_distance_tolerance(&tol), 0);
+    EXPECT_DOUBLE_EQ(tol, 0.0254);
+    tag_t inch = 0;
+    ASSERT_EQ(QX_PART_new("C:\\work\\inch.prt", QX_PART_UNITS_INCH, &inch), 0);
+    set_work(inch);
+    ASSERT_EQ(QX_MODL_ask_distance_tolerance(&tol), 0);
+    EXPECT_DOUBLE_EQ(tol, 0.001);
+    EXPECT_EQ(QX_MODL_ask_distance_tolerance(nullptr), QX_MODL_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(GeomTest, IntersectionTheKernelRefusesIsAFailure) {
+    // A hole rim and a small circle standing across it: the kernel's distance of the two circles
+    // throws; the call answers a failure instead.
+    tag_t plate_feature = block(0, 0, 0, "100", "80", "20");
+    tag_t plate = body_of(plate_feature);
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    std::vector<tag_t> faces = feat_faces(hole);
+    ASSERT_FALSE(faces.empty());
+    double centre[3] = {55, 40, 20}, frame[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    tag_t circle = 0;
+    ASSERT_EQ(QX_CURVE_create_arc(centre, frame, 0.13, 0, 6.2831852, &circle), 0);
+    for (tag_t face : faces) {
+        int n = 0;
+        double* points = nullptr;
+        int rc = QX_MODL_intersect_objects(circle, face, &n, &points);
+        EXPECT_TRUE(rc == 0 || rc == QX_MODL_ERR_BUILD_FAILED) << rc;
+        QX_free(points);
+    }
+    EXPECT_EQ(QX_CURVE_delete(circle), 0);
+}
+
+TEST_F(GeomTest, CurveCrossingAFaceGivesThePointsOnTheFace) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    QX_MODL_hole_t h = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    tag_t wall = 0;
+    std::vector<tag_t> faces = feat_faces(hole);
+    for (tag_t f : faces)
+        if (face_type(f) == QX_MODL_CYLINDRICAL_FACE) wall = f;
+    ASSERT_NE(wall, 0u);
+    // A small circle round the rim point (55, 40, 20), in the plane of the axis: it crosses the
+    // wall's surface twice, once on the face (below the rim) and once above it.
+    double centre[3] = {55, 40, 20}, frame[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    tag_t circle = 0;
+    ASSERT_EQ(QX_CURVE_create_arc(centre, frame, 0.5, 0, 360, &circle), 0);
+    int n = 0;
+    double* points = nullptr;
+    ASSERT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0.0254, &n, &points), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(points[0], 55, 1e-6);
+    EXPECT_NEAR(points[2], 19.5, 1e-6);
+    QX_free(points);
+    EXPECT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0, &n, &points), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_MODL_intersect_curve_face(circle, plate, 0.0254, &n, &points), QX_MODL_ERR_NOT_A_FACE);
+    EXPECT_EQ(QX_CURVE_delete(circle), 0);
+}
+
+TEST_F(GeomTest, LoopCountAndDistancesNearAHoleWall) {
+    tag_t plate = body_of(block(0, 0, 0, "100", "80", "20"));
+    for (double x : {20.0, 50.0, 80.0}) {
+        QX_MODL_hole_t h = hole_at(plate, x, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "10");
+        tag_t hole = 0;
+        ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    }
+    std::vector<tag_t> faces = body_faces(plate);
+    for (tag_t f : faces) {
+        int n = -1, count = -1;
+        QX_MODL_loop_t* loops = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_loops(f, &n, &loops), 0);
+        QX_MODL_free_face_loops(n, loops);
+        ASSERT_EQ(QX_MODL_ask_face_loop_count(f, &count), 0);
+        EXPECT_EQ(count, n);
+    }
+    int count = 0;
+    EXPECT_EQ(QX_MODL_ask_face_loop_count(plate, &count), QX_MODL_ERR_NOT_A_FACE);
+    // Just inside the hole (empty), just inside the material beside it, and on the wall.
+    struct Case {
+        double point[3];
+        double distance;
+    } cases[] = {{{54.9, 40, 10}, 0.1}, {{55.1, 40, 10}, 0}, {{55, 40, 10}, 0}, {{50, 40, 10}, 5}};
+    for (const Case& c : cases) {
+        double d = -1;
+        ASSERT_EQ(QX_MODL_ask_minimum_dist(0, plate, c.point, nullptr, &d, nullptr, nullptr), 0);
+        EXPECT_NEAR(d, c.distance, 1e-6) << c.point[0];
+    }
+}

@@ -1,0 +1,24 @@
+// The older build's hole report: the table as the host makes it, with no association objects, and
+// automatic notes made without a note object.
+#include "comint/hole_report_fixture.h"
+
+using namespace hole_test;
+
+TEST_F(ReportTest, OlderBuildKeepsNoAssociationObjects) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "10");
+    drill(60, 40, QX_MODL_COUNTERBORE_HOLE, true, "6", nullptr, nullptr, "11", "6");
+    sheet();
+    ASSERT_EQ(report(), 0);
+    ASSERT_NE(note, 0u);
+    EXPECT_EQ(rows_of(note), 2 + 2 + 2);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 0u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_TABLE_UDO").size(), 1u);   // the host's record stays as made
+
+    tag_t section = 0;
+    ASSERT_EQ(QX_TABNOT_ask_nth_section(note, 0, &section), 0);
+    KQ_HR_note_t record{section, view};
+    ASSERT_EQ(KQ_HR_ACN_create_notes(&record), 0);
+    EXPECT_EQ(udos_of("HOLE_REPORT_NOTE_UDO").size(), 0u);
+}
