@@ -84,25 +84,8 @@ int add_link(tag_t udo, int type, tag_t object) {
     return UDOBJ_add_links(udo, 1, &link);
 }
 
-// The template file in the "hole_report" folder of the application's drafting tree: the english
-// folder first, then the metric one.
 int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face, int* count, tag_t** edges);
 
-int template_full_path(const std::string& name, std::string& path) {
-    int application = 0;
-    QX_APP_ask_application_code(&application);
-    for (const char* units : {"english", "metric"}) {
-        char spec[ORTZSHARE_PATH_SIZE] = "";
-        std::string logical = std::string("/drafting/hole_report/") + units + "/" + name;
-        if (int rc = ORTZSHARE_ask_mold_fspec(application, logical.c_str(), spec)) return rc;
-        int kind = 0;
-        if (QX_FILE_ask_exists(spec, &kind) == 0 && kind == 1) {
-            path = spec;
-            return 0;
-        }
-    }
-    return KQ_DR_ERR_NO_TEMPLATE;
-}
 
 } // namespace
 
@@ -148,9 +131,10 @@ int kq_hr_ask_template_path(tag_t work_part, char* path, int size) {
     if (int rc = QX_DRAW_ask_display_state(&state)) return rc;
     std::string name = std::string("hole_report_") + (state == 2 ? "dwg" : "model") + "_" +
                        (units == QX_PART_UNITS_INCH ? "in" : "mm") + ".prt";
-    std::string full;
-    if (int rc = template_full_path(name, full)) return rc;
-    ortz::copy_text(path, static_cast<std::size_t>(size), full);
+    // The template file in the "hole_report" folder of the drafting tree: english first, then metric.
+    char full[KQ_DR_FILE_BUFSIZE] = "";
+    if (int rc = KQ_DR_get_full_path_name(name.c_str(), "hole_report", full)) return rc;
+    ortz::copy_text(path, static_cast<std::size_t>(size), std::string(full));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Ordinate origins, margins and dimensions of hole reports, hole wall colours, and the lookups of a
 // report: its table from a section, its ordinate origin, where a note goes, and what a category
 // header says.
+#include "ortzcomint/drafting.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_topology.h"
@@ -71,19 +72,6 @@ bool number_from_first_digit(const std::string& token, double& value) {
     return true;
 }
 
-double part_to_drawing_factor(tag_t view) {
-    if (view == 0) return 1.0;
-    tag_t drawing = 0;
-    QX_DRAW_info_t info{};
-    if (QX_DRAW_ask_drawing_of_view(view, &drawing) != 0 || drawing == 0 ||
-        QX_DRAW_ask_drawing_info(drawing, &info) != 0) {
-        return 1.0;
-    }
-    int part_units = 0;
-    QX_PART_ask_units(QX_PART_ask_display_part(), &part_units);
-    double d = info.units == 2 ? 1.0 : 25.0, p = part_units == QX_PART_UNITS_INCH ? 1.0 : 25.0;
-    return d / p;
-}
 
 } // namespace ortz::hr
 
@@ -172,7 +160,7 @@ int get_note_origin(double h, tag_t object, tag_t view, double point[3], bool* f
     if (!*found) origin[0] = origin[1] = origin[2] = 0;
     double scale = 1;
     if (int rc = QX_VIEW_ask_scale(view, &scale)) return rc;
-    double f = part_to_drawing_factor(view);
+    double f = KQ_DR_UI_part_to_drawing_factor(view);
     point[0] = point[0] / f * scale + origin[0] + h / 2 * scale;
     point[1] = point[1] / f * scale + origin[1] + h / 2 * scale;
     point[2] = origin[2] + h / 2 * scale;
