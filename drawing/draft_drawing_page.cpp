@@ -1,6 +1,7 @@
 // Page 0 of the assembly drawing dialog: where the drawing lives (the project's top part or a
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
 
@@ -32,19 +33,7 @@ constexpr const char* kCreateNew = "Create New";
 constexpr int kDrawingType = 62;
 constexpr int kNoteType = 25;
 
-class Session {
-public:
-    Session() : open_(QX_SESSION_open() == 0) {}
-    ~Session() {
-        if (open_) QX_SESSION_close();
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    bool ok() const { return open_; }
-
-private:
-    bool open_;
-};
+using Session = ortz::HostSession;
 
 int application_code() {
     int code = 1;

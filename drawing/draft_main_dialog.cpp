@@ -1,6 +1,7 @@
 // The assembly drawing command: its entry, the run of the five-page dialog under one undo mark with
 // one state record, the dialog's constructor, page switch, OK, Apply and Cancel, the selection
 // callbacks shared by the pages, and the callbacks that forward each item to its page.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
 
@@ -26,19 +27,7 @@ constexpr const char* kDrawingPrompt = "Specify Drawing Information/Choose Apply
 // (a dialog closed by its constructor did nothing the user asked for).
 int s_constructor_status = 0;
 
-class Session {
-public:
-    Session() : open_(QX_SESSION_open() == 0) {}
-    ~Session() {
-        if (open_) QX_SESSION_close();
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    bool ok() const { return open_; }
-
-private:
-    bool open_;
-};
+using Session = ortz::HostSession;
 
 KQ_DR_draw_p_t record_of(void* client_data) { return static_cast<KQ_DR_draw_p_t>(client_data); }
 

@@ -2,6 +2,7 @@
 // direction from a hinge line, and gives the segments of the section line (cut, arrow and bend
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 
 #include "qx/drafting.h"
@@ -37,19 +38,7 @@ constexpr const char* kTooManySegments = "A section line holds at most 100 segme
 
 const QX_UI_mask_t kMask[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0}, {9, -1, 0}, {70, 3, 1}, {60, -1, 0}};
 
-class Session {
-public:
-    Session() : open_(QX_SESSION_open() == 0) {}
-    ~Session() {
-        if (open_) QX_SESSION_close();
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    bool ok() const { return open_; }
-
-private:
-    bool open_;
-};
+using Session = ortz::HostSession;
 
 kq_dr_sect_line_rec* record_of(void* data) { return static_cast<kq_dr_sect_line_rec*>(data); }
 

@@ -2,6 +2,7 @@
 // part (or finds the one imported earlier), reads the template sheet's views with the scale at
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
 
@@ -31,19 +32,7 @@ constexpr int kPatternType = 10;
 constexpr const char* const kSizeTags[] = {"_a_", "_b_", "_c_", "_d_", "_e_", "_f_", "_h_",
                                            "_j_", "_a0_", "_a1_", "_a2_", "_a3_", "_a4_"};
 
-class Session {
-public:
-    Session() : open_(QX_SESSION_open() == 0) {}
-    ~Session() {
-        if (open_) QX_SESSION_close();
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    bool ok() const { return open_; }
-
-private:
-    bool open_;
-};
+using Session = ortz::HostSession;
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -1,6 +1,7 @@
 // The user-defined objects that keep a hole report associative: the table, category, hole and note
 // classes, their registration, the preferences a table keeps, the lookups between them, and the
 // methods the host calls when something they link is deleted or changed.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_text_library.h"
@@ -86,12 +87,7 @@ bool row_alive(tag_t row) {
     return row != 0 && QX_TABNOT_ask_row_index(row, &note, &index) == 0;
 }
 
-struct Session {
-    int status = QX_SESSION_open();
-    ~Session() {
-        if (status == 0) QX_SESSION_close();
-    }
-};
+using Session = ortz::HostSession;
 
 } // namespace
 
@@ -233,7 +229,7 @@ void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t*) {
 
 void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t*) {
     Session session;
-    if (session.status != 0) return;
+    if (session.status() != 0) return;
     UdoData data(note_object);
     if (!data.ok()) return;
     KQ_HR_note_t record{};
@@ -253,7 +249,7 @@ void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t*) {
 
 void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link) {
     Session session;
-    if (session.status != 0 || link == nullptr) return;
+    if (session.status() != 0 || link == nullptr) return;
     UdoData data(note_object);
     if (!data.ok()) return;
     if (link->assoc_tag != data.link(0) && link->assoc_tag != data.link(1)) return;

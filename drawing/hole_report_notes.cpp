@@ -1,6 +1,7 @@
 // Automatic hole notes of a hole report: one note "<category>-<hole>" next to every hole row, in a
 // member view, tied to a note object so that they are made again when the report changes; and the
 // quadrant edit that rewrites the signs of the X and Y cells.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_view_units.h"
@@ -248,12 +249,7 @@ const QX_UI_mask_t kNoteMask[] = {{60, -1, 0}, {165, 0, 0}};
 
 int g_last_drawing_index = 0;
 
-struct SessionScope {
-    int status = QX_SESSION_open();
-    ~SessionScope() {
-        if (status == 0) QX_SESSION_close();
-    }
-};
+using SessionScope = ortz::HostSession;
 
 int selection_of(int dialog_id, int* selection) {
     QX_STYLER_item_value_type_t v{};
@@ -353,7 +349,7 @@ extern "C" {
 
 void UI_KQ_HR_note(void) {
     SessionScope session;
-    if (session.status != 0) return;
+    if (session.status() != 0) return;
     int status = KQ_DR_ERR_NO_ACTIVE_PART;
     int application = 0;
     QX_APP_ask_current_module(&application);
@@ -372,7 +368,7 @@ void UI_KQ_HR_note(void) {
 
 int UI_KQ_HRN_create_note_dialog(int* response) {
     SessionScope session;
-    if (session.status != 0) return session.status;
+    if (session.status() != 0) return session.status();
     int application = 0;
     QX_APP_ask_application_code(&application);
     const char* file = application == 1 ? "kq_dr_ui_hole_report_note.dlg"
@@ -399,7 +395,7 @@ int UI_KQ_HRN_create_note_dialog(int* response) {
 
 int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionScope session;
-    if (session.status != 0) return 1;
+    if (session.status() != 0) return 1;
     if (fill_drawing_option(dialog_id) == 0 && fill_view_list(dialog_id) == 0) set_ok_apply(dialog_id, false);
     int selection = 0;
     if (selection_of(dialog_id, &selection) == 0) {
@@ -465,7 +461,7 @@ int KQ_HR_ACN_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* d
 
 int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionScope session;
-    if (session.status != 0) return 1;
+    if (session.status() != 0) return 1;
     auto* record = static_cast<KQ_HR_note_t*>(client_data);
     char* text = nullptr;
     int index = -1;
@@ -481,7 +477,7 @@ int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
 
 int KQ_HR_ACN_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionScope session;
-    if (session.status != 0) return 1;
+    if (session.status() != 0) return 1;
     auto* record = static_cast<KQ_HR_note_t*>(client_data);
     int index = 0;
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DRAW", &index);
@@ -500,14 +496,14 @@ int KQ_HR_ACN_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value
 
 int KQ_HR_ACN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionScope session;
-    if (session.status != 0) return 1;
+    if (session.status() != 0) return 1;
     make_notes(dialog_id, static_cast<KQ_HR_note_t*>(client_data));
     return 1;
 }
 
 int KQ_HR_ACN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionScope session;
-    if (session.status != 0) return 1;
+    if (session.status() != 0) return 1;
     make_notes(dialog_id, static_cast<KQ_HR_note_t*>(client_data));
     return 0;
 }
