@@ -61,7 +61,7 @@ TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
     // The assembly's centre (50, 40, 25) lies on each view's reference point.
     struct Case {
         tag_t view;
-        Vec3 model;
+        std::array<double, 3> model;
         double x, y;
     } cases[] = {
         {s.top, {50, 40, 25}, 200, 150},   {s.top, {100, 80, 20}, 250, 190},

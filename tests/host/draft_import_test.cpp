@@ -14,7 +14,7 @@ namespace {
 // A template part with one sheet holding two title notes and an ID symbol.
 tag_t make_template(const std::string& file) {
     tag_t work = qx::part_store().work_part, display = qx::part_store().display_part;
-    tag_t tpl = qx::draft::test_add_part(file);
+    tag_t tpl = test_support::new_part(file);
     qx::part_store().display_part = tpl;
     QX_DRAW_info_t a3 = sheet_info(3, 1);
     tag_t sheet = 0, note = 0, symbol = 0;
@@ -134,7 +134,7 @@ TEST_F(DraftTest, DraftingSectionWritesAndReadsBack) {
     nlohmann::json saved = drafting_of(asm_.top);
 
     // Read into a fresh part of the same session: same sheets, views, notes, tables, settings.
-    tag_t copy = qx::draft::test_add_part("C:\\proj\\copy.prt");
+    tag_t copy = test_support::new_part("C:\\proj\\copy.prt");
     ASSERT_EQ(qx::draft::load_drafting(copy, saved), 0);
     qx::part_store().display_part = copy;
     tag_t current = 0;
@@ -166,6 +166,6 @@ TEST_F(DraftTest, DraftingSectionWritesAndReadsBack) {
     // A section that does not read fails and leaves the part as it was.
     nlohmann::json bad = saved;
     bad["objects"][0]["data"].erase("kind");
-    tag_t third = qx::draft::test_add_part("C:\\proj\\third.prt");
+    tag_t third = test_support::new_part("C:\\proj\\third.prt");
     EXPECT_EQ(qx::draft::load_drafting(third, bad), QX_DRAFT_ERR_FILE);
 }

@@ -1,6 +1,7 @@
 // Parts lists: members, rows grouped by key fields, ignored members and sub-assemblies, records,
 // fields and their format texts, the list's note, and the bill-of-materials table.
 #include "draft_fixture.h"
+#include "qx/attributes.h"
 #include "qx/undo.h"
 
 #include <cstdio>
@@ -40,7 +41,7 @@ Rows rows_of(tag_t plist) {
 } // namespace
 
 TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
-    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "1");
+    QX_ATTR_assign_string(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "1");
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -66,8 +67,8 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
     EXPECT_EQ(columns, 3);
 
     // "0" does not count as carried: the sub-assembly and its screw come back.
-    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "0");
-    qx::draft::test_set_attribute(asm_.plate, "PLIST_IGNORE_MEMBER", "1");
+    QX_ATTR_assign_string(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "0");
+    QX_ATTR_assign_string(asm_.plate, "PLIST_IGNORE_MEMBER", "1");
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     rows = rows_of(plist);
     EXPECT_EQ(rows.names, (std::vector<std::string>{"pin", "ejector_sub", "screw"}));
@@ -76,8 +77,8 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
 }
 
 TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
-    qx::draft::test_set_attribute(asm_.pin_part, "MATERIAL", "SKD61");
-    qx::draft::test_set_attribute(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     QX_PLIST_field_format_t format{};
@@ -154,8 +155,8 @@ TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     int mark = 0;
     ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "delete", &mark), 0);
-    qx::delete_object(asm_.pin2);
-    qx::delete_object(asm_.sub);
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(asm_.pin2)), 0);
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(asm_.sub)), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int members = 0;
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
