@@ -24,8 +24,10 @@ char** host_strings(const std::vector<std::string>& texts);
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden);
 // Border rectangle (x min, y min, x max, y max) of what the view shows.
 std::array<double, 4> view_borders(const View& view);
-// A model point of an object: the centre of its body box, else the view's model reference point.
-Vec3 object_model_point(Tag object, const View* view);
+// A model point of an object from its geometry: the point of the association (1 start point,
+// 2 centre of an arc, circular edge or circular face), else the centre of the object's geometry
+// (a body's centre of volume); the view's model reference point for an object without geometry.
+Vec3 object_model_point(Tag object, int association, const View* view);
 // Makes the section curves of a section view again from its line (see SectionLine).
 void build_section_curves(Tag view);
 // Next "@n" name of a view of a part.

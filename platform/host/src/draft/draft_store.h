@@ -100,8 +100,8 @@ struct SectionLine {
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
-    // Section curves: one group (group type 198) for each body the cut goes through, holding
-    // the body and the lines where the cutting plane meets it.
+    // Section curves: one group (group type 198) for each body the cuts go through, holding the
+    // body and the curves where each cut segment's part of the cutting plane meets it.
     std::vector<Tag> curve_groups;
 };
 

@@ -2,6 +2,7 @@
 // hidden components and visible objects, and the model <-> drawing mapping.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
+#include "geom/geom_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,12 +82,11 @@ std::array<double, 4> view_borders(const View& view) {
     return b;
 }
 
-Vec3 object_model_point(Tag object, const View* view) {
-    for (const BodyBox& body : adapter_bodies(view != nullptr ? view->part : default_part())) {
-        if (body.body == object || body.occurrence == object) {
-            return {(body.min[0] + body.max[0]) / 2, (body.min[1] + body.max[1]) / 2, (body.min[2] + body.max[2]) / 2};
-        }
-    }
+Vec3 object_model_point(Tag object, int association, const View* view) {
+    Vec3 point{};
+    if ((association == 1 || association == 2) && adapter_object_point(object, kNullTag, association, 1, &point)) return point;
+    double centre[3];
+    if (geom_object_centre(object, centre)) return {centre[0], centre[1], centre[2]};
     return view != nullptr ? view->model_ref : Vec3{};
 }
 

@@ -108,4 +108,22 @@ std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part);
 // arc, 4 where it meets `other`. False when the object has no such point.
 bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]);
 
+// The centre of an object's geometry (a solid's centre of volume, a face's of area, a curve's of
+// length, a point itself) in absolute coordinates: where drafting puts a point of an object that
+// has no point of the kind asked for. False when the object has no geometry.
+bool geom_object_centre(Tag object, double point[3]);
+
+// A cut of a section view: the plane through `origin` with normal `normal`, reaching from `from`
+// to `to` (may be infinite) along `hinge` (measured from `origin`).
+struct GeomCut {
+    double origin[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 1};
+    double hinge[3] = {1, 0, 0};
+    double from = 0, to = 0;
+};
+// The curves where a cut meets a body (a body of `part` or a body occurrence it shows), computed
+// by the kernel's section and made curves of `part`: lines, arcs and circles as such, other curves
+// as splines (object type 9). Empty when the cut misses the body.
+std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut);
+
 } // namespace qx
