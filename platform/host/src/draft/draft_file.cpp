@@ -80,7 +80,8 @@ void save_drafting(Tag part, json& out) {
         add(t, {{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
                 {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
                 {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
-                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance}});
+                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
+                {"hidden_lines", v.hidden_lines}});
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
         const Drawing& d = s.drawings.at(t);
@@ -263,6 +264,7 @@ int load_drafting(Tag part, const json& in) {
                 auto display = d.at("display").get<std::vector<int>>();
                 for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
                 v.adjacency_tolerance = d.at("tolerance").get<double>();
+                v.hidden_lines = d.value("hidden_lines", 0);
             } else if (kind == "drawing") {
                 Drawing& dr = s.drawings[tag];
                 dr.part = part;

@@ -82,6 +82,7 @@ struct View {
     int display[5] = {1, 1, 1, 0, 0};   // section display: sheet bodies, background, crosshatch, assembly hatch
     double adjacency_tolerance = 0;
     int update_count = 0;
+    int hidden_lines = 0;         // hidden edges: 0 not shown, 1 dashed
 };
 
 struct SectionSegment {

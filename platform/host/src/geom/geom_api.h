@@ -126,4 +126,27 @@ struct GeomCut {
 // as splines (object type 9). Empty when the cut misses the body.
 std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut);
 
+// What a view of bodies shows, in the view's frame: x and y are model points dotted with the
+// first and second rows of the view matrix (the third points back at the viewer).
+//
+// The extent (x min, y min, x max, y max) of the bodies' geometry in that frame; false when none
+// of them has geometry.
+bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4]);
+
+// An edge of the kernel's hidden-line pass: visible or hidden, a whole circle or circular arc
+// (centre, radius, start and end angle in degrees, counter-clockwise in the frame) or else a
+// polyline within `deflection` of the edge.
+struct GeomViewCurve {
+    bool visible = true;
+    bool arc = false;
+    double centre[2] = {0, 0};
+    double radius = 0, start = 0, end = 0;
+    std::vector<std::array<double, 2>> points;
+};
+// The visible and hidden edges of the bodies seen along the view (sharp edges and outlines), in the
+// view's frame. `exact`: the kernel's exact pass; otherwise its polygonal pass over a mesh of the
+// bodies, which is faster on large models and gives polylines only.
+std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
+                                            bool exact = true);
+
 } // namespace qx
