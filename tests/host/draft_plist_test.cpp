@@ -2,6 +2,7 @@
 // fields and their format texts, the list's note, and the bill-of-materials table.
 #include "draft_fixture.h"
 #include "qx/attributes.h"
+#include "qx/refsets.h"
 #include "qx/undo.h"
 
 #include <cstdio>
@@ -167,4 +168,45 @@ TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
     EXPECT_EQ(members, 5);
     EXPECT_EQ(rows_of(plist).names, (std::vector<std::string>{"plate", "pin", "ejector_sub", "screw"}));
+}
+
+// A row stands for every member the grouping puts together: here the key is the material, so the
+// plate and both pins make one row of three; its part names are each of its parts with their
+// count. A member shown through another reference set makes a row of its own.
+TEST_F(DraftTest, GroupedRowHandsBackEveryPartOfItsMembers) {
+    QX_ATTR_assign_string(asm_.plate_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.sub_part, "MATERIAL", "S50C");
+    QX_ATTR_assign_string(asm_.screw_part, "MATERIAL", "S50C");
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    QX_PLIST_field_format_t format{};
+    format.data_type = 1;
+    format.width = 10;
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    int count = 0;
+    ASSERT_EQ(QX_PLIST_ask_row_count(plist, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(record(plist, 1, "$QTY"), "3");
+    EXPECT_EQ(record(plist, 1, "MATERIAL"), "SKD61");
+    Rows rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "ejector_sub", "screw"}));
+    EXPECT_EQ(rows.quantities, (std::vector<int>{1, 2, 1, 1}));
+
+    // The second pin through a reference set of the pin part: a row of its own.
+    tag_t refset = test_support::in_work_part(asm_.pin_part, [] {
+        tag_t made = 0;
+        const double origin[3] = {0, 0, 0}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        EXPECT_EQ(QX_ASSEM_create_ref_set("BODY", origin, matrix, nullptr, 0, &made), 0);
+        return made;
+    });
+    ASSERT_NE(refset, 0u);
+    ASSERT_EQ(QX_ASSEM_replace_refset(1, &asm_.pin2, "BODY"), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    ASSERT_EQ(QX_PLIST_ask_row_count(plist, &count), 0);
+    EXPECT_EQ(count, 3);
+    rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "pin", "ejector_sub", "screw"}));
+    EXPECT_EQ(rows.quantities, (std::vector<int>{1, 1, 1, 1, 1}));
 }

@@ -62,6 +62,12 @@ std::string adapter_component_name(Tag occurrence) {
     return name;
 }
 
+std::string adapter_reference_set(Tag occurrence) {
+    char name[QX_NAME_BUFSIZE] = "";
+    if (QX_ASSEM_ask_ref_set_name(occurrence, name) != 0) return {};
+    return name;
+}
+
 std::string adapter_part_name(Tag part) {
     const PartRecord* record = find_part(part);
     if (record == nullptr) return {};

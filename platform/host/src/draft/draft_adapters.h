@@ -23,6 +23,8 @@ Tag adapter_prototype(Tag occurrence);
 Tag adapter_parent_occurrence(Tag occurrence);
 // Component name of an occurrence.
 std::string adapter_component_name(Tag occurrence);
+// Reference set the occurrence shows its part through ("" the whole part).
+std::string adapter_reference_set(Tag occurrence);
 // Part name: the part's file name without folder and extension.
 std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);

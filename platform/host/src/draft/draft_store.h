@@ -179,7 +179,8 @@ struct PlistField {
 struct PlistRow {
     std::string key;
     std::vector<Tag> members;     // occurrences of the row
-    std::string part_name;        // file name of the row's part
+    std::string part_name;        // file name of the row's (first) part
+    std::vector<std::pair<Tag, int>> parts;   // the parts of its members, in order, with their counts
     std::vector<std::string> cells;
 };
 

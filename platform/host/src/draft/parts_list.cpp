@@ -153,9 +153,12 @@ void update_list(PartsList& list) {
     list.rows.clear();
     std::string key;
     for (const Member& m : members) {
-        key.clear();
+        // Members of a row share the values of the key fields (the part, without key fields) and
+        // the reference set they show their part through.
+        key = adapter_reference_set(m.occurrence);
+        key += '\x1e';
         if (keys.empty()) {
-            key = source.part_name(m.prototype);
+            key += std::to_string(m.prototype);
         } else {
             for (size_t f : keys) {
                 key += source.value(m.occurrence, m.prototype, list.fields[f].attribute, 0, 0);
@@ -169,7 +172,11 @@ void update_list(PartsList& list) {
             row.part_name = source.part_name(m.prototype);
             list.rows.push_back(std::move(row));
         }
-        list.rows[it->second].members.push_back(m.occurrence);
+        PlistRow& row = list.rows[it->second];
+        row.members.push_back(m.occurrence);
+        auto part = std::find_if(row.parts.begin(), row.parts.end(), [&](const auto& p) { return p.first == m.prototype; });
+        if (part == row.parts.end()) row.parts.push_back({m.prototype, 1});
+        else ++part->second;
     }
     for (size_t r = 0; r < list.rows.size(); ++r) {
         PlistRow& row = list.rows[r];
@@ -439,11 +446,15 @@ extern "C" int QX_PLIST_ask_part_names(tag_t plist, int* count, char*** part_nam
     const PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     std::vector<std::string> names;
-    auto* counts = static_cast<int*>(host_alloc(sizeof(int) * (list->rows.size() + 1), QX_MEM_BLOCK));
-    for (size_t r = 0; r < list->rows.size(); ++r) {
-        names.push_back(list->rows[r].part_name);
-        counts[r] = static_cast<int>(list->rows[r].members.size());
+    std::vector<int> per_part;
+    for (const PlistRow& row : list->rows) {
+        for (const auto& [part, members] : row.parts) {
+            names.push_back(adapter_part_name(part));
+            per_part.push_back(members);
+        }
     }
+    auto* counts = static_cast<int*>(host_alloc(sizeof(int) * (per_part.size() + 1), QX_MEM_BLOCK));
+    std::copy(per_part.begin(), per_part.end(), counts);
     *count = static_cast<int>(names.size());
     *part_names = host_strings(names);
     *quantities = counts;
