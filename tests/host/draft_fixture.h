@@ -2,6 +2,7 @@
 // tests/support/mold_assembly.h, built through the host's own calls, and a few helpers.
 #pragma once
 
+#include "model/hooks.h"
 #include "model/objects.h"
 #include "model/state.h"
 #include "qx/drafting.h"
@@ -10,6 +11,7 @@
 #include "support/mold_assembly.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -43,6 +45,15 @@ inline tag_t model_view(const char* name) {
 inline std::string object_name(tag_t tag) {
     const qx::ObjectHeader* h = qx::find_object(tag);
     return h == nullptr ? std::string() : h->name;
+}
+
+// The drafting section a part file holds for a part.
+inline nlohmann::json drafting_section_of(tag_t part) {
+    nlohmann::json out;
+    for (const qx::PartFileSection& section : qx::part_file_sections()) {
+        if (section.key == "drafting") section.save(part, out);
+    }
+    return out;
 }
 
 // A fresh host for every test.

@@ -10,6 +10,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
+#include "qx/path.h"
 #include "qx/modeling.h"
 #include "qx/scripted_user.h"
 #include "qx/tabnote.h"
@@ -224,9 +225,7 @@ Tag adapter_loaded_part(const std::string& file_spec) {
 }
 
 bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key, nlohmann::json* out) {
-    std::string path = file_spec;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::ifstream in(path);
+    std::ifstream in(Path::From(file_spec).ToNative());
     if (!in) return false;
     nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return false;

@@ -140,7 +140,8 @@ void save_drafting(Tag part, json& out) {
         json sections = json::array();
         for (Tag sec : n.sections) sections.push_back(sec);
         add(t, {{"kind", "table"}, {"drawing", w.ref(n.drawing)}, {"origin", vec_json(n.origin)},
-                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)}});
+                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)},
+                {"widths", n.widths}, {"body_ints", n.body_ints}, {"body_doubles", n.body_doubles}});
     }
     for (Tag t : alive_of_part(s.parts_lists, part)) {
         const PartsList& l = s.parts_lists.at(t);
@@ -320,6 +321,9 @@ int load_drafting(Tag part, const json& in) {
                 n.origin = json_vec(d.at("origin"));
                 n.columns = d.at("columns").get<int>();
                 n.parts_list = r.ref(d.at("parts_list"));
+                n.widths = d.value("widths", std::vector<double>{});
+                n.body_ints = d.value("body_ints", std::array<int, 16>{});
+                n.body_doubles = d.value("body_doubles", std::array<double, 8>{});
                 for (const json& sec : d.at("sections")) {
                     Tag st = r.ids.at(sec.get<Tag>());
                     n.sections.push_back(st);

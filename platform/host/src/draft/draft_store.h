@@ -167,7 +167,12 @@ struct TabularNote {
     std::vector<Tag> rows;        // heading rows first
     bool changed = false;
     Tag parts_list = kNullTag;
+    std::vector<double> widths;   // column widths on the sheet (missing ones: kDefaultColumnWidth)
+    // Cell settings that rows added below the heading take (from the table's template).
+    std::array<int, 16> body_ints{};
+    std::array<double, 8> body_doubles{};
 };
+constexpr double kDefaultColumnWidth = 40.0;
 
 struct PlistField {
     std::string label, alt_label, attribute;
