@@ -3,6 +3,11 @@
 #include "draft_fixture.h"
 #include "draft/draft_api.h"
 #include "qx/view.h"
+#include "qx/drf.h"
+#include "qx/tabnote.h"
+#include "support/temp_dir.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -363,4 +368,70 @@ TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
     ASSERT_EQ(QX_VIEW_ask_hidden_line_display(front, &mode), 0);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(QX_VIEW_set_hidden_line_display(front, 2), QX_DRAFT_ERR_BAD_ARGUMENT);
+}
+
+// The picture of a sheet, read back: the border, the hole as a circle of its radius in sheet
+// units, hidden edges dashed only in the view that shows them, notes, symbols and table cells.
+TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
+    auto drilled = [] {
+        tag_t plate = test_support::block_body({0, 0, 0}, "100", "60", "20");
+        EXPECT_NE(test_support::drill(plate, 30, 20, 20, "10"), 0u);
+    };
+    Single s = single_part_view("C:\\proj\\pictured.prt", 2.0, 0, drilled);
+    tag_t front = 0, note = 0, symbol = 0, table = 0;
+    const double front_at[2] = {200, 60};
+    QX_DRAW_view_options_t one{1, 1.0, 0, 0};
+    ASSERT_EQ(QX_DRAW_import_view(s.sheet, model_view("FRONT"), front_at, &one, &front), 0);
+    const char* lines[] = {"PLATE", "SKD61"};
+    const double note_at[3] = {20, 20, 0}, symbol_at[3] = {350, 250, 0}, leader[3] = {300, 200, 0}, table_at[3] = {300, 100, 0};
+    ASSERT_EQ(QX_DRF_create_note(2, lines, note_at, 0, &note), 0);
+    QX_DRF_object_t on_plate{s.view, s.view, 1, 1};
+    ASSERT_EQ(QX_DRF_create_id_symbol(1, "7", "", symbol_at, 2, 1, &on_plate, leader, &symbol), 0);
+    ASSERT_EQ(QX_TABNOT_create(table_at, 2, 3, 1, &table), 0);
+    ortz::test::TempDir dir("sheet_picture");
+    std::string file = (dir / "sheet.svg").string();
+
+    struct Seen {
+        pugi::xml_document doc;
+        int hidden = 0;
+    };
+    auto read = [&](Seen& seen) {
+        ASSERT_EQ(QX_DRAW_write_svg(0, file.c_str()), 0);
+        ASSERT_TRUE(seen.doc.load_file(file.c_str()));
+        seen.hidden = static_cast<int>(seen.doc.select_nodes("//*[@class='hidden']").size());
+    };
+    Seen plain;
+    read(plain);
+    pugi::xml_node svg = plain.doc.child("svg");
+    QX_DRAW_info_t info{};
+    ASSERT_EQ(QX_DRAW_ask_drawing_info(s.sheet, &info), 0);
+    EXPECT_EQ(std::string(svg.attribute("viewBox").value()), "0 0 " + std::to_string(static_cast<int>(info.custom_size[1])) + " " +
+                                                               std::to_string(static_cast<int>(info.custom_size[0])));
+    pugi::xml_node border = plain.doc.select_node("//rect[@class='border']").node();
+    EXPECT_DOUBLE_EQ(border.attribute("width").as_double(), info.custom_size[1]);
+
+    // The hole seen from above: a circle of 5 x 2 around its sheet point (y runs down).
+    const double hole[3] = {30, 20, 20};
+    double at[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.view, hole, at), 0);
+    int holes = 0;
+    for (pugi::xpath_node c : plain.doc.select_nodes("//g[@id='TOP@1']/circle")) {
+        EXPECT_DOUBLE_EQ(c.node().attribute("r").as_double(), 10);
+        EXPECT_NEAR(c.node().attribute("cx").as_double(), at[0], 1e-4);
+        EXPECT_NEAR(c.node().attribute("cy").as_double(), info.custom_size[0] - at[1], 1e-4);
+        ++holes;
+    }
+    EXPECT_GE(holes, 1);
+    EXPECT_EQ(plain.hidden, 0);
+    EXPECT_EQ(plain.doc.select_nodes("//g[@id='FRONT@2']/line").size() >= 4, true);
+    EXPECT_TRUE(plain.doc.select_node("//text[.='SKD61']"));
+    EXPECT_TRUE(plain.doc.select_node("//g[@class='symbols']/circle"));
+    EXPECT_TRUE(plain.doc.select_node("//g[@class='symbols']/line"));
+    EXPECT_EQ(plain.doc.select_nodes("//g[@class='table']/rect").size(), 6u);
+
+    ASSERT_EQ(QX_VIEW_set_hidden_line_display(front, 1), 0);
+    Seen dashed;
+    read(dashed);
+    EXPECT_GE(dashed.hidden, 2);   // the bore's walls behind the plate's front
+    EXPECT_EQ(QX_DRAW_write_svg(0, (dir / "no/such/folder/x.svg").string().c_str()), QX_DRAFT_ERR_FILE);
 }
