@@ -35,6 +35,11 @@ std::vector<GeomViewCurve> view_curves(const View& view, bool exact = true);
 Vec3 object_model_point(Tag object, int association, const View* view);
 // Makes the section curves of a section view again from its line (see SectionLine).
 void build_section_curves(Tag view);
+// The parameters of a new drawing: the session's drafting preference when one was set, else each
+// value from its customer default (Drafting_DefaultSheetName, Drafting_DefaultSheetHeight,
+// Drafting_DefaultSheetWidth, Drafting_DefaultScale, Drafting_DefaultScaleDenominator,
+// Drafting_DefaultUnits, Drafting_DefaultProjection), else from `preset`.
+DrawingDefaults drawing_defaults(const DrawingDefaults& preset);
 // Next "@n" name of a view of a part.
 std::string next_view_name(Tag part, const std::string& base);
 

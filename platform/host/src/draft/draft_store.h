@@ -245,8 +245,20 @@ struct PartDraft {
     std::vector<Tag> objects;        // annotation objects of the part, host order
 };
 
+// Parameters of a new drawing (QX_DRAW_ask_default_params and the older application's call).
+struct DrawingDefaults {
+    std::string name;
+    double size[2] = {0, 0};      // height, width
+    double scale[2] = {1, 0};
+    int units = 1;
+    int projection = 1;
+};
+
 struct DraftStore {
     std::map<Tag, PartDraft> parts;
+    // The session's drafting preference for new drawings, when one was set.
+    bool has_drawing_defaults = false;
+    DrawingDefaults drawing_defaults;
     std::map<Tag, Drawing> drawings;
     std::map<Tag, View> views;
     std::map<Tag, SectionLine> section_lines;
