@@ -3,6 +3,7 @@
 #include "draft_fixture.h"
 #include "qx/attributes.h"
 #include "qx/refsets.h"
+#include "qx/tabnote.h"
 #include "qx/undo.h"
 
 #include <cstdio>
@@ -209,4 +210,44 @@ TEST_F(DraftTest, GroupedRowHandsBackEveryPartOfItsMembers) {
     rows = rows_of(plist);
     EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "pin", "ejector_sub", "screw"}));
     EXPECT_EQ(rows.quantities, (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A parts list laid out from a template part: the template list's fields, its table's widths and
+// heading rows.
+TEST_F(DraftTest, PartsListLaidOutFromATemplatePart) {
+    tag_t tpl = test_support::new_part("C:\\templates\\plist_a3.prt");
+    PART_set_displayed_part(tpl);
+    tag_t tpl_list = 0, tpl_note = 0;
+    ASSERT_EQ(QX_PLIST_create(tpl, nullptr, &tpl_list), 0);
+    QX_PLIST_field_format_t format{};
+    format.data_type = 1;
+    format.width = 10;
+    ASSERT_EQ(QX_PLIST_define_field(tpl_list, 4, "MAT'L", "", "MATERIAL", &format, 0, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(tpl_list), 0);
+    ASSERT_EQ(QX_PLIST_ask_note(tpl_list, &tpl_note), 0);
+    ASSERT_EQ(QX_TABNOT_set_column_width(tpl_note, 3, 25), 0);
+    PART_set_displayed_part(asm_.top);
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+
+    tag_t plist = 0, note = 0;
+    const double origin[3] = {300, 10, 0};
+    ASSERT_EQ(QX_PLIST_create_from_template(asm_.top, "C:\\templates\\plist_a3.prt", origin, &plist), 0);
+    int fields = 0;
+    ASSERT_EQ(QX_KQ_ask_field_count_of_plist(plist, &fields), 0);
+    EXPECT_EQ(fields, 4);
+    ASSERT_EQ(QX_PLIST_ask_note(plist, &note), 0);
+    double width = 0;
+    ASSERT_EQ(QX_TABNOT_ask_column_width(note, 3, &width), 0);
+    EXPECT_DOUBLE_EQ(width, 25);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_EQ(params.num_heading_rows, 1);
+    EXPECT_EQ(params.num_rows, 5);   // the heading, plate, pin, ejector_sub, screw
+    EXPECT_EQ(record(plist, 2, "MATERIAL"), "SKD61");
+    tag_t again = 0;
+    ASSERT_EQ(QX_PLIST_create_from_template(asm_.top, "C:\\templates\\plist_a3.prt", origin, &again), 0);
+    EXPECT_EQ(again, plist);   // a part keeps its list
+    tag_t none = 0;
+    EXPECT_EQ(QX_PLIST_create_from_template(asm_.sub_part, "C:\\templates\\none.prt", origin, &none), QX_DRAFT_ERR_FILE);
+    EXPECT_EQ(none, 0u);
 }

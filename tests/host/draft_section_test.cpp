@@ -2,6 +2,10 @@
 #include "draft_fixture.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "geom/kernel.h"
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 
 #include <cmath>
 #include <array>
@@ -342,4 +346,42 @@ TEST_F(DraftTest, SteppedSectionCutsEachSegmentUpToItsBend) {
     // The mold plate lies wholly before the bend: only the first segment cuts it.
     for (const auto& l : cuts[asm_.plate_body].lines) EXPECT_NEAR(l[1], 15, 1e-9);
     EXPECT_FALSE(cuts[asm_.plate_body].lines.empty());
+}
+
+// A cut across a pin's axis at a slant meets its side in an ellipse: a spline curve (type 9) that
+// answers the curve calls and is made again from the numbers a part file keeps of it.
+TEST_F(DraftTest, SlantedCutGivesSplineCurvesThatReadBack) {
+    Parent p = parent_view();
+    QX_DRAW_sxline_point_t on_pin{1, point_at(asm_.top, {12, 12, 40}), p.view, 1, 0, 0};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, -std::sqrt(0.5), -std::sqrt(0.5)}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    int nv = 0, nh = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(section, &nv, &visible, &nh, &hidden), 0);
+    QX_free(hidden);
+    std::vector<tag_t> spline_curves;
+    for (int i = 0; i < nv; ++i) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(visible[i], &type, &subtype);
+        if (type == 9) spline_curves.push_back(visible[i]);
+    }
+    QX_free(visible);
+    const double along[4] = {0.0, 0.3, 0.7, 1.0};
+    for (tag_t t : spline_curves) {
+        const qx::geom::CurveRec* rec = qx::geom::find_curve(t);
+        ASSERT_NE(rec, nullptr);
+        TopoDS_Shape again = qx::geom::spline_edge(rec->data);
+        ASSERT_FALSE(again.IsNull());
+        for (double t01 : along) {
+            double point[3], tangent[3], normal[3], radius = 0;
+            ASSERT_EQ(QX_MODL_ask_curve_props(t, t01, point, tangent, normal, &radius), 0);
+            // On the pin's side (radius 2 about x = y = 12) and in the cutting plane y + z = 52.
+            EXPECT_NEAR(std::hypot(point[0] - 12, point[1] - 12), 2, 1e-6);
+            EXPECT_NEAR(point[1] + point[2], 52, 1e-6);
+            BRepExtrema_DistShapeShape d(again, BRepBuilderAPI_MakeVertex(gp_Pnt(point[0], point[1], point[2])).Vertex());
+            EXPECT_LT(d.Value(), 1e-6);
+        }
+    }
+    EXPECT_GE(spline_curves.size(), 1u);
 }

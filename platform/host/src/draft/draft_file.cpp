@@ -152,7 +152,7 @@ void save_drafting(Tag part, json& out) {
         }
         add(t, {{"kind", "parts_list"}, {"note", w.ref(l.note)}, {"fields", fields},
                 {"display_attribute", l.display_attribute}, {"display_ints", l.display_ints},
-                {"display_scale", l.display_scale}});
+                {"display_scale", l.display_scale}, {"templated", l.templated}});
     }
     for (Tag t : alive_of_part(s.origins, part)) {
         const OrdinateOrigin& o = s.origins.at(t);
@@ -359,6 +359,7 @@ int load_drafting(Tag part, const json& in) {
                 l.display_attribute = d.at("display_attribute").get<std::string>();
                 l.display_ints = d.at("display_ints").get<std::array<int, 6>>();
                 l.display_scale = d.at("display_scale").get<double>();
+                l.templated = d.value("templated", false);
             } else if (kind == "ord_origin") {
                 OrdinateOrigin& o = s.origins[tag];
                 o.part = part;

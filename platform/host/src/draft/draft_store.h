@@ -199,6 +199,7 @@ struct PartsList {
     std::array<int, 6> display_ints{};
     double display_scale = 0;
     int updates = 0;
+    bool templated = false;       // its note's heading rows are a template's and keep their texts
 };
 
 struct OrdinateOrigin {

@@ -100,6 +100,20 @@ bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTempla
     }
     if (chosen == nullptr) return false;
     const nlohmann::json& d = *chosen;
+    // The fields of the parts list the table belongs to.
+    std::string list_ref = d.value("parts_list", std::string());
+    for (const nlohmann::json& item : drafting["objects"]) {
+        if (list_ref.size() < 2 || !item.is_object() || !item.contains("data") || !item["data"].is_object()) continue;
+        const nlohmann::json& l = item["data"];
+        if (l.value("kind", std::string()) != "parts_list" || "#" + std::to_string(item.value("id", 0u)) != list_ref) continue;
+        for (const nlohmann::json& f : l.value("fields", nlohmann::json::array())) {
+            std::vector<int> ints = f.value("ints", std::vector<int>{0, 0, 0});
+            ints.resize(3, 0);
+            out->fields.push_back({f.value("label", std::string()), f.value("alt", std::string()),
+                                   f.value("attribute", std::string()), f.value("kind", 0), f.value("format", std::string()),
+                                   ints[0], ints[1], ints[2]});
+        }
+    }
     out->columns = d.value("columns", 0);
     out->widths = d.value("widths", std::vector<double>{});
     bool body_seen = false;
@@ -138,6 +152,7 @@ bool read_table_template(const std::string& file_spec, bool parts_list, TableTem
         }
         if (chosen == nullptr) return false;
         take_loaded(*chosen, out);
+        if (const PartsList* pl = find_parts_list(chosen->parts_list)) out->fields = pl->fields;
         return out->columns >= 1;
     }
     nlohmann::json drafting;
