@@ -1,13 +1,15 @@
 // Updating a parts list over an assembly of n occurrences of n / 20 distinct parts (10,000
 // occurrences of 500 parts at the top size): members, rows grouped by the key fields and the
 // list's note. The update must grow linearly with the assembly.
-#include "draft/draft_adapters.h"
+#include "qx/attributes.h"
 #include "model/state.h"
 #include "qx/drafting.h"
 #include "qx/testing.h"
+#include "support/mold_assembly.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,26 +22,29 @@ std::string numbered(const char* pattern, int n) {
     return text;
 }
 
+// Built through the host's own part and assembly calls.
 tag_t build_assembly(int occurrences) {
-    using namespace qx::draft;
+    using namespace test_support;
     QX_TEST_reset_host();
-    tag_t top = test_add_part("C:\\proj\\top.prt");
+    tag_t top = new_part("C:\\proj\\top.prt");
     int distinct = std::max(1, occurrences / 20);
     std::vector<tag_t> parts;
     for (int p = 0; p < distinct; ++p) {
-        tag_t part = test_add_part(numbered("C:\\proj\\part_%d.prt", p));
-        test_set_attribute(part, "MATERIAL", p % 3 == 0 ? "S50C" : "SKD61");
+        tag_t part = new_part(numbered("C:\\proj\\part_%d.prt", p));
+        QX_ATTR_assign_string(part, "MATERIAL", p % 3 == 0 ? "S50C" : "SKD61");
         parts.push_back(part);
     }
     // A tenth of the occurrences sit in sub-assemblies of ten, the rest directly under the top.
-    tag_t sub_part = test_add_part("C:\\proj\\sub.prt");
-    tag_t sub = 0;
+    tag_t sub_part = 0;
     for (int i = 0; i < occurrences; ++i) {
         tag_t prototype = parts[static_cast<size_t>(i) % parts.size()];
-        if (i % 100 == 0) sub = test_add_occurrence(top, sub_part, "SUB");
-        tag_t parent = i % 10 == 0 ? sub : top;
-        test_add_occurrence(parent, prototype, numbered("C%d", i));
+        if (i % 100 == 0) {
+            if (sub_part != 0) add_component(top, sub_part, "SUB", {0, 0, 0});
+            sub_part = new_part(numbered("C:\\proj\\sub_%d.prt", i / 100));
+        }
+        add_component(i % 10 == 0 ? sub_part : top, prototype, numbered("C%d", i), {0, 0, 0});
     }
+    if (sub_part != 0) add_component(top, sub_part, "SUB", {0, 0, 0});
     return top;
 }
 

@@ -2,6 +2,8 @@
 // and the part-file round trip (save -> reopen -> save gives the same file).
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/libneeds_bom_draft.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
@@ -360,3 +362,54 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
 }
 
 } // namespace
+
+// Loading the parents of a part's links: the parts its expressions refer to are loaded from their
+// files beside it, and the references evaluate; work and displayed part stay.
+TEST_F(CoreParts, LoadingParentsLoadsTheReferencedParts) {
+    tag_t plate = make("plate.prt");
+    tag_t len = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(plate, "len=120", &len), 0);
+    ASSERT_EQ(QX_PART_save(plate), 0);
+    tag_t top = make("top.prt");
+    tag_t twice = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(top, "twice=\"plate\"::len*2", &twice), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
+    EXPECT_EQ(QX_PART_is_loaded("plate"), QX_PART_NOT_LOADED);
+
+    int n = 0;
+    tag_t* parents = nullptr;
+    int* statuses = nullptr;
+    ASSERT_EQ(QX_ZELK_load_parents(top, 2, &n, &parents, &statuses), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_NE(parents[0], NULL_TAG);
+    EXPECT_EQ(QX_PART_is_loaded("plate"), QX_PART_FULLY_LOADED);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    EXPECT_EQ(QX_PART_ask_display_part(), top);
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(top, "twice", &exp), 0);
+    double value = 0;
+    ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
+    EXPECT_DOUBLE_EQ(value, 240);
+    QX_free(parents);
+    QX_free(statuses);
+    int loads = 0;
+    ASSERT_EQ(QX_ZELK_ask_parent_loads(top, &loads), 0);
+    EXPECT_EQ(loads, 1);
+
+    // A parent whose file is missing (never saved, then closed) answers its host code and no tag.
+    tag_t lost = make("lost.prt");
+    ASSERT_EQ(QX_EXP_create_in_part(lost, "len=5", &exp), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(top, "gone=\"lost\"::len", &exp), 0);
+    ASSERT_EQ(QX_PART_close(lost, 0), 0);
+    ASSERT_EQ(QX_ZELK_load_parents(top, 1, &n, &parents, &statuses), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(parents[1], NULL_TAG);
+    EXPECT_NE(statuses[1], 0);
+    QX_free(parents);
+    QX_free(statuses);
+}

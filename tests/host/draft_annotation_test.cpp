@@ -102,9 +102,26 @@ TEST_F(DraftTest, NotesGroupsAndMarkers) {
 
 TEST_F(DraftTest, OrdinateOriginsMarginsAndDimensions) {
     Sheet s = sheet_with_top_view();
+    // Ordinates hang on edges of the model: the plate's edge along X from its corner (0, 0, 0)
+    // and the pins' top circles.
+    tag_t corner_edge = test_support::edge_seen(asm_.plate_body, [](tag_t edge) {
+        double p1[3], p2[3];
+        int n = 0;
+        QX_MODL_ask_edge_verts(edge, p1, p2, &n);
+        return n == 2 && p1[0] == 0 && p1[1] == 0 && p1[2] == 0 && p2[1] == 0 && p2[2] == 0;
+    });
+    auto top_circle = [](tag_t edge) {
+        double centre[3], axis[3], radius = 0;
+        return QX_MODL_ask_arc_data(edge, centre, axis, &radius) == 0 && centre[2] > 39;
+    };
+    tag_t pin1_circle = test_support::edge_seen(asm_.pin1_body, top_circle);
+    tag_t pin2_circle = test_support::edge_seen(asm_.pin2_body, top_circle);
+    ASSERT_NE(corner_edge, 0u);
+    ASSERT_NE(pin1_circle, 0u);
+    ASSERT_NE(pin2_circle, 0u);
     tag_t origin = 0;
     // The plate's start corner (0, 0, 0) lies at (150, 110) on the sheet.
-    ASSERT_EQ(QX_DRF_create_ordorigin(asm_.plate_body, 0, s.view, 1, 1, 1, 2, 1, "ORDINATE1", &origin), 0);
+    ASSERT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 1, 1, 1, 2, 1, "ORDINATE1", &origin), 0);
     EXPECT_EQ(qx::find_object(origin)->type, 26);
     EXPECT_EQ(qx::find_object(origin)->subtype, 18);
     double p[3];
@@ -112,14 +129,16 @@ TEST_F(DraftTest, OrdinateOriginsMarginsAndDimensions) {
     EXPECT_DOUBLE_EQ(p[0], 150);
     EXPECT_DOUBLE_EQ(p[1], 110);
     tag_t second = 0;
-    ASSERT_EQ(QX_DRF_create_ordorigin(asm_.pin1_body, 0, s.view, 2, 0, 1, 2, 1, "ORDINATE2", &second), 0);
+    ASSERT_EQ(QX_DRF_create_ordorigin(pin1_circle, 0, s.view, 2, 0, 1, 2, 1, "ORDINATE2", &second), 0);
     ASSERT_EQ(ANN_ask_origin(second, p), 0);
     EXPECT_DOUBLE_EQ(p[0], 162);   // the pin's centre
-    EXPECT_EQ(QX_DRF_create_ordorigin(asm_.plate_body, 0, s.view, 4, 0, 1, 2, 1, "X", &second), QX_DRAFT_ERR_BAD_TAG);
+    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 4, 0, 1, 2, 1, "X", &second), QX_DRAFT_ERR_BAD_TAG);
+    // A straight edge has no centre.
+    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 2, 0, 1, 2, 1, "X", &second), QX_DRAFT_ERR_BAD_ARGUMENT);
 
     tag_t margin = 0, dim = 0;
     ASSERT_EQ(QX_DRF_create_ordmargin(origin, 1, 5, 10, &margin), 0);
-    QX_DRF_object_t pin{asm_.pin2_body, s.view, 2, 0};
+    QX_DRF_object_t pin{pin2_circle, s.view, 2, 0};
     const double text[3] = {232, 100, 0};
     ASSERT_EQ(QX_DRF_create_orddim(margin, 1, &pin, nullptr, text, &dim), 0);
     tag_t of = 0;

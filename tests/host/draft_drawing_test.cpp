@@ -1,9 +1,18 @@
 // Drawings and views: two sheets with four views of an assembly, the model <-> sheet mapping,
 // hidden components per view, saved model views and the older interface's calls.
 #include "draft_fixture.h"
+#include "draft/draft_api.h"
+#include "qx/view.h"
+#include "qx/drf.h"
+#include "qx/tabnote.h"
+#include "support/temp_dir.h"
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 using namespace draft_test;
 
@@ -61,7 +70,7 @@ TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
     // The assembly's centre (50, 40, 25) lies on each view's reference point.
     struct Case {
         tag_t view;
-        Vec3 model;
+        std::array<double, 3> model;
         double x, y;
     } cases[] = {
         {s.top, {50, 40, 25}, 200, 150},   {s.top, {100, 80, 20}, 250, 190},
@@ -249,4 +258,180 @@ TEST_F(DraftTest, DefaultDrawingParametersAndDrawingMembers) {
         if (member != 0) members.push_back(member);
     } while (member != 0 && members.size() < 10);
     EXPECT_EQ(members, (std::vector<tag_t>{view, note}));
+}
+
+namespace {
+
+// A part of its own, displayed and worked in, holding what `make` builds; a sheet with its TOP
+// view at (200, 150) and the given scale and view angle.
+struct Single {
+    tag_t part = 0, sheet = 0, view = 0;
+};
+
+template <typename Make>
+Single single_part_view(const char* file, double scale, double angle, Make make) {
+    Single s;
+    s.part = test_support::new_part(file);
+    ASSY_set_work_part(s.part);
+    PART_set_displayed_part(s.part);
+    make();
+    QX_DRAW_info_t a3 = sheet_info(3, 1.0);
+    EXPECT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &s.sheet), 0);
+    QX_DRAW_view_options_t options{1, scale, 0, 0};
+    const double at[2] = {200, 150};
+    EXPECT_EQ(QX_DRAW_import_view(s.sheet, model_view("TOP"), at, &options, &s.view), 0);
+    if (angle != 0) {
+        EXPECT_EQ(QX_DRAW_set_view_angle(s.view, angle), 0);
+    }
+    return s;
+}
+
+} // namespace
+
+// The border is the extent of the geometry seen along the view, not of a box around it: a block
+// turned by 45 degrees about Z, seen in a view turned the same way, shows its own 40 x 20.
+TEST_F(DraftTest, ViewBorderOfARotatedBodyIsItsProjectedExtent) {
+    auto turned_block = [] {
+        const double c = std::sqrt(0.5);
+        const double corner[3] = {0, 0, 0}, orientation[9] = {c, c, 0, -c, c, 0, 0, 0, 1};
+        const char* lengths[3] = {"40", "20", "10"};
+        tag_t feature = 0;
+        EXPECT_EQ(QX_MODL_create_block(corner, orientation, lengths, &feature), 0);
+    };
+    struct Case {
+        double angle, width, height;
+    } cases[] = {{0, 60 * std::sqrt(0.5), 60 * std::sqrt(0.5)}, {45, 40, 20}, {-45, 20, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        char file[64];
+        std::snprintf(file, sizeof file, "C:\\proj\\turned_%d.prt", static_cast<int>(c.angle) + 100);
+        Single s = single_part_view(file, 2.0, c.angle, turned_block);
+        double b[4];
+        ASSERT_EQ(QX_DRAW_ask_view_borders(s.view, b), 0);
+        EXPECT_NEAR(b[2] - b[0], 2 * c.width, 1e-6);
+        EXPECT_NEAR(b[3] - b[1], 2 * c.height, 1e-6);
+    }
+}
+
+// The kernel's hidden-line pass: from above, a drilled plate shows its outline and the hole's
+// circles (radius in sheet units); from the front the hole's walls are hidden edges.
+TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
+    auto drilled = [] {
+        tag_t plate = test_support::block_body({0, 0, 0}, "100", "60", "20");
+        EXPECT_NE(test_support::drill(plate, 30, 20, 20, "10"), 0u);
+    };
+    Single s = single_part_view("C:\\proj\\drilled.prt", 2.0, 0, drilled);
+    const qx::draft::View* top = qx::draft::find_view(s.view);
+    ASSERT_NE(top, nullptr);
+    int circles = 0, lines = 0;
+    for (const qx::GeomViewCurve& c : qx::draft::view_curves(*top)) {
+        if (!c.visible) continue;   // the bottom's edges, right under the top's
+        if (c.arc) {
+            ++circles;
+            EXPECT_NEAR(c.radius, 10, 1e-6);
+            EXPECT_NEAR(std::fabs(c.end - c.start), 360, 1e-6);
+            double hole[3] = {30, 20, 20}, at[2];
+            ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.view, hole, at), 0);
+            EXPECT_NEAR(c.centre[0], at[0], 1e-6);
+            EXPECT_NEAR(c.centre[1], at[1], 1e-6);
+        } else {
+            ++lines;
+        }
+    }
+    EXPECT_GE(circles, 1);   // the top and bottom circles fall on one another
+    EXPECT_EQ(lines, 4);
+
+    tag_t front = 0;
+    const double at[2] = {200, 60};
+    QX_DRAW_view_options_t options{1, 1.0, 0, 0};
+    ASSERT_EQ(QX_DRAW_import_view(s.sheet, model_view("FRONT"), at, &options, &front), 0);
+    // The walls' outlines (and the bore's seam, on one of them), each whole across the plate.
+    std::set<double> hidden_at;
+    for (const qx::GeomViewCurve& c : qx::draft::view_curves(*qx::draft::find_view(front))) {
+        if (!c.visible && !c.arc && c.points.size() == 2 && std::fabs(c.points[0][0] - c.points[1][0]) < 1e-9) {
+            EXPECT_NEAR(std::fabs(c.points[0][1] - c.points[1][1]), 20, 1e-6);
+            hidden_at.insert(std::round(c.points[0][0] * 1e6) / 1e6);
+        }
+    }
+    double left[3] = {25, 0, 0}, right[3] = {35, 0, 0}, back[3] = {0, 60, 0}, l[2], r[2], k[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(front, left, l), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(front, right, r), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(front, back, k), 0);
+    // Besides the walls, the back's side edges lie behind the front's.
+    EXPECT_EQ(hidden_at, (std::set<double>{k[0], l[0], r[0], k[0] + 100}));
+
+    // Hidden lines are drawn dashed only when the view says so.
+    int mode = -1;
+    ASSERT_EQ(QX_VIEW_ask_hidden_line_display(front, &mode), 0);
+    EXPECT_EQ(mode, 0);
+    ASSERT_EQ(QX_VIEW_set_hidden_line_display(front, 1), 0);
+    ASSERT_EQ(QX_VIEW_ask_hidden_line_display(front, &mode), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(QX_VIEW_set_hidden_line_display(front, 2), QX_DRAFT_ERR_BAD_ARGUMENT);
+}
+
+// The picture of a sheet, read back: the border, the hole as a circle of its radius in sheet
+// units, hidden edges dashed only in the view that shows them, notes, symbols and table cells.
+TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
+    auto drilled = [] {
+        tag_t plate = test_support::block_body({0, 0, 0}, "100", "60", "20");
+        EXPECT_NE(test_support::drill(plate, 30, 20, 20, "10"), 0u);
+    };
+    Single s = single_part_view("C:\\proj\\pictured.prt", 2.0, 0, drilled);
+    tag_t front = 0, note = 0, symbol = 0, table = 0;
+    const double front_at[2] = {200, 60};
+    QX_DRAW_view_options_t one{1, 1.0, 0, 0};
+    ASSERT_EQ(QX_DRAW_import_view(s.sheet, model_view("FRONT"), front_at, &one, &front), 0);
+    const char* lines[] = {"PLATE", "SKD61"};
+    const double note_at[3] = {20, 20, 0}, symbol_at[3] = {350, 250, 0}, leader[3] = {300, 200, 0}, table_at[3] = {300, 100, 0};
+    ASSERT_EQ(QX_DRF_create_note(2, lines, note_at, 0, &note), 0);
+    QX_DRF_object_t on_plate{s.view, s.view, 1, 1};
+    ASSERT_EQ(QX_DRF_create_id_symbol(1, "7", "", symbol_at, 2, 1, &on_plate, leader, &symbol), 0);
+    ASSERT_EQ(QX_TABNOT_create(table_at, 2, 3, 1, &table), 0);
+    ortz::test::TempDir dir("sheet_picture");
+    std::string file = (dir / "sheet.svg").string();
+
+    struct Seen {
+        pugi::xml_document doc;
+        int hidden = 0;
+    };
+    auto read = [&](Seen& seen) {
+        ASSERT_EQ(QX_DRAW_write_svg(0, file.c_str()), 0);
+        ASSERT_TRUE(seen.doc.load_file(file.c_str()));
+        seen.hidden = static_cast<int>(seen.doc.select_nodes("//*[@class='hidden']").size());
+    };
+    Seen plain;
+    read(plain);
+    pugi::xml_node svg = plain.doc.child("svg");
+    QX_DRAW_info_t info{};
+    ASSERT_EQ(QX_DRAW_ask_drawing_info(s.sheet, &info), 0);
+    EXPECT_EQ(std::string(svg.attribute("viewBox").value()), "0 0 " + std::to_string(static_cast<int>(info.custom_size[1])) + " " +
+                                                               std::to_string(static_cast<int>(info.custom_size[0])));
+    pugi::xml_node border = plain.doc.select_node("//rect[@class='border']").node();
+    EXPECT_DOUBLE_EQ(border.attribute("width").as_double(), info.custom_size[1]);
+
+    // The hole seen from above: a circle of 5 x 2 around its sheet point (y runs down).
+    const double hole[3] = {30, 20, 20};
+    double at[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.view, hole, at), 0);
+    int holes = 0;
+    for (pugi::xpath_node c : plain.doc.select_nodes("//g[@id='TOP@1']/circle")) {
+        EXPECT_DOUBLE_EQ(c.node().attribute("r").as_double(), 10);
+        EXPECT_NEAR(c.node().attribute("cx").as_double(), at[0], 1e-4);
+        EXPECT_NEAR(c.node().attribute("cy").as_double(), info.custom_size[0] - at[1], 1e-4);
+        ++holes;
+    }
+    EXPECT_GE(holes, 1);
+    EXPECT_EQ(plain.hidden, 0);
+    EXPECT_EQ(plain.doc.select_nodes("//g[@id='FRONT@2']/line").size() >= 4, true);
+    EXPECT_TRUE(plain.doc.select_node("//text[.='SKD61']"));
+    EXPECT_TRUE(plain.doc.select_node("//g[@class='symbols']/circle"));
+    EXPECT_TRUE(plain.doc.select_node("//g[@class='symbols']/line"));
+    EXPECT_EQ(plain.doc.select_nodes("//g[@class='table']/rect").size(), 6u);
+
+    ASSERT_EQ(QX_VIEW_set_hidden_line_display(front, 1), 0);
+    Seen dashed;
+    read(dashed);
+    EXPECT_GE(dashed.hidden, 2);   // the bore's walls behind the plate's front
+    EXPECT_EQ(QX_DRAW_write_svg(0, (dir / "no/such/folder/x.svg").string().c_str()), QX_DRAFT_ERR_FILE);
 }

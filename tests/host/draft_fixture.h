@@ -1,48 +1,24 @@
-// A small mold assembly for the drafting tests, built through the drafting stand-in's test side:
-// a top part with a plate, two occurrences of one pin, and a sub-assembly holding a screw.
+// The drafting tests' fixture: a fresh host holding the small mold assembly of
+// tests/support/mold_assembly.h, built through the host's own calls, and a few helpers.
 #pragma once
 
-#include "draft/draft_adapters.h"
+#include "model/hooks.h"
+#include "model/objects.h"
 #include "model/state.h"
 #include "qx/drafting.h"
 #include "qx/memory.h"
 #include "qx/testing.h"
+#include "support/mold_assembly.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
 
 namespace draft_test {
 
-using qx::draft::Vec3;
-
-struct Assembly {
-    tag_t top = 0, plate_part = 0, pin_part = 0, sub_part = 0, screw_part = 0;
-    tag_t plate = 0, pin1 = 0, pin2 = 0, sub = 0, screw = 0;          // occurrences
-    tag_t plate_body = 0, pin1_body = 0, pin2_body = 0, screw_body = 0;
-};
-
-// Bodies span x 0..100, y 0..80, z -10..60: the centre of the assembly is (50, 40, 25).
-inline Assembly make_assembly() {
-    using namespace qx::draft;
-    Assembly a;
-    a.top = test_add_part("C:\\proj\\mold_top.prt");
-    a.plate_part = test_add_part("C:\\proj\\plate.prt");
-    a.pin_part = test_add_part("C:\\proj\\pin.prt");
-    a.sub_part = test_add_part("C:\\proj\\ejector_sub.prt");
-    a.screw_part = test_add_part("C:\\proj\\screw.prt");
-    a.plate = test_add_occurrence(a.top, a.plate_part, "PLATE");
-    a.pin1 = test_add_occurrence(a.top, a.pin_part, "PIN_1");
-    a.pin2 = test_add_occurrence(a.top, a.pin_part, "PIN_2");
-    a.sub = test_add_occurrence(a.top, a.sub_part, "EJECTOR");
-    a.screw = test_add_occurrence(a.sub, a.screw_part, "SCREW");
-    a.plate_body = test_add_body(a.top, a.plate, {0, 0, 0}, {100, 80, 20});
-    a.pin1_body = test_add_body(a.top, a.pin1, {10, 10, 20}, {14, 14, 60});
-    a.pin2_body = test_add_body(a.top, a.pin2, {80, 60, 20}, {84, 64, 60});
-    a.screw_body = test_add_body(a.top, a.screw, {40, 40, -10}, {44, 44, 0});
-    return a;
-}
+using Assembly = test_support::MoldAssembly;
 
 inline QX_DRAW_info_t sheet_info(int size_code, double scale) {
     QX_DRAW_info_t info{};
@@ -71,6 +47,15 @@ inline std::string object_name(tag_t tag) {
     return h == nullptr ? std::string() : h->name;
 }
 
+// The drafting section a part file holds for a part.
+inline nlohmann::json drafting_section_of(tag_t part) {
+    nlohmann::json out;
+    for (const qx::PartFileSection& section : qx::part_file_sections()) {
+        if (section.key == "drafting") section.save(part, out);
+    }
+    return out;
+}
+
 // A fresh host for every test.
 class DraftTest : public ::testing::Test {
 protected:
@@ -78,7 +63,8 @@ protected:
         QX_TEST_reset_host();
         qx::reset_all_stores();
         QX_MEM_reset_tracking();
-        asm_ = make_assembly();
+        asm_ = test_support::build_mold_assembly();
+        ASSERT_NE(asm_.screw_body, 0u);
     }
     void TearDown() override { QX_TEST_reset_host(); }
     Assembly asm_;

@@ -1,6 +1,8 @@
 // The mold application's hole-report services: preferences, hole descriptions, the table builder
 // with its internal record, and the run-time text library loaded by name.
 #include "draft_fixture.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
 
 #include <cstring>
 
@@ -79,9 +81,9 @@ TEST_F(DraftTest, HoleReportPreferencesAndDescriptions) {
     EXPECT_STREQ(name, "Hole ID");
     EXPECT_EQ(QX_KQ_ask_ith_hole_desc(2, name, variable), QX_DRAFT_ERR_INDEX);
 
-    qx::draft::test_script_dialog(2);
+    qx::scripted_user().answer_response(2);
     EXPECT_EQ(QX_KQ_create_choose_attr_dlg(), 0);
-    EXPECT_EQ(qx::draft::test_transcript().back(), "choose attribute dialog: response 2");
+    EXPECT_TRUE(qx::transcript_has_text("choose attribute dialog: response 2"));
 }
 
 TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
@@ -95,7 +97,7 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_EQ(params.origin[0], QX_TABNOT_NOT_PLACED);
     EXPECT_EQ(params.origin[1], QX_TABNOT_NOT_PLACED);
 
-    qx::draft::test_script_position({400, 250, 0});
+    qx::scripted_user().answer_position({400, 250, 0});
     ASSERT_EQ(make_report(&table), 0);
     ASSERT_EQ(QX_TABNOT_ask_parameters(table, &params), 0);
     EXPECT_DOUBLE_EQ(params.origin[0], 400);
@@ -117,19 +119,19 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_EQ(cell(table, 6, 2), "40.250");
 
     // The host's record of the table, as the report creation reads it.
-    std::vector<tag_t> records = qx::draft::test_udos_of_class(asm_.top, "HOLE_REPORT_INTERNAL_TABLE_UDO");
+    std::vector<tag_t> records = test_support::udos_of_class(asm_.top, "HOLE_REPORT_INTERNAL_TABLE_UDO");
     ASSERT_EQ(records.size(), 2u);
-    qx::draft::TestUdo rec_data, cat_data, hole_data;
-    ASSERT_TRUE(qx::draft::test_udo(records[1], &rec_data));
-    const qx::draft::TestUdo* rec = &rec_data;
+    test_support::UdoData rec_data, cat_data, hole_data;
+    ASSERT_TRUE(test_support::read_udo(records[1], &rec_data));
+    const test_support::UdoData* rec = &rec_data;
     ASSERT_EQ(rec->links.size(), 3u);
     EXPECT_EQ(rec->links[0].second, table);
     ASSERT_EQ(rec->ints.size(), 9u);
     EXPECT_EQ(rec->ints[7], 2);   // categories
     EXPECT_EQ(rec->doubles.size(), 2u);
     EXPECT_EQ(rec->strings, std::vector<std::string>{"_FIT_"});
-    ASSERT_TRUE(qx::draft::test_udo(rec->links[1].second, &cat_data));
-    const qx::draft::TestUdo* cat = &cat_data;
+    ASSERT_TRUE(test_support::read_udo(rec->links[1].second, &cat_data));
+    const test_support::UdoData* cat = &cat_data;
     ASSERT_EQ(cat->links.size(), 3u);
     EXPECT_EQ(cat->links[0].first, 1);
     tag_t header = 0;
@@ -138,8 +140,8 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_EQ(cat->links[1].first, 4);
     EXPECT_EQ(cat->doubles, (std::vector<double>{10, 20, 0, 16, 5, 0}));
     EXPECT_EQ(cat->ints, (std::vector<int>{1, 2}));
-    ASSERT_TRUE(qx::draft::test_udo(cat->links[2].second, &hole_data));
-    const qx::draft::TestUdo* hole = &hole_data;
+    ASSERT_TRUE(test_support::read_udo(cat->links[2].second, &hole_data));
+    const test_support::UdoData* hole = &hole_data;
     EXPECT_EQ(hole->doubles, (std::vector<double>{70, 20, 0}));
     tag_t second_hole_row = 0;
     ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 4, &second_hole_row), 0);
@@ -154,7 +156,7 @@ TEST_F(DraftTest, TextLibraryLoadedByNameWritesRowsAndTexts) {
     QX_DRAW_info_t a3 = sheet_info(3, 1);
     tag_t sheet = 0, table = 0;
     ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &sheet), 0);
-    qx::draft::test_script_position({10, 10, 0});
+    qx::scripted_user().answer_position({10, 10, 0});
     ASSERT_EQ(make_report(&table), 0);
 
     void* lib = nullptr;

@@ -14,7 +14,7 @@ namespace {
 // A template part with one sheet holding two title notes and an ID symbol.
 tag_t make_template(const std::string& file) {
     tag_t work = qx::part_store().work_part, display = qx::part_store().display_part;
-    tag_t tpl = qx::draft::test_add_part(file);
+    tag_t tpl = test_support::new_part(file);
     qx::part_store().display_part = tpl;
     QX_DRAW_info_t a3 = sheet_info(3, 1);
     tag_t sheet = 0, note = 0, symbol = 0;
@@ -31,13 +31,6 @@ tag_t make_template(const std::string& file) {
     return tpl;
 }
 
-nlohmann::json drafting_of(tag_t part) {
-    nlohmann::json out;
-    for (const qx::PartFileSection& section : qx::part_file_sections()) {
-        if (section.key == "drafting") section.save(part, out);
-    }
-    return out;
-}
 
 std::vector<std::string> note_lines(tag_t note) {
     int n = 0;
@@ -53,7 +46,7 @@ std::vector<std::string> note_lines(tag_t note) {
 TEST_F(DraftTest, TemplateImportLeavesAGroupNamedAfterTheFile) {
     ortz::test::TempDir dir("draft_import");
     tag_t tpl = make_template("C:\\templates\\mold_a3_.prt");
-    nlohmann::json file{{"sections", {{"drafting", drafting_of(tpl)}}}};
+    nlohmann::json file{{"sections", {{"drafting", drafting_section_of(tpl)}}}};
     std::string path = dir.write("assembly_drawing/mold_a3_.prt", file.dump()).string();
 
     QX_DRAW_info_t a3 = sheet_info(3, 1);
@@ -131,10 +124,10 @@ TEST_F(DraftTest, DraftingSectionWritesAndReadsBack) {
     ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles), 0);
     ints[0] = 9;
     ASSERT_EQ(QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles), 0);
-    nlohmann::json saved = drafting_of(asm_.top);
+    nlohmann::json saved = drafting_section_of(asm_.top);
 
     // Read into a fresh part of the same session: same sheets, views, notes, tables, settings.
-    tag_t copy = qx::draft::test_add_part("C:\\proj\\copy.prt");
+    tag_t copy = test_support::new_part("C:\\proj\\copy.prt");
     ASSERT_EQ(qx::draft::load_drafting(copy, saved), 0);
     qx::part_store().display_part = copy;
     tag_t current = 0;
@@ -159,13 +152,13 @@ TEST_F(DraftTest, DraftingSectionWritesAndReadsBack) {
     ASSERT_EQ(QX_PLIST_ask_tag(copy, &copied_plist), 0);
     EXPECT_NE(copied_plist, 0u);
     // Writing the copy gives the same section, but for the tags.
-    nlohmann::json again = drafting_of(copy);
+    nlohmann::json again = drafting_section_of(copy);
     EXPECT_EQ(again["objects"].size(), saved["objects"].size());
     EXPECT_EQ(again["preferences"], saved["preferences"]);
 
     // A section that does not read fails and leaves the part as it was.
     nlohmann::json bad = saved;
     bad["objects"][0]["data"].erase("kind");
-    tag_t third = qx::draft::test_add_part("C:\\proj\\third.prt");
+    tag_t third = test_support::new_part("C:\\proj\\third.prt");
     EXPECT_EQ(qx::draft::load_drafting(third, bad), QX_DRAFT_ERR_FILE);
 }

@@ -1,6 +1,9 @@
 // Parts lists: members, rows grouped by key fields, ignored members and sub-assemblies, records,
 // fields and their format texts, the list's note, and the bill-of-materials table.
 #include "draft_fixture.h"
+#include "qx/attributes.h"
+#include "qx/refsets.h"
+#include "qx/tabnote.h"
 #include "qx/undo.h"
 
 #include <cstdio>
@@ -40,7 +43,7 @@ Rows rows_of(tag_t plist) {
 } // namespace
 
 TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
-    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "1");
+    QX_ATTR_assign_string(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "1");
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -66,8 +69,8 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
     EXPECT_EQ(columns, 3);
 
     // "0" does not count as carried: the sub-assembly and its screw come back.
-    qx::draft::test_set_attribute(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "0");
-    qx::draft::test_set_attribute(asm_.plate, "PLIST_IGNORE_MEMBER", "1");
+    QX_ATTR_assign_string(asm_.sub_part, "PLIST_IGNORE_SUBASSEMBLY", "0");
+    QX_ATTR_assign_string(asm_.plate, "PLIST_IGNORE_MEMBER", "1");
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     rows = rows_of(plist);
     EXPECT_EQ(rows.names, (std::vector<std::string>{"pin", "ejector_sub", "screw"}));
@@ -76,8 +79,8 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
 }
 
 TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
-    qx::draft::test_set_attribute(asm_.pin_part, "MATERIAL", "SKD61");
-    qx::draft::test_set_attribute(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     QX_PLIST_field_format_t format{};
@@ -154,8 +157,8 @@ TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     int mark = 0;
     ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "delete", &mark), 0);
-    qx::delete_object(asm_.pin2);
-    qx::delete_object(asm_.sub);
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(asm_.pin2)), 0);
+    ASSERT_EQ(QX_ASSEM_remove_instance(QX_ASSEM_ask_inst_of_part_occ(asm_.sub)), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int members = 0;
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
@@ -166,4 +169,85 @@ TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
     EXPECT_EQ(members, 5);
     EXPECT_EQ(rows_of(plist).names, (std::vector<std::string>{"plate", "pin", "ejector_sub", "screw"}));
+}
+
+// A row stands for every member the grouping puts together: here the key is the material, so the
+// plate and both pins make one row of three; its part names are each of its parts with their
+// count. A member shown through another reference set makes a row of its own.
+TEST_F(DraftTest, GroupedRowHandsBackEveryPartOfItsMembers) {
+    QX_ATTR_assign_string(asm_.plate_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+    QX_ATTR_assign_string(asm_.sub_part, "MATERIAL", "S50C");
+    QX_ATTR_assign_string(asm_.screw_part, "MATERIAL", "S50C");
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    QX_PLIST_field_format_t format{};
+    format.data_type = 1;
+    format.width = 10;
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    int count = 0;
+    ASSERT_EQ(QX_PLIST_ask_row_count(plist, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(record(plist, 1, "$QTY"), "3");
+    EXPECT_EQ(record(plist, 1, "MATERIAL"), "SKD61");
+    Rows rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "ejector_sub", "screw"}));
+    EXPECT_EQ(rows.quantities, (std::vector<int>{1, 2, 1, 1}));
+
+    // The second pin through a reference set of the pin part: a row of its own.
+    tag_t refset = test_support::in_work_part(asm_.pin_part, [] {
+        tag_t made = 0;
+        const double origin[3] = {0, 0, 0}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        EXPECT_EQ(QX_ASSEM_create_ref_set("BODY", origin, matrix, nullptr, 0, &made), 0);
+        return made;
+    });
+    ASSERT_NE(refset, 0u);
+    ASSERT_EQ(QX_ASSEM_replace_refset(1, &asm_.pin2, "BODY"), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    ASSERT_EQ(QX_PLIST_ask_row_count(plist, &count), 0);
+    EXPECT_EQ(count, 3);
+    rows = rows_of(plist);
+    EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin", "pin", "ejector_sub", "screw"}));
+    EXPECT_EQ(rows.quantities, (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A parts list laid out from a template part: the template list's fields, its table's widths and
+// heading rows.
+TEST_F(DraftTest, PartsListLaidOutFromATemplatePart) {
+    tag_t tpl = test_support::new_part("C:\\templates\\plist_a3.prt");
+    PART_set_displayed_part(tpl);
+    tag_t tpl_list = 0, tpl_note = 0;
+    ASSERT_EQ(QX_PLIST_create(tpl, nullptr, &tpl_list), 0);
+    QX_PLIST_field_format_t format{};
+    format.data_type = 1;
+    format.width = 10;
+    ASSERT_EQ(QX_PLIST_define_field(tpl_list, 4, "MAT'L", "", "MATERIAL", &format, 0, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(tpl_list), 0);
+    ASSERT_EQ(QX_PLIST_ask_note(tpl_list, &tpl_note), 0);
+    ASSERT_EQ(QX_TABNOT_set_column_width(tpl_note, 3, 25), 0);
+    PART_set_displayed_part(asm_.top);
+    QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
+
+    tag_t plist = 0, note = 0;
+    const double origin[3] = {300, 10, 0};
+    ASSERT_EQ(QX_PLIST_create_from_template(asm_.top, "C:\\templates\\plist_a3.prt", origin, &plist), 0);
+    int fields = 0;
+    ASSERT_EQ(QX_KQ_ask_field_count_of_plist(plist, &fields), 0);
+    EXPECT_EQ(fields, 4);
+    ASSERT_EQ(QX_PLIST_ask_note(plist, &note), 0);
+    double width = 0;
+    ASSERT_EQ(QX_TABNOT_ask_column_width(note, 3, &width), 0);
+    EXPECT_DOUBLE_EQ(width, 25);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_EQ(params.num_heading_rows, 1);
+    EXPECT_EQ(params.num_rows, 5);   // the heading, plate, pin, ejector_sub, screw
+    EXPECT_EQ(record(plist, 2, "MATERIAL"), "SKD61");
+    tag_t again = 0;
+    ASSERT_EQ(QX_PLIST_create_from_template(asm_.top, "C:\\templates\\plist_a3.prt", origin, &again), 0);
+    EXPECT_EQ(again, plist);   // a part keeps its list
+    tag_t none = 0;
+    EXPECT_EQ(QX_PLIST_create_from_template(asm_.sub_part, "C:\\templates\\none.prt", origin, &none), QX_DRAFT_ERR_FILE);
+    EXPECT_EQ(none, 0u);
 }

@@ -2,9 +2,15 @@
 #include "draft_fixture.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "geom/kernel.h"
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 
 #include <cmath>
+#include <array>
 #include <map>
+#include <set>
 
 using namespace draft_test;
 
@@ -214,4 +220,168 @@ TEST_F(DraftTest, SectionViewKeepsSectionCurvesOfTheBodiesItCuts) {
     EXPECT_EQ(QX_OBJ_ask_status(group), 0);
     tag_t solid = 0;
     EXPECT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), QX_DRAFT_ERR_BAD_TAG);
+}
+
+namespace {
+
+// The section curves of a section view, by the solid they cut: lines (start, end) and arcs
+// (centre, radius, span in degrees).
+struct Cut {
+    std::vector<std::array<double, 6>> lines;
+    std::vector<std::array<double, 5>> arcs;
+};
+
+std::map<tag_t, Cut> cuts_of(tag_t section) {
+    std::map<tag_t, Cut> out;
+    int nv = 0, nh = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    EXPECT_EQ(QX_VIEW_ask_visible_objects(section, &nv, &visible, &nh, &hidden), 0);
+    QX_free(hidden);
+    for (tag_t t : take_tags(nv, visible)) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(t, &type, &subtype);
+        if (type != 3 && type != 5) continue;
+        tag_t group = 0, solid = 0;
+        int group_type = 0, group_subtype = 0;
+        EXPECT_EQ(QX_DRAW_ask_group_of_curve(t, &group, &group_type, &group_subtype), 0);
+        EXPECT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), 0);
+        if (type == 3) {
+            double a[3], b[3];
+            int n = 0;
+            EXPECT_EQ(QX_MODL_ask_edge_verts(t, a, b, &n), 0);
+            out[solid].lines.push_back({a[0], a[1], a[2], b[0], b[1], b[2]});
+        } else {
+            double centre[3], axis[3], radius = 0, length = 0;
+            EXPECT_EQ(QX_MODL_ask_arc_data(t, centre, axis, &radius), 0);
+            EXPECT_EQ(QX_MODL_ask_curve_length(t, 0, 1, &length), 0);
+            out[solid].arcs.push_back({centre[0], centre[1], centre[2], radius, length / radius * 180 / 3.14159265358979323846});
+        }
+    }
+    return out;
+}
+
+// A plate of the top part beside the assembly, x 200..300, y 0..50, z 0..10, drilled through.
+struct HoledPlate {
+    tag_t body = 0;
+};
+
+HoledPlate holed_plate(tag_t top, const std::vector<std::array<double, 2>>& holes) {
+    HoledPlate p;
+    p.body = test_support::in_work_part(top, [] { return test_support::block_body({200, 0, 0}, "100", "50", "10"); });
+    for (const auto& h : holes) EXPECT_NE(test_support::in_work_part(top, [&] { return test_support::drill(p.body, h[0], h[1], 10, "10"); }), 0u);
+    return p;
+}
+
+tag_t point_at(tag_t part, const std::array<double, 3>& at) {
+    return test_support::in_work_part(part, [&] {
+        tag_t point = 0;
+        EXPECT_EQ(QX_CURVE_create_point(at.data(), &point), 0);
+        return point;
+    });
+}
+
+} // namespace
+
+// The kernel's section: a cut across a drilled plate gives its outline and the hole's circle.
+TEST_F(DraftTest, SectionThroughAPlateWithAHoleGivesTheOutlineAndACircle) {
+    HoledPlate plate = holed_plate(asm_.top, {{250, 25}});
+    Parent p = parent_view();
+    QX_DRAW_sxline_point_t mid{1, point_at(asm_.top, {250, 25, 5}), p.view, 1, 0, 0};
+    // Looking down on the plane z = 5.
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 0, -1}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &mid, ref, &section), 0);
+    std::map<tag_t, Cut> cuts = cuts_of(section);
+    ASSERT_EQ(cuts.count(plate.body), 1u);
+    const Cut& cut = cuts[plate.body];
+    EXPECT_EQ(cut.lines.size(), 4u);
+    double span = 0;
+    for (const auto& a : cut.arcs) {
+        EXPECT_NEAR(a[0], 250, 1e-6);
+        EXPECT_NEAR(a[1], 25, 1e-6);
+        EXPECT_NEAR(a[2], 5, 1e-6);
+        EXPECT_NEAR(a[3], 5, 1e-6);
+        span += a[4];
+    }
+    EXPECT_NEAR(span, 360, 1e-6);
+    for (const auto& l : cut.lines) {
+        EXPECT_NEAR(l[2], 5, 1e-9);
+        EXPECT_NEAR(l[5], 5, 1e-9);
+        // The outline: every line runs along an edge of the plate.
+        bool on_outline = (std::fabs(l[0] - l[3]) < 1e-9 && (std::fabs(l[0] - 200) < 1e-9 || std::fabs(l[0] - 300) < 1e-9)) ||
+                          (std::fabs(l[1] - l[4]) < 1e-9 && (std::fabs(l[1]) < 1e-9 || std::fabs(l[1] - 50) < 1e-9));
+        EXPECT_TRUE(on_outline) << l[0] << "," << l[1] << " " << l[3] << "," << l[4];
+    }
+    // The mold plate (z 0..20) is cut as well; the pins and the screw are not.
+    EXPECT_EQ(cuts.count(asm_.plate_body), 1u);
+    EXPECT_EQ(cuts.count(asm_.pin1_body) + cuts.count(asm_.screw_body), 0u);
+}
+
+// Every cut segment of a stepped line cuts with its own part of the plane, up to the bend.
+TEST_F(DraftTest, SteppedSectionCutsEachSegmentUpToItsBend) {
+    HoledPlate plate = holed_plate(asm_.top, {{220, 15}, {280, 35}});
+    Parent p = parent_view();
+    const double bend_at[3] = {250, 25, 5};
+    double bend_xy[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(p.view, bend_at, bend_xy), 0);
+    QX_DRAW_sxline_point_t first{1, point_at(asm_.top, {220, 15, 5}), p.view, 1, 0, 0};
+    QX_DRAW_sxline_point_t bend{5, 0, 0, 0, bend_xy[0], bend_xy[1]};
+    QX_DRAW_sxline_point_t second{1, point_at(asm_.top, {280, 35, 5}), p.view, 1, 0, 0};
+    QX_DRAW_sxline_sxsegs_t segs[3] = {{2, &first, nullptr}, {3, &bend, nullptr}, {2, &second, nullptr}};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_stepped_section_view(p.drawing, 1.0, perpendicular, direction, p.view, 3, segs, ref, &section), 0);
+    std::map<tag_t, Cut> cuts = cuts_of(section);
+    ASSERT_EQ(cuts.count(plate.body), 1u);
+    std::set<long> walls_first, walls_second;
+    for (const auto& l : cuts[plate.body].lines) {
+        bool in_first = std::fabs(l[1] - 15) < 1e-9 && std::fabs(l[4] - 15) < 1e-9 && l[0] <= 250 + 1e-9 && l[3] <= 250 + 1e-9;
+        bool in_second = std::fabs(l[1] - 35) < 1e-9 && std::fabs(l[4] - 35) < 1e-9 && l[0] >= 250 - 1e-9 && l[3] >= 250 - 1e-9;
+        EXPECT_TRUE(in_first || in_second) << l[0] << "," << l[1] << " " << l[3] << "," << l[4];
+        // The walls of the holes: lines across the plate's thickness.
+        if (std::fabs(l[0] - l[3]) < 1e-9 && std::fabs(l[2] - l[5]) > 9) (in_first ? walls_first : walls_second).insert(std::lround(l[0]));
+    }
+    EXPECT_EQ(walls_first, (std::set<long>{200, 215, 225}));
+    EXPECT_EQ(walls_second, (std::set<long>{275, 285, 300}));
+    // The mold plate lies wholly before the bend: only the first segment cuts it.
+    for (const auto& l : cuts[asm_.plate_body].lines) EXPECT_NEAR(l[1], 15, 1e-9);
+    EXPECT_FALSE(cuts[asm_.plate_body].lines.empty());
+}
+
+// A cut across a pin's axis at a slant meets its side in an ellipse: a spline curve (type 9) that
+// answers the curve calls and is made again from the numbers a part file keeps of it.
+TEST_F(DraftTest, SlantedCutGivesSplineCurvesThatReadBack) {
+    Parent p = parent_view();
+    QX_DRAW_sxline_point_t on_pin{1, point_at(asm_.top, {12, 12, 40}), p.view, 1, 0, 0};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, -std::sqrt(0.5), -std::sqrt(0.5)}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    int nv = 0, nh = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(section, &nv, &visible, &nh, &hidden), 0);
+    QX_free(hidden);
+    std::vector<tag_t> spline_curves;
+    for (int i = 0; i < nv; ++i) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(visible[i], &type, &subtype);
+        if (type == 9) spline_curves.push_back(visible[i]);
+    }
+    QX_free(visible);
+    const double along[4] = {0.0, 0.3, 0.7, 1.0};
+    for (tag_t t : spline_curves) {
+        const qx::geom::CurveRec* rec = qx::geom::find_curve(t);
+        ASSERT_NE(rec, nullptr);
+        TopoDS_Shape again = qx::geom::spline_edge(rec->data);
+        ASSERT_FALSE(again.IsNull());
+        for (double t01 : along) {
+            double point[3], tangent[3], normal[3], radius = 0;
+            ASSERT_EQ(QX_MODL_ask_curve_props(t, t01, point, tangent, normal, &radius), 0);
+            // On the pin's side (radius 2 about x = y = 12) and in the cutting plane y + z = 52.
+            EXPECT_NEAR(std::hypot(point[0] - 12, point[1] - 12), 2, 1e-6);
+            EXPECT_NEAR(point[1] + point[2], 52, 1e-6);
+            BRepExtrema_DistShapeShape d(again, BRepBuilderAPI_MakeVertex(gp_Pnt(point[0], point[1], point[2])).Vertex());
+            EXPECT_LT(d.Value(), 1e-6);
+        }
+    }
+    EXPECT_GE(spline_curves.size(), 1u);
 }

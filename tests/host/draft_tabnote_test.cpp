@@ -1,5 +1,9 @@
 // Tabular notes through the C calls and the table-object interface, edited and undone.
 #include "draft_fixture.h"
+#include "qx/tabnote.h"
+#include "support/temp_dir.h"
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -117,4 +121,109 @@ TEST_F(DraftTest, TableObjectInterfaceThrowsTheHostCode) {
     // Heading rows cannot be displaced by an insertion.
     tag_t row = 0;
     EXPECT_EQ(QX_TABNOT_insert_row(note, 0, &row), QX_DRAFT_ERR_INDEX);
+}
+
+namespace {
+
+tag_t nth_cell(tag_t note, int row, int column) {
+    tag_t r = 0, c = 0;
+    EXPECT_EQ(QX_TABNOT_ask_nth_row(note, row, &r), 0);
+    EXPECT_EQ(QX_KQ_tabnote_ask_ith_cell(r, column, &c), 0);
+    return c;
+}
+
+// A hole-table template part: a merged title row, the headings HOLE, X, Y, Z and NOTE with their
+// own widths and settings, and one row below whose settings the report's rows take.
+tag_t make_hole_template(const std::string& file) {
+    tag_t work = CONTEXT_ask_work_part(), display = QX_PART_ask_display_part();
+    tag_t tpl = test_support::new_part(file);
+    PART_set_displayed_part(tpl);
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    tag_t sheet = 0, note = 0;
+    EXPECT_EQ(QX_DRAW_create_drawing("A3", &a3, &sheet), 0);
+    EXPECT_EQ(QX_TABNOT_create(nullptr, 3, 5, 2, &note), 0);
+    set_text(note, 0, 0, "HOLE TABLE");
+    EXPECT_EQ(QX_TABNOT_merge_cells(nth_cell(note, 0, 0), nth_cell(note, 0, 4)), 0);
+    const char* heads[5] = {"HOLE", "X", "Y", "Z", "NOTE"};
+    const double widths[5] = {20, 30, 30, 30, 50};
+    int head_ints[QX_TABNOT_CELL_INTS] = {3};
+    double head_doubles[QX_TABNOT_CELL_DOUBLES] = {5.0};
+    int body_ints[QX_TABNOT_CELL_INTS] = {1};
+    double body_doubles[QX_TABNOT_CELL_DOUBLES] = {2.5};
+    for (int c = 0; c < 5; ++c) {
+        set_text(note, 1, c, heads[c]);
+        EXPECT_EQ(QX_TABNOT_set_column_width(note, c, widths[c]), 0);
+        EXPECT_EQ(QX_TABNOT_set_cell_prefs(nth_cell(note, 1, c), head_ints, head_doubles), 0);
+        EXPECT_EQ(QX_TABNOT_set_cell_prefs(nth_cell(note, 2, c), body_ints, body_doubles), 0);
+    }
+    ASSY_set_work_part(work);
+    PART_set_displayed_part(display);
+    return tpl;
+}
+
+} // namespace
+
+// A template part's table lays out the tables made from it: columns, widths, heading texts,
+// merged cells and settings; the hole report fills its columns by their headings.
+TEST_F(DraftTest, TableLaidOutFromATemplatePart) {
+    ortz::test::TempDir dir("table_template");
+    tag_t tpl = make_hole_template("C:\\templates\\hole_table.prt");
+    nlohmann::json file{{"sections", {{"drafting", drafting_section_of(tpl)}}}};
+    std::string path = dir.write("hole_table.prt", file.dump()).string();
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    tag_t sheet = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &sheet), 0);
+
+    // From the loaded template and from its file alike.
+    for (const std::string& spec : {std::string("C:\\templates\\hole_table.prt"), path}) {
+        SCOPED_TRACE(spec);
+        tag_t note = 0;
+        const double at[3] = {10, 200, 0};
+        ASSERT_EQ(QX_TABNOT_create_from_template(spec.c_str(), 0, at, &note), 0);
+        QX_TABNOT_params_t params{};
+        ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+        EXPECT_EQ(params.num_columns, 5);
+        EXPECT_EQ(params.num_heading_rows, 2);
+        EXPECT_EQ(params.num_rows, 2);
+        EXPECT_EQ(params.drawing, sheet);
+        double width = 0;
+        ASSERT_EQ(QX_TABNOT_ask_column_width(note, 4, &width), 0);
+        EXPECT_DOUBLE_EQ(width, 50);
+        EXPECT_EQ(cell_text(note, 0, 0), "HOLE TABLE");
+        EXPECT_EQ(cell_text(note, 1, 3), "Z");
+        bool merged = false;
+        ASSERT_EQ(QX_KQ_is_cell_merged(nth_cell(note, 0, 4), &merged), 0);
+        EXPECT_TRUE(merged);
+        int ints[QX_TABNOT_CELL_INTS];
+        double doubles[QX_TABNOT_CELL_DOUBLES];
+        ASSERT_EQ(QX_TABNOT_ask_cell_prefs(nth_cell(note, 1, 2), ints, doubles), 0);
+        EXPECT_EQ(ints[0], 3);
+        // A row added below the heading takes the template's body settings.
+        tag_t row = 0;
+        ASSERT_EQ(QX_TABNOT_insert_row(note, 2, &row), 0);
+        ASSERT_EQ(QX_TABNOT_ask_cell_prefs(nth_cell(note, 2, 0), ints, doubles), 0);
+        EXPECT_DOUBLE_EQ(doubles[0], 2.5);
+    }
+    EXPECT_EQ(QX_TABNOT_create_from_template((dir / "none.prt").string().c_str(), 0, nullptr, &sheet), QX_DRAFT_ERR_FILE);
+
+    // The hole report on the same template.
+    const double dia[2] = {10, 10}, depth[2] = {20, 20}, zero[2] = {0, 0}, positions[6] = {10, 20, -5, 30, 40, -5};
+    const char* types[2] = {"THROUGH HOLE", "THROUGH HOLE"};
+    const char* fits[2] = {"H7", "H7"};
+    tag_t report = 0;
+    ASSERT_EQ(QX_KQ_ui_create_hole_report(path.c_str(), 2, dia, depth, zero, zero, zero, zero, positions, types, fits,
+                                          &report),
+              0);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(report, &params), 0);
+    EXPECT_EQ(params.num_columns, 5);
+    ASSERT_EQ(params.num_rows, 5);   // title, headings, one category, two holes
+    EXPECT_EQ(cell_text(report, 1, 0), "HOLE");
+    EXPECT_EQ(cell_text(report, 3, 0), "1/2");
+    EXPECT_EQ(cell_text(report, 4, 1), "30.000");
+    EXPECT_EQ(cell_text(report, 4, 3), "-5.000");
+    EXPECT_EQ(cell_text(report, 4, 4), "");   // NOTE holds nothing the report knows
+    double width = 0;
+    ASSERT_EQ(QX_TABNOT_ask_column_width(report, 0, &width), 0);
+    EXPECT_DOUBLE_EQ(width, 20);
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <stdexcept>
 
 #include <cmath>
@@ -274,7 +275,7 @@ TEST_F(GeomModel, SmartPointsFollowTheirParentsAndTakeNewParameters) {
     EXPECT_EQ(take(n, parents), std::vector<tag_t>{circles[0]});
 }
 
-TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesTheBore) {
+TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesWhatTheKernelRefuses) {
     tag_t top = 0;
     for (tag_t f : body_faces(plate)) {
         double p[3], d[3], b[6], r, r2;
@@ -293,8 +294,61 @@ TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesTheBore) {
     int t, s;
     ASSERT_EQ(QX_MODL_ask_face_data(top, &t, p, d, b, &r, &r2, &s), 0);
     EXPECT_NEAR(p[2], 15.0, kTol);
-    EXPECT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), QX_MODL_ERR_OFFSET_REFUSED);
+    // A bore offset by its radius or more closes up: the kernel refuses it.
+    EXPECT_EQ(QX_MODL_create_offset_face(1, &bore, "6", &offset), QX_MODL_ERR_OFFSET_REFUSED);
     EXPECT_EQ(QX_MODL_create_offset_face(1, &top, "-30", &offset), QX_MODL_ERR_OFFSET_REFUSED);
+}
+
+// Curved faces move along their outward normal and keep their tags, so what hangs on them (a
+// pocket tool's attribute) stays; the size follows an edit of the distance.
+TEST_F(GeomModel, OffsetFaceMovesCurvedFacesAndKeepsTheirNames) {
+    qx::geom_attr_set(bore, "KQ_POCKET", "CLEARANCE");
+    tag_t offset = 0;
+    ASSERT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), 0);   // the material grows into the bore
+    EXPECT_NEAR(face_radius(bore), 4.0, kTol);
+    EXPECT_EQ(face_type(bore), QX_MODL_CYLINDRICAL_FACE);
+    EXPECT_EQ(attr(bore, "KQ_POCKET"), "CLEARANCE");
+    ASSERT_EQ(QX_MODL_edit_feat_exp(offset, "distance", "-1.5"), 0);
+    ASSERT_EQ(qx::run_update_steps(part), 0);
+    EXPECT_NEAR(face_radius(bore), 6.5, kTol);
+
+    // A pocket tool: a pin whose cylindrical face grows by the clearance, and a cone and a sphere.
+    struct Case {
+        const char* what;
+        std::function<tag_t()> make;
+        double radius_before, radius_after;
+    };
+    const double origin[3] = {200, 0, 0}, up[3] = {0, 0, 1};
+    std::vector<Case> cases{
+        {"cylinder",
+         [&] {
+             tag_t f = 0;
+             EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "30", "12", &f), 0);
+             return f;
+         },
+         6.0, 6.5},
+        {"sphere",
+         [&] {
+             tag_t f = 0;
+             const double centre[3] = {300, 0, 0};
+             EXPECT_EQ(QX_MODL_create_sphere(centre, "20", &f), 0);
+             return f;
+         },
+         10.0, 10.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag_t feature = c.make();
+        tag_t curved = 0;
+        for (tag_t f : body_faces(body_of(feature)))
+            if (face_type(f) != QX_MODL_PLANAR_FACE) curved = f;
+        ASSERT_NE(curved, 0u);
+        qx::geom_attr_set(curved, "KQ_POCKET", "TOOL");
+        EXPECT_NEAR(face_radius(curved), c.radius_before, kTol);
+        ASSERT_EQ(QX_MODL_create_offset_face(1, &curved, "0.5", &offset), 0);
+        EXPECT_NEAR(face_radius(curved), c.radius_after, kTol);
+        EXPECT_EQ(attr(curved, "KQ_POCKET"), "TOOL");
+    }
 }
 
 namespace {

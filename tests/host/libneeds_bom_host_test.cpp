@@ -1,6 +1,7 @@
 // Default drawing parameters and the electrode services of the bill-of-materials command.
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/environment.h"
 #include "qx/libneeds_bom_host.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
@@ -65,3 +66,55 @@ TEST_F(LibneedsBom, ElectrodeServices) {
 }
 
 } // namespace
+
+namespace {
+
+struct Params {
+    std::string name;
+    double size[2], scale[2];
+    int units, projection;
+};
+
+Params ask(int (*call)(char[31], double[2], double[2], int*, int*)) {
+    Params p{};
+    char name[31] = "";
+    EXPECT_EQ(call(name, p.size, p.scale, &p.units, &p.projection), 0);
+    p.name = name;
+    return p;
+}
+
+} // namespace
+
+// Default drawing parameters: each call's own values, each overridden by its customer default,
+// and the session's drafting preference over both.
+TEST_F(LibneedsBom, DefaultDrawingParametersComeFromPreferencesAndCustomerDefaults) {
+    tag_t part = 0;
+    ASSERT_EQ(QX_PART_new("C:\\p\\metric.prt", QX_PART_UNITS_MM, &part), 0);
+    Params host = ask(QX_DRAW_ask_default_params), tooling = ask(QX_KQ_ask_default_drawing_params);
+    EXPECT_EQ(host.name, "SHEET1");
+    EXPECT_DOUBLE_EQ(host.size[1], 420);
+    EXPECT_EQ(tooling.name, "SH1");
+    EXPECT_DOUBLE_EQ(tooling.size[1], 297);
+
+    ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultSheetName", "MOLD"), 0);
+    ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultScale", "0.5"), 0);
+    ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultProjection", "7"), 0);   // no projection: kept
+    host = ask(QX_DRAW_ask_default_params);
+    tooling = ask(QX_KQ_ask_default_drawing_params);
+    EXPECT_EQ(host.name, "MOLD");
+    EXPECT_EQ(tooling.name, "MOLD");
+    EXPECT_DOUBLE_EQ(host.scale[0], 0.5);
+    EXPECT_EQ(host.projection, 1);
+    EXPECT_EQ(tooling.projection, 3);
+    EXPECT_DOUBLE_EQ(tooling.size[0], 210);
+
+    const double size[2] = {594, 841}, scale[2] = {1, 2};
+    ASSERT_EQ(QX_DRAW_set_default_params("A1", size, scale, 1, 3), 0);
+    for (const Params& p : {ask(QX_DRAW_ask_default_params), ask(QX_KQ_ask_default_drawing_params)}) {
+        EXPECT_EQ(p.name, "A1");
+        EXPECT_DOUBLE_EQ(p.size[1], 841);
+        EXPECT_DOUBLE_EQ(p.scale[1], 2);
+        EXPECT_EQ(p.projection, 3);
+    }
+    EXPECT_EQ(QX_DRAW_set_default_params("A1", size, scale, 3, 3), QX_DRAFT_ERR_BAD_ARGUMENT);
+}

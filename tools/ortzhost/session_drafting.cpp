@@ -7,6 +7,9 @@
 #include "ortzshare/strlist.h"
 #include "qx/command_class.h"
 #include "qx/drafting.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
 
@@ -16,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include <strings.h>
 #include <unistd.h>
 
 namespace ortzhost {
@@ -32,6 +36,27 @@ std::string check_module(const Line& l) {
 
 std::string check_project(const Line& l) {
     return l.args.size() == 2 && l.args[0] == "copy" ? "" : "usage: project copy FOLDER";
+}
+
+std::string check_sheet_svg(const Line& l) {
+    return l.args.size() == 1 || l.args.size() == 2 ? "" : "usage: sheet-svg FILE [SHEET]";
+}
+
+// The drawing sheet of the displayed part named `name` (any case); 0 when it has none. `names`
+// gets the names of its sheets.
+tag_t sheet_named(const std::string& name, std::string& names) {
+    int n = 0;
+    tag_t* drawings = nullptr;
+    if (QX_DRAW_ask_drawings(QX_PART_ask_display_part(), &n, &drawings) != 0) return NULL_TAG;
+    tag_t found = NULL_TAG;
+    for (int i = 0; i < n; ++i) {
+        char text[QX_NAME_BUFSIZE] = "";
+        if (QX_OBJ_ask_name(drawings[i], text) != 0) continue;
+        names += (names.empty() ? "" : ", ") + std::string(text);
+        if (found == NULL_TAG && strcasecmp(text, name.c_str()) == 0) found = drawings[i];
+    }
+    QX_free(drawings);
+    return found;
 }
 
 std::string check_bom_dialog(const Line& l) {
@@ -162,6 +187,28 @@ void add_drafting_commands(Session& session) {
             return int(kExitOk);
         },
         check_project);
+
+    session.add_command(
+        "sheet-svg",
+        [&session](const Line& l) {
+            namespace fs = std::filesystem;
+            const Options& o = session.options();
+            fs::path file(l.args[0]);
+            if (file.is_relative())
+                file = (o.project_dir.empty() ? fs::current_path() : fs::path(o.project_dir)) / file;
+            tag_t sheet = NULL_TAG;
+            if (l.args.size() == 2) {
+                std::string names;
+                sheet = sheet_named(l.args[1], names);
+                if (sheet == NULL_TAG)
+                    return session.fail(l, "no drawing sheet " + l.args[1] + " (sheets: " + names + ")", kExitScriptFailed);
+            }
+            if (int rc = QX_DRAW_write_svg(sheet, file.string().c_str()))
+                return session.fail(l, "the sheet picture was not written: " + std::to_string(rc), kExitScriptFailed);
+            session.out() << "sheet picture " << file.filename().string() << " written\n";
+            return int(kExitOk);
+        },
+        check_sheet_svg);
 
     session.add_command(
         "bom-dialog",

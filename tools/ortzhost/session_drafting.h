@@ -1,5 +1,5 @@
 // Session script commands for drafting and the bill of materials ("module", "project copy",
-// "bom-dialog"; see the README's "Session scripts").
+// "sheet-svg", "bom-dialog"; see the README's "Session scripts").
 #pragma once
 
 #include "session.h"

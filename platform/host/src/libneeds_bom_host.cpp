@@ -1,6 +1,7 @@
 // Default drawing parameters and the electrode services of the bill-of-materials command.
 #include "qx/libneeds_bom_host.h"
 
+#include "draft/draft_api.h"
 #include "model/faults.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -10,6 +11,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,21 +34,22 @@ extern "C" int QX_KQ_ask_default_drawing_params(char name[31], double size[2], d
     if (name == nullptr || size == nullptr || scales == nullptr || units == nullptr || projection == nullptr) {
         return QX_ERR_bad_argument;
     }
-    qx::copy_to_buffer(name, 31, "SH1");
     int part_units = QX_PART_UNITS_MM;
     tag_t work = CONTEXT_ask_work_part();
     if (work != NULL_TAG) QX_PART_ask_units(work, &part_units);
-    *units = part_units == QX_PART_UNITS_INCH ? QX_PART_UNITS_INCH : QX_PART_UNITS_MM;
-    if (*units == QX_PART_UNITS_INCH) {
-        size[0] = 8.5;
-        size[1] = 11.0;
-    } else {
-        size[0] = 210.0;
-        size[1] = 297.0;
-    }
-    scales[0] = 1.0;
-    scales[1] = 1.0;
-    *projection = 3;
+    qx::draft::DrawingDefaults preset;
+    preset.name = "SH1";
+    preset.units = part_units == QX_PART_UNITS_INCH ? QX_PART_UNITS_INCH : QX_PART_UNITS_MM;
+    preset.size[0] = preset.units == QX_PART_UNITS_INCH ? 8.5 : 210.0;
+    preset.size[1] = preset.units == QX_PART_UNITS_INCH ? 11.0 : 297.0;
+    preset.scale[1] = 1.0;
+    preset.projection = 3;
+    qx::draft::DrawingDefaults d = qx::draft::drawing_defaults(preset);
+    qx::copy_to_buffer(name, 31, d.name);
+    std::copy(d.size, d.size + 2, size);
+    std::copy(d.scale, d.scale + 2, scales);
+    *units = d.units;
+    *projection = d.projection;
     return 0;
 }
 

@@ -34,11 +34,24 @@ int QX_DRAW_delete_drawing(tag_t drawing);
 int QX_DRAW_ask_current_drawing(tag_t* drawing);
 /* Drawings of a part (0: the displayed part) in host order. */
 int QX_DRAW_ask_drawings(tag_t part, int* count, tag_t** drawings);
+/* Writes a picture of a drawing (0: the current drawing of the displayed part) as an SVG file, in
+   sheet units: the sheet's border, each view's visible edges (and its hidden edges dashed when the
+   view shows them), section curves, notes, ID symbols with their leaders, ordinate origins and
+   dimensions, and the cells of placed tables and parts lists. QX_DRAFT_ERR_FILE when the file
+   cannot be written. */
+int QX_DRAW_write_svg(tag_t drawing, const char* file_spec);
 /* The host's default drawing parameters: name (30 characters + end), sheet size (height, width),
    scale values (drawing scale, reserved 0), units (1 mm, 2 inch) and projection angle; the
    defaults follow the displayed part's units (A3 in millimetres, B in inches). Handed unchanged to
    QX_DRAW_create_drawing_with_params, which makes a custom-size drawing of them. */
 int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units, int* projection);
+/* The session's drafting preference for new drawings, which both default-parameter calls then
+   answer. Without it each value comes from its customer default (Drafting_DefaultSheetName,
+   Drafting_DefaultSheetHeight, Drafting_DefaultSheetWidth, Drafting_DefaultScale,
+   Drafting_DefaultScaleDenominator, Drafting_DefaultUnits 1/2, Drafting_DefaultProjection 1/3),
+   else is the call's own default. */
+int QX_DRAW_set_default_params(const char* name, const double size[2], const double scale[2], int units,
+                               int projection);
 int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2], int units,
                                        int projection, tag_t* drawing);
 /* Opens the displayed part's current drawing (layout option 1: its last layout). Fails with

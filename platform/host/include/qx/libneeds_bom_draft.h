@@ -9,9 +9,12 @@
 extern "C" {
 #endif
 
-/* Loads the parent parts of the part's inter-part links (option 1 partially, 2 fully). *n, the
-   parents and their load statuses are host arrays (QX_free). This stand-in keeps no inter-part
-   links of its own: it answers no parents and counts the call (QX_ZELK_ask_parent_loads). */
+/* Loads the parent parts of the part's inter-part links (option 1 as they load, 2 fully): the
+   parts its expressions refer to, the loaded part of that name or else the part file of that name
+   beside the part ("<name>.prt" when the name has no extension). Work and displayed parts stay.
+   *n, the parents (NULL_TAG where loading failed) and their load statuses (0 or the host code) are
+   host arrays (QX_free); the model is updated after, so the references evaluate.
+   QX_ZELK_ask_parent_loads tells how often a part's parents were loaded. */
 int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** parents, int** statuses);
 int QX_ZELK_ask_parent_loads(tag_t part, int* count);
 

@@ -78,7 +78,16 @@ int QX_PLIST_ask_members(tag_t plist, int* count, tag_t** members);
 int QX_PLIST_ask_row_count(tag_t plist, int* count);
 /* The value in a row (1-based) of the field whose attribute is `attribute`, into a host string. */
 int QX_KQ_ask_record_info(tag_t plist, int row, const char* attribute, char** value);
-/* Part names of all rows with the number of members of each (host arrays). */
+/* A parts list laid out from a template part file (QX_TABNOT_create_from_template with its
+   parts list): the fields of the template's parts list (when it has one) and, when its table has
+   a column for each field, that table with its widths and heading rows, whose texts stay. A part
+   that has a list keeps it (as QX_PLIST_create). QX_DRAFT_ERR_FILE when the template does not
+   read or holds no table. */
+int QX_PLIST_create_from_template(tag_t part, const char* template_spec, const double origin[3], tag_t* plist);
+/* Part names of all rows with the number of members of each (host arrays). Members of a row share
+   the values of the key fields (without key fields, their part) and their reference set. In row
+   order, each part of a row's members once, with the number of its members in that row: a row
+   whose members are all of one part gives one name and the row's quantity. */
 int QX_PLIST_ask_part_names(tag_t plist, int* count, char*** part_names, int** quantities);
 /* Fills cells[column][row] of a caller's table of n_columns x n_rows host strings: each existing
    string is freed (QX_free) and replaced by a host copy of the cell; cells beyond the list's are

@@ -62,6 +62,17 @@ int QX_KQ_is_cell_merged(tag_t cell, bool* merged);
 int QX_TABNOT_set_cell_text(tag_t cell, const char* text);
 /* Merges the cells first..last of one row into one wide cell (all of them answer merged). */
 int QX_TABNOT_merge_cells(tag_t first, tag_t last);
+/* Column widths on the sheet (0-based columns); a table not laid out from a template has columns
+   of 40. */
+int QX_TABNOT_ask_column_width(tag_t note, int column, double* width);
+int QX_TABNOT_set_column_width(tag_t note, int column, double width);
+/* A table on the current drawing of the displayed part laid out as the table of a template part
+   file (the loaded part of that name when there is one; else the file is read, not loaded): the
+   template's columns and their widths, its heading rows with their texts, merged cells and cell
+   settings; rows inserted below the heading take the settings of the template's first such row.
+   `parts_list` non-zero takes the table of the template's parts list when it has one. Origin NULL:
+   not placed. QX_DRAFT_ERR_FILE when the file does not read or holds no table. */
+int QX_TABNOT_create_from_template(const char* template_spec, int parts_list, const double origin[3], tag_t* note);
 /* Format settings of a cell: opaque ints and doubles. */
 int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS], double doubles[QX_TABNOT_CELL_DOUBLES]);
 int QX_TABNOT_set_cell_prefs(tag_t cell, const int ints[QX_TABNOT_CELL_INTS],

@@ -1,7 +1,6 @@
 // What drafting asks of the other areas of the host (assemblies and attributes, bodies, user-defined
 // objects, the scripted user and the transcript, part files), in one place. Each call here is the
-// single point where drafting reaches outside its own store. Assemblies built through the test_
-// functions and body boxes are a stand-in kept here; the rest goes to the host's own areas.
+// single point where drafting reaches outside its own store.
 #pragma once
 
 #include "draft/draft_store.h"
@@ -24,6 +23,8 @@ Tag adapter_prototype(Tag occurrence);
 Tag adapter_parent_occurrence(Tag occurrence);
 // Component name of an occurrence.
 std::string adapter_component_name(Tag occurrence);
+// Reference set the occurrence shows its part through ("" the whole part).
+std::string adapter_reference_set(Tag occurrence);
 // Part name: the part's file name without folder and extension.
 std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);
@@ -75,26 +76,5 @@ bool adapter_read_part_file_section(const std::string& file_spec, const std::str
 
 // --- errors of the journalled layer
 [[noreturn]] void adapter_throw(int code);
-
-// --- test side: builds assemblies, attributes, bodies and scripted answers through the stand-in
-Tag test_add_part(const std::string& file_spec, int units = 1);
-Tag test_add_occurrence(Tag parent_part_or_occurrence, Tag prototype, const std::string& name);
-void test_set_attribute(Tag object, const std::string& title, const std::string& value);
-Tag test_add_body(Tag part, Tag occurrence, const Vec3& min, const Vec3& max);
-void test_script_position(const Vec3& position);
-void test_script_abandon();
-void test_script_dialog(int response);
-const std::vector<std::string>& test_transcript();
-struct TestUdo {
-    Tag part = kNullTag;
-    std::string class_name;
-    std::vector<std::pair<int, Tag>> links;   // kept grouped by link type
-    std::vector<int> ints;
-    std::vector<double> doubles;
-    std::vector<std::string> strings;
-};
-// The data of a user-defined object as the host keeps it; false when it cannot be read.
-bool test_udo(Tag udo, TestUdo* out);
-std::vector<Tag> test_udos_of_class(Tag part, const std::string& class_name);
 
 } // namespace qx::draft

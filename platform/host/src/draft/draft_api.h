@@ -2,6 +2,7 @@
 #pragma once
 
 #include "draft/draft_store.h"
+#include "geom/geom_api.h"
 #include "model/faults.h"
 #include "qx/drafting.h"
 #include "qx/memory.h"
@@ -22,12 +23,23 @@ inline void put(double* out, const Vec3& v) {
 char** host_strings(const std::vector<std::string>& texts);
 // The view's part's bodies, split into those seen and those in hidden components.
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden);
-// Border rectangle (x min, y min, x max, y max) of what the view shows.
+// Border rectangle (x min, y min, x max, y max) of what the view shows: the exact extent of its
+// visible bodies' geometry seen along the view, on the sheet.
 std::array<double, 4> view_borders(const View& view);
-// A model point of an object: the centre of its body box, else the view's model reference point.
-Vec3 object_model_point(Tag object, const View* view);
+// The edges a view shows of its visible bodies, from the kernel's hidden-line pass, in sheet
+// coordinates (hidden ones too; whether they are drawn is the view's hidden-line display).
+std::vector<GeomViewCurve> view_curves(const View& view, bool exact = true);
+// A model point of an object from its geometry: the point of the association (1 start point,
+// 2 centre of an arc, circular edge or circular face), else the centre of the object's geometry
+// (a body's centre of volume); the view's model reference point for an object without geometry.
+Vec3 object_model_point(Tag object, int association, const View* view);
 // Makes the section curves of a section view again from its line (see SectionLine).
 void build_section_curves(Tag view);
+// The parameters of a new drawing: the session's drafting preference when one was set, else each
+// value from its customer default (Drafting_DefaultSheetName, Drafting_DefaultSheetHeight,
+// Drafting_DefaultSheetWidth, Drafting_DefaultScale, Drafting_DefaultScaleDenominator,
+// Drafting_DefaultUnits, Drafting_DefaultProjection), else from `preset`.
+DrawingDefaults drawing_defaults(const DrawingDefaults& preset);
 // Next "@n" name of a view of a part.
 std::string next_view_name(Tag part, const std::string& base);
 

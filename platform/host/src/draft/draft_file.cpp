@@ -80,7 +80,8 @@ void save_drafting(Tag part, json& out) {
         add(t, {{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
                 {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
                 {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
-                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance}});
+                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
+                {"hidden_lines", v.hidden_lines}});
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
         const Drawing& d = s.drawings.at(t);
@@ -139,7 +140,8 @@ void save_drafting(Tag part, json& out) {
         json sections = json::array();
         for (Tag sec : n.sections) sections.push_back(sec);
         add(t, {{"kind", "table"}, {"drawing", w.ref(n.drawing)}, {"origin", vec_json(n.origin)},
-                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)}});
+                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)},
+                {"widths", n.widths}, {"body_ints", n.body_ints}, {"body_doubles", n.body_doubles}});
     }
     for (Tag t : alive_of_part(s.parts_lists, part)) {
         const PartsList& l = s.parts_lists.at(t);
@@ -150,7 +152,7 @@ void save_drafting(Tag part, json& out) {
         }
         add(t, {{"kind", "parts_list"}, {"note", w.ref(l.note)}, {"fields", fields},
                 {"display_attribute", l.display_attribute}, {"display_ints", l.display_ints},
-                {"display_scale", l.display_scale}});
+                {"display_scale", l.display_scale}, {"templated", l.templated}});
     }
     for (Tag t : alive_of_part(s.origins, part)) {
         const OrdinateOrigin& o = s.origins.at(t);
@@ -263,6 +265,7 @@ int load_drafting(Tag part, const json& in) {
                 auto display = d.at("display").get<std::vector<int>>();
                 for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
                 v.adjacency_tolerance = d.at("tolerance").get<double>();
+                v.hidden_lines = d.value("hidden_lines", 0);
             } else if (kind == "drawing") {
                 Drawing& dr = s.drawings[tag];
                 dr.part = part;
@@ -318,6 +321,9 @@ int load_drafting(Tag part, const json& in) {
                 n.origin = json_vec(d.at("origin"));
                 n.columns = d.at("columns").get<int>();
                 n.parts_list = r.ref(d.at("parts_list"));
+                n.widths = d.value("widths", std::vector<double>{});
+                n.body_ints = d.value("body_ints", std::array<int, 16>{});
+                n.body_doubles = d.value("body_doubles", std::array<double, 8>{});
                 for (const json& sec : d.at("sections")) {
                     Tag st = r.ids.at(sec.get<Tag>());
                     n.sections.push_back(st);
@@ -353,6 +359,7 @@ int load_drafting(Tag part, const json& in) {
                 l.display_attribute = d.at("display_attribute").get<std::string>();
                 l.display_ints = d.at("display_ints").get<std::array<int, 6>>();
                 l.display_scale = d.at("display_scale").get<double>();
+                l.templated = d.value("templated", false);
             } else if (kind == "ord_origin") {
                 OrdinateOrigin& o = s.origins[tag];
                 o.part = part;

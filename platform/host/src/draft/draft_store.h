@@ -82,6 +82,7 @@ struct View {
     int display[5] = {1, 1, 1, 0, 0};   // section display: sheet bodies, background, crosshatch, assembly hatch
     double adjacency_tolerance = 0;
     int update_count = 0;
+    int hidden_lines = 0;         // hidden edges: 0 not shown, 1 dashed
 };
 
 struct SectionSegment {
@@ -100,8 +101,8 @@ struct SectionLine {
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
-    // Section curves: one group (group type 198) for each body the cut goes through, holding
-    // the body and the lines where the cutting plane meets it.
+    // Section curves: one group (group type 198) for each body the cuts go through, holding the
+    // body and the curves where each cut segment's part of the cutting plane meets it.
     std::vector<Tag> curve_groups;
 };
 
@@ -166,7 +167,12 @@ struct TabularNote {
     std::vector<Tag> rows;        // heading rows first
     bool changed = false;
     Tag parts_list = kNullTag;
+    std::vector<double> widths;   // column widths on the sheet (missing ones: kDefaultColumnWidth)
+    // Cell settings that rows added below the heading take (from the table's template).
+    std::array<int, 16> body_ints{};
+    std::array<double, 8> body_doubles{};
 };
+constexpr double kDefaultColumnWidth = 40.0;
 
 struct PlistField {
     std::string label, alt_label, attribute;
@@ -178,7 +184,8 @@ struct PlistField {
 struct PlistRow {
     std::string key;
     std::vector<Tag> members;     // occurrences of the row
-    std::string part_name;        // file name of the row's part
+    std::string part_name;        // file name of the row's (first) part
+    std::vector<std::pair<Tag, int>> parts;   // the parts of its members, in order, with their counts
     std::vector<std::string> cells;
 };
 
@@ -192,6 +199,7 @@ struct PartsList {
     std::array<int, 6> display_ints{};
     double display_scale = 0;
     int updates = 0;
+    bool templated = false;       // its note's heading rows are a template's and keep their texts
 };
 
 struct OrdinateOrigin {
@@ -238,8 +246,20 @@ struct PartDraft {
     std::vector<Tag> objects;        // annotation objects of the part, host order
 };
 
+// Parameters of a new drawing (QX_DRAW_ask_default_params and the older application's call).
+struct DrawingDefaults {
+    std::string name;
+    double size[2] = {0, 0};      // height, width
+    double scale[2] = {1, 0};
+    int units = 1;
+    int projection = 1;
+};
+
 struct DraftStore {
     std::map<Tag, PartDraft> parts;
+    // The session's drafting preference for new drawings, when one was set.
+    bool has_drawing_defaults = false;
+    DrawingDefaults drawing_defaults;
     std::map<Tag, Drawing> drawings;
     std::map<Tag, View> views;
     std::map<Tag, SectionLine> section_lines;

@@ -2,6 +2,7 @@
 // the older interface's drawing and view calls.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
+#include "qx/environment.h"
 
 #include <algorithm>
 
@@ -261,19 +262,64 @@ extern "C" int QX_KQ_ask_drawing_of_object(tag_t object, tag_t* drawing) {
     return 0;
 }
 
+namespace qx::draft {
+
+DrawingDefaults drawing_defaults(const DrawingDefaults& preset) {
+    if (store().has_drawing_defaults) return store().drawing_defaults;
+    DrawingDefaults d = preset;
+    char text[31] = "";
+    if (QX_DEFAULTS_ask_text("Drafting_DefaultSheetName", text, sizeof text) == 0 && text[0] != '\0') d.name = text;
+    QX_DEFAULTS_ask_real("Drafting_DefaultSheetHeight", &d.size[0]);
+    QX_DEFAULTS_ask_real("Drafting_DefaultSheetWidth", &d.size[1]);
+    QX_DEFAULTS_ask_real("Drafting_DefaultScale", &d.scale[0]);
+    QX_DEFAULTS_ask_real("Drafting_DefaultScaleDenominator", &d.scale[1]);
+    QX_DEFAULTS_ask_integer("Drafting_DefaultUnits", &d.units);
+    QX_DEFAULTS_ask_integer("Drafting_DefaultProjection", &d.projection);
+    // Values that make no drawing keep the preset.
+    if (!(d.size[0] > 0) || !(d.size[1] > 0)) std::copy(preset.size, preset.size + 2, d.size);
+    if (!(d.scale[0] > 0)) d.scale[0] = preset.scale[0];
+    if (d.units != 1 && d.units != 2) d.units = preset.units;
+    if (d.projection != 1 && d.projection != 3) d.projection = preset.projection;
+    return d;
+}
+
+} // namespace qx::draft
+
 extern "C" int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units, int* projection) {
     QX_CHECK_FAIL("QX_DRAW_ask_default_params");
     DRAFT_REQUIRE(name != nullptr && size != nullptr && scale != nullptr && units != nullptr && projection != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     Tag part = default_part();
     bool inch = part != kNullTag && adapter_part_units(part) == 2;
-    copy_text(name, 31, "SHEET1");
-    size[0] = inch ? 11 : 297;
-    size[1] = inch ? 17 : 420;
-    scale[0] = 1;
-    scale[1] = 0;
-    *units = inch ? 2 : 1;
-    *projection = inch ? 3 : 1;
+    DrawingDefaults preset;
+    preset.name = "SHEET1";
+    preset.size[0] = inch ? 11 : 297;
+    preset.size[1] = inch ? 17 : 420;
+    preset.units = inch ? 2 : 1;
+    preset.projection = inch ? 3 : 1;
+    DrawingDefaults d = drawing_defaults(preset);
+    copy_text(name, 31, d.name);
+    std::copy(d.size, d.size + 2, size);
+    std::copy(d.scale, d.scale + 2, scale);
+    *units = d.units;
+    *projection = d.projection;
+    return 0;
+}
+
+extern "C" int QX_DRAW_set_default_params(const char* name, const double size[2], const double scale[2], int units,
+                                          int projection) {
+    QX_CHECK_FAIL("QX_DRAW_set_default_params");
+    DRAFT_REQUIRE(name != nullptr && *name != '\0' && size != nullptr && scale != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(size[0] > 0 && size[1] > 0 && scale[0] > 0 && (units == 1 || units == 2) &&
+                      (projection == 1 || projection == 3),
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    DrawingDefaults& d = store().drawing_defaults;
+    d.name = std::string(name).substr(0, 30);
+    std::copy(size, size + 2, d.size);
+    std::copy(scale, scale + 2, d.scale);
+    d.units = units;
+    d.projection = projection;
+    store().has_drawing_defaults = true;
     return 0;
 }
 

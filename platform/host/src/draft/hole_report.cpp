@@ -240,6 +240,32 @@ void merge_row(Tag row) {
     for (Tag c : store().rows.at(row).cells) store().cells[c].merged = true;
 }
 
+// What a column of a hole row holds, from its heading text in the template's last heading row.
+enum class HoleColumn { Id, X, Y, Z, Fit, Other };
+
+HoleColumn column_of(std::string heading) {
+    heading = upper(heading);
+    heading.erase(0, heading.find_first_not_of(' '));
+    heading.erase(heading.find_last_not_of(' ') + 1);
+    if (heading.rfind("HOLE", 0) == 0 || heading == "ID" || heading == "NO.") return HoleColumn::Id;
+    if (heading == "X") return HoleColumn::X;
+    if (heading == "Y") return HoleColumn::Y;
+    if (heading == "Z") return HoleColumn::Z;
+    if (heading.find("FIT") != std::string::npos) return HoleColumn::Fit;
+    return HoleColumn::Other;
+}
+
+// The standard layout of a report whose template does not read: a merged title row and the
+// headings hole number, X, Y and fit.
+TableTemplate standard_layout() {
+    TableTemplate t;
+    t.columns = 4;
+    t.widths.assign(4, kDefaultColumnWidth);
+    t.heading.push_back({{"HOLE REPORT", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}});
+    t.heading.push_back({{"HOLE No.", false, {}, {}}, {"X", false, {}, {}}, {"Y", false, {}, {}}, {"FIT", false, {}, {}}});
+    return t;
+}
+
 } // namespace
 
 extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, const double* main_diameters,
@@ -260,6 +286,19 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
     DRAFT_REQUIRE(drawing != kNullTag, QX_DRAFT_ERR_NO_DRAWING);
     KQ_HT_hole_prefs_t prefs = current_prefs();
     adapter_record("hole report template " + std::string(template_path));
+    // The template part's table lays out the report; without one the standard layout does.
+    TableTemplate layout;
+    if (!read_table_template(template_path, false, &layout)) {
+        adapter_record("hole report template not read: standard layout");
+        layout = standard_layout();
+    }
+    std::vector<HoleColumn> columns;
+    for (int c = 0; c < layout.columns; ++c) {
+        const std::vector<TemplateCell>* last = layout.heading.empty() ? nullptr : &layout.heading.back();
+        HoleColumn kind = last != nullptr && static_cast<size_t>(c) < last->size() ? column_of((*last)[static_cast<size_t>(c)].text)
+                                                                                  : HoleColumn::Other;
+        columns.push_back(kind);
+    }
 
     // Categories of equal sizes and type text, in the order they first appear.
     std::vector<Category> categories;
@@ -277,15 +316,11 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         it->holes.push_back(i);
     }
 
-    Tag note = make_table(part, drawing, {QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0}, 2, 4, 2);
-    const std::vector<Tag> heading = store().tables.at(note).rows;
-    set_row_texts(heading[0], {"HOLE REPORT"});
-    merge_row(heading[0]);
-    set_row_texts(heading[1], {"HOLE No.", "X", "Y", "FIT"});
+    Tag note = make_table_from_template(part, drawing, {QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0}, layout);
 
     Tag record = adapter_udo_create(part, "HOLE_REPORT_INTERNAL_TABLE_UDO");
     adapter_udo_add_link(record, 1, note);
-    int next_row = 2;
+    int next_row = static_cast<int>(layout.heading.size());
     for (size_t k = 0; k < categories.size(); ++k) {
         const Category& c = categories[k];
         int number = static_cast<int>(k) + 1;
@@ -302,8 +337,18 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         for (int h = 0; h < count; ++h) {
             int i = c.holes[static_cast<size_t>(h)];
             Tag row = make_row(note, next_row++, false);
-            set_row_texts(row, {hole_id(h + 1, count, prefs), number_text(positions[3 * i], prefs.hole_decimal_places),
-                                number_text(positions[3 * i + 1], prefs.hole_decimal_places), text_or_empty(fits[i])});
+            std::vector<std::string> texts;
+            for (HoleColumn column : columns) {
+                switch (column) {
+                case HoleColumn::Id: texts.push_back(hole_id(h + 1, count, prefs)); break;
+                case HoleColumn::X: texts.push_back(number_text(positions[3 * i], prefs.hole_decimal_places)); break;
+                case HoleColumn::Y: texts.push_back(number_text(positions[3 * i + 1], prefs.hole_decimal_places)); break;
+                case HoleColumn::Z: texts.push_back(number_text(positions[3 * i + 2], prefs.hole_decimal_places)); break;
+                case HoleColumn::Fit: texts.push_back(text_or_empty(fits[i])); break;
+                case HoleColumn::Other: texts.emplace_back(); break;
+                }
+            }
+            set_row_texts(row, texts);
             Tag hole = adapter_udo_create(part, "HOLE_REPORT_INTERNAL_HOLE_UDO");
             adapter_udo_add_link(hole, 1, row);
             adapter_udo_add_doubles(hole, {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]});

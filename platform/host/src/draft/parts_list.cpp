@@ -108,30 +108,39 @@ void collect_members(Tag parent, const IgnoreFlags& flags, std::vector<Member>* 
     }
 }
 
+// The list's note: its heading rows (one of field labels, or a template's own), then a row for each
+// row of the list.
 void fill_note(PartsList& list) {
     TabularNote* t = find_table(list.note);
     if (t == nullptr) return;
     int columns = static_cast<int>(std::max<size_t>(1, list.fields.size()));
-    size_t wanted = list.rows.size() + 1;
     if (t->columns != columns) {
         std::vector<Tag> old = t->rows;
         for (Tag r : old) remove_row(r);
         t = find_table(list.note);
         t->columns = columns;
+        list.templated = false;
     }
+    size_t headings = static_cast<size_t>(heading_count(*t));
+    if (headings == 0) {
+        make_row(list.note, 0, true);
+        t = find_table(list.note);
+        headings = 1;
+    }
+    size_t wanted = list.rows.size() + headings;
     while (t->rows.size() < wanted) {
-        make_row(list.note, static_cast<int>(t->rows.size()), t->rows.empty());
+        make_row(list.note, static_cast<int>(t->rows.size()), false);
         t = find_table(list.note);
     }
     while (t->rows.size() > wanted) {
         remove_row(t->rows.back());
         t = find_table(list.note);
     }
-    for (size_t r = 0; r < t->rows.size(); ++r) {
+    for (size_t r = list.templated ? headings : headings - 1; r < t->rows.size(); ++r) {
         const Row& row = store().rows[t->rows[r]];
         for (size_t c = 0; c < row.cells.size(); ++c) {
             std::string text;
-            if (c < list.fields.size()) text = r == 0 ? list.fields[c].label : list.rows[r - 1].cells[c];
+            if (c < list.fields.size()) text = r < headings ? list.fields[c].label : list.rows[r - headings].cells[c];
             store().cells[row.cells[c]].text = text;
         }
     }
@@ -153,9 +162,12 @@ void update_list(PartsList& list) {
     list.rows.clear();
     std::string key;
     for (const Member& m : members) {
-        key.clear();
+        // Members of a row share the values of the key fields (the part, without key fields) and
+        // the reference set they show their part through.
+        key = adapter_reference_set(m.occurrence);
+        key += '\x1e';
         if (keys.empty()) {
-            key = source.part_name(m.prototype);
+            key += std::to_string(m.prototype);
         } else {
             for (size_t f : keys) {
                 key += source.value(m.occurrence, m.prototype, list.fields[f].attribute, 0, 0);
@@ -169,7 +181,11 @@ void update_list(PartsList& list) {
             row.part_name = source.part_name(m.prototype);
             list.rows.push_back(std::move(row));
         }
-        list.rows[it->second].members.push_back(m.occurrence);
+        PlistRow& row = list.rows[it->second];
+        row.members.push_back(m.occurrence);
+        auto part = std::find_if(row.parts.begin(), row.parts.end(), [&](const auto& p) { return p.first == m.prototype; });
+        if (part == row.parts.end()) row.parts.push_back({m.prototype, 1});
+        else ++part->second;
     }
     for (size_t r = 0; r < list.rows.size(); ++r) {
         PlistRow& row = list.rows[r];
@@ -211,6 +227,35 @@ extern "C" int QX_PLIST_create(tag_t part, const double origin[3], tag_t* plist)
     part_draft(part).parts_list = tag;
     update_list(store().parts_lists[tag]);
     *plist = tag;
+    return 0;
+}
+
+extern "C" int QX_PLIST_create_from_template(tag_t part, const char* template_spec, const double origin[3],
+                                             tag_t* plist) {
+    QX_CHECK_FAIL("QX_PLIST_create_from_template");
+    DRAFT_REQUIRE(plist != nullptr && template_spec != nullptr && *template_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
+    *plist = kNullTag;
+    if (part == kNullTag) part = default_part();
+    DRAFT_REQUIRE(part != kNullTag && find_part(part) != nullptr, QX_DRAFT_ERR_NO_PART);
+    if (find_parts_list(part_draft(part).parts_list) != nullptr) return QX_PLIST_create(part, origin, plist);
+    TableTemplate layout;
+    DRAFT_REQUIRE(read_table_template(template_spec, true, &layout), QX_DRAFT_ERR_FILE);
+    int rc = QX_PLIST_create(part, origin, plist);
+    if (rc != 0) return rc;
+    PartsList& list = store().parts_lists.at(*plist);
+    if (!layout.fields.empty()) list.fields = layout.fields;
+    // The template's table takes the place of the plain note when it fits the fields.
+    if (layout.columns == static_cast<int>(list.fields.size())) {
+        Tag old = list.note;
+        Vec3 at = origin == nullptr ? Vec3{} : vec(origin);
+        Tag note = make_table_from_template(part, part_draft(part).current_drawing, at, layout);
+        store().tables.at(note).parts_list = *plist;
+        PartsList& again = store().parts_lists.at(*plist);
+        again.note = note;
+        again.templated = true;
+        delete_drafting_object(old);
+    }
+    update_list(store().parts_lists.at(*plist));
     return 0;
 }
 
@@ -439,11 +484,15 @@ extern "C" int QX_PLIST_ask_part_names(tag_t plist, int* count, char*** part_nam
     const PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     std::vector<std::string> names;
-    auto* counts = static_cast<int*>(host_alloc(sizeof(int) * (list->rows.size() + 1), QX_MEM_BLOCK));
-    for (size_t r = 0; r < list->rows.size(); ++r) {
-        names.push_back(list->rows[r].part_name);
-        counts[r] = static_cast<int>(list->rows[r].members.size());
+    std::vector<int> per_part;
+    for (const PlistRow& row : list->rows) {
+        for (const auto& [part, members] : row.parts) {
+            names.push_back(adapter_part_name(part));
+            per_part.push_back(members);
+        }
     }
+    auto* counts = static_cast<int*>(host_alloc(sizeof(int) * (per_part.size() + 1), QX_MEM_BLOCK));
+    std::copy(per_part.begin(), per_part.end(), counts);
     *count = static_cast<int>(names.size());
     *part_names = host_strings(names);
     *quantities = counts;

@@ -1,9 +1,11 @@
 // Section views, their section lines and section curves.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
+#include "geom/geom_api.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace qx;
 using namespace qx::draft;
@@ -30,7 +32,7 @@ SectionSegment segment_of(int kind, const QX_DRAW_sxline_point_t& point) {
 
 // Model point of a segment through the parent view.
 Vec3 segment_model_point(const SectionSegment& seg, const View& parent) {
-    if (seg.point_kind == 1) return object_model_point(seg.object, &parent);
+    if (seg.point_kind == 1) return object_model_point(seg.object, seg.association, &parent);
     return drawing_to_model(parent, {seg.x, seg.y, 0});
 }
 
@@ -43,51 +45,6 @@ constexpr int kSectionCurveGroup = 198;
 constexpr int kBodyType = 70;
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// Corners of the polygon where the plane through `origin` with normal `normal` meets a box, in
-// order around the polygon; fewer than three when the plane does not go through the box.
-std::vector<Vec3> plane_cut(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& normal) {
-    constexpr double kTolerance = 1e-9;
-    auto corner = [&](int i) { return Vec3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]}; };
-    auto side = [&](const Vec3& p) { return dot({p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]}, normal); };
-    std::vector<Vec3> points;
-    auto add = [&](const Vec3& p) {
-        for (const Vec3& q : points) {
-            if (std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) < 1e-7) return;
-        }
-        points.push_back(p);
-    };
-    for (int a = 0; a < 8; ++a) {
-        for (int bit : {1, 2, 4}) {
-            if ((a & bit) != 0) continue;
-            Vec3 p = corner(a), q = corner(a | bit);
-            double dp = side(p), dq = side(q);
-            if (std::fabs(dp) < kTolerance) add(p);
-            if (std::fabs(dq) < kTolerance) add(q);
-            if ((dp < -kTolerance && dq > kTolerance) || (dp > kTolerance && dq < -kTolerance)) {
-                double t = dp / (dp - dq);
-                add({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2])});
-            }
-        }
-    }
-    if (points.size() < 3) return {};
-    // Order the corners by their angle about the centre, in the plane.
-    Vec3 centre{};
-    for (const Vec3& p : points) {
-        for (int i = 0; i < 3; ++i) centre[i] += p[i] / static_cast<double>(points.size());
-    }
-    Vec3 u = unit(cross(normal, std::fabs(normal[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
-    Vec3 v = cross(normal, u);
-    auto angle = [&](const Vec3& p) {
-        Vec3 d{p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
-        return std::atan2(dot(d, v), dot(d, u));
-    };
-    std::sort(points.begin(), points.end(), [&](const Vec3& a, const Vec3& b) { return angle(a) < angle(b); });
-    return points;
-}
 
 int create_section(tag_t drawing, double scale, const double perpendicular[3], const double direction[3], tag_t parent,
                    const std::vector<SectionSegment>& segments, const double ref_point[2], tag_t* view) {
@@ -172,30 +129,49 @@ void build_section_curves(Tag view_tag) {
     if (parent == nullptr) return;
     const Tag part = v->part;
     const Vec3 normal = unit(it->second.direction);
-    std::vector<Vec3> cut_points;
+    const Vec3 hinge = unit(it->second.hinge);
+    // Each cut segment cuts with its own part of the plane: along the hinge, from the bend before
+    // it to the bend after it (halfway to the next cut where no bend lies between), the first and
+    // last reaching out without end.
+    struct Stop {
+        double at;
+        bool cut;
+        Vec3 point;
+    };
+    std::vector<Stop> stops;
     for (const SectionSegment& seg : it->second.segments) {
-        if (seg.kind == 2) cut_points.push_back(segment_model_point(seg, *parent));
+        if (seg.kind != 2 && seg.kind != 3) continue;
+        Vec3 p = segment_model_point(seg, *parent);
+        stops.push_back({dot(p, hinge), seg.kind == 2, p});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    constexpr double kEndless = std::numeric_limits<double>::infinity();
+    std::vector<GeomCut> cuts;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (!stops[i].cut) continue;
+        double from = -kEndless, to = kEndless;
+        if (i > 0) from = stops[i - 1].cut ? (stops[i - 1].at + stops[i].at) / 2 : stops[i - 1].at;
+        if (i + 1 < stops.size()) to = stops[i + 1].cut ? (stops[i + 1].at + stops[i].at) / 2 : stops[i + 1].at;
+        GeomCut cut;
+        put(cut.origin, stops[i].point);
+        put(cut.normal, normal);
+        put(cut.hinge, hinge);
+        cut.from = from - stops[i].at;
+        cut.to = to - stops[i].at;
+        cuts.push_back(cut);
     }
     std::vector<Tag> groups;
     for (const BodyBox& body : adapter_bodies(part)) {
-        // The first cut that goes through the body gives its section curves.
-        for (const Vec3& origin : cut_points) {
-            std::vector<Vec3> corners = plane_cut(body.min, body.max, origin, normal);
-            if (corners.empty()) continue;
-            // The part file refers to the group's members by their persistent handles.
-            object_handle(body.body);
-            std::vector<Tag> members{body.body};
-            for (size_t i = 0; i < corners.size(); ++i) {
-                Tag line = adapter_make_line(part, corners[i], corners[(i + 1) % corners.size()]);
-                if (line == kNullTag) continue;
-                object_handle(line);
-                members.push_back(line);
-            }
-            Tag g = make_object(kGroupType, 0, part).tag;
-            store().groups[g] = {part, kSectionCurveGroup, members};
-            groups.push_back(g);
-            break;
+        std::vector<Tag> members{body.body};
+        for (const GeomCut& cut : cuts) {
+            for (Tag curve : geom_section_curves(part, body.body, cut)) members.push_back(curve);
         }
+        if (members.size() == 1) continue;
+        // The part file refers to the group's members by their persistent handles.
+        for (Tag m : members) object_handle(m);
+        Tag g = make_object(kGroupType, 0, part).tag;
+        store().groups[g] = {part, kSectionCurveGroup, members};
+        groups.push_back(g);
     }
     store().section_lines[v->section_line].curve_groups = groups;
 }

@@ -4,6 +4,8 @@
 #include "draft/draft_api.h"
 #include "draft/tables.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 using namespace qx;
@@ -19,9 +21,16 @@ Tag make_row(Tag note, int index, bool heading) {
     Row& r = store().rows[row];
     r.note = note;
     r.heading = heading;
+    std::array<int, 16> ints = t->body_ints;
+    std::array<double, 8> doubles = t->body_doubles;
     for (int c = 0; c < columns; ++c) {
         Tag cell = new_object(kTableType, kTableCellSubtype, part).tag;
-        store().cells[cell].row = row;
+        Cell& made = store().cells[cell];
+        made.row = row;
+        if (!heading) {
+            made.format_ints = ints;
+            made.format_doubles = doubles;
+        }
         store().rows[row].cells.push_back(cell);
     }
     std::vector<Tag>& rows = find_table(note)->rows;
@@ -40,6 +49,141 @@ Tag make_table(Tag part, Tag drawing, const Vec3& origin, int n_rows, int n_colu
     store().sections[section] = note;
     store().tables[note].sections.push_back(section);
     for (int r = 0; r < n_rows; ++r) make_row(note, r, r < n_heading);
+    return note;
+}
+
+namespace {
+
+TemplateCell template_cell(const Cell& c) { return {c.text, c.merged, c.format_ints, c.format_doubles}; }
+
+TemplateCell template_cell(const nlohmann::json& c) {
+    TemplateCell out;
+    out.text = c.value("text", std::string());
+    out.merged = c.value("merged", false);
+    out.ints = c.value("ints", std::array<int, 16>{});
+    out.doubles = c.value("doubles", std::array<double, 8>{});
+    return out;
+}
+
+// The template from a table of the session.
+void take_loaded(const TabularNote& t, TableTemplate* out) {
+    out->columns = t.columns;
+    out->widths = t.widths;
+    for (Tag r : t.rows) {
+        const Row& row = store().rows.at(r);
+        std::vector<TemplateCell> cells;
+        for (Tag c : row.cells) cells.push_back(template_cell(store().cells.at(c)));
+        if (row.heading) {
+            out->heading.push_back(std::move(cells));
+        } else {
+            if (!cells.empty()) out->body = cells.front();
+            out->body.text.clear();
+            break;
+        }
+    }
+    if (t.rows.empty() || store().rows.at(t.rows.back()).heading) {
+        out->body = {{}, false, t.body_ints, t.body_doubles};
+    }
+}
+
+// The template from the drafting section of a part file.
+bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTemplate* out) {
+    if (!drafting.is_object() || !drafting.contains("objects") || !drafting["objects"].is_array()) return false;
+    const nlohmann::json* chosen = nullptr;
+    for (const nlohmann::json& item : drafting["objects"]) {
+        if (!item.is_object() || !item.contains("data")) continue;
+        const nlohmann::json& d = item["data"];
+        if (!d.is_object() || d.value("kind", std::string()) != "table") continue;
+        bool of_list = !d.value("parts_list", std::string()).empty();
+        if (chosen == nullptr || (parts_list && of_list)) chosen = &d;
+        if (!parts_list || of_list) break;
+    }
+    if (chosen == nullptr) return false;
+    const nlohmann::json& d = *chosen;
+    // The fields of the parts list the table belongs to.
+    std::string list_ref = d.value("parts_list", std::string());
+    for (const nlohmann::json& item : drafting["objects"]) {
+        if (list_ref.size() < 2 || !item.is_object() || !item.contains("data") || !item["data"].is_object()) continue;
+        const nlohmann::json& l = item["data"];
+        if (l.value("kind", std::string()) != "parts_list" || "#" + std::to_string(item.value("id", 0u)) != list_ref) continue;
+        for (const nlohmann::json& f : l.value("fields", nlohmann::json::array())) {
+            std::vector<int> ints = f.value("ints", std::vector<int>{0, 0, 0});
+            ints.resize(3, 0);
+            out->fields.push_back({f.value("label", std::string()), f.value("alt", std::string()),
+                                   f.value("attribute", std::string()), f.value("kind", 0), f.value("format", std::string()),
+                                   ints[0], ints[1], ints[2]});
+        }
+    }
+    out->columns = d.value("columns", 0);
+    out->widths = d.value("widths", std::vector<double>{});
+    bool body_seen = false;
+    for (const nlohmann::json& row : d.value("rows", nlohmann::json::array())) {
+        std::vector<TemplateCell> cells;
+        for (const nlohmann::json& c : row.value("cells", nlohmann::json::array())) cells.push_back(template_cell(c));
+        if (row.value("heading", false)) {
+            out->heading.push_back(std::move(cells));
+        } else {
+            if (!cells.empty()) out->body = cells.front();
+            out->body.text.clear();
+            body_seen = true;
+            break;
+        }
+    }
+    if (!body_seen) {
+        out->body.ints = d.value("body_ints", std::array<int, 16>{});
+        out->body.doubles = d.value("body_doubles", std::array<double, 8>{});
+    }
+    return out->columns >= 1;
+}
+
+} // namespace
+
+bool read_table_template(const std::string& file_spec, bool parts_list, TableTemplate* out) {
+    *out = TableTemplate{};
+    Tag loaded = adapter_loaded_part(file_spec);
+    if (loaded != kNullTag) {
+        const TabularNote* chosen = nullptr;
+        Tag list = store().parts.count(loaded) != 0 ? store().parts.at(loaded).parts_list : kNullTag;
+        if (parts_list && find_parts_list(list) != nullptr) chosen = find_table(find_parts_list(list)->note);
+        for (const auto& [tag, t] : store().tables) {
+            if (chosen != nullptr) break;
+            const ObjectHeader* h = alive_object(tag);
+            if (h != nullptr && h->part == loaded) chosen = &t;
+        }
+        if (chosen == nullptr) return false;
+        take_loaded(*chosen, out);
+        if (const PartsList* pl = find_parts_list(chosen->parts_list)) out->fields = pl->fields;
+        return out->columns >= 1;
+    }
+    nlohmann::json drafting;
+    if (!adapter_read_part_file_section(file_spec, "drafting", &drafting)) return false;
+    try {
+        return take_from_file(drafting, parts_list, out);
+    } catch (const nlohmann::json::exception&) {
+        *out = TableTemplate{};
+        return false;   // not what this host writes
+    }
+}
+
+Tag make_table_from_template(Tag part, Tag drawing, const Vec3& origin, const TableTemplate& layout) {
+    int headings = static_cast<int>(layout.heading.size());
+    Tag note = make_table(part, drawing, origin, headings, layout.columns, headings);
+    TabularNote& t = store().tables.at(note);
+    t.widths = layout.widths;
+    t.widths.resize(static_cast<size_t>(layout.columns), kDefaultColumnWidth);
+    t.body_ints = layout.body.ints;
+    t.body_doubles = layout.body.doubles;
+    for (int r = 0; r < headings; ++r) {
+        const Row& row = store().rows.at(t.rows[static_cast<size_t>(r)]);
+        const std::vector<TemplateCell>& cells = layout.heading[static_cast<size_t>(r)];
+        for (size_t c = 0; c < row.cells.size() && c < cells.size(); ++c) {
+            Cell& cell = store().cells.at(row.cells[c]);
+            cell.text = cells[c].text;
+            cell.merged = cells[c].merged;
+            cell.format_ints = cells[c].ints;
+            cell.format_doubles = cells[c].doubles;
+        }
+    }
     return note;
 }
 
@@ -85,6 +229,41 @@ extern "C" int QX_TABNOT_create(const double origin[3], int n_rows, int n_column
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
     Vec3 at = origin == nullptr ? Vec3{QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0} : vec(origin);
     *note = make_table(part, part_draft(part).current_drawing, at, n_rows, n_columns, n_heading_rows);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_create_from_template(const char* template_spec, int parts_list, const double origin[3],
+                                              tag_t* note) {
+    QX_CHECK_FAIL("QX_TABNOT_create_from_template");
+    DRAFT_REQUIRE(note != nullptr && template_spec != nullptr && *template_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
+    *note = kNullTag;
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    TableTemplate layout;
+    DRAFT_REQUIRE(read_table_template(template_spec, parts_list != 0, &layout), QX_DRAFT_ERR_FILE);
+    Vec3 at = origin == nullptr ? Vec3{QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0} : vec(origin);
+    *note = make_table_from_template(part, part_draft(part).current_drawing, at, layout);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_column_width(tag_t note, int column, double* width) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_column_width");
+    DRAFT_REQUIRE(width != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
+    *width = static_cast<size_t>(column) < t->widths.size() ? t->widths[static_cast<size_t>(column)] : kDefaultColumnWidth;
+    return 0;
+}
+
+extern "C" int QX_TABNOT_set_column_width(tag_t note, int column, double width) {
+    QX_CHECK_FAIL("QX_TABNOT_set_column_width");
+    TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
+    DRAFT_REQUIRE(width > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
+    if (t->widths.size() < static_cast<size_t>(t->columns)) t->widths.resize(static_cast<size_t>(t->columns), kDefaultColumnWidth);
+    t->widths[static_cast<size_t>(column)] = width;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // hidden components and visible objects, and the model <-> drawing mapping.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
+#include "geom/geom_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,33 +61,56 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
     }
 }
 
-std::array<double, 4> view_borders(const View& view) {
-    double inf = std::numeric_limits<double>::infinity();
-    std::array<double, 4> b{inf, inf, -inf, -inf};
-    std::vector<Tag> visible;
-    view_objects(view, &visible, nullptr);
-    for (const BodyBox& body : adapter_bodies(view.part)) {
-        if (std::find(visible.begin(), visible.end(), body.body) == visible.end()) continue;
-        for (int corner = 0; corner < 8; ++corner) {
-            Vec3 p{(corner & 1) ? body.max[0] : body.min[0], (corner & 2) ? body.max[1] : body.min[1],
-                   (corner & 4) ? body.max[2] : body.min[2]};
-            Vec3 d = model_to_drawing(view, p);
-            b[0] = std::min(b[0], d[0]);
-            b[1] = std::min(b[1], d[1]);
-            b[2] = std::max(b[2], d[0]);
-            b[3] = std::max(b[3], d[1]);
-        }
-    }
-    if (b[0] > b[2]) b = {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
-    return b;
+namespace {
+// The view's frame coordinates of its model reference point, the origin of its sheet mapping.
+std::array<double, 2> frame_ref(const View& view) {
+    const Mat3& m = view.matrix;
+    const Vec3& c = view.model_ref;
+    return {m[0] * c[0] + m[1] * c[1] + m[2] * c[2], m[3] * c[0] + m[4] * c[1] + m[5] * c[2]};
 }
 
-Vec3 object_model_point(Tag object, const View* view) {
-    for (const BodyBox& body : adapter_bodies(view != nullptr ? view->part : default_part())) {
-        if (body.body == object || body.occurrence == object) {
-            return {(body.min[0] + body.max[0]) / 2, (body.min[1] + body.max[1]) / 2, (body.min[2] + body.max[2]) / 2};
-        }
+std::vector<Tag> visible_bodies(const View& view) {
+    std::vector<Tag> bodies;
+    for (const BodyBox& body : adapter_bodies(view.part)) {
+        if (body.occurrence == kNullTag || !hidden_in(view, body.occurrence)) bodies.push_back(body.body);
     }
+    return bodies;
+}
+} // namespace
+
+std::array<double, 4> view_borders(const View& view) {
+    double extent[4];
+    if (!geom_extent_in_frame(visible_bodies(view), view.matrix.data(), extent)) {
+        return {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
+    }
+    std::array<double, 2> c = frame_ref(view);
+    return {view.ref_point[0] + view.scale * (extent[0] - c[0]), view.ref_point[1] + view.scale * (extent[1] - c[1]),
+            view.ref_point[0] + view.scale * (extent[2] - c[0]), view.ref_point[1] + view.scale * (extent[3] - c[1])};
+}
+
+std::vector<GeomViewCurve> view_curves(const View& view, bool exact) {
+    // A tenth of a millimetre on the sheet.
+    double deflection = 0.1 / (view.scale > 0 ? view.scale : 1.0);
+    std::vector<GeomViewCurve> curves = geom_view_curves(visible_bodies(view), view.matrix.data(), deflection, exact);
+    std::array<double, 2> c = frame_ref(view);
+    auto sheet = [&](double x, double y) {
+        return std::array<double, 2>{view.ref_point[0] + view.scale * (x - c[0]), view.ref_point[1] + view.scale * (y - c[1])};
+    };
+    for (GeomViewCurve& curve : curves) {
+        std::array<double, 2> centre = sheet(curve.centre[0], curve.centre[1]);
+        curve.centre[0] = centre[0];
+        curve.centre[1] = centre[1];
+        curve.radius *= view.scale;
+        for (auto& p : curve.points) p = sheet(p[0], p[1]);
+    }
+    return curves;
+}
+
+Vec3 object_model_point(Tag object, int association, const View* view) {
+    Vec3 point{};
+    if ((association == 1 || association == 2) && adapter_object_point(object, kNullTag, association, 1, &point)) return point;
+    double centre[3];
+    if (geom_object_centre(object, centre)) return {centre[0], centre[1], centre[2]};
     return view != nullptr ? view->model_ref : Vec3{};
 }
 
@@ -396,6 +420,24 @@ extern "C" int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** v
     *visible = host_tags(seen);
     *n_hidden = static_cast<int>(off.size());
     *hidden = host_tags(off);
+    return 0;
+}
+
+extern "C" int QX_VIEW_set_hidden_line_display(tag_t view, int mode) {
+    QX_CHECK_FAIL("QX_VIEW_set_hidden_line_display");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(mode == 0 || mode == 1, QX_DRAFT_ERR_BAD_ARGUMENT);
+    v->hidden_lines = mode;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode) {
+    QX_CHECK_FAIL("QX_VIEW_ask_hidden_line_display");
+    DRAFT_REQUIRE(mode != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *mode = v->hidden_lines;
     return 0;
 }
 

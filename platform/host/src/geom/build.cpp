@@ -21,6 +21,11 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepOffset_MakeOffset.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepLib.hxx>
+#include <TopoDS_Solid.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -482,7 +487,96 @@ TopoDS_Face face_as_in(const TopoDS_Shape& shape, const TopoDS_Shape& face) {
     return TopoDS::Face(face);
 }
 
-// Moves one planar face of a keyed shape along its outward normal by d. 0 or a host code.
+// Moves a face that is not planar (a cylinder, cone, torus, sphere or spline) along its outward
+// normal by d: the kernel offsets that face alone, its neighbours are extended or trimmed to meet
+// it. Names follow the faces through the operation's history. 0 or a host code; the kernel's
+// refusal (a bore closing up, a face that cannot be offset) is the host's offset refusal.
+// False when moving the face by d would shrink a cylinder, sphere or cone to nothing: the radius
+// on the side of the face's outward normal must stay positive (a bore of radius 5 offset by 6 into
+// the material is no surface, though the kernel answers a cylinder of radius 1 for it).
+bool offset_keeps_radius(const TopoDS_Face& face, double d) {
+    BRepAdaptor_Surface s(face);
+    double u = (s.FirstUParameter() + s.LastUParameter()) / 2, v = (s.FirstVParameter() + s.LastVParameter()) / 2;
+    gp_Pnt p;
+    gp_Vec du, dv;
+    s.D1(u, v, p, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() < 1e-12) return true;
+    n.Normalize();
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    gp_Pnt centre;
+    double radius = 0;
+    switch (s.GetType()) {
+    case GeomAbs_Cylinder: {
+        gp_Ax1 axis = s.Cylinder().Axis();
+        gp_Vec along(axis.Direction());
+        centre = axis.Location().Translated(along * gp_Vec(axis.Location(), p).Dot(along));
+        radius = s.Cylinder().Radius();
+        break;
+    }
+    case GeomAbs_Sphere:
+        centre = s.Sphere().Location();
+        radius = s.Sphere().Radius();
+        break;
+    case GeomAbs_Cone: {
+        gp_Ax1 axis = s.Cone().Axis();
+        gp_Vec along(axis.Direction());
+        centre = axis.Location().Translated(along * gp_Vec(axis.Location(), p).Dot(along));
+        radius = centre.Distance(p);
+        break;
+    }
+    default: return true;
+    }
+    gp_Vec radial(centre, p);
+    if (radial.Magnitude() < 1e-12) return true;
+    // A convex face (normal away from the axis) grows with d, a concave one shrinks.
+    double after = radial.Dot(n) > 0 ? radius + d : radius - d;
+    return after > 1e-6;
+}
+
+int offset_curved_face(Keyed& body, const TopoDS_Face& face, double d) {
+    if (!offset_keeps_radius(face, d)) return QX_MODL_ERR_OFFSET_REFUSED;
+    TopoDS_Shape result;
+    BRepOffset_MakeOffset offset;
+    try {
+        offset.Initialize(body.shape, 0.0, 1e-7, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        offset.SetOffsetOnFace(face, d);
+        offset.MakeOffsetShape();
+        if (!offset.IsDone() || offset.Error() != BRepOffset_NoError) return QX_MODL_ERR_OFFSET_REFUSED;
+        result = offset.Shape();
+        // The kernel hands back the closed skin of the solid: the solid is made again from it.
+        if (!has_solid(result)) {
+            BRepBuilderAPI_MakeSolid solid;
+            for (TopExp_Explorer e(result, TopAbs_SHELL); e.More(); e.Next()) solid.Add(TopoDS::Shell(e.Current()));
+            if (!solid.IsDone()) return QX_MODL_ERR_OFFSET_REFUSED;
+            TopoDS_Solid made = solid.Solid();
+            BRepLib::OrientClosedSolid(made);
+            result = made;
+        }
+    } catch (const Standard_Failure&) {
+        return QX_MODL_ERR_OFFSET_REFUSED;
+    }
+    if (!has_solid(result) || !BRepCheck_Analyzer(result).IsValid()) return QX_MODL_ERR_OFFSET_REFUSED;
+    TopTools_IndexedMapOfShape result_faces;
+    TopExp::MapShapes(result, TopAbs_FACE, result_faces);
+    KeyMap keys;
+    for (KeyMap::Iterator it(body.keys); it.More(); it.Next()) {
+        // The offset face is what the kernel generated from the face; its neighbours are modified.
+        TopTools_ListOfShape modified = offset.Generated(it.Key());
+        if (modified.IsEmpty()) modified = offset.Modified(it.Key());
+        if (modified.IsEmpty()) {
+            if (result_faces.Contains(it.Key()) && !keys.IsBound(it.Key())) keys.Bind(it.Key(), it.Value());
+            continue;
+        }
+        for (TopTools_ListOfShape::Iterator m(modified); m.More(); m.Next())
+            if (result_faces.Contains(m.Value()) && !keys.IsBound(m.Value())) keys.Bind(m.Value(), it.Value());
+    }
+    body.shape = result;
+    body.keys = std::move(keys);
+    return 0;
+}
+
+// Moves one face of a keyed shape along its outward normal by d. 0 or a host code.
 int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     TopoDS_Face face;
     FaceKeyed name;
@@ -496,7 +590,7 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     if (face.IsNull()) return QX_MODL_ERR_NOT_A_FACE;
     face = face_as_in(body.shape, face);
     BRepAdaptor_Surface surface(face);
-    if (surface.GetType() != GeomAbs_Plane) return QX_MODL_ERR_OFFSET_REFUSED;
+    if (surface.GetType() != GeomAbs_Plane) return offset_curved_face(body, face, d);
     gp_Dir n = surface.Plane().Axis().Direction();
     if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
     if (d < 0) {

@@ -1,11 +1,28 @@
 // What drafting takes from the geometry: the solid bodies a view of a part shows, with their boxes,
-// and the model points of objects that dimensions and ordinate origins hang on.
+// the model points of objects that dimensions and ordinate origins hang on, the curves where a
+// section cuts a body, and the extent of bodies seen from a view.
 #include "geom/kernel.h"
 
 #include "qx/assemblies.h"
 #include "qx/memory.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <GeomConvert.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
@@ -90,6 +107,34 @@ std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part) {
 bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]) {
     TopoDS_Shape shape = placed_shape(object);
     if (shape.IsNull()) return false;
+    if (shape.ShapeType() == TopAbs_FACE && association == 2) {
+        // The centre of a circular face: the middle of a cylinder's or cone's axis within the
+        // face, the centre of a sphere, or the centre of the circle bounding a planar disc.
+        BRepAdaptor_Surface s(TopoDS::Face(shape));
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(shape, props);
+        gp_Pnt mid = props.CentreOfMass();
+        gp_Ax1 axis;
+        switch (s.GetType()) {
+        case GeomAbs_Cylinder: axis = s.Cylinder().Axis(); break;
+        case GeomAbs_Cone: axis = s.Cone().Axis(); break;
+        case GeomAbs_Sphere: from_pnt(s.Sphere().Location(), point); return true;
+        case GeomAbs_Plane: {
+            for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {
+                BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
+                if (c.GetType() == GeomAbs_Circle) {
+                    from_pnt(c.Circle().Location(), point);
+                    return true;
+                }
+            }
+            return false;
+        }
+        default: return false;
+        }
+        gp_Vec along(axis.Direction());
+        from_pnt(axis.Location().Translated(along * gp_Vec(axis.Location(), mid).Dot(along)), point);
+        return true;
+    }
     if (shape.ShapeType() == TopAbs_VERTEX) {
         if (association != 1 && association != 2) return false;
         from_pnt(BRep_Tool::Pnt(TopoDS::Vertex(shape)), point);
@@ -119,6 +164,151 @@ bool geom_object_point(Tag object, Tag other, int association, int modifier, dou
     }
     default: return false;
     }
+}
+
+bool geom_object_centre(Tag object, double point[3]) {
+    TopoDS_Shape shape = placed_shape(object);
+    if (shape.IsNull()) return false;
+    GProp_GProps props;
+    switch (shape.ShapeType()) {
+    case TopAbs_VERTEX: from_pnt(BRep_Tool::Pnt(TopoDS::Vertex(shape)), point); return true;
+    case TopAbs_EDGE:
+    case TopAbs_WIRE: BRepGProp::LinearProperties(shape, props); break;
+    case TopAbs_FACE:
+    case TopAbs_SHELL: BRepGProp::SurfaceProperties(shape, props); break;
+    default:
+        if (TopExp_Explorer(shape, TopAbs_SOLID).More()) BRepGProp::VolumeProperties(shape, props);
+        else BRepGProp::SurfaceProperties(shape, props);
+    }
+    if (props.Mass() <= 0) return false;
+    from_pnt(props.CentreOfMass(), point);
+    return true;
+}
+
+namespace geom {
+
+std::vector<double> spline_data(const Handle(Geom_BSplineCurve)& spline) {
+    std::vector<double> d{static_cast<double>(spline->Degree()), spline->IsRational() ? 1.0 : 0.0,
+                          static_cast<double>(spline->NbPoles()), static_cast<double>(spline->NbKnots())};
+    for (int i = 1; i <= spline->NbPoles(); ++i) {
+        gp_Pnt p = spline->Pole(i);
+        d.insert(d.end(), {p.X(), p.Y(), p.Z()});
+    }
+    for (int i = 1; i <= spline->NbPoles(); ++i) d.push_back(spline->Weight(i));
+    for (int i = 1; i <= spline->NbKnots(); ++i) d.push_back(spline->Knot(i));
+    for (int i = 1; i <= spline->NbKnots(); ++i) d.push_back(spline->Multiplicity(i));
+    return d;
+}
+
+TopoDS_Shape spline_edge(const std::vector<double>& d) {
+    if (d.size() < 4) return {};
+    int degree = static_cast<int>(d[0]), poles = static_cast<int>(d[2]), knots = static_cast<int>(d[3]);
+    if (degree < 1 || poles < 2 || knots < 2 || d.size() != 4 + 4 * static_cast<size_t>(poles) + 2 * static_cast<size_t>(knots))
+        return {};
+    TColgp_Array1OfPnt p(1, poles);
+    TColStd_Array1OfReal w(1, poles), k(1, knots);
+    TColStd_Array1OfInteger m(1, knots);
+    size_t at = 4;
+    for (int i = 1; i <= poles; ++i, at += 3) p.SetValue(i, gp_Pnt(d[at], d[at + 1], d[at + 2]));
+    for (int i = 1; i <= poles; ++i) w.SetValue(i, d[at++]);
+    for (int i = 1; i <= knots; ++i) k.SetValue(i, d[at++]);
+    for (int i = 1; i <= knots; ++i) m.SetValue(i, static_cast<int>(d[at++]));
+    try {
+        Handle(Geom_BSplineCurve) spline = d[1] != 0 ? new Geom_BSplineCurve(p, w, k, m, degree) : new Geom_BSplineCurve(p, k, m, degree);
+        return BRepBuilderAPI_MakeEdge(spline).Edge();
+    } catch (const Standard_Failure&) {
+        return {};
+    }
+}
+
+} // namespace geom
+
+namespace {
+
+// A curve of the part made from an edge of a section: lines and circles keep their kind and data
+// (so that they answer the curve calls and are written to the part file as such), anything else
+// becomes a spline curve holding its B-spline data.
+Tag curve_of_section_edge(Tag part, const TopoDS_Edge& edge) {
+    BRepAdaptor_Curve c(edge);
+    double t0 = c.FirstParameter(), t1 = c.LastParameter();
+    int kind = 0;
+    std::vector<double> data;
+    if (c.GetType() == GeomAbs_Line) {
+        double a[3], b[3];
+        from_pnt(c.Value(t0), a);
+        from_pnt(c.Value(t1), b);
+        if (c.Value(t0).Distance(c.Value(t1)) < 1e-9) return kNullTag;
+        kind = kLineType;
+        data = {a[0], a[1], a[2], b[0], b[1], b[2]};
+    } else if (c.GetType() == GeomAbs_Circle) {
+        gp_Ax2 ax = c.Circle().Position();
+        kind = kArcType;
+        double centre[3], x[3], y[3], z[3];
+        from_pnt(ax.Location(), centre);
+        from_xyz(ax.XDirection().XYZ(), x);
+        from_xyz(ax.YDirection().XYZ(), y);
+        from_xyz(ax.Direction().XYZ(), z);
+        constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+        data.assign(centre, centre + 3);
+        data.insert(data.end(), {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]});
+        data.insert(data.end(), {c.Circle().Radius(), t0 * kDegrees, t1 * kDegrees});
+    } else {
+        Handle(Geom_BSplineCurve) spline;
+        try {
+            spline = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(BRep_Tool::Curve(edge, t0, t1), t0, t1));
+        } catch (const Standard_Failure&) {
+            return kNullTag;
+        }
+        if (spline.IsNull()) return kNullTag;
+        kind = kSplineType;
+        data = spline_data(spline);
+    }
+    ObjectHeader& header = new_object(kind, 0, part);
+    CurveRec& rec = store().curves[header.tag];
+    rec.tag = header.tag;
+    rec.part = part;
+    rec.kind = kind;
+    rec.data = std::move(data);
+    rec.shape = edge;
+    return header.tag;
+}
+
+} // namespace
+
+std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) {
+    std::vector<Tag> out;
+    TopoDS_Shape shape = shape_of(body);
+    gp_Dir normal, hinge;
+    if (shape.IsNull() || !to_dir(cut.normal, normal) || !to_dir(cut.hinge, hinge)) return out;
+    if (normal.IsParallel(hinge, 1e-9)) return out;
+    // The cut is a face in the cutting plane: as wide along the hinge as the cut reaches and
+    // beyond the body everywhere else.
+    double box[6];
+    if (!shape_box(shape, box)) return out;
+    gp_Pnt origin = to_pnt(cut.origin);
+    double reach = gp_Pnt(box[0], box[1], box[2]).Distance(gp_Pnt(box[3], box[4], box[5])) +
+                   origin.Distance(gp_Pnt((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2)) + 1;
+    double lo = std::max(cut.from, -reach), hi = std::min(cut.to, reach);
+    if (!(hi > lo)) return out;
+    gp_Dir x = normal.Crossed(hinge).Crossed(normal);
+    TopoDS_Face plane = BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(origin, normal, x)), lo, hi, -reach, reach).Face();
+    TopoDS_Shape section;
+    try {
+        BRepAlgoAPI_Section op(shape, plane, Standard_False);
+        op.SetRunParallel(false);
+        op.ComputePCurveOn1(Standard_False);
+        op.Approximation(Standard_False);
+        op.Build();
+        if (!op.IsDone() || op.HasErrors()) return out;
+        section = op.Shape();
+    } catch (const Standard_Failure&) {
+        return out;
+    }
+    for (TopExp_Explorer e(section, TopAbs_EDGE); e.More(); e.Next()) {
+        Tag curve = curve_of_section_edge(part, TopoDS::Edge(e.Current()));
+        if (curve != kNullTag) out.push_back(curve);
+    }
+    return out;
 }
 
 } // namespace qx

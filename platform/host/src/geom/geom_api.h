@@ -108,4 +108,45 @@ std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part);
 // arc, 4 where it meets `other`. False when the object has no such point.
 bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]);
 
+// The centre of an object's geometry (a solid's centre of volume, a face's of area, a curve's of
+// length, a point itself) in absolute coordinates: where drafting puts a point of an object that
+// has no point of the kind asked for. False when the object has no geometry.
+bool geom_object_centre(Tag object, double point[3]);
+
+// A cut of a section view: the plane through `origin` with normal `normal`, reaching from `from`
+// to `to` (may be infinite) along `hinge` (measured from `origin`).
+struct GeomCut {
+    double origin[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 1};
+    double hinge[3] = {1, 0, 0};
+    double from = 0, to = 0;
+};
+// The curves where a cut meets a body (a body of `part` or a body occurrence it shows), computed
+// by the kernel's section and made curves of `part`: lines, arcs and circles as such, other curves
+// as splines (object type 9). Empty when the cut misses the body.
+std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut);
+
+// What a view of bodies shows, in the view's frame: x and y are model points dotted with the
+// first and second rows of the view matrix (the third points back at the viewer).
+//
+// The extent (x min, y min, x max, y max) of the bodies' geometry in that frame; false when none
+// of them has geometry.
+bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4]);
+
+// An edge of the kernel's hidden-line pass: visible or hidden, a whole circle or circular arc
+// (centre, radius, start and end angle in degrees, counter-clockwise in the frame) or else a
+// polyline within `deflection` of the edge.
+struct GeomViewCurve {
+    bool visible = true;
+    bool arc = false;
+    double centre[2] = {0, 0};
+    double radius = 0, start = 0, end = 0;
+    std::vector<std::array<double, 2>> points;
+};
+// The visible and hidden edges of the bodies seen along the view (sharp edges and outlines), in the
+// view's frame. `exact`: the kernel's exact pass; otherwise its polygonal pass over a mesh of the
+// bodies, which is faster on large models and gives polylines only.
+std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
+                                            bool exact = true);
+
 } // namespace qx

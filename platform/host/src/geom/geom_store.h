@@ -126,9 +126,10 @@ struct EdgeRec {
 struct CurveRec {
     Tag tag = kNullTag;
     Tag part = kNullTag;
-    int kind = 0;           // object type: 2 point, 3 line, 5 arc, 197 datum plane
+    int kind = 0;           // object type: 2 point, 3 line, 5 arc, 9 spline, 197 datum plane
     Tag feature = kNullTag; // the feature that computes it (smart points, datums), or none
-    std::vector<double> data; // point: xyz; line: start, end; arc: centre, x axis, y axis, r, a0, a1
+    std::vector<double> data; // point: xyz; line: start, end; arc: centre, x axis, y axis, r, a0, a1;
+                              // spline: see spline_data (geom/kernel.h)
     TopoDS_Shape shape;       // the kernel's edge or vertex (empty for datum planes)
 };
 
@@ -161,6 +162,7 @@ constexpr int kEdgeSubtype = 3;
 constexpr int kPointType = 2;
 constexpr int kLineType = 3;
 constexpr int kArcType = 5;
+constexpr int kSplineType = 9;
 constexpr int kDatumPlaneType = 197;
 
 // Lookups that check the tag is an alive object of the kind; nullptr otherwise.

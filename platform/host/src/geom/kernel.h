@@ -5,6 +5,7 @@
 #include "geom/geom_store.h"
 
 #include <BRepAlgoAPI_BooleanOperation.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <NCollection_DataMap.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <gp_Ax2.hxx>
@@ -35,6 +36,12 @@ bool to_dir(const double* v, gp_Dir& out);
 gp_Trsf to_trsf(const Xform& x);
 // The shape moved by a transform (a new location; the geometry is shared).
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x);
+
+// A B-spline curve as the numbers a spline curve record keeps: degree, rational (0/1), number of
+// poles, number of knots, then the poles (x, y, z each), their weights, the knots and their
+// multiplicities. spline_edge makes the edge again; empty when the numbers do not make one.
+std::vector<double> spline_data(const Handle(Geom_BSplineCurve)& spline);
+TopoDS_Shape spline_edge(const std::vector<double>& data);
 
 // Names of the faces of a shape under construction.
 using KeyMap = NCollection_DataMap<TopoDS_Shape, FaceKeyed, TopTools_ShapeMapHasher>;

@@ -250,6 +250,7 @@ TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
         gp_Circ circle(gp_Ax2(to_pnt(d.data()), z, x), d[12]);
         return BRepBuilderAPI_MakeEdge(circle, d[13] * kRadiansPerDegree, d[14] * kRadiansPerDegree).Edge();
     }
+    if (kind == kSplineType) return spline_edge(d);
     return {};
 }
 

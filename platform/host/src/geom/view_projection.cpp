@@ -1,0 +1,153 @@
+// Bodies seen from a view: their exact extent in the view's frame, and the visible and hidden
+// edges of the kernel's hidden-line pass, as circles, arcs and polylines of the frame.
+#include "geom/kernel.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_QuasiUniformDeflection.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <HLRBRep_PolyAlgo.hxx>
+#include <HLRBRep_PolyHLRToShape.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+
+#include <cmath>
+
+namespace qx {
+
+using namespace qx::geom;
+
+namespace {
+
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+// The bodies in one compound (absolute coordinates), skipping those without geometry.
+bool compound_of(const std::vector<Tag>& bodies, TopoDS_Compound& out) {
+    BRep_Builder builder;
+    builder.MakeCompound(out);
+    bool any = false;
+    for (Tag body : bodies) {
+        TopoDS_Shape shape = shape_of(body);
+        if (shape.IsNull()) continue;
+        builder.Add(out, shape);
+        any = true;
+    }
+    return any;
+}
+
+// The view's frame as a kernel coordinate system: X the first row, Z the third (towards the viewer).
+bool frame_of(const double rows[9], gp_Ax2& frame) {
+    gp_Dir x, z;
+    if (!to_dir(rows, x) || !to_dir(rows + 6, z) || x.IsParallel(z, 1e-9)) return false;
+    frame = gp_Ax2(gp_Pnt(0, 0, 0), z, x);
+    return true;
+}
+
+// One edge of the pass (lying in the frame's plane, z = 0) as a view curve.
+void add_edge(const TopoDS_Edge& edge, bool visible, double deflection, std::vector<GeomViewCurve>& out) {
+    BRepAdaptor_Curve c(edge);
+    GeomViewCurve curve;
+    curve.visible = visible;
+    double t0 = c.FirstParameter(), t1 = c.LastParameter();
+    if (c.GetType() == GeomAbs_Circle) {
+        gp_Circ circle = c.Circle();
+        gp_Ax2 at = circle.Position();
+        curve.arc = true;
+        curve.centre[0] = at.Location().X();
+        curve.centre[1] = at.Location().Y();
+        curve.radius = circle.Radius();
+        // Angles counter-clockwise from the frame's X axis, whichever way the circle turns.
+        double base = std::atan2(at.XDirection().Y(), at.XDirection().X());
+        bool turns_left = at.Direction().Z() > 0;
+        double a = base + (turns_left ? t0 : -t1), b = base + (turns_left ? t1 : -t0);
+        curve.start = a * kDegrees;
+        curve.end = b * kDegrees;
+        out.push_back(curve);
+        return;
+    }
+    if (c.GetType() == GeomAbs_Line) {
+        gp_Pnt a = c.Value(t0), b = c.Value(t1);
+        curve.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+    } else {
+        GCPnts_QuasiUniformDeflection points(c, deflection);
+        if (!points.IsDone() || points.NbPoints() < 2) return;
+        for (int i = 1; i <= points.NbPoints(); ++i) curve.points.push_back({points.Value(i).X(), points.Value(i).Y()});
+    }
+    out.push_back(curve);
+}
+
+void add_edges(const TopoDS_Shape& compound, bool visible, double deflection, std::vector<GeomViewCurve>& out) {
+    if (compound.IsNull()) return;
+    for (TopExp_Explorer e(compound, TopAbs_EDGE); e.More(); e.Next())
+        add_edge(TopoDS::Edge(e.Current()), visible, deflection, out);
+}
+
+// The pass hands back edges in the projector's frame; the projector's frame is the view's.
+template <typename ToShape>
+void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
+    add_edges(to.VCompound(), true, deflection, out);
+    add_edges(to.OutLineVCompound(), true, deflection, out);
+    add_edges(to.HCompound(), false, deflection, out);
+    add_edges(to.OutLineHCompound(), false, deflection, out);
+}
+
+} // namespace
+
+bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4]) {
+    TopoDS_Compound all;
+    gp_Ax2 frame;
+    if (!compound_of(bodies, all) || !frame_of(rows, frame)) return false;
+    // The bodies turned into the frame (the geometry is shared), boxed tight on the geometry.
+    gp_Trsf into;
+    into.SetTransformation(gp_Ax3(frame));
+    TopoDS_Shape turned = all.Moved(TopLoc_Location(into));
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(turned, box, false, false);
+    if (box.IsVoid()) return false;
+    double z0, z1;
+    box.Get(extent[0], extent[1], z0, extent[2], extent[3], z1);
+    return true;
+}
+
+std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
+                                            bool exact) {
+    std::vector<GeomViewCurve> out;
+    TopoDS_Compound all;
+    gp_Ax2 frame;
+    if (!compound_of(bodies, all) || !frame_of(rows, frame)) return out;
+    HLRAlgo_Projector projector(frame);
+    try {
+        if (exact) {
+            Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
+            algo->Add(all);
+            algo->Projector(projector);
+            algo->Update();
+            algo->Hide();
+            HLRBRep_HLRToShape to(algo);
+            collect(to, deflection, out);
+        } else {
+            BRepMesh_IncrementalMesh mesh(all, deflection, false, 0.5, false);
+            Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+            algo->Load(all);
+            algo->Projector(projector);
+            algo->Update();
+            HLRBRep_PolyHLRToShape to;
+            to.Update(algo);
+            collect(to, deflection, out);
+        }
+    } catch (const Standard_Failure&) {
+        out.clear();
+    }
+    return out;
+}
+
+} // namespace qx
