@@ -4,7 +4,6 @@
 // reading every part file's list of referenced parts once.
 // Export: a bill of materials of 10,000 rows written into a workbook from the template with its
 // text mirror, against libxlsxwriter writing the same cells alone.
-#include "draft/draft_adapters.h"
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzshare/strlist.h"
@@ -17,6 +16,7 @@
 #include "qx/session.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
+#include "support/mold_assembly.h"
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -142,20 +142,19 @@ struct Bom {
     std::unique_ptr<OKV::Tooling::BomData> data;
 
     Bom() {
-        using namespace qx::draft;
         QX_TEST_reset_host();
         QX_APP_set_application_code(1);
         qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
         write_template(dir / "cavora/templates/BOM_template.xls");
-        tag_t top = test_add_part("C:\\proj\\top.prt");
-        test_set_attribute(top, "ZB_TOP", "1");
+        tag_t top = test_support::new_part("C:\\proj\\top.prt");
+        QX_ATTR_assign_string(top, "ZB_TOP", "1");
         PART_set_displayed_part(top);
         for (int i = 0; i < kRows; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "C:\\proj\\part_%05d.prt", i);
-            tag_t part = test_add_part(name);
-            test_set_attribute(part, "MATERIAL", i % 3 == 0 ? "S50C" : "SKD61");
-            test_add_occurrence(top, part, "C");
+            tag_t part = test_support::new_part(name);
+            QX_ATTR_assign_string(part, "MATERIAL", i % 3 == 0 ? "S50C" : "SKD61");
+            test_support::add_component(top, part, "C", {0, 0, 0});
         }
         tag_t plist = 0;
         QX_PLIST_create(top, nullptr, &plist);
