@@ -307,7 +307,17 @@ int KQ_DR_UI_ask_template_name(tag_t part, bool* found, tag_t* group, char* name
         ortz::copy_text(name, KQ_DR_NAME_BUFSIZE, lowered);
     }
     QX_free(groups);
-    return status;
+    if (status != 0 || *found) return status;
+    // No group: the part's description names the template when it holds a size tag.
+    char* description = nullptr;
+    if ((status = QX_PART_ask_description(part, &description)) != 0) return status;
+    const std::string text = description != nullptr ? description : "";
+    QX_free(description);
+    if (!text.empty() && has_size_tag(lower(text))) {
+        *found = true;
+        ortz::copy_text(name, KQ_DR_NAME_BUFSIZE, text);
+    }
+    return 0;
 }
 
 int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dialog_id, KQ_DR_draw_p_t draw) {

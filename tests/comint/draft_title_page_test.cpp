@@ -207,6 +207,26 @@ TEST_F(DraftTitlePage, ReplacingTheTemplate) {
     EXPECT_STREQ(name, "other_a1_");
 }
 
+// Without a template group on the current drawing, a part description holding a size tag names the
+// template as it stands; one without a size tag names none.
+TEST_F(DraftTitlePage, PartDescriptionNamesTheTemplateWhenNoGroupDoes) {
+    struct Case {
+        const char* description;
+        bool found;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Mold_Assy_A3_", true, "Mold_Assy_A3_"}, Case{"mold assembly", false, ""}}) {
+        ASSERT_EQ(QX_PART_set_description(top, c.description), 0);
+        bool found = false;
+        tag_t group = 7;
+        char name[KQ_DR_NAME_BUFSIZE] = "";
+        ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0) << c.description;
+        EXPECT_EQ(found, c.found) << c.description;
+        EXPECT_EQ(group, NULL_TAG);
+        EXPECT_STREQ(name, c.name);
+    }
+}
+
 // Replacing the template with each host call failing in turn: every failed run leaves the drawing
 // with its old template and views, and the work part as it was.
 TEST_F(DraftTitlePage, ReplacingTheTemplateWithEachHostCallFailingInTurn) {

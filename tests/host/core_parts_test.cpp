@@ -111,6 +111,7 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     ASSERT_EQ(QX_OBJ_ask_handle(inst, &inst_handle), 0);
     ASSERT_EQ(QX_OBJ_ask_handle(occ, &occ_handle), 0);
     ASSERT_EQ(QX_PART_set_status(top, 1), 0);
+    ASSERT_EQ(QX_PART_set_description(top, "Mold assembly a2"), 0);
     ASSERT_EQ(QX_PART_save(top), 0);
     std::string first = ortz::test::read_file(dir / "top.prt");
     ASSERT_FALSE(first.empty());
@@ -158,6 +159,10 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     int part_status = -1;
     ASSERT_EQ(QX_PART_ask_status(reopened, &part_status), 0);
     EXPECT_EQ(part_status, 1);
+    char* description = nullptr;
+    ASSERT_EQ(QX_PART_ask_description(reopened, &description), 0);
+    EXPECT_STREQ(description, "Mold assembly a2");
+    QX_free(description);
     QX_free(inst_handle);
     QX_free(occ_handle);
 

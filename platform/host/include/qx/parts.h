@@ -80,6 +80,10 @@ int QX_PART_ask_units(tag_t part, int* units);
 /* Part status: a value the library sets and reads; kept in the part file (0 for a new part). */
 int QX_PART_ask_status(tag_t part, int* status);
 int QX_PART_set_status(tag_t part, int status);
+/* Part description: a free text of the part ("" for a new part), kept in the part file.
+   The answer is host memory (QX_free). */
+int QX_PART_ask_description(tag_t part, char** description);
+int QX_PART_set_description(tag_t part, const char* description);
 /* Modified since the last save or open. */
 int QX_PART_is_modified(tag_t part, int* modified);
 

@@ -120,6 +120,7 @@ int save_part_file(Tag part, const std::string& file_spec) {
     file["uid"] = record->uid;
     file["units"] = record->units;
     file["part_status"] = record->part_status;
+    if (!record->description.empty()) file["description"] = record->description;
     file["next_handle"] = record->next_handle;
     json list = json::array();
     for (Tag tag : objects) {
@@ -222,6 +223,7 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
         ContextScope scope(&context);
         PartRecord* record = find_part(part);
         record->part_status = file.value("part_status", 0);
+        record->description = file.value("description", std::string());
         record->next_handle = file.value("next_handle", std::uint32_t(1));
         rc = load_from_json(part, file, context);
     } catch (const json::exception&) {

@@ -3,11 +3,13 @@
 #include "model/faults.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -410,6 +412,28 @@ extern "C" int QX_PART_set_status(tag_t part, int status) {
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
     record->part_status = status;
+    return 0;
+}
+
+extern "C" int QX_PART_ask_description(tag_t part, char** description) {
+    QX_CHECK_FAIL("QX_PART_ask_description");
+    if (description == nullptr) return QX_ERR_bad_argument;
+    *description = nullptr;
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    auto* text = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(record->description.size() + 1), nullptr));
+    if (text == nullptr) return QX_ERR_NO_MEMORY;
+    std::memcpy(text, record->description.c_str(), record->description.size() + 1);
+    *description = text;
+    return 0;
+}
+
+extern "C" int QX_PART_set_description(tag_t part, const char* description) {
+    QX_CHECK_FAIL("QX_PART_set_description");
+    PartRecord* record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
+    record->description = description != nullptr ? description : "";
+    record->modified = true;
     return 0;
 }
 

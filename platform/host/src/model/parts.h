@@ -25,6 +25,7 @@ struct PartRecord {
     bool fully_loaded = true;
     bool modified = false;
     int part_status = 0;          // the value of QX_PART_set_status
+    std::string description;      // the value of QX_PART_set_description
     std::string uid;              // identity of the part file; prefix of its objects' handles
     std::uint32_t next_handle = 1; // next handle number of an object of the part
 };
