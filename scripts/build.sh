@@ -8,9 +8,11 @@ kind=${1:-release}
 case "$kind" in
     release) dir=${2:-$root/build/release}; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     # The sanitizer tree: -O1 with line tables only (-g1) builds far faster than -O2 -g and still
-    # reports file and line; the benchmarks are built in the release tree only.
+    # reports file and line; the benchmarks are built in the release tree only. Its suites run one
+    # process each (the release tree runs every case on its own), so that the cases also run after
+    # one another in one process and the sanitizer's start and leak check are paid once a suite.
     asan)    dir=${2:-$root/build/asan}
-             flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF
+             flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF -DORTZ_TEST_EACH_CASE=OFF
                     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
     *) echo "build.sh: unknown kind '$kind' (release, asan)" >&2; exit 2 ;;
 esac
