@@ -181,6 +181,30 @@ TEST_F(DieClearance, OffsetsGroupedByValueAndNeverRepeated) {
     EXPECT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, NULL_TAG), -1);
 }
 
+// A round pocket: the bore left by a cylinder tool is offset by the kernel like the flat floor, and
+// both are marked.
+TEST_F(DieClearance, RoundPocketOffsetsItsBore) {
+    QX_ATTR_assign_string(plate_part, "DP", "1");
+    const double origin[3] = {50, 40, 10}, up[3] = {0, 0, 1};
+    tag_t tool_feature = NULL_TAG, tool = NULL_TAG, feature = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "30", "12", &tool_feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(tool_feature, &tool), 0);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &feature), 0);
+    label(feature, {"DP::0.1"});
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_EQ(offset_features(plate_part), 1);
+    int bores = 0, marked_bores = 0;
+    for (tag_t f : faces_of(plate)) {
+        int type = 0;
+        QX_MODL_ask_face_type(f, &type);
+        if (type != QX_MODL_CYLINDRICAL_FACE) continue;
+        ++bores;
+        marked_bores += marked(f) ? 1 : 0;
+    }
+    EXPECT_EQ(bores, 1);
+    EXPECT_EQ(marked_bores, 1);
+}
+
 TEST_F(DieClearance, SixthValueIsLeftAlone) {
     QX_ATTR_assign_string(plate_part, "DP", "1");
     tag_t tool_a = block({10, 10, 10}, {"10", "10", "30"});
