@@ -1,5 +1,6 @@
 // The length of a cooling baffle measured against the trim sheets, with the clearances from the
 // part's attribute or from the baffle dialog.
+#include "support/temp_dir.h"
 #include "mold_fixture.h"
 
 #include "ortzcomint/baffle_length.h"
@@ -14,7 +15,7 @@ class BaffleLength : public MoldFixture {
 protected:
     void SetUp() override {
         MoldFixture::SetUp();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
         baffle = make("baffle.prt");
         exp(baffle, "MAX_LENGTH=50");
         exp(baffle, "HOLE_1_DIA=8");

@@ -52,7 +52,7 @@ protected:
         QX_TEST_reset_host();
         QX_MEM_reset_tracking();
         qx::scripted_user().clear();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
     }
     void TearDown() override {
         EXPECT_TRUE(qx::scripted_user().unconsumed().empty());

@@ -49,7 +49,7 @@ protected:
         QX_TEST_reset_host();
         QX_MEM_reset_tracking();
         qx::scripted_user().clear();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
         QX_APP_set_application_code(1);
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 // The drawing page of the assembly drawing dialog, run through the command with the shipped
 // templates: the drawing list, name rules, new drawings, deleting, undo, the master-model part.
+#include "support/temp_dir.h"
 #include "draft_template_fixture.h"
 
 #include "qx/layers.h"
@@ -13,7 +14,7 @@ class DraftDrawingPage : public DraftTemplateTest {
 protected:
     void SetUp() override {
         DraftTemplateTest::SetUp();
-        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
         build_project();
         add_block(plate, 200, 150, 30);
     }

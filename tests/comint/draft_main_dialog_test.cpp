@@ -1,5 +1,6 @@
 // The assembly drawing command: its dialog run under the undo mark, page switches by script,
 // OK / Apply / Cancel, failing pages, and the shared dialog callbacks.
+#include "support/temp_dir.h"
 #include "bom_fixture.h"
 
 #include "ortzcomint/drafting.h"
@@ -29,10 +30,10 @@ class DraftCommand : public BomTest {
 protected:
     void SetUp() override {
         BomTest::SetUp();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
         // The shipped data trees with their drawing templates.
-        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
-        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        qx::set_environment_variable("STAMVEX_DIR", ortz::test::binary_path("/data/stamvex").c_str());
         build_project();
     }
     int message_boxes(const std::string& text) { return count_entries(qx::TranscriptKind::MessageBox, text); }

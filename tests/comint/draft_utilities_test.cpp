@@ -1,5 +1,6 @@
 // Drafting utilities: trimming, the component list of a drawing, side and type filters, the sheet
 // size, two spreadsheet columns, drawings of a part and parts of the project.
+#include "support/temp_dir.h"
 #include "bom_fixture.h"
 
 #include "ortzcomint/drafting.h"
@@ -133,7 +134,7 @@ TEST_F(DraftUtilities, SizeWithoutBoxAndComponentTypes) {
 }
 
 TEST_F(DraftUtilities, BoxAndSheetSizeOfTheSampleProject) {
-    const std::string file = ORTZ_SOURCE_DIR "/data/cavora/sample_project/mold_demo_top.prt";
+    const std::string file = ortz::test::source_path("/data/cavora/sample_project/mold_demo_top.prt").c_str();
     tag_t project = NULL_TAG;
     ASSERT_EQ(QX_PART_open(file.c_str(), &project, nullptr), 0);
     double centre[3], extent[3], axes[9];

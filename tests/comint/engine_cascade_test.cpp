@@ -1,5 +1,6 @@
 // Option cascade and scale items: the cascade over a three-level sheet, range texts, variable
 // replacement, snapping, refreshing and the inter-part sheet.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_cascade.h"
@@ -195,7 +196,7 @@ TEST_F(Cascade, ThreeLevelsWithHideAndSeveralMatches) {
 TEST_F(Cascade, ShippedShoulderScrewSheet) {
     sheets.emplace_back();
     sheet_table* sheet = &sheets.back();
-    std::string path = std::string(ORTZ_BINARY_DIR) +
+    std::string path = ortz::test::binary_dir().string() +
                        "/data/cavora/standard/metric/screw/shoulder_screw.xls::SHOULDER_SCREW";
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, path.c_str(), sheet), 0) << path;
     ASSERT_EQ(run_in_dialog(dir, std_items(),

@@ -1,5 +1,6 @@
 // The die application's expression update: node replacement, one expression, the batches with
 // their retry of circular refusals, node targets and the expression section.
+#include "support/temp_dir.h"
 #include "engine_assembly_fixture.h"
 
 #include "ortzcomint/die_variants.h"
@@ -225,7 +226,7 @@ class ShippedDieSet : public EngineFixture {};
 
 TEST_F(ShippedDieSet, ExpressionsAcrossTheDieParts) {
     set_app(2);
-    const std::filesystem::path source = ORTZ_SOURCE_DIR "/data/stamvex/templates/die_set";
+    const std::filesystem::path source = ortz::test::source_path("/data/stamvex/templates/die_set").c_str();
     for (const char* f : {"die_top.prt", "die_db.prt", "die_var.prt"}) std::filesystem::copy_file(source / f, dir / f);
     tag_t top = NULL_TAG;
     QX_PART_load_status_t status{};

@@ -1,4 +1,5 @@
 // Rule-language rules and the child rule from the data sheet.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_rounding.h"
@@ -155,7 +156,7 @@ ortz::test::Table read_tsv(const std::filesystem::path& file) {
 }
 
 TEST_F(ShippedShoulderPin, RoundingDescriptionAndRules) {
-    const std::filesystem::path source = ORTZ_SOURCE_DIR "/data/cavora/standard/metric/ejector";
+    const std::filesystem::path source = ortz::test::source_path("/data/cavora/standard/metric/ejector").c_str();
     std::filesystem::copy_file(source / "shoulder_pin.prt", dir / "shoulder_pin.prt");
     ortz::test::write_workbook(dir / "shoulder_pin.xlsx", "SHOULDER_PIN",
                                read_tsv(source / "shoulder_pin.xls.d/SHOULDER_PIN.tsv"));

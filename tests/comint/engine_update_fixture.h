@@ -3,6 +3,7 @@
 // user object of index 2 and the transcript, and data sheets written into the application tree.
 #pragma once
 
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzshare/libneeds_engine.h"
@@ -87,7 +88,7 @@ protected:
     // Writes the workbook of a shipped workbook source folder ("<book>.xls.d", one "<sheet>.tsv"
     // per sheet, "order.txt" first) to `to`.
     static void write_shipped(const std::string& source, const std::filesystem::path& to) {
-        std::filesystem::path folder = std::filesystem::path(ORTZ_SOURCE_DIR) / "data" / source;
+        std::filesystem::path folder = ortz::test::source_dir() / "data" / source;
         std::vector<std::string> order;
         std::ifstream order_file(folder / "order.txt");
         for (std::string line; std::getline(order_file, line);)

@@ -1,6 +1,7 @@
 // The association objects of a hole report through the host's update: a hole row, a category, the
 // tabular note, the ordinate origin and a face deleted; the automatic notes made and made again;
 // the ordinate, colour and lookup operations.
+#include "support/temp_dir.h"
 #include "hole_report_fixture.h"
 
 #include "ortzcomint/drafting.h"
@@ -252,7 +253,7 @@ TEST_F(HoleReportObjects, OrdinatesAndColours) {
 
 TEST_F(HoleReportObjects, NoteDialogWaitsForSectionAndView) {
     reported();
-    QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+    QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
     QX_APP_set_current_module(1);
     tag_t section = 0;
     ASSERT_EQ(QX_TABNOT_ask_nth_section(note, 0, &section), 0);

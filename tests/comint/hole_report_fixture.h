@@ -3,6 +3,7 @@
 // way the origin dialog makes it.
 #pragma once
 
+#include "support/temp_dir.h"
 #include "hole_fixture.h"
 
 #include "qx/draw.h"
@@ -49,7 +50,7 @@ class ReportTest : public HoleTest {
 protected:
     void SetUp() override {
         HoleTest::SetUp();
-        QX_ENV_set_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
+        QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
         QX_APP_set_application_code(1);
     }
 

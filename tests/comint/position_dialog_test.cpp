@@ -1,5 +1,6 @@
 // The position dialog on a pin placed on a plate: association at once, typed and dragged
 // dimensions with snapping, references from edges, reposition, removal, flip and the plane view.
+#include "support/temp_dir.h"
 #include "placement_fixture.h"
 
 #include "ortzcomint/smart_position.h"
@@ -18,7 +19,7 @@ class PositionDialog : public PlacementFixture {
 protected:
     void SetUp() override {
         PlacementFixture::SetUp();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
         plate = make("plate.prt");
         plate_body = block(plate, {0, 0, 0}, {"100", "80", "20"});
         pin = make("pin.prt");

@@ -1,5 +1,6 @@
 // The clearance page of the die standard-part dialog, driven through the shipped dialog file with
 // scripted picks and item changes.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_clearance_page.h"
@@ -48,8 +49,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         set_app(2);
-        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        qx::set_environment_variable("STAMVEX_DIR", ortz::test::binary_path("/data/stamvex").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
         punch = make("punch.prt");
         ASSERT_EQ(ASSY_set_work_part(punch), 0);
         pocket_body = block({0, 0, 0});
@@ -150,7 +151,7 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
 
 TEST_F(ClearancePage, DataSheetFileBox) {
     auto& user = qx::scripted_user();
-    const std::string fine = ORTZ_BINARY_DIR "/data/stamvex/configuration/clearance_data/fine_clearance.xls";
+    const std::string fine = ortz::test::binary_path("/data/stamvex/configuration/clearance_data/fine_clearance.xls").c_str();
     user.activate("SELECT_CLEARANCE_FILE");
     user.choose_file(fine);
     user.check([](const qx::DialogView& v) {

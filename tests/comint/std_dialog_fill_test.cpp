@@ -1,5 +1,6 @@
 // Filling the standard-part dialog: the shipped library through the shipped dialog file, the
 // proposed name, the PARENT and POSITION menus and the failure paths.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_client_data.h"
@@ -39,7 +40,7 @@ protected:
         top = make("top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
         QX_ATTR_assign_string(top, "ZB_PROJECT", "1");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
     }
     void TearDown() override {
         kq_free_std_sheet_data();
@@ -51,7 +52,7 @@ protected:
         EngineFixture::TearDown();
     }
     // The shipped data tree of the build.
-    static void shipped() { qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora"); }
+    static void shipped() { qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str()); }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
         body() = [&](int d) {
             auto view = *qx::open_dialog();

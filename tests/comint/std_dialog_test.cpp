@@ -1,5 +1,6 @@
 // The standard-part dialog end to end through its entry and callback tables: a scripted run over
 // the shipped library, the last-settings file and its round trip.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_data_layer.h"
@@ -31,10 +32,10 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ortz::reset_option_caches();
-        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
-        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        qx::set_environment_variable("STAMVEX_DIR", ortz::test::binary_path("/data/stamvex").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
         qx::set_customer_default("TOOLING_StandardPartEntry", "1");
         top = make("top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");

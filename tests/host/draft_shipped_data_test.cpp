@@ -1,5 +1,6 @@
 // The drafting data the application trees ship: the assembly drawing templates (a sheet of the size
 // their size tag names, the views and the named title notes) and the sample mold project.
+#include "support/temp_dir.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(ORTZ_SOURCE_DIR) / "data";
+const fs::path kData = ortz::test::source_dir() / "data";
 
 class DraftShippedData : public ::testing::Test {
 protected:

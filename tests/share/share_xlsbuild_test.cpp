@@ -16,7 +16,7 @@ TEST(XlsBuild, CompilesSheetSourcesInOrder) {
     dir.write("src/standard/standard_reg.xls.d/ENGLISH.tsv", "Catalog\tSheet\n\t \tafter blank\n");
     dir.write("src/standard/standard_reg.xls.d/order.txt", "METRIC\nENGLISH\n");
     dir.write("src/standard/cavora_catalog.txt", "!\nDEMO  /standard/demo.xs4::DEMO\n");
-    std::string cmd = std::string(ORTZ_BINARY_DIR) + "/tools/xlsbuild/xlsbuild " + (dir / "src").string() + " " +
+    std::string cmd = ortz::test::binary_dir().string() + "/tools/xlsbuild/xlsbuild " + (dir / "src").string() + " " +
                       (dir / "out").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(ortz::test::read_file(dir / "out/standard/cavora_catalog.txt"), "!\nDEMO  /standard/demo.xs4::DEMO\n");
@@ -37,7 +37,7 @@ TEST(XlsBuild, CompilesSheetSourcesInOrder) {
 
 TEST(XlsBuild, TheShippedTreesHoldRealWorkbooks) {
     for (const char* app : {"cavora", "stamvex"}) {
-        std::string file = std::string(ORTZ_BINARY_DIR) + "/data/" + app + "/templates/standard_register_template.xls";
+        std::string file = ortz::test::binary_dir().string() + "/data/" + app + "/templates/standard_register_template.xls";
         sheet_table t{};
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, file.c_str(), &t), 0) << file;
         EXPECT_STREQ(t.rows[0][0], "Name");

@@ -51,5 +51,7 @@ std::string read_file(const fs::path& file) {
 
 fs::path source_dir() { return ORTZ_SOURCE_DIR; }
 fs::path binary_dir() { return ORTZ_BINARY_DIR; }
+std::string source_path(const char* rest) { return std::string(ORTZ_SOURCE_DIR) + rest; }
+std::string binary_path(const char* rest) { return std::string(ORTZ_BINARY_DIR) + rest; }
 
 } // namespace ortz::test

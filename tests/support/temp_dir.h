@@ -33,5 +33,8 @@ std::string read_file(const std::filesystem::path& file);
 // Folders of the build: the source root and the build root.
 std::filesystem::path source_dir();
 std::filesystem::path binary_dir();
+// A path below the source or build tree: the tree's folder followed by `rest` ("/data/...").
+std::string source_path(const char* rest);
+std::string binary_path(const char* rest);
 
 } // namespace ortz::test
