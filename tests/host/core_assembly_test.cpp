@@ -8,6 +8,7 @@
 #include "core_model/core.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,10 @@ TEST_F(CoreAssembly, AddingComponentsMatchesAFullRebuild) {
     auto incremental = assembly_occurrence_snapshot();
     qx::rebuild_occurrences();
     EXPECT_EQ(assembly_occurrence_snapshot(), incremental);
+    // The index of occurrences by part holds each occurrence under its part and nothing else.
+    std::map<qx::Tag, std::set<qx::Tag>> by_part;
+    for (auto& [tag, occurrence] : incremental) by_part[occurrence.prototype].insert(tag);
+    EXPECT_EQ(qx::assembly_store().occurrences_of_part, by_part);
 
     // leaf under sub: 6 in sub's own tree, 12 in top (S1, S2), 6 in other, 12 in outer; under top: 5 + 5.
     int n = 0;
@@ -331,4 +336,32 @@ TEST_F(CoreAssembly, AddingComponentsMatchesAFullRebuild) {
     ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(children[1], transform), 0);
     EXPECT_DOUBLE_EQ(transform[0][3], 10.0);
     QX_free(children);
+}
+
+// A component whose part could not be loaded finds it once a part of that name is made: the next
+// add resolves it as a full rebuild would, and its occurrence gets the part.
+TEST_F(CoreAssembly, AddingAfterAMissingPartAppearsResolvesIt) {
+    tag_t leaf = make("leaf.prt");
+    ASSERT_EQ(QX_PART_save(leaf), 0);
+    tag_t top = make("top.prt");
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "L", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    std::filesystem::remove(spec("leaf.prt"));
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, &status), 0);
+    QX_PART_free_load_status(&status);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(top), &children), 1);
+    tag_t missing = children[0];
+    QX_free(children);
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), NULL_TAG);
+    tag_t again = make("leaf.prt");
+    tag_t other = make("other.prt");
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("other.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    tag_t found = QX_ASSEM_ask_first_occ_of_part(top, again);
+    EXPECT_EQ(found, missing); // the same occurrence, now of the part
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), again);
+    EXPECT_NE(QX_ASSEM_ask_first_occ_of_part(top, other), NULL_TAG);
 }

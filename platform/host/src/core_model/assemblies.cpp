@@ -111,6 +111,10 @@ void assemblies_on_delete(Tag tag) {
     if (auto it = a.occurrences.find(tag); it != a.occurrences.end()) {
         a.occurrence_by_path.erase({it->second.root_part, it->second.path});
         if (it->second.path.empty()) a.root_occurrence.erase(it->second.root_part);
+        if (auto of = a.occurrences_of_part.find(it->second.prototype); of != a.occurrences_of_part.end()) {
+            of->second.erase(tag);
+            if (of->second.empty()) a.occurrences_of_part.erase(of);
+        }
         a.occurrences.erase(it);
         std::vector<Tag> seen;
         for (auto& [t, oo] : a.object_occurrences)
@@ -231,6 +235,11 @@ struct OccurrenceTreeBuilder {
         }
         keep.insert(tag);
         OccurrenceRecord& rec = a.occurrences[tag];
+        if (rec.tag == tag && rec.prototype != prototype) {
+            auto of = a.occurrences_of_part.find(rec.prototype);
+            if (of != a.occurrences_of_part.end()) of->second.erase(tag);
+        }
+        a.occurrences_of_part[prototype].insert(tag);
         rec.tag = tag;
         rec.root_part = root;
         rec.path = path;
@@ -319,8 +328,13 @@ void add_instance_occurrences(Tag instance) {
     // that had no components gets its root occurrence now.
     std::vector<std::pair<std::vector<long>, Tag>> targets;
     bool new_root = QX_ASSEM_ask_root_part_occ(parent_part) == NULL_TAG;
-    for (auto& [tag, rec] : a.occurrences) {
-        if (rec.prototype != parent_part || alive_object(tag) == nullptr) continue;
+    std::vector<Tag> of_parent;
+    if (auto of = a.occurrences_of_part.find(parent_part); of != a.occurrences_of_part.end())
+        of_parent.assign(of->second.begin(), of->second.end());
+    for (Tag tag : of_parent) {
+        OccurrenceRecord* found = find_part_occ(tag);
+        if (found == nullptr || found->prototype != parent_part) continue;
+        const OccurrenceRecord& rec = *found;
         std::vector<Tag> on_path;
         for (OccurrenceRecord* up = find_part_occ(rec.parent); up != nullptr; up = find_part_occ(up->parent))
             on_path.push_back(up->prototype);
@@ -362,6 +376,11 @@ void add_instance_occurrences(Tag instance) {
 // Resolves the instances whose part is not loaded against the loaded parts; true when one of
 // them found its part.
 bool resolve_unresolved_instances() {
+    const std::vector<Tag>& order = part_store().load_order;
+    std::pair<std::size_t, Tag> parts{order.size(), order.empty() ? kNullTag : order.back()};
+    AssemblyStore& a = assembly_store();
+    if (a.unresolved_checked_against == parts) return false;
+    a.unresolved_checked_against = parts;
     bool changed = false;
     for (auto& [tag, r] : assembly_store().instances) {
         if (r.child_part != kNullTag || alive_object(tag) == nullptr) continue;
