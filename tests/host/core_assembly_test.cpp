@@ -5,7 +5,11 @@
 #include "qx/objects.h"
 #include "qx/refsets.h"
 #include "model/hooks.h"
+#include "core_model/core.h"
 
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -264,3 +268,100 @@ TEST_F(CoreAssembly, AttributesTypedReadsDeletesAndLists) {
 }
 
 } // namespace
+
+namespace {
+
+struct OccurrenceSnapshot {
+    tag_t root = 0, parent = 0, instance = 0, prototype = 0;
+    std::vector<tag_t> path, children;
+    std::string handle;
+    bool operator==(const OccurrenceSnapshot&) const = default;
+};
+
+std::map<tag_t, OccurrenceSnapshot> assembly_occurrence_snapshot() {
+    std::map<tag_t, OccurrenceSnapshot> out;
+    for (auto& [tag, rec] : qx::assembly_store().occurrences) {
+        if (qx::alive_object(tag) == nullptr) continue;
+        out[tag] = {rec.root_part, rec.parent, rec.instance, rec.prototype,
+                    std::vector<tag_t>(rec.path.begin(), rec.path.end()),
+                    std::vector<tag_t>(rec.children.begin(), rec.children.end()), qx::find_object(tag)->handle};
+    }
+    return out;
+}
+
+} // namespace
+
+// Adding components grows only the trees under the parent part's occurrences; what it leaves is
+// what a full rebuild of every tree gives: the same tags, paths, parents, children and handles.
+TEST_F(CoreAssembly, AddingComponentsMatchesAFullRebuild) {
+    tag_t leaf = make("leaf.prt");
+    tag_t sub = make("sub.prt");   // no components yet: its tree starts with the first add
+    tag_t top = make("top.prt");
+    tag_t other = make("other.prt");
+    tag_t inst = NULL_TAG;
+    // sub stands twice in top and once in other before it has components of its own.
+    for (const char* name : {"S1", "S2"})
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", name, nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(other, spec("sub.prt").c_str(), "", "S3", nullptr, nullptr, -1, &inst, nullptr), 0);
+    EXPECT_EQ(QX_ASSEM_ask_root_part_occ(sub), NULL_TAG);
+    for (int i = 0; i < 5; ++i) {
+        double origin[3] = {10.0 * i, 0, 0};
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1, &inst, nullptr), 0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1, &inst, nullptr), 0);
+    }
+    // A part that holds top: the new component's occurrences also grow in its tree.
+    tag_t outer = make("outer.prt");
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(outer, spec("top.prt").c_str(), "", "T", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "last", nullptr, nullptr, -1, &inst, nullptr), 0);
+
+    auto incremental = assembly_occurrence_snapshot();
+    qx::rebuild_occurrences();
+    EXPECT_EQ(assembly_occurrence_snapshot(), incremental);
+    // The index of occurrences by part holds each occurrence under its part and nothing else.
+    std::map<qx::Tag, std::set<qx::Tag>> by_part;
+    for (auto& [tag, occurrence] : incremental) by_part[occurrence.prototype].insert(tag);
+    EXPECT_EQ(qx::assembly_store().occurrences_of_part, by_part);
+
+    // leaf under sub: 6 in sub's own tree, 12 in top (S1, S2), 6 in other, 12 in outer; under top: 5 + 5.
+    int n = 0;
+    tag_t* occs = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(NULL_TAG, leaf, &n, &occs), 0);
+    EXPECT_EQ(n, 6 + 12 + 5 + 6 + 12 + 5);
+    QX_free(occs);
+    tag_t s3 = QX_ASSEM_ask_first_occ_of_part(other, sub);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(s3, &children), 6);
+    EXPECT_EQ(QX_ASSEM_ask_inst_of_part_occ(children[5]), inst);
+    double transform[4][4];
+    ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(children[1], transform), 0);
+    EXPECT_DOUBLE_EQ(transform[0][3], 10.0);
+    QX_free(children);
+}
+
+// A component whose part could not be loaded finds it once a part of that name is made: the next
+// add resolves it as a full rebuild would, and its occurrence gets the part.
+TEST_F(CoreAssembly, AddingAfterAMissingPartAppearsResolvesIt) {
+    tag_t leaf = make("leaf.prt");
+    ASSERT_EQ(QX_PART_save(leaf), 0);
+    tag_t top = make("top.prt");
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "L", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    std::filesystem::remove(spec("leaf.prt"));
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, &status), 0);
+    QX_PART_free_load_status(&status);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(top), &children), 1);
+    tag_t missing = children[0];
+    QX_free(children);
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), NULL_TAG);
+    tag_t again = make("leaf.prt");
+    tag_t other = make("other.prt");
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("other.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    tag_t found = QX_ASSEM_ask_first_occ_of_part(top, again);
+    EXPECT_EQ(found, missing); // the same occurrence, now of the part
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), again);
+    EXPECT_NE(QX_ASSEM_ask_first_occ_of_part(top, other), NULL_TAG);
+}

@@ -394,3 +394,72 @@ TEST_F(GeomAssembly, PartFileKeepsOwnedSizesAndLearnedMatings) {
     ASSERT_EQ(QX_EXP_ask_part_expressions(again, &n, &owned), 0);
     EXPECT_EQ(take(n, owned).size(), 3u); // none made twice
 }
+
+namespace {
+
+// The body of the last feature of a part (a link made last).
+tag_t assembly_last_feature_body(tag_t part, tag_t* feature) {
+    int n = 0;
+    tag_t* features = nullptr;
+    EXPECT_EQ(QX_MODL_ask_features_of_part(part, &n, &features), 0);
+    std::vector<tag_t> list = take(n, features);
+    *feature = list.empty() ? 0 : list.back();
+    return list.empty() ? 0 : body_of(list.back());
+}
+
+} // namespace
+
+// A face linked through a moved component keeps its context occurrence in the part file: after
+// saving, closing everything and opening the assembly again, the linked geometry is where it was
+// and follows the component when it moves. The link lies in the assembly part itself, or in a
+// sibling component read after the assembly (its context is in a tree made after it is read).
+TEST_F(GeomAssembly, LinkedFaceKeepsItsContextAcrossSaveAndReopen) {
+    for (bool in_sibling : {false, true}) {
+        SCOPED_TRACE(in_sibling ? "link in a sibling component" : "link in the assembly part");
+        QX_TEST_reset_host();
+        ortz::test::TempDir dir{"geom"};
+        std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
+                    base_file = (dir / "base.prt").string();
+        tag_t peg = 0, cavity = 0, base = 0;
+        ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+        set_work(peg);
+        tag_t side = face_facing(body_of(block(-5, -5, 0, "10", "10", "30")), 1, 0, 0);
+        ASSERT_EQ(QX_PART_save(peg), 0);
+        ASSERT_EQ(QX_PART_new(cavity_file.c_str(), 1, &cavity), 0);
+        set_work(cavity);
+        body_of(block(0, 0, -40, "10", "10", "10"));
+        ASSERT_EQ(QX_PART_save(cavity), 0);
+        ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+        set_work(base);
+        tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+        add_component(base, cavity, qx::xform_identity());
+        tag_t holder = in_sibling ? cavity : base;
+        set_work(holder);
+        tag_t link = 0;
+        ASSERT_EQ(QX_MODL_create_linked_face(side, occ, 0, &link), 0);
+        const std::array<double, 6> placed{45, 25, 20, 45, 35, 50};
+        expect_box(box_of(body_of(link)), placed);
+        ASSERT_EQ(QX_PART_save(holder), 0);
+        ASSERT_EQ(QX_PART_save(base), 0);
+        ASSERT_EQ(QX_PART_close_all(), 0);
+
+        ASSERT_EQ(QX_PART_open(base_file.c_str(), &base, nullptr), 0);
+        tag_t* children = nullptr;
+        ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(base), &children), 2);
+        occ = children[0];
+        holder = in_sibling ? QX_ASSEM_ask_prototype_of_occ(children[1]) : base;
+        QX_free(children);
+        tag_t body = assembly_last_feature_body(holder, &link);
+        expect_box(box_of(body), placed);
+        tag_t context = 0;
+        ASSERT_EQ(QX_MODL_ask_link_source(link, nullptr, &context, nullptr, nullptr), 0);
+        EXPECT_EQ(context, occ);
+        // Still live: the link follows the component.
+        const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+        set_work(holder); // the update is the work part's
+        ASSERT_EQ(QX_MODL_update(), 0);
+        expect_box(box_of(body), {5, -5, 0, 5, 5, 30});
+        ASSERT_EQ(QX_PART_close_all(), 0);
+    }
+}

@@ -5,6 +5,8 @@
 #include "qx/expressions.h"
 #include "qx/mating.h"
 #include "qx/positioning.h"
+#include "qx/parts.h"
+#include "support/temp_dir.h"
 
 #include <cstring>
 
@@ -137,6 +139,134 @@ TEST_F(GeomMating, PointMateAndReuseLibraryConstraint) {
     int n = 0;
     ASSERT_EQ(QX_POSN_delete_direct_constraints(occ, &n), 0);
     EXPECT_EQ(n, 1);
+}
+
+namespace {
+
+// The instance origin of a part occurrence.
+std::array<double, 3> mating_origin_of(tag_t occurrence) {
+    double origin[3] = {0, 0, 0}, axes[9];
+    EXPECT_EQ(QX_ASSEM_ask_instance_position(occurrence, origin, axes), 0);
+    return {origin[0], origin[1], origin[2]};
+}
+
+} // namespace
+
+// Direct constraints are kept with the assembly part: after saving, closing everything and opening
+// the assembly again, each is there with its occurrences and objects, and solves to the same
+// placement.
+TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
+    ortz::test::TempDir dir{"geom"};
+    std::string peg_file = (dir / "peg.prt").string(), base_file = (dir / "base.prt").string();
+    tag_t peg = 0, base = 0, peg_point = 0, target = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_SO_create_point_3_scalars("0", "0", "0", &peg_point), 0);
+    ASSERT_EQ(QX_PART_save(peg), 0);
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t base_body = body_of(block(0, 0, 0, "100", "80", "20"));
+    ASSERT_EQ(QX_SO_create_point_3_scalars("60", "30", "20", &target), 0);
+    tag_t seated = add_component(base, peg, shifted(10, 10, 50));
+    tag_t pointed = add_component(base, peg, shifted(80, 60, 70));
+    tag_t held = add_component(base, peg, shifted(0, 0, 90));
+    tag_t made = 0;
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, seated, QX_ASSEM_find_occurrence(seated, face_facing(peg_body, 0, 0, -1)),
+                                        0, face_facing(base_body, 0, 0, 1), "2", &made),
+              0);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pointed, QX_ASSEM_find_occurrence(pointed, peg_point), 0, target,
+                                        nullptr, &made),
+              0);
+    ASSERT_EQ(QX_POSN_create_fix(held, &made), 0);
+    // A mating condition's constraint is kept by its condition, not a second time as a direct one.
+    tag_t conditioned = add_component(base, peg, shifted(40, 40, 40));
+    QX_ASSEM_mating_condition_t mc;
+    QX_ASSEM_init_mc(&mc);
+    mc.mated_object = QX_ASSEM_ask_inst_of_part_occ(conditioned);
+    mc.num_constraints = 1;
+    mc.constraints[0] = {QX_ASSEM_MATE, 2, 2, face_facing(peg_body, 0, 0, -1), conditioned, face_facing(base_body, 0, 0, 1), 0, 0, ""};
+    ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(base, &status), 0);
+    EXPECT_EQ(status, QX_POSN_SOLVED);
+    const std::array<double, 3> seated_at{10, 10, 22}, pointed_at{60, 30, 20};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(mating_origin_of(seated)[i], seated_at[i], kTol);
+        EXPECT_NEAR(mating_origin_of(pointed)[i], pointed_at[i], kTol);
+    }
+    ASSERT_EQ(QX_PART_save(base), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    ASSERT_EQ(QX_PART_open(base_file.c_str(), &base, nullptr), 0);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(base), &children), 4);
+    seated = children[0];
+    pointed = children[1];
+    held = children[2];
+    conditioned = children[3];
+    QX_free(children);
+    int n_conditioned = 0;
+    tag_t* list = nullptr;
+    ASSERT_EQ(QX_POSN_ask_occ_constraints(conditioned, &n_conditioned, &list), 0);
+    EXPECT_EQ(n_conditioned, 1);
+    QX_free(list);
+    ASSERT_EQ(QX_POSN_ask_direct_constraints(conditioned, &n_conditioned, &list), 0);
+    EXPECT_EQ(n_conditioned, 0);
+    QX_free(list);
+    // Each occurrence's constraint with its type, sides and offset.
+    struct Want {
+        tag_t occ;
+        int type;
+        int moving_subtype; // 0: none (a fix)
+        const char* offset;
+    };
+    for (const Want& want : {Want{seated, QX_POSN_DISTANCE, 1, "2"}, Want{pointed, QX_POSN_MATE, 2, ""}, Want{held, QX_POSN_FIX, 0, ""}}) {
+        int n = 0;
+        tag_t* list = nullptr;
+        ASSERT_EQ(QX_POSN_ask_occ_constraints(want.occ, &n, &list), 0);
+        ASSERT_EQ(n, 1) << want.type;
+        int type = -1;
+        tag_t moving_occ = 0, moving_object = 0, fixed_occ = 1, fixed_object = 0;
+        char* offset = nullptr;
+        ASSERT_EQ(QX_POSN_ask_constraint(list[0], &type, &moving_occ, &moving_object, &fixed_occ, &fixed_object, &offset), 0);
+        QX_free(list);
+        EXPECT_EQ(type, want.type);
+        EXPECT_EQ(moving_occ, want.occ);
+        EXPECT_EQ(fixed_occ, 0u);
+        EXPECT_STREQ(offset, want.offset);
+        QX_free(offset);
+        if (want.moving_subtype == 0) {
+            EXPECT_EQ(moving_object, 0u);
+            EXPECT_EQ(fixed_object, 0u);
+            continue;
+        }
+        // The moving side is the peg's object seen through the occurrence; the fixed side the base's.
+        EXPECT_EQ(QX_ASSEM_ask_part_occurrence(moving_object), want.occ);
+        tag_t prototype = QX_ASSEM_ask_prototype_of_occ(moving_object);
+        EXPECT_EQ(qx::find_object(prototype)->part, QX_ASSEM_ask_prototype_of_occ(want.occ));
+        EXPECT_EQ(qx::find_object(fixed_object)->part, base);
+        double uv[2] = {0, 0}, p[3], d[3];
+        if (want.type == QX_POSN_DISTANCE) {
+            ASSERT_EQ(QX_MODL_ask_face_props(prototype, uv, p, d), 0);
+            EXPECT_NEAR(d[2], -1, kTol);
+            ASSERT_EQ(QX_MODL_ask_face_props(fixed_object, uv, p, d), 0);
+            EXPECT_NEAR(d[2], 1, kTol);
+        }
+    }
+    // Moved away, the components come back to where the constraints held them.
+    const double away[3] = {300, 300, 300}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(seated), away, axes), 0);
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(pointed), away, axes), 0);
+    ASSERT_EQ(QX_POSN_solve(base, &status), 0);
+    EXPECT_EQ(status, QX_POSN_SOLVED);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(mating_origin_of(pointed)[i], pointed_at[i], kTol) << i;
+        EXPECT_NEAR(mating_origin_of(held)[i], (std::array<double, 3>{0, 0, 90})[i], kTol) << i;
+    }
+    // The distance holds the peg's bottom 2 above the plate; it keeps its place across the plate.
+    EXPECT_NEAR(mating_origin_of(seated)[2], 22, kTol);
+    ASSERT_EQ(QX_PART_close_all(), 0);
 }
 
 } // namespace

@@ -111,6 +111,10 @@ void assemblies_on_delete(Tag tag) {
     if (auto it = a.occurrences.find(tag); it != a.occurrences.end()) {
         a.occurrence_by_path.erase({it->second.root_part, it->second.path});
         if (it->second.path.empty()) a.root_occurrence.erase(it->second.root_part);
+        if (auto of = a.occurrences_of_part.find(it->second.prototype); of != a.occurrences_of_part.end()) {
+            of->second.erase(tag);
+            if (of->second.empty()) a.occurrences_of_part.erase(of);
+        }
         a.occurrences.erase(it);
         std::vector<Tag> seen;
         for (auto& [t, oo] : a.object_occurrences)
@@ -204,13 +208,17 @@ void resolve_instances() {
     }
 }
 
-void rebuild_occurrences() {
+namespace {
+
+// Makes (or finds) the occurrences of an occurrence tree in depth-first order, the order that
+// gives new occurrences their tags; records what it kept and what it made.
+struct OccurrenceTreeBuilder {
     AssemblyStore& a = assembly_store();
     std::set<Tag> keep;
     std::vector<Tag> created;
-    std::function<Tag(Tag, const std::vector<Tag>&, Tag, Tag, Tag, std::vector<Tag>&, int)> make;
-    make = [&](Tag root, const std::vector<Tag>& path, Tag parent, Tag instance, Tag prototype,
-               std::vector<Tag>& parts_on_path, int depth) -> Tag {
+
+    Tag make(Tag root, const std::vector<Tag>& path, Tag parent, Tag instance, Tag prototype,
+             std::vector<Tag>& parts_on_path, int depth) {
         Tag tag = kNullTag;
         auto found = a.occurrence_by_path.find({root, path});
         if (found != a.occurrence_by_path.end() && alive_object(found->second) != nullptr) {
@@ -227,6 +235,11 @@ void rebuild_occurrences() {
         }
         keep.insert(tag);
         OccurrenceRecord& rec = a.occurrences[tag];
+        if (rec.tag == tag && rec.prototype != prototype) {
+            auto of = a.occurrences_of_part.find(rec.prototype);
+            if (of != a.occurrences_of_part.end()) of->second.erase(tag);
+        }
+        a.occurrences_of_part[prototype].insert(tag);
         rec.tag = tag;
         rec.root_part = root;
         rec.path = path;
@@ -238,8 +251,7 @@ void rebuild_occurrences() {
             if (find_instance(instance) != nullptr) h->name = find_object(instance)->name;
             else if (PartRecord* p = find_part(prototype)) h->name = simple_name(p->file_spec);
         }
-        if (prototype == kNullTag || depth > 32) return tag;
-        if (std::find(parts_on_path.begin(), parts_on_path.end(), prototype) != parts_on_path.end() && depth > 0) return tag;
+        if (!expands(prototype, parts_on_path, depth)) return tag;
         parts_on_path.push_back(prototype);
         std::vector<Tag> instances = a.instances_of_part[prototype];
         std::vector<Tag> children;
@@ -253,7 +265,35 @@ void rebuild_occurrences() {
         parts_on_path.pop_back();
         a.occurrences[tag].children = children;
         return tag;
-    };
+    }
+
+    // Whether an occurrence of `prototype` gets children: a loaded part, not too deep, and not a
+    // part already met on the way down from the root.
+    static bool expands(Tag prototype, const std::vector<Tag>& parts_on_path, int depth) {
+        if (prototype == kNullTag || depth > 32) return false;
+        return depth == 0 || std::find(parts_on_path.begin(), parts_on_path.end(), prototype) == parts_on_path.end();
+    }
+};
+
+// The position of an occurrence in the depth-first order of the trees: the root part's place in
+// the load order, then the place of each instance of the path among its parent part's instances.
+std::vector<long> occurrence_order_key(const OccurrenceRecord& occ) {
+    AssemblyStore& a = assembly_store();
+    const auto& order = part_store().load_order;
+    std::vector<long> key{long(std::find(order.begin(), order.end(), occ.root_part) - order.begin())};
+    for (Tag inst : occ.path) {
+        InstanceRecord* r = find_instance(inst);
+        const std::vector<Tag>& siblings = a.instances_of_part[r != nullptr ? r->parent_part : kNullTag];
+        key.push_back(long(std::find(siblings.begin(), siblings.end(), inst) - siblings.begin()));
+    }
+    return key;
+}
+
+} // namespace
+
+void rebuild_occurrences() {
+    AssemblyStore& a = assembly_store();
+    OccurrenceTreeBuilder builder;
     for (Tag part : part_store().load_order) {
         if (find_part(part) == nullptr) continue;
         auto it = a.instances_of_part.find(part);
@@ -262,17 +302,95 @@ void rebuild_occurrences() {
             for (Tag inst : it->second) has = has || find_instance(inst) != nullptr;
         if (!has) continue;
         std::vector<Tag> on_path;
-        a.root_occurrence[part] = make(part, {}, kNullTag, kNullTag, part, on_path, 0);
+        a.root_occurrence[part] = builder.make(part, {}, kNullTag, kNullTag, part, on_path, 0);
     }
     std::vector<Tag> stale;
     for (auto& [tag, rec] : a.occurrences)
-        if (!keep.count(tag)) stale.push_back(tag);
+        if (!builder.keep.count(tag)) stale.push_back(tag);
     for (Tag tag : stale) {
         if (alive_object(tag) != nullptr) delete_object(tag);
         else assemblies_on_delete(tag);
     }
-    for (Tag tag : created) attach_pending_attributes(tag);
+    for (Tag tag : builder.created) attach_pending_attributes(tag);
 }
+
+namespace {
+
+// A new instance, last of its parent part's instances, whose child part was loaded already: its
+// occurrences are made under each occurrence of the parent part, in the order (and so with the
+// tags) a full rebuild would give them, and nothing else is touched.
+void add_instance_occurrences(Tag instance) {
+    AssemblyStore& a = assembly_store();
+    InstanceRecord* added = find_instance(instance);
+    if (added == nullptr) return;
+    Tag parent_part = added->parent_part;
+    // Occurrences of the parent part that get children, in depth-first order; a parent part
+    // that had no components gets its root occurrence now.
+    std::vector<std::pair<std::vector<long>, Tag>> targets;
+    bool new_root = QX_ASSEM_ask_root_part_occ(parent_part) == NULL_TAG;
+    std::vector<Tag> of_parent;
+    if (auto of = a.occurrences_of_part.find(parent_part); of != a.occurrences_of_part.end())
+        of_parent.assign(of->second.begin(), of->second.end());
+    for (Tag tag : of_parent) {
+        OccurrenceRecord* found = find_part_occ(tag);
+        if (found == nullptr || found->prototype != parent_part) continue;
+        const OccurrenceRecord& rec = *found;
+        std::vector<Tag> on_path;
+        for (OccurrenceRecord* up = find_part_occ(rec.parent); up != nullptr; up = find_part_occ(up->parent))
+            on_path.push_back(up->prototype);
+        if (!OccurrenceTreeBuilder::expands(parent_part, on_path, int(rec.path.size()))) continue;
+        targets.emplace_back(std::vector<long>{}, tag);
+    }
+    // The order matters only where there is more than one tree to grow.
+    if (targets.size() > 1 || (new_root && !targets.empty())) {
+        for (auto& [key, occ] : targets) key = occurrence_order_key(a.occurrences.at(occ));
+        std::sort(targets.begin(), targets.end());
+    }
+    OccurrenceTreeBuilder builder;
+    const auto& order = part_store().load_order;
+    long root_place = new_root ? long(std::find(order.begin(), order.end(), parent_part) - order.begin()) : -1;
+    bool root_made = false;
+    auto make_root = [&] {
+        std::vector<Tag> on_path;
+        a.root_occurrence[parent_part] = builder.make(parent_part, {}, kNullTag, kNullTag, parent_part, on_path, 0);
+        root_made = true;
+    };
+    for (auto& [key, occ] : targets) {
+        if (new_root && !root_made && !key.empty() && key.front() > root_place) make_root();
+        OccurrenceRecord& rec = a.occurrences.at(occ);
+        std::vector<Tag> on_path;
+        for (OccurrenceRecord* up = &rec; up != nullptr; up = find_part_occ(up->parent)) on_path.push_back(up->prototype);
+        std::reverse(on_path.begin(), on_path.end());
+        std::vector<Tag> path = rec.path;
+        path.push_back(instance);
+        Tag root = rec.root_part;
+        int depth = int(rec.path.size()) + 1;
+        Tag child = builder.make(root, path, occ, instance, added->child_part, on_path, depth);
+        a.occurrences.at(occ).children.push_back(child);
+        added = find_instance(instance);
+    }
+    if (new_root && !root_made) make_root();
+    for (Tag tag : builder.created) attach_pending_attributes(tag);
+}
+
+// Resolves the instances whose part is not loaded against the loaded parts; true when one of
+// them found its part.
+bool resolve_unresolved_instances() {
+    const std::vector<Tag>& order = part_store().load_order;
+    std::pair<std::size_t, Tag> parts{order.size(), order.empty() ? kNullTag : order.back()};
+    AssemblyStore& a = assembly_store();
+    if (a.unresolved_checked_against == parts) return false;
+    a.unresolved_checked_against = parts;
+    bool changed = false;
+    for (auto& [tag, r] : assembly_store().instances) {
+        if (r.child_part != kNullTag || alive_object(tag) == nullptr) continue;
+        r.child_part = find_part_by_name(r.child_file);
+        changed = changed || r.child_part != kNullTag;
+    }
+    return changed;
+}
+
+} // namespace
 
 Matrix4 occurrence_transform(Tag occurrence) {
     Matrix4 m = identity4();
@@ -362,7 +480,8 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
     std::string refset = refset_name != nullptr ? refset_name : "";
     Tag child = find_part_by_name(file);
     std::vector<std::pair<std::string, int>> failures;
-    if (child == kNullTag) {
+    bool loaded_now = child == kNullTag;
+    if (loaded_now) {
         int code = 0;
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
@@ -386,8 +505,14 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
     a.instances[h.tag] = r;
     a.instances_of_part[parent_part].push_back(h.tag);
     note_part_modified(parent_part);
-    resolve_instances();
-    rebuild_occurrences();
+    // A part loaded for this component can change any tree; otherwise only the new instance's
+    // occurrences are new (a full rebuild on every add makes placing N copies quadratic).
+    if (loaded_now || resolve_unresolved_instances()) {
+        resolve_instances();
+        rebuild_occurrences();
+    } else {
+        add_instance_occurrences(r.tag);
+    }
     *instance = r.tag;
     if (status != nullptr && !failures.empty()) {
         status->failed = 1;

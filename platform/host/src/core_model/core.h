@@ -116,6 +116,10 @@ struct AssemblyStore {
     std::map<Tag, OccurrenceRecord> occurrences;
     std::map<std::pair<Tag, std::vector<Tag>>, Tag> occurrence_by_path;
     std::map<Tag, Tag> root_occurrence;                  // part -> its root occurrence
+    std::map<Tag, std::set<Tag>> occurrences_of_part;    // prototype part -> its part occurrences
+    // The loaded parts (their count and the last loaded) when the instances whose part was not
+    // loaded were last looked up: only a part loaded or made since can resolve one of them.
+    std::pair<std::size_t, Tag> unresolved_checked_against{0, kNullTag};
     std::map<Tag, ObjectOccurrence> object_occurrences;
     std::map<std::pair<Tag, Tag>, Tag> object_occurrence_of;   // (part occ, prototype) -> tag
 };

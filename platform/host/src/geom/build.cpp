@@ -1319,6 +1319,7 @@ int rebuild_part(Tag part) {
 }
 
 int ensure_built(Tag part) {
+    resolve_pending_part_refs();
     auto it = store().parts.find(part);
     if (it == store().parts.end() || !it->second.dirty) return 0;
     return rebuild_part(part);

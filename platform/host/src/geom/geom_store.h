@@ -179,6 +179,9 @@ int ensure_built(Tag part);
 // Builds every feature of the part from its definition.
 int rebuild_part(Tag part);
 void mark_dirty(Tag part);
+// Resolves the references read from part files that wait for another part or for an occurrence
+// (a link's context) that is there now; the parts that use them are built again.
+void resolve_pending_part_refs();
 
 // Adds a feature to a part (in order) and returns it; the caller fills its definition. `existing`:
 // an object the part file already made for it (0: a new object).

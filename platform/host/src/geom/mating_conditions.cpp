@@ -233,7 +233,7 @@ void resolve_pending_mating_conditions() {
     pending.swap(store.pending);
     for (PendingMc& p : pending) {
         nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
-        Tag instance = object_from_ref(item["instance"]);
+        Tag instance = saved_object_of_ref(item["instance"]);
         bool complete = instance != kNullTag && item["constraints"].is_array();
         std::vector<QX_ASSEM_mc_constraint_t> constraints;
         for (const nlohmann::json& c : complete ? item["constraints"] : nlohmann::json::array()) {
@@ -241,11 +241,11 @@ void resolve_pending_mating_conditions() {
             k.mate_type = c.value("mate", 0);
             k.from_type = c.value("from_type", 0);
             k.to_type = c.value("to_type", 0);
-            k.from = object_from_ref(c["from"]);
-            k.from_part_occ = object_from_ref(c["from_occ"]);
-            k.to = object_from_ref(c["to"]);
-            k.to_part_occ = object_from_ref(c["to_occ"]);
-            k.offset = object_from_ref(c["offset"]);
+            k.from = saved_object_of_ref(c["from"]);
+            k.from_part_occ = saved_object_of_ref(c["from_occ"]);
+            k.to = saved_object_of_ref(c["to"]);
+            k.to_part_occ = saved_object_of_ref(c["to_occ"]);
+            k.offset = saved_object_of_ref(c["offset"]);
             std::string name = c.value("name", "");
             std::snprintf(k.name, sizeof k.name, "%s", name.c_str());
             bool needs_to_occ = !(c["to_occ"].is_number() && c["to_occ"].get<long>() == 0);
@@ -272,6 +272,8 @@ void resolve_pending_mating_conditions() {
     }
     store.pending.insert(store.pending.end(), waiting.begin(), waiting.end());
 }
+
+std::set<Tag> mating_condition_constraints() { return condition_constraints(); }
 
 } // namespace qx::geom
 

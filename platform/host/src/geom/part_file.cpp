@@ -10,6 +10,7 @@
 
 #include "model/hooks.h"
 #include "model/parts.h"
+#include "qx/assemblies.h"
 
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -69,6 +70,9 @@ json name_ref(Tag part, Tag t, const std::map<Tag, int>& free_curves) {
             j["free_curve"] = fcv->second;
         else
             return nullptr;
+    } else if (QX_ASSEM_is_part_occurrence(t)) {
+        // A part occurrence (a link's context) by its persistent handle; "part" names the root.
+        j["occurrence"] = object_handle(t);
     } else {
         return nullptr;
     }
@@ -178,6 +182,10 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
         for (Tag t : store().parts[owner].features) other[store().features[t].serial] = t;
         by_serial = &other;
     }
+    if (j.contains("occurrence")) {
+        // There once the occurrence trees are made after the parts are read.
+        return j["occurrence"].is_string() ? object_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
+    }
     auto feature = [&](int serial) {
         auto it = by_serial->find(serial);
         return it == by_serial->end() ? kNullTag : it->second;
@@ -221,24 +229,28 @@ struct PendingRefs {
 };
 
 void resolve_pending_refs() {
-    std::vector<PendingRef>& list = state<PendingRefs>().list;
+    // Taken out first: building another part below may come back here.
+    std::vector<PendingRef> list;
+    list.swap(state<PendingRefs>().list);
     std::vector<PendingRef> waiting;
     for (const PendingRef& p : list) {
         auto f = store().features.find(p.feature);
-        if (f == store().features.end()) continue;
+        if (f == store().features.end() || alive_object(p.feature) == nullptr) continue;
         json j = json::parse(p.ref, nullptr, false);
         Tag t = j.is_object() ? resolve_ref(f->second.part, j, {}, {}) : kNullTag;
         if (t == kNullTag) {
             waiting.push_back(p);
             continue;
         }
+        Tag part = f->second.part;
         std::vector<Tag>& tags = f->second.refs[p.name];
         if (p.index < tags.size()) tags[p.index] = t;
-        if (Tag owner = part_of_file(j["part"].get<std::string>()); owner != kNullTag && owner != f->second.part)
-            ensure_built(owner);
-        mark_dirty(f->second.part);
+        if (j.contains("part") && j["part"].is_string() && !j.contains("occurrence"))
+            if (Tag owner = part_of_file(j["part"].get<std::string>()); owner != kNullTag && owner != part) ensure_built(owner);
+        mark_dirty(part);
     }
-    list = waiting;
+    std::vector<PendingRef>& now = state<PendingRefs>().list;
+    now.insert(now.end(), waiting.begin(), waiting.end());
 }
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
@@ -339,10 +351,11 @@ int load_section(Tag part, const json& in) {
                 std::vector<Tag> tags;
                 for (const json& r : list) {
                     Tag t = resolve_ref(part, r, by_serial, free_curves);
-                    if (t != kNullTag && r.is_object() && r.contains("part") && r["part"].is_string())
+                    if (t != kNullTag && r.is_object() && !r.contains("occurrence") && r.contains("part") && r["part"].is_string())
                         others.insert(part_of_file(r["part"].get<std::string>()));
-                    if (t == kNullTag && r.is_object() && r.contains("part") && r["part"].is_string() &&
-                        part_of_file(r["part"].get<std::string>()) == kNullTag)
+                    bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
+                                          part_of_file(r["part"].get<std::string>()) == kNullTag;
+                    if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
                         state<PendingRefs>().list.push_back({tag, name, tags.size(), r.dump()});
                     tags.push_back(t);
                 }
@@ -380,6 +393,14 @@ int load_section(Tag part, const json& in) {
         return kBadSection;
     }
 }
+
+} // namespace
+
+void resolve_pending_part_refs() {
+    if (!state<PendingRefs>().list.empty()) resolve_pending_refs();
+}
+
+namespace {
 
 const Registrar section([] {
     register_part_file_section({"features", kSectionOrder, [](Tag part, json& out) { save_section(part, out); },

@@ -56,16 +56,27 @@ struct PartConstraint {
     std::string offset;
 };
 
+// A constraint read from a part file, waiting for its occurrences and objects: they are kept by
+// their persistent handles and found once the parts that hold them are loaded.
+struct PendingConstraint {
+    Tag tag = kNullTag;
+    std::string data; // the file's JSON text, references as handles
+};
+
 struct PositioningStore {
     bool active = true;
     std::map<Tag, Constraint> constraints;
+    std::vector<PendingConstraint> pending;
     std::map<Tag, std::vector<PartConstraint>> learned;    // part -> learned mating conditions
     std::map<Tag, std::vector<PartConstraint>> remembered; // part -> remembered constraints
 };
 
 PositioningStore& posn() { return state<PositioningStore>(); }
 
+void positioning_resolve_pending();
+
 Constraint* find_constraint(Tag tag) {
+    positioning_resolve_pending();
     if (alive_object(tag) == nullptr) return nullptr;
     auto it = posn().constraints.find(tag);
     return it == posn().constraints.end() ? nullptr : &it->second;
@@ -269,6 +280,99 @@ const Registrar part_constraints_section([] {
     register_part_file_section({"part_constraints", 210, &save_part_constraints, &load_part_constraints});
 });
 
+// Direct constraints are kept with the assembly part that holds them (those of mating conditions
+// are made again by their conditions), each side by the persistent handles of its occurrence and
+// object: an object seen through an occurrence by "<occurrence>|<object>".
+constexpr const char* kPositioningRefKeys[] = {"moving_occ", "moving_object", "fixed_occ", "fixed_object"};
+
+void positioning_section_save(Tag part, nlohmann::json& out) {
+    positioning_resolve_pending();
+    std::set<Tag> from_conditions = mating_condition_constraints();
+    nlohmann::json items = nlohmann::json::array();
+    for (auto& [tag, c] : posn().constraints) {
+        ObjectHeader* h = alive_object(tag);
+        if (h == nullptr || h->part != part || from_conditions.count(tag)) continue;
+        items.push_back({{"constraint", file_id_of(tag)},
+                         {"type", c.type},
+                         {"moving_occ", object_ref(c.moving_occ)},
+                         {"moving_object", object_ref(c.moving_object)},
+                         {"fixed_occ", object_ref(c.fixed_occ)},
+                         {"fixed_object", object_ref(c.fixed_object)},
+                         {"offset", c.offset}});
+    }
+    // Constraints still waiting for a part that is not loaded stay in the file as they were.
+    for (const PendingConstraint& p : posn().pending) {
+        ObjectHeader* h = alive_object(p.tag);
+        if (h == nullptr || h->part != part) continue;
+        nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
+        if (!item.is_object()) continue;
+        item["constraint"] = file_id_of(p.tag);
+        items.push_back(item);
+    }
+    if (!items.empty()) out = items;
+}
+
+int positioning_section_load(Tag, const nlohmann::json& in) {
+    if (in.is_null()) return 0;
+    if (!in.is_array()) return QX_ERR_bad_part_file;
+    for (const nlohmann::json& item : in) {
+        if (!item.is_object() || !item.contains("type") || !item["type"].is_number_integer() ||
+            !item.contains("constraint") || !item["constraint"].is_number_unsigned())
+            return QX_ERR_bad_part_file;
+        Tag tag = tag_of_file_id(item["constraint"].get<std::uint32_t>());
+        ObjectHeader* h = alive_object(tag);
+        if (h == nullptr || h->type != kConstraintType) return QX_ERR_bad_part_file;
+        // A file id names an object of this part: kept as its handle, which outlives the read.
+        nlohmann::json kept = item;
+        kept.erase("constraint");
+        for (const char* key : kPositioningRefKeys) {
+            if (!kept.contains(key)) kept[key] = 0;
+            nlohmann::json& ref = kept[key];
+            if (ref.is_number_unsigned() && ref.get<std::uint32_t>() != 0) {
+                Tag object = tag_of_file_id(ref.get<std::uint32_t>());
+                ref = object != kNullTag ? nlohmann::json(object_handle(object)) : nlohmann::json(0);
+            }
+        }
+        posn().pending.push_back({tag, kept.dump()});
+    }
+    return 0;
+}
+
+void positioning_resolve_pending() {
+    // The constraints of mating conditions read from files are there too.
+    resolve_pending_mating_conditions();
+    PositioningStore& store = posn();
+    if (store.pending.empty()) return;
+    std::vector<PendingConstraint> pending, waiting;
+    pending.swap(store.pending);
+    for (PendingConstraint& p : pending) {
+        if (alive_object(p.tag) == nullptr) continue; // its part was closed
+        nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
+        Constraint c;
+        c.tag = p.tag;
+        c.type = item.value("type", QX_POSN_MATE);
+        c.offset = item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
+        Tag* sides[] = {&c.moving_occ, &c.moving_object, &c.fixed_occ, &c.fixed_object};
+        bool complete = true;
+        for (int i = 0; i < 4; ++i) {
+            const nlohmann::json& ref = item[kPositioningRefKeys[i]];
+            bool written = ref.is_string();
+            *sides[i] = written ? saved_object_of_ref(ref) : kNullTag;
+            if (written && *sides[i] == kNullTag) complete = false;
+        }
+        if (!complete) {
+            waiting.push_back(p);
+            continue;
+        }
+        store.constraints[p.tag] = c;
+    }
+    store.pending.insert(store.pending.end(), waiting.begin(), waiting.end());
+}
+
+const Registrar positioning_constraints_section([] {
+    register_part_file_section({"positioning_constraints", 910, &positioning_section_save, &positioning_section_load});
+});
+
 std::string fmt3(const double* p) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
@@ -276,6 +380,27 @@ std::string fmt3(const double* p) {
 }
 
 } // namespace
+
+namespace qx::geom {
+
+Tag saved_object_of_ref(const nlohmann::json& ref) {
+    if (Tag found = object_from_ref(ref)) return found;
+    if (!ref.is_string()) return kNullTag;
+    const std::string& text = ref.get_ref<const std::string&>();
+    if (size_t bar = text.find('|'); bar != std::string::npos) {
+        Tag occ = object_of_handle(text.substr(0, bar));
+        Tag object = saved_object_of_ref(nlohmann::json(text.substr(bar + 1)));
+        return occ != kNullTag && object != kNullTag ? QX_ASSEM_find_occurrence(occ, object) : kNullTag;
+    }
+    std::set<Tag> unbuilt;
+    for (auto& [tag, header] : object_table().objects)
+        if (header.handle == text && header.status != kStatusAlive && find_part(header.part) != nullptr)
+            unbuilt.insert(header.part);
+    for (Tag part : unbuilt) ensure_built(part);
+    return unbuilt.empty() ? kNullTag : object_of_handle(text);
+}
+
+} // namespace qx::geom
 
 extern "C" {
 
@@ -355,6 +480,7 @@ int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t
 
 int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) {
     QX_CHECK_FAIL("QX_POSN_ask_occ_constraints");
+    positioning_resolve_pending();
     std::vector<Tag> list;
     for (auto& [tag, c] : posn().constraints)
         if (alive_object(tag) != nullptr && (c.moving_occ == occurrence || c.fixed_occ == occurrence)) list.push_back(tag);
@@ -385,6 +511,7 @@ int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) {
     QX_CHECK_FAIL("QX_POSN_delete_occ_constraints");
     if (n_deleted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_deleted = 0;
+    positioning_resolve_pending();
     std::vector<Tag> doomed;
     for (auto& [tag, c] : posn().constraints)
         if (c.moving_occ == occurrence || c.fixed_occ == occurrence) doomed.push_back(tag);
@@ -402,6 +529,7 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     *status = QX_POSN_NOTHING_TO_SOLVE;
     if (find_part(assembly_part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     resolve_pending_mating_conditions();
+    positioning_resolve_pending();
     if (!posn().active) return 0;
     std::vector<Constraint> list;
     std::set<Tag> fixed;
