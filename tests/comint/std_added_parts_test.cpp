@@ -57,8 +57,8 @@ TEST_F(StdAddedParts, TheDialogsReferenceSetChoice) {
         const char* name;
     } cases[] = {{0, "TRUE"}, {1, "FALSE"}, {2, ""}, {3, "kept"}};
     for (const Case& c : cases) {
-        std::string items = R"([{"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","Entire Part","Other"],"value":)" +
-                            std::to_string(c.choice) + "}]";
+        std::string items = R"({"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","Entire Part","Other"],"value":)" +
+                            std::to_string(c.choice) + "}";
         run_in_dialog(dir, items, [&](int dialog) {
             char name[QX_NAME_BUFSIZE] = "kept";
             EXPECT_EQ(zb_ask_std_refset(dialog, name), 0);
