@@ -3,6 +3,7 @@
 // bitmap pages.
 #include "ortzcomint/std_dialog.h"
 
+#include "ortzcomint/std_add.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -723,29 +724,69 @@ extern "C" int STD_operation(int, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-// Apply and OK: the clearance page writes its clearances; otherwise the edited dimension is
-// committed and the choices remembered. Adding parts comes with the placement of standard parts.
-static int commit(int dialog) {
-    Session session;
-    int page = -1;
+// An integer attribute of an item; `fallback` when it cannot be read.
+static int ask_item_attr(int dialog, const char* item, int attr, int fallback) {
     QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_ITEM_TYPE;
-    if (QX_STYLER_ask_value(dialog, &v) == 0) page = v.value.integer;
+    v.item_id = item;
+    v.item_attr = attr;
+    int value = fallback;
+    if (QX_STYLER_ask_value(dialog, &v) == 0) value = v.value.integer;
     QX_STYLER_free_value(&v);
-    if (app() == 2 && page == 2) return SVX_CLEAR_apply(dialog);
-    zb_change_dim(dialog);
-    zb_set_comment_and_catalog(dialog);
-    QX_UI_set_status(QX_MSG_translate("Adding standard parts is not available"));
-    return 0;
+    return value;
 }
 
-extern "C" int STD_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    commit(dialog);
+// Apply and OK: the parts are added or edited on the first two pages, the die dialog's clearance
+// page writes its clearances. OK also lets go of the remembered occurrence.
+static void commit(int dialog, void* client_data, bool ok) {
+    Session session;
+    auto* client = client_of(client_data);
+#ifndef ORTZ_LEGACY_BUILD
+    int concept_design = 0;
+    ORTZSHARE_UI_ask_item_int(dialog, "CONCEPT_DESIGN", &concept_design);
+    int opt_visible = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VISIBILITY, 0);
+    int opt_choice = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VALUE, 0);
+    if (concept_design && !(opt_visible && opt_choice == 1)) {
+        QX_UI_set_status(QX_MSG_translate("Concept design is not available"));
+        return;
+    }
+#endif
+    bool punch = ask_text(dialog, "PARTLIST") == "User Defined Punch";
+    if (punch) SVX_STD_set_need_to_repos();
+    int page = ask_item_attr(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_ITEM_TYPE, -1);
+    if (page == 0 || page == 1) {
+        zb_standard(dialog, client);
+        if (ok) {
+            tag_t occ = kq_ask_std_occ_save();
+            if (occ != NULL_TAG) QX_DISP_set_highlight(occ, 0);
+            if (app() == 1) kq_set_std_occ_save(NULL_TAG);
+        }
+    } else if (!ok && app() == 2 && page == 2) {
+        SVX_CLEAR_apply(dialog);
+    }
+    if (app() == 4 && client != nullptr) {
+        tag_t occ = kq_ask_std_occ_save();
+        bool known = false;
+        for (int i = 0; i < client->added_count && client->added_occurrences != nullptr; ++i)
+            known = known || static_cast<tag_t>(client->added_occurrences[i]) == occ;
+        if (occ != NULL_TAG && !known) {
+            int error = 0;
+            auto* grown = static_cast<int*>(QX_reallocate_memory(
+                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)), &error));
+            if (grown != nullptr) {
+                grown[client->added_count++] = static_cast<int>(occ);
+                client->added_occurrences = grown;
+            }
+        }
+    }
+    if (punch) SVX_STD_set_need_to_repos_2_zero();
+}
+
+extern "C" int STD_apply_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
+    commit(dialog, client_data, false);
     return 0;
 }
-extern "C" int STD_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    commit(dialog);
+extern "C" int STD_ok_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
+    commit(dialog, client_data, true);
     return 1;
 }
 
