@@ -14,6 +14,7 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_extra_sheets.h"
+#include "ortzcomint/std_operations.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -718,9 +719,9 @@ extern "C" int STD_interlink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     QX_UI_set_status(QX_MSG_translate("Inter-part expressions are not available"));
     return 0;
 }
-extern "C" int STD_operation(int, void*, QX_STYLER_item_value_type_p_t) {
+extern "C" int STD_operation(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("This operation is not available"));
+    zb_std_run_operation(dialog, client_of(client_data), value != nullptr ? value->value.integer : -1);
     return 0;
 }
 

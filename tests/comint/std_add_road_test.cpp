@@ -7,9 +7,12 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
+#include "ortzcomint/std_operations.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
+#include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
+#include "qx/files.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/scripted_user.h"
@@ -132,6 +135,60 @@ TEST_F(StdAddRoad, AMissingLibraryModelChangesNothing) {
     });
     EXPECT_TRUE(components().empty());
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Cannot find the part file"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
+    choose_ejector_pin("4");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.press_apply();  // a second copy: removing one of two asks nothing
+    user.choose("OPERATION", 5);
+    user.check([&](const qx::DialogView& v) {
+        EXPECT_EQ(components().size(), 1u);
+        EXPECT_EQ(v.integer("OPERATION"), -1);
+        EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Question, "Remove the part file"));
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto left = components();
+    ASSERT_EQ(left.size(), 1u);
+    tag_t part = QX_ASSEM_ask_child_of_instance(left[0]);
+    char file[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, file);
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, part);
+    kq_set_std_occ_save(occ);
+    ASSERT_NE(occ, NULL_TAG);
+    ASSERT_NE(QX_ASSEM_ask_inst_of_part_occ(occ), NULL_TAG);
+    std::string items = R"({"id":"OPERATION","kind":"option_menu","entries":["a","b","c","d","e","f","g"],"value":0},)"
+                        R"({"id":"STD_NAME","kind":"text","value":""},{"id":"STD_OPT","kind":"option_menu","entries":["a"],"value":0},)"
+                        R"({"id":"COMPONENT_LAB","kind":"label","label":"c"},{"id":"SUBCOMPONENT","kind":"option_menu","entries":["x"],"value":0})";
+    user.answer_question(1);
+    EXPECT_EQ(run_in_dialog(dir, items, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }), 0);
+    EXPECT_TRUE(components().empty());
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Remove the part file"));
+    int kind = 0;
+    QX_FILE_ask_exists(file, &kind);
+    EXPECT_EQ(kind, 0) << file;
+    EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG);
+    // The library model itself is never touched.
+    QX_FILE_ask_exists(ORTZ_BINARY_DIR "/data/cavora/standard/metric/ejector/ejector_pin.prt", &kind);
+    EXPECT_EQ(kind, 1);
+}
+
+TEST_F(StdAddRoad, RegistrationWithoutCatalogsOrWizardFails) {
+    kq_std_client_data client{};
+    EXPECT_EQ(kq_standard_reg(&client), -1);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Failed to open register file."));
+    zb_add_str_list(&client.catalog_names, "ORTZ_EJECTOR");
+    EXPECT_EQ(kq_standard_reg(&client), -1);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_register1"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPopped, ""));
+    zb_free_str_list(&client.catalog_names);
 }
 
 } // namespace
