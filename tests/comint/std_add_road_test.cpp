@@ -192,3 +192,28 @@ TEST_F(StdAddRoad, RegistrationWithoutCatalogsOrWizardFails) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdAddRoad, ApplyOnTheNamedPartEditsItOrAddsAnotherInstance) {
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.visible("STD_OPT")); });
+    user.choose("STD_OPT", 1);  // edit the part just placed
+    user.choose_text("OPT_0", "5");
+    user.press_apply();
+    user.check([&](const qx::DialogView&) { EXPECT_EQ(components().size(), 1u); });
+    user.choose("STD_OPT", 0);  // another instance of it
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text();
+    tag_t part = QX_ASSEM_ask_child_of_instance(added[0]);
+    EXPECT_EQ(QX_ASSEM_ask_child_of_instance(added[1]), part);
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 5);
+}
+
+} // namespace
