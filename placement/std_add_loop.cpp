@@ -486,6 +486,17 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         QX_PART_ask_part_name(part, part_name);
         current_name = file = part_name;
         kq_supp_pocket(file.c_str(), 0);
+        // An ejector pin gets the catalog length that reaches the core surface (the key's preset
+        // is off: only a site that asks for it gets the recommendation).
+        if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
+            int units = QX_PART_UNITS_MM, found = 0;
+            QX_PART_ask_units(part, &units);
+            char length[10] = "";
+            int rc = zb_std_recommend_pin_length(dialog, origin, units, &found, length, client);
+            if (code == ZB_POS_POINT && found && rc == 0)
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    if (names[i] == "CATALOG_LENGTH") values[i] = length;
+        }
         if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") zb_adjust_baffle_length(NULL_TAG, part);
         kq_supp_pocket(file.c_str(), 1);

@@ -2,14 +2,19 @@
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
 
+#include "ortzcomint/smart_points.h"
 #include "ortzcomint/std_family.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/strlist.h"
 #include "ortzshare/module.h"
 #include "ortzshare/services.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/journal.h"
@@ -21,11 +26,14 @@
 #include "qx/positioning.h"
 #include "qx/refsets.h"
 #include "qx/session.h"
+#include "qx/styler.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "qx/vecmat.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -430,3 +438,150 @@ void zb_std_convert_remembered_constraints(tag_t occurrence, int* n_list, tag_t*
 }
 
 } // extern "C"
+
+namespace ortz {
+
+int choose_pin_length(const std::vector<double>& L, double e, int* short_message) {
+    if (short_message != nullptr) *short_message = 0;
+    const int k = static_cast<int>(L.size()) - 1;
+    if (k < 0) return -1;
+    if (k == 0) {
+        if (L[0] < e && short_message != nullptr) *short_message = 1;
+        return -1;
+    }
+    for (int j = 0; j <= k; ++j) {
+        if (j == 0) {
+            if (L[0] >= e && L[0] < L[k]) return 0;
+            if (L[k] >= e && L[0] > L[k]) return k;
+            continue;
+        }
+        if (L[j] > L[j - 1]) {
+            if (L[j] >= e && L[j - 1] < e) return j;
+            if (j == k) {
+                if (short_message != nullptr) *short_message = 2;
+                return k;
+            }
+        } else if (L[j] < L[j - 1]) {
+            if (L[j] < e && L[j - 1] >= e) return j - 1;
+            if (j == k) {
+                if (short_message != nullptr) *short_message = 2;
+                return 0;
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace ortz
+
+namespace {
+
+// The core surface of the parting part: a named seed sheet, else the tooling library's surface.
+tag_t core_surface(tag_t parting) {
+    for (const char* name : {"CORE_SEED_SHEET", "CAVITY_SEED_SHEET"}) {
+        tag_t body = NULL_TAG;
+        if (QX_OBJ_cycle_by_name_and_type(parting, name, QX_MODL_BODY_TYPE, &body) == 0 && body != NULL_TAG) return body;
+    }
+    for (const char* title : {"ZB_CORE_SURF", "ZB_CAVITY_SURF"}) {
+        tag_t body = NULL_TAG;
+        if (TOOLING_ask_body_of_title(parting, title, &body) == 0 && body != NULL_TAG) return body;
+    }
+    return NULL_TAG;
+}
+
+} // namespace
+
+extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found, char* length,
+                                           kq_std_client_data* client) {
+    if (found != nullptr) *found = 0;
+    tag_t parting = NULL_TAG;
+    if (int rc = TOOLING_ask_attribute_part("ZB_SHRINKAGE", &parting); rc != 0 || parting == NULL_TAG) {
+        uc1601(QX_MSG_translate("Cannot find the parting part"), 1);
+        return rc != 0 ? rc : -1;
+    }
+    tag_t surface = core_surface(parting);
+    if (surface == NULL_TAG) return -1;
+    double root[3], p[3];
+    kq_so_map_point_to_root(QX_PART_ask_display_part(), origin, root);
+    kq_so_map_root_point(parting, root, p);
+    double s[3] = {0, 0, 0};
+    {
+        AddedPartsWorkPart keep;
+        if (int rc = ASSY_set_work_part(parting)) return rc;
+        double start[3] = {p[0], p[1], p[2] + 5000}, end[3] = {p[0], p[1], p[2] - 5000};
+        tag_t line = NULL_TAG;
+        if (int rc = QX_CURVE_create_line(start, end, &line)) return rc;
+        int n_faces = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_body_faces(surface, &n_faces, &faces);
+        bool hit = false;
+        for (int i = 0; i < n_faces && !hit; ++i) {
+            int n = 0;
+            double* points = nullptr;
+            if (QX_MODL_intersect_curve_face(line, faces[i], 0.001, &n, &points) == 0 && n > 0) {
+                s[0] = points[0], s[1] = points[1], s[2] = points[2];
+                hit = true;
+            }
+            QX_free(points);
+        }
+        QX_free(faces);
+        QX_OBJ_delete_object(line);
+        if (!hit) return -1;
+    }
+    tag_t moldbase = NULL_TAG;
+    if (int rc = TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase); rc != 0 || moldbase == NULL_TAG) {
+        uc1601(QX_MSG_translate("Cannot find the moldbase part"), 1);
+        return rc != 0 ? rc : -1;
+    }
+    double ejb_off = 0;
+    {
+        AddedPartsWorkPart keep;
+        if (int rc = ASSY_set_work_part(moldbase)) return rc;
+        tag_t e = NULL_TAG;
+        if (int rc = QX_EXP_ask_tag_of_name(moldbase, "EJB_off", &e)) return rc;
+        if (int rc = QX_EXP_ask_value(e, &ejb_off)) return rc;
+    }
+    const double needed = std::fabs((p[2] - s[2]) - std::fabs(ejb_off));
+    int option = -1;
+    for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
+        char field[ZB_CACHE_TEXT_SIZE] = "";
+        kq_get_OPT_main_lab(i, field);
+        if (std::strcmp(field, "CATALOG_LENGTH") == 0) {
+            option = i;
+            break;
+        }
+    }
+    if (option < 0) return 0;
+    char item[32];
+    std::snprintf(item, sizeof item, "OPT_%d", option);
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = QX_STYLER_SUBITEM_VALUES;
+    if (int rc = QX_STYLER_ask_value(dialog, &v)) return rc;
+    std::vector<double> lengths;
+    std::vector<std::string> texts;
+    int project = zb_ask_proj_unit();
+    for (int i = 0; i < v.count && v.value.strings != nullptr; ++i) {
+        const char* entry = v.value.strings[i] != nullptr ? v.value.strings[i] : "";
+        double value = std::atof(entry);
+        if (project == 1 && part_units == 2) value *= 25.4;
+        if (project == 2 && part_units == 1) value *= 0.03937007874015748;
+        lengths.push_back(value);
+        texts.emplace_back(entry);
+    }
+    QX_STYLER_free_value(&v);
+    int message = 0;
+    int chosen = ortz::choose_pin_length(lengths, needed, &message);
+    if (message == 1)
+        uc1601(QX_MSG_translate("There is no enough long pins for current Diameter,\nplease try other Diameter."), 1);
+    else if (message == 2)
+        uc1601(QX_MSG_translate("There is no enough long pins for current Diameter, \nplease try other Diameter."), 1);
+    if (texts.size() == 1) return 0;
+    // The field holds 9 characters: a longer catalog text is not chosen.
+    std::string text = chosen >= 0 && texts[chosen].size() <= 9 ? texts[chosen] : "";
+    if (length != nullptr) ortz::copy_text(length, 10, text);
+    ORTZSHARE_UI_select_item_text(dialog, item, text.c_str(), 0);
+    int rc = zb_std_change_option(dialog, client, item);
+    if (rc == 0 && found != nullptr && !text.empty()) *found = 1;
+    return rc;
+}

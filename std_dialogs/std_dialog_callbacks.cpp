@@ -541,6 +541,52 @@ extern "C" int STD_name(int dialog, void* client_data, QX_STYLER_item_value_type
     return 0;
 }
 
+// A main option changed: its parameter, the cascade from its level, the record's rows in the
+// dimension list, parameters and ranges, image, extra sheets and ranges, and the locked options.
+static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n, const std::string& chosen) {
+    char label[ZB_CACHE_TEXT_SIZE] = "";
+    kq_get_OPT_main_lab(n, label);
+    zb_put_main_para(label, chosen.c_str());
+    zb_set_option(dialog, sheet, n);
+    StrList names, values;
+    zb_read_value_list(dialog, sheet, &names.list, &values.list);
+    std::vector<std::string> nv = names.vec(), vv = values.vec();
+    for (std::size_t i = 0; i < nv.size() && i < vv.size(); ++i) {
+        const std::string& v = vv[i];
+        if (v.find(".xbm") != std::string::npos || v.find(".bmp") != std::string::npos) continue;
+        if (v.rfind("Hide", 0) == 0) {
+            zb_delete_dim_list(dialog, nv[i].c_str());
+            continue;
+        }
+        if (!nv[i].empty() && nv[i][0] == '#') continue;
+        std::string row = nv[i] + "=" + v;
+        if (row.size() > 1023) row.resize(1023);
+        zb_add_dim_list(dialog, row.c_str());
+    }
+    zb_cal_par_var(dialog);
+    zb_cal_range_var(dialog);
+    zb_put_image(dialog, client, names.list, values.list);
+    zb_std_extra_data_sheet(dialog, sheet, 1);
+    kq_refresh_extra_range(dialog, sheet, kq_ask_SCALE_main_count());
+    tag_t occ = kq_ask_std_occ_save();
+    for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
+        char name[ZB_CACHE_TEXT_SIZE] = "";
+        kq_get_OPT_main_lab(i, name);
+        if (name[0] != '\0' && zb_is_exp_locked(occ, name)) zb_std_grey_option_scale(dialog, name, 0);
+    }
+}
+
+extern "C" int zb_std_change_option(int dialog, kq_std_client_data* client, const char* item) {
+    const char* under = item != nullptr ? std::strchr(item, '_') : nullptr;
+    if (under == nullptr || under[1] == '\0') return -1;
+    int n = std::atoi(under + 1);
+    if (n == -999) return -1;
+    std::string chosen = ask_text(dialog, item);
+    if (n >= 0 && n < kq_ask_OPT_main_count()) apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
+    zb_set_comment_and_catalog(dialog);
+    return 0;
+}
+
 extern "C" int STD_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     auto* client = client_of(client_data);
@@ -550,36 +596,7 @@ extern "C" int STD_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_ite
     std::string chosen = ask_text(dialog, item.c_str());
     sheet_table* sheet = ortz::current_data_sheet();
     if (n < kq_ask_OPT_main_count()) {
-        char label[ZB_CACHE_TEXT_SIZE] = "";
-        kq_get_OPT_main_lab(n, label);
-        zb_put_main_para(label, chosen.c_str());
-        zb_set_option(dialog, sheet, n);
-        StrList names, values;
-        zb_read_value_list(dialog, sheet, &names.list, &values.list);
-        std::vector<std::string> nv = names.vec(), vv = values.vec();
-        for (std::size_t i = 0; i < nv.size() && i < vv.size(); ++i) {
-            const std::string& v = vv[i];
-            if (v.find(".xbm") != std::string::npos || v.find(".bmp") != std::string::npos) continue;
-            if (v.rfind("Hide", 0) == 0) {
-                zb_delete_dim_list(dialog, nv[i].c_str());
-                continue;
-            }
-            if (!nv[i].empty() && nv[i][0] == '#') continue;
-            std::string row = nv[i] + "=" + v;
-            if (row.size() > 1023) row.resize(1023);
-            zb_add_dim_list(dialog, row.c_str());
-        }
-        zb_cal_par_var(dialog);
-        zb_cal_range_var(dialog);
-        zb_put_image(dialog, client, names.list, values.list);
-        zb_std_extra_data_sheet(dialog, sheet, 1);
-        kq_refresh_extra_range(dialog, sheet, kq_ask_SCALE_main_count());
-        tag_t occ = kq_ask_std_occ_save();
-        for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
-            char name[ZB_CACHE_TEXT_SIZE] = "";
-            kq_get_OPT_main_lab(i, name);
-            if (name[0] != '\0' && zb_is_exp_locked(occ, name)) zb_std_grey_option_scale(dialog, name, 0);
-        }
+        apply_main_option(dialog, client, sheet, n, chosen);
     } else {
         char label[ZB_CACHE_TEXT_SIZE] = "";
         kq_get_OPT_extra_lab(n - kq_ask_OPT_main_count(), label);

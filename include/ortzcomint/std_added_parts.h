@@ -4,6 +4,7 @@
 #ifndef ORTZCOMINT_STD_ADDED_PARTS_H
 #define ORTZCOMINT_STD_ADDED_PARTS_H
 
+#include "ortzcomint/std_client_data.h"
 #include "qx/core_types.h"
 
 #ifdef __cplusplus
@@ -51,8 +52,25 @@ bool zb_std_learned_mating(tag_t occurrence);
    constraints recalled for it to the list. */
 void zb_std_convert_remembered_constraints(tag_t occurrence, int* n, tag_t** constraints);
 
+/* Chooses the catalog length of an ejector pin that reaches the core surface below the picked
+   origin and applies it to the OPT_n item of CATALOG_LENGTH. *found = 1 when a length was chosen
+   and applied; `length` (10 bytes) gets its text. 0 or an error code. */
+int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found, char* length,
+                                kq_std_client_data* client);
+/* A main option OPT_n changed: the cascade and everything that follows it. -1 for an item name
+   without a number. */
+int zb_std_change_option(int dialog, kq_std_client_data* client, const char* item);
+
 #ifdef __cplusplus
 }
+
+#include <vector>
+namespace ortz {
+/* The catalog length for a needed length e among lengths in list order (rising or falling): its
+   index, or -1 when none is chosen; *short_message tells which "no enough long pins" text to show
+   (1 the single-entry one, 2 the one with the blank before the line break, 0 none). */
+int choose_pin_length(const std::vector<double>& lengths, double needed, int* short_message);
+} // namespace ortz
 #endif
 
 #endif

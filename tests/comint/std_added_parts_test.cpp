@@ -225,3 +225,25 @@ TEST_F(StdAddedParts, LearnedMatingAsksTheSimpleMatingDialog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StdPinLength, CatalogLengthThatReachesTheCore) {
+    struct Case {
+        std::vector<double> lengths;
+        double needed;
+        int chosen;
+        int message;
+    } cases[] = {
+        {{100, 120, 150}, 110, 1, 0}, {{100, 120, 150}, 90, 0, 0},   {{100, 120, 150}, 160, 2, 2},
+        {{150, 120, 100}, 110, 1, 0}, {{150, 120, 100}, 160, 0, 2},  {{150, 120, 100}, 90, 2, 0},
+        {{100}, 110, -1, 1},          {{100}, 90, -1, 0},            {{}, 10, -1, 0},
+    };
+    for (const Case& c : cases) {
+        int message = -1;
+        EXPECT_EQ(ortz::choose_pin_length(c.lengths, c.needed, &message), c.chosen) << c.needed;
+        EXPECT_EQ(message, c.message) << c.needed;
+    }
+}
+
+} // namespace
