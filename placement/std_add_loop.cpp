@@ -510,7 +510,26 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         if (client != nullptr) client->edited_occurrence = occurrence;
     }
     if (code == ZB_POS_MATE && occurrence != NULL_TAG) {
-        if (zb_std_learned_mating(occurrence)) QX_zb_assem_mate(0);
+        int active = 0;
+        QX_POSN_ask_active(&active);
+        if (active) {
+            int n = 0;
+            tag_t* constraints = nullptr;
+            zb_std_convert_remembered_constraints(occurrence, &n, &constraints);
+            if (n > 0) {
+                QX_DISP_set_highlight(occurrence, 0);
+                QX_UI_redefine_constraints_t setup{};
+                setup.component = occurrence;
+                setup.n_constraints = n;
+                setup.constraints = constraints;
+                setup.switches[0] = setup.switches[1] = 1;
+                int result = 0;
+                QX_UI_run_redefine_constraints(&setup, &result);
+            }
+            QX_free(constraints);
+        } else if (zb_std_learned_mating(occurrence)) {
+            QX_zb_assem_mate(0);
+        }
     } else if (code == ZB_POS_REPOSITION) {
         int response = 0;
         unsigned int one = instance;

@@ -217,3 +217,24 @@ TEST_F(StdAddRoad, ApplyOnTheNamedPartEditsItOrAddsAnotherInstance) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "MATE");
+    user.press_apply();
+    user.answer_point({5, 6, 0});
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 1u);
+    double origin[3], matrix[9], transform[4][4];
+    char part_name[QX_FSPEC_BUFSIZE], name[QX_NAME_BUFSIZE], refset[QX_NAME_BUFSIZE];
+    ASSERT_EQ(QX_ASSEM_ask_component_data(added[0], part_name, refset, name, origin, matrix, transform), 0);
+    EXPECT_DOUBLE_EQ(origin[0], 5);
+    EXPECT_DOUBLE_EQ(origin[1], 6);
+}
+
+} // namespace
