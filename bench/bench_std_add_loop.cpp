@@ -6,17 +6,17 @@
 //
 // Per copy: (BM_AddLoop/N - BM_DialogOnly) / N, compared with BM_BareAdd/N / N + BM_SheetUpdate.
 #include "ortzcomint/std_change_dimension.h"
+#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "qx/memory.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
+#include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/session.h"
@@ -77,7 +77,8 @@ void BM_AddLoop(benchmark::State& state) {
         choose_pin(user);
         user.choose_text("POSITION", "POINT");
         user.press_apply();
-        for (int i = 0; i < n; ++i) user.answer_point({double(i % 50) * 10, double(i / 50) * 10, 0});
+        for (int i = 0; i < n; ++i)
+            user.answer_point({double(i % 50) * 10, double(i / 50) * 10, 0});
         user.press_cancel();
         state.ResumeTiming();
         kq_anycatalog();

@@ -6,6 +6,7 @@
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/die_mating.h"
+#include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_cascade.h"
@@ -18,7 +19,6 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "ortzcomint/smart_position.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
@@ -104,7 +104,8 @@ std::string simple_name(const std::string& file) {
 bool ieq(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -115,8 +116,9 @@ bool logical_default(const char* key, int preset) {
 }
 
 int install_method_code(int app, bool managed, int install_type) {
-    const char* key = app == 2 ? "SVX_PART_INSTALLATION_METHOD" : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
-                                                                          : "KQ_PartInstallationMethod";
+    const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
+                      : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
+                                 : "KQ_PartInstallationMethod";
     int value = 2;
     TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
     if (value != 2) return ORTZSHARE_INSTALL_CLONE;
@@ -147,7 +149,8 @@ std::string library_drawing_file(const std::string& file) {
         if (!ieq(list[i].title, "DRAWING_PART") || list[i].type != QX_ATTR_string) continue;
         char name[QX_FILE_SPEC_BUFSIZE] = "", path[QX_FILE_SPEC_BUFSIZE] = "";
         if (QX_FILE_split_spec(list[i].value, QX_FILE_TYPE_OTHER, ignored, name) != 0) continue;
-        if (std::strcmp(name, "..") == 0 || QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, path) != 0) continue;
+        if (std::strcmp(name, "..") == 0 || QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, path) != 0)
+            continue;
         int kind = 0;
         QX_FILE_ask_exists(path, &kind);
         if (kind == 1) found = path;
@@ -196,7 +199,8 @@ void move_trim_bodies(tag_t part) {
 }
 
 struct AddLoop {
-    AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l) : dialog(d), client(c), sheet(s), list(l) {}
+    AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
+        : dialog(d), client(c), sheet(s), list(l) {}
     int dialog;
     kq_std_client_data* client;
     sheet_table* sheet;
@@ -236,7 +240,8 @@ int AddLoop::start(const char* library_file) {
     name_mode = zb_std_askname(dialog, name);
     if (name_mode < 0) return -1;
     char* number = nullptr;
-    KQ_STD_ask_part_number_from_part_name(name, client != nullptr ? client->edited_occurrence : NULL_TAG, &number);
+    KQ_STD_ask_part_number_from_part_name(name, client != nullptr ? client->edited_occurrence : NULL_TAG,
+                                          &number);
     current_name = number != nullptr ? number : name;
     QX_free(number);
     tog_int_new = read_int(dialog, "TOG_INT_NEW", 0) != 0;
@@ -248,7 +253,8 @@ int AddLoop::start(const char* library_file) {
     zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
     for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
         const char* n = record_names.list[i];
-        const char* v = record_values.list != nullptr && record_values.list[i] != nullptr ? record_values.list[i] : "";
+        const char* v =
+            record_values.list != nullptr && record_values.list[i] != nullptr ? record_values.list[i] : "";
         if (n[0] == '#' || std::strncmp(v, "Hide", 4) == 0) {
             names.emplace_back(n);
             values.emplace_back(v);
@@ -294,7 +300,8 @@ bool AddLoop::pick(bool& last) {
     case ZB_POS_POINT_PATTERN: {
         if (read_text(dialog, "PARTLIST") == "Point Pattern") return false;
         tag_t point = NULL_TAG;
-        if (zb_std_select_point_pattern("Select a point pattern to add standard part", 0, &point) != 0) return false;
+        if (zb_std_select_point_pattern("Select a point pattern to add standard part", 0, &point) != 0)
+            return false;
         tag_t proto = QX_ASSEM_is_occurrence(point) ? QX_ASSEM_ask_prototype_of_occ(point) : point;
         tag_t owner = NULL_TAG;
         if (QX_OBJ_ask_owning_part(proto, &owner) != 0 || owner == NULL_TAG) return false;
@@ -324,7 +331,8 @@ tag_t AddLoop::install(tag_t& part) {
         family = install_type == 5;
         if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
             std::string named = tog_int_new ? start_file : file;
-            if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG || QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
+            if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+                QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
                 if (confirm_clone() != 0) return NULL_TAG;
                 method_code = ORTZSHARE_INSTALL_CLONE;
             }
@@ -365,10 +373,10 @@ tag_t AddLoop::install(tag_t& part) {
     }
     bool failed = false;
     if (pass_mode == 1) {
-        if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1, &instance,
-                                          nullptr) != 0 &&
-            QX_ASSEM_add_part_to_assembly(parent, file.c_str(), "", component.c_str(), origin, axes, -1, &instance,
-                                          nullptr) != 0)
+        if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1,
+                                          &instance, nullptr) != 0 &&
+            QX_ASSEM_add_part_to_assembly(parent, file.c_str(), "", component.c_str(), origin, axes, -1,
+                                          &instance, nullptr) != 0)
             failed = true;
     } else {
         std::string drawing = managed ? "" : library_drawing_file(file);
@@ -378,7 +386,8 @@ tag_t AddLoop::install(tag_t& part) {
             char out[257] = "";
             int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
             const std::string& source = drawing.empty() ? file : drawing;
-            ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) == 0;
+            ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1,
+                                               out) == 0;
             installed = out;
         }
         if (ok) {
@@ -389,7 +398,8 @@ tag_t AddLoop::install(tag_t& part) {
                 int n = 0;
                 char** children = nullptr;
                 if (QX_PART_ask_file_child_names(installed.c_str(), &n, &children) == 0 && n > 0) {
-                    char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+                    char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "",
+                         name[QX_FILE_SPEC_BUFSIZE] = "";
                     QX_FILE_split_spec(installed.c_str(), QX_FILE_TYPE_OTHER, folder, ignored);
                     QX_FILE_split_spec(children[0], QX_FILE_TYPE_OTHER, ignored, name);
                     QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, children_file);
@@ -401,13 +411,17 @@ tag_t AddLoop::install(tag_t& part) {
             double transform[4][4];
             TOOLING_ASSY_pack_transform(origin, axes, transform);
             // A model without the chosen reference set is added whole, as another instance is.
-            if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform, &instance) != 0 &&
-                TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform, &instance) != 0)
+            if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
+                                              &instance) != 0 &&
+                TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
+                                              &instance) != 0)
                 instance = NULL_TAG;
             tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
             if (new_part != NULL_TAG && !installed_drawing.empty())
-                QX_ATTR_assign_string(new_part, "DRAWING_PART", simple_name(installed_drawing).append(".prt").c_str());
-            if (new_part != NULL_TAG && !managed) zb_std_install_drawing_parts(file.c_str(), new_part, app, method_code);
+                QX_ATTR_assign_string(new_part, "DRAWING_PART",
+                                      simple_name(installed_drawing).append(".prt").c_str());
+            if (new_part != NULL_TAG && !managed)
+                zb_std_install_drawing_parts(file.c_str(), new_part, app, method_code);
             file = installed;
         } else {
             failed = true;
@@ -458,7 +472,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     if (managed) {
         // Installing under the product-data manager (encoded names, part numbers) is not done by
         // this loop yet; it says so instead of adding something else.
-        QX_UI_set_status(QX_MSG_translate("Adding standard parts under the product-data manager is not available"));
+        QX_UI_set_status(
+            QX_MSG_translate("Adding standard parts under the product-data manager is not available"));
         return false;
     }
     instance = install(part);
@@ -469,7 +484,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         std::vector<std::string> excluded;
         char** attribute_names = nullptr;
         sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &attribute_names, nullptr);
-        for (char** p = attribute_names; p != nullptr && *p != nullptr; ++p) excluded.emplace_back(*p);
+        for (char** p = attribute_names; p != nullptr && *p != nullptr; ++p)
+            excluded.emplace_back(*p);
         zb_free_str_list(&attribute_names);
         zb_get_customize_attrs(part, excluded);
     }
@@ -497,7 +513,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (names[i] == "CATALOG_LENGTH") values[i] = length;
         }
-        if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
+        if (install_type == 1 || install_type == 3)
+            zb_std_change_dimension(dialog, file, sheet, names, values);
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") zb_adjust_baffle_length(NULL_TAG, part);
         kq_supp_pocket(file.c_str(), 1);
         pass_mode = 1;
@@ -554,7 +571,8 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
         if ((app == 1 || app == 2) && code != ZB_POS_PLANE) SVX_DGN_mate_part01(sheet, instance, part);
     }
     int check = 0;
-    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) == 0 && check == 1) {
+    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) == 0 &&
+        check == 1) {
         tag_t named = ortz::loaded_part_of_name(file);
         if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
             kq_std_cl_ask_intersect(named, occurrence, file.c_str());
@@ -567,10 +585,12 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     if (toggle > 1) toggle = 0;
     int view = kq_ask_view_opt();
     if (code == ZB_POS_PLANE && pass_mode == 1 && toggle == 1 && kind == 1) {
-        if (kq_so_create_plane_position(plane_object, point_object, origin, occurrence, &datum_point, &view) != 2)
+        if (kq_so_create_plane_position(plane_object, point_object, origin, occurrence, &datum_point,
+                                        &view) != 2)
             return false;
     } else if (code == ZB_POS_POINT && pass_mode == 1 && point_association) {
-        if (kq_so_create_point_position(point_object, origin, occurrence, &datum_point, &view) != 2) return false;
+        if (kq_so_create_point_position(point_object, origin, occurrence, &datum_point, &view) != 2)
+            return false;
     }
     return true;
 }

@@ -9,9 +9,9 @@
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
-#include "ortzshare/strlist.h"
 #include "ortzshare/module.h"
 #include "ortzshare/services.h"
+#include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -33,8 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -55,7 +55,8 @@ struct AddedPartsDisplay {
     tag_t displayed = QX_PART_ask_display_part();
     tag_t work = CONTEXT_ask_work_part();
     ~AddedPartsDisplay() {
-        if (displayed != NULL_TAG && QX_PART_ask_display_part() != displayed) PART_set_displayed_part(displayed);
+        if (displayed != NULL_TAG && QX_PART_ask_display_part() != displayed)
+            PART_set_displayed_part(displayed);
         if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     }
 };
@@ -121,7 +122,8 @@ void fix_one_thread(tag_t thread, int units, tag_t part) {
         int type = 0;
         double point[3], dir[3], box[6], rad = 0, rad_data = 0;
         int sense = 0;
-        if (QX_MODL_ask_face_data(data.cyl_face, &type, point, dir, box, &rad, &rad_data, &sense) == 0) radius = rad;
+        if (QX_MODL_ask_face_data(data.cyl_face, &type, point, dir, box, &rad, &rad_data, &sense) == 0)
+            radius = rad;
     }
     std::string callout = data.callout ? data.callout : "";
     std::string method = data.method ? data.method : "";
@@ -181,7 +183,8 @@ int zb_std_add_occ_to_parent_refset(tag_t occurrence, const char* refset_name) {
     int value = 0, found = 0;
     if (QX_ATTR_ask_integer(parent, "ZB_STANDARD_PART", &value, &found) != 0 || !found || value != 1) {
         char text[QX_NAME_BUFSIZE] = "";
-        if (QX_ATTR_ask_string(parent, "ZB_STANDARD_PART", text, &found) != 0 || !found || std::strcmp(text, "1") != 0)
+        if (QX_ATTR_ask_string(parent, "ZB_STANDARD_PART", text, &found) != 0 || !found ||
+            std::strcmp(text, "1") != 0)
             return -1;
     }
     tag_t refset = refset_named(parent, refset_name != nullptr ? refset_name : "");
@@ -190,7 +193,8 @@ int zb_std_add_occ_to_parent_refset(tag_t occurrence, const char* refset_name) {
     tag_t* members = nullptr;
     QX_ASSEM_ask_ref_set_members(refset, &n, &members);
     bool there = false;
-    for (int i = 0; i < n && !there; ++i) there = members[i] == occurrence || members[i] == instance;
+    for (int i = 0; i < n && !there; ++i)
+        there = members[i] == occurrence || members[i] == instance;
     QX_free(members);
     // An occurrence seen from another assembly is no object of the parent: its instance stands
     // for it there.
@@ -209,11 +213,13 @@ int zb_std_collect_refset_occurrences(tag_t component, void*) {
         if (object == NULL_TAG) {
             int count = 0;
             tag_t* occs = nullptr;
-            if (QX_ASSEM_ask_occs_of_part(NULL_TAG, objects[i], &count, &occs) == 0 && count > 0) object = occs[0];
+            if (QX_ASSEM_ask_occs_of_part(NULL_TAG, objects[i], &count, &occs) == 0 && count > 0)
+                object = occs[0];
             QX_free(occs);
         }
         if (object == NULL_TAG) object = objects[i];
-        if (std::find(g_collected.begin(), g_collected.end(), object) == g_collected.end()) g_collected.push_back(object);
+        if (std::find(g_collected.begin(), g_collected.end(), object) == g_collected.end())
+            g_collected.push_back(object);
     }
     QX_free(objects);
     return 0;
@@ -225,7 +231,9 @@ int zb_std_ask_collected_refset_occurrences(int* n, const tag_t** objects) {
     return 0;
 }
 
-void zb_std_clear_collected_refset_occurrences(void) { g_collected.clear(); }
+void zb_std_clear_collected_refset_occurrences(void) {
+    g_collected.clear();
+}
 
 void zb_std_ask_thread_features(tag_t feature, int* count, tag_t features[50]) {
     if (count == nullptr) return;
@@ -235,7 +243,8 @@ void zb_std_ask_thread_features(tag_t feature, int* count, tag_t features[50]) {
     if (QX_MODL_ask_feat_children(feature, &n, &children) != 0) return;
     for (int i = 0; i < n && *count < 50; ++i) {
         char* type = nullptr;
-        if (QX_MODL_ask_feat_type(children[i], &type) == 0 && type != nullptr && std::strcmp(type, "SYMBOLIC_THREAD") == 0)
+        if (QX_MODL_ask_feat_type(children[i], &type) == 0 && type != nullptr &&
+            std::strcmp(type, "SYMBOLIC_THREAD") == 0)
             features[(*count)++] = children[i];
         QX_free(type);
     }
@@ -244,8 +253,9 @@ void zb_std_ask_thread_features(tag_t feature, int* count, tag_t features[50]) {
 
 void zb_std_fix_symbolic_threads(tag_t part_or_occurrence) {
     if (part_or_occurrence == NULL_TAG) return;
-    tag_t part = QX_ASSEM_is_occurrence(part_or_occurrence) ? QX_ASSEM_ask_prototype_of_occ(part_or_occurrence)
-                                                             : part_or_occurrence;
+    tag_t part = QX_ASSEM_is_occurrence(part_or_occurrence)
+                     ? QX_ASSEM_ask_prototype_of_occ(part_or_occurrence)
+                     : part_or_occurrence;
     if (part == NULL_TAG) return;
     int n_true = 0, n_false = 0;
     tag_t *true_bodies = nullptr, *false_bodies = nullptr;
@@ -280,7 +290,8 @@ int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path) {
         if (!object.HasUserAttribute("DRAWING_PART", 6)) return -1;
         std::string value = object.GetStringUserAttribute("DRAWING_PART");
         // The value is taken by its simple name, so it never reaches outside the model's folder.
-        char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+        char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "",
+             name[QX_FILE_SPEC_BUFSIZE] = "";
         if (QX_FILE_split_spec(library_file, QX_FILE_TYPE_OTHER, folder, ignored) != 0) return -1;
         if (QX_FILE_split_spec(value.c_str(), QX_FILE_TYPE_OTHER, ignored, name) != 0) return -1;
         if (std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) return -1;
@@ -320,7 +331,8 @@ void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int 
     }
     for (const auto& [drawing, part] : pairs) {
         char installed[257] = "";
-        if (ORTZSHARE_UI_install_assembly(application, method, drawing.c_str(), "", "", 0, 1, installed) != 0) continue;
+        if (ORTZSHARE_UI_install_assembly(application, method, drawing.c_str(), "", "", 0, 1, installed) != 0)
+            continue;
         AddedPartsDisplay keep;
         tag_t drawing_part = NULL_TAG;
         QX_PART_load_status_t status{};
@@ -342,11 +354,12 @@ void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int 
             if (QX_ASSEM_substitute_component(instance, part_file, nullptr, nullptr, -1) != 0) continue;
             // The replaced file goes only when the install just put it into the project folder
             // (a copy next to the installed drawing part); a library file is never deleted.
-            char own_folder[QX_FILE_SPEC_BUFSIZE] = "", other_folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE];
+            char own_folder[QX_FILE_SPEC_BUFSIZE] = "", other_folder[QX_FILE_SPEC_BUFSIZE] = "",
+                 ignored[QX_FILE_SPEC_BUFSIZE];
             QX_FILE_split_spec(installed, QX_FILE_TYPE_OTHER, own_folder, ignored);
             QX_FILE_split_spec(replaced_file, QX_FILE_TYPE_OTHER, other_folder, ignored);
-            if (replaced != NULL_TAG && replaced_file[0] != '\0' && std::strcmp(own_folder, other_folder) == 0 &&
-                std::strcmp(replaced_file, part_file) != 0) {
+            if (replaced != NULL_TAG && replaced_file[0] != '\0' &&
+                std::strcmp(own_folder, other_folder) == 0 && std::strcmp(replaced_file, part_file) != 0) {
                 QX_PART_close(replaced, 0);
                 int kind = 0;
                 QX_FILE_ask_exists(replaced_file, &kind);
@@ -360,8 +373,8 @@ void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int 
     }
 }
 
-int zb_std_add_family_member(const char* template_file, tag_t parent, const double origin[3], const double axes[6],
-                             tag_t* instance) {
+int zb_std_add_family_member(const char* template_file, tag_t parent, const double origin[3],
+                             const double axes[6], tag_t* instance) {
     if (instance != nullptr) *instance = NULL_TAG;
     char* member = nullptr;
     int response = 0;
@@ -375,7 +388,8 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
     if (where == NULL_TAG) where = parent;
     qx::PartLoadStatus* status = nullptr;
     try {
-        auto* components = qx::Session::GetSession()->Collection<qx::ComponentAssembly>("Assemblies.ComponentAssembly");
+        auto* components =
+            qx::Session::GetSession()->Collection<qx::ComponentAssembly>("Assemblies.ComponentAssembly");
         tag_t added = components->AddComponent(where, file, "", name, origin, axes, -1, &status);
         if (instance != nullptr)
             *instance = QX_ASSEM_is_part_occurrence(added) ? QX_ASSEM_ask_inst_of_part_occ(added) : added;
@@ -480,7 +494,8 @@ namespace {
 tag_t core_surface(tag_t parting) {
     for (const char* name : {"CORE_SEED_SHEET", "CAVITY_SEED_SHEET"}) {
         tag_t body = NULL_TAG;
-        if (QX_OBJ_cycle_by_name_and_type(parting, name, QX_MODL_BODY_TYPE, &body) == 0 && body != NULL_TAG) return body;
+        if (QX_OBJ_cycle_by_name_and_type(parting, name, QX_MODL_BODY_TYPE, &body) == 0 && body != NULL_TAG)
+            return body;
     }
     for (const char* title : {"ZB_CORE_SURF", "ZB_CAVITY_SURF"}) {
         tag_t body = NULL_TAG;
@@ -491,8 +506,8 @@ tag_t core_surface(tag_t parting) {
 
 } // namespace
 
-extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found, char* length,
-                                           kq_std_client_data* client) {
+extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found,
+                                           char* length, kq_std_client_data* client) {
     if (found != nullptr) *found = 0;
     tag_t parting = NULL_TAG;
     if (int rc = TOOLING_ask_attribute_part("ZB_SHRINKAGE", &parting); rc != 0 || parting == NULL_TAG) {
@@ -573,9 +588,13 @@ extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], i
     int message = 0;
     int chosen = ortz::choose_pin_length(lengths, needed, &message);
     if (message == 1)
-        uc1601(QX_MSG_translate("There is no enough long pins for current Diameter,\nplease try other Diameter."), 1);
+        uc1601(QX_MSG_translate(
+                   "There is no enough long pins for current Diameter,\nplease try other Diameter."),
+               1);
     else if (message == 2)
-        uc1601(QX_MSG_translate("There is no enough long pins for current Diameter, \nplease try other Diameter."), 1);
+        uc1601(QX_MSG_translate(
+                   "There is no enough long pins for current Diameter, \nplease try other Diameter."),
+               1);
     if (texts.size() == 1) return 0;
     // The field holds 9 characters: a longer catalog text is not chosen.
     std::string text = chosen >= 0 && texts[chosen].size() <= 9 ? texts[chosen] : "";

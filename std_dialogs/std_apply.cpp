@@ -51,11 +51,15 @@ int check_model(const kq_std_client_data* client) {
     };
     switch (client->install_type) {
     case 1:
-    case 2: return file_check();
+    case 2:
+        return file_check();
     case 3:
-    case 4: return number_check();
-    case 5: return zb_is_in_vork() ? number_check() : file_check();
-    default: return 0;
+    case 4:
+        return number_check();
+    case 5:
+        return zb_is_in_vork() ? number_check() : file_check();
+    default:
+        return 0;
     }
 }
 
@@ -64,7 +68,9 @@ bool correct_refsets() {
     return true;
 #else
     int app = KVLSHARE_get_wizard_type();
-    const char* key = app == 1 ? "KQ_StandardCorrectRefSet" : app == 2 ? "SVX_STANDARDCORRECTREFSET" : nullptr;
+    const char* key = app == 1   ? "KQ_StandardCorrectRefSet"
+                      : app == 2 ? "SVX_STANDARDCORRECTREFSET"
+                                 : nullptr;
     if (key == nullptr) return true;
     int value = 1;
     ORTZSHARE_get_customer_default(app, key, 0, ORTZSHARE_CD_LOGICAL, &value);
@@ -79,7 +85,8 @@ void fix_threads_of_edited(tag_t occurrence) {
     const tag_t* objects = nullptr;
     zb_std_ask_collected_refset_occurrences(&n, &objects);
     std::vector<tag_t> collected;
-    for (int i = 0; i < n; ++i) collected.push_back(objects[i]);
+    for (int i = 0; i < n; ++i)
+        collected.push_back(objects[i]);
     zb_std_clear_collected_refset_occurrences();
     if (collected.empty()) {
         zb_std_fix_symbolic_threads(occurrence);

@@ -92,7 +92,8 @@ int zb_std_add_to_subcomp_item(int dialog, tag_t occurrence) {
     }
     for (tag_t child : child_occurrences(occurrence)) {
         std::string name = shown_name(QX_ASSEM_ask_prototype_of_occ(child));
-        if (!name.empty() && zb_str_list_find(entries, name.c_str()) < 0) zb_add_str_list(&entries, name.c_str());
+        if (!name.empty() && zb_str_list_find(entries, name.c_str()) < 0)
+            zb_add_str_list(&entries, name.c_str());
     }
     ORTZSHARE_UI_put_item_entries(dialog, "SUBCOMPONENT", entries);
     ORTZSHARE_UI_select_item_index(dialog, "SUBCOMPONENT", 0);
@@ -124,7 +125,10 @@ int zb_std_add_parent_to_parent_list(int dialog, tag_t object) {
 int zb_set_std_refset(int dialog, tag_t occurrence) {
     char name[133] = "";
     if (ORTZSHARE_ask_current_refset(occurrence, name) != 0) return -1;
-    int index = std::strcmp(name, "TRUE") == 0 ? 0 : std::strcmp(name, "FALSE") == 0 ? 1 : std::strcmp(name, "None") == 0 ? 2 : -1;
+    int index = std::strcmp(name, "TRUE") == 0    ? 0
+                : std::strcmp(name, "FALSE") == 0 ? 1
+                : std::strcmp(name, "None") == 0  ? 2
+                                                  : -1;
     if (index < 0) return -1;
     return ORTZSHARE_UI_select_item_index(dialog, "REFSET", index);
 }

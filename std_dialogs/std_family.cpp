@@ -43,10 +43,14 @@ struct FamilySession {
 
 const char* save_dir_key(int application) {
     switch (application) {
-    case 1: return "KQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
-    case 2: return "SVX_PART_FAMILY_LIB_SAVE_DIR_WIN";
-    case 4: return "KQ_JQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
-    default: return "";
+    case 1:
+        return "KQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
+    case 2:
+        return "SVX_PART_FAMILY_LIB_SAVE_DIR_WIN";
+    case 4:
+        return "KQ_JQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
+    default:
+        return "";
     }
 }
 
@@ -200,7 +204,8 @@ int ZB_STD_ask_family_members(const char* template_file, tag_t* family, char*** 
     char** values = nullptr;
     rc = QX_FAM_ask_attribute_values(first, data.name_attribute, &count, &values);
     if (rc == 0 && names != nullptr)
-        for (int i = 0; i < count; ++i) zb_add_str_list(names, values[i]);
+        for (int i = 0; i < count; ++i)
+            zb_add_str_list(names, values[i]);
     if (values != nullptr) QX_free_string_array(count, values);
     QX_FAM_free_family_data(&data);
     return rc;

@@ -40,7 +40,9 @@
 
 namespace {
 
-int operation_app() { return KVLSHARE_get_wizard_type(); }
+int operation_app() {
+    return KVLSHARE_get_wizard_type();
+}
 
 bool operation_has_attr(tag_t object, const char* title) {
     int type = 0;
@@ -97,7 +99,8 @@ std::vector<std::string> removable_files(tag_t part) {
         for (int k = 0; k < n; ++k) {
             tag_t child = QX_ASSEM_ask_child_of_instance(instances[k]);
             bool known = false;
-            for (tag_t p : parts) known = known || p == child;
+            for (tag_t p : parts)
+                known = known || p == child;
             if (child != NULL_TAG && !known) parts.push_back(child);
         }
         QX_free(instances);
@@ -109,7 +112,8 @@ std::vector<std::string> removable_files(tag_t part) {
         if (QX_FILE_ask_exclusive(file) != 0) continue;
         std::string a = folder, b = project;
         for (auto* s : {&a, &b})
-            for (char& c : *s) c = c == '/' ? '\\' : c;
+            for (char& c : *s)
+                c = c == '/' ? '\\' : c;
         if (a != b) continue;
         files.push_back(file);
     }
@@ -132,7 +136,8 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
         tag_t* occs = nullptr;
         QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occs);
         std::set<tag_t> distinct;
-        for (int i = 0; i < n; ++i) distinct.insert(QX_ASSEM_ask_inst_of_part_occ(occs[i]));
+        for (int i = 0; i < n; ++i)
+            distinct.insert(QX_ASSEM_ask_inst_of_part_occ(occs[i]));
         QX_free(occs);
         instances = static_cast<int>(distinct.size());
     }
@@ -157,14 +162,16 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     if (left == 0) QX_PART_close(part, 1);
     if (instances <= 1) {
         char text[600];
-        std::snprintf(text, sizeof text, QX_MSG_translate("Remove the part file(%s)\nfrom project directory?"), name);
+        std::snprintf(text, sizeof text,
+                      QX_MSG_translate("Remove the part file(%s)\nfrom project directory?"), name);
         const char* labels[] = {"Yes ", "##89No"};
         int pressed = 0;
         const char* lines[] = {text};
         QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
         if (pressed == 1)
             for (const std::string& file : files) {
-                if (QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED) QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+                if (QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
+                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
             }
     }
     if (work != NULL_TAG && QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
@@ -196,12 +203,14 @@ void design_document(const kq_std_client_data* client) {
     text = text.substr(0, text.find(','));
     auto fail = [&](const std::string& shown) {
         char message[600];
-        std::snprintf(message, sizeof message, QX_MSG_translate("Failed to find the file: \n %s"), shown.c_str());
+        std::snprintf(message, sizeof message, QX_MSG_translate("Failed to find the file: \n %s"),
+                      shown.c_str());
         const char* line = message;
         QX_UI_information_dialog("Standard Part Management", 1, &line);
     };
     if (text.find("://") != std::string::npos) {
-        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) QX_UI_show_help_browser(text.c_str());
+        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0)
+            QX_UI_show_help_browser(text.c_str());
         return;
     }
     if (text.find("..") != std::string::npos || text.find(':') != std::string::npos) {
@@ -249,7 +258,8 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
             char path[ORTZSHARE_PATH_SIZE] = "";
             std::string spec = client->catalog_specs[client->current_catalog];
             if (spec.empty() || (spec[0] != '/' && spec[0] != '\\')) spec = "/" + spec;
-            if (ORTZSHARE_ask_mold_fspec(operation_app(), spec.c_str(), path) == 0) ORTZSHARE_sheet_edit(operation_app(), path);
+            if (ORTZSHARE_ask_mold_fspec(operation_app(), spec.c_str(), path) == 0)
+                ORTZSHARE_sheet_edit(operation_app(), path);
         } else {
             uc1601(QX_MSG_translate("There is no register file"), 1);
         }
@@ -258,7 +268,9 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
         if (client != nullptr && client->data_sheet_path[0] != '\0')
             ORTZSHARE_sheet_edit(operation_app(), client->data_sheet_path);
         break;
-    case 2: reposition(dialog, occurrence); break;
+    case 2:
+        reposition(dialog, occurrence);
+        break;
     case 3:
         if (occurrence != NULL_TAG)
             zb_flip_std_direction(occurrence);
@@ -272,10 +284,14 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
     case 5:
         remove_part(dialog, client, occurrence);
         if (client != nullptr) zb_set_std_name(dialog, client);
-        for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "STD_OPT"}) ORTZSHARE_UI_set_item_visible(dialog, item, 0);
+        for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "STD_OPT"})
+            ORTZSHARE_UI_set_item_visible(dialog, item, 0);
         break;
-    case 6: design_document(client); break;
-    default: break;
+    case 6:
+        design_document(client);
+        break;
+    default:
+        break;
     }
     ORTZSHARE_UI_select_item_index(dialog, "OPERATION", -1);
     return 0;

@@ -15,7 +15,8 @@ extern "C" {
    named part; every part occurrence added is appended to list. -1 when it cannot start (install
    type 3 or 4 outside the product-data manager, a data sheet without rows, an unusable name),
    otherwise 0, also when the loop ended on a failure. */
-int zb_add_std_part(int dialog, kq_std_client_data* client, sheet_table* sheet, const char* file, qx_list_p_t list);
+int zb_add_std_part(int dialog, kq_std_client_data* client, sheet_table* sheet, const char* file,
+                    qx_list_p_t list);
 /* The Apply action: commits the dimension being typed, checks the library model of a new part,
    clears the session's undo marks, runs the add loop, corrects reference sets, brings the name
    and the remembered occurrence up to date and re-derives the threads of an edited part. 0; -1

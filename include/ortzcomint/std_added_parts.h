@@ -41,9 +41,9 @@ int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path);
 void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int application, int method);
 
 /* Adds the chosen member of a part-family template under the parent part's occurrence. 0;
-   *instance is NULL_TAG when nothing was added. */
-int zb_std_add_family_member(const char* template_file, tag_t parent, const double origin[3], const double axes[6],
-                             tag_t* instance);
+ *instance is NULL_TAG when nothing was added. */
+int zb_std_add_family_member(const char* template_file, tag_t parent, const double origin[3],
+                             const double axes[6], tag_t* instance);
 
 /* True when the general mating command is to follow: the component's part has no learned mating
    conditions, or the simple mating dialog ended by OK without keeping, or by Apply keeping. */

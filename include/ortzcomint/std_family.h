@@ -17,7 +17,7 @@ extern "C" {
    the only member was taken without asking). Answers 0, or the dialog creation's code. */
 int ZB_STD_choose_family_member(const char* template_file, char** member_file, int* response);
 /* Member names of the template's first family in family order (a string list, zb_free_str_list);
-   *family gets that family. 0 and no names for a part that is no family template. */
+ *family gets that family. 0 and no names for a part that is no family template. */
 int ZB_STD_ask_family_members(const char* template_file, tag_t* family, char*** names);
 /* The part of a file name, loaded first when it is not loaded; NULL_TAG when loading fails. */
 tag_t ZB_ask_part_of_filename(const char* file_name);

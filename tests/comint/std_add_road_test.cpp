@@ -12,9 +12,9 @@
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
-#include "qx/files.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
@@ -96,7 +96,7 @@ TEST_F(StdAddRoad, ApplyAtTheWcsAddsOneUpdatedCopyAndRemembersIt) {
     QX_ATTR_ask_integer(part, "ZB_STANDARD_PART_ROOT", &value, &found);
     EXPECT_TRUE(found && value == 1);
     EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 6);
-    EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);  // adding standard parts starts from an empty undo history
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), 0); // adding standard parts starts from an empty undo history
     ASSERT_NE(remembered, NULL_TAG);
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(remembered), part);
     char file[QX_FSPEC_BUFSIZE] = "";
@@ -130,9 +130,7 @@ TEST_F(StdAddRoad, AMissingLibraryModelChangesNothing) {
     std::string items =
         R"({"id":"STD_NAME","kind":"text","value":"x"},{"id":"STD_OPT","kind":"option_menu","entries":["Add","Edit"],"value":0,"visible":false},)"
         R"({"id":"LIST_DIM","kind":"single_list","entries":[],"value":-1},{"id":"DIM_CHANGE","kind":"text","value":""})";
-    run_in_dialog(dir, items, [&](int dialog) {
-        EXPECT_EQ(zb_standard(dialog, &client), -1);
-    });
+    run_in_dialog(dir, items, [&](int dialog) { EXPECT_EQ(zb_standard(dialog, &client), -1); });
     EXPECT_TRUE(components().empty());
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Cannot find the part file"));
 }
@@ -146,7 +144,7 @@ TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
     auto& user = qx::scripted_user();
     user.choose_text("POSITION", "WCS");
     user.press_apply();
-    user.press_apply();  // a second copy: removing one of two asks nothing
+    user.press_apply(); // a second copy: removing one of two asks nothing
     user.choose("OPERATION", 5);
     user.check([&](const qx::DialogView& v) {
         EXPECT_EQ(components().size(), 1u);
@@ -164,11 +162,14 @@ TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
     kq_set_std_occ_save(occ);
     ASSERT_NE(occ, NULL_TAG);
     ASSERT_NE(QX_ASSEM_ask_inst_of_part_occ(occ), NULL_TAG);
-    std::string items = R"({"id":"OPERATION","kind":"option_menu","entries":["a","b","c","d","e","f","g"],"value":0},)"
-                        R"({"id":"STD_NAME","kind":"text","value":""},{"id":"STD_OPT","kind":"option_menu","entries":["a"],"value":0},)"
-                        R"({"id":"COMPONENT_LAB","kind":"label","label":"c"},{"id":"SUBCOMPONENT","kind":"option_menu","entries":["x"],"value":0})";
+    std::string items =
+        R"({"id":"OPERATION","kind":"option_menu","entries":["a","b","c","d","e","f","g"],"value":0},)"
+        R"({"id":"STD_NAME","kind":"text","value":""},{"id":"STD_OPT","kind":"option_menu","entries":["a"],"value":0},)"
+        R"({"id":"COMPONENT_LAB","kind":"label","label":"c"},{"id":"SUBCOMPONENT","kind":"option_menu","entries":["x"],"value":0})";
     user.answer_question(1);
-    EXPECT_EQ(run_in_dialog(dir, items, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }), 0);
+    EXPECT_EQ(run_in_dialog(dir, items,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+              0);
     EXPECT_TRUE(components().empty());
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Remove the part file"));
     int kind = 0;
@@ -201,11 +202,11 @@ TEST_F(StdAddRoad, ApplyOnTheNamedPartEditsItOrAddsAnotherInstance) {
     user.choose_text("POSITION", "WCS");
     user.press_apply();
     user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.visible("STD_OPT")); });
-    user.choose("STD_OPT", 1);  // edit the part just placed
+    user.choose("STD_OPT", 1); // edit the part just placed
     user.choose_text("OPT_0", "5");
     user.press_apply();
     user.check([&](const qx::DialogView&) { EXPECT_EQ(components().size(), 1u); });
-    user.choose("STD_OPT", 0);  // another instance of it
+    user.choose("STD_OPT", 0); // another instance of it
     user.press_apply();
     user.press_cancel();
     ASSERT_EQ(kq_anycatalog(), 0);

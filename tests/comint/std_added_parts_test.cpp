@@ -32,7 +32,9 @@ protected:
         double origin[3] = {0, 0, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         if (occurrence != nullptr) {
             int n = 0;
             tag_t* occs = nullptr;
@@ -46,7 +48,8 @@ protected:
         double origin[3] = {0, 0, 0};
         double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         tag_t set = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_create_ref_set(name, origin, matrix, members.data(), int(members.size()), &set), 0);
+        EXPECT_EQ(QX_ASSEM_create_ref_set(name, origin, matrix, members.data(), int(members.size()), &set),
+                  0);
         return set;
     }
 };
@@ -57,8 +60,9 @@ TEST_F(StdAddedParts, TheDialogsReferenceSetChoice) {
         const char* name;
     } cases[] = {{0, "TRUE"}, {1, "FALSE"}, {2, ""}, {3, "kept"}};
     for (const Case& c : cases) {
-        std::string items = R"({"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","Entire Part","Other"],"value":)" +
-                            std::to_string(c.choice) + "}";
+        std::string items =
+            R"({"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","Entire Part","Other"],"value":)" +
+            std::to_string(c.choice) + "}";
         run_in_dialog(dir, items, [&](int dialog) {
             char name[QX_NAME_BUFSIZE] = "kept";
             EXPECT_EQ(zb_ask_std_refset(dialog, name), 0);
@@ -113,7 +117,8 @@ TEST_F(StdAddedParts, AnEmptyCalloutRebuildsTheThreadFromTheFaceRadius) {
     for (int i = 0; i < n; ++i) {
         int type = 0, sense = 0;
         double p[3], d[3], box[6], r = 0, r2 = 0;
-        if (QX_MODL_ask_face_data(faces[i], &type, p, d, box, &r, &r2, &sense) == 0 && type == QX_MODL_CYLINDRICAL_FACE)
+        if (QX_MODL_ask_face_data(faces[i], &type, p, d, box, &r, &r2, &sense) == 0 &&
+            type == QX_MODL_CYLINDRICAL_FACE)
             face = faces[i];
     }
     QX_free(faces);
@@ -217,7 +222,8 @@ TEST_F(StdAddedParts, LearnedMatingAsksTheSimpleMatingDialog) {
         int answer;
         bool flag;
         bool follow;
-    } cases[] = {{-2, false, true}, {-2, true, false}, {-3, true, true}, {-3, false, false}, {-4, false, false}};
+    } cases[] = {
+        {-2, false, true}, {-2, true, false}, {-3, true, true}, {-3, false, false}, {-4, false, false}};
     for (const Case& c : cases) {
         qx::scripted_user().answer_mating(c.answer, c.flag);
         EXPECT_EQ(zb_std_learned_mating(occ), c.follow) << c.answer << c.flag;
@@ -235,9 +241,9 @@ TEST(StdPinLength, CatalogLengthThatReachesTheCore) {
         int chosen;
         int message;
     } cases[] = {
-        {{100, 120, 150}, 110, 1, 0}, {{100, 120, 150}, 90, 0, 0},   {{100, 120, 150}, 160, 2, 2},
-        {{150, 120, 100}, 110, 1, 0}, {{150, 120, 100}, 160, 0, 2},  {{150, 120, 100}, 90, 2, 0},
-        {{100}, 110, -1, 1},          {{100}, 90, -1, 0},            {{}, 10, -1, 0},
+        {{100, 120, 150}, 110, 1, 0}, {{100, 120, 150}, 90, 0, 0},  {{100, 120, 150}, 160, 2, 2},
+        {{150, 120, 100}, 110, 1, 0}, {{150, 120, 100}, 160, 0, 2}, {{150, 120, 100}, 90, 2, 0},
+        {{100}, 110, -1, 1},          {{100}, 90, -1, 0},           {{}, 10, -1, 0},
     };
     for (const Case& c : cases) {
         int message = -1;

@@ -15,7 +15,8 @@ class StdEditPart : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        for (const char* name : {"washer.prt", "nut.prt"}) make(name);
+        for (const char* name : {"washer.prt", "nut.prt"})
+            make(name);
         tag_t screw = make("screw.prt");
         QX_ATTR_assign_integer(screw, "ZB_STANDARD_PART", 1);
         add(screw, "washer.prt");
@@ -33,7 +34,9 @@ protected:
         double origin[3] = {0, 0, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), refset, "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), refset, "", origin, axes, -1,
+                                                &inst, nullptr),
+                  0);
     }
     static tag_t child(tag_t occ, int index) {
         tag_t* children = nullptr;

@@ -42,7 +42,9 @@ protected:
         double origin[3] = {0, 0, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(pin, spec("tip.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(pin, spec("tip.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         if (!members.empty()) {
             const char* columns[] = {"NAME", "LEN"};
             tag_t family = NULL_TAG;

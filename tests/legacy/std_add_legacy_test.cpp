@@ -59,7 +59,7 @@ TEST_F(LegacyStdAdd, ApplyAlwaysCorrectsReferenceSets) {
     char part[QX_FSPEC_BUFSIZE], name[QX_NAME_BUFSIZE];
     QX_ASSEM_ask_component_data(instances[0], part, refset, name, origin, matrix, transform);
     QX_free(instances);
-    EXPECT_STREQ(refset, "");  // the REFSET choice (whole part), whatever the customer default says
+    EXPECT_STREQ(refset, ""); // the REFSET choice (whole part), whatever the customer default says
 }
 
 } // namespace
