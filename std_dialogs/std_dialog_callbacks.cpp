@@ -11,6 +11,7 @@
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_extra_sheets.h"
@@ -719,13 +720,16 @@ extern "C" int STD_refset_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-// Picking sub-components, linked expressions and the operations come with the editing of placed
-// parts; until then they tell the user so and keep the dialog open.
-extern "C" int STD_edit_subcomp_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+// A sub-component chosen: the current OPT_0 choice is applied again, then the dialog switches to it.
+extern "C" int STD_edit_subcomp_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("Editing sub-components is not available"));
+    QX_STYLER_item_value_type_t opt0{};
+    opt0.item_id = "OPT_0";
+    STD_data_opt0_act_cb(dialog, client_data, &opt0);
+    zb_std_change_subcomp(dialog, client_of(client_data));
     return 0;
 }
+// Linked expressions come with the expression pick dialogs; until then they tell the user so.
 extern "C" int STD_geolink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     QX_UI_set_status(QX_MSG_translate("Geometric expressions are not available"));

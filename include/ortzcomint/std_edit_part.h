@@ -3,6 +3,7 @@
 #ifndef ORTZCOMINT_STD_EDIT_PART_H
 #define ORTZCOMINT_STD_EDIT_PART_H
 
+#include "ortzcomint/std_client_data.h"
 #include "qx/core_types.h"
 #include "qx/taglist.h"
 
@@ -23,6 +24,14 @@ int zb_set_std_refset(int dialog, tag_t occurrence);
 int zb_std_ask_part_occ_child_list(tag_t occurrence, qx_list_p_t* list);
 /* 1 and *match (may be NULL) = the first item of the list whose part is the object's part. */
 int zb_std_is_part_occ_in_proto_list(tag_t object, qx_list_p_t list, tag_t* match);
+
+/* 0 when the remembered catalog is an entry of the dialog's CAT list, -1 otherwise. */
+int zb_check_standard_in_library(void);
+/* Switches the dialog to edit the client's edited_occurrence: 0, or -1 when there is none or it is
+   not in the open library. */
+int zb_std_restore_component(int dialog, kq_std_client_data* client);
+/* Switches the dialog to the chosen SUBCOMPONENT entry (the parent or a child part). */
+int zb_std_change_subcomp(int dialog, kq_std_client_data* client);
 
 #ifdef __cplusplus
 }

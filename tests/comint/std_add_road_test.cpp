@@ -5,6 +5,7 @@
 
 #include "ortzcomint/std_add.h"
 #include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_operations.h"
@@ -236,6 +237,36 @@ TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
     ASSERT_EQ(QX_ASSEM_ask_component_data(added[0], part_name, refset, name, origin, matrix, transform), 0);
     EXPECT_DOUBLE_EQ(origin[0], 5);
     EXPECT_DOUBLE_EQ(origin[1], 6);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StdAddRoad, ThePlacedPartIsRestoredForEditing) {
+    kq_std_client_data none{};
+    EXPECT_EQ(zb_std_restore_component(0, nullptr), -1);
+    EXPECT_EQ(zb_std_restore_component(0, &none), -1);
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.check([&](const qx::DialogView& v) {
+        kq_std_client_data client{};
+        client.current_catalog = 0;
+        client.edited_occurrence = kq_ask_std_occ_save();
+        ASSERT_NE(client.edited_occurrence, NULL_TAG);
+        // The part's remembered catalog is one of CAT's entries: the part is in the open library.
+        char file[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(QX_ASSEM_ask_prototype_of_occ(client.edited_occurrence), file);
+        zb_ask_standard_cache(file, nullptr, nullptr);
+        EXPECT_EQ(zb_check_standard_in_library(), 0);
+        EXPECT_EQ(zb_std_change_subcomp(v.id(), &client), 0);  // its own name: nothing to switch
+        EXPECT_EQ(v.entries("SUBCOMPONENT").size(), 1u);
+        EXPECT_FALSE(v.sensitive("SUBCOMPONENT"));
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
 }
 
 } // namespace
