@@ -12,10 +12,10 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
-#include "qx/memory.h"
 #include "qx/layers.h"
-#include "qx/session.h"
+#include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
 
@@ -149,7 +149,6 @@ int zb_std_change_subcomp(int dialog, kq_std_client_data* client) {
     ORTZSHARE_UI_select_item_text(dialog, "SUBCOMPONENT", own.c_str(), 0);
     return 0;
 }
-
 
 int zb_std_ask_part_occ_child_list(tag_t occurrence, qx_list_p_t* list) {
     if (occurrence == NULL_TAG || list == nullptr) return -1;

@@ -261,7 +261,7 @@ TEST_F(StdAddRoad, ThePlacedPartIsRestoredForEditing) {
         QX_PART_ask_part_name(QX_ASSEM_ask_prototype_of_occ(client.edited_occurrence), file);
         zb_ask_standard_cache(file, nullptr, nullptr);
         EXPECT_EQ(zb_check_standard_in_library(), 0);
-        EXPECT_EQ(zb_std_change_subcomp(v.id(), &client), 0);  // its own name: nothing to switch
+        EXPECT_EQ(zb_std_change_subcomp(v.id(), &client), 0); // its own name: nothing to switch
         EXPECT_EQ(v.entries("SUBCOMPONENT").size(), 1u);
         EXPECT_FALSE(v.sensitive("SUBCOMPONENT"));
     });
