@@ -3,6 +3,7 @@
 // bitmap pages.
 #include "ortzcomint/std_dialog.h"
 
+#include "ortzcomint/std_add.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -10,9 +11,11 @@
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_extra_sheets.h"
+#include "ortzcomint/std_operations.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -539,6 +542,52 @@ extern "C" int STD_name(int dialog, void* client_data, QX_STYLER_item_value_type
     return 0;
 }
 
+// A main option changed: its parameter, the cascade from its level, the record's rows in the
+// dimension list, parameters and ranges, image, extra sheets and ranges, and the locked options.
+static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n, const std::string& chosen) {
+    char label[ZB_CACHE_TEXT_SIZE] = "";
+    kq_get_OPT_main_lab(n, label);
+    zb_put_main_para(label, chosen.c_str());
+    zb_set_option(dialog, sheet, n);
+    StrList names, values;
+    zb_read_value_list(dialog, sheet, &names.list, &values.list);
+    std::vector<std::string> nv = names.vec(), vv = values.vec();
+    for (std::size_t i = 0; i < nv.size() && i < vv.size(); ++i) {
+        const std::string& v = vv[i];
+        if (v.find(".xbm") != std::string::npos || v.find(".bmp") != std::string::npos) continue;
+        if (v.rfind("Hide", 0) == 0) {
+            zb_delete_dim_list(dialog, nv[i].c_str());
+            continue;
+        }
+        if (!nv[i].empty() && nv[i][0] == '#') continue;
+        std::string row = nv[i] + "=" + v;
+        if (row.size() > 1023) row.resize(1023);
+        zb_add_dim_list(dialog, row.c_str());
+    }
+    zb_cal_par_var(dialog);
+    zb_cal_range_var(dialog);
+    zb_put_image(dialog, client, names.list, values.list);
+    zb_std_extra_data_sheet(dialog, sheet, 1);
+    kq_refresh_extra_range(dialog, sheet, kq_ask_SCALE_main_count());
+    tag_t occ = kq_ask_std_occ_save();
+    for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
+        char name[ZB_CACHE_TEXT_SIZE] = "";
+        kq_get_OPT_main_lab(i, name);
+        if (name[0] != '\0' && zb_is_exp_locked(occ, name)) zb_std_grey_option_scale(dialog, name, 0);
+    }
+}
+
+extern "C" int zb_std_change_option(int dialog, kq_std_client_data* client, const char* item) {
+    const char* under = item != nullptr ? std::strchr(item, '_') : nullptr;
+    if (under == nullptr || under[1] == '\0') return -1;
+    int n = std::atoi(under + 1);
+    if (n == -999) return -1;
+    std::string chosen = ask_text(dialog, item);
+    if (n >= 0 && n < kq_ask_OPT_main_count()) apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
+    zb_set_comment_and_catalog(dialog);
+    return 0;
+}
+
 extern "C" int STD_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     auto* client = client_of(client_data);
@@ -548,36 +597,7 @@ extern "C" int STD_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_ite
     std::string chosen = ask_text(dialog, item.c_str());
     sheet_table* sheet = ortz::current_data_sheet();
     if (n < kq_ask_OPT_main_count()) {
-        char label[ZB_CACHE_TEXT_SIZE] = "";
-        kq_get_OPT_main_lab(n, label);
-        zb_put_main_para(label, chosen.c_str());
-        zb_set_option(dialog, sheet, n);
-        StrList names, values;
-        zb_read_value_list(dialog, sheet, &names.list, &values.list);
-        std::vector<std::string> nv = names.vec(), vv = values.vec();
-        for (std::size_t i = 0; i < nv.size() && i < vv.size(); ++i) {
-            const std::string& v = vv[i];
-            if (v.find(".xbm") != std::string::npos || v.find(".bmp") != std::string::npos) continue;
-            if (v.rfind("Hide", 0) == 0) {
-                zb_delete_dim_list(dialog, nv[i].c_str());
-                continue;
-            }
-            if (!nv[i].empty() && nv[i][0] == '#') continue;
-            std::string row = nv[i] + "=" + v;
-            if (row.size() > 1023) row.resize(1023);
-            zb_add_dim_list(dialog, row.c_str());
-        }
-        zb_cal_par_var(dialog);
-        zb_cal_range_var(dialog);
-        zb_put_image(dialog, client, names.list, values.list);
-        zb_std_extra_data_sheet(dialog, sheet, 1);
-        kq_refresh_extra_range(dialog, sheet, kq_ask_SCALE_main_count());
-        tag_t occ = kq_ask_std_occ_save();
-        for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
-            char name[ZB_CACHE_TEXT_SIZE] = "";
-            kq_get_OPT_main_lab(i, name);
-            if (name[0] != '\0' && zb_is_exp_locked(occ, name)) zb_std_grey_option_scale(dialog, name, 0);
-        }
+        apply_main_option(dialog, client, sheet, n, chosen);
     } else {
         char label[ZB_CACHE_TEXT_SIZE] = "";
         kq_get_OPT_extra_lab(n - kq_ask_OPT_main_count(), label);
@@ -700,13 +720,16 @@ extern "C" int STD_refset_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-// Picking sub-components, linked expressions and the operations come with the editing of placed
-// parts; until then they tell the user so and keep the dialog open.
-extern "C" int STD_edit_subcomp_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+// A sub-component chosen: the current OPT_0 choice is applied again, then the dialog switches to it.
+extern "C" int STD_edit_subcomp_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("Editing sub-components is not available"));
+    QX_STYLER_item_value_type_t opt0{};
+    opt0.item_id = "OPT_0";
+    STD_data_opt0_act_cb(dialog, client_data, &opt0);
+    zb_std_change_subcomp(dialog, client_of(client_data));
     return 0;
 }
+// Linked expressions come with the expression pick dialogs; until then they tell the user so.
 extern "C" int STD_geolink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     QX_UI_set_status(QX_MSG_translate("Geometric expressions are not available"));
@@ -717,35 +740,75 @@ extern "C" int STD_interlink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     QX_UI_set_status(QX_MSG_translate("Inter-part expressions are not available"));
     return 0;
 }
-extern "C" int STD_operation(int, void*, QX_STYLER_item_value_type_p_t) {
+extern "C" int STD_operation(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("This operation is not available"));
+    zb_std_run_operation(dialog, client_of(client_data), value != nullptr ? value->value.integer : -1);
     return 0;
 }
 
-// Apply and OK: the clearance page writes its clearances; otherwise the edited dimension is
-// committed and the choices remembered. Adding parts comes with the placement of standard parts.
-static int commit(int dialog) {
-    Session session;
-    int page = -1;
+// An integer attribute of an item; `fallback` when it cannot be read.
+static int ask_item_attr(int dialog, const char* item, int attr, int fallback) {
     QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_ITEM_TYPE;
-    if (QX_STYLER_ask_value(dialog, &v) == 0) page = v.value.integer;
+    v.item_id = item;
+    v.item_attr = attr;
+    int value = fallback;
+    if (QX_STYLER_ask_value(dialog, &v) == 0) value = v.value.integer;
     QX_STYLER_free_value(&v);
-    if (app() == 2 && page == 2) return SVX_CLEAR_apply(dialog);
-    zb_change_dim(dialog);
-    zb_set_comment_and_catalog(dialog);
-    QX_UI_set_status(QX_MSG_translate("Adding standard parts is not available"));
-    return 0;
+    return value;
 }
 
-extern "C" int STD_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    commit(dialog);
+// Apply and OK: the parts are added or edited on the first two pages, the die dialog's clearance
+// page writes its clearances. OK also lets go of the remembered occurrence.
+static void commit(int dialog, void* client_data, bool ok) {
+    Session session;
+    auto* client = client_of(client_data);
+#ifndef ORTZ_LEGACY_BUILD
+    int concept_design = 0;
+    ORTZSHARE_UI_ask_item_int(dialog, "CONCEPT_DESIGN", &concept_design);
+    int opt_visible = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VISIBILITY, 0);
+    int opt_choice = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VALUE, 0);
+    if (concept_design && !(opt_visible && opt_choice == 1)) {
+        QX_UI_set_status(QX_MSG_translate("Concept design is not available"));
+        return;
+    }
+#endif
+    bool punch = ask_text(dialog, "PARTLIST") == "User Defined Punch";
+    if (punch) SVX_STD_set_need_to_repos();
+    int page = ask_item_attr(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_ITEM_TYPE, -1);
+    if (page == 0 || page == 1) {
+        zb_standard(dialog, client);
+        if (ok) {
+            tag_t occ = kq_ask_std_occ_save();
+            if (occ != NULL_TAG) QX_DISP_set_highlight(occ, 0);
+            if (app() == 1) kq_set_std_occ_save(NULL_TAG);
+        }
+    } else if (!ok && app() == 2 && page == 2) {
+        SVX_CLEAR_apply(dialog);
+    }
+    if (app() == 4 && client != nullptr) {
+        tag_t occ = kq_ask_std_occ_save();
+        bool known = false;
+        for (int i = 0; i < client->added_count && client->added_occurrences != nullptr; ++i)
+            known = known || static_cast<tag_t>(client->added_occurrences[i]) == occ;
+        if (occ != NULL_TAG && !known) {
+            int error = 0;
+            auto* grown = static_cast<int*>(QX_reallocate_memory(
+                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)), &error));
+            if (grown != nullptr) {
+                grown[client->added_count++] = static_cast<int>(occ);
+                client->added_occurrences = grown;
+            }
+        }
+    }
+    if (punch) SVX_STD_set_need_to_repos_2_zero();
+}
+
+extern "C" int STD_apply_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
+    commit(dialog, client_data, false);
     return 0;
 }
-extern "C" int STD_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    commit(dialog);
+extern "C" int STD_ok_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
+    commit(dialog, client_data, true);
     return 1;
 }
 

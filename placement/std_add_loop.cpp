@@ -1,0 +1,630 @@
+// The add loop of standard parts: one copy a pass, placed where the user picks, installed from the
+// library (or another instance of the part made first), updated from its data sheet, mated and
+// positioned; or the single pass that edits the named part.
+#include "ortzcomint/std_add.h"
+
+#include "ortzcomint/baffle_length.h"
+#include "ortzcomint/cooling_checks.h"
+#include "ortzcomint/die_mating.h"
+#include "ortzcomint/smart_position.h"
+#include "ortzcomint/std_added_parts.h"
+#include "ortzcomint/std_attributes.h"
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_change_dimension.h"
+#include "ortzcomint/std_data_layer.h"
+#include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_dialog_fill.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_edit_part.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_position.h"
+#include "ortzcomint/std_saved_choices.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/assembly.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/csys.h"
+#include "qx/environment.h"
+#include "qx/families.h"
+#include "qx/files.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/positioning.h"
+#include "qx/session.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPickPrompt = "Pick up a point to add a standard part: ";
+
+struct AddLoopLists {
+    char** list = nullptr;
+    ~AddLoopLists() { zb_free_str_list(&list); }
+};
+
+// Work part and WCS come back on every way out of the loop.
+struct AddLoopRestore {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t wcs = NULL_TAG;
+    AddLoopRestore() { QX_CSYS_ask_wcs(&wcs); }
+    ~AddLoopRestore() {
+        if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == 3)
+            QX_CSYS_set_wcs(wcs);
+        else
+            QX_CSYS_set_wcs(NULL_TAG);
+        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    }
+};
+
+// The assembly options of the application while a component is installed.
+struct AddLoopAssemblyOptions {
+    QX_ASSEM_options_t previous{};
+    bool set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+    ~AddLoopAssemblyOptions() {
+        if (set) QX_ASSEM_set_assem_options(&previous);
+    }
+};
+
+int read_int(int dialog, const char* item, int fallback) {
+    int value = fallback;
+    if (ORTZSHARE_UI_ask_item_int(dialog, item, &value) != 0) return fallback;
+    return value;
+}
+
+std::string read_text(int dialog, const char* item, bool* ok = nullptr) {
+    char text[257] = "";
+    int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
+    if (ok != nullptr) *ok = rc == 0;
+    return text;
+}
+
+std::string simple_name(const std::string& file) {
+    char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+    if (QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, name) != 0) return file;
+    std::string out = name;
+    std::size_t dot = out.rfind('.');
+    if (dot != std::string::npos) out.resize(dot);
+    return out;
+}
+
+bool ieq(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool logical_default(const char* key, int preset) {
+    int value = preset;
+    TOOLING_ask_customer_default(key, QX_DEFAULT_LOGICAL, &value, 0);
+    return value == 1;
+}
+
+int install_method_code(int app, bool managed, int install_type) {
+    const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
+                      : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
+                                 : "KQ_PartInstallationMethod";
+    int value = 2;
+    TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
+    if (value != 2) return ORTZSHARE_INSTALL_CLONE;
+    return managed && install_type == 1 ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME;
+}
+
+bool has_attr(tag_t object, const char* title) {
+    int type = 0;
+    return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
+}
+
+std::string string_attr(tag_t object, const char* title) {
+    char value[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    QX_ATTR_ask_string(object, title, value, &found);
+    return found ? value : "";
+}
+
+// The drawing file a library model names beside itself, read from the file without loading it.
+std::string library_drawing_file(const std::string& file) {
+    int n = 0;
+    QX_ATTR_info_t* list = nullptr;
+    if (QX_ATTR_read_part_file_attributes(file.c_str(), &n, &list) != 0) return "";
+    std::string found;
+    char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
+    QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, ignored);
+    for (int i = 0; i < n && found.empty(); ++i) {
+        if (!ieq(list[i].title, "DRAWING_PART") || list[i].type != QX_ATTR_string) continue;
+        char name[QX_FILE_SPEC_BUFSIZE] = "", path[QX_FILE_SPEC_BUFSIZE] = "";
+        if (QX_FILE_split_spec(list[i].value, QX_FILE_TYPE_OTHER, ignored, name) != 0) continue;
+        if (std::strcmp(name, "..") == 0 || QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, path) != 0)
+            continue;
+        int kind = 0;
+        QX_FILE_ask_exists(path, &kind);
+        if (kind == 1) found = path;
+    }
+    QX_free(list);
+    return found;
+}
+
+// The rename conflict: 0 go on with clone, -1 end the loop.
+int confirm_clone() {
+    const char* lines[] = {"Part name already exists, fail to add standard part with rename method.\n"
+                           "Continue adding standard part with clone method?"};
+    const char* labels[] = {"Yes ", "##88No"};
+    int pressed = 0;
+    QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
+    return pressed == 1 ? 0 : -1;
+}
+
+tag_t occurrence_of_instance(tag_t instance, tag_t parent) {
+    tag_t context = QX_ASSEM_ask_work_occurrence();
+    if (context == NULL_TAG) context = QX_ASSEM_ask_root_part_occ(parent);
+    tag_t occ = context != NULL_TAG ? QX_ASSEM_find_occurrence(context, instance) : NULL_TAG;
+    if (occ == NULL_TAG) {
+        tag_t part = QX_ASSEM_ask_child_of_instance(instance);
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occs);
+        for (int i = 0; i < n && occ == NULL_TAG; ++i)
+            if (QX_ASSEM_ask_inst_of_part_occ(occs[i]) == instance) occ = occs[i];
+        QX_free(occs);
+    }
+    return occ;
+}
+
+void write_standard_attribute(tag_t part, bool family) {
+    if (family || part == NULL_TAG) return;
+    for (const char* title : {"ZB_TOP", "ZB_MOLDBASE", "SVX_PROJECT", "SVX_DB", "ZB_STANDARD_PART"})
+        if (has_attr(part, title)) return;
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+}
+
+void move_trim_bodies(tag_t part) {
+    tag_t body = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(part, QX_MODL_BODY_TYPE, &body) == 0 && body != NULL_TAG)
+        if (ieq(string_attr(body, "kq_trim"), "1")) QX_OBJ_set_layer(body, 255);
+}
+
+struct AddLoop {
+    AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
+        : dialog(d), client(c), sheet(s), list(l) {}
+    int dialog;
+    kq_std_client_data* client;
+    sheet_table* sheet;
+    qx_list_p_t list;
+    int app = KVLSHARE_get_wizard_type();
+    bool managed = zb_is_in_vork() != 0;
+    int name_mode = 0, pass_mode = 0;
+    bool tog_int_new = false;
+    std::string file, start_file, current_name;
+    std::vector<std::string> names, values;
+    int code = -1;
+    double origin[3] = {0, 0, 0};
+    double axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t point_object = NULL_TAG, plane_object = NULL_TAG;
+    tag_t parent = CONTEXT_ask_work_part();
+    tag_t datum_point = NULL_TAG;
+    tag_t previous_occurrence = NULL_TAG;
+    std::string refset_name;
+    int method_code = ORTZSHARE_INSTALL_RENAME;
+    tag_t saved_display = NULL_TAG;
+
+    int start(const char* library_file);
+    void run();
+    bool edit_pass(tag_t& occurrence);
+    // A placement pass: false ends the loop. *last is set when this is the last pass.
+    bool place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last);
+    bool pick(bool& last);
+    tag_t install(tag_t& part);
+    bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
+};
+
+int AddLoop::start(const char* library_file) {
+    int install_type = client != nullptr ? client->install_type : 1;
+    if ((install_type == 3 || install_type == 4) && !managed) return -1;
+    if (sheet == nullptr || sheet->row_count <= 0) return -1;
+    char name[257] = "";
+    name_mode = zb_std_askname(dialog, name);
+    if (name_mode < 0) return -1;
+    char* number = nullptr;
+    KQ_STD_ask_part_number_from_part_name(name, client != nullptr ? client->edited_occurrence : NULL_TAG,
+                                          &number);
+    current_name = number != nullptr ? number : name;
+    QX_free(number);
+    tog_int_new = read_int(dialog, "TOG_INT_NEW", 0) != 0;
+    if (tog_int_new && name_mode == 1) name_mode = 0;
+    file = name_mode == 0 ? (library_file != nullptr ? library_file : "") : current_name;
+    start_file = file;
+    zb_ask_dim(dialog, names, values);
+    AddLoopLists record_names, record_values;
+    zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
+    for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
+        const char* n = record_names.list[i];
+        const char* v =
+            record_values.list != nullptr && record_values.list[i] != nullptr ? record_values.list[i] : "";
+        if (n[0] == '#' || std::strncmp(v, "Hide", 4) == 0) {
+            names.emplace_back(n);
+            values.emplace_back(v);
+        }
+    }
+    return 0;
+}
+
+bool AddLoop::edit_pass(tag_t& occurrence) {
+    occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
+    kq_supp_pocket(file.c_str(), 0);
+    int install_type = client != nullptr ? client->install_type : 1;
+    if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
+    if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
+        tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
+        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE")
+            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part);
+    }
+    kq_supp_pocket(file.c_str(), 1);
+    if (app == 2 && client != nullptr) {
+        tag_t remembered = kq_ask_std_occ_save();
+        if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
+            client->edited_instance = QX_ASSEM_ask_inst_of_part_occ(remembered);
+    }
+    return true;
+}
+
+bool AddLoop::pick(bool& last) {
+    switch (code) {
+    case ZB_POS_PLANE:
+    case ZB_POS_POINT:
+        if (code == ZB_POS_PLANE) zb_std_position1("WCS", origin, axes, nullptr);
+        return zb_select_point_onwcs(kPickPrompt, &point_object, origin) == 0;
+    case ZB_POS_MATE: {
+        double point[3];
+        if (zb_std_pick_wcs_point(kPickPrompt, point) != 0) return false;
+        std::memcpy(origin, point, sizeof point);
+        return true;
+    }
+    case ZB_POS_ABSOLUTE:
+    case ZB_POS_REPOSITION:
+        return zb_std_pick_point(kPickPrompt, &point_object, origin) == 0;
+    case ZB_POS_POINT_PATTERN: {
+        if (read_text(dialog, "PARTLIST") == "Point Pattern") return false;
+        tag_t point = NULL_TAG;
+        if (zb_std_select_point_pattern("Select a point pattern to add standard part", 0, &point) != 0)
+            return false;
+        tag_t proto = QX_ASSEM_is_occurrence(point) ? QX_ASSEM_ask_prototype_of_occ(point) : point;
+        tag_t owner = NULL_TAG;
+        if (QX_OBJ_ask_owning_part(proto, &owner) != 0 || owner == NULL_TAG) return false;
+        parent = owner;
+        int units = 0;
+        QX_PART_ask_units(owner, &units);
+        bool project_inch = zb_ask_proj_unit() != 1;
+        if ((units == QX_PART_UNITS_INCH) == project_inch) {
+            ASSY_set_work_part(owner);
+        } else {
+            saved_display = QX_PART_ask_display_part();
+            PART_set_displayed_part(owner);
+        }
+        return true;
+    }
+    default:
+        last = true;
+        return true;
+    }
+}
+
+tag_t AddLoop::install(tag_t& part) {
+    int install_type = client != nullptr ? client->install_type : 1;
+    bool family = false;
+    tag_t instance = NULL_TAG;
+    if (pass_mode == 0) {
+        family = install_type == 5;
+        if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
+            std::string named = tog_int_new ? start_file : file;
+            if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+                QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
+                if (confirm_clone() != 0) return NULL_TAG;
+                method_code = ORTZSHARE_INSTALL_CLONE;
+            }
+        }
+        if (family) {
+            tag_t template_part = NULL_TAG;
+            QX_PART_load_status_t status{};
+            int rc = QX_PART_open_quiet(file.c_str(), &template_part, &status);
+            QX_PART_free_load_status(&status);
+            if (rc == 0 && template_part != NULL_TAG) {
+                int is_template = 0;
+                QX_PART_is_family_template(template_part, &is_template);
+                if (is_template) {
+                    tag_t member = NULL_TAG;
+                    zb_std_add_family_member(file.c_str(), parent, origin, axes, &member);
+                    if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
+                } else {
+                    const char* line = "The model is not a family template.";
+                    QX_UI_warning_dialog("Add Component", 1, &line);
+                }
+                QX_PART_close(template_part, 0);
+            }
+            return NULL_TAG; // a family member ends the loop: nothing more is done for it
+        }
+        if (tog_int_new) file = start_file;
+    }
+    char refset[QX_NAME_BUFSIZE] = "TRUE";
+    if (zb_ask_std_refset(dialog, refset) != 0) ortz::copy_text(refset, "TRUE");
+    refset_name = refset;
+    AddLoopAssemblyOptions options;
+    std::string component = simple_name(file).substr(0, 30);
+    tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
+    char pattern_refset[133] = "";
+    bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
+    if (pattern) {
+        ORTZSHARE_ask_current_refset(work_occurrence, pattern_refset);
+        QX_ASSEM_replace_refset(1, &work_occurrence, "");
+    }
+    bool failed = false;
+    if (pass_mode == 1) {
+        if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1,
+                                          &instance, nullptr) != 0 &&
+            QX_ASSEM_add_part_to_assembly(parent, file.c_str(), "", component.c_str(), origin, axes, -1,
+                                          &instance, nullptr) != 0)
+            failed = true;
+    } else {
+        std::string drawing = managed ? "" : library_drawing_file(file);
+        std::string installed = file;
+        bool ok = true;
+        if (install_type != 2) {
+            char out[257] = "";
+            int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
+            const std::string& source = drawing.empty() ? file : drawing;
+            ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1,
+                                               out) == 0;
+            installed = out;
+        }
+        if (ok) {
+            std::string installed_drawing;
+            if (!drawing.empty()) {
+                installed_drawing = installed;
+                char children_file[QX_FSPEC_BUFSIZE] = "";
+                int n = 0;
+                char** children = nullptr;
+                if (QX_PART_ask_file_child_names(installed.c_str(), &n, &children) == 0 && n > 0) {
+                    char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "",
+                         name[QX_FILE_SPEC_BUFSIZE] = "";
+                    QX_FILE_split_spec(installed.c_str(), QX_FILE_TYPE_OTHER, folder, ignored);
+                    QX_FILE_split_spec(children[0], QX_FILE_TYPE_OTHER, ignored, name);
+                    QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, children_file);
+                    installed = children_file;
+                }
+                if (children != nullptr) QX_free_string_array(n, children);
+            }
+            component = simple_name(installed).substr(0, 132);
+            double transform[4][4];
+            TOOLING_ASSY_pack_transform(origin, axes, transform);
+            // A model without the chosen reference set is added whole, as another instance is.
+            if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
+                                              &instance) != 0 &&
+                TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
+                                              &instance) != 0)
+                instance = NULL_TAG;
+            tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+            if (new_part != NULL_TAG && !installed_drawing.empty())
+                QX_ATTR_assign_string(new_part, "DRAWING_PART",
+                                      simple_name(installed_drawing).append(".prt").c_str());
+            if (new_part != NULL_TAG && !managed)
+                zb_std_install_drawing_parts(file.c_str(), new_part, app, method_code);
+            file = installed;
+        } else {
+            failed = true;
+        }
+    }
+    if (pattern) {
+        QX_ASSEM_replace_refset(1, &work_occurrence, pattern_refset);
+        if (!failed && instance != NULL_TAG)
+            zb_std_add_pattern_instances(parent, file.c_str(), refset, component.c_str(), list);
+    }
+    if (failed) return NULL_TAG;
+    part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+    return instance;
+}
+
+bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
+    if (tog_int_new) pass_mode = 0;
+    {
+        std::string parent_name = read_text(dialog, "PARENT");
+        char encoded[257] = "";
+        std::string number = ortz::part_number_of_name(parent_name);
+        if (!parent_name.empty() && zb_encode_part_file_name(number.c_str(), encoded) == 0) {
+            tag_t found = ortz::loaded_part_of_name(encoded);
+            if (found != NULL_TAG) {
+                parent = found;
+                ASSY_set_work_part(found);
+            }
+        }
+    }
+    if (first) {
+        bool ok = false;
+        std::string position = read_text(dialog, "POSITION", &ok);
+        if (ok) {
+            code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
+            if (code < 0) return false;
+            AddLoopLists picked_names, picked_values;
+            if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
+            for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
+                names.emplace_back(picked_names.list[i]);
+                values.emplace_back(picked_values.list[i] != nullptr ? picked_values.list[i] : "");
+            }
+        }
+    }
+    if (!pick(last)) return false;
+    if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
+    int install_type = client != nullptr ? client->install_type : 1;
+    method_code = install_method_code(app, managed, install_type);
+    if (managed) {
+        // Installing under the product-data manager (encoded names, part numbers) is not done by
+        // this loop yet; it says so instead of adding something else.
+        QX_UI_set_status(
+            QX_MSG_translate("Adding standard parts under the product-data manager is not available"));
+        return false;
+    }
+    instance = install(part);
+    if (instance == NULL_TAG) return false;
+    bool family = false;
+    write_standard_attribute(part, family);
+    if (pass_mode == 0) {
+        std::vector<std::string> excluded;
+        char** attribute_names = nullptr;
+        sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &attribute_names, nullptr);
+        for (char** p = attribute_names; p != nullptr && *p != nullptr; ++p)
+            excluded.emplace_back(*p);
+        zb_free_str_list(&attribute_names);
+        zb_get_customize_attrs(part, excluded);
+    }
+    occurrence = occurrence_of_instance(instance, parent);
+    if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
+    if (pass_mode == 1) move_trim_bodies(part);
+    if (occurrence != NULL_TAG) {
+        QX_OBJ_set_blank_status(occurrence, 0);
+        QX_DISP_set_highlight(occurrence, 1);
+        zb_std_add_occ_to_true_refset(occurrence);
+    }
+    if (pass_mode == 0) {
+        char part_name[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(part, part_name);
+        current_name = file = part_name;
+        kq_supp_pocket(file.c_str(), 0);
+        // An ejector pin gets the catalog length that reaches the core surface (the key's preset
+        // is off: only a site that asks for it gets the recommendation).
+        if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
+            int units = QX_PART_UNITS_MM, found = 0;
+            QX_PART_ask_units(part, &units);
+            char length[10] = "";
+            int rc = zb_std_recommend_pin_length(dialog, origin, units, &found, length, client);
+            if (code == ZB_POS_POINT && found && rc == 0)
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    if (names[i] == "CATALOG_LENGTH") values[i] = length;
+        }
+        if (install_type == 1 || install_type == 3)
+            zb_std_change_dimension(dialog, file, sheet, names, values);
+        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") zb_adjust_baffle_length(NULL_TAG, part);
+        kq_supp_pocket(file.c_str(), 1);
+        pass_mode = 1;
+    }
+    if (occurrence != NULL_TAG) {
+        char shown[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_display_name(part, shown);
+        zb_std_putname1(dialog, shown);
+        zb_std_add_to_subcomp_item(dialog, occurrence);
+        if (client != nullptr) client->edited_occurrence = occurrence;
+    }
+    if (code == ZB_POS_MATE && occurrence != NULL_TAG) {
+        int active = 0;
+        QX_POSN_ask_active(&active);
+        if (active) {
+            int n = 0;
+            tag_t* constraints = nullptr;
+            zb_std_convert_remembered_constraints(occurrence, &n, &constraints);
+            if (n > 0) {
+                QX_DISP_set_highlight(occurrence, 0);
+                QX_UI_redefine_constraints_t setup{};
+                setup.component = occurrence;
+                setup.n_constraints = n;
+                setup.constraints = constraints;
+                setup.switches[0] = setup.switches[1] = 1;
+                int result = 0;
+                QX_UI_run_redefine_constraints(&setup, &result);
+            }
+            QX_free(constraints);
+        } else if (zb_std_learned_mating(occurrence)) {
+            QX_zb_assem_mate(0);
+        }
+    } else if (code == ZB_POS_REPOSITION) {
+        int response = 0;
+        unsigned int one = instance;
+        QX_KQ_create_reposition_dialog(&response, 1, &one);
+    }
+    name_mode = pass_mode;
+    return true;
+}
+
+bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
+    zb_save_standard_ui(dialog, occurrence);
+    if (client != nullptr && client->post_add != nullptr) client->post_add(occurrence, client);
+    if (occurrence != NULL_TAG) QX_OBJ_set_blank_status(occurrence, 0);
+    if (instance != NULL_TAG) {
+        if (client != nullptr) client->edited_instance = instance;
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
+        if (app == 2 && client != nullptr && client->component_info != nullptr) {
+            int type = *static_cast<int*>(client->component_info);
+            QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
+            if (type >= 42 && type <= 56) QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
+        }
+        if ((app == 1 || app == 2) && code != ZB_POS_PLANE) SVX_DGN_mate_part01(sheet, instance, part);
+    }
+    int check = 0;
+    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) == 0 &&
+        check == 1) {
+        tag_t named = ortz::loaded_part_of_name(file);
+        if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
+            kq_std_cl_ask_intersect(named, occurrence, file.c_str());
+            kq_std_judge_dist_with_moldface(named);
+        }
+    }
+    int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
+    bool point_association = logical_default("KQ_StandardAssociationPointPosition", 0);
+    int toggle = (app == 1 || app == 2) ? read_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
+    if (toggle > 1) toggle = 0;
+    int view = kq_ask_view_opt();
+    if (code == ZB_POS_PLANE && pass_mode == 1 && toggle == 1 && kind == 1) {
+        if (kq_so_create_plane_position(plane_object, point_object, origin, occurrence, &datum_point,
+                                        &view) != 2)
+            return false;
+    } else if (code == ZB_POS_POINT && pass_mode == 1 && point_association) {
+        if (kq_so_create_point_position(point_object, origin, occurrence, &datum_point, &view) != 2)
+            return false;
+    }
+    return true;
+}
+
+void AddLoop::run() {
+    AddLoopRestore restore;
+    for (bool first = true;; first = false) {
+        tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
+        bool last = false;
+        if (name_mode == 2) {
+            edit_pass(occurrence);
+            last = true;
+        } else {
+            if (first) pass_mode = name_mode;
+            if (!place_pass(occurrence, instance, part, first, last)) break;
+        }
+        bool go_on = end_of_pass(occurrence, instance, part);
+        previous_occurrence = occurrence;
+        if (!go_on || last) break;
+        if (saved_display != NULL_TAG) {
+            PART_set_displayed_part(saved_display);
+            ASSY_set_work_part(restore.work);
+            saved_display = NULL_TAG;
+        }
+    }
+    if (saved_display != NULL_TAG) PART_set_displayed_part(saved_display);
+}
+
+} // namespace
+
+extern "C" int zb_add_std_part(int dialog, kq_std_client_data* client, sheet_table* sheet, const char* file,
+                               qx_list_p_t list) {
+    AddLoop loop(dialog, client, sheet, list);
+    if (loop.start(file) != 0) return -1;
+    loop.run();
+    return 0;
+}

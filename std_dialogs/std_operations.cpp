@@ -1,0 +1,298 @@
+// The OPERATION menu of the standard-part dialog: the register and data sheets, repositioning,
+// flipping, registration into the library, removal and the design document of a part.
+#include "ortzcomint/std_operations.h"
+
+#include "ortzcomint/baffle_length.h"
+#include "ortzcomint/cooling_checks.h"
+#include "ortzcomint/smart_position.h"
+#include "ortzcomint/std_data_layer.h"
+#include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_dialog_fill.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/files.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/project.h"
+#include "ortzshare/sheet.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/files.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/positioning.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/taglist.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+int operation_app() {
+    return KVLSHARE_get_wizard_type();
+}
+
+bool operation_has_attr(tag_t object, const char* title) {
+    int type = 0;
+    return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
+}
+
+void after_move_checks(tag_t occurrence) {
+    tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
+    char name[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found);
+    if (found && std::strcmp(name, "COOL_BAFFLE") == 0)
+        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part);
+    int check = 0;
+    if (QX_DEFAULTS_ask_logical("KQ_CoolInterferenceCheck", &check) == 0 && check == 1 &&
+        operation_has_attr(part, "ZB_COOLING_HOLE")) {
+        char file[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(part, file);
+        kq_std_cl_ask_intersect(part, occurrence, file);
+        kq_std_judge_dist_with_moldface(part);
+    }
+}
+
+int reposition(int dialog, tag_t occurrence) {
+    if (occurrence == NULL_TAG) {
+        uc1601(QX_MSG_translate("No standard part has been selected"), 1);
+        return 0;
+    }
+    int view = kq_ask_view_opt();
+    int rc = kq_so_reposition_smart_position(dialog, 0, occurrence, nullptr, &view);
+    kq_set_view_opt(view);
+    if (rc == -1 || rc == 2) return -1;
+    if (rc == 0) return 0;
+    tag_t saved = QX_ASSEM_ask_work_occurrence();
+    tag_t parent = QX_ASSEM_ask_parent_component(occurrence);
+    if (parent != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(parent));
+    int response = 0;
+    zb_reposition_std(&response, 1, &occurrence);
+    if (response == -2) after_move_checks(occurrence);
+    if (saved != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(saved));
+    return 0;
+}
+
+// Files of the part's assembly that lie in the project folder and that no other loaded part uses.
+std::vector<std::string> removable_files(tag_t part) {
+    std::vector<std::string> files;
+    char project[257] = "";
+    if (part == NULL_TAG || zb_ask_project_path(project, nullptr) != 0 || project[0] == '\0') return files;
+    std::vector<tag_t> parts{part};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        int n = 0;
+        tag_t* instances = nullptr;
+        QX_ASSEM_ask_instances(parts[i], &n, &instances);
+        for (int k = 0; k < n; ++k) {
+            tag_t child = QX_ASSEM_ask_child_of_instance(instances[k]);
+            bool known = false;
+            for (tag_t p : parts)
+                known = known || p == child;
+            if (child != NULL_TAG && !known) parts.push_back(child);
+        }
+        QX_free(instances);
+    }
+    for (tag_t p : parts) {
+        char file[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(p, file);
+        if (QX_FILE_split_spec(file, QX_FILE_TYPE_OTHER, folder, name) != 0) continue;
+        if (QX_FILE_ask_exclusive(file) != 0) continue;
+        std::string a = folder, b = project;
+        for (auto* s : {&a, &b})
+            for (char& c : *s)
+                c = c == '/' ? '\\' : c;
+        if (a != b) continue;
+        files.push_back(file);
+    }
+    return files;
+}
+
+void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
+    (void)dialog;
+    if (occurrence == NULL_TAG) {
+        uc1601(QX_MSG_translate("No standard part has been selected"), 1);
+        return;
+    }
+    tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occurrence);
+    if (instance == NULL_TAG) return;
+    tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
+    tag_t work = CONTEXT_ask_work_part();
+    int instances = 10;
+    if (!zb_is_in_vork()) {
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occs);
+        std::set<tag_t> distinct;
+        for (int i = 0; i < n; ++i)
+            distinct.insert(QX_ASSEM_ask_inst_of_part_occ(occs[i]));
+        QX_free(occs);
+        instances = static_cast<int>(distinct.size());
+    }
+    QX_DISP_set_highlight(occurrence, 0);
+    int mark = 0;
+    UNDO_TQ_set_mark(1, "Remove Standard Part", &mark);
+    kq_so_delete_smart_position_data(occurrence);
+    int deleted = 0;
+    QX_POSN_delete_occ_constraints(occurrence, &deleted);
+    std::vector<std::string> files = instances <= 1 ? removable_files(part) : std::vector<std::string>{};
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_display_name(part, name);
+    tag_t parent = QX_ASSEM_ask_parent_of_instance(instance);
+    int units = 0;
+    QX_PART_ask_units(parent, &units);
+    if ((units == QX_PART_UNITS_INCH) == (zb_ask_proj_unit() == 2)) ASSY_set_work_part(parent);
+    QX_ASSEM_remove_instance(instance);
+    int left = 0;
+    tag_t* occs = nullptr;
+    QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &left, &occs);
+    QX_free(occs);
+    if (left == 0) QX_PART_close(part, 1);
+    if (instances <= 1) {
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      QX_MSG_translate("Remove the part file(%s)\nfrom project directory?"), name);
+        const char* labels[] = {"Yes ", "##89No"};
+        int pressed = 0;
+        const char* lines[] = {text};
+        QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
+        if (pressed == 1)
+            for (const std::string& file : files) {
+                if (QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
+                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+            }
+    }
+    if (work != NULL_TAG && QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
+    if (client != nullptr) {
+        for (int i = 0; i < client->added_count && client->added_occurrences != nullptr; ++i)
+            if (static_cast<tag_t>(client->added_occurrences[i]) == occurrence) {
+                client->added_occurrences[i] = 0;
+                break;
+            }
+        client->edited_occurrence = NULL_TAG;
+    }
+    kq_set_std_occ_save(NULL_TAG);
+    void* list = kq_ask_part_list();
+    if (list != nullptr) {
+        qx_list_p_t l = static_cast<qx_list_p_t>(list);
+        QX_LIST_delete(&l);
+        kq_set_part_list(nullptr);
+    }
+}
+
+// Only web addresses and files inside the application data tree (or beside the data sheet inside
+// it) are opened.
+void design_document(const kq_std_client_data* client) {
+    sheet_table* sheet = ortz::current_data_sheet();
+    if (client == nullptr || client->data_sheet_path[0] == '\0' || sheet == nullptr) return;
+    char value[257] = "";
+    if (sheet_ask_keyword_value(sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) != 0) return;
+    std::string text = value;
+    text = text.substr(0, text.find(','));
+    auto fail = [&](const std::string& shown) {
+        char message[600];
+        std::snprintf(message, sizeof message, QX_MSG_translate("Failed to find the file: \n %s"),
+                      shown.c_str());
+        const char* line = message;
+        QX_UI_information_dialog("Standard Part Management", 1, &line);
+    };
+    if (text.find("://") != std::string::npos) {
+        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0)
+            QX_UI_show_help_browser(text.c_str());
+        return;
+    }
+    if (text.find("..") != std::string::npos || text.find(':') != std::string::npos) {
+        fail(text);
+        return;
+    }
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (text.rfind(".", 0) == 0) {
+        char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
+        QX_FILE_split_spec(client->data_sheet_path, QX_FILE_TYPE_OTHER, folder, ignored);
+        std::string rest = text.substr(text.find_first_not_of("./\\"));
+        QX_FILE_join_spec(folder, rest.c_str(), QX_FILE_TYPE_OTHER, path);
+    } else {
+        std::string below = text[0] == '/' || text[0] == '\\' ? text : "/" + text;
+        ORTZSHARE_ask_mold_fspec(operation_app(), below.c_str(), path);
+    }
+    int kind = 0;
+    QX_FILE_ask_exists(path, &kind);
+    if (kind != 1) {
+        fail(text);
+        return;
+    }
+    QX_UI_show_help_browser(path);
+}
+
+} // namespace
+
+extern "C" int kq_standard_reg(kq_std_client_data* client) {
+    if (client == nullptr || zb_str_list_count(client->catalog_names) == 0) {
+        uc1601(QX_MSG_translate("Failed to open register file."), 1);
+        return -1;
+    }
+    HELP_push_context("MOLD_register1");
+    uc1601(QX_MSG_translate("The standard-part registration wizard is not available"), 1);
+    HELP_pop_context();
+    return -1;
+}
+
+extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int entry) {
+    tag_t occurrence = kq_ask_std_occ_save();
+    switch (entry) {
+    case 0:
+        if (client != nullptr && client->catalog_specs != nullptr && client->current_catalog >= 0 &&
+            client->current_catalog < zb_str_list_count(client->catalog_specs)) {
+            char path[ORTZSHARE_PATH_SIZE] = "";
+            std::string spec = client->catalog_specs[client->current_catalog];
+            if (spec.empty() || (spec[0] != '/' && spec[0] != '\\')) spec = "/" + spec;
+            if (ORTZSHARE_ask_mold_fspec(operation_app(), spec.c_str(), path) == 0)
+                ORTZSHARE_sheet_edit(operation_app(), path);
+        } else {
+            uc1601(QX_MSG_translate("There is no register file"), 1);
+        }
+        break;
+    case 1:
+        if (client != nullptr && client->data_sheet_path[0] != '\0')
+            ORTZSHARE_sheet_edit(operation_app(), client->data_sheet_path);
+        break;
+    case 2:
+        reposition(dialog, occurrence);
+        break;
+    case 3:
+        if (occurrence != NULL_TAG)
+            zb_flip_std_direction(occurrence);
+        else
+            uc1601(QX_MSG_translate("No standard part has been selected"), 1);
+        break;
+    case 4:
+        kq_standard_reg(client);
+        zb_standard_init(dialog, 0, client);
+        break;
+    case 5:
+        remove_part(dialog, client, occurrence);
+        if (client != nullptr) zb_set_std_name(dialog, client);
+        for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "STD_OPT"})
+            ORTZSHARE_UI_set_item_visible(dialog, item, 0);
+        break;
+    case 6:
+        design_document(client);
+        break;
+    default:
+        break;
+    }
+    ORTZSHARE_UI_select_item_index(dialog, "OPERATION", -1);
+    return 0;
+}

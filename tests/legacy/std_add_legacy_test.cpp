@@ -1,0 +1,65 @@
+// The older build's Apply: the reference sets of added copies are always corrected, whatever the
+// correction customer default says.
+#include "../comint/engine_fixture.h"
+
+#include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_entry.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_saved_choices.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/memory.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+
+namespace {
+
+class LegacyStdAdd : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ortz::reset_option_caches();
+        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
+        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        qx::set_customer_default("TOOLING_StandardPartEntry", "1");
+        top = make("legacy_top.prt");
+        QX_ATTR_assign_string(top, "ZB_TOP", "1");
+        kq_set_view_opt(-1);
+        kq_set_std_occ_save(NULL_TAG);
+    }
+    void TearDown() override {
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        qx::scripted_user().clear();
+        kq_set_std_occ_save(NULL_TAG);
+        zb_ask_standard_cache("ZB_STD_CACHE_INITIAL", nullptr, nullptr);
+        ortz::reset_option_caches();
+        EngineFixture::TearDown();
+    }
+    tag_t top = NULL_TAG;
+};
+
+TEST_F(LegacyStdAdd, ApplyAlwaysCorrectsReferenceSets) {
+    qx::set_customer_default("KQ_StandardCorrectRefSet", "0");
+    auto& user = qx::scripted_user();
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.choose_text("POSITION", "WCS");
+    user.choose("REFSET", 2);
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    int n = 0;
+    tag_t* instances = nullptr;
+    QX_ASSEM_ask_instances(top, &n, &instances);
+    ASSERT_EQ(n, 1);
+    char refset[133] = "x";
+    double origin[3], matrix[9], transform[4][4];
+    char part[QX_FSPEC_BUFSIZE], name[QX_NAME_BUFSIZE];
+    QX_ASSEM_ask_component_data(instances[0], part, refset, name, origin, matrix, transform);
+    QX_free(instances);
+    EXPECT_STREQ(refset, ""); // the REFSET choice (whole part), whatever the customer default says
+}
+
+} // namespace
