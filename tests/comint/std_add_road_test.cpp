@@ -1,6 +1,7 @@
 // The main road of the standard-part dialog: Apply adds copies of a shipped library part at the
 // chosen position, updated from its data sheet; picks add further instances; Apply on a named part
 // edits it; a missing library model changes nothing.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_add.h"
@@ -29,10 +30,10 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ortz::reset_option_caches();
-        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
-        qx::set_environment_variable("STAMVEX_DIR", ORTZ_BINARY_DIR "/data/stamvex");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/stamvex/application");
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        qx::set_environment_variable("STAMVEX_DIR", ortz::test::binary_path("/data/stamvex").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
         qx::set_customer_default("TOOLING_StandardPartEntry", "1");
         top = make("proj_top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
@@ -178,7 +179,7 @@ TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
     EXPECT_EQ(kind, 0) << file;
     EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG);
     // The library model itself is never touched.
-    QX_FILE_ask_exists(ORTZ_BINARY_DIR "/data/cavora/standard/metric/ejector/ejector_pin.prt", &kind);
+    QX_FILE_ask_exists(ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt").c_str(), &kind);
     EXPECT_EQ(kind, 1);
 }
 

@@ -1,5 +1,6 @@
 // Jobs on added standard parts: the dialog's reference set, reference sets of parent standard
 // parts, symbolic threads on linked bodies, drawing parts, family members and learned mating.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_added_parts.h"
@@ -183,7 +184,7 @@ TEST_F(StdAddedParts, TheDrawingPartIsFoundBesideTheLibraryModelOnly) {
 }
 
 TEST_F(StdAddedParts, AFamilyMemberIsAddedUnderTheParent) {
-    QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+    QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
     tag_t pin = make("pin.prt");
     const char* columns[] = {"NAME"};
     tag_t family = NULL_TAG;

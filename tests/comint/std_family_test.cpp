@@ -1,5 +1,6 @@
 // The part-family member chooser: members from the template's first family, the dialog's answers,
 // the save folder from the customer default and the component files copied next to the member.
+#include "support/temp_dir.h"
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_family.h"
@@ -22,7 +23,7 @@ class StdFamily : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
         fs::create_directories(dir / "d");
         QX_TEST_map_drive("D:", (dir / "d").string().c_str());
         qx::set_customer_default("KQ_PART_FAMILY_LIB_SAVE_DIR_WIN", "D:\\family\\mm");
@@ -103,7 +104,7 @@ TEST_F(StdFamily, OneMemberIsTakenWithoutADialogAndADoubleClickClosesTheDialog) 
     QX_TEST_reset_host();
     qx::set_customer_default("KQ_PART_FAMILY_LIB_SAVE_DIR_WIN", "D:\\family\\mm");
     QX_TEST_map_drive("D:", (dir / "d").string().c_str());
-    QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+    QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
     fs::remove(spec("pin.prt"));
     fs::remove(spec("tip.prt"));
     tmpl = make_template({"m1", "m2"});

@@ -1,5 +1,6 @@
 // The older build's Apply: the reference sets of added copies are always corrected, whatever the
 // correction customer default says.
+#include "support/temp_dir.h"
 #include "../comint/engine_fixture.h"
 
 #include "ortzcomint/std_dialog.h"
@@ -20,8 +21,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ortz::reset_option_caches();
-        qx::set_environment_variable("CAVORA_DIR", ORTZ_BINARY_DIR "/data/cavora");
-        QX_STYLER_add_dialog_folder(ORTZ_SOURCE_DIR "/data/cavora/application");
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
         qx::set_customer_default("TOOLING_StandardPartEntry", "1");
         top = make("legacy_top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
