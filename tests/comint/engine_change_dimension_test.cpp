@@ -226,7 +226,7 @@ TEST_F(ChangeDimension, PointPatternLayers) {
         double at[3] = {double(n), 0, 0};
         tag_t p = NULL_TAG;
         ASSERT_EQ(QX_CURVE_create_point(at, &p), 0);
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "V%d", n);
         QX_OBJ_set_name(p, name);
         QX_OBJ_set_layer(p, 5);
