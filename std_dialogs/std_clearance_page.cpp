@@ -1,4 +1,5 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
 
 #include "ortzcomint/die_clearance.h"
@@ -43,12 +44,7 @@ int g_dialog = 0;
 qx_list_p_t g_same_faces = nullptr;
 
 // Opens a host session for a callback and closes it on every way out.
-struct Session {
-    bool open = QX_SESSION_open() == 0;
-    ~Session() {
-        if (open) QX_SESSION_close();
-    }
-};
+using Session = ortz::HostSession;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

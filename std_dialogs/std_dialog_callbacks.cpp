@@ -1,6 +1,7 @@
 // Callbacks of the standard-part dialog: catalog, classification, part, parent, position, name,
 // options, scales, dimension list, locks, images, unit toggle and the die dialog's expression and
 // bitmap pages.
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
 
 #include "ortzcomint/std_add.h"
@@ -51,12 +52,7 @@ namespace {
 constexpr const char* kSymbols = "+-*/()1234567890.";
 constexpr int kObjectAlive = 3;
 
-struct Session {
-    bool open = QX_SESSION_open() == 0;
-    ~Session() {
-        if (open) QX_SESSION_close();
-    }
-};
+using Session = ortz::HostSession;
 
 struct StrList {
     char** list = nullptr;

@@ -2,6 +2,7 @@
 // last-settings file.
 #include "std_dialogs/std_dialog_tables.h"
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/std_client_data.h"
@@ -43,12 +44,7 @@ constexpr int kLayer99 = 99;
 int STD_close_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
 int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
 
-struct Session {
-    bool open = QX_SESSION_open() == 0;
-    ~Session() {
-        if (open) QX_SESSION_close();
-    }
-};
+using Session = ortz::HostSession;
 
 int app() { return KVLSHARE_get_wizard_type(); }
 
@@ -177,7 +173,7 @@ extern "C" int zb_std_write_last_settings(int dialog) {
 
 extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.open) return 1;
+    if (!session.ok()) return 1;
     auto* client = static_cast<kq_std_client_data*>(client_data);
     int a = app();
     TOOLING_CD_entry_record_t record{};
