@@ -6,14 +6,16 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 case "$kind" in
-    release) dir=${2:-$root/build/release}; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-    # The sanitizer tree: -O1 with line tables only (-g1) builds far faster than -O2 -g and still
-    # reports file and line; the benchmarks are built in the release tree only. Its suites run one
+    # The release tree at -O2: -O3 takes a tenth longer to compile.
+    release) dir=${2:-$root/build/release}
+             flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
+    # The sanitizer tree: -O0 with line tables only (-g1) builds in about half the time of -O1 and
+    # still reports file and line; the benchmarks are built in the release tree only. Its suites run one
     # process each (the release tree runs every case on its own), so that the cases also run after
     # one another in one process and the sanitizer's start and leak check are paid once a suite.
     asan)    dir=${2:-$root/build/asan}
              flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF -DORTZ_TEST_EACH_CASE=OFF
-                    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
+                    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG") ;;
     *) echo "build.sh: unknown kind '$kind' (release, asan)" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then
