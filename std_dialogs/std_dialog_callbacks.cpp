@@ -4,7 +4,10 @@
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
 
+#include "ortzcomint/die_refsets.h"
+#include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_add.h"
+#include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -696,23 +699,26 @@ extern "C" int STD_unlockexp(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-extern "C" int STD_butt_grp_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+extern "C" int STD_butt_grp_act_cb(int, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    (void)dialog;
     if (value != nullptr && value->value.integer != 0) return 0;
     tag_t occ = kq_ask_std_occ_save();
     if (occ == NULL_TAG) {
         uc1601(QX_MSG_translate("No standard part has been selected"), 1);
         return 0;
     }
-    QX_UI_set_status(QX_MSG_translate("Flipping a standard part is not available"));
+    zb_flip_std_direction(occ);
     return 0;
 }
 
-extern "C" int STD_refset_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+extern "C" int STD_refset_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (kq_ask_std_occ_save() != NULL_TAG)
-        QX_UI_set_status(QX_MSG_translate("Changing the reference set of a placed part is not available"));
+    tag_t occ = kq_ask_std_occ_save();
+    char name[QX_NAME_BUFSIZE] = "";
+    if (occ == NULL_TAG || zb_ask_std_refset(dialog, name) != 0) return 0;
+    QX_DISP_set_highlight(occ, 0);
+    SVX_STD_change_refset(occ, name);
+    QX_DISP_set_highlight(occ, 1);
     return 0;
 }
 

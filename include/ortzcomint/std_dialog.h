@@ -113,6 +113,11 @@ void forget_edited_part(void* client_data);
 // The preset of a component of type 47 (constructor and part choice).
 void apply_preset(int dialog, void* client_data);
 } // namespace ortz
+
+/* Deletes the direct assembly constraints of a part occurrence (those that move it and belong to
+   no mating condition) through the host's journalled update, under an invisible mark of its own:
+   a failing delete puts the model back as it was. 0 (also when there is none), or the host's code. */
+int DeleteStandardPartAssemblyConstraints(tag_t occurrence);
 #endif
 
 #endif
