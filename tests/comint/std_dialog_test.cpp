@@ -300,4 +300,14 @@ TEST_F(StdDialog, ReferenceSetAndFlipActOnTheRememberedPart) {
     ASSERT_EQ(kq_anycatalog(), 0);
 }
 
+TEST_F(StdDialog, CustomisedPartNamesLeaveNoNameToType) {
+    for (const char* value : {"0", "1"}) {
+        qx::set_customer_default("KQ_CustomizePartName", value);
+        auto& user = qx::scripted_user();
+        user.check([&](const qx::DialogView& v) { EXPECT_EQ(v.sensitive("STD_NAME"), value[0] == '0') << value; });
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+    }
+}
+
 } // namespace
