@@ -438,16 +438,20 @@ extern "C" int zb_ask_attribute_part_name_list(const char* title, char*** list, 
 
 extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (client == nullptr) return -1;
-    kq_free_std_sheet_data();
+    // The sheet the part choice has just read is the one this would read again.
+    const bool fresh = ortz::take_fresh_data_sheet(client->data_sheet_path);
+    if (!fresh) kq_free_std_sheet_data();
     if (!kq_ask_mod_std_name()) zb_set_std_name(dialog, client);
 
-    sheet_table read{nullptr, 0, 0, -1, ""};
-    if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &read) != 0) {
-        sheet_release_memo(&read);
-        g_typed_name = 0;
-        return -1;
+    if (!fresh) {
+        sheet_table read{nullptr, 0, 0, -1, ""};
+        if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &read) != 0) {
+            sheet_release_memo(&read);
+            g_typed_name = 0;
+            return -1;
+        }
+        kq_set_sheet_data(&read);
     }
-    kq_set_sheet_data(&read);
     sheet_table* sheet = ortz::current_data_sheet();
 
     std::string position = keyword_value(sheet, SHEET_KEY_POSITION);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace ortzshare {
 
@@ -15,9 +15,14 @@ std::mutex& block_mutex() {
     return m;
 }
 
-std::unordered_set<void*>& blocks() {
-    static std::unordered_set<void*> set;
-    return set;
+struct Block {
+    int row_count = 0, col_count = 0;
+    std::shared_ptr<const SheetStops> stops; // worked out at first use
+};
+
+std::unordered_map<void*, Block>& blocks() {
+    static std::unordered_map<void*, Block> map;
+    return map;
 }
 
 } // namespace
@@ -90,7 +95,7 @@ bool SheetCollector::build(sheet_table& table) {
     entries_.shrink_to_fit();
     {
         std::lock_guard<std::mutex> lock(block_mutex());
-        blocks().insert(block);
+        blocks()[block] = Block{static_cast<int>(rows_), static_cast<int>(cols_), nullptr};
     }
     table.rows = rows;
     table.row_count = static_cast<int>(rows_);
@@ -101,6 +106,24 @@ bool SheetCollector::build(sheet_table& table) {
 bool forget_sheet_block(void* rows) {
     std::lock_guard<std::mutex> lock(block_mutex());
     return blocks().erase(rows) > 0;
+}
+
+std::shared_ptr<const SheetStops> sheet_stops(const sheet_table* table) {
+    if (table == nullptr || table->rows == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(block_mutex());
+    auto it = blocks().find(table->rows);
+    if (it == blocks().end() || it->second.row_count != table->row_count || it->second.col_count != table->col_count)
+        return nullptr;
+    if (!it->second.stops) {
+        auto stops = std::make_shared<SheetStops>();
+        for (int r = 0; r < table->row_count; ++r) {
+            const char* first = table->col_count > 0 && table->rows[r] ? table->rows[r][0] : nullptr;
+            int id = first ? sheet_str_is_keyword(first) : 0;
+            if (first == nullptr || id > 0) stops->rows.emplace_back(r, id);
+        }
+        it->second.stops = std::move(stops);
+    }
+    return it->second.stops;
 }
 
 } // namespace ortzshare

@@ -5,7 +5,9 @@
 #include "ortzshare/sheet.h"
 #include "workbook/workbook.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ortzshare {
@@ -43,5 +45,16 @@ private:
 
 // Blocks handed out by build(); release frees only these.
 bool forget_sheet_block(void* rows);
+
+// The rows of a read table where a record run stops: a row whose first cell is missing (id 0) or
+// is a section keyword (its id), in row order. A read table never changes, so this is worked out
+// once per table, at its first use. Searches, section lookups and the field rows use it instead of
+// testing the first cell of every row again.
+struct SheetStops {
+    std::vector<std::pair<int, int>> rows; // row, keyword id (0: no first cell)
+};
+// The stops of a table this library read (its rows, row and column counts as read); nullptr for
+// any other table, which is then walked row by row.
+std::shared_ptr<const SheetStops> sheet_stops(const sheet_table* table);
 
 } // namespace ortzshare
