@@ -10,6 +10,7 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
 #include "ortzcomint/std_last_settings.h"
@@ -254,6 +255,10 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     int refset = 0;
     ORTZSHARE_get_customer_default(a, "KQ_StandardDefaultRefset", 0, ORTZSHARE_CD_INT, &refset);
     set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
+    // The die application may open the dialog on a placed part to edit.
+    if (a == 2 && client != nullptr && client->edited_occurrence != NULL_TAG &&
+        zb_std_restore_component(dialog, client) == 0)
+        KQ_UI_set_item_visible(dialog, "STD_OPT", 1);
     zb_set_comment_and_catalog(dialog);
 
     if (client != nullptr) {
