@@ -17,6 +17,7 @@
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
+#include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -374,7 +375,10 @@ extern "C" int zb_set_std_name(int dialog, kq_std_client_data* client) {
     if (a == 1 || a == 2 || a == 3) {
         project = simple_name(node_part(a == 2 ? "SVX_PROJECT" : "ZB_PROJECT"));
         if (project.empty()) project = "proj";
-        if (a == 2 && project.find(':') != std::string::npos) project = project.substr(project.rfind(':') + 1);
+        if (a == 2 && project.find(':') != std::string::npos) {
+            char proper[QX_FSPEC_BUFSIZE] = "";
+            if (zb_ask_project_name_from_str(project.c_str(), proper) == 0) project = proper;
+        }
         char text[ORTZSHARE_CD_TEXT_SIZE] = "";
         if (ORTZSHARE_get_customer_default(a, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) == 0 && text[0] != '\0')
             delimiter = std::string(1, text[0]);

@@ -150,4 +150,19 @@ TEST_F(ShareProject, CustomisedPartNamesFollowTheApplicationsSwitch) {
     }
 }
 
+TEST_F(ShareProject, ProjectNameProperOfAQualifiedText) {
+    struct Case {
+        const char* text;
+        const char* name;
+    } cases[] = {{"site:P100", "P100"}, {"a:b:P7", "P7"}, {"P5", "P5"}, {"P5:", ""}, {"", ""}};
+    for (const Case& c : cases) {
+        char name[257] = "x";
+        EXPECT_EQ(zb_ask_project_name_from_str(c.text, name), 0) << c.text;
+        EXPECT_STREQ(name, c.name) << c.text;
+    }
+    char name[257];
+    EXPECT_EQ(zb_ask_project_name_from_str(nullptr, name), -1);
+    EXPECT_EQ(zb_ask_project_name_from_str("a", nullptr), -1);
+}
+
 } // namespace

@@ -124,3 +124,10 @@ extern "C" int ORTZSHARE_is_customize_part_name_enabled(int application) {
     if (ORTZSHARE_get_customer_default(application, key, 0, ORTZSHARE_CD_LOGICAL, &on) != 0) return 0;
     return on != 0 ? 1 : 0;
 }
+
+extern "C" int zb_ask_project_name_from_str(const char* text, char* name) {
+    if (text == nullptr || name == nullptr) return -1;
+    const char* colon = std::strrchr(text, ':');
+    ortzshare::copy_bounded(name, QX_FSPEC_BUFSIZE, colon != nullptr ? colon + 1 : text);
+    return 0;
+}
