@@ -24,7 +24,8 @@ int DeleteStandardPartAssemblyConstraints(tag_t occurrence) {
     try {
         update = qx::Session::GetSession()->Collection<qx::UpdateManager>("Update");
         if (update == nullptr) return -1;
-        UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark);
+        // Without a mark to go back to, a half-done delete could not be taken back: nothing is done.
+        if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
         update->ClearDeleteList();
         update->AddToDeleteList(constraints);
         update->DoUpdate(mark);

@@ -86,6 +86,37 @@ TEST_F(StdAssemblyConstraints, AFailingUpdateLeavesEveryConstraintAndMark) {
     EXPECT_EQ(alive(mate), 0);
 }
 
+TEST_F(StdAssemblyConstraints, EachHostCallFailingInTurn) {
+    for (int n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        int turn = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "turn", &turn), 0);
+        const int marks = QX_UNDO_ask_num_marks();
+        QX_TEST_fail_nth_call(n, 4242);
+        int rc = DeleteStandardPartAssemblyConstraints(pin_occ);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        // Both constraints of the part go, or neither; the other part's constraint always stays.
+        EXPECT_EQ(alive(mate), alive(fix));
+        EXPECT_EQ(alive(held), 1);
+        if (rc != 0) {
+            EXPECT_EQ(alive(mate), 1);
+        }
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 1); // a refused delete of its mark leaves it
+        EXPECT_EQ(qx::Session::GetSession()->Collection<qx::UpdateManager>("Update")->DeleteListSize(), 0u);
+        if (reached) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(alive(mate), 0);
+            EXPECT_GT(n, 3);
+            break;
+        }
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(turn, nullptr), 0);
+        ASSERT_EQ(UNDO_TQ_delete_mark(turn, nullptr), 0);
+        ASSERT_EQ(alive(mate), 1);
+    }
+}
+
 TEST_F(StdAssemblyConstraints, RemovingThePartFromTheDialogDeletesItsConstraints) {
     kq_set_std_occ_save(pin_occ);
     std::string items =
