@@ -312,4 +312,34 @@ TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
     sheet_release_memo(&read);
 }
 
+// Searches of a read table are remembered with it; a table read into the memory of a released one
+// answers from its own rows, and a repeated search gives the same list and record as the first.
+TEST(SheetStops, RememberedSearchesBelongToTheirTable) {
+    TempDir dir{"share-sheet-remembered"};
+    ortz::test::write_workbook(dir / "a.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"5", "10"}, {"6", "20"}, {"5", "30"}});
+    ortz::test::write_workbook(dir / "b.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"7", "40"}, {"5", "50"}, {"8", "60"}});
+    auto search = [](sheet_table* t, const char* condition) {
+        char** list = nullptr;
+        int count = 0;
+        sheet_search_record(t, condition, &list, &count);
+        std::vector<std::string> out = list_strings(list);
+        out.push_back(std::to_string(count) + "@" + std::to_string(t->current_record));
+        zb_free_str_list(&list);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    sheet_table a{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, ((dir / "a.xls").string() + "::S").c_str(), &a), 0);
+    EXPECT_EQ(search(&a, "D==5"), (V{"10", "30", "2@2"}));
+    a.current_record = -1;
+    EXPECT_EQ(search(&a, " D==5 "), (V{"10", "30", "2@2"}));
+    EXPECT_EQ(search(&a, "D==6"), (V{"20", "1@3"}));
+    sheet_release_memo(&a);
+    sheet_table b{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, ((dir / "b.xls").string() + "::S").c_str(), &b), 0);
+    EXPECT_EQ(search(&b, "D==5"), (V{"50", "1@3"}));
+    EXPECT_EQ(search(&b, "D==6"), (V{"0@3"}));
+    sheet_release_memo(&b);
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // Conditions on sheet records: the operator table, splitting, comparing, searching; field types.
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
+#include "sheet/sheet_block.h"
 #include "sheet/sheet_text.h"
 #include "util/bounded.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,18 +195,30 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
 
     int matches = 0;
     std::vector<const char*> cells;
-    for (int r = first; r < end; ++r) {
-        bool ok = true;
-        for (size_t i = 0; ok && i < terms.size(); ++i) {
-            ok = term_holds(sheet_cell(table, r, columns[i]), terms[i]);
-        }
-        if (!ok) continue;
+    auto take = [&](int r) {
         if (matches == 0) table->current_record = r;
         ++matches;
         if (list) {
             const char* cell = sheet_cell(table, r, out_col);
             cells.push_back(cell ? cell : "");
         }
+    };
+    // A read table does not change: a condition searched before gives the rows it gave then.
+    std::shared_ptr<const std::vector<int>> known = all ? nullptr : cached_matches(table, cond);
+    if (known) {
+        for (int r : *known) take(r);
+    } else {
+        std::vector<int> rows;
+        for (int r = first; r < end; ++r) {
+            bool ok = true;
+            for (size_t i = 0; ok && i < terms.size(); ++i) {
+                ok = term_holds(sheet_cell(table, r, columns[i]), terms[i]);
+            }
+            if (!ok) continue;
+            take(r);
+            if (!all) rows.push_back(r);
+        }
+        if (!all) remember_matches(table, cond, std::move(rows));
     }
     // The listed cells join the list in one growth, so that long lists cost linear time.
     if (list && !cells.empty()) {

@@ -93,7 +93,7 @@ extern "C" void sheet_release_memo(sheet_table* table) {
     if (!table) return;
     // Only blocks this library handed out are freed: a table copied or assembled by the caller
     // is just emptied, so a second release of the same rows is harmless.
-    if (table->rows && forget_sheet_block(table->rows)) std::free(table->rows);
+    if (table->rows) release_sheet_block(table->rows);
     empty_table(table);
 }
 
