@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -245,15 +247,11 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
         zb_free_str_list(&found.list);
         if (sheet_search_record(sheet, next_condition.c_str(), &found.list, nullptr) <= 0) return -1;
     }
-    // The search lists one text per record; the menu offers each text once.
+    // The search lists one text per record; the menu offers each text once, in the order found.
     std::vector<std::string> choices;
-    for (int i = 0; i < found.count(); ++i) {
-        std::string t = found.list[i] ? found.list[i] : "";
-        bool seen = false;
-        for (const std::string& c : choices)
-            seen = seen || c == t;
-        if (!seen) choices.push_back(t);
-    }
+    std::unordered_set<std::string_view> seen;
+    for (char** p = found.list; p != nullptr && *p != nullptr; ++p)
+        if (seen.insert(*p).second) choices.emplace_back(*p);
     std::vector<char*> ptrs;
     zb_change_option(dialog, level + 1, names[next].c_str(), as_list(choices, ptrs));
     return 1;

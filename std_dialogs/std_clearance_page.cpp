@@ -120,7 +120,7 @@ bool clearance_shape(tag_t face, std::string& shape) {
     char** keys = nullptr;
     char** exps = nullptr;
     char** values = nullptr;
-    svx_pocket_parse_clearance(text.c_str(), &keys, &exps, &values);
+    svx_clear_parse(text.c_str(), &keys, &exps, &values);
     shape.clear();
     for (int i = 0; keys && keys[i]; ++i) shape += std::string(keys[i]) + ":" + (exps[i] ? exps[i] : "") + ";";
     zb_free_str_list(&keys);
@@ -257,7 +257,7 @@ extern "C" int svx_clear_show_face(int dialog, tag_t face) {
     char** keys = nullptr;
     char** exps = nullptr;
     char** values = nullptr;
-    svx_pocket_parse_clearance(text.c_str(), &keys, &exps, &values);
+    svx_clear_parse(text.c_str(), &keys, &exps, &values);
     for (int i = 0; keys && keys[i]; ++i) {
         int row = svx_clear_find_key(keys[i]);
         if (row < 0) continue;
@@ -430,4 +430,8 @@ extern "C" int STD_CLEAR_edit_clearance_data_file_cb(int dialog, void*, QX_STYLE
     ORTZSHARE_UI_ask_item_text(dialog, "CLEARANCE_DATA_FILE", path, sizeof path);
     if (path[0] != '\0') ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
     return 0;
+}
+
+extern "C" int svx_clear_parse(const char* text, char*** keys, char*** exps, char*** values) {
+    return svx_pocket_parse_clearance(text, keys, exps, values);
 }

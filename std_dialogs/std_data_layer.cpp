@@ -39,6 +39,9 @@ constexpr const char* kAllStandards = "All Standards";
 constexpr const char* kAllRecords = "FIND>=ZB_ALL_RECORD";
 
 sheet_table g_sheet{nullptr, 0, 0, -1, ""};
+// The data-sheet spec the current sheet was just read from by the part choice, until the dialog
+// fill takes it over (empty: nothing to hand over).
+std::string g_fresh_spec;
 tag_t g_cooling_parent = NULL_TAG;
 std::string g_rel_path;
 std::vector<std::pair<std::string, std::string>> g_parent_cache;
@@ -288,6 +291,7 @@ extern "C" int kq_ask_sheet_data(sheet_table* table) {
 
 extern "C" int kq_set_sheet_data(sheet_table* table) {
     if (table == nullptr) return -1;
+    g_fresh_spec.clear();
     if (table->rows != g_sheet.rows) sheet_release_memo(&g_sheet);
     g_sheet.rows = table->rows;
     g_sheet.row_count = table->row_count;
@@ -298,6 +302,7 @@ extern "C" int kq_set_sheet_data(sheet_table* table) {
 }
 
 extern "C" int kq_free_std_sheet_data(void) {
+    g_fresh_spec.clear();
     sheet_release_memo(&g_sheet);
     g_sheet.rows = nullptr;
     g_sheet.row_count = g_sheet.col_count = 0;
@@ -433,6 +438,7 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
     kq_set_keep_list(client->data_sheet_path);
     kq_set_sheet_data(&sheet.t);
     sheet.t = sheet_table{nullptr, 0, 0, -1, ""};
+    g_fresh_spec = client->data_sheet_path;
 
     if (client->install_type == 3 || client->install_type == 4 || (client->install_type == 5 && managed())) {
         ortz::copy_text(client->model_path, model_file);
@@ -656,6 +662,13 @@ std::string part_number_of_name(const std::string& name) { return number_from_na
 void cache_part_number(const std::string& number, const std::string& name) { g_numbers.entries.emplace_back(number, name); }
 
 sheet_table* current_data_sheet() { return &g_sheet; }
+
+bool take_fresh_data_sheet(const char* spec) {
+    bool fresh = spec != nullptr && !g_fresh_spec.empty() && g_fresh_spec == spec && g_sheet.rows != nullptr;
+    g_fresh_spec.clear();
+    if (fresh) g_sheet.current_record = -1;
+    return fresh;
+}
 
 tag_t loaded_part_of_name(const std::string& name) {
     if (name.empty()) return NULL_TAG;

@@ -4,7 +4,10 @@
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
 
+#include "ortzcomint/die_refsets.h"
+#include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_add.h"
+#include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -405,6 +408,42 @@ extern "C" int zb_std_fill_expression_list(int dialog) {
     return 0;
 }
 
+extern "C" int zb_std_lock_selected_dim(int dialog) {
+    std::string name, value;
+    if (!selected_row(dialog, name, value)) return -1;
+    tag_t occ = kq_ask_std_occ_save();
+    if (zb_lock_exp(occ, name.c_str()) < 0) return -1;
+    zb_change_dim1(dialog, ("*" + name).c_str(), value.c_str());
+    zb_std_grey_option_scale(dialog, name.c_str(), 0);
+    ORTZSHARE_UI_set_item_label(dialog, "LOCK_EXP", "Unlock");
+    return 0;
+}
+
+extern "C" int zb_std_link_expression(int dialog, tag_t expression, int append) {
+    std::string current = ask_text(dialog, "DIM_CHANGE");
+    tag_t part = NULL_TAG;
+    char part_name[QX_FSPEC_BUFSIZE] = "";
+    if (QX_EXP_ask_owning_part(expression, &part) != 0 || part == NULL_TAG ||
+        QX_PART_ask_display_name(part, part_name) != 0)
+        return -1;
+    char* definition = nullptr;
+    if (int rc = QX_EXP_ask_definition(expression, &definition)) return rc;
+    std::string text = definition != nullptr ? definition : "";
+    QX_free(definition);
+    std::string linked;
+    if (append) linked.append(current).append("+");
+    linked.append("\"").append(part_name).append("\"::").append(text);
+    if (linked.size() > 1024) linked.resize(1024);
+    linked = linked.substr(0, linked.find('='));
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, linked);
+    zb_change_dim(dialog);
+    // The row the link went into keeps its linked value: its name is locked.
+    std::string row = ask_text(dialog, "LIST_DIM");
+    std::string name = row.substr(0, row.find_first_of("= "));
+    if (!name.empty() && !zb_is_exp_locked(kq_ask_std_occ_save(), name.c_str())) zb_std_lock_selected_dim(dialog);
+    return 0;
+}
+
 // ---- callbacks ----
 
 extern "C" int STD_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
@@ -696,23 +735,26 @@ extern "C" int STD_unlockexp(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-extern "C" int STD_butt_grp_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+extern "C" int STD_butt_grp_act_cb(int, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    (void)dialog;
     if (value != nullptr && value->value.integer != 0) return 0;
     tag_t occ = kq_ask_std_occ_save();
     if (occ == NULL_TAG) {
         uc1601(QX_MSG_translate("No standard part has been selected"), 1);
         return 0;
     }
-    QX_UI_set_status(QX_MSG_translate("Flipping a standard part is not available"));
+    zb_flip_std_direction(occ);
     return 0;
 }
 
-extern "C" int STD_refset_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+extern "C" int STD_refset_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (kq_ask_std_occ_save() != NULL_TAG)
-        QX_UI_set_status(QX_MSG_translate("Changing the reference set of a placed part is not available"));
+    tag_t occ = kq_ask_std_occ_save();
+    char name[QX_NAME_BUFSIZE] = "";
+    if (occ == NULL_TAG || zb_ask_std_refset(dialog, name) != 0) return 0;
+    QX_DISP_set_highlight(occ, 0);
+    SVX_STD_change_refset(occ, name);
+    QX_DISP_set_highlight(occ, 1);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
+#include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -374,7 +375,10 @@ extern "C" int zb_set_std_name(int dialog, kq_std_client_data* client) {
     if (a == 1 || a == 2 || a == 3) {
         project = simple_name(node_part(a == 2 ? "SVX_PROJECT" : "ZB_PROJECT"));
         if (project.empty()) project = "proj";
-        if (a == 2 && project.find(':') != std::string::npos) project = project.substr(project.rfind(':') + 1);
+        if (a == 2 && project.find(':') != std::string::npos) {
+            char proper[QX_FSPEC_BUFSIZE] = "";
+            if (zb_ask_project_name_from_str(project.c_str(), proper) == 0) project = proper;
+        }
         char text[ORTZSHARE_CD_TEXT_SIZE] = "";
         if (ORTZSHARE_get_customer_default(a, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) == 0 && text[0] != '\0')
             delimiter = std::string(1, text[0]);
@@ -438,16 +442,20 @@ extern "C" int zb_ask_attribute_part_name_list(const char* title, char*** list, 
 
 extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (client == nullptr) return -1;
-    kq_free_std_sheet_data();
+    // The sheet the part choice has just read is the one this would read again.
+    const bool fresh = ortz::take_fresh_data_sheet(client->data_sheet_path);
+    if (!fresh) kq_free_std_sheet_data();
     if (!kq_ask_mod_std_name()) zb_set_std_name(dialog, client);
 
-    sheet_table read{nullptr, 0, 0, -1, ""};
-    if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &read) != 0) {
-        sheet_release_memo(&read);
-        g_typed_name = 0;
-        return -1;
+    if (!fresh) {
+        sheet_table read{nullptr, 0, 0, -1, ""};
+        if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &read) != 0) {
+            sheet_release_memo(&read);
+            g_typed_name = 0;
+            return -1;
+        }
+        kq_set_sheet_data(&read);
     }
-    kq_set_sheet_data(&read);
     sheet_table* sheet = ortz::current_data_sheet();
 
     std::string position = keyword_value(sheet, SHEET_KEY_POSITION);

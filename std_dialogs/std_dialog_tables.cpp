@@ -10,6 +10,7 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
 #include "ortzcomint/std_last_settings.h"
@@ -18,6 +19,7 @@
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
+#include "ortzshare/project.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -186,6 +188,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         set_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, logical_default("KQ_DISPLAY_RENAME_DIALOG", 0));
         set_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, logical_default("KQ_StandardInstallPartContinuouse", 0));
         set_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, logical_default("KQ_StandardAssociationPosition", 0));
+        // A site that names its parts by its own rule gives no name to type.
+        KQ_UI_set_item_sensitive(dialog, "STD_NAME", -1, ORTZSHARE_is_customize_part_name_enabled(a) ? 0 : 1);
         kq_set_dialog_id(dialog);
         for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "PAGE_BEG_62", "PAGE_BEG_63", "BUTT_GRP", "PAGE_END_63",
                                  "STD_NAME"})
@@ -251,6 +255,10 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     int refset = 0;
     ORTZSHARE_get_customer_default(a, "KQ_StandardDefaultRefset", 0, ORTZSHARE_CD_INT, &refset);
     set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
+    // The die application may open the dialog on a placed part to edit.
+    if (a == 2 && client != nullptr && client->edited_occurrence != NULL_TAG &&
+        zb_std_restore_component(dialog, client) == 0)
+        KQ_UI_set_item_visible(dialog, "STD_OPT", 1);
     zb_set_comment_and_catalog(dialog);
 
     if (client != nullptr) {

@@ -145,8 +145,7 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     int mark = 0;
     UNDO_TQ_set_mark(1, "Remove Standard Part", &mark);
     kq_so_delete_smart_position_data(occurrence);
-    int deleted = 0;
-    QX_POSN_delete_occ_constraints(occurrence, &deleted);
+    DeleteStandardPartAssemblyConstraints(occurrence);
     std::vector<std::string> files = instances <= 1 ? removable_files(part) : std::vector<std::string>{};
     char name[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_display_name(part, name);

@@ -35,6 +35,9 @@ int SVX_CLEAR_destr(void);
 
 /* Reads the configuration sheet into the module's rows; their number (0 when it cannot be read). */
 int svx_clear_read_config(void);
+/* The page's reading of a face's clearance text: the same entries as the pocket command's parser
+   (svx_pocket_parse_clearance) into three parallel string lists. 0, or -1 without text or lists. */
+int svx_clear_parse(const char* text, char*** keys, char*** exps, char*** values);
 /* Index (from 0) of the first row whose key equals key ignoring case; -1 when none. */
 int svx_clear_find_key(const char* key);
 /* Shows a face's clearance on the page. */

@@ -106,6 +106,10 @@ std::string part_number_of_name(const std::string& name);
 void cache_part_number(const std::string& number, const std::string& name);
 // The current data sheet itself (rows owned by the module).
 sheet_table* current_data_sheet();
+// True when the current sheet was read from `spec` by the part choice and nothing has changed it
+// since: it is then handed over (once) to the dialog fill instead of being read a second time,
+// with no record chosen.
+bool take_fresh_data_sheet(const char* spec);
 // The loaded part of a (display) part name: number, encoded, found. NULL_TAG when none.
 tag_t loaded_part_of_name(const std::string& name);
 } // namespace ortz

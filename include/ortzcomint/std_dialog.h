@@ -51,6 +51,15 @@ int zb_std_concept_design_controls(int dialog);
 int zb_std_operation_sensitivity(int dialog, void* client_data);
 int zb_std_show_expression_page(int dialog, int show);
 int zb_std_fill_expression_list(int dialog);
+/* Links an expression picked in another part into DIM_CHANGE: '"part"::name' (after the present
+   text and "+" when appending), commits it to the selected dimension and locks that dimension on
+   the remembered part. 0; -1 when the owning part cannot be read, or the host's code when the
+   expression's text cannot. */
+int zb_std_link_expression(int dialog, tag_t expression, int append);
+/* Locks the name of the selected LIST_DIM row on the remembered part: the row shows "*name", the
+   name's option or scale item is made insensitive and LOCK_EXP reads "Unlock". 0; -1 when there
+   is no row or the lock is refused (nothing changed). */
+int zb_std_lock_selected_dim(int dialog);
 
 /* ---- Callbacks ---- */
 #define ORTZ_STD_CB(name) int name(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value)
@@ -113,6 +122,11 @@ void forget_edited_part(void* client_data);
 // The preset of a component of type 47 (constructor and part choice).
 void apply_preset(int dialog, void* client_data);
 } // namespace ortz
+
+/* Deletes the direct assembly constraints of a part occurrence (those that move it and belong to
+   no mating condition) through the host's journalled update, under an invisible mark of its own:
+   a failing delete puts the model back as it was. 0 (also when there is none), or the host's code. */
+int DeleteStandardPartAssemblyConstraints(tag_t occurrence);
 #endif
 
 #endif

@@ -2,6 +2,7 @@
 // and the rows tied to extra sheets.
 #include "engine_assembly_fixture.h"
 
+#include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_engine.h"
@@ -174,6 +175,30 @@ TEST_F(DimList, RowsTiedToExtraSheets) {
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"X = 1"}));
     });
     sheet_release_memo(&t);
+}
+
+// An expression of another part linked into the selected dimension: appended to the edited value
+// or in its place, committed, and the dimension locked on the remembered part.
+TEST_F(DimList, LinkingAnExpressionCommitsAndLocksTheRow) {
+    tag_t gap = exp(top, "GAP=3");
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"D", "LEN"}, {"10", "100"});
+        ASSERT_EQ(zb_select_dim(d), 0);
+        ASSERT_EQ(zb_std_link_expression(d, gap, 1), 0);
+        EXPECT_EQ(view.text("DIM_CHANGE"), "10+\"top\"::GAP");
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"*D = 10+\"top\"::GAP", "*LEN = 100"}));
+        EXPECT_EQ(zb_is_exp_locked(mm_part, "D"), 1);
+        EXPECT_EQ(view.label("LOCK_EXP"), "Unlock");
+
+        // Without appending the link replaces the value; the row stays locked once.
+        ASSERT_EQ(zb_std_link_expression(d, gap, 0), 0);
+        EXPECT_EQ(view.text("DIM_CHANGE"), "\"top\"::GAP");
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"*D = \"top\"::GAP", "*LEN = 100"}));
+
+        // An expression that cannot be read leaves the field alone.
+        EXPECT_EQ(zb_std_link_expression(d, NULL_TAG, 1), -1);
+        EXPECT_EQ(view.text("DIM_CHANGE"), "\"top\"::GAP");
+    });
 }
 
 } // namespace

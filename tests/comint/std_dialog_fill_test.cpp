@@ -222,6 +222,25 @@ TEST_F(Fill, FailurePaths) {
     });
 }
 
+// The fill takes over the sheet the part choice has just read, once; any later fill reads the
+// file again.
+TEST_F(Fill, TheSheetOfThePartChoiceIsFilledWithoutReadingItAgain) {
+    own_library({});
+    in_dialog([&](int d, qx::DialogView& view) {
+        ASSERT_EQ(zb_standard_init(d, 0, &client), 0);
+        sheet_table reg{nullptr, 0, 0, -1, ""};
+        ASSERT_EQ(zb_std_open_cat_data(&client, &reg), 0);
+        ASSERT_EQ(zb_ask_current_std_part(d, &reg, &client), 0);
+        sheet_release_memo(&reg);
+        ortz::test::write_workbook(dir / "cavora/standard/metric/pins/pin.xls", "PIN",
+                                   {{"PARAMETERS"}, {"D", "L"}, {"8", "10,20"}, {"10", "20,30"}, {"END"}});
+        ASSERT_EQ(zb_put_data(d, &client), 0);
+        EXPECT_EQ(view.entries("OPT_0"), (Strings{"4", "6"}));
+        ASSERT_EQ(zb_put_data(d, &client), 0);
+        EXPECT_EQ(view.entries("OPT_0"), (Strings{"8", "10"}));
+    });
+}
+
 TEST_F(Fill, PresetChoosesTheRecordOfItsRange) {
     own_library({});
     ortz::test::write_workbook(dir / "cavora/standard/metric/pins/pin.xls", "PIN",

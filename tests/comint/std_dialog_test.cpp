@@ -4,12 +4,14 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_data_layer.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/scripted_user.h"
@@ -241,6 +243,71 @@ TEST_F(StdDialog, DieDialogClearancePageApply) {
     user.press_cancel();
     ASSERT_EQ(kq_anycatalog(), 0);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogShown, "svx_standard_ui.dlg"));
+}
+
+// The placed part: its reference set follows REFSET, the flip button turns its X axis, and both
+// leave the dialog alone without a remembered part.
+TEST_F(StdDialog, ReferenceSetAndFlipActOnTheRememberedPart) {
+    auto& user = qx::scripted_user();
+    tag_t occ = NULL_TAG;
+    auto instance_data = [&](std::string& refset, double x_axis[3]) {
+        tag_t inst = QX_ASSEM_ask_inst_of_part_occ(occ);
+        char part_name[QX_FSPEC_BUFSIZE], name[QX_NAME_BUFSIZE], set[QX_NAME_BUFSIZE] = "";
+        double origin[3], matrix[9], transform[4][4];
+        ASSERT_EQ(QX_ASSEM_ask_component_data(inst, part_name, set, name, origin, matrix, transform), 0);
+        refset = set;
+        double axes[9];
+        ASSERT_EQ(QX_ASSEM_ask_instance_position(inst, origin, axes), 0);
+        std::copy(axes, axes + 3, x_axis);
+    };
+    user.choose("REFSET", 1); // nothing placed yet: nothing to change
+    user.check([&](const qx::DialogView& v) {
+        QX_STYLER_item_value_type_t first{};
+        first.value.integer = 0;
+        STD_butt_grp_act_cb(v.id(), nullptr, &first);
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "No standard part has been selected"));
+    });
+    user.choose("REFSET", 0);
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
+    std::string refset;
+    user.check([&](const qx::DialogView& v) {
+        occ = kq_ask_std_occ_save();
+        ASSERT_NE(occ, NULL_TAG);
+        instance_data(refset, before);
+        EXPECT_NE(refset, "FALSE");
+        QX_STYLER_item_value_type_t first{};
+        first.value.integer = 0;
+        STD_butt_grp_act_cb(v.id(), nullptr, &first);
+        instance_data(refset, after);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], -before[i], 1e-9) << i;
+        first.value.integer = 1; // only the first button flips
+        STD_butt_grp_act_cb(v.id(), nullptr, &first);
+        instance_data(refset, before);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9) << i;
+    });
+    user.choose("REFSET", 1);
+    user.check([&](const qx::DialogView&) {
+        instance_data(refset, after);
+        EXPECT_EQ(refset, "FALSE");
+        EXPECT_EQ(kq_ask_std_occ_save(), occ);
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+}
+
+TEST_F(StdDialog, CustomisedPartNamesLeaveNoNameToType) {
+    for (const char* value : {"0", "1"}) {
+        qx::set_customer_default("KQ_CustomizePartName", value);
+        auto& user = qx::scripted_user();
+        user.check([&](const qx::DialogView& v) { EXPECT_EQ(v.sensitive("STD_NAME"), value[0] == '0') << value; });
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+    }
 }
 
 } // namespace

@@ -85,6 +85,17 @@ TEST_F(GeomMating, AppliedConditionMovesTheComponentAndCanBeDeleted) {
     ASSERT_EQ(QX_ASSEM_delete_mc_of_instance(instance, &existed), 0);
     EXPECT_EQ(existed, 0);
     EXPECT_NEAR(z_of_pin(), 25, 1e-6);
+
+    // A direct constraint that cannot be read fails the listing instead of being left out.
+    tag_t fix = NULL_TAG;
+    ASSERT_EQ(QX_POSN_create_fix(occ, &fix), 0);
+    QX_TEST_fail_call("QX_POSN_ask_constraint", 777, 1, 0);
+    EXPECT_EQ(QX_POSN_ask_direct_constraints(occ, &n, &list), 777);
+    QX_TEST_clear_failures();
+    ASSERT_EQ(QX_POSN_ask_direct_constraints(occ, &n, &list), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(list[0], fix);
+    QX_free(list);
 }
 
 TEST_F(GeomMating, StructureCheckNamesTheFault) {

@@ -2,6 +2,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
 #include "qx/attributes.h"
+#include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
@@ -125,6 +126,43 @@ TEST_F(ShareProject, ManagedNamesNumbersAndFolder) {
     }
     EXPECT_EQ(zb_encode_part_file_name("", text), -1);
     EXPECT_EQ(zb_encode_part_file_name(sep.c_str(), text), -1);
+}
+
+TEST_F(ShareProject, CustomisedPartNamesFollowTheApplicationsSwitch) {
+    struct Case {
+        int application;
+        const char* key;
+        const char* value; // nullptr: not set
+        int expected;
+    } cases[] = {
+        {1, "KQ_CustomizePartName", "1", 1},     {1, "KQ_CustomizePartName", "TRUE", 1},
+        {1, "KQ_CustomizePartName", "0", 0},     {1, "KQ_CustomizePartName", "maybe", 0},
+        {1, "KQ_CustomizePartName", nullptr, 0}, {4, "KQ_CustomizePartName", "yes", 1},
+        {2, "SVX_CUSTOMIZE_PART_NAME", "ON", 1}, {3, "SVX_CUSTOMIZE_PART_NAME", "1", 1},
+        {2, "KQ_CustomizePartName", "1", 0},     {1, "SVX_CUSTOMIZE_PART_NAME", "1", 0},
+        {7, "KQ_CustomizePartName", "1", 0},
+    };
+    for (const Case& c : cases) {
+        qx::clear_customer_defaults();
+        if (c.value != nullptr) qx::set_customer_default(c.key, c.value);
+        EXPECT_EQ(ORTZSHARE_is_customize_part_name_enabled(c.application), c.expected)
+            << c.application << " " << c.key << "=" << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST_F(ShareProject, ProjectNameProperOfAQualifiedText) {
+    struct Case {
+        const char* text;
+        const char* name;
+    } cases[] = {{"site:P100", "P100"}, {"a:b:P7", "P7"}, {"P5", "P5"}, {"P5:", ""}, {"", ""}};
+    for (const Case& c : cases) {
+        char name[257] = "x";
+        EXPECT_EQ(zb_ask_project_name_from_str(c.text, name), 0) << c.text;
+        EXPECT_STREQ(name, c.name) << c.text;
+    }
+    char name[257];
+    EXPECT_EQ(zb_ask_project_name_from_str(nullptr, name), -1);
+    EXPECT_EQ(zb_ask_project_name_from_str("a", nullptr), -1);
 }
 
 } // namespace

@@ -67,7 +67,9 @@ TEST(SheetKeywords, TextsAndIds) {
     } cases[] = {{"PARAMETERS", 1100}, {"BITMAP", 1101},     {"EXPRESSIONS", 1103}, {"POSITION", 1104},
                  {"ATTRIBUTES", 1105}, {"PARENT", 1106},     {"INTER_PART", 1107},  {"END", 1111},
                  {"MATING", 1113},     {"FALSE_ATTRIBUTES", 1117}, {"  PARENT ", 1106}, {"parent", 0},
-                 {"PARENTS", 0},       {"", 0},              {"<ZB_OTHER>", 0}};
+                 {"PARENTS", 0},       {"", 0},              {"<ZB_OTHER>", 0},
+                 {"\tEND \r\n", 1111},  {"END X", 0},         {"END_", 0},           {"T05", 0},
+                 {"\nEND", 0},          {"ENDe", 0},          {"COMMENT\t", 1109}};
     for (const auto& c : cases) EXPECT_EQ(sheet_str_is_keyword(c.text), c.id) << c.text;
     EXPECT_EQ(sheet_str_is_keyword(nullptr), 0);
     for (int id : {1100, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1112, 1113, 1114, 1115, 1116, 1120, 1122}) {
@@ -262,6 +264,82 @@ TEST(SheetFieldTypes, Table) {
     };
     for (const Case& c : cases) EXPECT_EQ(sheet_field_type(c.text), c.type) << c.text;
     EXPECT_EQ(sheet_field_type(nullptr), 10);
+}
+
+// A read table keeps where its records and sections stop; a table a caller assembles from the same
+// rows is walked row by row. Both give the same answers, also with a gap in the records and a
+// second keyword row of the same section.
+TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
+    TempDir dir{"share-sheet-stops"};
+    const Table sheet = {
+        {"COMMENT", "first"},
+        {"PARAMETERS"},
+        {"TYPE", "D"},
+        {"A", "5"},
+        {" B ", "6"},
+        {},
+        {"C", "7"},
+        {"END"},
+        {"COMMENT", "second"},
+        {"  ATTRIBUTES\t"},
+        {"CATALOG", "X"},
+    };
+    ortz::test::write_workbook(dir / "stops.xls", "S", sheet);
+    sheet_table read{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, ((dir / "stops.xls").string() + "::S").c_str(), &read), 0);
+    std::vector<char**> rows(read.rows, read.rows + read.row_count);
+    sheet_table walked = read;
+    walked.rows = rows.data();
+    for (sheet_table* t : {&read, &walked}) {
+        SCOPED_TRACE(t == &read ? "read" : "walked");
+        int count = 0;
+        char** list = nullptr;
+        EXPECT_EQ(sheet_search_record(t, "FIND>=ZB_ALL_RECORD", &list, &count), 2);
+        EXPECT_EQ(list_strings(list), (std::vector<std::string>{"A", " B "}));
+        zb_free_str_list(&list);
+        EXPECT_EQ(sheet_search_record(t, "TYPE==C", nullptr, nullptr), 0);
+        EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_COMMENT), 0);
+        EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_END), 7);
+        EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_ATTRIBUTE), 9);
+        EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_POSITION), -1);
+        EXPECT_EQ(sheet_ask_field_start_no(t), 3);
+    }
+    // A copy that claims fewer rows is no longer the table that was read.
+    sheet_table shorter = read;
+    shorter.row_count = 5;
+    EXPECT_EQ(sheet_ask_keyword_row(&shorter, SHEET_KEY_END), -1);
+    EXPECT_EQ(sheet_search_record(&shorter, "FIND>=ZB_ALL_RECORD", nullptr, nullptr), 2);
+    sheet_release_memo(&read);
+}
+
+// Searches of a read table are remembered with it; a table read into the memory of a released one
+// answers from its own rows, and a repeated search gives the same list and record as the first.
+TEST(SheetStops, RememberedSearchesBelongToTheirTable) {
+    TempDir dir{"share-sheet-remembered"};
+    ortz::test::write_workbook(dir / "a.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"5", "10"}, {"6", "20"}, {"5", "30"}});
+    ortz::test::write_workbook(dir / "b.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"7", "40"}, {"5", "50"}, {"8", "60"}});
+    auto search = [](sheet_table* t, const char* condition) {
+        char** list = nullptr;
+        int count = 0;
+        sheet_search_record(t, condition, &list, &count);
+        std::vector<std::string> out = list_strings(list);
+        out.push_back(std::to_string(count) + "@" + std::to_string(t->current_record));
+        zb_free_str_list(&list);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    sheet_table a{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, ((dir / "a.xls").string() + "::S").c_str(), &a), 0);
+    EXPECT_EQ(search(&a, "D==5"), (V{"10", "30", "2@2"}));
+    a.current_record = -1;
+    EXPECT_EQ(search(&a, " D==5 "), (V{"10", "30", "2@2"}));
+    EXPECT_EQ(search(&a, "D==6"), (V{"20", "1@3"}));
+    sheet_release_memo(&a);
+    sheet_table b{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, ((dir / "b.xls").string() + "::S").c_str(), &b), 0);
+    EXPECT_EQ(search(&b, "D==5"), (V{"50", "1@3"}));
+    EXPECT_EQ(search(&b, "D==6"), (V{"0@3"}));
+    sheet_release_memo(&b);
 }
 
 } // namespace

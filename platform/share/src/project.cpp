@@ -1,6 +1,7 @@
 // The project's folder and name, undo marks and the product-data manager.
 #include "ortzshare/project.h"
 
+#include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "qx/files.h"
 #include "qx/memory.h"
@@ -111,3 +112,22 @@ extern "C" int zb_ask_revision_prefix(char** prefix) {
 }
 
 extern "C" void zb_free_revision_prefix(char* prefix) { QX_free(prefix); }
+
+extern "C" int ORTZSHARE_is_customize_part_name_enabled(int application) {
+    const char* key = nullptr;
+    if (application == 1 || application == 4)
+        key = "KQ_CustomizePartName";
+    else if (application == 2 || application == 3)
+        key = "SVX_CUSTOMIZE_PART_NAME";
+    if (key == nullptr) return 0;
+    int on = 0;
+    if (ORTZSHARE_get_customer_default(application, key, 0, ORTZSHARE_CD_LOGICAL, &on) != 0) return 0;
+    return on != 0 ? 1 : 0;
+}
+
+extern "C" int zb_ask_project_name_from_str(const char* text, char* name) {
+    if (text == nullptr || name == nullptr) return -1;
+    const char* colon = std::strrchr(text, ':');
+    ortzshare::copy_bounded(name, QX_FSPEC_BUFSIZE, colon != nullptr ? colon + 1 : text);
+    return 0;
+}

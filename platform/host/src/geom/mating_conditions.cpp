@@ -349,9 +349,14 @@ int QX_POSN_ask_direct_constraints(tag_t occurrence, int* n, tag_t** constraints
     std::set<Tag> owned = condition_constraints();
     std::vector<Tag> list;
     for (int i = 0; i < count; ++i) {
+        if (owned.count(all[i])) continue;
         tag_t moving = kNullTag;
-        if (owned.count(all[i]) || QX_POSN_ask_constraint(all[i], nullptr, &moving, nullptr, nullptr, nullptr, nullptr) != 0)
-            continue;
+        // A constraint that cannot be read fails the call: a list with one left out would pass
+        // for the whole.
+        if (int rc = QX_POSN_ask_constraint(all[i], nullptr, &moving, nullptr, nullptr, nullptr, nullptr)) {
+            QX_free(all);
+            return rc;
+        }
         if (moving == occurrence) list.push_back(all[i]);
     }
     QX_free(all);

@@ -40,6 +40,18 @@ int zb_encode_part_file_name(const char* name, char* encoded);
 int zb_ask_revision_prefix(char** prefix);
 void zb_free_revision_prefix(char* prefix);
 
+/* The project name proper of a qualified project text: the text after its last ":" ("" when the
+   text ends with one); a text without ":" is its own name. `name` holds 257 bytes (cut to fit).
+   0, or -1 for a NULL argument. */
+int zb_ask_project_name_from_str(const char* text, char* name);
+
+/* Whether the site names the project's parts by its own rule (customised part names), so that a
+   part name is not typed in. The switch is the logical customer default "KQ_CustomizePartName"
+   for the mold and electrode applications (1, 4) and "SVX_CUSTOMIZE_PART_NAME" for the die
+   applications (2, 3). 1 when it is on; 0 when it is off, not set or unreadable, or for another
+   application code. */
+int ORTZSHARE_is_customize_part_name_enabled(int application);
+
 #ifdef __cplusplus
 }
 #endif

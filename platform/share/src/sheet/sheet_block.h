@@ -5,7 +5,10 @@
 #include "ortzshare/sheet.h"
 #include "workbook/workbook.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ortzshare {
@@ -16,7 +19,7 @@ constexpr size_t kMaxCellSlots = size_t(32) << 20;
 // Collects the cells of a sheet as they are read, then lays them out in one block.
 class SheetCollector : public CellSink {
 public:
-    SheetCollector() = default;
+    SheetCollector();
     ~SheetCollector() override;
     SheetCollector(const SheetCollector&) = delete;
     SheetCollector& operator=(const SheetCollector&) = delete;
@@ -32,6 +35,8 @@ private:
         uint32_t row, col, offset;
     };
     bool grow(size_t need);
+    // The cell list of the thread's last read, kept (emptied) for the next one.
+    static std::vector<Entry>& spare_entries();
 
     std::vector<Entry> entries_;
     // The texts, each with its terminator; becomes the tail of the table's block.
@@ -41,7 +46,25 @@ private:
     uint32_t rows_ = 0, cols_ = 0;
 };
 
-// Blocks handed out by build(); release frees only these.
-bool forget_sheet_block(void* rows);
+// Releases a block handed out by build(): false (nothing done) for any other pointer. The largest
+// released block is kept for the next read to fill, so that its pages are not asked for again.
+bool release_sheet_block(void* rows);
+
+// The rows of a read table where a record run stops: a row whose first cell is missing (id 0) or
+// is a section keyword (its id), in row order. A read table never changes, so this is worked out
+// once per table, at its first use. Searches, section lookups and the field rows use it instead of
+// testing the first cell of every row again.
+struct SheetStops {
+    std::vector<std::pair<int, int>> rows; // row, keyword id (0: no first cell)
+};
+// The stops of a table this library read (its rows, row and column counts as read); nullptr for
+// any other table, which is then walked row by row.
+std::shared_ptr<const SheetStops> sheet_stops(const sheet_table* table);
+
+// The record rows a condition selected in a read table, kept with the table for the next search of
+// the same condition (the latest few conditions of each table); nullptr when not known or for a
+// table this library did not read.
+std::shared_ptr<const std::vector<int>> cached_matches(const sheet_table* table, std::string_view condition);
+void remember_matches(const sheet_table* table, std::string_view condition, std::vector<int> rows);
 
 } // namespace ortzshare

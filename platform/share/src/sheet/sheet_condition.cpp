@@ -1,11 +1,13 @@
 // Conditions on sheet records: the operator table, splitting, comparing, searching; field types.
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
+#include "sheet/sheet_block.h"
 #include "sheet/sheet_text.h"
 #include "util/bounded.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ struct Term {
     std::string field;
     int code = -1;
     std::string value;
+    bool numeric = false; // the value reads as a number (worked out once per search)
+    double number = 0;
 };
 
 // The first operator of a term: its position, length and code; code -1 when there is none.
@@ -76,6 +80,19 @@ bool parse_condition(std::string_view condition, std::vector<Term>& terms) {
     }
 }
 
+bool outcome(int code, int cmp) {
+    switch (code) {
+    case SHEET_OP_GE: return cmp >= 0;
+    case SHEET_OP_GT: return cmp > 0;
+    case SHEET_OP_EQ: return cmp == 0;
+    case SHEET_OP_LE: return cmp <= 0;
+    case SHEET_OP_LT: return cmp < 0;
+    case SHEET_OP_NE: return cmp != 0;
+    default: return false;
+    }
+}
+
+// Numbers compare as numbers when both sides read as one, anything else as trimmed text.
 bool holds(std::string_view value, int code, std::string_view right) {
     double a = 0, b = 0;
     int cmp;
@@ -86,15 +103,21 @@ bool holds(std::string_view value, int code, std::string_view right) {
         int c = l.compare(r);
         cmp = c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    switch (code) {
-    case SHEET_OP_GE: return cmp >= 0;
-    case SHEET_OP_GT: return cmp > 0;
-    case SHEET_OP_EQ: return cmp == 0;
-    case SHEET_OP_LE: return cmp <= 0;
-    case SHEET_OP_LT: return cmp < 0;
-    case SHEET_OP_NE: return cmp != 0;
-    default: return false;
+    return outcome(code, cmp);
+}
+
+// The same for a term whose right side was read once (its value is already trimmed).
+bool term_holds(const char* cell, const Term& term) {
+    std::string_view value = cell ? cell : "";
+    double a = 0;
+    int cmp;
+    if (term.numeric && parse_number(value, &a)) {
+        cmp = a < term.number ? -1 : (a > term.number ? 1 : 0);
+    } else {
+        int c = trim_blanks(value).compare(term.value);
+        cmp = c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
+    return outcome(term.code, cmp);
 }
 
 // Commas or tildes outside brackets, parentheses and quotes.
@@ -154,6 +177,7 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     int out_col = 0;
     if (!all) {
         if (!parse_condition(cond, terms)) return -1;
+        for (Term& t : terms) t.numeric = parse_number(t.value, &t.number);
         if (first < 0) return 0;
         // The field names are on the row before the first record.
         for (const Term& t : terms) {
@@ -171,19 +195,30 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
 
     int matches = 0;
     std::vector<const char*> cells;
-    for (int r = first; r < end; ++r) {
-        bool ok = true;
-        for (size_t i = 0; ok && i < terms.size(); ++i) {
-            const char* cell = sheet_cell(table, r, columns[i]);
-            ok = holds(cell ? cell : "", terms[i].code, terms[i].value);
-        }
-        if (!ok) continue;
+    auto take = [&](int r) {
         if (matches == 0) table->current_record = r;
         ++matches;
         if (list) {
             const char* cell = sheet_cell(table, r, out_col);
             cells.push_back(cell ? cell : "");
         }
+    };
+    // A read table does not change: a condition searched before gives the rows it gave then.
+    std::shared_ptr<const std::vector<int>> known = all ? nullptr : cached_matches(table, cond);
+    if (known) {
+        for (int r : *known) take(r);
+    } else {
+        std::vector<int> rows;
+        for (int r = first; r < end; ++r) {
+            bool ok = true;
+            for (size_t i = 0; ok && i < terms.size(); ++i) {
+                ok = term_holds(sheet_cell(table, r, columns[i]), terms[i]);
+            }
+            if (!ok) continue;
+            take(r);
+            if (!all) rows.push_back(r);
+        }
+        if (!all) remember_matches(table, cond, std::move(rows));
     }
     // The listed cells join the list in one growth, so that long lists cost linear time.
     if (list && !cells.empty()) {

@@ -5,6 +5,7 @@
 #include "sheet/sheet_text.h"
 #include "util/bounded.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,17 +93,23 @@ extern "C" void sheet_release_memo(sheet_table* table) {
     if (!table) return;
     // Only blocks this library handed out are freed: a table copied or assembled by the caller
     // is just emptied, so a second release of the same rows is harmless.
-    if (table->rows && forget_sheet_block(table->rows)) std::free(table->rows);
+    if (table->rows) release_sheet_block(table->rows);
     empty_table(table);
 }
 
 extern "C" int sheet_str_is_keyword(const char* cell) {
     if (!cell) return 0;
-    // Every keyword starts with a capital letter: most cells are turned away at once.
+    // Every keyword is made of capital letters and "_" and starts with a letter: most cells are
+    // turned away at their first character or the first one that no keyword holds, without
+    // measuring them (searches test the first cell of every row).
     const char* p = cell;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p < 'A' || *p > 'Z') return 0;
-    std::string_view t = trim_blanks(cell);
+    const char* q = p;
+    while ((*q >= 'A' && *q <= 'Z') || *q == '_') ++q;
+    for (const char* r = q; *r != '\0'; ++r)
+        if (*r != ' ' && *r != '\t' && *r != '\r' && *r != '\n') return 0;
+    std::string_view t(p, static_cast<size_t>(q - p));
     for (const Keyword& k : kKeywords)
         if (t == k.text) return k.id;
     return 0;
@@ -116,6 +123,11 @@ extern "C" const char* sheet_keyword_text(int id) {
 
 extern "C" int sheet_ask_keyword_row(const sheet_table* table, int id) {
     if (!usable(table) || id <= 0) return -1;
+    if (std::shared_ptr<const SheetStops> stops = sheet_stops(table)) {
+        for (const auto& [row, keyword] : stops->rows)
+            if (keyword == id) return row;
+        return -1;
+    }
     for (int r = 0; r < table->row_count; ++r)
         if (sheet_str_is_keyword(cell_of(table, r, 0)) == id) return r;
     return -1;
@@ -193,6 +205,11 @@ void sheet_record_rows(const sheet_table* table, int& first, int& end) {
     first = sheet_ask_field_start_no(table);
     end = first;
     if (first < 0) return;
+    if (std::shared_ptr<const SheetStops> stops = sheet_stops(table)) {
+        auto at = std::lower_bound(stops->rows.begin(), stops->rows.end(), std::make_pair(first, 0));
+        end = at == stops->rows.end() ? table->row_count : std::max(first, at->first);
+        return;
+    }
     while (end < table->row_count) {
         const char* c0 = cell_of(table, end, 0);
         if (!c0 || sheet_str_is_keyword(c0) > 0) break;

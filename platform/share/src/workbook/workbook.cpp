@@ -1,5 +1,6 @@
 // The workbook model, the reader by file, and the writer.
 #include "workbook/workbook.h"
+#include "util/scratch.h"
 
 #include <atomic>
 #include <cstdio>
@@ -74,7 +75,8 @@ private:
 } // namespace
 
 ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, CellSink& sink) {
-    std::string bytes;
+    ScratchText scratch;
+    std::string& bytes = scratch.text();
     if (!read_bytes(file, bytes)) return ReadStatus::no_file;
     if (looks_like_zip(bytes)) return read_xlsx_sheet(bytes, sheet, sink);
     if (looks_like_compound(bytes)) return read_xls_sheet(file, sheet, sink);

@@ -3,6 +3,7 @@
 #include "workbook/workbook.h"
 #include "workbook/number_format.h"
 #include "workbook/zip_archive.h"
+#include "util/scratch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -242,7 +243,7 @@ class SheetScanner {
 public:
     SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst, const std::vector<NumberFormat>& formats,
                  CellSink& sink)
-        : zip_(zip), sst_(sst), formats_(formats), sink_(sink) {}
+        : zip_(zip), buf_(scratch_buf_.text()), sst_(sst), formats_(formats), sink_(sink) {}
 
     // False for a damaged or truncated part; `cells` counts the cells handed on.
     bool run(size_t& cells);
@@ -266,7 +267,8 @@ private:
     static constexpr size_t kChunk = 256 * 1024;
 
     ZipArchive& zip_;
-    std::string buf_;
+    ScratchText scratch_buf_;
+    std::string& buf_;
     std::string_view xml_;
     size_t pos_ = 0;
     size_t total_ = 0;
