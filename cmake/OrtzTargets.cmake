@@ -86,10 +86,11 @@ function(ortz_source_uses_legacy file out)
     set(${out} ${answer} PARENT_SCOPE)
 endfunction()
 
-# An object library of one subsystem's sources: sees include/ortzcomint, the sibling and the host
+# An object library of one subsystem's sources, as unity units grouped by folder: sees include/ortzcomint, the sibling and the host
 # interfaces, and the other subsystems' folders (for their exported operations) from the source root.
 function(ortz_comint_objects obj legacy)
     add_library(${obj} OBJECT ${ARGN})
+    ortz_unity(${obj} 8 folder)
     target_include_directories(${obj} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
     target_link_libraries(${obj} PUBLIC ortzshareint qxhost)
     if(legacy)

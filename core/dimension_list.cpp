@@ -1,5 +1,6 @@
 // The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
 // that follow the selection.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_dimension_list.h"
 
 #include "ortzcomint/std_data_layer.h"
@@ -35,14 +36,9 @@ constexpr int kMainScales = 10;
 constexpr int kMainParams = 50;
 constexpr std::size_t kCacheText = ZB_CACHE_TEXT_SIZE;
 
-std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+using ortz::cut;
 
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
+using ortz::trim;
 
 std::string bare(std::string name) {
     if (!name.empty() && name[0] == '*') name.erase(0, 1);
@@ -53,7 +49,7 @@ std::string row_text(const std::string& name, const std::string& value) { return
 
 // ---- Item access ----
 
-QX_STYLER_item_value_type_t record(const char* item, int attr, int subitem = -1) {
+QX_STYLER_item_value_type_t dim_record(const char* item, int attr, int subitem = -1) {
     QX_STYLER_item_value_type_t v{};
     v.item_id = item;
     v.item_attr = attr;
@@ -62,20 +58,20 @@ QX_STYLER_item_value_type_t record(const char* item, int attr, int subitem = -1)
 }
 
 int set_text(int dialog, const char* item, int attr, const std::string& text) {
-    QX_STYLER_item_value_type_t v = record(item, attr);
+    QX_STYLER_item_value_type_t v = dim_record(item, attr);
     v.value.string = const_cast<char*>(text.c_str());
     return QX_STYLER_set_value(dialog, &v);
 }
 
-int set_integer(int dialog, const char* item, int attr, int subitem, int value) {
-    QX_STYLER_item_value_type_t v = record(item, attr, subitem);
+int dim_set_integer(int dialog, const char* item, int attr, int subitem, int value) {
+    QX_STYLER_item_value_type_t v = dim_record(item, attr, subitem);
     v.value.integer = value;
     return QX_STYLER_set_value(dialog, &v);
 }
 
 std::vector<std::string> rows(int dialog) {
     std::vector<std::string> out;
-    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_SUBITEM_VALUES);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
         for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
@@ -84,17 +80,17 @@ std::vector<std::string> rows(int dialog) {
 }
 
 int put_rows(int dialog, const std::vector<std::string>& list) {
-    if (list.empty()) return set_integer(dialog, kList, QX_STYLER_DELETE, -1, 0);
+    if (list.empty()) return dim_set_integer(dialog, kList, QX_STYLER_DELETE, -1, 0);
     std::vector<char*> ptrs;
     for (const std::string& s : list) ptrs.push_back(const_cast<char*>(s.c_str()));
-    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_SUBITEM_VALUES);
     v.count = static_cast<int>(ptrs.size());
     v.value.strings = ptrs.data();
     return QX_STYLER_set_value(dialog, &v);
 }
 
 int selected_row(int dialog) {
-    QX_STYLER_item_value_type_t v = record(kList, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_VALUE);
     v.indicator = QX_STYLER_SELECTED_INDEX;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
     int index = v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer : -1;
@@ -103,13 +99,13 @@ int selected_row(int dialog) {
 }
 
 int select_row(int dialog, int index) {
-    int rc = set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
-    if (rc == 0) set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
+    int rc = dim_set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
+    if (rc == 0) dim_set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
     return rc;
 }
 
 std::string item_text(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_VALUE);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return "";
     std::string s = v.value_type == QX_STYLER_STRING_VALUE && v.value.string ? v.value.string : "";
     QX_STYLER_free_value(&v);
@@ -119,7 +115,7 @@ std::string item_text(int dialog, const char* item) {
 void set_scale(int dialog, int slot, double value) {
     char item[32];
     std::snprintf(item, sizeof item, "SCALE_%d", slot);
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_VALUE);
     v.value.real = value;
     QX_STYLER_set_value(dialog, &v);
 }
@@ -306,7 +302,7 @@ extern "C" int zb_select_dim(int dialog) {
     name = bare(name);
     set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
     set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
-    set_integer(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, -1, 1);
+    dim_set_integer(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, -1, 1);
     lock_buttons_sensitive(dialog);
     bool is_locked = locked(name);
     set_text(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");

@@ -3,6 +3,7 @@
 // and the auto-undo setting.
 #pragma once
 
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -16,11 +17,12 @@
 
 namespace ortz::engine {
 
-inline std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
+using ortz::cut;
+using ortz::format_g;
+using ortz::replace_all;
+using ortz::to_vector;
+using ortz::trim;
+using ortz::upper;
 
 // A string list (NULL-terminated, free with zb_free_str_list) holding copies of the entries.
 inline char** to_strlist(const std::vector<std::string>& v) {
@@ -44,34 +46,7 @@ private:
     char** list_ = nullptr;
 };
 
-inline std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
-inline std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 inline bool iequals(const std::string& a, const char* b) { return upper(a) == upper(b); }
-
-inline std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
-inline void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-inline std::string format_g(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
 
 inline std::string first_comma_element(const std::string& s) { return s.substr(0, s.find(',')); }
 

@@ -1,4 +1,5 @@
 // Expression locks of standard parts and the values kept in the application's user objects.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_engine.h"
 
 #include "ortzcomint/text_copy.h"
@@ -32,12 +33,7 @@ unsigned int lock_class() {
     }
 }
 
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
+using ortz::trim;
 
 std::string without_marker(const char* name) {
     std::string n = name ? name : "";

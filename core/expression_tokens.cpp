@@ -2,6 +2,7 @@
 // replacement, evaluation through a temporary expression, the right-side check, project variables,
 // ranges and the pocket switch "supp_pock".
 #include "ortzcomint/std_engine.h"
+#include "engine_update_common.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_variants.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr std::size_t kTextMax = 249;
 constexpr std::size_t kTokenMax = 249;
 constexpr std::size_t kNodeNameMax = 100;
-constexpr std::size_t kValueMax = 1024;
+constexpr std::size_t kTokenValueMax = 1024;
 constexpr const char* kTempFormula = "kq_temperory_fomula";
 constexpr const char* kTempVariable = "temp_cal_var_qzp";
 
@@ -60,7 +61,7 @@ std::vector<std::string> list_tokens(const std::string& text) {
     return tokens;
 }
 
-std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+using ortz::cut;
 
 using ortz::replace_all;
 
@@ -76,7 +77,7 @@ tag_t receiving_part() {
     return work != NULL_TAG ? work : QX_PART_ask_display_part();
 }
 
-bool managed_mode() {
+bool token_managed_mode() {
     int active = 0;
     return QX_PDM_is_active(&active) == 0 && active != 0;
 }
@@ -93,18 +94,9 @@ tag_t part_of_name(const std::string& name) {
     return part;
 }
 
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
+using ortz::trim;
 
-std::string format_g(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+using ortz::format_g;
 
 // Trailing zeros and then a trailing point removed from a number text holding ".".
 std::string drop_trailing_zeros(std::string s) {
@@ -114,7 +106,7 @@ std::string drop_trailing_zeros(std::string s) {
     return s;
 }
 
-std::string first_comma_element(const std::string& s) { return s.substr(0, s.find(',')); }
+using ortz::engine::first_comma_element;
 
 int list_index(char** names, const std::string& name, bool strip_hash) {
     for (int i = 0; names && names[i]; ++i) {
@@ -132,7 +124,7 @@ std::string list_entry(char** list, int i) {
 }
 
 // An expression of a part by name; 0 when there is none.
-tag_t expression_of(tag_t part, const std::string& name) {
+tag_t token_expression_of(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
     if (part == NULL_TAG || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
     return exp;
@@ -232,7 +224,7 @@ int visit_for_title(tag_t occurrence, int, void* data) {
     if (part == NULL_TAG) return 0;  // not loaded
     int type = 0;
     if (QX_ATTR_find_attribute(part, QX_ATTR_string, search->title, &type) != 0 || type == 0) return 0;
-    search->found = managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
+    search->found = token_managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
     return 1;
 }
 } // namespace
@@ -260,7 +252,7 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
         tag_t part = receiving_part();
         int type = 0;
         if (part != NULL_TAG && QX_ATTR_find_attribute(part, QX_ATTR_string, title, &type) == 0 && type != 0) {
-            std::string name = managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
+            std::string name = token_managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
             ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, name);
             return 0;
         }
@@ -280,7 +272,7 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
 }
 
 extern "C" int zb_ask_tqmgr_decode_name1(const char* encoded, char* number, char* revision) {
-    if (encoded == nullptr || number == nullptr || revision == nullptr || !managed_mode()) return 0;
+    if (encoded == nullptr || number == nullptr || revision == nullptr || !token_managed_mode()) return 0;
     int decoded = 0;
     if (QX_PDM_decode_part_filename(encoded, number, revision, &decoded) != 0) return 0;
     return decoded != 0;
@@ -306,7 +298,7 @@ int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::stri
         tag_t part = part_of_name(found);
         std::string factor = ortz::unit_factor(part, receiving);
         std::string written;
-        if (managed_mode()) {
+        if (token_managed_mode()) {
             written = simple_names ? part_text(part, QX_PART_ask_simple_name) : part_text(part, QX_PART_ask_display_name);
             if (written.empty()) {
                 status = -1;
@@ -330,7 +322,7 @@ extern "C" int zb_replace_exp_name_buf(const char* text, char* result) {
     if (text == nullptr || result == nullptr) return -1;
     std::string out;
     int rc = zb_replace_exp_name(std::string(text), out);
-    if (rc == 0) ortz::copy_text(result, kValueMax, out);
+    if (rc == 0) ortz::copy_text(result, kTokenValueMax, out);
     return rc;
 }
 
@@ -366,7 +358,7 @@ std::string zb_replace_exp_val(const std::string& text_in, char** names, char** 
                 value = value.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
             }
         } else {
-            tag_t exp = expression_of(work, name);
+            tag_t exp = token_expression_of(work, name);
             if (exp == NULL_TAG) continue;
             char* def = nullptr;
             if (QX_EXP_ask_definition(exp, &def) != 0 || def == nullptr) continue;
@@ -384,7 +376,7 @@ std::string zb_replace_exp_val(const std::string& text_in, char** names, char** 
             }
         }
         if (sheet_field_type(value.c_str()) == SHEET_TYPE_NUMBER_LIST) value = first_comma_element(value);
-        replace_all(working, token, cut(value, kValueMax));
+        replace_all(working, token, cut(value, kTokenValueMax));
     }
     return working;
 }
@@ -405,7 +397,7 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
         bool hit = false;
         int i = list_index(names, name, true);
         if (i >= 0) {
-            candidate = cut(list_entry(values, i), kValueMax);
+            candidate = cut(list_entry(values, i), kTokenValueMax);
             hit = candidate.find("::") == std::string::npos;
             std::size_t colon = candidate.find(':');
             if (hit && colon != std::string::npos) {
@@ -415,13 +407,13 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
         }
         std::string value = candidate;
         if (!hit || zb_is_exp_locked(part, name.c_str())) {
-            tag_t exp = expression_of(CONTEXT_ask_work_part(), name);
+            tag_t exp = token_expression_of(CONTEXT_ask_work_part(), name);
             double v = 0;
             bool found = false;
             if (exp != NULL_TAG) {
                 if (evaluate(exp, v)) value = format_g(v), found = true;
             } else {
-                char stored[kValueMax];
+                char stored[kTokenValueMax];
                 if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) >= 0) value = stored, found = true;
             }
             if (found && value.find('.') != std::string::npos) value = drop_trailing_zeros(value);
@@ -514,7 +506,7 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
         }
         replace_all(formula, token, written);
     }
-    tag_t temp = expression_of(work, kTempFormula);
+    tag_t temp = token_expression_of(work, kTempFormula);
     double ignored = 0;
     if (temp != NULL_TAG && evaluate(temp, ignored)) {
         try {
@@ -524,7 +516,7 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
         }
     } else {
         if (SVX_MODL_create_exp((std::string(kTempFormula) + "=" + formula).c_str()) != 0) return -1;
-        temp = expression_of(work, kTempFormula);
+        temp = token_expression_of(work, kTempFormula);
     }
     double v = 0;
     bool ok = evaluate(temp, v);
@@ -596,7 +588,7 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
     // A formula that cannot be evaluated gives the value 0; only an unreadable sheet is a failure.
     double v = 0;
     if (SVX_MODL_create_exp((std::string(kTempVariable) + "=" + formula).c_str()) == 0) {
-        if (!evaluate(expression_of(work, kTempVariable), v)) v = 0;
+        if (!evaluate(token_expression_of(work, kTempVariable), v)) v = 0;
         remove_expression(work, kTempVariable);
     }
     value = format_g(v);
@@ -611,7 +603,7 @@ extern "C" int zb_std_get_var_value_buf(const char* text, char* value) {
     if (text == nullptr || value == nullptr) return -1;
     std::string v = value;
     int rc = zb_std_get_var_value(text, v);
-    if (rc == 0) ortz::copy_text(value, kValueMax, v);
+    if (rc == 0) ortz::copy_text(value, kTokenValueMax, v);
     return rc;
 }
 
@@ -656,7 +648,7 @@ extern "C" int kq_supp_pocket(const char* part_name, int flag) {
         if (part != NULL_TAG && part != CONTEXT_ask_work_part()) guard.make_current(part);
     }
     tag_t work = CONTEXT_ask_work_part();
-    tag_t exp = expression_of(work, "supp_pock");
+    tag_t exp = token_expression_of(work, "supp_pock");
     if (exp == NULL_TAG) return 0;
     try {
         qx::Expression(exp).set_right_side(std::to_string(flag ? 1 : 0));

@@ -26,9 +26,9 @@ constexpr std::size_t kCellMax = 249;
 constexpr std::size_t kConditionMax = 511;
 constexpr std::size_t kMaxCells = 10;
 constexpr std::size_t kMaxConditions = 10;
-constexpr const char* kTempVariable = "QZP_QZP";
+constexpr const char* kFormulaTempVariable = "QZP_QZP";
 
-tag_t expression_of(tag_t part, const std::string& name) {
+tag_t formula_expression_of(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
     if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
     return exp;
@@ -113,8 +113,8 @@ std::string bare_name(const std::string& variable) {
 std::string evaluate_variable(tag_t work, const std::string& variable) {
     std::string text;
     if (zb_replace_exp_name(variable, text) != 0) text = variable;
-    if (SVX_MODL_create_exp((std::string(kTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = expression_of(CONTEXT_ask_work_part(), kTempVariable);
+    if (SVX_MODL_create_exp((std::string(kFormulaTempVariable) + "=" + text).c_str()) == 0) {
+        tag_t temp = formula_expression_of(CONTEXT_ask_work_part(), kFormulaTempVariable);
         double v = 0;
         bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
         if (temp != NULL_TAG) QX_EXP_delete(temp);
@@ -260,7 +260,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
                             values[i] = value;
                             break;
                         }
-                    if (expression_of(work, target) != NULL_TAG) {
+                    if (formula_expression_of(work, target) != NULL_TAG) {
                         try {
                             qx::ExpressionCollection(work).find(target).set_right_side(value);
                         } catch (const qx::HostError& e) {

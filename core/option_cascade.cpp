@@ -1,4 +1,5 @@
 // Option cascade and scale items of the standard-part dialog.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_cascade.h"
 
 #include "ortzcomint/std_dimension_list.h"
@@ -50,11 +51,7 @@ void message(const char* text) {
     uc1601(QX_MSG_translate(text), 1);
 }
 
-std::string format_g(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+using ortz::format_g;
 
 std::string format_f(double v) {
     char buf[512];
@@ -63,19 +60,19 @@ std::string format_f(double v) {
 }
 
 // An owned string list that frees itself.
-struct StrList {
+struct CascadeList {
     char** list = nullptr;
-    StrList() = default;
-    StrList(const StrList&) = delete;
-    StrList& operator=(const StrList&) = delete;
-    ~StrList() { zb_free_str_list(&list); }
+    CascadeList() = default;
+    CascadeList(const CascadeList&) = delete;
+    CascadeList& operator=(const CascadeList&) = delete;
+    ~CascadeList() { zb_free_str_list(&list); }
     int count() const { return zb_str_list_count(list); }
 };
 
-std::vector<std::string> field_names(const sheet_table* sheet) {
+std::vector<std::string> cascade_field_names(const sheet_table* sheet) {
     std::vector<std::string> names;
     if (sheet == nullptr) return names;
-    StrList list;
+    CascadeList list;
     int n = sheet_get_field_name_list(sheet, &list.list);
     for (int i = 0; i < n; ++i)
         names.emplace_back(list.list[i] ? list.list[i] : "");
@@ -214,7 +211,7 @@ void reset_cascade_state() {
 
 extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
     if (sheet == nullptr || level < 0) return -1;
-    std::vector<std::string> names = field_names(sheet);
+    std::vector<std::string> names = cascade_field_names(sheet);
     if (names.empty()) return -1;
     std::string condition;
     int column = 0;
@@ -232,7 +229,7 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
             column = next_column(sheet, names, column, condition);
         }
     }
-    StrList found;
+    CascadeList found;
     int count = sheet_search_record(sheet, condition.c_str(), &found.list, nullptr);
     if (count <= 0) return -1;
     if (count == 1) {
@@ -299,7 +296,7 @@ extern "C" int zb_change_option_01(int dialog, int n, const char* field, char** 
 // ---- Items of the record ----
 
 extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
-    std::vector<std::string> names = field_names(sheet);
+    std::vector<std::string> names = cascade_field_names(sheet);
     if (names.empty()) return -1;
     for (const std::string& name : names) {
         std::string value;
@@ -307,7 +304,7 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
         int type = sheet_field_type(value.c_str());
         if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
             type == SHEET_TYPE_FORMULA_LIST) {
-            StrList choices;
+            CascadeList choices;
             zb_decompose_str_2(value.c_str(), ",", &choices.list);
             if (choices.count() == 0) continue;
             int slot = zb_put_label_list(0, -1, name.c_str());
@@ -357,7 +354,7 @@ int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet
     if (text == nullptr || out == nullptr) return -1;
     std::vector<std::string> names, values;
     if (flag == 0) {
-        StrList n, v;
+        CascadeList n, v;
         zb_read_value_list(dialog, sheet, &n.list, &v.list);
         for (int i = 0; i < n.count() && i < v.count(); ++i) {
             names.emplace_back(n.list[i]);
@@ -373,7 +370,7 @@ int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet
         g_cascade.interpart_values.clear();
     }
 
-    StrList tokens;
+    CascadeList tokens;
     int count = zb_ask_var_in_str(text, &tokens.list);
     if (count <= 0) {
         if (std::strlen(text) >= KQ_RANGE_TEXT_SIZE) return -1;
@@ -639,7 +636,7 @@ extern "C" int zb_std_grey_option_scale(int dialog, const char* field, int sensi
 
 extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_out, char*** values_out) {
     if (names_out == nullptr || values_out == nullptr) return -1;
-    std::vector<std::string> fields = field_names(sheet);
+    std::vector<std::string> fields = cascade_field_names(sheet);
     char** names = nullptr;
     char** values = nullptr;
     for (const std::string& field : fields) {
@@ -755,7 +752,7 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
             sheet_release_memo(&other);
             continue;
         }
-        for (const std::string& field : field_names(&other)) {
+        for (const std::string& field : cascade_field_names(&other)) {
             std::string value;
             if (field.empty() || !field_value(&other, field, value)) continue;
             for (const std::string& term : terms)

@@ -26,7 +26,7 @@ constexpr std::size_t kRecordMax = 1023;    // record buffers (1023 characters)
 constexpr std::size_t kListRecordMax = 255; // string-list form (256-byte buffers)
 constexpr std::size_t kAttrRecordMax = 132; // main records written as attributes
 constexpr std::size_t kSelectionMax = 256;
-constexpr std::size_t kItemTextSize = 133;
+constexpr std::size_t kChoiceItemTextSize = 133;
 const char* const kInitial = "ZB_STD_CACHE_INITIAL";
 
 using Text = char[ZB_CACHE_TEXT_SIZE];
@@ -44,7 +44,7 @@ struct RememberedSelection {
 };
 RememberedSelection g_selection;
 
-std::string item(const char* format, int n) {
+std::string choice_item(const char* format, int n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, format, n);
     return buf;
@@ -68,16 +68,16 @@ bool item_visible(int dialog, const std::string& id) {
 }
 
 std::string option_text(int dialog, int n) {
-    std::string id = item("OPT_%d", n);
-    char text[kItemTextSize] = "";
+    std::string id = choice_item("OPT_%d", n);
+    char text[kChoiceItemTextSize] = "";
     if (!item_visible(dialog, id) || zb_ask_option_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
         return " ";
     return text;
 }
 
 std::string scale_text(int dialog, int n) {
-    std::string id = item("SCALE_%d", n);
-    char text[kItemTextSize] = "";
+    std::string id = choice_item("SCALE_%d", n);
+    char text[kChoiceItemTextSize] = "";
     if (!item_visible(dialog, id) || zb_ask_scale_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
         return " ";
     return text;
@@ -85,7 +85,7 @@ std::string scale_text(int dialog, int n) {
 
 // The entry selected in an option menu, cut at its first "("; " " when there is none.
 std::string selected_cut(int dialog, const char* id) {
-    char text[kItemTextSize] = "";
+    char text[kChoiceItemTextSize] = "";
     if (zb_ask_option_string(dialog, id, text) != 0) return " ";
     if (char* at = std::strchr(text, '(')) *at = '\0';
     return text[0] == '\0' ? std::string(" ") : std::string(text);

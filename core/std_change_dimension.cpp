@@ -1,5 +1,7 @@
 // The sheet-driven update of a standard part: the fixed chain of update steps, the layers of
 // point-pattern points and the catalog attribute joined from the catalog text table.
+#include "engine_update_common.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_change_dimension.h"
 
 #include "ortzcomint/die_refsets.h"
@@ -41,22 +43,11 @@ constexpr const char* kMarkName = "Update expressions";
 constexpr std::size_t kPartNameMax = 250;
 constexpr std::size_t kAttrMax = 132;
 
-std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
+using ortz::to_vector;
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using ortz::upper;
 
-bool auto_undo() {
-    int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
-    return value != 0;
-}
+using ortz::engine::auto_undo;
 
 // Parts whose update is running; a related part that leads back to one of them is refused.
 std::vector<tag_t>& parts_in_progress() {

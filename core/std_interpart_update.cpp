@@ -2,6 +2,7 @@
 // record of its own sheet that the current part's values choose, then runs the whole sheet-driven
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
+#include "engine_update_common.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_attributes.h"
@@ -35,36 +36,24 @@
 
 namespace {
 
-constexpr std::size_t kCellMax = 249;
-constexpr std::size_t kConditionMax = 511;
-constexpr std::size_t kMaxCells = 10;
-constexpr std::size_t kMaxConditions = 10;
+constexpr std::size_t kInterpartCellMax = 249;
+constexpr std::size_t kInterpartConditionMax = 511;
+constexpr std::size_t kInterpartMaxCells = 10;
+constexpr std::size_t kInterpartMaxConditions = 10;
 constexpr std::size_t kAttrMax = 132;
 constexpr std::size_t kLabelMax = 79;
 constexpr int kMaxLabels = 16;
-constexpr const char* kTempVariable = "QZP_QZP";
+constexpr const char* kInterpartTempVariable = "QZP_QZP";
 
-std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
+using ortz::to_vector;
 
-std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+using ortz::cut;
 
-std::string format_g(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+using ortz::format_g;
 
 using ortz::replace_all;
 
-bool auto_undo() {
-    int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
-    return value != 0;
-}
+using ortz::engine::auto_undo;
 
 void message(const char* format, const std::string& a, const std::string& b = {}) {
     std::vector<char> text(std::strlen(format) + a.size() + b.size() + 16);
@@ -87,17 +76,17 @@ bool stored_value(tag_t part, const std::string& name, std::string& value) {
     return true;
 }
 
-tag_t expression_of(tag_t part, const std::string& name) {
+tag_t interpart_expression_of(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
     if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
     return exp;
 }
 
-// The present cells of a row, in column order, at most kMaxCells, each cut to kCellMax.
-std::vector<std::string> present_cells(const sheet_table* sheet, int row) {
+// The present cells of a row, in column order, at most kInterpartMaxCells, each cut to kInterpartCellMax.
+std::vector<std::string> interpart_present_cells(const sheet_table* sheet, int row) {
     std::vector<std::string> cells;
-    for (int c = 0; c < sheet->col_count && cells.size() < kMaxCells; ++c)
-        if (const char* cell = sheet->rows[row][c]) cells.emplace_back(cut(cell, kCellMax));
+    for (int c = 0; c < sheet->col_count && cells.size() < kInterpartMaxCells; ++c)
+        if (const char* cell = sheet->rows[row][c]) cells.emplace_back(cut(cell, kInterpartCellMax));
     return cells;
 }
 
@@ -139,9 +128,9 @@ std::string evaluate_variable(const std::string& variable) {
     std::string text;
     if (zb_replace_exp_name(variable, text) != 0) text = variable;
     tag_t work = CONTEXT_ask_work_part();
-    if (expression_of(work, kTempVariable) == NULL_TAG &&
-        SVX_MODL_create_exp((std::string(kTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = expression_of(work, kTempVariable);
+    if (interpart_expression_of(work, kInterpartTempVariable) == NULL_TAG &&
+        SVX_MODL_create_exp((std::string(kInterpartTempVariable) + "=" + text).c_str()) == 0) {
+        tag_t temp = interpart_expression_of(work, kInterpartTempVariable);
         double v = 0;
         bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
         if (temp != NULL_TAG) QX_EXP_delete(temp);
@@ -152,17 +141,17 @@ std::string evaluate_variable(const std::string& variable) {
     return text;
 }
 
-struct Conditions {
-    std::vector<std::string> remembered; // cumulative conditions, at most kMaxConditions
+struct InterpartConditions {
+    std::vector<std::string> remembered; // cumulative conditions, at most kInterpartMaxConditions
     std::vector<std::string> cells;      // condition cells with their values filled in
     bool refused = false;
 };
 
-// Conditions of cells 3 and on. A value holding the condition joiner "&&" would change which
+// InterpartConditions of cells 3 and on. A value holding the condition joiner "&&" would change which
 // record is chosen: such a row is refused.
-Conditions build_conditions(const std::vector<std::string>& cells, const std::vector<std::string>& names,
+InterpartConditions build_conditions(const std::vector<std::string>& cells, const std::vector<std::string>& names,
                             const std::vector<std::string>& values) {
-    Conditions out;
+    InterpartConditions out;
     std::string cumulative;
     tag_t work = CONTEXT_ask_work_part();
     for (std::size_t k = 2; k < cells.size(); ++k) {
@@ -207,10 +196,10 @@ Conditions build_conditions(const std::vector<std::string>& cells, const std::ve
         for (const char* format : {">=", ">", "=", "<=", "<"})
             replace_all(cell, std::string(format) + variable, std::string(format) + value);
         std::string joined = cumulative.empty() ? cell : cumulative + "&&" + cell;
-        if (joined.size() > kConditionMax) break;
+        if (joined.size() > kInterpartConditionMax) break;
         cumulative = joined;
         out.cells.push_back(cell);
-        if (out.remembered.size() < kMaxConditions) out.remembered.push_back(cumulative);
+        if (out.remembered.size() < kInterpartMaxConditions) out.remembered.push_back(cumulative);
     }
     return out;
 }
@@ -231,14 +220,14 @@ bool read_related_sheet(const sheet_table* sheet, const std::string& name, sheet
 }
 
 std::string field_value(const sheet_table& table, const std::string& field) {
-    char value[kCellMax + 1] = "";
+    char value[kInterpartCellMax + 1] = "";
     sheet_get_field_value(&table, field.c_str(), value, sizeof value);
     return value;
 }
 
 // The value a related part keeps for a locked name: its own expression, else its stored value.
 bool locked_value(tag_t related, const std::string& name, bool as_number, std::string& value) {
-    if (tag_t exp = expression_of(related, name); exp != NULL_TAG) {
+    if (tag_t exp = interpart_expression_of(related, name); exp != NULL_TAG) {
         if (as_number) {
             double v = 0;
             if (QX_EXP_ask_value(exp, &v) == 0) {
@@ -327,7 +316,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
                 const std::vector<std::string>& values) {
     tag_t work_occ = QX_ASSEM_ask_work_occurrence();
     tag_t work_before = CONTEXT_ask_work_part();
-    std::vector<std::string> cells = present_cells(sheet, row);
+    std::vector<std::string> cells = interpart_present_cells(sheet, row);
     if (cells.empty()) return;
     std::string related_name;
     tag_t related = find_related(cells[0], related_name);
@@ -336,7 +325,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
         message("Related parts lead back to <%s.prt>; it is not updated again", simple_name(related));
         return;
     }
-    Conditions conditions = build_conditions(cells, names, values);
+    InterpartConditions conditions = build_conditions(cells, names, values);
     if (conditions.refused) return;
     sheet_table table{};
     if (!read_related_sheet(sheet, cells[1], &table)) return;

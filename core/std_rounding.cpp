@@ -31,9 +31,9 @@ constexpr std::size_t kAttrValueMax = 132;
 constexpr std::size_t kButtonExpMax = 100;
 constexpr std::size_t kCatalogMax = ZB_CATALOG_ATTR_SIZE - 1;
 
-std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+using ortz::cut;
 
-std::string trim(const std::string& s) {
+std::string rounding_trim(const std::string& s) {
     std::size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return "";
     std::size_t b = s.find_last_not_of(" \t\r\n");
@@ -106,7 +106,7 @@ std::string number_text(double v) {
 }
 
 // The part of a name that the host has loaded; 0 when none.
-tag_t loaded_part(const std::string& name) {
+tag_t rounding_loaded_part(const std::string& name) {
     tag_t part = NULL_TAG;
     if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
     return part;
@@ -170,7 +170,7 @@ int zb_get_enum_val(const std::string& name, std::string& value, const std::stri
     bool first_wins = code == SHEET_OP_GE || code == SHEET_OP_GT || code == SHEET_OP_EQ;
     const std::string* chosen = nullptr;
     for (const std::string& e : elements) {
-        if (sheet_value_compare(trim(e).c_str(), code, right) != 0) continue;
+        if (sheet_value_compare(rounding_trim(e).c_str(), code, right) != 0) continue;
         chosen = &e;
         if (first_wins) break;
     }
@@ -211,7 +211,7 @@ std::string apply_option_button_marks(const std::string& text) {
         if (colon == std::string::npos) continue;
         std::string expression = cut(element.substr(0, colon), kButtonExpMax);
         std::string token(1, '<');
-        token.append(trim(element.substr(colon + 1))).push_back('>');
+        token.append(rounding_trim(element.substr(colon + 1))).push_back('>');
         double v = 0;
         if (kq_expression_calculate(expression.c_str(), &v) == 0 && v < 0.0001) replace_all(result, token, "-");
     }
@@ -270,7 +270,7 @@ int zb_get_catalog_attribute(sheet_table* sheet, const std::vector<std::string>&
         replace_all(line, "<", "[");
         replace_all(line, ">", "]");
         if (line.find("Hide=") != std::string::npos) continue;
-        line = trim(line);
+        line = rounding_trim(line);
         if (line.empty()) continue;
         if (!first) text += "\n";
         text += row.first + " = " + line;
@@ -317,14 +317,14 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
             std::string found;
             status = node_part_name(node, found);
             if (status != 0) continue;
-            target = loaded_part(found);
+            target = rounding_loaded_part(found);
         }
         if (target == NULL_TAG) continue;
 
         std::string value = zb_std_replace_var_values(target, value_template, name_list.get(), value_list.get());
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
-        value = cut(trim(value), kAttrValueMax);
+        value = cut(rounding_trim(value), kAttrValueMax);
         std::string bare_title;
         for (char c : title)
             if (c != ' ' && c != '\t') bare_title.push_back(c);

@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr int kMaxCells = 10;
-constexpr std::size_t kCellMax = 249;
-constexpr std::size_t kFormulaMax = 1024;
+constexpr int kRuleMaxCells = 10;
+constexpr std::size_t kRuleCellMax = 249;
+constexpr std::size_t kRuleFormulaMax = 1024;
 constexpr std::size_t kStringMax = 511;
 constexpr std::size_t kFieldValueMax = 1024;
 constexpr const char* kMissingVariable = "Cannot find variable in QN_CHILD_RULE";
 
-std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+using ortz::cut;
 
 using ortz::upper;
 
@@ -40,10 +40,10 @@ bool rule_rows(const sheet_table* sheet, int id, std::vector<RuleRow>& rows) {
         if (row == nullptr || row[0] == nullptr) continue;
         if (sheet_str_is_keyword(row[0]) != 0) break;
         std::vector<std::string> cells;
-        for (int c = 0; c < sheet->col_count && static_cast<int>(cells.size()) < kMaxCells; ++c)
-            if (row[c] != nullptr && row[c][0] != '\0') cells.push_back(cut(row[c], kCellMax));
+        for (int c = 0; c < sheet->col_count && static_cast<int>(cells.size()) < kRuleMaxCells; ++c)
+            if (row[c] != nullptr && row[c][0] != '\0') cells.push_back(cut(row[c], kRuleCellMax));
         if (cells.size() < 3) continue;
-        rows.push_back({cells[0], upper(cells[1]), cut(cells[2], kFormulaMax)});
+        rows.push_back({cells[0], upper(cells[1]), cut(cells[2], kRuleFormulaMax)});
     }
     return true;
 }

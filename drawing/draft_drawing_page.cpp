@@ -1,6 +1,7 @@
 // Page 0 of the assembly drawing dialog: where the drawing lives (the project's top part or a
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
@@ -41,10 +42,7 @@ int application_code() {
     return code;
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+using ortz::upper;
 
 std::string object_name(tag_t object) {
     char name[QX_NAME_BUFSIZE] = "";

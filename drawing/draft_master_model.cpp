@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kLastCopiedLayer = 255;
 
-int application_code() {
+int master_application_code() {
     int code = 1;
     QX_APP_ask_application_code(&code);
     return code;
@@ -89,7 +89,7 @@ int create_around_work_part(const char* path) {
     if (int rc = QX_ASSEM_add_part_to_assembly(part, file, nullptr, nullptr, origin, axes, -1, &instance, nullptr)) {
         return rc;
     }
-    const int application = application_code();
+    const int application = master_application_code();
     for (const QX_ATTR_info_t& a : kept) {
         if (!copied_title(application, a.title)) continue;
         if (int rc = TOOLING_attr_assign(part, a.title, a.value)) return rc;

@@ -3,6 +3,7 @@
 // a section view, cut through the core view along a section line the user gives. In assembly
 // drawings each listed component is then shown or hidden by its side and type, and parts marked
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/drafting.h"
 
 #include "ortzcomint/text_copy.h"
@@ -29,20 +30,14 @@ constexpr int kComponentType = 63;
 constexpr int kSuccessBelow = 50;          // model-view statuses below this count as success
 constexpr double kPlaceTolerance = 0.001;
 
-int application_code() {
+int views_application_code() {
     int code = 1;
     QX_APP_ask_application_code(&code);
     return code;
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+using ortz::upper;
+using ortz::lower;
 
 struct SideNames {
     const char* core;
@@ -52,17 +47,17 @@ struct SideNames {
 };
 
 SideNames side_names() {
-    if (application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
+    if (views_application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
     return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
 }
 
-tag_t current_drawing() {
+tag_t views_current_drawing() {
     tag_t drawing = NULL_TAG;
     QX_DRAW_ask_current_drawing(&drawing);
     return drawing;
 }
 
-std::string view_name(tag_t view) {
+std::string views_view_name(tag_t view) {
     char name[133] = "";
     QX_VIEW_ask_name(view, name);
     return name;
@@ -93,7 +88,7 @@ bool side_of(tag_t component, std::string* value) {
 
 bool type_of(tag_t component, std::string* value) {
     const std::vector<const char*> titles = {"ZB_TYPE", "TYPE",
-                                             application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
+                                             views_application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
     if (first_string_attribute(component, titles, value)) return true;
     tag_t parent = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_parent_component(component) : NULL_TAG;
     return parent != NULL_TAG && first_string_attribute(parent, titles, value);
@@ -120,7 +115,7 @@ int model_view_of_name(const std::string& name, tag_t* view) {
     tag_t* views = nullptr;
     if (int rc = QX_VIEW_ask_model_views(NULL_TAG, &n, &views)) return rc;
     for (int i = 0; i < n; ++i) {
-        if (upper(view_name(views[i])) == upper(name)) {
+        if (upper(views_view_name(views[i])) == upper(name)) {
             *view = views[i];
             break;
         }
@@ -140,7 +135,7 @@ int create_in_modeling_space(tag_t drawing, const char* name, tag_t* view, bool*
     int state = 1;
     QX_DRAW_ask_display_state(&state);
     if (state == 2) {
-        if (drawing == NULL_TAG) drawing = current_drawing();
+        if (drawing == NULL_TAG) drawing = views_current_drawing();
         KQ_DR_set_display_state(1, nullptr, drawing);
     }
     int status = 0;
@@ -279,7 +274,7 @@ int create_section(std::string* name, tag_t parent, double scale, const double p
     if (*name == "FRONTSECTION") direction[0] = 0, direction[1] = 1;
     QX_DISP_set_display(1);
     if (parent != NULL_TAG) QX_DRAW_regenerate_view(parent);
-    const tag_t remembered = current_drawing();
+    const tag_t remembered = views_current_drawing();
     set_to_core_view();
     tag_t dialog_parent = parent, dialog_drawing = remembered;
     int response = 0, count = 0;
@@ -290,7 +285,7 @@ int create_section(std::string* name, tag_t parent, double scale, const double p
         if (segments != nullptr) QX_DRAW_free_sxsegs(count, segments);
         return status;
     }
-    const tag_t drawing = current_drawing();
+    const tag_t drawing = views_current_drawing();
     const std::vector<double> second = perpendicular(direction);
     double reference[3] = {position[0], position[1], 0};
     if (dialog_drawing != remembered && status == 0) status = QX_DRAW_ask_drawing_ref_pt(dialog_parent, reference);
@@ -333,7 +328,7 @@ int create_section(std::string* name, tag_t parent, double scale, const double p
             if (model != NULL_TAG) status = QX_VIEW_delete(model);
         }
         if (status == 0) {
-            const std::string given = view_name(*view);
+            const std::string given = views_view_name(*view);
             const size_t at_sign = given.find('@');
             const std::string renamed = at_sign == std::string::npos ? given : *name + given.substr(at_sign);
             status = QX_VIEW_rename(*view, renamed.c_str());
@@ -351,7 +346,7 @@ extern "C" {
 bool kq_dr_is_section_view_name(const char* name) {
     if (name == nullptr) return false;
     char list[ORTZSHARE_CD_TEXT_SIZE] = "";
-    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT, list);
+    ORTZSHARE_get_customer_default(views_application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT, list);
     std::string text = list;
     size_t start = 0;
     for (;;) {
@@ -379,7 +374,7 @@ int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const
     options.use_scale = 1;
     options.scale = scale;
     const double at[2] = {position[0], position[1]};
-    return QX_DRAW_import_view(drawing != NULL_TAG ? drawing : current_drawing(), model_view, at, &options, view);
+    return QX_DRAW_import_view(drawing != NULL_TAG ? drawing : views_current_drawing(), model_view, at, &options, view);
 }
 
 int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
@@ -424,7 +419,7 @@ int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw) {
     QX_DISP_regenerate_display();
     if (status == 0) status = QX_VIEW_set_scale(view, draw->view_info.scale);
     if (status == 0 && (draw->view_info.fixed_side || draw->view_info.moving_side)) {
-        status = QX_DRAW_update_one_view(current_drawing(), view);
+        status = QX_DRAW_update_one_view(views_current_drawing(), view);
     }
     return status;
 }

@@ -2,6 +2,7 @@
 // part (or finds the one imported earlier), reads the template sheet's views with the scale at
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int kGroupType = 15;
-constexpr int kNoteType = 25;
+constexpr int kTitleNoteType = 25;
 constexpr int kNoteSubtype = 1;
 constexpr int kPatternType = 10;
 constexpr const char* const kSizeTags[] = {"_a_", "_b_", "_c_", "_d_", "_e_", "_f_", "_h_",
@@ -34,14 +35,8 @@ constexpr const char* const kSizeTags[] = {"_a_", "_b_", "_c_", "_d_", "_e_", "_
 
 using Session = ortz::HostSession;
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+using ortz::lower;
+using ortz::upper;
 
 bool has_size_tag(const std::string& lower_name) {
     for (const char* tag : kSizeTags) {
@@ -50,13 +45,13 @@ bool has_size_tag(const std::string& lower_name) {
     return false;
 }
 
-tag_t current_drawing() {
+tag_t title_current_drawing() {
     tag_t drawing = NULL_TAG;
     QX_DRAW_ask_current_drawing(&drawing);
     return drawing;
 }
 
-std::string object_name(tag_t object) {
+std::string title_object_name(tag_t object) {
     char name[QX_NAME_BUFSIZE] = "";
     QX_OBJ_ask_name(object, name);
     return name;
@@ -64,11 +59,11 @@ std::string object_name(tag_t object) {
 
 bool is_named_note(tag_t object) {
     int type = 0, subtype = 0;
-    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == kNoteType && subtype == kNoteSubtype;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == kTitleNoteType && subtype == kNoteSubtype;
 }
 
 bool note_on_current_drawing(tag_t note) {
-    const tag_t current = current_drawing();
+    const tag_t current = title_current_drawing();
     tag_t drawing = NULL_TAG;
     return current != NULL_TAG && is_named_note(note) && QX_KQ_ask_drawing_of_object(note, &drawing) == 0 &&
            drawing == current;
@@ -83,7 +78,7 @@ std::string first_line(tag_t note) {
     return text;
 }
 
-int selection_of(int dialog_id, int* selection) {
+int title_selection_of(int dialog_id, int* selection) {
     QX_STYLER_item_value_type_t v{};
     v.item_id = QX_STYLER_DIALOG_INDEX;
     v.item_attr = QX_STYLER_SELECTION;
@@ -104,7 +99,7 @@ int kq_dr_is_on_current_drawing(bool group, tag_t object, bool* on) {
     }
     tag_t member = NULL_TAG;
     for (;;) {
-        if (int rc = QX_DRAW_cycle_members(current_drawing(), 2, &member)) return rc;
+        if (int rc = QX_DRAW_cycle_members(title_current_drawing(), 2, &member)) return rc;
         if (member == NULL_TAG) return 0;
         if (member == object) {
             *on = true;
@@ -199,7 +194,7 @@ int kq_dr_read_template_views(bool create_model_views, const char* path, const K
     int display = 1;
     QX_DISP_ask_display(&display);
     QX_DISP_set_display(0);
-    const tag_t drawing = current_drawing();
+    const tag_t drawing = title_current_drawing();
     status = KQ_DR_set_display_state(1, nullptr, drawing);
     for (int i = 0; status == 0 && i < t->view_count; ++i) {
         const std::string name = upper(t->views[i].view_name);
@@ -218,10 +213,10 @@ int kq_dr_title_fill_list(int dialog_id, tag_t part) {
     std::vector<std::string> entries;
     tag_t object = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_objs_in_part(part, kNoteType, &object)) return rc;
+        if (int rc = QX_OBJ_cycle_objs_in_part(part, kTitleNoteType, &object)) return rc;
         if (object == NULL_TAG) break;
         if (!note_on_current_drawing(object)) continue;
-        const std::string name = object_name(object);
+        const std::string name = title_object_name(object);
         if (name.empty()) continue;
         entries.push_back(name + "=" + first_line(object));
     }
@@ -251,7 +246,7 @@ int kq_dr_title_set_text(int dialog_id) {
         }
     }
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = title_selection_of(dialog_id, &selection)) return rc;
     int n = 0;
     tag_t* objects = nullptr;
     if (int rc = QX_UI_ask_sel_object_list(selection, &n, &objects)) return rc;
@@ -268,7 +263,7 @@ int kq_dr_title_set_text(int dialog_id) {
 }
 
 int kq_dr_title_follow_note(int dialog_id, tag_t note, int count, char** entries, bool select) {
-    const std::string name = object_name(note);
+    const std::string name = title_object_name(note);
     if (name.empty()) return 0;
     for (int i = 0; i < count; ++i) {
         if (entries[i] == nullptr || std::string(entries[i]).find(name) == std::string::npos) continue;
@@ -363,12 +358,12 @@ int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t) {
         if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "WDE_SELECT_STR", text.substr(equals + 1).c_str())) return rc;
     }
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = title_selection_of(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     // The notes of that name on the sheet shown: a note of another sheet keeps its text.
     tag_t note = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_by_name_and_type(CONTEXT_ask_work_part(), name.c_str(), kNoteType, &note)) return rc;
+        if (int rc = QX_OBJ_cycle_by_name_and_type(CONTEXT_ask_work_part(), name.c_str(), kTitleNoteType, &note)) return rc;
         if (note == NULL_TAG) break;
         if (!note_on_current_drawing(note)) continue;
         if (int rc = QX_UI_add_to_sel_list(selection, 1, &note, 1)) return rc;
@@ -384,7 +379,7 @@ int KQ_DR_DRW_act_select_str_cb(int dialog_id, KQ_DR_draw_p_t) {
 }
 
 int KQ_DR_UI_note_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t, int) {
-    return type != nullptr && type[0] == kNoteType && type[1] == kNoteSubtype && !object_name(object).empty() ? 1 : 0;
+    return type != nullptr && type[0] == kTitleNoteType && type[1] == kNoteSubtype && !title_object_name(object).empty() ? 1 : 0;
 }
 
 int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t,
@@ -422,7 +417,7 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects) {
         if (int rc = QX_GROUP_ask_groups(part, &n, &groups)) return rc;
         for (int i = 0; i < n; ++i) {
             bool on = false;
-            if (!object_name(groups[i]).empty() && kq_dr_is_on_current_drawing(true, groups[i], &on) == 0 && on) {
+            if (!title_object_name(groups[i]).empty() && kq_dr_is_on_current_drawing(true, groups[i], &on) == 0 && on) {
                 found.push_back(groups[i]);
             }
         }

@@ -1,6 +1,7 @@
 // Small operations shared by the drawing pages: the components a drawing lists, component names
 // and side/type tests, the assembly box and the sheet size it needs, the display state, two
 // columns of a spreadsheet, the drawings of a part and the parts of the project.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/drafting.h"
 
 #include "ortzshare/custdef.h"
@@ -26,13 +27,13 @@
 
 namespace {
 
-constexpr int kComponentType = 63;
-constexpr int kDrawingType = 62;
-constexpr int kBodyType = 70;
+constexpr int kUtilComponentType = 63;
+constexpr int kUtilDrawingType = 62;
+constexpr int kUtilBodyType = 70;
 constexpr int kMaxComponentTypes = 247;
 constexpr double kTolerance = 1e-10;
 
-int application_code() {
+int util_application_code() {
     int code = 1;
     QX_APP_ask_application_code(&code);
     return code;
@@ -50,10 +51,7 @@ std::string strip(std::string text) {
 
 std::string name_key(const std::string& name) { return strip(name.substr(0, name.find('>'))); }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+using ortz::lower;
 
 // A string attribute of a component: the occurrence's own, else its part's (attributes live on the
 // prototype part). Answers a host status; *found false when neither carries it.
@@ -98,7 +96,7 @@ T* grow(T* array, size_t count, int* error) {
 }
 
 std::string project_folder() {
-    const char* title = application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP";
+    const char* title = util_application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP";
     tag_t top = NULL_TAG;
     if (TOOLING_ask_attribute_part(title, &top) != 0 || top == NULL_TAG) top = QX_PART_ask_display_part();
     char spec[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
@@ -144,11 +142,11 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
     std::vector<tag_t> components;
     tag_t object = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_objs_in_part(part, kComponentType, &object)) return rc;
+        if (int rc = QX_OBJ_cycle_objs_in_part(part, kUtilComponentType, &object)) return rc;
         if (object == NULL_TAG) break;
         if (QX_ASSEM_ask_parent_component(object) != NULL_TAG) components.push_back(object);
     }
-    const char* excluded = application_code() == 2 ? "SVX_DB" : application_code() == 1 ? "ZB_MOLDBASE" : nullptr;
+    const char* excluded = util_application_code() == 2 ? "SVX_DB" : util_application_code() == 1 ? "ZB_MOLDBASE" : nullptr;
     std::vector<tag_t> kept;
     std::vector<std::string> kept_names;
     std::vector<char*> name_ptrs;
@@ -252,7 +250,7 @@ int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* 
 bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value, bool* none) {
     if (none != nullptr) *none = false;
     if (filter_title == nullptr || filter_value == nullptr) return false;
-    const int application = application_code();
+    const int application = util_application_code();
     std::vector<const char*> titles;
     if (std::strcmp(filter_title, "KQ_SIDE") == 0) {
         titles = {"ZB_SIDE", "SIDE", "KQ_SIDE"};
@@ -282,7 +280,7 @@ bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title,
 
 int KQ_DR_UI_get_comp_types_from_def_file(KQ_DR_view_info_t* view_info) {
     if (view_info == nullptr) return QX_ERR_bad_argument;
-    const int application = application_code();
+    const int application = util_application_code();
     char first[ORTZSHARE_CD_TEXT_SIZE] = "", second[ORTZSHARE_CD_TEXT_SIZE] = "";
     ORTZSHARE_get_customer_default(application, "KQ_Drawing_ComponentTypes1", 0, ORTZSHARE_CD_LIST, first);
     ORTZSHARE_get_customer_default(application, "KQ_Drawing_ComponentTypes2", 0, ORTZSHARE_CD_LIST, second);
@@ -326,7 +324,7 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
     extent[0] = extent[1] = extent[2] = 0.0;
     tag_t object = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_objs_in_part(prototype, kBodyType, &object)) return rc;
+        if (int rc = QX_OBJ_cycle_objs_in_part(prototype, kUtilBodyType, &object)) return rc;
         if (object == NULL_TAG) break;
         int body_type = 0;
         if (QX_MODL_ask_body_type(object, &body_type) != 0 || body_type != QX_MODL_SOLID_BODY) continue;
@@ -349,7 +347,7 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
 
 int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width, double* height) {
     if (width == nullptr || height == nullptr) return QX_ERR_bad_argument;
-    const int application = application_code();
+    const int application = util_application_code();
     tag_t top = NULL_TAG;
     TOOLING_ask_attribute_part(application == 2 ? "SVX_PROJECT" : "ZB_TOP", &top);
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
@@ -399,7 +397,7 @@ int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char
     *first = nullptr;
     *second = nullptr;
     sheet_table table{};
-    if (int rc = ORTZSHARE_read_spreadsheet(application_code(), path, &table)) {
+    if (int rc = ORTZSHARE_read_spreadsheet(util_application_code(), path, &table)) {
         sheet_release_memo(&table);
         return rc;
     }
@@ -435,7 +433,7 @@ int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags) {
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
     tag_t object = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_objs_in_part(prototype, kDrawingType, &object)) return rc;
+        if (int rc = QX_OBJ_cycle_objs_in_part(prototype, kUtilDrawingType, &object)) return rc;
         if (object == NULL_TAG) break;
         int error = 0;
         tag_t* grown = grow(*tags, static_cast<size_t>(*count + 1), &error);

@@ -34,7 +34,7 @@ using namespace ortz::hr;
 
 namespace {
 
-constexpr const char* kModule = "ortzcom_dr_hole_report_utils";
+constexpr const char* kCreationModule = "ortzcom_dr_hole_report_utils";
 constexpr int kRefsetType = 64;
 
 bool sizes_equal(const KQ_DR_HR_hole_info_t& a, const KQ_DR_HR_hole_info_t& b) {
@@ -167,7 +167,7 @@ int kq_hr_remove_list_item(qx_list_p_t list, tag_t item) {
     }
     if (code != 0) {
         std::string line = std::string("line ") + std::to_string(__LINE__) + ": item not removed from the list";
-        QX_LOG_write_error(code, kModule, line.c_str());
+        QX_LOG_write_error(code, kCreationModule, line.c_str());
     }
     return code;
 }

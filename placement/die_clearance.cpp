@@ -1,4 +1,5 @@
 // Clearance offsets of die pockets (see ortzcomint/die_clearance.h).
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/die_clearance.h"
 
 #include "ortzcomint/die_variants.h"
@@ -37,10 +38,7 @@ struct Entry {
     std::string key, exp, value;
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using ortz::upper;
 
 std::vector<Entry> parse(const std::string& text) {
     std::vector<Entry> entries;

@@ -45,7 +45,7 @@ const MateType* mate_type(const std::string& text) {
 
 bool same_nocase(const std::string& a, const char* b) { return ortz::upper(a) == ortz::upper(b); }
 
-tag_t part_of_name(const std::string& name) {
+tag_t mating_part_of_name(const std::string& name) {
     tag_t part = NULL_TAG;
     if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
     return part;
@@ -56,7 +56,7 @@ tag_t node_part(const std::string& node) {
     if (node.empty()) return NULL_TAG;
     char name[QX_FSPEC_BUFSIZE] = "";
     if (zb_attr_part_sequence(node.c_str(), name) != 0) return NULL_TAG;
-    return part_of_name(name);
+    return mating_part_of_name(name);
 }
 
 // Node and face name of a reference "node::face".

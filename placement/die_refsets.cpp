@@ -48,7 +48,7 @@ tag_t find_refset(tag_t part, const std::string& name) {
     return NULL_TAG;
 }
 
-std::string fail_message(int code) {
+std::string refset_fail_message(int code) {
     char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
     QX_get_fail_message(code, text);
     return text;
@@ -61,9 +61,9 @@ std::string part_name(tag_t part) {
 }
 
 // Work part switched for a creation and put back.
-struct WorkPart {
+struct RefsetWorkPart {
     tag_t previous = CONTEXT_ask_work_part();
-    ~WorkPart() {
+    ~RefsetWorkPart() {
         if (previous != NULL_TAG && CONTEXT_ask_work_part() != previous) ASSY_set_work_part(previous);
     }
 };
@@ -178,7 +178,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
         ORTZSHARE_printf("added (%d) child occs.\n", static_cast<int>(missing.size()));
         if (missing.empty()) return 0;
         int rc = QX_ASSEM_add_ref_set_members(refset, static_cast<int>(missing.size()), missing.data());
-        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, fail_message(rc).c_str());
+        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, refset_fail_message(rc).c_str());
         ORTZSHARE_printf("After added (%d) child occs.\n", member_count(refset));
         return rc;
     }
@@ -191,7 +191,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     for (tag_t child : children)
         if (tag_t instance = QX_ASSEM_ask_inst_of_part_occ(child); instance != NULL_TAG) members.push_back(instance);
     if (!children.empty()) ORTZSHARE_printf("Create (%s) refset\n", name.c_str());
-    WorkPart restore;
+    RefsetWorkPart restore;
     int rc = ASSY_set_work_part(part);
     if (rc == 0) {
         const double origin[3] = {0, 0, 0};
@@ -202,7 +202,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     }
     if (rc != 0 && !children.empty()) {
         ORTZSHARE_printf("In part(%s)", part_name(part).c_str());
-        ORTZSHARE_printf("Failed reason--%s\n", fail_message(rc).c_str());
+        ORTZSHARE_printf("Failed reason--%s\n", refset_fail_message(rc).c_str());
     }
     return rc;
 }

@@ -1,6 +1,7 @@
 // Clean-up of unused part files (module ortzcom_clear_part): the used set of the project, the
 // candidates of the project folder, the command entry, and the clean-up dialog that deletes,
 // recycles, restores and empties.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzcomint/text_copy.h"
 #include "project_tools/bom_internal.h"
@@ -101,7 +102,7 @@ std::string recycle_folder() {
     return folder + SVX_CLEARPART_RECYCLE_BIN;
 }
 
-int application_code() {
+int clear_application_code() {
     int code = 0;
     QX_APP_ask_application_code(&code);
     return code;
@@ -249,7 +250,7 @@ struct Settings {
 
 Settings read_settings() {
     Settings s;
-    const int app = application_code();
+    const int app = clear_application_code();
     if (app != 1 && app != 2) return s;
     ORTZSHARE_get_customer_default(app, "KQ_Remove_Suppressed_Files", 0, ORTZSHARE_CD_LOGICAL,
                                    &s.remove_loaded);
@@ -291,12 +292,7 @@ bool references_used(const std::string& file, const std::unordered_set<std::stri
     return found;
 }
 
-std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p)
-        out.emplace_back(*p);
-    return out;
-}
+using ortz::to_vector;
 
 void append(char*** list, const std::vector<std::string>& names) {
     for (const std::string& name : names)
@@ -307,7 +303,7 @@ void append(char*** list, const std::vector<std::string>& names) {
 
 // The project's top part, or the displayed part when no top is loaded (told to the user).
 tag_t project_top() {
-    const int app = application_code();
+    const int app = clear_application_code();
     tag_t top = NULL_TAG;
     if (app == 2) {
         QX_ATTR_cycle_parts_by_title("SVX_PROJECT", &top);
@@ -777,7 +773,7 @@ int SVX_clear_unused_parts_entry(char*** unused) {
 #endif
 
 void KQ_DELETE_entry(void) {
-    const int app = application_code();
+    const int app = clear_application_code();
     if (app != 1 && app != 2) {
         SessionGuard session;
         return;

@@ -1,6 +1,7 @@
 // Paths, files and lists of the standard-part library: logical and absolute paths, the library
 // root, file names, the overwrite question, the workbook copy, the spreadsheet and paint
 // programs, the table writer's row builder and the string-list helpers.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/library_paths.h"
 
 #include "ortzcomint/text_copy.h"
@@ -30,10 +31,7 @@ constexpr size_t kPathMax = LIBRARY_PATH_BUFSIZE - 1;
 constexpr size_t kExtensionMax = 9;
 constexpr size_t kCommandMax = 255;
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+using ortz::lower;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

@@ -1,4 +1,5 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
 
@@ -46,10 +47,7 @@ qx_list_p_t g_same_faces = nullptr;
 // Opens a host session for a callback and closes it on every way out.
 using Session = ortz::HostSession;
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using ortz::upper;
 
 std::string item(const char* format, int i) {
     char text[40];

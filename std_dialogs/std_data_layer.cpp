@@ -1,4 +1,5 @@
 // The standard-part dialog's data layer (see ortzcomint/std_data_layer.h).
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_data_layer.h"
 
 #include "ortzcomint/std_catalog.h"
@@ -58,11 +59,7 @@ bool managed() {
     return active != 0;
 }
 
-std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
+using ortz::to_vector;
 
 struct StrList {
     char** list = nullptr;
@@ -95,10 +92,7 @@ std::string item_text(int dialog, const char* item, bool* ok = nullptr) {
     return rc == 0 ? text : "";
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using ortz::upper;
 
 bool ends_with(const std::string& s, const char* tail) {
     std::size_t n = std::strlen(tail);

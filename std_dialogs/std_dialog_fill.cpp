@@ -1,5 +1,6 @@
 // Filling the standard-part dialog from the register and the data sheet (see
 // ortzcomint/std_dialog_fill.h).
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_dialog_fill.h"
 
 #include "ortzcomint/die_variants.h"
@@ -44,22 +45,22 @@
 
 namespace {
 
-constexpr int kObjectAlive = 3;
-constexpr const char* kAllRecords = "FIND>=ZB_ALL_RECORD";
+constexpr int kFillObjectAlive = 3;
+constexpr const char* kFillAllRecords = "FIND>=ZB_ALL_RECORD";
 const std::vector<std::string> kPositions = {"NULL",  "WCS",      "WCS_XY",     "POINT", "POINT PATTERN",
                                              "PLANE", "ABSOLUTE", "REPOSITION", "MATE"};
 
 int g_typed_name = 0;
 
-struct StrList {
+struct FillList {
     char** list = nullptr;
-    StrList() = default;
-    explicit StrList(const std::vector<std::string>& v) {
+    FillList() = default;
+    explicit FillList(const std::vector<std::string>& v) {
         for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
     }
-    ~StrList() { zb_free_str_list(&list); }
-    StrList(const StrList&) = delete;
-    StrList& operator=(const StrList&) = delete;
+    ~FillList() { zb_free_str_list(&list); }
+    FillList(const FillList&) = delete;
+    FillList& operator=(const FillList&) = delete;
     std::vector<std::string> vec() const {
         std::vector<std::string> v;
         for (char** p = list; p && *p; ++p) v.emplace_back(*p);
@@ -82,7 +83,7 @@ bool has_keyword_value(const sheet_table* sheet, int id) {
 }
 
 void fill(int dialog, const char* item, const std::vector<std::string>& entries, int selected) {
-    StrList list(entries);
+    FillList list(entries);
     ORTZSHARE_UI_put_item_entries(dialog, item, list.list);
     if (!entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, std::max(0, selected));
 }
@@ -122,10 +123,7 @@ std::string titled_part_name(const std::string& title) {
     return name;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using ortz::upper;
 
 // Replaces every "<title>" token of a default text by the name of the part carrying it; false
 // when a token cannot be resolved.
@@ -475,9 +473,9 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     g_typed_name = 0;
 
     int count = 0;
-    sheet_search_record(sheet, kAllRecords, nullptr, &count);
+    sheet_search_record(sheet, kFillAllRecords, nullptr, &count);
     if (count <= 0) return -1;
-    StrList fields;
+    FillList fields;
     sheet_get_field_name_list(sheet, &fields.list);
     if (fields.list == nullptr) return -1;
     // The first cell of every record (what the all-records search lists), each text once.
@@ -489,7 +487,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
         if (row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
         if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
     }
-    StrList level0(choices);
+    FillList level0(choices);
     zb_change_option(dialog, 0, fields.list[0], level0.list);
     zb_set_option(dialog, sheet, 0);
 

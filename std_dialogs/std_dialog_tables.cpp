@@ -48,11 +48,11 @@ int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
 
 using Session = ortz::HostSession;
 
-int app() { return KVLSHARE_get_wizard_type(); }
+int tables_app() { return KVLSHARE_get_wizard_type(); }
 
 int logical_default(const char* key, int preset) {
     int value = preset;
-    ORTZSHARE_get_customer_default(app(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
+    ORTZSHARE_get_customer_default(tables_app(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
     return value;
 }
 
@@ -109,7 +109,7 @@ std::vector<std::string> entries(int dialog, const char* item) {
 bool concept_entry(const TOOLING_CD_entry_record_t& record, bool present) {
     if (!present) return false;
     std::string e = record.entry;
-    int a = app();
+    int a = tables_app();
     return (a == 1 && e == "TQMOLD_STANDARD_PART") || (a == 2 && e == "SVX_STD_PART") ||
            (a == 3 && e == "TQ_MODELING_DIE_STANDARD_PART");
 }
@@ -177,7 +177,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     Session session;
     if (!session.ok()) return 1;
     auto* client = static_cast<kq_std_client_data*>(client_data);
-    int a = app();
+    int a = tables_app();
     TOOLING_CD_entry_record_t record{};
     int present = 0;
     TOOLING_CD_ask_entry_record(&present, &record);
@@ -303,7 +303,7 @@ extern "C" int STD_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_t
     }
     zb_std_free_cached_parent_list();
     KQ_STD_free_part_number_name_list();
-    if (app() == 2) SVX_CLEAR_destr();
+    if (tables_app() == 2) SVX_CLEAR_destr();
     if (client != nullptr && client->remember_settings) zb_std_write_last_settings(dialog);
     kq_free_std_sheet_data();
     // The option and scale caches are the dialog's module state too; the next dialog starts clean.

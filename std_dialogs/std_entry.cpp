@@ -1,5 +1,6 @@
 // The standard-part command: entry, catalogs by unit, the classic dialogs and the host's command
 // class.
+#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_entry.h"
 
 #include "ortzcomint/std_catalog.h"
@@ -37,7 +38,7 @@
 namespace {
 
 constexpr int kLayer99 = 99;
-constexpr int kObjectAlive = 3;
+constexpr int kEntryObjectAlive = 3;
 constexpr const char* kTitle = "Standard Part Management";
 constexpr const char* kStdPartClass = "OKV::ToolingUI::UICompStandardPart";
 constexpr const char* kEntryName = "TQMOLD_STANDARD_PART";
@@ -61,7 +62,7 @@ void restore_layer99() { QX_LAYER_set_status(kLayer99, g_layer99_status); }
 
 // The WCS becomes the remembered one when it is still alive, else the absolute system.
 void restore_wcs(tag_t wcs) {
-    if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == kObjectAlive) {
+    if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == kEntryObjectAlive) {
         QX_CSYS_set_wcs(wcs);
         return;
     }
@@ -72,18 +73,9 @@ void restore_wcs(tag_t wcs) {
         QX_CSYS_set_wcs(csys);
 }
 
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
+using ortz::trim;
 
-std::vector<std::string> to_vector(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
+using ortz::to_vector;
 
 void set_lists(kq_std_client_data* record, const std::vector<std::string>& names, const std::vector<std::string>& specs) {
     zb_free_str_list(&record->catalog_names);
@@ -241,7 +233,7 @@ extern "C" int zb_set_proj_as_default(void) {
 }
 
 extern "C" int kq_std_type(tag_t object, kq_std_client_data* /*client_data*/) {
-    if (object == NULL_TAG || QX_OBJ_ask_status(object) != kObjectAlive) return -1;
+    if (object == NULL_TAG || QX_OBJ_ask_status(object) != kEntryObjectAlive) return -1;
     tag_t part = QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
     char value[16];
     std::snprintf(value, sizeof value, "%d", 2);
@@ -348,7 +340,7 @@ extern "C" int kq_standard_entry(kq_std_client_data* record, int* response) {
     tag_t again = NULL_TAG;
     if (work_name[0] != '\0' && PART_ask_part_of_filename(work_name, &again) == 0 && again != NULL_TAG) {
         ASSY_set_work_part(again);
-        if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kObjectAlive)
+        if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kEntryObjectAlive)
             QX_ASSEM_set_work_occurrence(work_occ);
     }
     restore_wcs(wcs);
@@ -370,9 +362,9 @@ extern "C" int SVX_standard_entry(kq_std_client_data* record, int* response) {
 
     int status = run_std_dialog("svx_standard_ui.dlg", true, record, response);
 
-    if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kObjectAlive)
+    if (work != display && work_occ != NULL_TAG && QX_OBJ_ask_status(work_occ) == kEntryObjectAlive)
         QX_ASSEM_set_work_occurrence(work_occ);
-    else if (work != NULL_TAG && QX_OBJ_ask_status(work) == kObjectAlive)
+    else if (work != NULL_TAG && QX_OBJ_ask_status(work) == kEntryObjectAlive)
         ASSY_set_work_part(work);
     return status;
 }
@@ -386,7 +378,7 @@ extern "C" int ToolingUI_EnterStandardPartFunction(void) {
 }
 
 extern "C" int ToolingUI_ExitStandardPartFunction(int /*unused*/) {
-    if (g_saved_work_part != NULL_TAG && QX_OBJ_ask_status(g_saved_work_part) == kObjectAlive)
+    if (g_saved_work_part != NULL_TAG && QX_OBJ_ask_status(g_saved_work_part) == kEntryObjectAlive)
         ASSY_set_work_part(g_saved_work_part);
     restore_wcs(g_saved_wcs);
     restore_layer99();

@@ -3,7 +3,9 @@
 #define ORTZCOMINT_TEXT_EDIT_H
 
 #ifdef __cplusplus
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ortz {
 
@@ -20,6 +22,38 @@ inline std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
+}
+
+/* Blanks and tabs removed from both ends. */
+inline std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    std::size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+/* At most the first n characters. */
+inline std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+/* ASCII letters lower-cased. */
+inline std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+/* The texts of a null-terminated list (none for a null list). */
+inline std::vector<std::string> to_vector(char** list) {
+    std::vector<std::string> v;
+    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    return v;
+}
+
+/* A number as printf's %g writes it. */
+inline std::string format_g(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
 } // namespace ortz
