@@ -271,6 +271,8 @@ TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
     ASSERT_EQ(QX_ASSEM_ask_component_data(added[0], part_name, refset, name, origin, matrix, transform), 0);
     EXPECT_DOUBLE_EQ(origin[0], 5);
     EXPECT_DOUBLE_EQ(origin[1], 6);
+    // The pin brings no remembered constraints: the host's constraints command is offered.
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "ended with 0")) << qx::transcript_text();
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/positioning.h"
+#include "qx/testing.h"
+#include <cmath>
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/ui.h"
@@ -229,6 +232,63 @@ TEST_F(StdAddedParts, LearnedMatingAsksTheSimpleMatingDialog) {
         qx::scripted_user().answer_mating(c.answer, c.flag);
         EXPECT_EQ(zb_std_learned_mating(occ), c.follow) << c.answer << c.flag;
     }
+}
+
+TEST_F(StdAddedParts, SuppressedConstraintsOfTheChildrenAreUnsuppressed) {
+    // A standard part "holder" whose peg is seated by a constraint of the holder, suppressed.
+    tag_t peg = make("peg.prt");
+    ASSERT_EQ(ASSY_set_work_part(peg), 0);
+    double corner[3] = {-5, -5, 0};
+    const char* peg_sizes[3] = {"10", "10", "30"};
+    tag_t feature = NULL_TAG, peg_body = NULL_TAG, holder_body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, peg_sizes, &feature), 0);
+    QX_MODL_ask_feat_body(feature, &peg_body);
+    tag_t holder = make("holder.prt");
+    ASSERT_EQ(ASSY_set_work_part(holder), 0);
+    double origin[3] = {0, 0, 0};
+    const char* holder_sizes[3] = {"100", "80", "20"};
+    ASSERT_EQ(QX_MODL_create_block(origin, nullptr, holder_sizes, &feature), 0);
+    QX_MODL_ask_feat_body(feature, &holder_body);
+    tag_t peg_occ = NULL_TAG;
+    add_component(holder, "peg.prt", &peg_occ);
+    auto facing_down = [](tag_t body, double z) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_body_faces(body, &n, &faces);
+        tag_t found = NULL_TAG;
+        for (int i = 0; i < n; ++i) {
+            double uv[2] = {0, 0}, p[3], d[3];
+            if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && std::abs(d[2] - z) < 1e-9) found = faces[i];
+        }
+        QX_free(faces);
+        return found;
+    };
+    tag_t seat = NULL_TAG;
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, peg_occ, QX_ASSEM_find_occurrence(peg_occ, facing_down(peg_body, -1)),
+                                        NULL_TAG, facing_down(holder_body, 1), "", &seat),
+              0);
+    ASSERT_EQ(QX_POSN_set_suppressed(seat, 1), 0);
+    tag_t top = make("top.prt");
+    tag_t holder_occ = NULL_TAG;
+    add_component(top, "holder.prt", &holder_occ);
+    int suppressed = -1;
+    // A failing host call is logged and its code answered; the constraint stays as it was.
+    QX_TEST_fail_call("QX_POSN_ask_displayed_constraints", 640099, 1, 0);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(holder_occ), 640099);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 1);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(holder_occ), 0);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 0);
+    // The constraint is on the holder's child, not on the holder itself: none for the peg.
+    QX_POSN_set_suppressed(seat, 1);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(holder_occ, &children), 1);
+    tag_t peg_in_top = children[0];
+    QX_free(children);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(peg_in_top), 0);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 1);
 }
 
 } // namespace
