@@ -1,0 +1,116 @@
+// Operations of the standard-part dialog on a placed part: removing it takes away the pockets it
+// cut into the plates, in the plates' own solids.
+#include "engine_fixture.h"
+
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_operations.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/scripted_user.h"
+
+#include <vector>
+
+namespace {
+
+class StdRemovePockets : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        plate = make("plate.prt");
+        plate_body = body_of_new(plate, [] {
+            double corner[3] = {0, 0, 0};
+            const char* sizes[3] = {"100", "80", "20"};
+            tag_t f = NULL_TAG;
+            EXPECT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+            return f;
+        });
+        for (const char* name : {"pin.prt", "screw.prt"}) {
+            tag_t part = make(name);
+            QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+            tools.push_back(body_of_new(part, [] {
+                double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+                tag_t f = NULL_TAG;
+                EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", "6", &f), 0);
+                return f;
+            }));
+        }
+        top = make("top.prt");
+        plate_occ = add(top, "plate.prt", 0, 0);
+        contexts = {add(top, "pin.prt", 30, 30), add(top, "screw.prt", 60, 40)};
+        // Both tools cut the plate in one subtract.
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        tag_t* subtracts = nullptr;
+        ASSERT_EQ(QX_MODL_create_pocket(1, &plate_body, 2, tools.data(), contexts.data(), &subtracts), 0);
+        QX_free(subtracts);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+    }
+    void TearDown() override {
+        kq_set_std_occ_save(NULL_TAG);
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    template <class Make>
+    static tag_t body_of_new(tag_t part, Make make_feature) {
+        EXPECT_EQ(ASSY_set_work_part(part), 0);
+        tag_t body = NULL_TAG;
+        QX_MODL_ask_feat_body(make_feature(), &body);
+        return body;
+    }
+    tag_t add(tag_t parent, const char* file, double x, double y) {
+        double origin[3] = {x, y, 0};
+        double axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t inst = NULL_TAG;
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(parent), inst);
+    }
+    int in_plate(double x, double y) const {
+        double point[3] = {x, y, 10};
+        int result = 0;
+        EXPECT_EQ(QX_MODL_ask_point_containment(point, plate_body, &result), 0);
+        return result;
+    }
+    tag_t top = NULL_TAG, plate = NULL_TAG, plate_body = NULL_TAG, plate_occ = NULL_TAG;
+    std::vector<tag_t> tools, contexts;
+};
+
+constexpr const char* kRemoveItems =
+    R"({"id":"OPERATION","kind":"option_menu","entries":["a","b","c","d","e","f","g"],"value":0},)"
+    R"({"id":"STD_NAME","kind":"text","value":""},{"id":"STD_OPT","kind":"option_menu","entries":["a"],"value":0},)"
+    R"({"id":"COMPONENT_LAB","kind":"label","label":"c"},{"id":"SUBCOMPONENT","kind":"option_menu","entries":["x"],"value":0})";
+
+TEST_F(StdRemovePockets, RemovingAPartFillsItsPocketAndKeepsTheOthers) {
+    constexpr int kInside = 1, kOutside = 2;
+    ASSERT_EQ(in_plate(30, 30), kOutside);
+    ASSERT_EQ(in_plate(60, 40), kOutside);
+    ASSERT_EQ(in_plate(45, 35), kInside);
+    kq_set_std_occ_save(contexts[0]);
+    qx::scripted_user().answer_question(2);   // the pin's file stays
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+              0);
+    EXPECT_EQ(QX_ASSEM_ask_first_occ_of_part(top, QX_ASSEM_ask_prototype_of_occ(contexts[1])), contexts[1]);
+    // The pin's hole is solid plate again; the screw's hole is still cut.
+    EXPECT_EQ(in_plate(30, 30), kInside);
+    EXPECT_EQ(in_plate(60, 40), kOutside);
+    int n = 0;
+    tag_t* copies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_linked_copies(tools[1], NULL_TAG, &n, &copies), 0);
+    EXPECT_EQ(n, 1);
+    QX_free(copies);
+
+    // Removing the screw too leaves the plate whole.
+    kq_set_std_occ_save(contexts[1]);
+    qx::scripted_user().answer_question(2);
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+              0);
+    EXPECT_EQ(in_plate(60, 40), kInside);
+    int n_features = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n_features, &features), 0);
+    EXPECT_EQ(n_features, 1);   // the block alone
+    QX_free(features);
+}
+
+} // namespace
