@@ -11,6 +11,9 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/expressions.h"
+#include "qx/transcript.h"
+#include "ortzcomint/std_option_cache.h"
 #include "qx/positioning.h"
 #include "qx/testing.h"
 #include <cmath>
@@ -289,6 +292,75 @@ TEST_F(StdAddedParts, SuppressedConstraintsOfTheChildrenAreUnsuppressed) {
     EXPECT_EQ(zb_std_unsuppress_child_constraints(peg_in_top), 0);
     QX_POSN_ask_suppressed(seat, &suppressed);
     EXPECT_EQ(suppressed, 1);
+}
+
+// An ejector pin picked at (10, 20, 0) of the top assembly. The parting part stands 100 above
+// the top's origin and its core seed sheet lies 250 below its own origin: the pin's point is 150
+// above the core surface, and with the mold base's ejector offset of 25 the pin must be 125 long.
+TEST_F(StdAddedParts, TheRecommendedPinLengthReachesTheCoreSurface) {
+    tag_t parting = make("parting.prt");
+    QX_ATTR_assign_string(parting, "ZB_SHRINKAGE", "1.005");
+    ASSERT_EQ(ASSY_set_work_part(parting), 0);
+    double corner[3] = {-100, -100, -300};
+    const char* sizes[3] = {"200", "200", "50"};
+    tag_t block = NULL_TAG, core = NULL_TAG, sheet = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+    tag_t block_body = NULL_TAG;
+    QX_MODL_ask_feat_body(block, &block_body);
+    int n = 0;
+    tag_t* faces = nullptr;
+    QX_MODL_ask_body_faces(block_body, &n, &faces);
+    tag_t top_face = NULL_TAG;
+    for (int i = 0; i < n; ++i) {
+        double uv[2] = {0, 0}, p[3], d[3];
+        if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && d[2] > 0.5) top_face = faces[i];
+    }
+    QX_free(faces);
+    ASSERT_NE(top_face, NULL_TAG);
+    ASSERT_EQ(QX_MODL_create_offset_surface(top_face, "0", &core), 0);
+    QX_MODL_ask_feat_body(core, &sheet);
+    ASSERT_EQ(QX_OBJ_set_name(sheet, "CORE_SEED_SHEET"), 0);
+    tag_t moldbase = make("moldbase.prt");
+    QX_ATTR_assign_string(moldbase, "ZB_MOLDBASE", "1");
+    tag_t offset = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(moldbase, "EJB_off=-25", &offset), 0);
+    tag_t top = make("top.prt");
+    double origin[3] = {0, 0, 100}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("parting.prt").c_str(), "", "", origin, axes, -1, &instance, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("moldbase.prt").c_str(), "", "", origin, axes, -1, &instance, nullptr), 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+
+    struct Case {
+        int part_units;
+        const char* entries;
+        const char* chosen;
+    } cases[] = {
+        {QX_PART_UNITS_MM, R"(["100","120","150","250"])", "150"}, // 125 needed: the first long enough
+        {QX_PART_UNITS_INCH, R"(["4","5","6"])", "5"},              // 101.6, 127, 152.4 in the mm project
+    };
+    for (const Case& c : cases) {
+        ortz::reset_option_caches();
+        zb_put_main_opt_label_list(0, "CATALOG_LENGTH", "");
+        std::string items = std::string(R"({"id":"OPT_0","kind":"option_menu","entries":)") + c.entries + R"(,"value":0})";
+        ASSERT_EQ(run_in_dialog(dir, items, [&](int dialog) {
+                      const double picked[3] = {10, 20, 0};
+                      int found = 0;
+                      char length[10] = "x";
+                      EXPECT_EQ(zb_std_recommend_pin_length(dialog, picked, c.part_units, &found, length, nullptr), 0);
+                      EXPECT_EQ(found, 1);
+                      EXPECT_STREQ(length, c.chosen);
+                      auto v = qx::open_dialog();
+                      ASSERT_TRUE(v.has_value());
+                      EXPECT_EQ(v->text("OPT_0"), c.chosen);
+                  }),
+                  0);
+    }
+    ortz::reset_option_caches();
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::MessageBox, "There is no enough long pins"));
+    // The work part is back.
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
 } // namespace
