@@ -1,10 +1,10 @@
 // The lists of an edited standard part: SUBCOMPONENT, PARENT and REFSET, and the parts below it.
 #include "ortzcomint/std_edit_part.h"
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
-#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_saved_choices.h"
@@ -177,7 +177,8 @@ void build_picked_list(tag_t picked, tag_t occurrence) {
 bool concept_record_is(const char* entry) {
     TOOLING_CD_entry_record_t record{};
     int present = 0;
-    return TOOLING_CD_ask_entry_record(&present, &record) == 0 && present != 0 && std::strcmp(record.entry, entry) == 0;
+    return TOOLING_CD_ask_entry_record(&present, &record) == 0 && present != 0 &&
+           std::strcmp(record.entry, entry) == 0;
 }
 
 // The die application's walk up the standard-part parents of the picked part: each level asks
@@ -197,7 +198,8 @@ void walk_up_levels(int dialog, kq_std_client_data* client) {
         const char* lines[] = {text};
         const char* labels[] = {"Up One Level ", "Edit This One"};
         int pressed = 0;
-        QX_UI_question_dialog("Select Component to Edit", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
+        QX_UI_question_dialog("Select Component to Edit", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels,
+                              &pressed);
         if (pressed != 1) {
             zb_std_restore_component(dialog, client);
             return;
@@ -237,8 +239,8 @@ int zb_std_pick_filter(unsigned int object, int* /*type*/, void* client_data, in
     return client->pick_filter(occurrence) == 0 ? 1 : 0;
 }
 
-int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselected*/, unsigned int* /*deselected*/,
-                         void* client_data, int selection) {
+int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselected*/,
+                         unsigned int* /*deselected*/, void* client_data, int selection) {
     ortz::HostSession session;
     auto* client = static_cast<kq_std_client_data*>(client_data);
     if (n_selected < 1 || selected == nullptr || client == nullptr) return 0;
@@ -283,7 +285,8 @@ int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselec
     bool dump = client->dump_part_mode == 1;
     ORTZSHARE_UI_set_item_visible(dialog, "PAGE_BEG_64", dump ? 0 : 1);
     ORTZSHARE_UI_set_item_sensitive(dialog, "REFSET", -1, dump ? 0 : 1);
-    if (!concept_record_is("TQMOLD_STANDARD_PART")) ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
+    if (!concept_record_is("TQMOLD_STANDARD_PART"))
+        ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
     return 0;
 }
 

@@ -19,12 +19,12 @@
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/concept.h"
 #include "qx/environment.h"
 #include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
-#include "qx/concept.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/positioning.h"
@@ -169,13 +169,15 @@ void remove_pockets_of(tag_t occurrence) {
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
     int new_style = 0;
     TOOLING_is_new_style_template(&new_style);
-    if (new_style && (integer_attr_is(part, "ZB_WORKPIECE", 1) || integer_attr_is(occurrence, "ZB_WORKPIECE", 1)))
+    if (new_style &&
+        (integer_attr_is(part, "ZB_WORKPIECE", 1) || integer_attr_is(occurrence, "ZB_WORKPIECE", 1)))
         return;
     std::vector<tag_t> occurrences{occurrence};
     for (std::size_t i = 0; i < occurrences.size(); ++i) {
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(occurrences[i], &children);
-        for (tag_t child : tags_of(n, children)) occurrences.push_back(child);
+        for (tag_t child : tags_of(n, children))
+            occurrences.push_back(child);
     }
     std::set<tag_t> links, subtracts;
     for (tag_t occ : occurrences) {
@@ -194,7 +196,8 @@ void remove_pockets_of(tag_t occurrence) {
                 QX_MODL_ask_owning_part(copy, &copy_part);
                 char name[QX_NAME_BUFSIZE] = "";
                 QX_OBJ_ask_name(copy_body, name);
-                bool block = std::strcmp(name, "ZB_CAVITY_BLOCK") == 0 || std::strcmp(name, "ZB_CORE_BLOCK") == 0;
+                bool block =
+                    std::strcmp(name, "ZB_CAVITY_BLOCK") == 0 || std::strcmp(name, "ZB_CORE_BLOCK") == 0;
                 if (block && operation_has_attr(copy_part, "ZB_SHRINKAGE")) continue;
                 if (copy_part == part || QX_ASSEM_is_descendant(copy_part, part)) continue;
                 if (QX_MODL_ask_link_source(copy, nullptr, &context, nullptr, nullptr) != 0) continue;
@@ -240,7 +243,7 @@ void remove_pockets_of(tag_t occurrence) {
         tag_t target_part = NULL_TAG, feature = NULL_TAG;
         QX_MODL_ask_owning_part(r.target, &target_part);
         if (target_part != CONTEXT_ask_work_part()) ASSY_set_work_part(target_part);
-        QX_MODL_update();   // the copies are bodies of their own again
+        QX_MODL_update(); // the copies are bodies of their own again
         QX_MODL_create_subtract(r.target, static_cast<int>(r.tools.size()), r.tools.data(), &feature);
     }
     if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);

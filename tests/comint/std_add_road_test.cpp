@@ -145,12 +145,12 @@ TEST_F(StdAddRoad, PickingAPlacedPinInTheGraphicsWindowEditsIt) {
     // edited part and the dialog shows its own values.
     kq_set_std_occ_save(NULL_TAG);
     choose_ejector_pin("5");
-    user.pick({top});  // no standard part: not selectable
+    user.pick({top}); // no standard part: not selectable
     user.pick({occurrence});
     user.check([&](const qx::DialogView& v) {
         EXPECT_EQ(v.text("STD_NAME"), pin_name);
         EXPECT_EQ(v.text("OPT_0"), "6");
-        EXPECT_TRUE(v.selection().empty());  // the pick is taken out of the selection
+        EXPECT_TRUE(v.selection().empty()); // the pick is taken out of the selection
         EXPECT_EQ(kq_ask_std_occ_save(), occurrence);
     });
     user.press_cancel();
@@ -272,7 +272,8 @@ TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
     EXPECT_DOUBLE_EQ(origin[0], 5);
     EXPECT_DOUBLE_EQ(origin[1], 6);
     // The pin brings no remembered constraints: the host's constraints command is offered.
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "ended with 0")) << qx::transcript_text();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "ended with 0"))
+        << qx::transcript_text();
 }
 
 } // namespace

@@ -4,22 +4,22 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_added_parts.h"
+#include "ortzcomint/std_option_cache.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include "qx/expressions.h"
-#include "qx/transcript.h"
-#include "ortzcomint/std_option_cache.h"
 #include "qx/positioning.h"
-#include "qx/testing.h"
-#include <cmath>
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
+#include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
+#include <cmath>
 
 #include <cstring>
 #include <filesystem>
@@ -261,13 +261,15 @@ TEST_F(StdAddedParts, SuppressedConstraintsOfTheChildrenAreUnsuppressed) {
         tag_t found = NULL_TAG;
         for (int i = 0; i < n; ++i) {
             double uv[2] = {0, 0}, p[3], d[3];
-            if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && std::abs(d[2] - z) < 1e-9) found = faces[i];
+            if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && std::abs(d[2] - z) < 1e-9)
+                found = faces[i];
         }
         QX_free(faces);
         return found;
     };
     tag_t seat = NULL_TAG;
-    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, peg_occ, QX_ASSEM_find_occurrence(peg_occ, facing_down(peg_body, -1)),
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, peg_occ,
+                                        QX_ASSEM_find_occurrence(peg_occ, facing_down(peg_body, -1)),
                                         NULL_TAG, facing_down(holder_body, 1), "", &seat),
               0);
     ASSERT_EQ(QX_POSN_set_suppressed(seat, 1), 0);
@@ -327,8 +329,12 @@ TEST_F(StdAddedParts, TheRecommendedPinLengthReachesTheCoreSurface) {
     tag_t top = make("top.prt");
     double origin[3] = {0, 0, 100}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("parting.prt").c_str(), "", "", origin, axes, -1, &instance, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("moldbase.prt").c_str(), "", "", origin, axes, -1, &instance, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("parting.prt").c_str(), "", "", origin, axes, -1,
+                                            &instance, nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("moldbase.prt").c_str(), "", "", origin, axes, -1,
+                                            &instance, nullptr),
+              0);
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
 
@@ -338,23 +344,27 @@ TEST_F(StdAddedParts, TheRecommendedPinLengthReachesTheCoreSurface) {
         const char* chosen;
     } cases[] = {
         {QX_PART_UNITS_MM, R"(["100","120","150","250"])", "150"}, // 125 needed: the first long enough
-        {QX_PART_UNITS_INCH, R"(["4","5","6"])", "5"},              // 101.6, 127, 152.4 in the mm project
+        {QX_PART_UNITS_INCH, R"(["4","5","6"])", "5"},             // 101.6, 127, 152.4 in the mm project
     };
     for (const Case& c : cases) {
         ortz::reset_option_caches();
         zb_put_main_opt_label_list(0, "CATALOG_LENGTH", "");
-        std::string items = std::string(R"({"id":"OPT_0","kind":"option_menu","entries":)") + c.entries + R"(,"value":0})";
-        ASSERT_EQ(run_in_dialog(dir, items, [&](int dialog) {
-                      const double picked[3] = {10, 20, 0};
-                      int found = 0;
-                      char length[10] = "x";
-                      EXPECT_EQ(zb_std_recommend_pin_length(dialog, picked, c.part_units, &found, length, nullptr), 0);
-                      EXPECT_EQ(found, 1);
-                      EXPECT_STREQ(length, c.chosen);
-                      auto v = qx::open_dialog();
-                      ASSERT_TRUE(v.has_value());
-                      EXPECT_EQ(v->text("OPT_0"), c.chosen);
-                  }),
+        std::string items =
+            std::string(R"({"id":"OPT_0","kind":"option_menu","entries":)") + c.entries + R"(,"value":0})";
+        ASSERT_EQ(run_in_dialog(dir, items,
+                                [&](int dialog) {
+                                    const double picked[3] = {10, 20, 0};
+                                    int found = 0;
+                                    char length[10] = "x";
+                                    EXPECT_EQ(zb_std_recommend_pin_length(dialog, picked, c.part_units,
+                                                                          &found, length, nullptr),
+                                              0);
+                                    EXPECT_EQ(found, 1);
+                                    EXPECT_STREQ(length, c.chosen);
+                                    auto v = qx::open_dialog();
+                                    ASSERT_TRUE(v.has_value());
+                                    EXPECT_EQ(v->text("OPT_0"), c.chosen);
+                                }),
                   0);
     }
     ortz::reset_option_caches();

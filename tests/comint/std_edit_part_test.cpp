@@ -3,16 +3,16 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_edit_part.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/dialog_items.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/modeling.h"
-#include "ortzcomint/std_engine.h"
-#include "ortzshare/dialog_items.h"
-#include "qx/transcript.h"
-#include "qx/ui.h"
 #include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
+#include "qx/transcript.h"
+#include "qx/ui.h"
 
 namespace {
 
@@ -59,22 +59,26 @@ constexpr const char* kEditItems =
     R"({"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","None"],"value":2})";
 
 TEST_F(StdEditPart, SubcomponentListsTheParentAndEachChildPartOnce) {
-    ASSERT_EQ(run_in_dialog(dir, kEditItems, [&](int dialog) {
-        EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, screw_occ), 0);
-        auto v = qx::open_dialog();
-        ASSERT_TRUE(v.has_value());
-        EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"screw", "washer", "nut"}));
-        EXPECT_TRUE(v->sensitive("SUBCOMPONENT"));
-        EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, washer_occ), 0);
-        EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"washer", "..\\screw"}));
-        EXPECT_EQ(v->text("STD_NAME"), "washer");
-        EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, child(screw_occ, 1)), 0);
-        EXPECT_EQ(v->entries("SUBCOMPONENT").size(), 2u);
-        EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, NULL_TAG), -1);
-        EXPECT_EQ(zb_set_std_refset(dialog, screw_occ), 0);
-        EXPECT_EQ(v->integer("REFSET"), 0);
-        EXPECT_EQ(zb_set_std_refset(dialog, washer_occ), -1);
-    }), 0);
+    ASSERT_EQ(
+        run_in_dialog(
+            dir, kEditItems,
+            [&](int dialog) {
+                EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, screw_occ), 0);
+                auto v = qx::open_dialog();
+                ASSERT_TRUE(v.has_value());
+                EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"screw", "washer", "nut"}));
+                EXPECT_TRUE(v->sensitive("SUBCOMPONENT"));
+                EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, washer_occ), 0);
+                EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"washer", "..\\screw"}));
+                EXPECT_EQ(v->text("STD_NAME"), "washer");
+                EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, child(screw_occ, 1)), 0);
+                EXPECT_EQ(v->entries("SUBCOMPONENT").size(), 2u);
+                EXPECT_EQ(zb_std_add_to_subcomp_item(dialog, NULL_TAG), -1);
+                EXPECT_EQ(zb_set_std_refset(dialog, screw_occ), 0);
+                EXPECT_EQ(v->integer("REFSET"), 0);
+                EXPECT_EQ(zb_set_std_refset(dialog, washer_occ), -1);
+            }),
+        0);
 }
 
 TEST_F(StdEditPart, PartsBelowAnOccurrenceBreadthFirst) {
@@ -111,7 +115,7 @@ protected:
         loose_washer = child(root, 1);
         inner_body = QX_ASSEM_find_occurrence(washer_occ, body);
         loose_body = QX_ASSEM_find_occurrence(loose_washer, body);
-        client.current_catalog = -1;   // no library to check against
+        client.current_catalog = -1; // no library to check against
         kq_set_std_occ_save(NULL_TAG);
     }
     void TearDown() override {
@@ -128,7 +132,9 @@ protected:
 };
 
 int g_rejected_by_caller = 0;
-int caller_filter(tag_t occurrence) { return static_cast<int>(occurrence) == g_rejected_by_caller ? 1 : 0; }
+int caller_filter(tag_t occurrence) {
+    return static_cast<int>(occurrence) == g_rejected_by_caller ? 1 : 0;
+}
 
 TEST_F(StdEditPartPick, ThePickFilterTakesObjectsInsideAStandardPart) {
     EXPECT_EQ(zb_std_pick_filter(inner_body, nullptr, &client, 0), 1);
@@ -151,33 +157,37 @@ constexpr const char* kPickItems =
     R"({"id":"REFSET","kind":"option_menu","entries":["TRUE","FALSE","None"],"value":2})";
 
 TEST_F(StdEditPartPick, PickingABodyEditsTheWholeStandardPart) {
-    ASSERT_EQ(run_in_dialog(dir, kPickItems, [&](int dialog) {
-        ASSERT_EQ(zb_set_sel(dialog, &client), 0);
-        int selection = 0;
-        ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
-        unsigned int picked[] = {inner_body};
-        QX_UI_add_to_sel_list(selection, 1, picked, 1);
-        EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection), 0);
-        EXPECT_EQ(client.edited_occurrence, screw_occ);
-        EXPECT_EQ(kq_ask_std_occ_save(), screw_occ);
-        auto v = qx::open_dialog();
-        ASSERT_TRUE(v.has_value());
-        EXPECT_TRUE(v->selection().empty());
-        EXPECT_EQ(v->text("STD_NAME"), "screw");
-        EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"screw", "washer", "nut"}));
-        EXPECT_EQ(v->integer("REFSET"), 0);   // the screw's component uses "TRUE"
-        EXPECT_FALSE(v->visible("CONCEPT_DESIGN"));
-        // The picked part list: the screw's parts below it.
-        qx_list_p_t list = static_cast<qx_list_p_t>(kq_ask_part_list());
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(zb_std_is_part_occ_in_proto_list(washer_occ, list, nullptr), 1);
-        // Something outside any standard part is taken out of the selection and changes nothing.
-        unsigned int outside[] = {loose_body};
-        QX_UI_add_to_sel_list(selection, 1, outside, 1);
-        EXPECT_EQ(zb_std_pick_callback(1, outside, 0, nullptr, &client, selection), 0);
-        EXPECT_EQ(client.edited_occurrence, screw_occ);
-        EXPECT_TRUE(v->selection().empty());
-    }), 0);
+    ASSERT_EQ(
+        run_in_dialog(
+            dir, kPickItems,
+            [&](int dialog) {
+                ASSERT_EQ(zb_set_sel(dialog, &client), 0);
+                int selection = 0;
+                ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
+                unsigned int picked[] = {inner_body};
+                QX_UI_add_to_sel_list(selection, 1, picked, 1);
+                EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection), 0);
+                EXPECT_EQ(client.edited_occurrence, screw_occ);
+                EXPECT_EQ(kq_ask_std_occ_save(), screw_occ);
+                auto v = qx::open_dialog();
+                ASSERT_TRUE(v.has_value());
+                EXPECT_TRUE(v->selection().empty());
+                EXPECT_EQ(v->text("STD_NAME"), "screw");
+                EXPECT_EQ(v->entries("SUBCOMPONENT"), (std::vector<std::string>{"screw", "washer", "nut"}));
+                EXPECT_EQ(v->integer("REFSET"), 0); // the screw's component uses "TRUE"
+                EXPECT_FALSE(v->visible("CONCEPT_DESIGN"));
+                // The picked part list: the screw's parts below it.
+                qx_list_p_t list = static_cast<qx_list_p_t>(kq_ask_part_list());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(zb_std_is_part_occ_in_proto_list(washer_occ, list, nullptr), 1);
+                // Something outside any standard part is taken out of the selection and changes nothing.
+                unsigned int outside[] = {loose_body};
+                QX_UI_add_to_sel_list(selection, 1, outside, 1);
+                EXPECT_EQ(zb_std_pick_callback(1, outside, 0, nullptr, &client, selection), 0);
+                EXPECT_EQ(client.edited_occurrence, screw_occ);
+                EXPECT_TRUE(v->selection().empty());
+            }),
+        0);
 }
 
 TEST_F(StdEditPartPick, DieApplicationAsksLevelByLevel) {
@@ -201,7 +211,8 @@ TEST_F(StdEditPartPick, DieApplicationAsksLevelByLevel) {
         EXPECT_EQ(client.edited_occurrence, c.parent ? screw_occ : washer_occ) << c.button;
         EXPECT_EQ(kq_ask_std_occ_save(), client.edited_occurrence) << c.button;
     }
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Part (washer) is selected,\n Up level part is (screw)."))
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question,
+                                   "Part (washer) is selected,\n Up level part is (screw)."))
         << qx::transcript_text();
 }
 

@@ -52,8 +52,7 @@ protected:
         qx::scripted_user().clear();
         EngineFixture::TearDown();
     }
-    template <class Make>
-    static tag_t body_of_new(tag_t part, Make make_feature) {
+    template <class Make> static tag_t body_of_new(tag_t part, Make make_feature) {
         EXPECT_EQ(ASSY_set_work_part(part), 0);
         tag_t body = NULL_TAG;
         QX_MODL_ask_feat_body(make_feature(), &body);
@@ -63,7 +62,9 @@ protected:
         double origin[3] = {x, y, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(parent), inst);
     }
     int in_plate(double x, double y) const {
@@ -87,8 +88,9 @@ TEST_F(StdRemovePockets, RemovingAPartFillsItsPocketAndKeepsTheOthers) {
     ASSERT_EQ(in_plate(60, 40), kOutside);
     ASSERT_EQ(in_plate(45, 35), kInside);
     kq_set_std_occ_save(contexts[0]);
-    qx::scripted_user().answer_question(2);   // the pin's file stays
-    ASSERT_EQ(run_in_dialog(dir, kRemoveItems, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+    qx::scripted_user().answer_question(2); // the pin's file stays
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
               0);
     EXPECT_EQ(QX_ASSEM_ask_first_occ_of_part(top, QX_ASSEM_ask_prototype_of_occ(contexts[1])), contexts[1]);
     // The pin's hole is solid plate again; the screw's hole is still cut.
@@ -103,13 +105,14 @@ TEST_F(StdRemovePockets, RemovingAPartFillsItsPocketAndKeepsTheOthers) {
     // Removing the screw too leaves the plate whole.
     kq_set_std_occ_save(contexts[1]);
     qx::scripted_user().answer_question(2);
-    ASSERT_EQ(run_in_dialog(dir, kRemoveItems, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
               0);
     EXPECT_EQ(in_plate(60, 40), kInside);
     int n_features = 0;
     tag_t* features = nullptr;
     ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n_features, &features), 0);
-    EXPECT_EQ(n_features, 1);   // the block alone
+    EXPECT_EQ(n_features, 1); // the block alone
     QX_free(features);
 }
 

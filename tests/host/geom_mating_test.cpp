@@ -2,11 +2,11 @@
 // library's mating constraint.
 #include "geom_fixture.h"
 
+#include "qx/command_class.h"
 #include "qx/expressions.h"
 #include "qx/mating.h"
-#include "qx/positioning.h"
 #include "qx/parts.h"
-#include "qx/command_class.h"
+#include "qx/positioning.h"
 #include "qx/scripted_user.h"
 #include "qx/ui.h"
 #include "support/temp_dir.h"
@@ -297,7 +297,7 @@ TEST_F(GeomMating, SuppressedConstraintsAreShownButNotSolvedAndStayInTheFile) {
     ASSERT_EQ(QX_POSN_set_suppressed(seat, 1), 0);
     ASSERT_EQ(QX_POSN_solve(holder, &status), 0);
     EXPECT_EQ(status, QX_POSN_NOTHING_TO_SOLVE);
-    EXPECT_NEAR(mating_origin_of(seated)[2], 50, kTol);   // not moved
+    EXPECT_NEAR(mating_origin_of(seated)[2], 50, kTol); // not moved
     ASSERT_EQ(QX_PART_save(holder), 0);
     ASSERT_EQ(QX_PART_new(top_file.c_str(), 1, &top), 0);
     set_work(top);

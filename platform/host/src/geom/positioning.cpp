@@ -354,7 +354,8 @@ void positioning_resolve_pending() {
         c.tag = p.tag;
         c.type = item.value("type", QX_POSN_MATE);
         c.offset = item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
-        c.suppressed = item.contains("suppressed") && item["suppressed"].is_boolean() && item["suppressed"].get<bool>();
+        c.suppressed =
+            item.contains("suppressed") && item["suppressed"].is_boolean() && item["suppressed"].get<bool>();
         Tag* sides[] = {&c.moving_occ, &c.moving_object, &c.fixed_occ, &c.fixed_object};
         bool complete = true;
         for (int i = 0; i < 4; ++i) {
@@ -385,8 +386,11 @@ bool shows_as(Tag side, Tag occurrence) {
     Tag s = side, x = occurrence;
     while (true) {
         Tag up = QX_ASSEM_ask_parent_component(s);
-        if (up == kNullTag) return s != side && x != kNullTag && QX_ASSEM_ask_prototype_of_occ(x) == QX_ASSEM_ask_prototype_of_occ(s);
-        if (x == kNullTag || QX_ASSEM_ask_inst_of_part_occ(s) != QX_ASSEM_ask_inst_of_part_occ(x)) return false;
+        if (up == kNullTag)
+            return s != side && x != kNullTag &&
+                   QX_ASSEM_ask_prototype_of_occ(x) == QX_ASSEM_ask_prototype_of_occ(s);
+        if (x == kNullTag || QX_ASSEM_ask_inst_of_part_occ(s) != QX_ASSEM_ask_inst_of_part_occ(x))
+            return false;
         s = up;
         x = QX_ASSEM_ask_parent_component(x);
     }

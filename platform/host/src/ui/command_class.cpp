@@ -143,9 +143,11 @@ int constraints_command() {
         tag_t moving_occ = QX_ASSEM_ask_part_occurrence(objects[0]);
         tag_t fixed_occ = QX_ASSEM_is_occurrence(objects[1]) ? QX_ASSEM_ask_part_occurrence(objects[1]) : 0;
         tag_t constraint = 0;
-        int rc = QX_POSN_create_constraint(QX_POSN_MATE, moving_occ, objects[0], fixed_occ, objects[1], "", &constraint);
+        int rc = QX_POSN_create_constraint(QX_POSN_MATE, moving_occ, objects[0], fixed_occ, objects[1], "",
+                                           &constraint);
         if (rc != 0) {
-            transcript_add(TranscriptKind::CommandClass, name, "constraint refused (" + std::to_string(rc) + ")");
+            transcript_add(TranscriptKind::CommandClass, name,
+                           "constraint refused (" + std::to_string(rc) + ")");
             continue;
         }
         ++made;

@@ -37,7 +37,8 @@ std::string Answer::describe() const {
     case Check: return "dialog " + check_name + where;
     case Pick: {
         std::string what = ui::tags_text(objects);
-        for (const std::string& name : occurrence_names) what += " occ:" + name;
+        for (const std::string& name : occurrence_names)
+            what += " occ:" + name;
         return std::string(deselect ? "deselect " : "pick ") + what + where;
     }
     case Question: return "answer question " + std::to_string(number) + where;

@@ -5,9 +5,9 @@
 #include "qx/environment.h"
 #include "qx/layers.h"
 #include "qx/modeling.h"
-#include "qx/ui.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
+#include "qx/ui.h"
 
 #include "model/objects.h"
 
@@ -49,7 +49,8 @@ bool ui_face_body_type(std::uint32_t face, int& body_type) {
 
 std::uint32_t ui_occurrence_named(const std::string& name) {
     for (const auto& [tag, header] : object_table().objects)
-        if (header.status == kStatusAlive && header.name == name && QX_ASSEM_is_part_occurrence(tag) == 1) return tag;
+        if (header.status == kStatusAlive && header.name == name && QX_ASSEM_is_part_occurrence(tag) == 1)
+            return tag;
     return 0;
 }
 
