@@ -216,4 +216,26 @@ TEST_F(StdEditPartPick, DieApplicationAsksLevelByLevel) {
         << qx::transcript_text();
 }
 
+TEST_F(StdEditPartPick, APartOutsideTheOpenLibraryIsRefused) {
+    // The picked parts carry no saved catalog, so none is in the library that is open.
+    QX_ATTR_assign_integer(QX_ASSEM_ask_prototype_of_occ(washer_occ), "ZB_STANDARD_PART", 1);
+    client.current_catalog = 0;
+    for (int application : {1, 3}) {
+        set_app(application);
+        ASSERT_EQ(run_in_dialog(dir, kPickItems,
+                                [&](int dialog) {
+                                    zb_set_sel(dialog, &client);
+                                    int selection = 0;
+                                    ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
+                                    unsigned int picked[] = {inner_body};
+                                    EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection), 0);
+                                }),
+                  0);
+        EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG) << application;
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "The selected part is not in current library"))
+            << application;
+        qx::clear_transcript();
+    }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "ortzcomint/std_operations.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/concept.h"
+#include "qx/objects.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
@@ -113,6 +115,41 @@ TEST_F(StdRemovePockets, RemovingAPartFillsItsPocketAndKeepsTheOthers) {
     tag_t* features = nullptr;
     ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n_features, &features), 0);
     EXPECT_EQ(n_features, 1); // the block alone
+    QX_free(features);
+}
+
+TEST_F(StdRemovePockets, PocketsThatStay) {
+    // A core block copying the screw in the parting part keeps its copy; every pocket of a
+    // workpiece in a project of the new-style template stays.
+    tag_t parting = make("parting.prt");
+    QX_ATTR_assign_string(parting, "ZB_SHRINKAGE", "1.005");
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    add(top, "parting.prt", 0, 0);
+    ASSERT_EQ(ASSY_set_work_part(parting), 0);
+    tag_t copy = NULL_TAG, copy_body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_linked_body(tools[1], contexts[1], nullptr, 0, &copy), 0);
+    QX_MODL_ask_feat_body(copy, &copy_body);
+    ASSERT_EQ(QX_OBJ_set_name(copy_body, "ZB_CORE_BLOCK"), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    QX_ATTR_assign_integer(QX_ASSEM_ask_prototype_of_occ(contexts[0]), "ZB_WORKPIECE", 1);
+    QX_TOOLING_set_new_style_template(1);
+    kq_set_std_occ_save(contexts[0]);
+    qx::scripted_user().answer_question(2);
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+              0);
+    EXPECT_EQ(in_plate(30, 30), 2);   // the workpiece's pocket stays
+    QX_TOOLING_set_new_style_template(0);
+    kq_set_std_occ_save(contexts[1]);
+    qx::scripted_user().answer_question(2);
+    ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+              0);
+    EXPECT_EQ(in_plate(60, 40), 1);
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(parting, &n, &features), 0);
+    EXPECT_EQ(n, 1);   // the core block's copy
     QX_free(features);
 }
 
