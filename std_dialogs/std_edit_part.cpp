@@ -125,14 +125,6 @@ void follow_units(int dialog, kq_std_client_data* client, tag_t occurrence) {
     set_toggle(dialog, "MIXED_UNIT", unit != project ? 1 : 0);
 }
 
-void delete_picked_list() {
-    if (void* list = kq_ask_part_list()) {
-        qx_list_p_t l = static_cast<qx_list_p_t>(list);
-        QX_LIST_delete(&l);
-        kq_set_part_list(nullptr);
-    }
-}
-
 // PARENT keeps only the entries whose part is none of the picked parts; the first is chosen.
 void drop_picked_parents(int dialog, qx_list_p_t picked) {
     QX_STYLER_item_value_type_t v{};
@@ -253,7 +245,7 @@ int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselec
     }
     if (void* list = kq_ask_part_list(); list != nullptr && occurrence != client->edited_occurrence) {
         drop_picked_parents(dialog, static_cast<qx_list_p_t>(list));
-        delete_picked_list();
+        kq_set_part_list(nullptr); // deletes the list
     }
     follow_units(dialog, client, occurrence);
     client->edited_occurrence = occurrence;

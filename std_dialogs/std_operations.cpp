@@ -314,12 +314,7 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
         client->edited_occurrence = NULL_TAG;
     }
     kq_set_std_occ_save(NULL_TAG);
-    void* list = kq_ask_part_list();
-    if (list != nullptr) {
-        qx_list_p_t l = static_cast<qx_list_p_t>(list);
-        QX_LIST_delete(&l);
-        kq_set_part_list(nullptr);
-    }
+    kq_set_part_list(nullptr); // deletes the picked part list
 }
 
 // Only web addresses and files inside the application data tree (or beside the data sheet inside

@@ -120,11 +120,7 @@ protected:
     }
     void TearDown() override {
         kq_set_std_occ_save(NULL_TAG);
-        if (void* list = kq_ask_part_list()) {
-            qx_list_p_t l = static_cast<qx_list_p_t>(list);
-            QX_LIST_delete(&l);
-            kq_set_part_list(nullptr);
-        }
+        kq_set_part_list(nullptr);
         StdEditPart::TearDown();
     }
     kq_std_client_data client{};
