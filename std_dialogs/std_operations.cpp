@@ -205,9 +205,12 @@ void remove_pockets_of(tag_t occurrence) {
                 links.insert(copy);
                 int n_children = 0;
                 tag_t* children = nullptr;
-                QX_MODL_ask_feat_children(copy, &n_children, &children);
-                for (tag_t child : tags_of(n_children, children))
-                    if (feature_type(child) == "SUBTRACT") subtracts.insert(child);
+                if (QX_MODL_ask_feat_children(copy, &n_children, &children) != 0) return;
+                for (tag_t child : tags_of(n_children, children)) {
+                    std::string type = feature_type(child);
+                    if (type.empty()) return;
+                    if (type == "SUBTRACT") subtracts.insert(child);
+                }
             }
         }
     }
@@ -219,33 +222,49 @@ void remove_pockets_of(tag_t occurrence) {
     };
     std::vector<Recut> recuts;
     for (tag_t subtract : subtracts) {
-        // Its parents: the feature of the target body, and the copies it cuts.
+        // Its parents: the feature of the target body, and the copies it cuts. What cannot be
+        // told leaves every pocket as it is.
         Recut r;
         int n = 0;
         tag_t* parents = nullptr;
-        QX_MODL_ask_feat_parents(subtract, &n, &parents);
+        if (QX_MODL_ask_feat_parents(subtract, &n, &parents) != 0) return;
         for (tag_t parent : tags_of(n, parents)) {
             if (links.count(parent)) continue;
             tag_t body = NULL_TAG;
-            if (QX_MODL_ask_feat_body(parent, &body) != 0 || body == NULL_TAG) continue;
-            if (feature_type(parent) == "LINKED_BODY")
-                r.tools.push_back(body);
-            else if (r.target == NULL_TAG)
+            std::string type = feature_type(parent);
+            if (type.empty() || QX_MODL_ask_feat_body(parent, &body) != 0) return;
+            if (body == NULL_TAG) continue;
+            if (type == "LINKED_BODY") {
+                // A copy whose source is gone (its part closed) cuts nothing.
+                tag_t source = NULL_TAG;
+                if (QX_MODL_ask_link_source(parent, &source, nullptr, nullptr, nullptr) != 0) return;
+                if (source != NULL_TAG && QX_OBJ_ask_status(source) == 3) r.tools.push_back(body);
+            } else if (r.target == NULL_TAG) {
                 r.target = body;
+            }
         }
         if (r.target != NULL_TAG && !r.tools.empty()) recuts.push_back(r);
     }
+    // All or nothing: a failure on the way puts the pockets back as they were.
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark) == 0;
     std::vector<tag_t> doomed(links.begin(), links.end());
     doomed.insert(doomed.end(), subtracts.begin(), subtracts.end());
-    QX_MODL_delete_features(static_cast<int>(doomed.size()), doomed.data());
+    bool done = QX_MODL_delete_features(static_cast<int>(doomed.size()), doomed.data()) == 0;
     tag_t work = CONTEXT_ask_work_part();
     for (const Recut& r : recuts) {
+        if (!done) break;
         tag_t target_part = NULL_TAG, feature = NULL_TAG;
         QX_MODL_ask_owning_part(r.target, &target_part);
-        if (target_part != CONTEXT_ask_work_part()) ASSY_set_work_part(target_part);
-        QX_MODL_update(); // the copies are bodies of their own again
-        QX_MODL_create_subtract(r.target, static_cast<int>(r.tools.size()), r.tools.data(), &feature);
+        if (target_part != CONTEXT_ask_work_part()) done = ASSY_set_work_part(target_part) == 0;
+        // The copies are bodies of their own again once the part is rebuilt (its answer may tell of
+        // other features that do not build, such as a copy whose source is gone).
+        if (done) QX_MODL_update();
+        done = done && QX_MODL_create_subtract(r.target, static_cast<int>(r.tools.size()), r.tools.data(),
+                                               &feature) == 0;
     }
+    if (!done && marked) UNDO_TQ_undo_to_mark(mark, nullptr);
+    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
     if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
 }
 

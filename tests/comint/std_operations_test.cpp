@@ -11,6 +11,8 @@
 #include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
+#include "qx/testing.h"
+#include "qx/undo.h"
 
 #include <vector>
 
@@ -151,6 +153,36 @@ TEST_F(StdRemovePockets, PocketsThatStay) {
     ASSERT_EQ(QX_MODL_ask_features_of_part(parting, &n, &features), 0);
     EXPECT_EQ(n, 1);   // the core block's copy
     QX_free(features);
+}
+
+TEST_F(StdRemovePockets, EachHostCallFailingInTurn) {
+    // Whatever fails, the screw keeps its pocket: the pin's pocket goes whole or not at all.
+    for (int n = 1; n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        int before = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "before", &before), 0);
+        kq_set_std_occ_save(contexts[0]);
+        qx::scripted_user().answer_question(2);
+        QX_TEST_fail_nth_call(n, 1);
+        run_in_dialog(dir, kRemoveItems, [&](int dialog) { zb_std_run_operation(dialog, nullptr, 5); });
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        qx::scripted_user().clear();
+        EXPECT_EQ(in_plate(60, 40), 2);
+        int features = 0;
+        tag_t* list = nullptr;
+        QX_MODL_ask_features_of_part(plate, &features, &list);
+        QX_free(list);
+        // The block and the subtract of both copies, or the block, the screw's copy and its subtract.
+        EXPECT_EQ(features, in_plate(30, 30) == 2 ? 4 : 3);
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(before, nullptr), 0);
+        UNDO_TQ_delete_mark(before, nullptr);
+        if (reached) {
+            EXPECT_GT(n, 50);
+            break;
+        }
+    }
 }
 
 } // namespace
