@@ -234,4 +234,31 @@ TEST_F(StdEditPartPick, APartOutsideTheOpenLibraryIsRefused) {
     }
 }
 
+TEST_F(StdEditPartPick, AnInchPartInAMillimetreProjectTurnsMixedUnitOn) {
+    tag_t bolt = make("bolt.prt", QX_PART_UNITS_INCH);
+    QX_ATTR_assign_integer(bolt, "ZB_STANDARD_PART", 1);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);   // the project is in millimetres
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    add(top, "bolt.prt");
+    tag_t bolt_occ = child(root, 2);
+    ASSERT_EQ(QX_ASSEM_ask_prototype_of_occ(bolt_occ), bolt);
+    ASSERT_EQ(run_in_dialog(dir, kPickItems,
+                            [&](int dialog) {
+                                zb_set_sel(dialog, &client);
+                                int selection = 0;
+                                ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
+                                unsigned int picked[] = {bolt_occ};
+                                EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection), 0);
+                                auto v = qx::open_dialog();
+                                ASSERT_TRUE(v.has_value());
+                                EXPECT_EQ(v->integer("MIXED_UNIT"), 1);
+                                // Back on a millimetre part the toggle goes off again.
+                                unsigned int screw[] = {screw_occ};
+                                EXPECT_EQ(zb_std_pick_callback(1, screw, 0, nullptr, &client, selection), 0);
+                                EXPECT_EQ(v->integer("MIXED_UNIT"), 0);
+                            }),
+              0);
+    EXPECT_EQ(client.edited_occurrence, screw_occ);
+}
+
 } // namespace
