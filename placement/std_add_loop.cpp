@@ -268,6 +268,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     kq_supp_pocket(file.c_str(), 0);
     int install_type = client != nullptr ? client->install_type : 1;
     if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
+    if (occurrence != NULL_TAG) zb_std_unsuppress_child_constraints(occurrence);
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE")
@@ -533,7 +534,12 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             int n = 0;
             tag_t* constraints = nullptr;
             zb_std_convert_remembered_constraints(occurrence, &n, &constraints);
-            if (n > 0) {
+            if (n == 0 && QX_SESSION_enter_user_function() == 0) {
+                // Nothing remembered to offer: the host's own constraints command.
+                int made = 0;
+                QX_UI_run_host_command(QX_UI_CONSTRAINTS_COMMAND, &made);
+                QX_SESSION_leave_user_function();
+            } else if (n > 0) {
                 QX_DISP_set_highlight(occurrence, 0);
                 QX_UI_redefine_constraints_t setup{};
                 setup.component = occurrence;

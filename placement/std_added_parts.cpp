@@ -402,6 +402,34 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
     return 0;
 }
 
+int zb_std_unsuppress_child_constraints(tag_t occurrence) {
+    auto check = [](int rc) {
+        if (rc != 0) throw qx::HostError(rc, "zb_std_unsuppress_child_constraints");
+    };
+    tag_t* children = nullptr;
+    int n_children = QX_ASSEM_ask_part_occ_children(occurrence, &children);
+    std::vector<tag_t> kids(children, children + std::max(n_children, 0));
+    QX_free(children);
+    try {
+        for (tag_t child : kids) {
+            int n = 0;
+            tag_t* shown = nullptr;
+            check(QX_POSN_ask_displayed_constraints(child, &n, &shown));
+            std::vector<tag_t> constraints(shown, shown + n);
+            QX_free(shown);
+            for (tag_t constraint : constraints) {
+                int suppressed = 0;
+                check(QX_POSN_ask_suppressed(constraint, &suppressed));
+                if (suppressed) check(QX_POSN_set_suppressed(constraint, 0));
+            }
+        }
+    } catch (const qx::HostError& e) {
+        QX_LOG_write_error(e.Code(), "zb_std_unsuppress_child_constraints", e.what());
+        return e.Code();
+    }
+    return 0;
+}
+
 bool zb_std_learned_mating(tag_t occurrence) {
     tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occurrence);
     tag_t part = QX_ASSEM_ask_child_of_instance(instance);

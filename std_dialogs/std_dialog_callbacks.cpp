@@ -452,7 +452,7 @@ extern "C" int STD_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     return 1;
 }
 
-extern "C" int STD_switch_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+extern "C" int STD_switch_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     int page = value != nullptr ? value->value.integer : 0;
     bool die = app() == 2;
@@ -464,6 +464,7 @@ extern "C" int STD_switch_cb(int dialog, void*, QX_STYLER_item_value_type_p_t va
     if (page == 0 || page == 1) {
         set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 0);
         set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
+        if (die) zb_set_sel(dialog, client_of(client_data));
         if (die && alive) QX_DISP_set_highlight(occ, 1);
     } else if (page == 2) {
         if (!die) {
@@ -499,15 +500,11 @@ extern "C" int STD_catalog(int dialog, void* client_data, QX_STYLER_item_value_t
     return 0;
 }
 
-extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
-    Session session;
-    auto* client = client_of(client_data);
-    if (client == nullptr) return 0;
-    int on = value != nullptr ? value->value.integer : 0;
+namespace ortz {
+
+void load_unit_catalogs(kq_std_client_data* client, int unit) {
     kq_std_client_data temp{};
     temp.current_catalog = -1;
-    int project = zb_ask_proj_unit();
-    int unit = on ? (project == 2 ? 1 : 2) : project;
     ZB_STD_open_unit_catalog(unit, &temp);
     zb_free_str_list(&client->catalog_names);
     zb_free_str_list(&client->catalog_specs);
@@ -517,6 +514,17 @@ extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYL
     zb_free_str_list(&temp.catalog_specs);
     zb_free_str_list(&temp.bitmaps);
     client->current_catalog = 0;
+}
+
+} // namespace ortz
+
+extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
+    Session session;
+    auto* client = client_of(client_data);
+    if (client == nullptr) return 0;
+    int on = value != nullptr ? value->value.integer : 0;
+    int project = zb_ask_proj_unit();
+    ortz::load_unit_catalogs(client, on ? (project == 2 ? 1 : 2) : project);
     zb_standard_init(dialog, 0, client);
     return 0;
 }

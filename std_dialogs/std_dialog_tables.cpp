@@ -247,6 +247,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
             if (from_concept) zb_std_read_last_plane_view(&view);
             kq_set_view_opt(view);
         }
+        zb_set_sel(dialog, client);
         int environment = 0;
         TOOLING_CD_is_environment_active(&environment);
         zb_standard_init(dialog, environment ? 1 : 0, client);

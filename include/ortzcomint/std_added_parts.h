@@ -45,6 +45,9 @@ void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int 
 int zb_std_add_family_member(const char* template_file, tag_t parent, const double origin[3],
                              const double axes[6], tag_t* instance);
 
+/* Unsuppresses the suppressed positioning constraints displayed directly on each child part
+   occurrence of the occurrence. 0, or the code of a host error (logged). */
+int zb_std_unsuppress_child_constraints(tag_t occurrence);
 /* True when the general mating command is to follow: the component's part has no learned mating
    conditions, or the simple mating dialog ended by OK without keeping, or by Apply keeping. */
 bool zb_std_learned_mating(tag_t occurrence);

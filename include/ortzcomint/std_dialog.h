@@ -104,6 +104,7 @@ ORTZ_STD_CB(STD_bmp_change);
 
 #include <string>
 #include <vector>
+struct kq_std_client_data;
 namespace ortz {
 // Notes the PARENT entries; restore() selects back every noted entry the list no longer has,
 // each time followed by selecting again the entry selected before restoring.
@@ -121,6 +122,8 @@ private:
 void forget_edited_part(void* client_data);
 // The preset of a component of type 47 (constructor and part choice).
 void apply_preset(int dialog, void* client_data);
+// The client's catalog lists become those of the unit (1 mm, 2 inch), the first one current.
+void load_unit_catalogs(::kq_std_client_data* client, int unit);
 } // namespace ortz
 
 /* Deletes the direct assembly constraints of a part occurrence (those that move it and belong to

@@ -25,6 +25,18 @@ int zb_std_ask_part_occ_child_list(tag_t occurrence, qx_list_p_t* list);
 /* 1 and *match (may be NULL) = the first item of the list whose part is the object's part. */
 int zb_std_is_part_occ_in_proto_list(tag_t object, qx_list_p_t list, tag_t* match);
 
+/* Sets the dialog's selection up for picking a placed standard part: list emptied, components
+   and solid bodies selectable, zb_std_pick_filter and zb_std_pick_callback with the client data.
+   0, or the host's code. */
+int zb_set_sel(int dialog, kq_std_client_data* client);
+/* Selection filter: 1 accepts an object inside a standard part (and the client's pick_filter, when
+   set, answers 0 for its standard-part occurrence), 0 rejects it. */
+int zb_std_pick_filter(unsigned int object, int* type, void* client_data, int selection);
+/* Selection callback: the first picked object's standard part becomes the part the dialog edits
+   (the die application asks level by level whether to edit a standard part above it). 0. */
+int zb_std_pick_callback(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
+                         void* client_data, int selection);
+
 /* 0 when the remembered catalog is an entry of the dialog's CAT list, -1 otherwise. */
 int zb_check_standard_in_library(void);
 /* Switches the dialog to edit the client's edited_occurrence: 0, or -1 when there is none or it is

@@ -17,6 +17,7 @@
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/files.h"
+#include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
@@ -123,6 +124,38 @@ TEST_F(StdAddRoad, PointPicksAddInstancesOfTheFirstCopyUntilCancelled) {
     ASSERT_EQ(QX_ASSEM_ask_component_data(added[1], part_name, refset, name, origin, matrix, transform), 0);
     EXPECT_DOUBLE_EQ(origin[0], 30);
     EXPECT_DOUBLE_EQ(origin[1], 40);
+}
+
+TEST_F(StdAddRoad, PickingAPlacedPinInTheGraphicsWindowEditsIt) {
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 1u);
+    tag_t pin = QX_ASSEM_ask_child_of_instance(added[0]);
+    tag_t occurrence = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), added[0]);
+    ASSERT_NE(occurrence, NULL_TAG);
+    char pin_name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_display_name(pin, pin_name);
+
+    // The dialog is opened again on another diameter and the placed pin is picked: it becomes the
+    // edited part and the dialog shows its own values.
+    kq_set_std_occ_save(NULL_TAG);
+    choose_ejector_pin("5");
+    user.pick({top}); // no standard part: not selectable
+    user.pick({occurrence});
+    user.check([&](const qx::DialogView& v) {
+        EXPECT_EQ(v.text("STD_NAME"), pin_name);
+        EXPECT_EQ(v.text("OPT_0"), "6");
+        EXPECT_TRUE(v.selection().empty()); // the pick is taken out of the selection
+        EXPECT_EQ(kq_ask_std_occ_save(), occurrence);
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Selection, "not selectable"));
 }
 
 TEST_F(StdAddRoad, AMissingLibraryModelChangesNothing) {
@@ -238,6 +271,9 @@ TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
     ASSERT_EQ(QX_ASSEM_ask_component_data(added[0], part_name, refset, name, origin, matrix, transform), 0);
     EXPECT_DOUBLE_EQ(origin[0], 5);
     EXPECT_DOUBLE_EQ(origin[1], 6);
+    // The pin brings no remembered constraints: the host's constraints command is offered.
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "ended with 0"))
+        << qx::transcript_text();
 }
 
 } // namespace

@@ -4,16 +4,22 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_added_parts.h"
+#include "ortzcomint/std_option_cache.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/positioning.h"
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
+#include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
+#include <cmath>
 
 #include <cstring>
 #include <filesystem>
@@ -229,6 +235,142 @@ TEST_F(StdAddedParts, LearnedMatingAsksTheSimpleMatingDialog) {
         qx::scripted_user().answer_mating(c.answer, c.flag);
         EXPECT_EQ(zb_std_learned_mating(occ), c.follow) << c.answer << c.flag;
     }
+}
+
+TEST_F(StdAddedParts, SuppressedConstraintsOfTheChildrenAreUnsuppressed) {
+    // A standard part "holder" whose peg is seated by a constraint of the holder, suppressed.
+    tag_t peg = make("peg.prt");
+    ASSERT_EQ(ASSY_set_work_part(peg), 0);
+    double corner[3] = {-5, -5, 0};
+    const char* peg_sizes[3] = {"10", "10", "30"};
+    tag_t feature = NULL_TAG, peg_body = NULL_TAG, holder_body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, peg_sizes, &feature), 0);
+    QX_MODL_ask_feat_body(feature, &peg_body);
+    tag_t holder = make("holder.prt");
+    ASSERT_EQ(ASSY_set_work_part(holder), 0);
+    double origin[3] = {0, 0, 0};
+    const char* holder_sizes[3] = {"100", "80", "20"};
+    ASSERT_EQ(QX_MODL_create_block(origin, nullptr, holder_sizes, &feature), 0);
+    QX_MODL_ask_feat_body(feature, &holder_body);
+    tag_t peg_occ = NULL_TAG;
+    add_component(holder, "peg.prt", &peg_occ);
+    auto facing_down = [](tag_t body, double z) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_body_faces(body, &n, &faces);
+        tag_t found = NULL_TAG;
+        for (int i = 0; i < n; ++i) {
+            double uv[2] = {0, 0}, p[3], d[3];
+            if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && std::abs(d[2] - z) < 1e-9)
+                found = faces[i];
+        }
+        QX_free(faces);
+        return found;
+    };
+    tag_t seat = NULL_TAG;
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, peg_occ,
+                                        QX_ASSEM_find_occurrence(peg_occ, facing_down(peg_body, -1)),
+                                        NULL_TAG, facing_down(holder_body, 1), "", &seat),
+              0);
+    ASSERT_EQ(QX_POSN_set_suppressed(seat, 1), 0);
+    tag_t top = make("top.prt");
+    tag_t holder_occ = NULL_TAG;
+    add_component(top, "holder.prt", &holder_occ);
+    int suppressed = -1;
+    // A failing host call is logged and its code answered; the constraint stays as it was.
+    QX_TEST_fail_call("QX_POSN_ask_displayed_constraints", 640099, 1, 0);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(holder_occ), 640099);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 1);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(holder_occ), 0);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 0);
+    // The constraint is on the holder's child, not on the holder itself: none for the peg.
+    QX_POSN_set_suppressed(seat, 1);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(holder_occ, &children), 1);
+    tag_t peg_in_top = children[0];
+    QX_free(children);
+    EXPECT_EQ(zb_std_unsuppress_child_constraints(peg_in_top), 0);
+    QX_POSN_ask_suppressed(seat, &suppressed);
+    EXPECT_EQ(suppressed, 1);
+}
+
+// An ejector pin picked at (10, 20, 0) of the top assembly. The parting part stands 100 above
+// the top's origin and its core seed sheet lies 250 below its own origin: the pin's point is 150
+// above the core surface, and with the mold base's ejector offset of 25 the pin must be 125 long.
+TEST_F(StdAddedParts, TheRecommendedPinLengthReachesTheCoreSurface) {
+    tag_t parting = make("parting.prt");
+    QX_ATTR_assign_string(parting, "ZB_SHRINKAGE", "1.005");
+    ASSERT_EQ(ASSY_set_work_part(parting), 0);
+    double corner[3] = {-100, -100, -300};
+    const char* sizes[3] = {"200", "200", "50"};
+    tag_t block = NULL_TAG, core = NULL_TAG, sheet = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+    tag_t block_body = NULL_TAG;
+    QX_MODL_ask_feat_body(block, &block_body);
+    int n = 0;
+    tag_t* faces = nullptr;
+    QX_MODL_ask_body_faces(block_body, &n, &faces);
+    tag_t top_face = NULL_TAG;
+    for (int i = 0; i < n; ++i) {
+        double uv[2] = {0, 0}, p[3], d[3];
+        if (QX_MODL_ask_face_props(faces[i], uv, p, d) == 0 && d[2] > 0.5) top_face = faces[i];
+    }
+    QX_free(faces);
+    ASSERT_NE(top_face, NULL_TAG);
+    ASSERT_EQ(QX_MODL_create_offset_surface(top_face, "0", &core), 0);
+    QX_MODL_ask_feat_body(core, &sheet);
+    ASSERT_EQ(QX_OBJ_set_name(sheet, "CORE_SEED_SHEET"), 0);
+    tag_t moldbase = make("moldbase.prt");
+    QX_ATTR_assign_string(moldbase, "ZB_MOLDBASE", "1");
+    tag_t offset = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(moldbase, "EJB_off=-25", &offset), 0);
+    tag_t top = make("top.prt");
+    double origin[3] = {0, 0, 100}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("parting.prt").c_str(), "", "", origin, axes, -1,
+                                            &instance, nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("moldbase.prt").c_str(), "", "", origin, axes, -1,
+                                            &instance, nullptr),
+              0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+
+    struct Case {
+        int part_units;
+        const char* entries;
+        const char* chosen;
+    } cases[] = {
+        {QX_PART_UNITS_MM, R"(["100","120","150","250"])", "150"}, // 125 needed: the first long enough
+        {QX_PART_UNITS_INCH, R"(["4","5","6"])", "5"},             // 101.6, 127, 152.4 in the mm project
+    };
+    for (const Case& c : cases) {
+        ortz::reset_option_caches();
+        zb_put_main_opt_label_list(0, "CATALOG_LENGTH", "");
+        std::string items =
+            std::string(R"({"id":"OPT_0","kind":"option_menu","entries":)") + c.entries + R"(,"value":0})";
+        ASSERT_EQ(run_in_dialog(dir, items,
+                                [&](int dialog) {
+                                    const double picked[3] = {10, 20, 0};
+                                    int found = 0;
+                                    char length[10] = "x";
+                                    EXPECT_EQ(zb_std_recommend_pin_length(dialog, picked, c.part_units,
+                                                                          &found, length, nullptr),
+                                              0);
+                                    EXPECT_EQ(found, 1);
+                                    EXPECT_STREQ(length, c.chosen);
+                                    auto v = qx::open_dialog();
+                                    ASSERT_TRUE(v.has_value());
+                                    EXPECT_EQ(v->text("OPT_0"), c.chosen);
+                                }),
+                  0);
+    }
+    ortz::reset_option_caches();
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::MessageBox, "There is no enough long pins"));
+    // The work part is back.
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
 } // namespace

@@ -80,6 +80,15 @@ TEST_F(GeomTest, CurveCrossingAFaceGivesThePointsOnTheFace) {
     QX_free(points);
     EXPECT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0, &n, &points), QX_MODL_ERR_BAD_ARGUMENT);
     EXPECT_EQ(QX_MODL_intersect_curve_face(circle, plate, 0.0254, &n, &points), QX_MODL_ERR_NOT_A_FACE);
+    // Placed in an assembly 100 up, the part keeps its own coordinates: the same point.
+    qx::Tag top = make_part("C:\\work\\top.prt");
+    add_component(top, part, shifted(0, 0, 100));
+    set_work(top);
+    qx::part_store().work_part = part;
+    ASSERT_EQ(QX_MODL_intersect_curve_face(circle, wall, 0.0254, &n, &points), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(points[2], 19.5, 1e-6);
+    QX_free(points);
     EXPECT_EQ(QX_CURVE_delete(circle), 0);
 }
 

@@ -2,13 +2,17 @@
 // library's mating constraint.
 #include "geom_fixture.h"
 
+#include "qx/command_class.h"
 #include "qx/expressions.h"
 #include "qx/mating.h"
-#include "qx/positioning.h"
 #include "qx/parts.h"
+#include "qx/positioning.h"
+#include "qx/scripted_user.h"
+#include "qx/ui.h"
 #include "support/temp_dir.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace geomtest;
 
@@ -278,6 +282,97 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
     // The distance holds the peg's bottom 2 above the plate; it keeps its place across the plate.
     EXPECT_NEAR(mating_origin_of(seated)[2], 22, kTol);
     ASSERT_EQ(QX_PART_close_all(), 0);
+}
+
+TEST_F(GeomMating, SuppressedConstraintsAreShownButNotSolvedAndStayInTheFile) {
+    ortz::test::TempDir dir{"geom"};
+    std::string peg_file = (dir / "peg.prt").string(), holder_file = (dir / "holder.prt").string(),
+                top_file = (dir / "top.prt").string();
+    tag_t peg = 0, holder = 0, top = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    tag_t bottom = face_facing(peg_body, 0, 0, -1);
+    ASSERT_EQ(QX_PART_save(peg), 0);
+    ASSERT_EQ(QX_PART_new(holder_file.c_str(), 1, &holder), 0);
+    set_work(holder);
+    tag_t holder_body = body_of(block(0, 0, 0, "100", "80", "20"));
+    tag_t seated = add_component(holder, peg, shifted(10, 10, 50));
+    tag_t seat = 0;
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, seated, QX_ASSEM_find_occurrence(seated, bottom), 0,
+                                        face_facing(holder_body, 0, 0, 1), "2", &seat),
+              0);
+    int suppressed = -1, status = 0;
+    ASSERT_EQ(QX_POSN_ask_suppressed(seat, &suppressed), 0);
+    EXPECT_EQ(suppressed, 0);
+    ASSERT_EQ(QX_POSN_set_suppressed(seat, 1), 0);
+    ASSERT_EQ(QX_POSN_solve(holder, &status), 0);
+    EXPECT_EQ(status, QX_POSN_NOTHING_TO_SOLVE);
+    EXPECT_NEAR(mating_origin_of(seated)[2], 50, kTol); // not moved
+    ASSERT_EQ(QX_PART_save(holder), 0);
+    ASSERT_EQ(QX_PART_new(top_file.c_str(), 1, &top), 0);
+    set_work(top);
+    tag_t holder_occ = add_component(top, holder, shifted(0, 0, 0));
+
+    // Shown on the peg as the top part sees it, not on the holder above it.
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(holder_occ, &children), 1);
+    tag_t peg_in_top = children[0];
+    QX_free(children);
+    auto displayed = [](tag_t occurrence) {
+        int n = 0;
+        tag_t* list = nullptr;
+        EXPECT_EQ(QX_POSN_ask_displayed_constraints(occurrence, &n, &list), 0);
+        return take(n, list);
+    };
+    EXPECT_EQ(displayed(peg_in_top), std::vector<tag_t>{seat});
+    EXPECT_EQ(displayed(seated), std::vector<tag_t>{seat});
+    EXPECT_TRUE(displayed(holder_occ).empty());
+    int n = 0;
+    tag_t* list = nullptr;
+    EXPECT_EQ(QX_POSN_ask_displayed_constraints(holder_body, &n, &list), QX_POSN_ERR_INVALID_OCC);
+    EXPECT_EQ(QX_POSN_set_suppressed(holder_body, 0), QX_POSN_ERR_NOT_A_CONSTRAINT);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // Reopened, the constraint is still suppressed; unsuppressed, it seats the peg.
+    ASSERT_EQ(QX_PART_open(holder_file.c_str(), &holder, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(holder), &children), 1);
+    seated = children[0];
+    QX_free(children);
+    ASSERT_EQ(QX_POSN_ask_occ_constraints(seated, &n, &list), 0);
+    EXPECT_EQ(n, 1);
+    QX_free(list);
+    std::vector<tag_t> kept = displayed(seated);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(QX_POSN_ask_suppressed(kept[0], &suppressed), 0);
+    EXPECT_EQ(suppressed, 1);
+    ASSERT_EQ(QX_POSN_set_suppressed(kept[0], 0), 0);
+    ASSERT_EQ(QX_POSN_solve(holder, &status), 0);
+    EXPECT_EQ(status, QX_POSN_SOLVED);
+    EXPECT_NEAR(mating_origin_of(seated)[2], 22, kTol);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+}
+
+TEST_F(GeomMating, TheConstraintsCommandMatesEachPickedPair) {
+    auto& user = qx::scripted_user();
+    tag_t pin_bottom = QX_ASSEM_find_occurrence(occ, face_with_z(pin, -1));
+    // One object alone is no pair; the second pick seats the pin on the plate; a response closes.
+    user.pick({pin_bottom}).pick({pin_bottom, face_with_z(plate, 1)}).answer_response(2);
+    int made = -1;
+    ASSERT_EQ(QX_UI_run_host_command(QX_UI_CONSTRAINTS_COMMAND, &made), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_NEAR(z_of_pin(), 20, 1e-6);
+    EXPECT_EQ(user.pending(), 0u);
+    EXPECT_EQ(user.faults().size(), 1u);
+    user.clear();
+    // An installed behaviour takes the command's place; an unknown command ends at once.
+    qx::install_command_behaviour(QX_UI_CONSTRAINTS_COMMAND, [](const qx::CommandContext&) { return 7; });
+    ASSERT_EQ(QX_UI_run_host_command(QX_UI_CONSTRAINTS_COMMAND, &made), 0);
+    EXPECT_EQ(made, 7);
+    qx::install_command_behaviour(QX_UI_CONSTRAINTS_COMMAND, nullptr);
+    ASSERT_EQ(QX_UI_run_host_command("UI_NO_SUCH_COMMAND", &made), 0);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(QX_UI_run_host_command(nullptr, &made), QX_UI_ERR_BAD_ARGUMENT);
 }
 
 } // namespace

@@ -259,4 +259,16 @@ check pending 0
     EXPECT_NE(out.str().find("[selection] selected ["), std::string::npos);
 }
 
+TEST_F(SessionScriptTest, AComponentPickedByNameIsLookedUpWhenThePickIsTaken) {
+    // Nothing of that name exists when the line is read: the line is accepted, and the pick finds
+    // no component when it is taken.
+    int rc = run(R"(pick occ:LATER
+call TEST_pick_entry
+check faults 1
+check pending 0
+)");
+    EXPECT_EQ(rc, kExitOk) << err.str() << out.str();
+    EXPECT_NE(out.str().find("no component occurrence named LATER"), std::string::npos);
+}
+
 } // namespace

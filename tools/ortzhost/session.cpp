@@ -605,6 +605,12 @@ int Session::cmd_pick(const Line& line) {
     a.deselect = o.deselect;
     a.response = 3;
     for (const std::string& w : words) {
+        // A component named "occ:NAME" is looked up when the pick is taken: the command that
+        // placed it may run after this line is read.
+        if (w.rfind("occ:", 0) == 0 && w.size() > 4) {
+            a.occurrence_names.push_back(w.substr(4));
+            continue;
+        }
         unsigned int tag = 0;
         if (!resolve_object(w, tag)) return fail(line, "no object '" + w + "'", kExitScriptFailed);
         a.objects.push_back(tag);

@@ -407,7 +407,8 @@ int QX_MODL_intersect_line_face(const double origin[3], const double direction[3
 /* Points where two objects meet (curve-curve, curve-face, circle-face, edge-body): 3 doubles each. */
 int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** points);
 /* Points where a curve (edge, line, arc) crosses a face: the curve against the face's surface,
-   keeping the points on the face within `tolerance`; tangent stretches give none. */
+   keeping the points on the face within `tolerance`; tangent stretches give none. The points are
+   in the coordinates of the curve's part. */
 int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int* n, double** points);
 /* The curves where a sheet meets a body, kept as an INTERSECT feature whose box is asked with
    QX_MODL_ask_bounding_box. QX_MODL_ERR_BOOLEAN_EMPTY when they do not meet. */

@@ -52,6 +52,15 @@ int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints);
 int QX_POSN_delete_constraint(tag_t constraint);
 /* Deletes every constraint of an occurrence; *n_deleted 0 means there was none. */
 int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted);
+/* Suppression: a suppressed constraint stays with its assembly part (and in its file) but is not
+   solved: it neither moves nor holds an occurrence. New constraints are unsuppressed. */
+int QX_POSN_ask_suppressed(tag_t constraint, int* suppressed);
+int QX_POSN_set_suppressed(tag_t constraint, int suppressed);
+/* The constraints displayed directly on a part occurrence: those with the occurrence itself on a
+   side, and those of an assembly part higher up whose side is the occurrence of the same
+   component in that part's own tree (the same instances on the way up to that part). A
+   constraint on an occurrence below this one is not displayed on it. In creation order. */
+int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constraints);
 /* Solves the constraints of the occurrences of an assembly part; *status as QX_POSN_status_e. */
 int QX_POSN_solve(tag_t assembly_part, int* status);
 

@@ -88,6 +88,7 @@ struct Answer {
     int response = 0;               // the response given with File, Text, Pick, Position, Point ...
     std::string text;               // File: path; Text: text
     std::vector<unsigned int> objects;                      // Pick
+    std::vector<std::string> occurrence_names;              // Pick: looked up when the pick is taken
     bool deselect = false;                                  // Pick: the objects are deselected
     unsigned int view = 0;                                  // Pick, Position, Point: view under the cursor
     std::array<double, 3> point{};                          // Pick: cursor; Position, Point: position
@@ -136,6 +137,11 @@ public:
     // callback); otherwise they answer the next class or single selection (response 3 OK / 7).
     ScriptedUser& pick(const std::vector<unsigned int>& objects, unsigned int view = 0,
                        std::array<double, 3> cursor = {}, bool deselect = false);
+    // Picks component occurrences by their component names, looked up when the pick is taken
+    // (the first alive part occurrence of each name), so a script can pick a component that an
+    // earlier step of the same command places. A name with no occurrence then is a fault.
+    ScriptedUser& pick_occurrences(const std::vector<std::string>& names, unsigned int view = 0,
+                                   std::array<double, 3> cursor = {}, bool deselect = false);
     ScriptedUser& answer_question(int button);
     ScriptedUser& choose_file(const std::string& path, int response = 2);
     ScriptedUser& answer_text(const std::string& text, int response = 3);

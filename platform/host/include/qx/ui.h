@@ -241,6 +241,18 @@ typedef struct QX_UI_redefine_constraints_s {
    model back to it and removes it. *result gets the class's answer. */
 int QX_UI_run_redefine_constraints(const QX_UI_redefine_constraints_t* setup, int* result);
 
+/* Starts one of the host's own commands by its name and returns when it ends; *result gets its
+   answer. The host's commands are classes of the command table (qx/command_class.h): a behaviour
+   installed for the name runs. Without one, the assembly-constraints command
+   "UI_COMPOS_constraints" does what the host's does: each pick the user makes names two objects,
+   the first of the component to move (an object seen through its part occurrence), the second
+   where it goes (of another component, or of the work part); each pair becomes a MATE constraint
+   of the work part, which is solved when the command ends. It ends at the first answer that is
+   not a pick (a bare response is taken: the command's close). *result is the number of
+   constraints made. Any other name without a behaviour ends at once (recorded, *result 0). */
+#define QX_UI_CONSTRAINTS_COMMAND "UI_COMPOS_constraints"
+int QX_UI_run_host_command(const char* name, int* result);
+
 /* A small dialog of the host's own that only answers a response (the hole descriptions'
    choose-attribute dialog ...): shown and closed in the transcript under its name; *response is
    the scripted bare response, 3 (cancel) by default. */

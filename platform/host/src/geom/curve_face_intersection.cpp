@@ -66,5 +66,9 @@ int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int*
     } catch (const Standard_Failure&) {
         return QX_MODL_ERR_BUILD_FAILED;
     }
+    // The points are handed out in the curve's part, like every point of the modelling calls.
+    Xform back = xform_inverse(part_to_absolute(owning_part(curve)));
+    for (std::size_t i = 0; i + 2 < out.size(); i += 3)
+        xform_point(back, &out[i], &out[i]);
     return out_doubles(out, n, points);
 }

@@ -46,6 +46,7 @@ struct Constraint {
     Tag fixed_occ = kNullTag;
     Tag fixed_object = kNullTag;
     std::string offset;
+    bool suppressed = false;
 };
 
 // A constraint a part brings along: an object of the part, a type and an offset; the other side is
@@ -299,6 +300,7 @@ void positioning_section_save(Tag part, nlohmann::json& out) {
                          {"fixed_occ", object_ref(c.fixed_occ)},
                          {"fixed_object", object_ref(c.fixed_object)},
                          {"offset", c.offset}});
+        if (c.suppressed) items.back()["suppressed"] = true;
     }
     // Constraints still waiting for a part that is not loaded stay in the file as they were.
     for (const PendingConstraint& p : posn().pending) {
@@ -352,6 +354,8 @@ void positioning_resolve_pending() {
         c.tag = p.tag;
         c.type = item.value("type", QX_POSN_MATE);
         c.offset = item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
+        c.suppressed =
+            item.contains("suppressed") && item["suppressed"].is_boolean() && item["suppressed"].get<bool>();
         Tag* sides[] = {&c.moving_occ, &c.moving_object, &c.fixed_occ, &c.fixed_object};
         bool complete = true;
         for (int i = 0; i < 4; ++i) {
@@ -372,6 +376,25 @@ void positioning_resolve_pending() {
 const Registrar positioning_constraints_section([] {
     register_part_file_section({"positioning_constraints", 910, &positioning_section_save, &positioning_section_load});
 });
+
+// Whether a constraint's side occurrence is `occurrence` seen from its own assembly part: the
+// occurrence itself, or the occurrence of the same component in the tree of a part higher up
+// (the same instance at every level up to that part's root).
+bool shows_as(Tag side, Tag occurrence) {
+    if (side == kNullTag || occurrence == kNullTag) return false;
+    if (side == occurrence) return true;
+    Tag s = side, x = occurrence;
+    while (true) {
+        Tag up = QX_ASSEM_ask_parent_component(s);
+        if (up == kNullTag)
+            return s != side && x != kNullTag &&
+                   QX_ASSEM_ask_prototype_of_occ(x) == QX_ASSEM_ask_prototype_of_occ(s);
+        if (x == kNullTag || QX_ASSEM_ask_inst_of_part_occ(s) != QX_ASSEM_ask_inst_of_part_occ(x))
+            return false;
+        s = up;
+        x = QX_ASSEM_ask_parent_component(x);
+    }
+}
 
 std::string fmt3(const double* p) {
     char text[96];
@@ -487,6 +510,38 @@ int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) {
     return out_tags(list, n, constraints);
 }
 
+int QX_POSN_ask_suppressed(tag_t constraint, int* suppressed) {
+    QX_CHECK_FAIL("QX_POSN_ask_suppressed");
+    if (suppressed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    *suppressed = c->suppressed ? 1 : 0;
+    return 0;
+}
+
+int QX_POSN_set_suppressed(tag_t constraint, int suppressed) {
+    QX_CHECK_FAIL("QX_POSN_set_suppressed");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    c->suppressed = suppressed != 0;
+    return 0;
+}
+
+int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+    QX_CHECK_FAIL("QX_POSN_ask_displayed_constraints");
+    if (n == nullptr || constraints == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *n = 0;
+    *constraints = nullptr;
+    if (QX_ASSEM_is_part_occurrence(occurrence) != 1) return QX_POSN_ERR_INVALID_OCC;
+    positioning_resolve_pending();
+    std::vector<Tag> list;
+    for (auto& [tag, c] : posn().constraints) {
+        if (alive_object(tag) == nullptr) continue;
+        if (shows_as(c.moving_occ, occurrence) || shows_as(c.fixed_occ, occurrence)) list.push_back(tag);
+    }
+    return out_tags(list, n, constraints);
+}
+
 int QX_POSN_delete_constraint(tag_t constraint) {
     QX_CHECK_FAIL("QX_POSN_delete_constraint");
     if (find_constraint(constraint) == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
@@ -534,7 +589,7 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     std::vector<Constraint> list;
     std::set<Tag> fixed;
     for (auto& [tag, c] : posn().constraints) {
-        if (alive_object(tag) == nullptr) continue;
+        if (alive_object(tag) == nullptr || c.suppressed) continue;
         std::optional<GeomOccurrence> occ = geom_find_occurrence(c.moving_occ);
         if (!occ || occ->parent != assembly_part) continue;
         if (c.type == QX_POSN_FIX)

@@ -1,7 +1,13 @@
 // Command classes, run-time environments and the global event loop.
 #include "qx/command_class.h"
 
+#include "qx/assemblies.h"
+#include "qx/parts.h"
+#include "qx/positioning.h"
+#include "qx/ui.h"
+
 #include "model/faults.h"
+#include "ui/standins.h"
 #include "ui/ui_session.h"
 
 using namespace qx;
@@ -114,5 +120,58 @@ extern "C" int UIFW_ask_current_command(char class_name[257]) {
     if (class_name == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     const auto& running = ui::session().running_classes;
     ui::copy_bounded(class_name, 257, running.empty() ? std::string() : running.back());
+    return 0;
+}
+
+namespace {
+
+// The host's assembly-constraints command: pairs of picked objects become MATE constraints.
+int constraints_command() {
+    const std::string name = QX_UI_CONSTRAINTS_COMMAND;
+    transcript_add(TranscriptKind::CommandClass, name, "started");
+    int made = 0;
+    while (Answer* front = ui::front_of({Answer::Pick})) {
+        Answer pick = *front;
+        ui::pop_front();
+        std::vector<std::uint32_t> objects = pick.objects;
+        for (const std::string& occurrence : pick.occurrence_names)
+            if (std::uint32_t tag = ui_occurrence_named(occurrence)) objects.push_back(tag);
+        if (objects.size() != 2) {
+            ui::note_fault(name + " takes two objects a pick (" + pick.describe() + ")");
+            continue;
+        }
+        tag_t moving_occ = QX_ASSEM_ask_part_occurrence(objects[0]);
+        tag_t fixed_occ = QX_ASSEM_is_occurrence(objects[1]) ? QX_ASSEM_ask_part_occurrence(objects[1]) : 0;
+        tag_t constraint = 0;
+        int rc = QX_POSN_create_constraint(QX_POSN_MATE, moving_occ, objects[0], fixed_occ, objects[1], "",
+                                           &constraint);
+        if (rc != 0) {
+            transcript_add(TranscriptKind::CommandClass, name,
+                           "constraint refused (" + std::to_string(rc) + ")");
+            continue;
+        }
+        ++made;
+        transcript_add(TranscriptKind::CommandClass, name, "MATE constraint " + std::to_string(constraint));
+    }
+    if (ui::front_of({Answer::Response}) != nullptr) ui::pop_front();
+    int status = 0;
+    if (made > 0) QX_POSN_solve(CONTEXT_ask_work_part(), &status);
+    transcript_add(TranscriptKind::CommandClass, name, "ended with " + std::to_string(made));
+    return made;
+}
+
+} // namespace
+
+extern "C" int QX_UI_run_host_command(const char* name, int* result) {
+    QX_CHECK_FAIL("QX_UI_run_host_command");
+    if (name == nullptr || *name == '\0' || result == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
+    *result = 0;
+    if (has_command_behaviour(name)) {
+        *result = run_class(name, nullptr, nullptr);
+    } else if (std::string(name) == QX_UI_CONSTRAINTS_COMMAND) {
+        *result = constraints_command();
+    } else {
+        transcript_add(TranscriptKind::CommandClass, name, "no such command: ended at once");
+    }
     return 0;
 }

@@ -35,7 +35,12 @@ std::string Answer::describe() const {
     case Cancel: return "dialog Cancel" + where;
     case SwitchPage: return "dialog page " + std::to_string(number) + where;
     case Check: return "dialog " + check_name + where;
-    case Pick: return std::string(deselect ? "deselect " : "pick ") + ui::tags_text(objects) + where;
+    case Pick: {
+        std::string what = ui::tags_text(objects);
+        for (const std::string& name : occurrence_names)
+            what += " occ:" + name;
+        return std::string(deselect ? "deselect " : "pick ") + what + where;
+    }
     case Question: return "answer question " + std::to_string(number) + where;
     case File: return "answer file " + text + where;
     case Text: return "answer text \"" + text + "\"" + where;
@@ -129,6 +134,16 @@ ScriptedUser& ScriptedUser::pick(const std::vector<unsigned int>& objects, unsig
                                  bool deselect) {
     Answer a = make(Answer::Pick);
     a.objects = objects;
+    a.view = view;
+    a.point = cursor;
+    a.deselect = deselect;
+    a.response = 3;
+    return push(*this, std::move(a));
+}
+ScriptedUser& ScriptedUser::pick_occurrences(const std::vector<std::string>& names, unsigned int view,
+                                             std::array<double, 3> cursor, bool deselect) {
+    Answer a = make(Answer::Pick);
+    a.occurrence_names = names;
     a.view = view;
     a.point = cursor;
     a.deselect = deselect;

@@ -1,12 +1,13 @@
 // Services of other areas of the host that the user side uses (see standins.h).
 #include "ui/standins.h"
 
+#include "qx/assemblies.h"
 #include "qx/environment.h"
 #include "qx/layers.h"
 #include "qx/modeling.h"
-#include "qx/ui.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
+#include "qx/ui.h"
 
 #include "model/objects.h"
 
@@ -44,6 +45,13 @@ bool ui_face_body_type(std::uint32_t face, int& body_type) {
     body_type = 0;
     if (QX_MODL_ask_face_body(face, &body) != 0 || body == NULL_TAG) return false;
     return QX_MODL_ask_body_type(body, &body_type) == 0;
+}
+
+std::uint32_t ui_occurrence_named(const std::string& name) {
+    for (const auto& [tag, header] : object_table().objects)
+        if (header.status == kStatusAlive && header.name == name && QX_ASSEM_is_part_occurrence(tag) == 1)
+            return tag;
+    return 0;
 }
 
 void ui_set_highlight(std::uint32_t tag, bool on) {

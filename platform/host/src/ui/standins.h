@@ -21,6 +21,9 @@ bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail);
 // The body type of a face's body; false when it cannot be told.
 bool ui_face_body_type(std::uint32_t face, int& body_type);
 
+// The first alive part occurrence with this component name (0 when none).
+std::uint32_t ui_occurrence_named(const std::string& name);
+
 // Highlight of an object; a change is recorded in the transcript.
 void ui_set_highlight(std::uint32_t tag, bool on);
 bool ui_is_highlighted(std::uint32_t tag);

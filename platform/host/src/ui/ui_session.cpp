@@ -89,7 +89,16 @@ int apply_pick(Selection& sel, const Answer& pick) {
     std::vector<std::uint32_t> selected, deselected;
     sel.cursor_view = pick.view;
     sel.cursor = pick.point;
-    for (std::uint32_t tag : pick.objects) {
+    std::vector<std::uint32_t> objects = pick.objects;
+    for (const std::string& name : pick.occurrence_names) {
+        std::uint32_t tag = ui_occurrence_named(name);
+        if (tag == 0) {
+            note_fault("no component occurrence named " + name + " to pick");
+            continue;
+        }
+        objects.push_back(tag);
+    }
+    for (std::uint32_t tag : objects) {
         auto at = std::find(sel.objects.begin(), sel.objects.end(), tag);
         if (pick.deselect) {
             if (at == sel.objects.end()) continue;
