@@ -163,54 +163,15 @@ TEST_F(StdAddManaged, ARenameOfALoadedNumberAsksAndNoEndsTheLoop) {
 TEST_F(StdAddManaged, EachHostCallOfTheInstallFailingInTurn) {
     kq_std_client_data client{};
     client.install_type = 1;
-    choose_ejector_pin("6");
-    auto& user = qx::scripted_user();
-    user.choose_text("POSITION", "WCS");
-    user.check([&](const qx::DialogView& v) {
-        tag_t work = CONTEXT_ask_work_part();
-        tag_t wcs = NULL_TAG;
-        QX_CSYS_ask_wcs(&wcs);
-        QX_ASSEM_options_t options{};
-        QX_ASSEM_ask_assem_options(&options);
-        const std::string library = metric_pin();
-        char proposed[257] = "";
-        ORTZSHARE_UI_ask_item_text(v.id(), "STD_NAME", proposed, sizeof proposed);
-        bool finished = false;
-        for (int n = 1; n < 3000 && !finished; ++n) {
-            SCOPED_TRACE(n);
+    std::string folder;
+    add_with_each_host_call_failing(
+        &client, metric_pin(),
+        [&](int n) {
             // A manager folder of its own for every run: what a run leaves behind is its own.
-            const std::string folder = spec("pdm" + std::to_string(n));
+            folder = spec("pdm" + std::to_string(n));
             ASSERT_EQ(QX_PDM_set_folder(folder.c_str()), 0);
-            int mark = 0;
-            ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "run", &mark), 0);
-            sheet_table sheet{};
-            kq_ask_sheet_data(&sheet);
-            qx_list_p_t list = nullptr;
-            ASSERT_EQ(QX_LIST_create(&list), 0);
-            QX_TEST_fail_nth_call(n, 1);
-            int rc = zb_add_std_part(v.id(), &client, &sheet, library.c_str(), list);
-            finished = QX_TEST_ask_call_count() < n;
-            QX_TEST_clear_failures();
-            QX_TEST_fail_nth_call(0, 0);
-            EXPECT_TRUE(rc == 0 || rc == -1);
-            // Work part, WCS and assembly options come back; what was added is alive.
-            EXPECT_EQ(CONTEXT_ask_work_part(), work);
-            tag_t now = NULL_TAG;
-            QX_CSYS_ask_wcs(&now);
-            EXPECT_EQ(now, wcs);
-            QX_ASSEM_options_t after{};
-            QX_ASSEM_ask_assem_options(&after);
-            EXPECT_EQ(after.load_options, options.load_options);
-            EXPECT_EQ(after.load_components, options.load_components);
-            EXPECT_EQ(after.load_fully, options.load_fully);
-            int count = 0;
-            QX_LIST_ask_count(list, &count);
-            for (int i = 0; i < count; ++i) {
-                tag_t occ = NULL_TAG;
-                QX_LIST_ask_item(list, i, &occ);
-                EXPECT_TRUE(QX_ASSEM_is_occurrence(occ));
-            }
-            QX_LIST_delete(&list);
+        },
+        [&](int) {
             // Every part file in the manager's folder is an item the manager holds.
             std::error_code ec;
             for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -219,18 +180,7 @@ TEST_F(StdAddManaged, EachHostCallOfTheInstallFailingInTurn) {
                 std::string item = leaf.substr(0, leaf.rfind('_'));
                 EXPECT_EQ(KQ_TQMGR_ask_part_exists(item.c_str(), "master"), 1) << leaf;
             }
-            if (finished) {
-                EXPECT_GT(n, 30);
-                EXPECT_EQ(count, 1);
-            }
-            UNDO_TQ_undo_to_mark(mark, nullptr);
-            UNDO_TQ_delete_mark(mark, nullptr);
-            zb_std_putname1(v.id(), proposed); // the next run installs a new part again
-        }
-        EXPECT_TRUE(finished);
-    });
-    user.press_cancel();
-    ASSERT_EQ(kq_anycatalog(), 0);
+        });
 }
 
 } // namespace
