@@ -105,6 +105,38 @@ TEST_F(StdConceptDesign, CloneNamesOfALibraryPart) {
     int messages = 0;
     QX_SESSION_ask_part_messages(&messages);
     EXPECT_EQ(messages, 1);
+
+    // Under the product-data manager a clone gets a part number and an item type.
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+    ASSERT_EQ(KQ_STD_ReadStandardPartNames(1, 0, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type, &children),
+              0);
+    EXPECT_STREQ(number, "QX000001");
+    EXPECT_STREQ(type, "Item");
+    QX_free(name);
+    QX_free(number);
+    QX_free(type);
+    zb_free_str_list(&children);
+}
+
+TEST_F(StdConceptDesign, EditingTheNamedPartTakesTheOrdinaryRoad) {
+    tag_t layout = add_layout();
+    QX_TOOLING_CD_set_entry_record("TQMOLD_STANDARD_PART", "");
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply(); // an ordinary copy first
+    user.set_value("CONCEPT_DESIGN", 1);
+    user.choose("STD_OPT", 1); // edit it: the ordinary road, concept design or not
+    user.choose_text("OPT_0", "5");
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text(); // the layout and the pin
+    EXPECT_DOUBLE_EQ(expression(QX_ASSEM_ask_child_of_instance(added[1]), "PIN_DIA"), 5);
+    EXPECT_TRUE(points_of(layout).empty());
+    EXPECT_TRUE(points_of(top).empty());
 }
 
 TEST_F(StdConceptDesign, ApplyPlacesAConceptPointInTheLayoutAtTheWcs) {
