@@ -159,14 +159,62 @@ std::string library_drawing_file(const std::string& file) {
     return found;
 }
 
-// The rename conflict: 0 go on with clone, -1 end the loop.
-int confirm_clone() {
-    const char* lines[] = {"Part name already exists, fail to add standard part with rename method.\n"
-                           "Continue adding standard part with clone method?"};
-    const char* labels[] = {"Yes ", "##88No"};
+// The rename conflict question with its text and "No" label: 0 go on with clone, -1 end the loop.
+int confirm_clone_asking(const char* text, const char* no) {
+    const char* lines[] = {text};
+    const char* labels[] = {"Yes ", no};
     int pressed = 0;
     QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
     return pressed == 1 ? 0 : -1;
+}
+
+// The rename conflict under the product-data manager.
+int confirm_managed_clone() {
+    return confirm_clone_asking("Part number already exists, fail to add standard part with rename method.\n"
+                                "Continue adding standard part with clone method?",
+                                "##87No");
+}
+
+// An item of the product-data manager goes by its part number; a part file by its simple name.
+std::string component_name_of(const std::string& file, std::size_t longest) {
+    char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+    int decoded = 0;
+    QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded);
+    return (decoded ? std::string(number) : simple_name(file)).substr(0, longest);
+}
+
+// The encoded file name of a managed part name ("number" or "number/revision"); an encoded name
+// stays as it is. "" when the manager refuses the name.
+std::string encoded_name(const std::string& name) {
+    char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+    int decoded = 0;
+    QX_PDM_decode_part_filename(name.c_str(), number, revision, &decoded);
+    if (decoded) return name;
+    char out[257] = "";
+    if (zb_encode_part_file_name(name.c_str(), out) != 0) return "";
+    return out;
+}
+
+// The base name of a managed install: the text before the first "/" of a name that does not
+// start with one, else the simple name; without extension.
+std::string managed_base_name(const std::string& file) {
+    char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+    int decoded = 0;
+    QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded);
+    if (decoded) return number;
+    std::size_t slash = file.find('/');
+    std::string base = !file.empty() && file[0] != '/' && slash != std::string::npos ? file.substr(0, slash)
+                                                                                      : simple_name(file);
+    std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    return base.substr(0, 256);
+}
+
+// The rename conflict: 0 go on with clone, -1 end the loop.
+int confirm_clone() {
+    return confirm_clone_asking("Part name already exists, fail to add standard part with rename method.\n"
+                                "Continue adding standard part with clone method?",
+                                "##88No");
 }
 
 tag_t occurrence_of_instance(tag_t instance, tag_t parent) {
@@ -221,6 +269,7 @@ struct AddLoop {
     std::string refset_name;
     int method_code = ORTZSHARE_INSTALL_RENAME;
     tag_t saved_display = NULL_TAG;
+    std::string library; // the caller's library file
 
     int start(const char* library_file);
     void run();
@@ -229,6 +278,8 @@ struct AddLoop {
     bool place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last);
     bool pick(bool& last);
     tag_t install(tag_t& part);
+    tag_t install_managed(tag_t& part);
+    bool family_ending(const std::string& template_file);
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
 
@@ -246,7 +297,8 @@ int AddLoop::start(const char* library_file) {
     QX_free(number);
     tog_int_new = read_int(dialog, "TOG_INT_NEW", 0) != 0;
     if (tog_int_new && name_mode == 1) name_mode = 0;
-    file = name_mode == 0 ? (library_file != nullptr ? library_file : "") : current_name;
+    library = library_file != nullptr ? library_file : "";
+    file = name_mode == 0 ? library : current_name;
     start_file = file;
     zb_ask_dim(dialog, names, values);
     AddLoopLists record_names, record_values;
@@ -339,23 +391,7 @@ tag_t AddLoop::install(tag_t& part) {
             }
         }
         if (family) {
-            tag_t template_part = NULL_TAG;
-            QX_PART_load_status_t status{};
-            int rc = QX_PART_open_quiet(file.c_str(), &template_part, &status);
-            QX_PART_free_load_status(&status);
-            if (rc == 0 && template_part != NULL_TAG) {
-                int is_template = 0;
-                QX_PART_is_family_template(template_part, &is_template);
-                if (is_template) {
-                    tag_t member = NULL_TAG;
-                    zb_std_add_family_member(file.c_str(), parent, origin, axes, &member);
-                    if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
-                } else {
-                    const char* line = "The model is not a family template.";
-                    QX_UI_warning_dialog("Add Component", 1, &line);
-                }
-                QX_PART_close(template_part, 0);
-            }
+            family_ending(file);
             return NULL_TAG; // a family member ends the loop: nothing more is done for it
         }
         if (tog_int_new) file = start_file;
@@ -438,6 +474,122 @@ tag_t AddLoop::install(tag_t& part) {
     return instance;
 }
 
+// The family ending: a member of the opened template is added. Always ends the loop (false).
+bool AddLoop::family_ending(const std::string& template_file) {
+    tag_t template_part = NULL_TAG;
+    QX_PART_load_status_t status{};
+    int rc = QX_PART_open_quiet(template_file.c_str(), &template_part, &status);
+    QX_PART_free_load_status(&status);
+    if (rc != 0 || template_part == NULL_TAG) return false;
+    int is_template = 0;
+    QX_PART_is_family_template(template_part, &is_template);
+    if (is_template) {
+        tag_t member = NULL_TAG;
+        zb_std_add_family_member(template_file.c_str(), parent, origin, axes, &member);
+        if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
+    } else {
+        const char* line = "The model is not a family template.";
+        QX_UI_warning_dialog("Add Component", 1, &line);
+    }
+    QX_PART_close(template_part, 0);
+    return false;
+}
+
+// Installing under the product-data manager: another instance of the item placed first, or a
+// new item installed from the library model (renamed or cloned by the sibling's install).
+tag_t AddLoop::install_managed(tag_t& part) {
+    int install_type = client != nullptr ? client->install_type : 1;
+    tag_t instance = NULL_TAG;
+    if (pass_mode == 1) {
+        std::string component = component_name_of(file, 30);
+        std::string encoded = encoded_name(file);
+        if (encoded.empty()) return NULL_TAG;
+        for (const std::string& refset : {refset_name, std::string()}) {
+            QX_PART_load_status_t status{};
+            int rc = QX_ASSEM_add_part_to_assembly(parent, encoded.c_str(), refset.c_str(), component.c_str(),
+                                                   origin, axes, -1, &instance, &status);
+            QX_PART_free_load_status(&status);
+            if (rc == 0) break;
+            instance = NULL_TAG;
+        }
+        if (instance == NULL_TAG) return NULL_TAG;
+        if (code == ZB_POS_POINT_PATTERN)
+            zb_std_add_pattern_instances(parent, encoded.c_str(), refset_name.c_str(), component.c_str(), list);
+        part = QX_ASSEM_ask_child_of_instance(instance);
+        return instance;
+    }
+    if (tog_int_new) file = start_file;
+    std::string base = managed_base_name(file);
+    bool family = install_type == 5;
+    if (family) base = file;
+    if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
+        std::string named = tog_int_new ? start_file : file;
+        if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+            QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
+            if (confirm_managed_clone() != 0) return NULL_TAG;
+            method_code = ORTZSHARE_INSTALL_CLONE;
+        }
+    }
+    if (family) {
+        std::string encoded = encoded_name(base);
+        if (!encoded.empty()) family_ending(encoded);
+        return NULL_TAG; // a family member ends the loop: nothing more is done for it
+    }
+    bool position_ok = false;
+    read_text(dialog, "POSITION", &position_ok);
+    if (!position_ok) return NULL_TAG;
+    std::string install_name = method_code == ORTZSHARE_INSTALL_CLONE ? file : base;
+    char refset[QX_NAME_BUFSIZE] = "TRUE";
+    if (zb_ask_std_refset(dialog, refset) != 0) ortz::copy_text(refset, "TRUE");
+    refset_name = refset;
+    AddLoopAssemblyOptions options;
+    std::string source = method_code == ORTZSHARE_INSTALL_RENAME ? encoded_name(install_name)
+                         : install_type == 1                     ? library
+                         : install_type == 3                     ? encoded_name(managed_base_name(install_name))
+                                                                 : file;
+    tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
+    char pattern_refset[133] = "";
+    bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
+    if (pattern) {
+        ORTZSHARE_ask_current_refset(work_occurrence, pattern_refset);
+        QX_ASSEM_replace_refset(1, &work_occurrence, "");
+    }
+    std::string installed;
+    if (install_type == 4) {
+        // A reference to the item itself: nothing is copied.
+        installed = encoded_name(file);
+    } else if (!source.empty()) {
+        char out[257] = "";
+        int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
+        if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) == 0)
+            installed = out;
+    }
+    std::string component;
+    if (!installed.empty()) {
+        component = component_name_of(installed, 132);
+        double transform[4][4];
+        TOOLING_ASSY_pack_transform(origin, axes, transform);
+        // A model without the chosen reference set is added whole, as another instance is.
+        if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
+                                          &instance) != 0 &&
+            TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
+                                          &instance) != 0)
+            instance = NULL_TAG;
+    }
+    if (pattern) {
+        QX_ASSEM_replace_refset(1, &work_occurrence, pattern_refset);
+        if (instance != NULL_TAG)
+            zb_std_add_pattern_instances(parent, installed.c_str(), refset, component.c_str(), list);
+    }
+    if (instance == NULL_TAG) return NULL_TAG;
+    file = installed;
+    part = QX_ASSEM_ask_child_of_instance(instance);
+    char shown[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_display_name(part, shown);
+    zb_std_putname1(dialog, shown);
+    return instance;
+}
+
 bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
     if (tog_int_new) pass_mode = 0;
     {
@@ -470,14 +622,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
     int install_type = client != nullptr ? client->install_type : 1;
     method_code = install_method_code(app, managed, install_type);
-    if (managed) {
-        // Installing under the product-data manager (encoded names, part numbers) is not done by
-        // this loop yet; it says so instead of adding something else.
-        QX_UI_set_status(
-            QX_MSG_translate("Adding standard parts under the product-data manager is not available"));
-        return false;
-    }
-    instance = install(part);
+    instance = managed ? install_managed(part) : install(part);
     if (instance == NULL_TAG) return false;
     bool family = false;
     write_standard_attribute(part, family);

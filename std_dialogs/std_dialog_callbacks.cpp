@@ -1,6 +1,7 @@
 // Callbacks of the standard-part dialog: catalog, classification, part, parent, position, name,
 // options, scales, dimension list, locks, images, unit toggle and the die dialog's expression and
 // bitmap pages.
+#include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
 
@@ -814,7 +815,7 @@ static void commit(int dialog, void* client_data, bool ok) {
     int opt_visible = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VISIBILITY, 0);
     int opt_choice = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VALUE, 0);
     if (concept_design && !(opt_visible && opt_choice == 1)) {
-        QX_UI_set_status(QX_MSG_translate("Concept design is not available"));
+        zb_std_concept_design_add(dialog, client);
         return;
     }
 #endif

@@ -64,3 +64,18 @@ TEST_F(LegacyStdAdd, ApplyAlwaysCorrectsReferenceSets) {
 }
 
 } // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+// The older build has no concept design, no clone naming and no concept-design process command.
+TEST(LegacyStdConcept, TheConceptDesignEntriesAreNotThere) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry", "zb_std_concept_design_add",
+                             "zb_std_insert_concept_symbol"})
+        EXPECT_EQ(dlsym(self, name), nullptr) << name;
+    EXPECT_NE(dlsym(self, "kq_accept_cb"), nullptr);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Reference sets, the component walk, objects by name, body boxes, and parts brought into the
 // project by install and clone.
 #include "ortzshare/assembly.h"
+#include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -277,6 +278,73 @@ TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {
     EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
     ASSERT_EQ(zb_clone_free_para(&para), 0);
     EXPECT_EQ(zb_clone_assembly1(&para, new_top), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Under the product-data manager the install makes items of the manager, components first.
+TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
+    library();
+    tag_t project = part("proj/mold_top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "m01"), 0);
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+
+    char installed[257] = "";
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "", "", 0, 1,
+                                            installed),
+              0);
+    EXPECT_STREQ(installed, "@DB/pin_asm/A");
+    for (const char* item : {"pin_asm", "pin", "screw"}) EXPECT_EQ(KQ_TQMGR_ask_part_exists(item, ""), 1) << item;
+    EXPECT_FALSE(fs::exists(dir / "proj" / "pin_asm.prt"));
+    // The item's components are items too: it opens from the manager alone.
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    fs::remove_all(dir / "lib");
+    fs::remove_all(dir / "common");
+    tag_t opened = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(installed, &opened, &status), 0);
+    EXPECT_EQ(status.failed, 0);
+    QX_PART_free_load_status(&status);
+    int n = 0;
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_instances(opened, &n, &instances), 0);
+    ASSERT_EQ(n, 2);
+    char child[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(QX_ASSEM_ask_child_of_instance(instances[0]), child);
+    EXPECT_STREQ(child, "@DB/pin/A");
+    QX_free(instances);
+    part("proj/mold_top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(QX_PART_ask_display_part(), "ZB_PROJECT", "m01"), 0);
+
+    // Rename of an item: the project's name in front, or the typed name; a clone of an item takes
+    // a new number; an item held already is used as it is.
+    struct Case {
+        int method;
+        const char* source;
+        const char* typed; // nullptr: no rename dialog
+        const char* want;  // "" : refused
+    } cases[] = {
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/m01_pin/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "pin_left", "@DB/pin_left/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "bad|name", ""},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "..\\evil", ""},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "", ""},
+        {ORTZSHARE_INSTALL_CLONE, "@DB/pin/A", nullptr, "@DB/QX000001/A"},
+        {ORTZSHARE_INSTALL_CLONE, "@DB/pin_asm/A", nullptr, "@DB/QX000002/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/m01_pin/A"},
+        {ORTZSHARE_INSTALL_CLONE, "@DB/nothing/A", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + (c.typed ? c.typed : "-"));
+        if (c.typed) qx::scripted_user().answer_text(c.typed);
+        int rc = ORTZSHARE_UI_install_assembly(1, c.method, c.source, "", "", c.typed ? 1 : 0, 1, installed);
+        EXPECT_EQ(rc, c.want[0] ? 0 : -1);
+        EXPECT_STREQ(installed, c.want);
+    }
+    EXPECT_FALSE(fs::exists(dir / "evil.prt"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
@@ -154,6 +155,69 @@ int walk_visit(tag_t occurrence, int /*depth*/, void* data) {
     return w->visit(occurrence, w->data);
 }
 
+// Under the product-data manager the installed parts are items of the manager: the assembly's
+// other part files come in first, each as the item named by its file's simple name (an item held
+// already stays as it is), then the top as the item the method names. 0 with the encoded name of
+// the top in `installed`, or -1.
+int install_into_manager(int method, const char* file, int rename_dialog, char* installed) {
+    char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+    int decoded = 0, exists = 0;
+    QX_PDM_decode_part_filename(file, number, revision, &decoded);
+    std::string source_number;
+    if (decoded) {
+        if (QX_PDM_ask_item_file_exists(number, revision, &exists) != 0 || !exists) return -1;
+        source_number = number;
+    } else {
+        if (!is_file(file)) return -1;
+        std::string folder, name;
+        split(file, folder, name);
+        source_number = stem_of(name);
+    }
+    char project_name[QX_FSPEC_BUFSIZE] = "";
+    zb_ask_project_path(nullptr, project_name);
+    std::string target = source_number;
+    if (method == ORTZSHARE_INSTALL_RENAME) {
+        target = project_name[0] ? std::string(project_name) + "_" + source_number : source_number;
+        if (rename_dialog) {
+            char text[QX_FSPEC_BUFSIZE] = "";
+            ortzshare::copy_bounded(text, sizeof text, target);
+            int response = 0;
+            if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
+                response != QX_UI_OK || text[0] == '\0')
+                return -1;
+            target = text;
+        }
+    } else if (decoded) {
+        // A clone of an item is a new item of the manager's numbering.
+        char fresh[QX_NAME_BUFSIZE] = "", first[QX_NAME_BUFSIZE] = "";
+        if (QX_PDM_ask_new_part_number(fresh, first) != 0) return -1;
+        target = fresh;
+    }
+    if (!decoded) {
+        std::vector<std::string> files;
+        collect(file, files);
+        for (std::size_t i = files.size(); i-- > 1;) {
+            std::string folder, name;
+            split(files[i], folder, name);
+            std::string child = stem_of(name);
+            char ignored[QX_FSPEC_BUFSIZE] = "";
+            if (QX_PDM_ask_item_file_exists(child.c_str(), "", &exists) != 0) return -1;
+            if (!exists && QX_PDM_import_part(files[i].c_str(), child.c_str(), "A", ignored) != 0) return -1;
+        }
+    }
+    char out[QX_FSPEC_BUFSIZE] = "";
+    if (QX_PDM_ask_item_file_exists(target.c_str(), "", &exists) != 0) return -1;
+    if (exists) {
+        if (QX_PDM_ask_last_revision(target.c_str(), revision) != 0 ||
+            QX_PDM_encode_part_filename(target.c_str(), revision, out) != 0)
+            return -1;
+    } else if (QX_PDM_import_part(file, target.c_str(), "A", out) != 0) {
+        return -1;
+    }
+    ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, out);
+    return 0;
+}
+
 } // namespace
 
 // ---- reference sets ----
@@ -247,6 +311,7 @@ extern "C" int zb_attr_assign(tag_t object, const char* title, const char* text)
 extern "C" int ORTZSHARE_UI_install_assembly(int /*application*/, int method, const char* file, const char* /*folder*/,
                                              const char* /*rule*/, int rename_dialog, int /*flag*/, char* installed) {
     if (installed) installed[0] = '\0';
+    if (file && installed && zb_is_in_vork()) return install_into_manager(method, file, rename_dialog, installed);
     if (!file || !installed || !is_file(file)) return -1;
 
     char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";

@@ -119,7 +119,16 @@ int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*** names);
 
 /* Product-data manager. Off by default. In PDM mode a part is named by an encoded file name
    "@DB/<number>/<revision>" ('/' and '%' inside number and revision are written %2F and %25);
-   its file lives in the PDM folder as "<number>_<revision>.prt". */
+   its file lives in the PDM folder as "<number>_<revision>.prt".
+
+   The manager's items (part numbers and their revisions) are kept in the file "pdm_items.json"
+   of the folder set with QX_PDM_set_folder: setting a folder adds the items stored there to the
+   session's, and every registration writes the store again, so a later session that sets the
+   same folder knows them. Without a folder set the items live in the session only.
+   Names are checked where an item is made (registration, new part, import): a part number holds
+   1 to 128 characters and a revision 1 to 32 (registration also takes an empty revision), without
+   control characters or any of \ : * ? " < > | and without blanks at either end
+   (QX_ERR_bad_argument). */
 int QX_PDM_set_active(int active);
 int QX_PDM_is_active(int* active);
 int QX_PDM_set_folder(const char* folder);
@@ -139,6 +148,20 @@ int QX_PDM_ask_new_part_number(char number[QX_NAME_BUFSIZE], char revision[QX_NA
 int QX_PDM_register_part(const char* number, const char* revision);
 /* The last registered revision of a part number ("" when none). */
 int QX_PDM_ask_last_revision(const char* number, char revision[QX_NAME_BUFSIZE]);
+/* Brings a part file into the manager as the item `number`, revision `revision`: the source (a
+   part file, or an encoded name of an item whose file the manager holds) is copied into the PDM
+   folder as the file of a new part (its own part identity) and the item registered.
+   Components of the copy name items: a reference that is an encoded name stays; any other names
+   the item whose part number is the referenced file's simple name, in its last revision, which
+   the manager must already hold (bring the component files in first). *encoded gets the item's
+   encoded name. QX_ERR_not_managed outside PDM mode; QX_ERR_bad_argument for a name the manager
+   refuses; QX_ERR_file_not_found when the source or a component's item has no file;
+   QX_ERR_refused when the manager already holds a file of that number and revision (nothing is
+   overwritten); QX_ERR_write_failed. On any failure nothing is registered or left behind. */
+int QX_PDM_import_part(const char* source_spec, const char* number, const char* revision,
+                       char encoded[QX_FSPEC_BUFSIZE]);
+/* Whether the manager holds the file of an item revision (an empty revision: its last one). */
+int QX_PDM_ask_item_file_exists(const char* number, const char* revision, int* exists);
 
 #ifdef __cplusplus
 }

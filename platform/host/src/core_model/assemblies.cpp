@@ -418,7 +418,8 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             continue;
         }
         std::vector<std::string> candidates;
-        if (options.load_options != 2) {
+        // An item of the product-data manager is found by its name alone, never beside its parent.
+        if (options.load_options != 2 && part_file_location(r->child_file) == r->child_file) {
             std::string folder = find_part(part)->file_spec;
             size_t cut = folder.find_last_of("/\\");
             if (cut != std::string::npos) candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));

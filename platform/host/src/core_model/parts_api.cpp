@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -45,6 +47,53 @@ std::string pdm_unescape(const std::string& text) {
 }
 
 bool is_encoded(const std::string& spec) { return spec.rfind(kPdmPrefix, 0) == 0; }
+
+// A name the manager accepts for a part number (1..128) or a revision (1..32, or empty where
+// allowed): no control characters, none of \ : * ? " < > |, no blank at either end.
+bool pdm_valid_name(const char* text, std::size_t longest, bool empty_ok) {
+    if (text == nullptr) return false;
+    std::string name = text;
+    if (name.empty()) return empty_ok;
+    if (name.size() > longest || name.front() == ' ' || name.back() == ' ') return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || std::strchr("\\:*?\"<>|", c) != nullptr) return false;
+    return true;
+}
+
+const char* kPdmStoreFile = "pdm_items.json";
+
+// The item store of the manager's folder: every number with its revisions, in order.
+void pdm_store_write() {
+    const CoreSettings& settings = core_settings();
+    if (settings.pdm_folder.empty()) return;
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& [number, revisions] : settings.pdm_parts) items.push_back({{"number", number}, {"revisions", revisions}});
+    std::ofstream out(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile), std::ios::binary | std::ios::trunc);
+    if (out) out << nlohmann::json{{"qx_pdm_items", 1}, {"items", items}}.dump(1) << '\n';
+}
+
+void pdm_store_read() {
+    CoreSettings& settings = core_settings();
+    if (settings.pdm_folder.empty()) return;
+    std::ifstream in(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile), std::ios::binary);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json store = nlohmann::json::parse(text.str(), nullptr, false);
+    if (store.is_discarded() || !store.is_object() || !store.contains("items") || !store["items"].is_array()) return;
+    for (const auto& item : store["items"]) {
+        if (!item.is_object() || !item.contains("number") || !item["number"].is_string()) continue;
+        std::string number = item["number"].get<std::string>();
+        if (!pdm_valid_name(number.c_str(), 128, false)) continue;
+        auto& revisions = settings.pdm_parts[number];
+        if (!item.contains("revisions") || !item["revisions"].is_array()) continue;
+        for (const auto& r : item["revisions"]) {
+            if (!r.is_string() || !pdm_valid_name(r.get<std::string>().c_str(), 32, true)) continue;
+            if (std::find(revisions.begin(), revisions.end(), r.get<std::string>()) == revisions.end())
+                revisions.push_back(r.get<std::string>());
+        }
+    }
+}
 
 // Splits "@DB/number/revision"; false for any other text.
 bool split_encoded(const std::string& spec, std::string& number, std::string& revision) {
@@ -220,7 +269,7 @@ extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
     std::string number, revision;
     if (split_encoded(file_spec, number, revision)) {
         if (!core_settings().pdm_active) return QX_ERR_not_managed;
-        QX_PDM_register_part(number.c_str(), revision.c_str());
+        if (int rc = QX_PDM_register_part(number.c_str(), revision.c_str())) return rc;
     }
     *part = make_part(file_spec, units, new_part_uid());
     find_part(*part)->modified = true;   // a new part: no modification notice
@@ -539,6 +588,7 @@ extern "C" int QX_PDM_is_active(int* active) {
 extern "C" int QX_PDM_set_folder(const char* folder) {
     QX_CHECK_FAIL("QX_PDM_set_folder");
     core_settings().pdm_folder = folder != nullptr ? folder : "";
+    pdm_store_read();
     return 0;
 }
 
@@ -587,10 +637,14 @@ extern "C" int QX_PDM_ask_part_exists(const char* number, const char* type, int*
 }
 
 extern "C" int QX_PDM_register_part(const char* number, const char* revision) {
-    if (number == nullptr || *number == '\0') return QX_ERR_bad_argument;
+    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision != nullptr ? revision : "", 32, true))
+        return QX_ERR_bad_argument;
     auto& revisions = core_settings().pdm_parts[number];
     std::string rev = revision != nullptr ? revision : "";
-    if (std::find(revisions.begin(), revisions.end(), rev) == revisions.end()) revisions.push_back(rev);
+    if (std::find(revisions.begin(), revisions.end(), rev) == revisions.end()) {
+        revisions.push_back(rev);
+        pdm_store_write();
+    }
     return 0;
 }
 
@@ -633,5 +687,96 @@ extern "C" int QX_PDM_ask_new_part_number(char number[QX_NAME_BUFSIZE], char rev
     QX_PDM_register_part(text.c_str(), "A");
     bounded_copy(number, QX_NAME_BUFSIZE, text.c_str());
     bounded_copy(revision, QX_NAME_BUFSIZE, "A");
+    return 0;
+}
+
+namespace {
+
+// The store file of an item revision ("" revision: the last one); "" when the item is unknown.
+std::string pdm_item_location(const std::string& number, std::string revision) {
+    const auto& parts = core_settings().pdm_parts;
+    auto it = parts.find(number);
+    if (it == parts.end() || it->second.empty()) return "";
+    if (revision.empty()) revision = it->second.back();
+    if (std::find(it->second.begin(), it->second.end(), revision) == it->second.end()) return "";
+    return part_file_location(kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision));
+}
+
+bool pdm_file_exists(const std::string& location) {
+    std::error_code ec;
+    return !location.empty() && std::filesystem::is_regular_file(core_real_path(location), ec);
+}
+
+} // namespace
+
+extern "C" int QX_PDM_ask_item_file_exists(const char* number, const char* revision, int* exists) {
+    QX_CHECK_FAIL("QX_PDM_ask_item_file_exists");
+    if (exists == nullptr || number == nullptr) return QX_ERR_bad_argument;
+    *exists = 0;
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    *exists = pdm_file_exists(pdm_item_location(number, revision != nullptr ? revision : "")) ? 1 : 0;
+    return 0;
+}
+
+extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, const char* revision,
+                                  char encoded[QX_FSPEC_BUFSIZE]) {
+    QX_CHECK_FAIL("QX_PDM_import_part");
+    if (encoded == nullptr || source_spec == nullptr) return QX_ERR_bad_argument;
+    encoded[0] = '\0';
+    if (!core_settings().pdm_active) return QX_ERR_not_managed;
+    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision, 32, false)) return QX_ERR_bad_argument;
+    std::string name = kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision);
+    if (name.size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
+    std::string source_number, source_revision;
+    std::string source = split_encoded(source_spec, source_number, source_revision)
+                             ? pdm_item_location(source_number, source_revision)
+                             : std::string(source_spec);
+    if (!pdm_file_exists(source)) return QX_ERR_file_not_found;
+    std::string target = part_file_location(name);
+    if (pdm_file_exists(target)) return QX_ERR_refused;
+    int code = 0;
+    nlohmann::json file = read_part_json(source, &code);
+    if (code != 0) return code;
+    // Every component of the copy names an item the manager holds.
+    if (file.contains("assembly") && file["assembly"].is_object() && file["assembly"].contains("instances")) {
+        for (auto& instance : file["assembly"]["instances"]) {
+            if (!instance.is_object() || !instance.contains("file") || !instance["file"].is_string())
+                return QX_ERR_bad_part_file;
+            std::string child = instance["file"].get<std::string>();
+            std::string child_number, child_revision;
+            if (split_encoded(child, child_number, child_revision)) {
+                if (!pdm_file_exists(pdm_item_location(child_number, child_revision))) return QX_ERR_file_not_found;
+                continue;
+            }
+            child_number = simple_name(child);
+            auto it = core_settings().pdm_parts.find(child_number);
+            if (it == core_settings().pdm_parts.end() || it->second.empty() ||
+                !pdm_file_exists(pdm_item_location(child_number, "")))
+                return QX_ERR_file_not_found;
+            instance["file"] = kPdmPrefix + pdm_escape(child_number) + "/" + pdm_escape(it->second.back());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(core_real_path(target).parent_path(), ec);
+    {
+        std::ofstream out(core_real_path(target), std::ios::binary | std::ios::trunc);
+        if (!out) return QX_ERR_write_failed;
+        out << file.dump(1) << '\n';
+        out.close();
+        if (!out) {
+            std::filesystem::remove(core_real_path(target), ec);
+            return QX_ERR_write_failed;
+        }
+    }
+    // The copy is a part of its own: a new identity for it and its objects' handles.
+    if (int rc = copy_part_file_as_new_part(target, target)) {
+        std::filesystem::remove(core_real_path(target), ec);
+        return rc;
+    }
+    if (int rc = QX_PDM_register_part(number, revision)) {
+        std::filesystem::remove(core_real_path(target), ec);
+        return rc;
+    }
+    bounded_copy(encoded, QX_FSPEC_BUFSIZE, name.c_str());
     return 0;
 }

@@ -67,7 +67,15 @@ enum { ORTZSHARE_INSTALL_CLONE = 0, ORTZSHARE_INSTALL_RENAME = 2 };
    plain file name (a separator, a drive, "..", a character a file name may not hold) is -1. A file already in
    the project folder is used as it is, never overwritten. `folder` and `rule` are accepted for the
    callers ("" both). installed (257 bytes) gets the installed top file. 0; -1 when the file does not
-   exist, there is no project folder, the user cancelled or a copy failed. */
+   exist, there is no project folder, the user cancelled or a copy failed.
+   Under the product-data manager the parts become items of the manager (QX_PDM_import_part)
+   instead of files of a folder: `file` is a part file or the encoded name of an item. The
+   assembly's other part files come in first, each as the item named by its simple name, revision
+   "A" (an item the manager holds already is used as it is). The top becomes the item
+   "<project>_<number>" with RENAME (the rename dialog may change it; an empty answer is -1) and
+   keeps its own number with CLONE, where the number of a part file is its simple name; a clone
+   of an item is given a new part number by the manager. An item the manager already holds is
+   used as it is. `installed` gets the encoded name of the top item. */
 int ORTZSHARE_UI_install_assembly(int application, int method, const char* file, const char* folder,
                                   const char* rule, int rename_dialog, int flag, char* installed);
 
