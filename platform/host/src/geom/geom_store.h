@@ -111,6 +111,11 @@ struct FaceRec {
     // Loops as the host reports them (seam edges of closed surfaces are not edges to the host):
     // type 1 peripheral, 2 hole, 3 other (the bounding loops of a closed face such as a bore).
     std::vector<std::pair<int, std::vector<Tag>>> loops;
+    // The face's box as the face-data query last computed it, and the face it was computed for: a
+    // build gives the record a new face (shapes are never modified), which the box then no longer
+    // belongs to.
+    TopoDS_Face boxed;
+    double box[6] = {0, 0, 0, 0, 0, 0};
 };
 
 struct EdgeRec {

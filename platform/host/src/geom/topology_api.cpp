@@ -130,8 +130,8 @@ bool own_colour(Tag object, int& colour) {
     return true;
 }
 
-int face_type_of(const TopoDS_Face& face) {
-    switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+int face_type_of(GeomAbs_SurfaceType type) {
+    switch (type) {
     case GeomAbs_Plane: return QX_MODL_PLANAR_FACE;
     case GeomAbs_Cylinder: return QX_MODL_CYLINDRICAL_FACE;
     case GeomAbs_Cone: return QX_MODL_CONICAL_FACE;
@@ -142,6 +142,8 @@ int face_type_of(const TopoDS_Face& face) {
     default: return QX_MODL_PARAMETRIC_FACE;
     }
 }
+
+int face_type_of(const TopoDS_Face& face) { return face_type_of(BRepAdaptor_Surface(face, Standard_False).GetType()); }
 
 int edge_type_of(const BRepAdaptor_Curve& c) {
     switch (c.GetType()) {
@@ -315,9 +317,13 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     QX_CHECK_FAIL("QX_MODL_ask_face_data");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
-    BRepAdaptor_Surface s(f->face);
-    double b[6];
-    face_box(f->face, b);
+    // The surface alone (its parameter range is not needed), and the box computed once per face.
+    BRepAdaptor_Surface s(f->face, Standard_False);
+    if (f->boxed.IsNull() || !f->boxed.IsEqual(f->face)) {
+        face_box(f->face, f->box);
+        f->boxed = f->face;
+    }
+    const double* b = f->box;
     gp_Pnt centre((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2);
     gp_Pnt p = centre;
     gp_Dir d(0, 0, 1);
@@ -366,7 +372,7 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     }
     default: break;
     }
-    if (type != nullptr) *type = face_type_of(f->face);
+    if (type != nullptr) *type = face_type_of(s.GetType());
     if (point != nullptr) from_pnt(p, point);
     if (direction != nullptr) from_xyz(d.XYZ(), direction);
     if (box != nullptr) std::copy(b, b + 6, box);
