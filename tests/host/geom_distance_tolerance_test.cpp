@@ -139,10 +139,16 @@ TEST_F(GeomTest, PointToSolidDistanceAgreesWithEveryFaceMeasured) {
         return span * static_cast<double>((seed >> 8) % 100000) / 100000.0;
     };
     int inside = 0, outside = 0;
-    for (int k = 0; k < 150; ++k) {
-        // Points in and around the plate, many of them in the holes and near their walls.
+    for (int k = 0; k < 150 + 9; ++k) {
+        // Points in and around the plate, many of them in the holes and near their walls; the last
+        // ones a hair from the rim and the wall of the first hole (a through hole of radius 4).
         double p[3] = {next(120) - 10, next(120) - 10, next(50) - 10};
-        if (k % 2 == 0) {
+        if (k >= 150) {
+            const double hair[3] = {-1e-4, 0, 1e-4};
+            p[0] = 12.5 + 4 + hair[(k - 150) % 3];
+            p[1] = 12.5;
+            p[2] = (k - 150) < 3 ? 30 + hair[(k - 150) / 3 % 3] : (k - 150) < 6 ? 30 - 1e-4 : 15;
+        } else if (k % 2 == 0) {
             int i = static_cast<int>(next(4)), j = static_cast<int>(next(4));
             p[0] = 12.5 + 25 * i + next(10) - 5;
             p[1] = 12.5 + 25 * j + next(10) - 5;

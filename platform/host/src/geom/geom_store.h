@@ -116,7 +116,13 @@ struct FaceRec {
     // belongs to.
     TopoDS_Face boxed;
     double box[6] = {0, 0, 0, 0, 0, 0};
+    // Likewise its parameter ranges (u min, u max, v min, v max), which a move does not change.
+    TopoDS_Face ranged;
+    double uv_bounds[4] = {0, 0, 0, 0};
 };
+
+// The parameter ranges of the record's face, computed once per face.
+const double* face_uv_bounds(FaceRec& face);
 
 struct EdgeRec {
     Tag tag = kNullTag;

@@ -4,11 +4,18 @@
 // the point and not every face of the body.
 #include "geom/point_solid_distance.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
+#include <Extrema_ExtPC.hxx>
+#include <Extrema_ExtPS.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
@@ -19,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <queue>
 #include <utility>
@@ -57,9 +65,20 @@ struct Node {
     int left = -1, right = -1;
 };
 
+// What measuring a point against one face needs, made the first time the face is measured: its
+// surface within its parameter ranges, its boundary for the classifier, its edges and vertices.
+struct FaceParts {
+    Handle(BRepAdaptor_Surface) surface;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0, tol_u = 0, tol_v = 0, tolerance = 0;
+    std::unique_ptr<BRepTopAdaptor_FClass2d> boundary;
+    std::vector<Handle(BRepAdaptor_Curve)> edges;
+    std::vector<gp_Pnt> vertices;
+};
+
 struct FaceTree {
     TopoDS_Shape shape;
     std::vector<TopoDS_Face> faces;
+    std::vector<std::unique_ptr<FaceParts>> parts;
     std::vector<Box> boxes;
     std::vector<int> order;
     std::vector<Node> nodes;
@@ -105,11 +124,79 @@ int build_node(FaceTree& t, int first, int count) {
     return index;
 }
 
+FaceParts& parts_of(FaceTree& tree, size_t i) {
+    std::unique_ptr<FaceParts>& made = tree.parts[i];
+    if (made) return *made;
+    const TopoDS_Face& face = tree.faces[i];
+    made = std::make_unique<FaceParts>();
+    FaceParts& p = *made;
+    // As the kernel's point and face extrema take them.
+    p.surface = new BRepAdaptor_Surface(face, Standard_False);
+    p.tolerance = BRep_Tool::Tolerance(face);
+    double tol = std::min(p.tolerance, Precision::Confusion());
+    p.tol_u = std::max(p.surface->UResolution(tol), Precision::PConfusion());
+    p.tol_v = std::max(p.surface->VResolution(tol), Precision::PConfusion());
+    BRepTools::UVBounds(face, p.u0, p.u1, p.v0, p.v1);
+    p.boundary = std::make_unique<BRepTopAdaptor_FClass2d>(face, p.tolerance);
+    TopTools_IndexedMapOfShape edges, vertices;
+    TopExp::MapShapes(face, TopAbs_EDGE, edges);
+    TopExp::MapShapes(face, TopAbs_VERTEX, vertices);
+    for (int k = 1; k <= edges.Extent(); ++k) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edges(k));
+        if (!BRep_Tool::Degenerated(edge) && BRep_Tool::IsGeometric(edge)) p.edges.push_back(new BRepAdaptor_Curve(edge));
+    }
+    for (int k = 1; k <= vertices.Extent(); ++k) p.vertices.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(k))));
+    return p;
+}
+
+// The nearest point of a face: the surface's nearest points that lie on the face, the nearest
+// points inside its edges, and its vertices. `in_face` when it lies inside the face (u, v then
+// its parameters), not on its boundary. False when nothing could be measured.
+bool nearest_on_face(FaceTree& tree, size_t i, const gp_Pnt& point, double& distance, gp_Pnt& nearest,
+                     bool& in_face, double& u, double& v) {
+    FaceParts& p = parts_of(tree, i);
+    double best2 = -1;
+    auto take = [&](double d2, const gp_Pnt& q) {
+        if (best2 >= 0 && d2 >= best2) return false;
+        best2 = d2;
+        nearest = q;
+        return true;
+    };
+    for (const gp_Pnt& q : p.vertices)
+        if (take(point.SquareDistance(q), q)) in_face = false;
+    for (const Handle(BRepAdaptor_Curve)& c : p.edges) {
+        Extrema_ExtPC ext(point, *c, c->FirstParameter(), c->LastParameter());
+        if (!ext.IsDone()) continue;
+        for (int k = 1; k <= ext.NbExt(); ++k)
+            if (ext.IsMin(k) && take(ext.SquareDistance(k), ext.Point(k).Value())) in_face = false;
+    }
+    // A nearest point inside the face counts only where it is nearer than the boundary: on a tie
+    // the point is on the boundary, where the solid is told by the classifier.
+    Extrema_ExtPS ext(point, *p.surface, p.u0, p.u1, p.v0, p.v1, p.tol_u, p.tol_v, Extrema_ExtFlag_MIN);
+    if (ext.IsDone()) {
+        for (int k = 1; k <= ext.NbExt(); ++k) {
+            double d2 = ext.SquareDistance(k);
+            if (best2 >= 0 && d2 >= best2) continue;
+            double pu = 0, pv = 0;
+            ext.Point(k).Parameter(pu, pv);
+            TopAbs_State state = p.boundary->Perform(gp_Pnt2d(pu, pv));
+            if (state != TopAbs_IN && state != TopAbs_ON) continue;
+            take(d2, ext.Point(k).Value());
+            in_face = true;
+            u = pu;
+            v = pv;
+        }
+    }
+    if (best2 < 0) return false;
+    distance = std::sqrt(best2);
+    return true;
+}
+
 // The trees of the last few bodies asked (a body's shape changes when it is rebuilt; shapes are
 // never modified, so an equal shape has the same faces).
-const FaceTree& tree_of(const TopoDS_Shape& shape) {
+FaceTree& tree_of(const TopoDS_Shape& shape) {
     static std::deque<FaceTree> cache;
-    for (const FaceTree& t : cache)
+    for (FaceTree& t : cache)
         if (t.shape.IsEqual(shape)) return t;
     if (cache.size() >= 8) cache.pop_front();
     FaceTree made;
@@ -125,6 +212,7 @@ const FaceTree& tree_of(const TopoDS_Shape& shape) {
         made.faces.push_back(TopoDS::Face(e.Current()));
         made.boxes.push_back(box);
     }
+    made.parts.resize(made.faces.size());
     made.order.resize(made.faces.size());
     for (size_t i = 0; i < made.order.size(); ++i) made.order[i] = static_cast<int>(i);
     if (!made.faces.empty()) build_node(made, 0, static_cast<int>(made.faces.size()));
@@ -137,22 +225,24 @@ const FaceTree& tree_of(const TopoDS_Shape& shape) {
 bool point_solid_distance(const TopoDS_Shape& shape, const gp_Pnt& point, double& distance, gp_Pnt& nearest) {
     if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return false;
     try {
-        const FaceTree& tree = tree_of(shape);
+        FaceTree& tree = tree_of(shape);
         if (tree.nodes.empty()) return false;
-        TopoDS_Shape vertex = BRepBuilderAPI_MakeVertex(point).Vertex();
         double best = -1;
         int best_face = 0;
-        BRepExtrema_SupportType support = BRepExtrema_IsVertex;
+        bool in_face = false;
         double u = 0, v = 0;
         auto measure = [&](int i) {
-            BRepExtrema_DistShapeShape d(vertex, tree.faces[static_cast<size_t>(i)]);
-            if (!d.IsDone() || d.NbSolution() == 0) return;
-            if (best < 0 || d.Value() < best) {
-                best = d.Value();
+            double d = 0, fu = 0, fv = 0;
+            bool inside_face = false;
+            gp_Pnt q;
+            if (!nearest_on_face(tree, static_cast<size_t>(i), point, d, q, inside_face, fu, fv)) return;
+            if (best < 0 || d < best) {
+                best = d;
                 best_face = i;
-                nearest = d.PointOnShape2(1);
-                support = d.SupportTypeShape2(1);
-                if (support == BRepExtrema_IsInFace) d.ParOnFaceS2(1, u, v);
+                nearest = q;
+                in_face = inside_face;
+                u = fu;
+                v = fv;
             }
         };
         // Nodes and faces in the order of their boxes' distance, until no box can hold a nearer point
@@ -184,7 +274,7 @@ bool point_solid_distance(const TopoDS_Shape& shape, const gp_Pnt& point, double
         if (best < 0) return false;
         bool inside = false;
         if (best > 1e-9) {
-            if (support == BRepExtrema_IsInFace) {
+            if (in_face) {
                 const TopoDS_Face& face = tree.faces[static_cast<size_t>(best_face)];
                 BRepAdaptor_Surface surface(face);
                 BRepLProp_SLProps props(surface, u, v, 1, 1e-9);

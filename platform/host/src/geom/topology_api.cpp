@@ -168,6 +168,18 @@ void face_box(const TopoDS_Shape& shape, double box[6]) {
 
 } // namespace
 
+namespace qx::geom {
+
+const double* face_uv_bounds(FaceRec& face) {
+    if (face.ranged.IsNull() || !face.ranged.IsEqual(face.face)) {
+        BRepTools::UVBounds(face.face, face.uv_bounds[0], face.uv_bounds[1], face.uv_bounds[2], face.uv_bounds[3]);
+        face.ranged = face.face;
+    }
+    return face.uv_bounds;
+}
+
+} // namespace qx::geom
+
 extern "C" {
 
 int QX_MODL_ask_bodies_of_part(tag_t part, int* n, tag_t** bodies) {
@@ -419,7 +431,7 @@ int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) {
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (uv_minmax == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    BRepTools::UVBounds(f->face, uv_minmax[0], uv_minmax[1], uv_minmax[2], uv_minmax[3]);
+    std::copy(face_uv_bounds(*f), face_uv_bounds(*f) + 4, uv_minmax);
     return 0;
 }
 
