@@ -1,12 +1,13 @@
 // Where a curve (an edge, line or arc) crosses a face: the curve against the face's surface, the
-// points kept that lie on the face within the tolerance. Tangent stretches give no point.
+// points kept that lie on the face within the tolerance (told by the face's kept classifier).
+// Tangent stretches give no point.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
 #include "model/faults.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepClass_FaceClassifier.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <gp_Pnt2d.hxx>
 #include <GeomAPI_IntCS.hxx>
@@ -67,15 +68,19 @@ int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int*
         if (!inter.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
         // The crossing points lie on the surface, so their own parameters place them on the face
         // (taken into the face's ranges on a closed surface) without projecting them again.
-        const double* range = face_uv_bounds(*find_face(face));
+        FaceRec& rec = *find_face(face);
+        const double* range = face_uv_bounds(rec);
+        // The face's boundary as the classifier takes it, kept with the face (its parameters do
+        // not change when the face is placed).
+        const BRepTopAdaptor_FClass2d& boundary = face_boundary(rec, tolerance);
         for (int i = 1; i <= inter.NbPoints(); ++i) {
             gp_Pnt p = inter.Point(i);
             double u = 0, v = 0, w = 0;
             inter.Parameters(i, u, v, w);
             u = into_range(u, s->IsUPeriodic(), s->IsUPeriodic() ? s->UPeriod() : 0, range[0]);
             v = into_range(v, s->IsVPeriodic(), s->IsVPeriodic() ? s->VPeriod() : 0, range[2]);
-            BRepClass_FaceClassifier classifier(f, gp_Pnt2d(u, v), tolerance);
-            if (classifier.State() != TopAbs_IN && classifier.State() != TopAbs_ON) continue;
+            TopAbs_State state = boundary.Perform(gp_Pnt2d(u, v), Standard_False);
+            if (state != TopAbs_IN && state != TopAbs_ON) continue;
             out.push_back(p.X());
             out.push_back(p.Y());
             out.push_back(p.Z());

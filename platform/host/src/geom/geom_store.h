@@ -14,9 +14,12 @@
 #include <TopoDS_Shape.hxx>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+class BRepTopAdaptor_FClass2d;
 
 namespace qx::geom {
 
@@ -119,10 +122,20 @@ struct FaceRec {
     // Likewise its parameter ranges (u min, u max, v min, v max), which a move does not change.
     TopoDS_Face ranged;
     double uv_bounds[4] = {0, 0, 0, 0};
+    // Likewise the host's code of its surface type.
+    TopoDS_Face typed;
+    int surface_type = 0;
+    // And its boundary as the kernel's classifier of parameter points takes it, made for one
+    // tolerance (shared by copies of the record; the classifier is not changed once made).
+    TopoDS_Face bounded;
+    double boundary_tolerance = 0;
+    std::shared_ptr<const BRepTopAdaptor_FClass2d> boundary;
 };
 
 // The parameter ranges of the record's face, computed once per face.
 const double* face_uv_bounds(FaceRec& face);
+// The classifier of the record's face for a tolerance, made once per face and tolerance.
+const BRepTopAdaptor_FClass2d& face_boundary(FaceRec& face, double tolerance);
 
 struct EdgeRec {
     Tag tag = kNullTag;

@@ -117,6 +117,14 @@ int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3],
     if (std::abs(gp_Vec(x).Dot(gp_Vec(z))) > 1e-6) return QX_MODL_ERR_BAD_ARGUMENT;
     gp_Trsf to_frame;
     to_frame.SetTransformation(gp_Ax3(to_pnt(origin), z, x));
+    if (n == 1) {
+        // One object: its shape moved into the frame, with no compound around it.
+        if (alive_object(objects[0]) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+        TopoDS_Shape shape = absolute_shape(objects[0]);
+        if (shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+        if (!box_of(shape.Moved(TopLoc_Location(to_frame)), box)) return QX_MODL_ERR_NO_GEOMETRY;
+        return 0;
+    }
     BRep_Builder builder;
     TopoDS_Compound all;
     builder.MakeCompound(all);

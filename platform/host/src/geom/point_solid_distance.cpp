@@ -276,7 +276,8 @@ bool point_solid_distance(const TopoDS_Shape& shape, const gp_Pnt& point, double
         if (best > 1e-9) {
             if (in_face) {
                 const TopoDS_Face& face = tree.faces[static_cast<size_t>(best_face)];
-                BRepAdaptor_Surface surface(face);
+                // The face's kept surface (measuring it made it): its normal needs no ranges.
+                const BRepAdaptor_Surface& surface = *parts_of(tree, static_cast<size_t>(best_face)).surface;
                 BRepLProp_SLProps props(surface, u, v, 1, 1e-9);
                 if (!props.IsNormalDefined()) return false;
                 gp_Dir normal = props.Normal();

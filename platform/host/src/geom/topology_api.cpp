@@ -10,6 +10,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepLProp_CLProps.hxx>
 #include <BRepTools.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Extrema_ExtPC.hxx>
@@ -59,13 +60,23 @@ int face_of(tag_t tag, FaceRec*& out) {
     out = nullptr;
     Tag prototype = kNullTag, occurrence = kNullTag;
     if (geom_object_occurrence(tag, &prototype, &occurrence)) return face_occurrence(tag, prototype, occurrence, out);
-    if (alive_object(tag) == nullptr && store().faces.count(tag) == 0) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(tag));
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    auto it = store().faces.find(tag);
-    if (it == store().faces.end()) return QX_MODL_ERR_NOT_A_FACE;
-    out = find_face(tag);
-    if (out == nullptr || out->face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    // One look-up of the header and of the record (a build adds records and changes statuses but
+    // never removes either, so both stay valid across it).
+    ObjectHeader* header = alive_object(tag);
+    auto& faces = store().faces;
+    auto it = faces.find(tag);
+    if (header == nullptr && it == faces.end()) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(header == nullptr ? kNullTag : header->part);
+    if (header == nullptr) {
+        header = alive_object(tag);
+    } else if (header->status != kStatusAlive) {
+        header = nullptr;
+    }
+    if (header == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    if (it == faces.end()) it = faces.find(tag);
+    if (it == faces.end()) return QX_MODL_ERR_NOT_A_FACE;
+    if (!it->second.present || it->second.face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    out = &it->second;
     return 0;
 }
 
@@ -143,7 +154,14 @@ int face_type_of(GeomAbs_SurfaceType type) {
     }
 }
 
-int face_type_of(const TopoDS_Face& face) { return face_type_of(BRepAdaptor_Surface(face, Standard_False).GetType()); }
+// The host's code of the record's surface type, computed once per face.
+int face_type_of(FaceRec& f) {
+    if (f.typed.IsNull() || !f.typed.IsEqual(f.face)) {
+        f.surface_type = face_type_of(BRepAdaptor_Surface(f.face, Standard_False).GetType());
+        f.typed = f.face;
+    }
+    return f.surface_type;
+}
 
 int edge_type_of(const BRepAdaptor_Curve& c) {
     switch (c.GetType()) {
@@ -176,6 +194,16 @@ const double* face_uv_bounds(FaceRec& face) {
         face.ranged = face.face;
     }
     return face.uv_bounds;
+}
+
+const BRepTopAdaptor_FClass2d& face_boundary(FaceRec& face, double tolerance) {
+    if (!face.boundary || face.bounded.IsNull() || !face.bounded.IsEqual(face.face) ||
+        face.boundary_tolerance != tolerance) {
+        face.boundary = std::make_shared<const BRepTopAdaptor_FClass2d>(face.face, tolerance);
+        face.bounded = face.face;
+        face.boundary_tolerance = tolerance;
+    }
+    return *face.boundary;
 }
 
 } // namespace qx::geom
@@ -320,7 +348,7 @@ int QX_MODL_ask_face_type(tag_t face, int* type) {
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    *type = face_type_of(f->face);
+    *type = face_type_of(*f);
     return 0;
 }
 
