@@ -95,10 +95,15 @@ int edge_of(tag_t tag, EdgeRec*& out) {
         out = &seen;
         return 0;
     }
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(tag));
-    out = find_edge(tag);
-    return out == nullptr ? QX_MODL_ERR_NOT_AN_EDGE : 0;
+    ObjectHeader* header = alive_object(tag);
+    if (header == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(header->part);
+    // The header and the record stay valid across a build (see face_of).
+    auto it = store().edges.find(tag);
+    if (header->status != kStatusAlive || it == store().edges.end() || !it->second.present)
+        return QX_MODL_ERR_NOT_AN_EDGE;
+    out = &it->second;
+    return 0;
 }
 
 int body_of(tag_t tag, Body*& out) {
@@ -124,8 +129,8 @@ int body_of(tag_t tag, Body*& out) {
 
 // An edge, line or arc as a curve of the kernel.
 int curve_of(tag_t tag, BRepAdaptor_Curve& out) {
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    TopoDS_Shape shape = shape_of(tag);
+    TopoDS_Shape shape = shape_of(tag);   // empty for a dead object
+    if (shape.IsNull() && alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE) return QX_MODL_ERR_NOT_A_CURVE;
     out.Initialize(TopoDS::Edge(shape));
     return 0;
