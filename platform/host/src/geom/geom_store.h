@@ -144,6 +144,9 @@ struct EdgeRec {
     bool present = false;
     TopoDS_Edge edge;
     std::vector<Tag> faces; // the faces the edge bounds
+    // The host's code of its curve type, and the edge it was computed for (see FaceRec::boxed).
+    TopoDS_Edge typed;
+    int curve_type = 0;
 };
 
 // Free curves and points: lines, arcs, points (plain or smart), datum planes, linked curves.

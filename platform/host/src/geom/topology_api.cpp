@@ -179,6 +179,15 @@ int edge_type_of(const BRepAdaptor_Curve& c) {
     }
 }
 
+// The host's code of the record's curve type, computed once per edge.
+int edge_type_of(EdgeRec& e) {
+    if (e.typed.IsNull() || !e.typed.IsEqual(e.edge)) {
+        e.curve_type = edge_type_of(BRepAdaptor_Curve(e.edge));
+        e.typed = e.edge;
+    }
+    return e.curve_type;
+}
+
 void face_box(const TopoDS_Shape& shape, double box[6]) {
     Bnd_Box b;
     BRepBndLib::AddOptimal(shape, b, false, false);
@@ -470,6 +479,18 @@ int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) {
 
 int QX_MODL_ask_edge_type(tag_t edge, int* type) {
     QX_CHECK_FAIL("QX_MODL_ask_edge_type");
+    // An edge of a body of this part: its record's type. Anything else (an edge seen through a
+    // component, a line or arc) is measured as a curve.
+    ObjectHeader* header = alive_object(edge);
+    if (header != nullptr && header->type == kBodyType && header->subtype == kEdgeSubtype &&
+        !geom_object_occurrence(edge, nullptr, nullptr)) {
+        EdgeRec* e = nullptr;
+        if (edge_of(edge, e) == 0 && !e->edge.IsNull()) {
+            if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+            *type = edge_type_of(*e);
+            return 0;
+        }
+    }
     BRepAdaptor_Curve c;
     if (int rc = curve_of(edge, c)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
