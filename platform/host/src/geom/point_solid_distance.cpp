@@ -11,6 +11,7 @@
 #include <BRep_Tool.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <Extrema_ExtPC.hxx>
 #include <Extrema_ExtPS.hxx>
 #include <Precision.hxx>
@@ -46,7 +47,7 @@ struct Box {
         open = open || b.open;
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
     }
-    double distance(const gp_Pnt& p) const {
+    double distance2(const gp_Pnt& p) const {
         if (open) return 0;
         const double c[3] = {p.X(), p.Y(), p.Z()};
         double s = 0;
@@ -54,8 +55,9 @@ struct Box {
             double d = std::max({lo[k] - c[k], 0.0, c[k] - hi[k]});
             s += d * d;
         }
-        return std::sqrt(s);
+        return s;
     }
+    double distance(const gp_Pnt& p) const { return std::sqrt(distance2(p)); }
 };
 
 // A node covers the faces order[first, first + count) when it is a leaf, else its two children.
@@ -72,6 +74,7 @@ struct FaceParts {
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0, tol_u = 0, tol_v = 0, tolerance = 0;
     std::unique_ptr<BRepTopAdaptor_FClass2d> boundary;
     std::vector<Handle(BRepAdaptor_Curve)> edges;
+    std::vector<Box> edge_boxes; // a box holding each edge (a lower bound of its distance)
     std::vector<gp_Pnt> vertices;
 };
 
@@ -143,7 +146,16 @@ FaceParts& parts_of(FaceTree& tree, size_t i) {
     TopExp::MapShapes(face, TopAbs_VERTEX, vertices);
     for (int k = 1; k <= edges.Extent(); ++k) {
         const TopoDS_Edge& edge = TopoDS::Edge(edges(k));
-        if (!BRep_Tool::Degenerated(edge) && BRep_Tool::IsGeometric(edge)) p.edges.push_back(new BRepAdaptor_Curve(edge));
+        if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) continue;
+        p.edges.push_back(new BRepAdaptor_Curve(edge));
+        Bnd_Box bnd;
+        BndLib_Add3dCurve::Add(*p.edges.back(), Precision::Confusion(), bnd);
+        Box box;
+        if (bnd.IsVoid())
+            box.open = true;
+        else
+            bnd.Get(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
+        p.edge_boxes.push_back(box);
     }
     for (int k = 1; k <= vertices.Extent(); ++k) p.vertices.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(k))));
     return p;
@@ -164,7 +176,11 @@ bool nearest_on_face(FaceTree& tree, size_t i, const gp_Pnt& point, double& dist
     };
     for (const gp_Pnt& q : p.vertices)
         if (take(point.SquareDistance(q), q)) in_face = false;
-    for (const Handle(BRepAdaptor_Curve)& c : p.edges) {
+    for (size_t k = 0; k < p.edges.size(); ++k) {
+        // An edge whose box is no nearer than the nearest point found cannot give a nearer one
+        // (a face with many holes has many edges, nearly all of them far from the point).
+        if (best2 >= 0 && p.edge_boxes[k].distance2(point) >= best2) continue;
+        const Handle(BRepAdaptor_Curve)& c = p.edges[k];
         Extrema_ExtPC ext(point, *c, c->FirstParameter(), c->LastParameter());
         if (!ext.IsDone()) continue;
         for (int k = 1; k <= ext.NbExt(); ++k)
