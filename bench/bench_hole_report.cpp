@@ -1,7 +1,10 @@
 // Hole recognition and report creation on 400 x 400 x 60 plates with 100, 400 and 1,600 holes of
 // mixed types (through, blind with a drill point, counterbore, countersink), against the kernel's
-// bare walk over the same faces and edges (every face's type and data, its edges and their types).
-// All three should grow linearly; recognition should stay within a small factor of the walk.
+// bare walk over the same faces and edges (every face's surface, type and parameter bounds, its
+// edges and their curve types), and against the same walk through the host's face and edge calls.
+// All of them should grow linearly; recognition should stay within a small factor of the kernel's
+// walk.
+#include "geom/geom_store.h"
 #include "model/objects.h"
 #include "model/parts.h"
 
@@ -18,6 +21,14 @@
 #include "qx/udobj.h"
 #include "qx/undo.h"
 #include "qx/view.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shape.hxx>
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +143,45 @@ Plate& plate_of(int n) {
     return *plates[n];
 }
 
+// The kernel's own walk over the body's B-rep: each face's surface, surface type and parameter
+// bounds, and the curve type of each of its edges. Seam edges of closed faces and the degenerate
+// edge at a drill point's tip are not edges to the host, so they are left out here too and both
+// walks visit the same faces and edges.
+void BM_KernelBrepWalk(benchmark::State& state) {
+    Plate& plate = plate_of(static_cast<int>(state.range(0)));
+    const TopoDS_Shape shape = qx::geom::shape_of(plate.body);
+    if (shape.IsNull()) {
+        state.SkipWithError("no shape");
+        return;
+    }
+    long visited = 0, faces = 0;
+    double sink = 0;
+    for (auto _ : state) {
+        visited = 0;
+        faces = 0;
+        for (TopExp_Explorer fx(shape, TopAbs_FACE); fx.More(); fx.Next()) {
+            const TopoDS_Face& face = TopoDS::Face(fx.Current());
+            BRepAdaptor_Surface surface(face, Standard_False);
+            double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+            BRepTools::UVBounds(face, u0, u1, v0, v1);
+            sink += static_cast<double>(surface.GetType()) + u1 - u0 + v1 - v0;
+            ++faces;
+            for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+                const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
+                if (BRep_Tool::Degenerated(edge) || BRep_Tool::IsClosed(edge, face)) continue;
+                BRepAdaptor_Curve curve(edge);
+                sink += static_cast<double>(curve.GetType());
+                ++visited;
+            }
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    state.counters["edges"] = static_cast<double>(visited);
+    state.SetComplexityN(state.range(0));
+}
+
+// The same walk through the host's calls (face data, face edges, edge type).
 void BM_KernelWalk(benchmark::State& state) {
     Plate& plate = plate_of(static_cast<int>(state.range(0)));
     std::vector<tag_t> faces = faces_of(plate.body);
@@ -153,6 +203,7 @@ void BM_KernelWalk(benchmark::State& state) {
             QX_free(edges);
         }
     }
+    state.counters["faces"] = static_cast<double>(faces.size());
     state.counters["edges"] = static_cast<double>(visited);
     state.SetComplexityN(state.range(0));
 }
@@ -205,6 +256,7 @@ void BM_CreateReport(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_KernelBrepWalk)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_KernelWalk)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_RecogniseHoles)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CreateReport)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);

@@ -66,7 +66,7 @@ extern "C" {
 int hole_report_check_is_circle(tag_t edge, int* flag) {
     *flag = 0;
     int type = 0;
-    if (int rc = QX_MODL_ask_edge_type(edge, &type)) return rc;
+    if (int rc = edge_curve_type(edge, type)) return rc;
     if (type == QX_MODL_CIRCULAR_EDGE) {
         *flag = 1;
         return 0;
@@ -207,7 +207,7 @@ int hole_report_ask_center_and_radius(tag_t object, double centre[3], double* ra
     }
     if (subtype == kEdgeSubtype) {
         int edge_type = 0;
-        if (int rc = QX_MODL_ask_edge_type(object, &edge_type)) return rc;
+        if (int rc = edge_curve_type(object, edge_type)) return rc;
         if (edge_type != QX_MODL_CIRCULAR_EDGE) return -1;
         double axis[3];
         return QX_MODL_ask_arc_data(object, centre, axis, radius);
@@ -230,7 +230,7 @@ int kq_hr_ask_cone_max_edge_radius(tag_t face, double* radius) {
     double largest = 0;
     for (tag_t edge : edges) {
         int edge_type = 0;
-        if (QX_MODL_ask_edge_type(edge, &edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
+        if (edge_curve_type(edge, edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
         double centre[3], axis[3], r = 0;
         if (int rc = QX_MODL_ask_arc_data(edge, centre, axis, &r)) return rc;
         largest = std::max(largest, r);
@@ -245,7 +245,7 @@ bool KQ_HR_is_ringlike_face(tag_t face) {
     double centres[2][3];
     for (int i = 0; i < 2; ++i) {
         int type = 0;
-        if (QX_MODL_ask_edge_type(edges[i], &type) != 0 || type != QX_MODL_CIRCULAR_EDGE) return false;
+        if (edge_curve_type(edges[i], type) != 0 || type != QX_MODL_CIRCULAR_EDGE) return false;
         double axis[3], r = 0;
         if (QX_MODL_ask_arc_data(edges[i], centres[i], axis, &r) != 0) return false;
     }

@@ -131,6 +131,7 @@ void free_faces(KQ_DR_HR_hole_info_t& r) {
 int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, const char* fit_title, int* index,
               KQ_DR_HR_hole_info_t* records) {
     if (index == nullptr || records == nullptr || *index < 0) return -1;
+    TopologyMemo memo;   // the steps below ask about the same faces and edges many times
     KQ_DR_HR_hole_info_t& r = records[*index];
     r.main_diameter = r.main_depth = r.thread_length = r.tap_hole_diameter = 0;
     r.sub_hole_diameter = r.sub_hole_depth = 0;
@@ -294,7 +295,7 @@ int kq_hr_ask_cone_edge_arc(tag_t cone, double* radius, double centre[3]) {
     bool any = false;
     for (tag_t edge : edges) {
         int edge_type = 0;
-        if (QX_MODL_ask_edge_type(edge, &edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
+        if (edge_curve_type(edge, edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
         double c[3], axis[3], r = 0;
         if (int rc = QX_MODL_ask_arc_data(edge, c, axis, &r)) return rc;
         if (!any || r >= *radius) {
@@ -309,8 +310,8 @@ int kq_hr_ask_cone_edge_arc(tag_t cone, double* radius, double centre[3]) {
 int kq_hr_ask_edge_centre_distance(tag_t edge1, tag_t edge2, double* distance) {
     double c1[3], c2[3], axis[3], r = 0;
     int t1 = 0, t2 = 0;
-    if (QX_MODL_ask_edge_type(edge1, &t1) != 0 || t1 != QX_MODL_CIRCULAR_EDGE) return 1;
-    if (QX_MODL_ask_edge_type(edge2, &t2) != 0 || t2 != QX_MODL_CIRCULAR_EDGE) return 1;
+    if (edge_curve_type(edge1, t1) != 0 || t1 != QX_MODL_CIRCULAR_EDGE) return 1;
+    if (edge_curve_type(edge2, t2) != 0 || t2 != QX_MODL_CIRCULAR_EDGE) return 1;
     if (int rc = QX_MODL_ask_arc_data(edge1, c1, axis, &r)) return rc;
     if (int rc = QX_MODL_ask_arc_data(edge2, c2, axis, &r)) return rc;
     double d[3] = {c1[0] - c2[0], c1[1] - c2[1], c1[2] - c2[2]};
@@ -322,7 +323,7 @@ int get_corresponding_cir_edge(tag_t edge, tag_t face, tag_t* other_edge) {
     *other_edge = 0;
     int type = 0, edge_type = 0;
     if (face_type(face, type) != 0 || type != QX_MODL_CYLINDRICAL_FACE) return 1;
-    if (QX_MODL_ask_edge_type(edge, &edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
+    if (edge_curve_type(edge, edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
     std::vector<tag_t> coaxial, candidates;
     if (kq_hr_ask_coaxial_faces(face, coaxial) != 0) return 1;
     if (std::find(coaxial.begin(), coaxial.end(), face) == coaxial.end()) coaxial.insert(coaxial.begin(), face);

@@ -24,6 +24,8 @@
 #include "qx/view.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -96,13 +98,27 @@ int get_end_num_of_string(const char* text) {
     size_t n = std::strlen(text), i = n;
     while (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))) --i;
     if (i == n || i == 0 || text[i - 1] != '-') return 0;
-    return std::atoi(text + i);
+    // A number too large for an int (a thread callout can end in any digits) counts as the largest
+    // that can still be raised by one.
+    errno = 0;
+    long long value = std::strtoll(text + i, nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX - 1) return INT_MAX - 1;
+    return static_cast<int>(value);
 }
 
 int kq_hr_append_type_number(int index, int count, KQ_DR_HR_hole_info_t* records) {
-    // "<type>-" counted up from its trailing number (none: 0) count times.
-    std::string text = std::string(records[index].type) + "-" + std::to_string(count);
-    ortz::copy_text(records[index].type, text);
+    // "<type>-" whose trailing number (none: 0) is counted up `count` times by the drawing names'
+    // counter. Counting n + 1 times from none is counting once from n, so the text starts at n.
+    std::string text = std::string(records[index].type) + "-";
+    if (count > 1) text += std::to_string(count - 1);
+    char name[KQ_DR_NAME_BUFSIZE];
+    ortz::copy_text(name, sizeof name, text);
+    if (count > 0) {
+        char next[KQ_DR_NAME_BUFSIZE];
+        KQ_DR_increment_number_in_drawing_name(name, next);
+        ortz::copy_text(name, sizeof name, std::string(next));
+    }
+    ortz::copy_text(records[index].type, std::string(name));
     return 0;
 }
 

@@ -8,9 +8,60 @@
 #include "qx/modeling.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace ortz::hr {
+
+struct FaceData {
+    int type = 0;
+    double point[3] = {0, 0, 0};
+    double dir[3] = {0, 0, 0};
+    double box[6] = {0, 0, 0, 0, 0, 0};
+    double radius = 0;
+    double radius2 = 0;
+    int sense = 0;
+};
+
+// The answers of the topology queries below, kept while one hole is recognised: the model does
+// not change meanwhile, and the steps of the recognition look at the same faces and edges again
+// and again. Only answers the host gave without an error are kept. A memo is in force from its
+// making to its end (memos nest; the innermost one is used).
+class TopologyMemo {
+public:
+    TopologyMemo() : outer_(current()) { current() = this; }
+    ~TopologyMemo() { current() = outer_; }
+    TopologyMemo(const TopologyMemo&) = delete;
+    TopologyMemo& operator=(const TopologyMemo&) = delete;
+
+    static TopologyMemo*& current() {
+        static thread_local TopologyMemo* memo = nullptr;
+        return memo;
+    }
+
+    std::unordered_map<tag_t, std::vector<tag_t>> edge_faces, face_edges;
+    std::unordered_map<tag_t, int> face_types, edge_types;
+    std::unordered_map<tag_t, FaceData> face_data;
+
+private:
+    TopologyMemo* outer_;
+};
+
+// Asks the host through `ask` unless the memo in force holds the answer for `tag` in `table`.
+template <class Value, class Ask>
+int memo_ask(std::unordered_map<tag_t, Value> TopologyMemo::*table, tag_t tag, Value& out, Ask ask) {
+    TopologyMemo* memo = TopologyMemo::current();
+    if (memo != nullptr) {
+        auto it = (memo->*table).find(tag);
+        if (it != (memo->*table).end()) {
+            out = it->second;
+            return 0;
+        }
+    }
+    int rc = ask(out);
+    if (rc == 0 && memo != nullptr) (memo->*table).emplace(tag, out);
+    return rc;
+}
 
 constexpr double kSizeTol = 1e-10;
 constexpr double kPointTol2 = 1e-20;
@@ -25,19 +76,27 @@ inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
 }
 
 inline int edge_faces(tag_t edge, std::vector<tag_t>& faces) {
-    int n = 0;
-    tag_t* tags = nullptr;
-    int rc = QX_MODL_ask_edge_faces(edge, &n, &tags);
-    faces = take_tags(rc == 0 ? n : 0, tags);
-    return rc;
+    return memo_ask(&TopologyMemo::edge_faces, edge, faces, [edge](std::vector<tag_t>& out) {
+        int n = 0;
+        tag_t* tags = nullptr;
+        int rc = QX_MODL_ask_edge_faces(edge, &n, &tags);
+        out = take_tags(rc == 0 ? n : 0, tags);
+        return rc;
+    });
 }
 
 inline int face_edges(tag_t face, std::vector<tag_t>& edges) {
-    int n = 0;
-    tag_t* tags = nullptr;
-    int rc = QX_MODL_ask_face_edges(face, &n, &tags);
-    edges = take_tags(rc == 0 ? n : 0, tags);
-    return rc;
+    return memo_ask(&TopologyMemo::face_edges, face, edges, [face](std::vector<tag_t>& out) {
+        int n = 0;
+        tag_t* tags = nullptr;
+        int rc = QX_MODL_ask_face_edges(face, &n, &tags);
+        out = take_tags(rc == 0 ? n : 0, tags);
+        return rc;
+    });
+}
+
+inline int edge_curve_type(tag_t edge, int& type) {
+    return memo_ask(&TopologyMemo::edge_types, edge, type, [edge](int& out) { return QX_MODL_ask_edge_type(edge, &out); });
 }
 
 struct Loop {
@@ -67,22 +126,16 @@ inline int loop_count(tag_t face) {
     return QX_MODL_ask_face_loop_count(face, &n) == 0 ? n : 0;
 }
 
-struct FaceData {
-    int type = 0;
-    double point[3] = {0, 0, 0};
-    double dir[3] = {0, 0, 0};
-    double box[6] = {0, 0, 0, 0, 0, 0};
-    double radius = 0;
-    double radius2 = 0;
-    int sense = 0;
-};
-
 inline int face_data(tag_t face, FaceData& data) {
-    return QX_MODL_ask_face_data(face, &data.type, data.point, data.dir, data.box, &data.radius, &data.radius2,
-                                 &data.sense);
+    return memo_ask(&TopologyMemo::face_data, face, data, [face](FaceData& out) {
+        return QX_MODL_ask_face_data(face, &out.type, out.point, out.dir, out.box, &out.radius, &out.radius2,
+                                     &out.sense);
+    });
 }
 
-inline int face_type(tag_t face, int& type) { return QX_MODL_ask_face_type(face, &type); }
+inline int face_type(tag_t face, int& type) {
+    return memo_ask(&TopologyMemo::face_types, face, type, [face](int& out) { return QX_MODL_ask_face_type(face, &out); });
+}
 
 inline bool is_cyl_or_cone(int type) { return type == QX_MODL_CYLINDRICAL_FACE || type == QX_MODL_CONICAL_FACE; }
 

@@ -6,6 +6,9 @@
 #include "ortzcomint/drafting.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <cstring>
 
 using namespace hole_test;
@@ -277,4 +280,44 @@ TEST_F(HoleReport, TopPlanarFaceHoldsTheHoles) {
     tag_t point = 0;
     EXPECT_EQ(QX_OBJ_cycle_objs_in_part(part, 2, &point), 0);
     EXPECT_EQ(point, 0u);
+}
+
+TEST(HoleReportNumbering, LikeHolesShareATypeOthersAreCountedUp) {
+    // Each row: the type a recognised hole came with, its main diameter, and the type it ends with
+    // after the holes before it. Texts are compared by containment, so "HOLE" counts the
+    // "THROUGH HOLE" records before it too; a thread callout ending in a huge number is the
+    // largest an int can count up to.
+    struct Case {
+        const char* type;
+        double diameter;
+        const char* numbered;
+    } cases[] = {
+        {"COUNTERBORE", 6, "COUNTERBORE"},          {"COUNTERBORE", 6, "COUNTERBORE"},
+        {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"COUNTERBORE", 10, "COUNTERBORE-2"},
+        {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"THROUGH HOLE", 5, "THROUGH HOLE"},
+        {"HOLE", 4, "HOLE-1"},                      {"COUNTERSINK", 9, "COUNTERSINK"},
+        {"M6-99999999999", 6, "M6-99999999999"},    {"M6", 5, "M6-2147483647"},
+        {"COUNTERBORE", 12, "COUNTERBORE-3"},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    std::vector<KQ_DR_HR_hole_info_t> records(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        KQ_DR_HR_hole_info_t& r = records[static_cast<size_t>(i)];
+        r = KQ_DR_HR_hole_info_t{};
+        std::strcpy(r.type, cases[i].type);
+        r.main_diameter = cases[i].diameter;
+        EXPECT_EQ(kq_hr_number_duplicate_type(i, records.data()), 0);
+        EXPECT_STREQ(r.type, cases[i].numbered) << i;
+    }
+    // The count is how often the trailing number is raised from none.
+    KQ_DR_HR_hole_info_t r{};
+    for (int count : {0, 1, 9, 10, 100}) {
+        std::strcpy(r.type, "SLOT");
+        EXPECT_EQ(kq_hr_append_type_number(0, count, &r), 0);
+        EXPECT_EQ(std::string(r.type), count == 0 ? "SLOT-" : "SLOT-" + std::to_string(count));
+    }
+    EXPECT_EQ(get_end_num_of_string("A-12"), 12);
+    EXPECT_EQ(get_end_num_of_string("A12"), 0);
+    EXPECT_EQ(get_end_num_of_string("12"), 0);
+    EXPECT_EQ(get_end_num_of_string("A-"), 0);
 }

@@ -1,13 +1,15 @@
 // Where a curve (an edge, line or arc) crosses a face: the curve against the face's surface, the
-// points kept that lie on the face within the tolerance. Tangent stretches give no point.
+// points kept that lie on the face within the tolerance (told by the face's kept classifier).
+// Tangent stretches give no point.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
 #include "model/faults.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepClass_FaceClassifier.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
+#include <gp_Pnt2d.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <Geom_Surface.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -15,6 +17,7 @@
 #include <TopoDS.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include <cmath>
 #include <vector>
 
 using namespace qx;
@@ -28,6 +31,14 @@ TopoDS_Shape placed_shape(Tag object) {
     if (shape.IsNull()) return shape;
     Xform x = part_to_absolute(owning_part(object));
     return x == xform_identity() ? shape : moved(shape, x);
+}
+
+// A parameter of a closed direction moved by whole periods to the first period from `low`
+// (a little below it, so a point on the seam stays where the face begins).
+double into_range(double t, bool periodic, double period, double low) {
+    if (!periodic || period <= 0) return t;
+    double start = low - 1e-9 * period;
+    return t - std::floor((t - start) / period) * period;
 }
 
 } // namespace
@@ -55,10 +66,21 @@ int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int*
         Handle(Geom_TrimmedCurve) trimmed = new Geom_TrimmedCurve(c, first, last);
         GeomAPI_IntCS inter(trimmed, s);
         if (!inter.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
+        // The crossing points lie on the surface, so their own parameters place them on the face
+        // (taken into the face's ranges on a closed surface) without projecting them again.
+        FaceRec& rec = *find_face(face);
+        const double* range = face_uv_bounds(rec);
+        // The face's boundary as the classifier takes it, kept with the face (its parameters do
+        // not change when the face is placed).
+        const BRepTopAdaptor_FClass2d& boundary = face_boundary(rec, tolerance);
         for (int i = 1; i <= inter.NbPoints(); ++i) {
             gp_Pnt p = inter.Point(i);
-            BRepClass_FaceClassifier classifier(f, p, tolerance);
-            if (classifier.State() != TopAbs_IN && classifier.State() != TopAbs_ON) continue;
+            double u = 0, v = 0, w = 0;
+            inter.Parameters(i, u, v, w);
+            u = into_range(u, s->IsUPeriodic(), s->IsUPeriodic() ? s->UPeriod() : 0, range[0]);
+            v = into_range(v, s->IsVPeriodic(), s->IsVPeriodic() ? s->VPeriod() : 0, range[2]);
+            TopAbs_State state = boundary.Perform(gp_Pnt2d(u, v), Standard_False);
+            if (state != TopAbs_IN && state != TopAbs_ON) continue;
             out.push_back(p.X());
             out.push_back(p.Y());
             out.push_back(p.Z());

@@ -14,9 +14,12 @@
 #include <TopoDS_Shape.hxx>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+class BRepTopAdaptor_FClass2d;
 
 namespace qx::geom {
 
@@ -111,7 +114,28 @@ struct FaceRec {
     // Loops as the host reports them (seam edges of closed surfaces are not edges to the host):
     // type 1 peripheral, 2 hole, 3 other (the bounding loops of a closed face such as a bore).
     std::vector<std::pair<int, std::vector<Tag>>> loops;
+    // The face's box as the face-data query last computed it, and the face it was computed for: a
+    // build gives the record a new face (shapes are never modified), which the box then no longer
+    // belongs to.
+    TopoDS_Face boxed;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+    // Likewise its parameter ranges (u min, u max, v min, v max), which a move does not change.
+    TopoDS_Face ranged;
+    double uv_bounds[4] = {0, 0, 0, 0};
+    // Likewise the host's code of its surface type.
+    TopoDS_Face typed;
+    int surface_type = 0;
+    // And its boundary as the kernel's classifier of parameter points takes it, made for one
+    // tolerance (shared by copies of the record; the classifier is not changed once made).
+    TopoDS_Face bounded;
+    double boundary_tolerance = 0;
+    std::shared_ptr<const BRepTopAdaptor_FClass2d> boundary;
 };
+
+// The parameter ranges of the record's face, computed once per face.
+const double* face_uv_bounds(FaceRec& face);
+// The classifier of the record's face for a tolerance, made once per face and tolerance.
+const BRepTopAdaptor_FClass2d& face_boundary(FaceRec& face, double tolerance);
 
 struct EdgeRec {
     Tag tag = kNullTag;
@@ -120,6 +144,9 @@ struct EdgeRec {
     bool present = false;
     TopoDS_Edge edge;
     std::vector<Tag> faces; // the faces the edge bounds
+    // The host's code of its curve type, and the edge it was computed for (see FaceRec::boxed).
+    TopoDS_Edge typed;
+    int curve_type = 0;
 };
 
 // Free curves and points: lines, arcs, points (plain or smart), datum planes, linked curves.

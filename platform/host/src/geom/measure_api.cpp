@@ -7,6 +7,8 @@
 #include "model/faults.h"
 #include "model/parts.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -14,6 +16,8 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
@@ -43,9 +47,35 @@ TopoDS_Shape absolute_shape(Tag object) {
     return moved(shape, x);
 }
 
+// The kernel bounds a cylindrical or conical face by its edges: its optimal box is the union of
+// the edges' optimal boxes. Taken here directly, without the kernel's further walks over the
+// shape (for the edges outside faces and the vertices outside edges, which a face has none of).
+// False when the shape is not such a face.
+bool edge_bounded_face_box(const TopoDS_Shape& shape, Bnd_Box& out) {
+    if (shape.ShapeType() != TopAbs_FACE) return false;
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    TopLoc_Location location;
+    if (BRep_Tool::Surface(face, location).IsNull()) return false;
+    GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
+    if (type != GeomAbs_Cylinder && type != GeomAbs_Cone) return false;
+    Bnd_Box all;
+    bool any = false;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        any = true;
+        if (!BRep_Tool::IsGeometric(edge)) continue;
+        Bnd_Box one;
+        BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0.0, one);
+        all.Add(one);
+    }
+    if (!any || all.IsVoid()) return false;
+    out = all;
+    return true;
+}
+
 bool box_of(const TopoDS_Shape& shape, double box[6]) {
     Bnd_Box b;
-    BRepBndLib::AddOptimal(shape, b, false, false);
+    if (!edge_bounded_face_box(shape, b)) BRepBndLib::AddOptimal(shape, b, false, false);
     if (b.IsVoid()) return false;
     b.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
     return true;
@@ -117,6 +147,14 @@ int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3],
     if (std::abs(gp_Vec(x).Dot(gp_Vec(z))) > 1e-6) return QX_MODL_ERR_BAD_ARGUMENT;
     gp_Trsf to_frame;
     to_frame.SetTransformation(gp_Ax3(to_pnt(origin), z, x));
+    if (n == 1) {
+        // One object: its shape moved into the frame, with no compound around it.
+        if (alive_object(objects[0]) == nullptr) return QX_MODL_ERR_NO_OBJECT;
+        TopoDS_Shape shape = absolute_shape(objects[0]);
+        if (shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+        if (!box_of(shape.Moved(TopLoc_Location(to_frame)), box)) return QX_MODL_ERR_NO_GEOMETRY;
+        return 0;
+    }
     BRep_Builder builder;
     TopoDS_Compound all;
     builder.MakeCompound(all);

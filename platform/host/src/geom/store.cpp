@@ -205,12 +205,30 @@ Tag owning_part(Tag object) {
 }
 
 TopoDS_Shape shape_of(Tag object) {
-    if (alive_object(object) == nullptr) return {};
+    ObjectHeader* header = alive_object(object);
+    if (header == nullptr) return {};
     // An object of a component seen through its occurrence: the prototype's shape, placed.
     Tag prototype = kNullTag, occurrence = kNullTag;
     if (geom_object_occurrence(object, &prototype, &occurrence))
         return moved(shape_of(prototype), geom_occurrence_to_absolute(occurrence));
-    Tag part = owning_part(object);
+    Tag part = header->part;
+    // Faces and edges, asked for most, straight from their own records (a build adds records and
+    // changes statuses but never removes either, so the header and the record stay valid).
+    if (header->type == kBodyType && header->subtype == kFaceSubtype) {
+        auto it = store().faces.find(object);
+        if (it != store().faces.end()) {
+            ensure_built(part);
+            if (header->status != kStatusAlive || !it->second.present) return {};
+            return it->second.face;
+        }
+    } else if (header->type == kBodyType && header->subtype == kEdgeSubtype) {
+        auto it = store().edges.find(object);
+        if (it != store().edges.end()) {
+            ensure_built(part);
+            if (header->status != kStatusAlive || !it->second.present) return {};
+            return it->second.edge;
+        }
+    }
     if (store().bodies.count(object) || store().faces.count(object) || store().edges.count(object) ||
         store().features.count(object))
         ensure_built(part);

@@ -10,6 +10,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepLProp_CLProps.hxx>
 #include <BRepTools.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Extrema_ExtPC.hxx>
@@ -59,13 +60,23 @@ int face_of(tag_t tag, FaceRec*& out) {
     out = nullptr;
     Tag prototype = kNullTag, occurrence = kNullTag;
     if (geom_object_occurrence(tag, &prototype, &occurrence)) return face_occurrence(tag, prototype, occurrence, out);
-    if (alive_object(tag) == nullptr && store().faces.count(tag) == 0) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(tag));
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    auto it = store().faces.find(tag);
-    if (it == store().faces.end()) return QX_MODL_ERR_NOT_A_FACE;
-    out = find_face(tag);
-    if (out == nullptr || out->face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    // One look-up of the header and of the record (a build adds records and changes statuses but
+    // never removes either, so both stay valid across it).
+    ObjectHeader* header = alive_object(tag);
+    auto& faces = store().faces;
+    auto it = faces.find(tag);
+    if (header == nullptr && it == faces.end()) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(header == nullptr ? kNullTag : header->part);
+    if (header == nullptr) {
+        header = alive_object(tag);
+    } else if (header->status != kStatusAlive) {
+        header = nullptr;
+    }
+    if (header == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    if (it == faces.end()) it = faces.find(tag);
+    if (it == faces.end()) return QX_MODL_ERR_NOT_A_FACE;
+    if (!it->second.present || it->second.face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    out = &it->second;
     return 0;
 }
 
@@ -84,10 +95,15 @@ int edge_of(tag_t tag, EdgeRec*& out) {
         out = &seen;
         return 0;
     }
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(tag));
-    out = find_edge(tag);
-    return out == nullptr ? QX_MODL_ERR_NOT_AN_EDGE : 0;
+    ObjectHeader* header = alive_object(tag);
+    if (header == nullptr) return QX_MODL_ERR_NO_OBJECT;
+    ensure_built(header->part);
+    // The header and the record stay valid across a build (see face_of).
+    auto it = store().edges.find(tag);
+    if (header->status != kStatusAlive || it == store().edges.end() || !it->second.present)
+        return QX_MODL_ERR_NOT_AN_EDGE;
+    out = &it->second;
+    return 0;
 }
 
 int body_of(tag_t tag, Body*& out) {
@@ -113,8 +129,8 @@ int body_of(tag_t tag, Body*& out) {
 
 // An edge, line or arc as a curve of the kernel.
 int curve_of(tag_t tag, BRepAdaptor_Curve& out) {
-    if (alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    TopoDS_Shape shape = shape_of(tag);
+    TopoDS_Shape shape = shape_of(tag);   // empty for a dead object
+    if (shape.IsNull() && alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE) return QX_MODL_ERR_NOT_A_CURVE;
     out.Initialize(TopoDS::Edge(shape));
     return 0;
@@ -130,8 +146,8 @@ bool own_colour(Tag object, int& colour) {
     return true;
 }
 
-int face_type_of(const TopoDS_Face& face) {
-    switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+int face_type_of(GeomAbs_SurfaceType type) {
+    switch (type) {
     case GeomAbs_Plane: return QX_MODL_PLANAR_FACE;
     case GeomAbs_Cylinder: return QX_MODL_CYLINDRICAL_FACE;
     case GeomAbs_Cone: return QX_MODL_CONICAL_FACE;
@@ -141,6 +157,15 @@ int face_type_of(const TopoDS_Face& face) {
     case GeomAbs_SurfaceOfExtrusion: return QX_MODL_EXTRUDED_FACE;
     default: return QX_MODL_PARAMETRIC_FACE;
     }
+}
+
+// The host's code of the record's surface type, computed once per face.
+int face_type_of(FaceRec& f) {
+    if (f.typed.IsNull() || !f.typed.IsEqual(f.face)) {
+        f.surface_type = face_type_of(BRepAdaptor_Surface(f.face, Standard_False).GetType());
+        f.typed = f.face;
+    }
+    return f.surface_type;
 }
 
 int edge_type_of(const BRepAdaptor_Curve& c) {
@@ -154,6 +179,15 @@ int edge_type_of(const BRepAdaptor_Curve& c) {
     }
 }
 
+// The host's code of the record's curve type, computed once per edge.
+int edge_type_of(EdgeRec& e) {
+    if (e.typed.IsNull() || !e.typed.IsEqual(e.edge)) {
+        e.curve_type = edge_type_of(BRepAdaptor_Curve(e.edge));
+        e.typed = e.edge;
+    }
+    return e.curve_type;
+}
+
 void face_box(const TopoDS_Shape& shape, double box[6]) {
     Bnd_Box b;
     BRepBndLib::AddOptimal(shape, b, false, false);
@@ -165,6 +199,28 @@ void face_box(const TopoDS_Shape& shape, double box[6]) {
 }
 
 } // namespace
+
+namespace qx::geom {
+
+const double* face_uv_bounds(FaceRec& face) {
+    if (face.ranged.IsNull() || !face.ranged.IsEqual(face.face)) {
+        BRepTools::UVBounds(face.face, face.uv_bounds[0], face.uv_bounds[1], face.uv_bounds[2], face.uv_bounds[3]);
+        face.ranged = face.face;
+    }
+    return face.uv_bounds;
+}
+
+const BRepTopAdaptor_FClass2d& face_boundary(FaceRec& face, double tolerance) {
+    if (!face.boundary || face.bounded.IsNull() || !face.bounded.IsEqual(face.face) ||
+        face.boundary_tolerance != tolerance) {
+        face.boundary = std::make_shared<const BRepTopAdaptor_FClass2d>(face.face, tolerance);
+        face.bounded = face.face;
+        face.boundary_tolerance = tolerance;
+    }
+    return *face.boundary;
+}
+
+} // namespace qx::geom
 
 extern "C" {
 
@@ -306,7 +362,7 @@ int QX_MODL_ask_face_type(tag_t face, int* type) {
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    *type = face_type_of(f->face);
+    *type = face_type_of(*f);
     return 0;
 }
 
@@ -315,9 +371,13 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     QX_CHECK_FAIL("QX_MODL_ask_face_data");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
-    BRepAdaptor_Surface s(f->face);
-    double b[6];
-    face_box(f->face, b);
+    // The surface alone (its parameter range is not needed), and the box computed once per face.
+    BRepAdaptor_Surface s(f->face, Standard_False);
+    if (f->boxed.IsNull() || !f->boxed.IsEqual(f->face)) {
+        face_box(f->face, f->box);
+        f->boxed = f->face;
+    }
+    const double* b = f->box;
     gp_Pnt centre((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2);
     gp_Pnt p = centre;
     gp_Dir d(0, 0, 1);
@@ -366,7 +426,7 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     }
     default: break;
     }
-    if (type != nullptr) *type = face_type_of(f->face);
+    if (type != nullptr) *type = face_type_of(s.GetType());
     if (point != nullptr) from_pnt(p, point);
     if (direction != nullptr) from_xyz(d.XYZ(), direction);
     if (box != nullptr) std::copy(b, b + 6, box);
@@ -413,12 +473,24 @@ int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) {
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (uv_minmax == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    BRepTools::UVBounds(f->face, uv_minmax[0], uv_minmax[1], uv_minmax[2], uv_minmax[3]);
+    std::copy(face_uv_bounds(*f), face_uv_bounds(*f) + 4, uv_minmax);
     return 0;
 }
 
 int QX_MODL_ask_edge_type(tag_t edge, int* type) {
     QX_CHECK_FAIL("QX_MODL_ask_edge_type");
+    // An edge of a body of this part: its record's type. Anything else (an edge seen through a
+    // component, a line or arc) is measured as a curve.
+    ObjectHeader* header = alive_object(edge);
+    if (header != nullptr && header->type == kBodyType && header->subtype == kEdgeSubtype &&
+        !geom_object_occurrence(edge, nullptr, nullptr)) {
+        EdgeRec* e = nullptr;
+        if (edge_of(edge, e) == 0 && !e->edge.IsNull()) {
+            if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+            *type = edge_type_of(*e);
+            return 0;
+        }
+    }
     BRepAdaptor_Curve c;
     if (int rc = curve_of(edge, c)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
