@@ -280,6 +280,8 @@ struct AddLoop {
     tag_t install(tag_t& part);
     tag_t install_managed(tag_t& part);
     bool family_ending(const std::string& template_file);
+    // True when the file a rename would make is already loaded, so the copy must be a clone.
+    bool rename_target_loaded() const;
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
 
@@ -376,6 +378,12 @@ bool AddLoop::pick(bool& last) {
     }
 }
 
+bool AddLoop::rename_target_loaded() const {
+    std::string named = tog_int_new ? start_file : file;
+    return ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+           QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED;
+}
+
 tag_t AddLoop::install(tag_t& part) {
     int install_type = client != nullptr ? client->install_type : 1;
     bool family = false;
@@ -383,9 +391,7 @@ tag_t AddLoop::install(tag_t& part) {
     if (pass_mode == 0) {
         family = install_type == 5;
         if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
-            std::string named = tog_int_new ? start_file : file;
-            if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
-                QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
+            if (rename_target_loaded()) {
                 if (confirm_clone() != 0) return NULL_TAG;
                 method_code = ORTZSHARE_INSTALL_CLONE;
             }
@@ -523,9 +529,7 @@ tag_t AddLoop::install_managed(tag_t& part) {
     bool family = install_type == 5;
     if (family) base = file;
     if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
-        std::string named = tog_int_new ? start_file : file;
-        if (ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
-            QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED) {
+        if (rename_target_loaded()) {
             if (confirm_managed_clone() != 0) return NULL_TAG;
             method_code = ORTZSHARE_INSTALL_CLONE;
         }

@@ -24,6 +24,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "std_dialogs/std_dialog_tables.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -93,17 +94,6 @@ void set_int(int dialog, const char* item, int attr, int value, int subitem = -1
     v.subitem_index = subitem;
     v.value.integer = value;
     QX_STYLER_set_value(dialog, &v);
-}
-
-std::vector<std::string> entries(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_SUBITEM_VALUES;
-    std::vector<std::string> out;
-    if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
-    for (int i = 0; i < v.count && v.value.strings; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
-    QX_STYLER_free_value(&v);
-    return out;
 }
 
 // The number after the last "_" of an item identifier; -1 when there is none.
@@ -225,10 +215,10 @@ bool selected_row(int dialog, std::string& name, std::string& value) {
 
 namespace ortz {
 
-ParentEntries::ParentEntries(int dialog) : dialog_(dialog), entries_(entries(dialog, "PARENT")) {}
+ParentEntries::ParentEntries(int dialog) : dialog_(dialog), entries_(ortz::dialog_entries(dialog, "PARENT")) {}
 
 void ParentEntries::restore() const {
-    std::vector<std::string> now = entries(dialog_, "PARENT");
+    std::vector<std::string> now = ortz::dialog_entries(dialog_, "PARENT");
     std::string selected = ask_text(dialog_, "PARENT");
     for (const std::string& e : entries_) {
         if (std::find(now.begin(), now.end(), e) != now.end()) continue;

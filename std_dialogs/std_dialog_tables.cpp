@@ -95,17 +95,6 @@ std::string ask_text(int dialog, const char* item) {
     return text;
 }
 
-std::vector<std::string> entries(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_SUBITEM_VALUES;
-    std::vector<std::string> out;
-    if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
-    for (int i = 0; i < v.count && v.value.strings; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
-    QX_STYLER_free_value(&v);
-    return out;
-}
-
 bool concept_entry(const TOOLING_CD_entry_record_t& record, bool present) {
     if (!present) return false;
     std::string e = record.entry;
@@ -153,7 +142,7 @@ extern "C" int zb_std_write_last_settings(int dialog) {
     int unit = ask_int(dialog, "MIXED_UNIT", 0);
     if (part.empty()) return -1;
     std::string sequence;
-    for (const std::string& e : entries(dialog, "CAT")) sequence += (sequence.empty() ? "" : ",") + e;
+    for (const std::string& e : ortz::dialog_entries(dialog, "CAT")) sequence += (sequence.empty() ? "" : ",") + e;
     std::vector<std::string> lines = {
         "!!!!!!CurrentCatalogSequence!!!!!",
         "StdCatalogSequence=" + sequence,
@@ -378,6 +367,17 @@ QX_STYLER_callback_info_t die_table[] = {
 } // namespace
 
 namespace ortz {
+
+std::vector<std::string> dialog_entries(int dialog, const char* item) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = QX_STYLER_SUBITEM_VALUES;
+    std::vector<std::string> out;
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
+    for (int i = 0; i < v.count && v.value.strings; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    QX_STYLER_free_value(&v);
+    return out;
+}
 
 QX_STYLER_callback_info_t* std_dialog_table(bool die, int* count) {
     if (die) {
