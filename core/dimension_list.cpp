@@ -1,13 +1,13 @@
 // The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
 // that follow the selection.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_dimension_list.h"
 
-#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"

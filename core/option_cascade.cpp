@@ -1,5 +1,4 @@
 // Option cascade and scale items of the standard-part dialog.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_cascade.h"
 
 #include "ortzcomint/std_dimension_list.h"
@@ -7,6 +6,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"

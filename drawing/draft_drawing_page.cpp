@@ -1,9 +1,9 @@
 // Page 0 of the assembly drawing dialog: where the drawing lives (the project's top part or a
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
 
 #include "ortzcomint/library_paths.h"

@@ -2,9 +2,9 @@
 // direction from a hinge line, and gives the segments of the section line (cut, arrow and bend
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/text_edit.h"
 
 #include "qx/drafting.h"
 #include "qx/layers.h"

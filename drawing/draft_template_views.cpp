@@ -3,10 +3,10 @@
 // a section view, cut through the core view along a section line the user gives. In assembly
 // drawings each listed component is then shown or hidden by its side and type, and parts marked
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/drafting.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

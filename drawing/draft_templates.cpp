@@ -2,8 +2,8 @@
 // stands for, the proposed template, the drawing page's template list, reading a template part
 // (sheets, drafting preferences, attributes), making the sheets of a drawing from a template,
 // replacing the template of a drawing, numbering sheet names, and the views of a template.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
 
 #include "ortzcomint/text_copy.h"

@@ -2,9 +2,9 @@
 // part (or finds the one imported earlier), reads the template sheet's views with the scale at
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
 
 #include "ortzcomint/text_copy.h"

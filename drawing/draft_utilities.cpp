@@ -1,9 +1,9 @@
 // Small operations shared by the drawing pages: the components a drawing lists, component names
 // and side/type tests, the assembly box and the sheet size it needs, the display state, two
 // columns of a spreadsheet, the drawings of a part and the parts of the project.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/drafting.h"
 
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/sheet.h"
 #include "qx/assemblies.h"

@@ -1,9 +1,9 @@
 // Clearance offsets of die pockets (see ortzcomint/die_clearance.h).
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/die_clearance.h"
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"

@@ -1,9 +1,9 @@
 // Clean-up of unused part files (module ortzcom_clear_part): the used set of the project, the
 // candidates of the project folder, the command entry, and the clean-up dialog that deletes,
 // recycles, restores and empties.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "project_tools/bom_internal.h"
 
 #include "ortzshare/custdef.h"

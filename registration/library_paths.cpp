@@ -1,10 +1,10 @@
 // Paths, files and lists of the standard-part library: logical and absolute paths, the library
 // root, file names, the overwrite question, the workbook copy, the spreadsheet and paint
 // programs, the table writer's row builder and the string-list helpers.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/library_paths.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"

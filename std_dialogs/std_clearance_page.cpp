@@ -1,7 +1,7 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
+#include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/std_engine.h"

@@ -1,5 +1,4 @@
 // The standard-part dialog's data layer (see ortzcomint/std_data_layer.h).
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_data_layer.h"
 
 #include "ortzcomint/std_catalog.h"
@@ -9,6 +8,7 @@
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"

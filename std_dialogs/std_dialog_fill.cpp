@@ -1,6 +1,5 @@
 // Filling the standard-part dialog from the register and the data sheet (see
 // ortzcomint/std_dialog_fill.h).
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_dialog_fill.h"
 
 #include "ortzcomint/die_variants.h"
@@ -13,6 +12,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

@@ -1,11 +1,11 @@
 // The standard-part command: entry, catalogs by unit, the classic dialogs and the host's command
 // class.
-#include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_entry.h"
 
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_last_settings.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
