@@ -216,7 +216,7 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
          "s.ortz:2: check failed: OPT is \"M6\", expected \"M6x\""},
         {"answer question 1\n", "scripted answer never used: answer question 1 (line 1)"},
         {"dialogs dlg\ndialog activate NOPE\ncall TEST_dialog_entry\n", "scripted event not done: line 2: dialog test_ui.dlg has no item \"NOPE\""},
-        {"part open no_such.prt\n", "s.ortz:1: part open failed with host code"},
+        {"part open no_such.prt\n", "s.ortz:1: part open no_such.prt: File not found (host code 1800003)\n"},
         {"pick name:NOBODY\n", "s.ortz:1: no object 'name:NOBODY'"},
         {"call TEST_missing\n", "s.ortz:1: no command entry 'TEST_missing' in the library"},
     };

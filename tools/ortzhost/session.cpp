@@ -352,6 +352,17 @@ int Session::fail(const Line& line, const std::string& message, int code) {
     return code;
 }
 
+static std::string host_code_text(int host_code) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    if (QX_get_fail_message(host_code, text) != 0 || text[0] == '\0') return "unknown host code";
+    return text;
+}
+
+int Session::host_failure(const Line& line, const std::string& what, int host_code) {
+    return fail(line, what + ": " + host_code_text(host_code) + " (host code " + std::to_string(host_code) + ")",
+                kExitScriptFailed);
+}
+
 int Session::run_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -478,19 +489,19 @@ int Session::cmd_echo(const Line& line) {
 int Session::cmd_app(const Line& line) {
     int code = app_code_of(line.args[0]);
     if (!hooks_.set_application) return fail(line, "choosing the application is not available", kExitScriptFailed);
-    if (int rc = hooks_.set_application(code)) return fail(line, "the host refused the application: " + std::to_string(rc), kExitScriptFailed);
+    if (int rc = hooks_.set_application(code)) return host_failure(line, "app " + line.args[0], rc);
     out_ << "application " << line.args[0] << " (" << code << ")\n";
     return kExitOk;
 }
 
 int Session::cmd_setenv(const Line& line) {
-    if (int rc = hooks_.set_env(line.args[0], line.args[1])) return fail(line, "setenv failed: " + std::to_string(rc), kExitScriptFailed);
+    if (int rc = hooks_.set_env(line.args[0], line.args[1])) return host_failure(line, "setenv " + line.args[0], rc);
     return kExitOk;
 }
 
 int Session::cmd_default(const Line& line) {
     if (int rc = hooks_.set_default(line.args[0], line.args[1]))
-        return fail(line, "customer default failed: " + std::to_string(rc), kExitScriptFailed);
+        return host_failure(line, "default " + line.args[0], rc);
     return kExitOk;
 }
 
@@ -498,7 +509,7 @@ int Session::cmd_dialogs(const Line& line) {
     std::filesystem::path folder(line.args[0]);
     if (folder.is_relative() && !script_dir_.empty()) folder = std::filesystem::path(script_dir_) / folder;
     if (int rc = QX_STYLER_add_dialog_folder(folder.string().c_str()))
-        return fail(line, "dialog folder refused: " + std::to_string(rc), kExitScriptFailed);
+        return host_failure(line, "dialogs " + line.args[0], rc);
     return kExitOk;
 }
 
@@ -524,7 +535,7 @@ int Session::cmd_part(const Line& line) {
         if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
         rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
-    if (rc != 0) return fail(line, "part " + sub + " failed with host code " + std::to_string(rc), kExitScriptFailed);
+    if (rc != 0) return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
     return kExitOk;
 }
 

@@ -63,6 +63,9 @@ public:
 
     // Reports a failure at a script line and returns the code given.
     int fail(const Line& line, const std::string& message, int code);
+    // Reports a host call that answered `host_code` at a script line, in words: "WHAT: <the host's
+    // text of the code> (host code N)"; returns kExitScriptFailed.
+    int host_failure(const Line& line, const std::string& what, int host_code);
 
     std::ostream& out() { return out_; }
     Library& library() { return library_; }

@@ -151,7 +151,7 @@ void add_drafting_commands(Session& session) {
         [&session](const Line& l) {
             int module = l.args[0] == "drafting" ? QX_APP_DRAFTING : QX_APP_MODELING;
             if (int rc = QX_APP_set_current_module(module))
-                return session.fail(l, "the host refused the module: " + std::to_string(rc), kExitScriptFailed);
+                return session.host_failure(l, "module " + l.args[0], rc);
             session.out() << "module " << l.args[0] << "\n";
             return int(kExitOk);
         },
@@ -204,7 +204,7 @@ void add_drafting_commands(Session& session) {
                     return session.fail(l, "no drawing sheet " + l.args[1] + " (sheets: " + names + ")", kExitScriptFailed);
             }
             if (int rc = QX_DRAW_write_svg(sheet, file.string().c_str()))
-                return session.fail(l, "the sheet picture was not written: " + std::to_string(rc), kExitScriptFailed);
+                return session.host_failure(l, "sheet-svg " + l.args[0], rc);
             session.out() << "sheet picture " << file.filename().string() << " written\n";
             return int(kExitOk);
         },

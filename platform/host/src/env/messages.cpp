@@ -2,6 +2,7 @@
 // error log.
 #include "qx/session.h"
 
+#include "core_model/core.h"
 #include "model/faults.h"
 #include "qx/memory.h"
 
@@ -103,6 +104,10 @@ bool known_message(int code, std::string& text) {
             text = it->second;
             return true;
         }
+    }
+    if (const char* core = core_error_text(code)) {
+        text = core;
+        return true;
     }
     auto it = built_in_messages().find(code);
     if (it == built_in_messages().end()) {
