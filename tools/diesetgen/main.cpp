@@ -1,16 +1,21 @@
-// diesetgen: writes the die assembly of the die application's data tree through the host's part
-// calls: a top part carrying "SVX_PROJECT" with the die's data part ("SVX_DB") and variable part
-// ("SVX_VAR") as components.
+// diesetgen: writes the die assemblies of the die application's data tree through the host's part
+// calls.
+//   - templates/die_set/: the die-set template, a top part carrying "SVX_PROJECT" with the die's
+//     data part ("SVX_DB") and variable part ("SVX_VAR") as components;
+//   - sample_project/: the sample die project "die_demo" (see write_sample_project).
 //
 //   diesetgen DATA_DIR
 //
-// The parts go to DATA_DIR/stamvex/templates/die_set/. Run it again after changing the lists
-// below and commit the written ".prt" files.
+// Run it again after changing the lists below and commit the written ".prt" files.
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,7 +26,8 @@ namespace {
 
 using Expressions = std::vector<std::pair<std::string, std::string>>;
 
-const Expressions kData = {{"DIE_LENGTH", "300"}, {"DIE_WIDTH", "200"}, {"PLATE_THK", "30"}, {"PUNCH_THK", "20"}};
+const Expressions kData = {
+    {"DIE_LENGTH", "300"}, {"DIE_WIDTH", "200"}, {"PLATE_THK", "30"}, {"PUNCH_THK", "20"}};
 const Expressions kVariables = {{"STRIP_THK", "1.2"}, {"DIE_CLEARANCE", "0.05"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
@@ -37,6 +43,181 @@ int write_part(const std::string& path, const char* title, const Expressions& ex
     return rc;
 }
 
+int failures = 0;
+
+bool ok(int rc, const std::string& what) {
+    if (rc != 0) {
+        std::fprintf(stderr, "diesetgen: %s: host code %d\n", what.c_str(), rc);
+        ++failures;
+    }
+    return rc == 0;
+}
+
+// The planar face of a body whose outward normal is `normal`.
+tag_t face_along(tag_t body, const double normal[3]) {
+    int n = 0;
+    tag_t* faces = nullptr;
+    tag_t found = NULL_TAG;
+    if (QX_MODL_ask_body_faces(body, &n, &faces) != 0) return NULL_TAG;
+    for (int i = 0; i < n && found == NULL_TAG; ++i) {
+        int type = 0;
+        QX_MODL_ask_face_type(faces[i], &type);
+        if (type != QX_MODL_PLANAR_FACE) continue;
+        double range[4], uv[2], point[3], outward[3];
+        QX_MODL_ask_face_uv_minmax(faces[i], range);
+        uv[0] = (range[0] + range[1]) / 2, uv[1] = (range[2] + range[3]) / 2;
+        QX_MODL_ask_face_props(faces[i], uv, point, outward);
+        if (std::fabs(outward[0] - normal[0]) + std::fabs(outward[1] - normal[1]) +
+                std::fabs(outward[2] - normal[2]) <
+            1e-9)
+            found = faces[i];
+    }
+    QX_free(faces);
+    return found;
+}
+
+struct Plate {
+    const char* file;
+    const char* key; // the plate's title and its SVX_COMPONENT_NAME
+    double x, y, z;  // lower corner in the die's frame
+    double dx, dy, dz;
+};
+
+// A plate of the die: one block whose top and bottom faces are named "TOP" and "BOTTOM", keyed by
+// its title, with the sizes as expressions of the part.
+void write_plate(const Plate& p) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(p.file, QX_PART_UNITS_MM, &part), p.file)) return;
+    const std::pair<const char*, double> sizes[] = {{"L", p.dx}, {"W", p.dy}, {"T", p.dz}};
+    for (const auto& [name, value] : sizes) {
+        tag_t exp = NULL_TAG;
+        ok(QX_EXP_create_in_part(part, (std::string(name) + "=" + std::to_string(value)).c_str(), &exp),
+           name);
+    }
+    const double corner[3] = {0, 0, 0};
+    const char* const lengths[3] = {"L", "W", "T"};
+    tag_t feature = NULL_TAG, body = NULL_TAG;
+    if (ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), p.file) &&
+        ok(QX_MODL_ask_feat_body(feature, &body), p.file)) {
+        const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+        ok(QX_OBJ_set_name(face_along(body, up), "TOP"), "TOP");
+        ok(QX_OBJ_set_name(face_along(body, down), "BOTTOM"), "BOTTOM");
+    }
+    ok(QX_ATTR_assign_string(part, p.key, "1"), p.key);
+    ok(QX_ATTR_assign_string(part, "SVX_COMPONENT_NAME", p.key), p.key);
+    ok(QX_PART_save(part), p.file);
+    QX_PART_close(part, 1);
+}
+
+struct Child {
+    std::string file;
+    std::string name;
+    double origin[3];
+};
+
+tag_t new_assembly(const char* file, const std::vector<Child>& children) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(file, QX_PART_UNITS_MM, &part), file)) return NULL_TAG;
+    for (const Child& c : children) {
+        tag_t instance = NULL_TAG;
+        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), nullptr, c.name.c_str(), c.origin, nullptr, -1,
+                                         &instance, nullptr),
+           c.name);
+    }
+    return part;
+}
+
+void save_and_close(tag_t part, const char* file) {
+    if (part == NULL_TAG) return;
+    ok(QX_PART_save(part), file);
+    QX_PART_close(part, 1);
+}
+
+// The sample die project "die_demo" (mm), closed, the strip's lower side at z 0:
+//   die_demo_top ("SVX_PROJECT") -> die base, variable part, strip layout
+//   die_demo_db ("SVX_DB")       -> top shoe "TSB", die shoe "DS", sub-die-frame die_demo_sub1
+//   die_demo_sub1 ("SUB" 1)      -> top backing plate "TBP", punch plate "PP", stripper backing
+//                                   plate "BP", stripper plate "SP", die plate "DP", bottom backing
+//                                   plate "BBP"
+//   die_demo_var ("SVX_VAR")     -> the process values of the die
+//   die_demo_strip ("STRIP")     -> the strip and the punch positions of its layout, points named
+//                                   PUNCH_1 ... on the strip's upper face
+// Plates are 250 x 150, the shoes 300 x 200; each plate's faces are named "TOP" and "BOTTOM".
+void write_sample_project(const std::string& data) {
+    const std::string folder = data + "/stamvex/sample_project";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const double strip = 1.2;
+    const Plate plates[] = {
+        {"die_demo_tsb.prt", "TSB", -25, -25, 86.2, 300, 200, 45},
+        {"die_demo_tbp.prt", "TBP", 0, 0, 71.2, 250, 150, 15},
+        {"die_demo_pp.prt", "PP", 0, 0, 51.2, 250, 150, 20},
+        {"die_demo_bp.prt", "BP", 0, 0, 31.2, 250, 150, 12},
+        {"die_demo_sp.prt", "SP", 0, 0, strip, 250, 150, 20},
+        {"die_demo_dp.prt", "DP", 0, 0, -25, 250, 150, 25},
+        {"die_demo_bbp.prt", "BBP", 0, 0, -45, 250, 150, 20},
+        {"die_demo_ds.prt", "DS", -25, -25, -95, 300, 200, 50},
+    };
+    for (const Plate& p : plates)
+        write_plate(p);
+    std::vector<Child> sub, base;
+    for (const Plate& p : plates) {
+        std::string key = p.key;
+        (key == "TSB" || key == "DS" ? base : sub).push_back({p.file, key, {p.x, p.y, p.z}});
+    }
+    tag_t part = new_assembly("die_demo_sub1.prt", sub);
+    if (part != NULL_TAG) ok(QX_ATTR_assign_integer(part, "SUB", 1), "SUB");
+    save_and_close(part, "die_demo_sub1.prt");
+    base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
+    part = new_assembly("die_demo_db.prt", base);
+    if (part != NULL_TAG) ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
+    save_and_close(part, "die_demo_db.prt");
+
+    part = new_assembly("die_demo_var.prt", {});
+    if (part != NULL_TAG) {
+        const Expressions values = {{"SHUT_HEIGHT", "181.2"},   {"MACHINE_STROKE", "60"},
+                                    {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
+                                    {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
+                                    {"DIE_CLEARANCE", "0.05"}};
+        for (const auto& [name, rhs] : values) {
+            tag_t exp = NULL_TAG;
+            ok(QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp), name);
+        }
+        ok(QX_ATTR_assign_string(part, "SVX_VAR", "1"), "SVX_VAR");
+    }
+    save_and_close(part, "die_demo_var.prt");
+
+    // The strip: 250 long along x, 60 wide, punch stations every 40 along its centre line.
+    part = new_assembly("die_demo_strip.prt", {});
+    if (part != NULL_TAG) {
+        const double corner[3] = {0, 45, 0};
+        const char* const lengths[3] = {"250", "60", "1.2"};
+        tag_t feature = NULL_TAG;
+        ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "strip");
+        const double stations[][2] = {{45, 75}, {85, 75}, {125, 60}, {125, 90}, {165, 75}, {205, 75}};
+        int i = 0;
+        for (const auto& at : stations) {
+            const double point[3] = {at[0], at[1], strip};
+            tag_t tag = NULL_TAG;
+            if (ok(QX_CURVE_create_point(point, &tag), "punch position"))
+                ok(QX_OBJ_set_name(tag, ("PUNCH_" + std::to_string(++i)).c_str()), "punch position");
+        }
+        ok(QX_ATTR_assign_string(part, "STRIP", "1"), "STRIP");
+    }
+    save_and_close(part, "die_demo_strip.prt");
+
+    part = new_assembly("die_demo_top.prt", {{"die_demo_db.prt", "DIE_BASE", {0, 0, 0}},
+                                             {"die_demo_var.prt", "DIE_VAR", {0, 0, 0}},
+                                             {"die_demo_strip.prt", "STRIP", {0, 0, 0}}});
+    if (part != NULL_TAG) {
+        ok(QX_ATTR_assign_string(part, "SVX_PROJECT", "die_demo"), "SVX_PROJECT");
+        ok(QX_ATTR_assign_string(part, "SVX_PROJECT_NAME", "die_demo"), "SVX_PROJECT_NAME");
+    }
+    save_and_close(part, "die_demo_top.prt");
+    std::filesystem::current_path(before);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,24 +225,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: diesetgen DATA_DIR\n");
         return 2;
     }
+    const std::string data = std::filesystem::absolute(argv[1]).string();
     // Written from inside their folder, so the assembly names its components by file name only.
     std::error_code error;
-    std::filesystem::current_path(std::string(argv[1]) + "/stamvex/templates/die_set", error);
+    std::filesystem::current_path(data + "/stamvex/templates/die_set", error);
     if (error) return std::fprintf(stderr, "diesetgen: %s\n", error.message().c_str()), 1;
     std::string db = "die_db.prt", var = "die_var.prt", top = "die_top.prt";
-    if (int rc = write_part(db, "SVX_DB", kData)) return std::fprintf(stderr, "diesetgen: %s: %d\n", db.c_str(), rc), 1;
-    if (int rc = write_part(var, "SVX_VAR", kVariables)) return std::fprintf(stderr, "diesetgen: %s: %d\n", var.c_str(), rc), 1;
+    if (int rc = write_part(db, "SVX_DB", kData))
+        return std::fprintf(stderr, "diesetgen: %s: %d\n", db.c_str(), rc), 1;
+    if (int rc = write_part(var, "SVX_VAR", kVariables))
+        return std::fprintf(stderr, "diesetgen: %s: %d\n", var.c_str(), rc), 1;
     tag_t part = NULL_TAG;
-    if (int rc = QX_PART_new(top.c_str(), QX_PART_UNITS_MM, &part)) return std::fprintf(stderr, "diesetgen: %d\n", rc), 1;
+    if (int rc = QX_PART_new(top.c_str(), QX_PART_UNITS_MM, &part))
+        return std::fprintf(stderr, "diesetgen: %d\n", rc), 1;
     QX_ATTR_assign_string(part, "SVX_PROJECT", "die_set");
     double origin[3] = {0, 0, 0};
     double axes[6] = {1, 0, 0, 0, 1, 0};
     for (const std::string& child : {db, var}) {
         tag_t instance = NULL_TAG;
-        if (int rc = QX_ASSEM_add_part_to_assembly(part, child.c_str(), "", "", origin, axes, -1, &instance, nullptr))
+        if (int rc = QX_ASSEM_add_part_to_assembly(part, child.c_str(), "", "", origin, axes, -1, &instance,
+                                                   nullptr))
             return std::fprintf(stderr, "diesetgen: %s: %d\n", child.c_str(), rc), 1;
     }
     int rc = QX_PART_save(part);
     if (rc != 0) std::fprintf(stderr, "diesetgen: %s: %d\n", top.c_str(), rc);
-    return rc != 0;
+    QX_PART_close(part, 1);
+    write_sample_project(data);
+    return rc != 0 || failures != 0;
 }

@@ -1,0 +1,135 @@
+// The shipped sample die project: it opens from a copy of its folder with all of its components,
+// its plates carry the keys and the named faces that the die operations look for, they stand in
+// the die's stack without overlapping, and the strip's punch positions lie over the die plate.
+#include "engine_fixture.h"
+
+#include "ortzcomint/die_clearance.h"
+#include "ortzcomint/die_mating.h"
+#include "ortzcomint/std_engine.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+class DieSampleProject : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        set_app(2);
+        const std::filesystem::path from = ortz::test::source_path("/data/stamvex/sample_project");
+        std::filesystem::copy(from, dir / "project");
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open((dir / "project" / "die_demo_top.prt").string().c_str(), &top, &status), 0);
+        EXPECT_EQ(status.failed, 0);
+        QX_PART_free_load_status(&status);
+    }
+    static tag_t part_of(const char* name) {
+        tag_t part = NULL_TAG;
+        EXPECT_EQ(PART_ask_part_of_filename(name, &part), 0) << name;
+        return part;
+    }
+    // The box of a part's bodies in the die's frame (its one occurrence under the top part).
+    static void box_in_die(tag_t top, tag_t part, double box[6]) {
+        int n = 0;
+        tag_t* occurrences = nullptr;
+        ASSERT_EQ(QX_ASSEM_ask_occs_of_part(top, part, &n, &occurrences), 0);
+        ASSERT_EQ(n, 1);
+        const tag_t occurrence = occurrences[0];
+        QX_free(occurrences);
+        ASSERT_EQ(QX_MODL_ask_component_box(occurrence, box), 0);
+    }
+    tag_t top = NULL_TAG;
+};
+
+struct SamplePlate {
+    const char* file;
+    const char* key;
+    double bottom, top; // z of its faces in the die
+};
+// Top to bottom, as the die stands closed on a strip of 1.2 whose lower side is at z 0.
+const SamplePlate kSamplePlates[] = {
+    {"die_demo_tsb", "TSB", 86.2, 131.2}, {"die_demo_tbp", "TBP", 71.2, 86.2},
+    {"die_demo_pp", "PP", 51.2, 71.2},    {"die_demo_bp", "BP", 31.2, 43.2},
+    {"die_demo_sp", "SP", 1.2, 21.2},     {"die_demo_dp", "DP", -25, 0},
+    {"die_demo_bbp", "BBP", -45, -25},    {"die_demo_ds", "DS", -95, -45},
+};
+
+TEST_F(DieSampleProject, NodesAndPlatesCarryTheirKeys) {
+    char name[257] = "";
+    for (const char* title : {"SVX_DB", "SVX_VAR", "SVX_PROJECT"}) {
+        name[0] = '\0';
+        EXPECT_EQ(zb_attr_part_sequence(title, name), 0) << title;
+        EXPECT_NE(std::string(name), "") << title;
+    }
+    tag_t sub = part_of("die_demo_sub1");
+    int value = 0, found = 0;
+    EXPECT_EQ(QX_ATTR_ask_integer(sub, "SUB", &value, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(value, 1);
+    for (const SamplePlate& p : kSamplePlates) {
+        char key[133] = "";
+        EXPECT_EQ(svx_ask_plate_key(part_of(p.file), key), 0);
+        EXPECT_EQ(std::string(key), p.key) << p.file;
+    }
+    // The process values the die's default options read.
+    tag_t var = part_of("die_demo_var");
+    for (const char* option :
+         {"SHUT_HEIGHT", "MACHINE_STROKE", "PUNCH_PENETRATION", "PUNCH_DIE_CLEARANCE", "STRIP_LIFT_HEIGHT"}) {
+        tag_t exp = NULL_TAG;
+        EXPECT_EQ(QX_EXP_ask_tag_of_name(var, option, &exp), 0) << option;
+        EXPECT_NE(exp, NULL_TAG) << option;
+    }
+}
+
+TEST_F(DieSampleProject, PlatesStackWithNamedTopAndBottomFaces) {
+    double previous_bottom = 1e9;
+    for (const SamplePlate& p : kSamplePlates) {
+        double box[6] = {};
+        ASSERT_NO_FATAL_FAILURE(box_in_die(top, part_of(p.file), box));
+        EXPECT_NEAR(box[2], p.bottom, 1e-6) << p.file;
+        EXPECT_NEAR(box[5], p.top, 1e-6) << p.file;
+        EXPECT_LE(box[5], previous_bottom + 1e-6) << p.file << " overlaps the plate above it";
+        previous_bottom = box[2];
+    }
+    // Each plate's faces are found by name through the sub-die-frame, the first plate in order
+    // answering: the top backing plate's faces.
+    tag_t sub = part_of("die_demo_sub1");
+    for (const char* side : {"TOP", "BOTTOM"}) {
+        tag_t face = NULL_TAG, occurrence = NULL_TAG;
+        ASSERT_EQ(svx_find_named_face(sub, side, &face, &occurrence), 1) << side;
+        tag_t owner = NULL_TAG;
+        ASSERT_EQ(QX_MODL_ask_owning_part(QX_ASSEM_ask_prototype_of_occ(face), &owner), 0);
+        EXPECT_EQ(owner, part_of("die_demo_tbp")) << side;
+    }
+}
+
+TEST_F(DieSampleProject, PunchPositionsLieOnTheStripOverTheDiePlate) {
+    tag_t strip = part_of("die_demo_strip");
+    double die_plate[6] = {};
+    ASSERT_NO_FATAL_FAILURE(box_in_die(top, part_of("die_demo_dp"), die_plate));
+    int found = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string name = "PUNCH_" + std::to_string(i);
+        tag_t point = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(strip, name.c_str(), -1, &point), 0) << name;
+        ASSERT_NE(point, NULL_TAG) << name;
+        double at[3];
+        ASSERT_EQ(QX_CURVE_ask_point(point, at), 0);
+        EXPECT_NEAR(at[2], 1.2, 1e-9) << name; // on the strip's upper face
+        EXPECT_GT(at[0], die_plate[0]);
+        EXPECT_LT(at[0], die_plate[3]);
+        EXPECT_GT(at[1], die_plate[1]);
+        EXPECT_LT(at[1], die_plate[4]);
+        ++found;
+    }
+    EXPECT_EQ(found, 6);
+}
+
+} // namespace
