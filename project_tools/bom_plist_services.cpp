@@ -290,7 +290,8 @@ extern "C" int zb_bom_attribute_delete(const char* part_name) {
 #endif
 }
 
-extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
+namespace {
+int filter_unqualified(dataTrans* data, char*** hidden) {
     if (data == nullptr) return 0;
     int application = 1;
     QX_APP_ask_application_code(&application);
@@ -333,6 +334,19 @@ extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidd
     }
     return 0;
 }
+} // namespace
+
+#ifdef ORTZ_LEGACY_BUILD
+// The older build fills the record editor's hidden-part list itself; -1 for a session without parts.
+extern "C" int zb_bom_filter_unqualified_component(dataTrans* data) {
+    if (QX_PART_ask_num_parts() < 1) return -1;
+    return filter_unqualified(data, zb_bom_editor_hidden_list());
+}
+#else
+extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
+    return filter_unqualified(data, hidden);
+}
+#endif
 
 extern "C" int zb_bom_ask_parent_ignore(tag_t occurrence) {
     if (occurrence == NULL_TAG) return 0;

@@ -22,10 +22,9 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     char* keys[] = {key, nullptr};
     data.key_count = 1;
     data.key_attrs = keys;
-    char** hidden = nullptr;
-    EXPECT_EQ(zb_bom_filter_unqualified_component(&data, &hidden), 0);
-    EXPECT_EQ(strings(hidden), (std::vector<std::string>{"ejector_sub"}));
-    zb_free_str_list(&hidden);
+    EXPECT_EQ(zb_bom_filter_unqualified_component(&data), 0);
+    EXPECT_EQ(strings(*zb_bom_editor_hidden_list()), (std::vector<std::string>{"ejector_sub"}));
+    zb_free_str_list(zb_bom_editor_hidden_list());
 
     // Showing removes what the part carries: the status of the last removal, -1 when none.
     EXPECT_EQ(zb_bom_attribute_delete(sub_name.c_str()), 0);
