@@ -185,11 +185,13 @@ extern "C" int svx_delete_temp_exps(const char* name) {
 }
 
 extern "C" char* svx_split_long_expression(const char* expression_text) {
-    if (expression_text == nullptr || std::strlen(expression_text) <= kTextLimit) return nullptr;
+    if (expression_text == nullptr) return nullptr;
     std::string name, formula;
     if (svx_split_at_separator(expression_text, "=", name, formula) != 1) return nullptr;
     while (!name.empty() && name.back() == ' ') name.pop_back();
+    // Temporaries of an earlier split go also when the new text is short enough to stand alone.
     svx_delete_temp_exps(name.c_str());
+    if (std::strlen(expression_text) <= kTextLimit) return nullptr;
     std::vector<std::string> terms = ortz::legacy::split_formula_terms(formula);
     std::vector<std::pair<std::string, std::string>> groups;
     s_owner = name;

@@ -230,6 +230,12 @@ int block_update(int dialog_id, StockStru* stock) {
     return 0;
 }
 
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 double cylinder_diameter(int rule, const Vec& extents) {
     return rule == 0 ? kq_stock_cylinder_by_side(extents[0], extents[1])
                      : kq_stock_cylinder_by_diagonal(extents[0], extents[1]);
@@ -283,7 +289,7 @@ int cylinder_from_text(int dialog_id, StockStru* stock) {
     char** tokens = nullptr;
     zb_token_disp_text(text.c_str(), 2, &tokens);
     if (tokens == nullptr) return -1;
-    std::string d_text = tokens[0], l_text = tokens[1];
+    std::string d_text = trimmed(tokens[0]), l_text = trimmed(tokens[1]);
     QX_free_string_array(2, tokens);
     const Vec e = extents_of(a, b);
     const double box_d = cylinder_diameter(rule, e), box_l = e[2];
