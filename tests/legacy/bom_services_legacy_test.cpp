@@ -7,6 +7,8 @@ using namespace bom_test;
 namespace {
 
 TEST_F(BomTest, LegacyHideShowAndFilter) {
+    dataTrans none{};
+    EXPECT_EQ(zb_bom_filter_unqualified_component(&none), -1);   // a session without parts
     build_project();
     const std::string sub_name = spec("ejector_sub.prt"), pin_name = spec("pin.prt");
     qx::scripted_user().answer_question(1);
@@ -15,6 +17,10 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     EXPECT_TRUE(qx::transcript_has_text("ejector_sub.prt is a sub-assembly node, continue to do or cancel."));
     EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 1);   // no button: nothing written
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "<none>");
+    qx::scripted_user().answer_question(2);   // "Hide as Component"
+    EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 0);
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "1");
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "1");
 
     // The filter lists the hidden parts by their short names.
     dataTrans data{};
@@ -29,6 +35,7 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     // Showing removes what the part carries: the status of the last removal, -1 when none.
     EXPECT_EQ(zb_bom_attribute_delete(sub_name.c_str()), 0);
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "<none>");
+    EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "<none>");
     EXPECT_EQ(zb_bom_attribute_delete(sub_name.c_str()), -1);
     EXPECT_EQ(zb_bom_attribute_assign(pin_name.c_str()), 0);
     EXPECT_EQ(zb_bom_attribute_delete(pin_name.c_str()), 0);
