@@ -70,8 +70,9 @@ int zb_ass_attr_to_comp(const char* assembly_name, tag_t component);
 int zb_filter_no_feat_comp(tag_t component);
 
 /* ---- classic stock-size dialog ---- */
-/* Opens the dialog on the record's bodies; *response gets the dialog's response and *result 1
-   when a size text was stored, else 0. Answers the creation status (0 for applications other
+/* Opens the dialog on the record's bodies (a host array: picking other bodies frees it and puts
+   the picked ones in its place); *response gets the dialog's response and *result 1 when a size
+   text was stored, else 0. Answers the creation status (0 for applications other
    than 1, 2 and 4, which open nothing). */
 int StockSize(StockStru* stock, int* response, int* result);
 int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

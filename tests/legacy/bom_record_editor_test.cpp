@@ -204,11 +204,21 @@ TEST_F(LegacyRecordEditor, StockSizeAddsItsColumn) {
             EXPECT_TRUE(d.visible("STR_4"));
             EXPECT_EQ(d.text("STR_4"), "11 X 20 X 30");
             EXPECT_TRUE(lists(d, "11 X 20 X 30"));
+            EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE"), "11 X 20 X 30");
+            EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE_RADIO"), "0  1  0");
         })
+        // A typed size must suit the stored stock type; an empty one removes both attributes,
+        // on Apply like every other edit.
+        .set_text("STR_4", "12 X 20")
+        .check([&](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_4"), "11 X 20 X 30"); })
+        .set_text("STR_4", "")
+        .check([&](const qx::DialogView&) { EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE"), "11 X 20 X 30"); })
+        .press_apply()
         .press_cancel();
     KQ_BOM_entry();
-    EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE"), "11 X 20 X 30");
-    EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE_RADIO"), "0  1  0");
+    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "String is invalid, please input a correct one"), 1);
+    EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE"), "<none>");
+    EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE_RADIO"), "<none>");
     int fields = 0;
     ASSERT_EQ(QX_KQ_ask_field_count_of_plist(plist, &fields), 0);
     EXPECT_EQ(fields, 5);

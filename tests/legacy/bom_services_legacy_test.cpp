@@ -2,6 +2,8 @@
 // part removes only the titles it carries, and the filter lists short names.
 #include "../comint/bom_fixture.h"
 
+#include "qx/plist.h"
+
 using namespace bom_test;
 
 namespace {
@@ -42,4 +44,18 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     EXPECT_EQ(attribute(pin, "PLIST_IGNORE_MEMBER"), "<none>");
 }
 
+TEST_F(BomTest, LegacyKeyFieldWarningIsAMessageBox) {
+    build_project();
+    tag_t plist = 0;
+    const double origin[3] = {0, 0, 0};
+    ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "VENDOR", "", "$VENDOR", nullptr, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    dataTrans data{};
+    ASSERT_EQ(zb_get_plist_field_info(plist, &data), 0);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "You set $VENDOR as key field,"), 1);
+    EXPECT_FALSE(qx::transcript_has_text("incorrect BOM display."));
+    zb_bom_free_data_trans(&data);
+}
+
 } // namespace
+
