@@ -16,9 +16,9 @@ inline constexpr int kMaxFields = 26;
 
 // Module state of one run of the record editor.
 struct EditorState {
-    int edits = 0;             // recorded edits
-    int rows = 0;              // rows of the parts list (the records shown)
-    char** hidden = nullptr;   // hidden parts (names without folder and extension), a string list
+    int edits = 0;           // recorded edits
+    int rows = 0;            // rows of the parts list (the records shown)
+    char** hidden = nullptr; // hidden parts (names without folder and extension), a string list
     BomLayout layout;
 };
 extern EditorState g_editor;

@@ -63,19 +63,24 @@ bool add_stock_column(int dialog_id, dataTrans& data) {
     format.justification = 1;
     format.data_type = 1;
     format.width = 5;
-    if (QX_PLIST_define_field(data.plist, data.col_count + 1, kStockTitle, "", kStockAttribute, &format, 0, 0, 10) != 0)
+    if (QX_PLIST_define_field(data.plist, data.col_count + 1, kStockTitle, "", kStockAttribute, &format, 0, 0,
+                              10) != 0)
         return false;
     int columns = 0;
-    while (data.cells != nullptr && data.cells[columns] != nullptr) ++columns;
+    while (data.cells != nullptr && data.cells[columns] != nullptr)
+        ++columns;
     auto** cells = static_cast<char***>(host_block(sizeof(char**) * static_cast<size_t>(columns + 2)));
-    for (int c = 0; c < columns; ++c) cells[c] = data.cells[c];
+    for (int c = 0; c < columns; ++c)
+        cells[c] = data.cells[c];
     cells[columns] = static_cast<char**>(host_block(sizeof(char*) * static_cast<size_t>(data.row_count)));
-    for (int r = 0; r < data.row_count; ++r) cells[columns][r] = qx::host_strdup("");
+    for (int r = 0; r < data.row_count; ++r)
+        cells[columns][r] = qx::host_strdup("");
     cells[columns + 1] = nullptr;
     QX_free(data.cells);
     data.cells = cells;
     auto** names = static_cast<char**>(host_block(sizeof(char*) * static_cast<size_t>(data.col_count + 1)));
-    for (int c = 0; c < data.col_count; ++c) names[c] = data.attr_names[c];
+    for (int c = 0; c < data.col_count; ++c)
+        names[c] = data.attr_names[c];
     names[data.col_count] = qx::host_strdup(kStockAttribute);
     QX_free(data.attr_names);
     data.attr_names = names;
@@ -101,7 +106,8 @@ tag_t refset_named(tag_t part, const char* name) {
     while (QX_OBJ_cycle_objs_in_part(part, kRefsetType, &object) == 0 && object != NULL_TAG) {
         char refset[QX_NAME_BUFSIZE] = "";
         double origin[3], matrix[9];
-        if (QX_ASSEM_ask_ref_set_data(object, refset, origin, matrix) == 0 && std::strcmp(refset, name) == 0) return object;
+        if (QX_ASSEM_ask_ref_set_data(object, refset, origin, matrix) == 0 && std::strcmp(refset, name) == 0)
+            return object;
     }
     return NULL_TAG;
 }
@@ -121,7 +127,8 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
         QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
         int body_type = 0;
         if (subtype != 0 || QX_MODL_ask_body_type(object, &body_type) != 0) continue;
-        if ((body_type == QX_MODL_SOLID_BODY || body_type == QX_MODL_SHEET_BODY) && string_attribute(object, KQ_STOCK_BODY_MARK))
+        if ((body_type == QX_MODL_SOLID_BODY || body_type == QX_MODL_SHEET_BODY) &&
+            string_attribute(object, KQ_STOCK_BODY_MARK))
             bodies.push_back(object);
     }
     if (!bodies.empty()) return bodies;
@@ -132,7 +139,8 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
         tag_t* members = nullptr;
         QX_ASSEM_ask_ref_set_members(refset, &n, &members);
         for (int i = 0; i < n; ++i) {
-            tag_t body = QX_ASSEM_is_occurrence(members[i]) ? QX_ASSEM_ask_prototype_of_occ(members[i]) : members[i];
+            tag_t body =
+                QX_ASSEM_is_occurrence(members[i]) ? QX_ASSEM_ask_prototype_of_occ(members[i]) : members[i];
             int type = 0, subtype = 0;
             QX_OBJ_ask_type_and_subtype(body, &type, &subtype);
             if (type == kSolidType && subtype == 0 && is_solid(body)) bodies.push_back(body);
@@ -148,7 +156,8 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
         while (QX_OBJ_cycle_objs_in_part(part, kSolidType, &object) == 0 && object != NULL_TAG) {
             int type = 0, subtype = 0;
             QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
-            if (subtype == 0 && !QX_ASSEM_is_occurrence(object) && is_solid(object) && on_visible_layer(object))
+            if (subtype == 0 && !QX_ASSEM_is_occurrence(object) && is_solid(object) &&
+                on_visible_layer(object))
                 bodies.push_back(object);
         }
     }
@@ -171,7 +180,9 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     }
     int column = stock_column(data);
     if (column < 0) {
-        if (confirm("Stock Size field does not exist,\n continue to add or cancel", "Continue ", "Cancel") != 1) return;
+        if (confirm("Stock Size field does not exist,\n continue to add or cancel", "Continue ", "Cancel") !=
+            1)
+            return;
         if (!add_stock_column(dialog_id, data)) return;
         column = data.col_count - 1;
     }
@@ -179,7 +190,8 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     if (parts.size() > 1) {
         clear_selection(dialog_id);
         std::vector<char*> names;
-        for (std::string& p : parts) names.push_back(p.data());
+        for (std::string& p : parts)
+            names.push_back(p.data());
         int response = 0;
         char picked[QX_NAME_BUFSIZE] = "";
         kq_bom_component_list(1, static_cast<int>(names.size()), names.data(), &response, picked);
@@ -194,7 +206,8 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     std::vector<tag_t> marked;
     std::vector<tag_t> bodies = stock_bodies(part, marked);
     if (bodies.empty()) {
-        message_box("This component has no solid body, check if they have been suppressed or put in invisble layer.");
+        message_box(
+            "This component has no solid body, check if they have been suppressed or put in invisble layer.");
         PART_set_displayed_part(displayed);
         return;
     }
@@ -207,7 +220,8 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     QX_free(stock.bodies);
     // Bodies marked for this dialog lose the mark again when no size was stored.
     if (rc != 0 || result == 0) {
-        for (tag_t body : marked) QX_ATTR_delete(body, QX_ATTR_string, KQ_STOCK_BODY_MARK);
+        for (tag_t body : marked)
+            QX_ATTR_delete(body, QX_ATTR_string, KQ_STOCK_BODY_MARK);
     }
     PART_set_displayed_part(displayed);
     if (rc != 0) return;
@@ -226,7 +240,8 @@ void export_action(int dialog_id, bomRecordData* record) {
     int application = 1;
     QX_APP_ask_application_code(&application);
     int value = 1;
-    if (application == 4 && ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)
+    if (application == 4 &&
+        ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)
         value = 1;
     set_add_sensitive(dialog_id, 0);
     const int rows = shown_rows(data);
@@ -235,8 +250,10 @@ void export_action(int dialog_id, bomRecordData* record) {
         return;
     }
     std::vector<char*> titles;
-    for (int c = 0; c < data.col_count; ++c) titles.push_back(data.titles != nullptr ? data.titles[c] : nullptr);
-    zb_bom_export_records(data.col_count, titles.data(), data.attr_names, rows, data.cells, value == 1 ? 1 : 0);
+    for (int c = 0; c < data.col_count; ++c)
+        titles.push_back(data.titles != nullptr ? data.titles[c] : nullptr);
+    zb_bom_export_records(data.col_count, titles.data(), data.attr_names, rows, data.cells,
+                          value == 1 ? 1 : 0);
 }
 
 bool in_hidden_list(const std::string& name) {
@@ -311,7 +328,8 @@ void add_action(int dialog_id, bomRecordData* record) {
                     int i = 0;
                     for (char** label = labels; label != nullptr && *label != nullptr; ++label, ++i) {
                         const char* value = collected != nullptr ? collected[i] : nullptr;
-                        if (value != nullptr && std::strcmp(value, " ") != 0) QX_ATTR_assign_string(part, *label, value);
+                        if (value != nullptr && std::strcmp(value, " ") != 0)
+                            QX_ATTR_assign_string(part, *label, value);
                     }
                     show_part_again(dialog_id, part);
                 } else {
@@ -343,7 +361,8 @@ void show_components_action(int dialog_id, bomRecordData* record) {
     }
     clear_selection(dialog_id);
     std::vector<char*> names;
-    for (std::string& p : parts) names.push_back(p.data());
+    for (std::string& p : parts)
+        names.push_back(p.data());
     int response = 0;
     char picked[QX_NAME_BUFSIZE] = "";
     kq_bom_component_list(0, static_cast<int>(names.size()), names.data(), &response, picked);
@@ -366,7 +385,8 @@ struct KeyFieldData {
 
 int list_size(char** list) {
     int n = 0;
-    while (list != nullptr && list[n] != nullptr) ++n;
+    while (list != nullptr && list[n] != nullptr)
+        ++n;
     return n;
 }
 
@@ -376,17 +396,27 @@ extern "C" int BOMRECORD_blo_3_act_cb(int dialog_id, void* client_data, QX_STYLE
     SessionGuard session;
     if (!session.ok()) return 1;
     auto* record = static_cast<bomRecordData*>(client_data);
-    const int button = value != nullptr ? (value->subitem_index >= 0 ? value->subitem_index : value->value.integer) : -1;
+    const int button =
+        value != nullptr ? (value->subitem_index >= 0 ? value->subitem_index : value->value.integer) : -1;
     switch (button) {
     case 0:
         set_add_sensitive(dialog_id, 0);
         stock_size_action(dialog_id, record);
         break;
-    case 1: export_action(dialog_id, record); break;
-    case 2: hide_action(dialog_id, record); break;
-    case 3: add_action(dialog_id, record); break;
-    case 4: show_components_action(dialog_id, record); break;
-    default: break;
+    case 1:
+        export_action(dialog_id, record);
+        break;
+    case 2:
+        hide_action(dialog_id, record);
+        break;
+    case 3:
+        add_action(dialog_id, record);
+        break;
+    case 4:
+        show_components_action(dialog_id, record);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -408,7 +438,8 @@ extern "C" int BOMRECORD_show_comp_cb(int dialog_id, void* client_data, QX_STYLE
     }
     // A name leaves the list only when its part was shown again.
     for (const std::string& name : names) {
-        if (zb_bom_attribute_delete(name.c_str()) == 0) zb_remove_str_in_list2(&g_editor.hidden, name.c_str());
+        if (zb_bom_attribute_delete(name.c_str()) == 0)
+            zb_remove_str_in_list2(&g_editor.hidden, name.c_str());
     }
     fill_hidden_list(dialog_id);
     refresh_rows(dialog_id, data);
@@ -427,7 +458,8 @@ extern "C" int BOMKEY_const_cb(int dialog_id, void* client_data, QX_STYLER_item_
     SessionGuard session;
     if (!session.ok()) return 1;
     auto* keys = static_cast<KeyFieldData*>(client_data);
-    for (int i = kKeyFields - 1; i >= 0; --i) set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 0);
+    for (int i = kKeyFields - 1; i >= 0; --i)
+        set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 0);
     const int n = std::min(list_size(keys->labels), kKeyFields);
     for (int i = 0; i < n; ++i) {
         set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 1);
@@ -476,7 +508,8 @@ extern "C" int kq_bom_keyfield_value(char** labels, char** values, char*** colle
     }
     KeyFieldData keys{labels, values, nullptr};
     int dialog_response = 0;
-    const int rc = QX_STYLER_create_dialog("kq_bom_keyfield_value.dlg", callbacks, 3, &keys, &dialog_response);
+    const int rc =
+        QX_STYLER_create_dialog("kq_bom_keyfield_value.dlg", callbacks, 3, &keys, &dialog_response);
     if (rc != 0) {
         char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(rc, message);
@@ -485,7 +518,8 @@ extern "C" int kq_bom_keyfield_value(char** labels, char** values, char*** colle
     }
     if (response != nullptr) *response = dialog_response;
     if (dialog_response == QX_STYLER_RESPONSE_OK && collected != nullptr) {
-        for (char** p = keys.collected; p != nullptr && *p != nullptr; ++p) zb_add_str_list(collected, *p);
+        for (char** p = keys.collected; p != nullptr && *p != nullptr; ++p)
+            zb_add_str_list(collected, *p);
     }
     zb_free_str_list(&keys.collected);
     return rc;
@@ -493,13 +527,13 @@ extern "C" int kq_bom_keyfield_value(char** labels, char** values, char*** colle
 
 // ---- attribute services ----
 
-extern "C" int zb_ask_occ_attr(tag_t object, const char* title, const char* format, char* text, int text_size, int* ints,
-                               int n_ints, double* doubles, int n_doubles) {
+extern "C" int zb_ask_occ_attr(tag_t object, const char* title, const char* format, char* text, int text_size,
+                               int* ints, int n_ints, double* doubles, int n_doubles) {
     if (title == nullptr || format == nullptr) return -1;
     if (object == NULL_TAG) object = CONTEXT_ask_work_part();
     QX_ATTR_value_t value{};
-    const bool found = QX_ATTR_read_value(object, title, QX_ATTR_any, &value) == 0 && value.type == QX_ATTR_string &&
-                       value.string != nullptr;
+    const bool found = QX_ATTR_read_value(object, title, QX_ATTR_any, &value) == 0 &&
+                       value.type == QX_ATTR_string && value.string != nullptr;
     std::string whole = found ? value.string : "";
     QX_free(value.string);
     if (!found) return -1;
@@ -541,7 +575,8 @@ extern "C" int zb_ass_attr_to_comp(const char* assembly_name, tag_t component) {
     const tag_t assembly = part_named(assembly_name != nullptr ? assembly_name : "");
     if (assembly == NULL_TAG) return 0;
     ASSY_set_work_part(assembly);
-    const tag_t part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
+    const tag_t part =
+        QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
     int counter = 0, found = 0;
     QX_ATTR_ask_integer(assembly, "KQ_ALL_NO", &counter, &found);
     if (!found) {
@@ -556,7 +591,8 @@ extern "C" int zb_ass_attr_to_comp(const char* assembly_name, tag_t component) {
 }
 
 extern "C" int zb_filter_no_feat_comp(tag_t component) {
-    const tag_t part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
+    const tag_t part =
+        QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
     if (part == NULL_TAG) return 0;
     int n = 0;
     tag_t* occurrences = nullptr;

@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 using namespace ortz::bom;
@@ -46,7 +46,8 @@ bool ask_item_text(int dialog_id, const std::string& item, std::string* text) {
     value.item_id = item.c_str();
     value.item_attr = QX_STYLER_VALUE;
     if (QX_STYLER_ask_value(dialog_id, &value) != 0) return false;
-    *text = value.value_type == QX_STYLER_STRING_VALUE && value.value.string != nullptr ? value.value.string : "";
+    *text =
+        value.value_type == QX_STYLER_STRING_VALUE && value.value.string != nullptr ? value.value.string : "";
     QX_STYLER_free_value(&value);
     return true;
 }
@@ -70,7 +71,8 @@ void set_item_label(int dialog_id, const std::string& item, const std::string& l
 
 void set_list_entries(int dialog_id, const std::string& item, const std::vector<std::string>& entries) {
     std::vector<char*> pointers;
-    for (const std::string& entry : entries) pointers.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : entries)
+        pointers.push_back(const_cast<char*>(entry.c_str()));
     QX_STYLER_item_value_type_t value{};
     value.item_id = item.c_str();
     value.item_attr = QX_STYLER_SUBITEM_VALUES;
@@ -99,9 +101,13 @@ int chosen_line(int dialog_id) {
     return selected.empty() ? -1 : selected.front();
 }
 
-void choose_line(int dialog_id, int line) { set_item_int(dialog_id, kListItem, QX_STYLER_VALUE, line, 0); }
+void choose_line(int dialog_id, int line) {
+    set_item_int(dialog_id, kListItem, QX_STYLER_VALUE, line, 0);
+}
 
-void set_add_sensitive(int dialog_id, int sensitive) { set_item_int(dialog_id, kActions, QX_STYLER_SENSITIVITY, 3, sensitive); }
+void set_add_sensitive(int dialog_id, int sensitive) {
+    set_item_int(dialog_id, kActions, QX_STYLER_SENSITIVITY, 3, sensitive);
+}
 
 int dialog_selection(int dialog_id) {
     QX_STYLER_item_value_type_t value{};
@@ -111,15 +117,23 @@ int dialog_selection(int dialog_id) {
     return value.value.integer;
 }
 
-void clear_selection(int dialog_id) { QX_UI_clear_sel_list(dialog_selection(dialog_id), 1); }
+void clear_selection(int dialog_id) {
+    QX_UI_clear_sel_list(dialog_selection(dialog_id), 1);
+}
 
-std::string field_item(int i) { return "STR_" + std::to_string(i); }
+std::string field_item(int i) {
+    return "STR_" + std::to_string(i);
+}
 
-int field_count(const dataTrans& data) { return std::min(data.col_count, kMaxFields); }
+int field_count(const dataTrans& data) {
+    return std::min(data.col_count, kMaxFields);
+}
 
 // ---- the record ----
 
-int shown_rows(const dataTrans& data) { return std::min(data.row_count, g_editor.rows); }
+int shown_rows(const dataTrans& data) {
+    return std::min(data.row_count, g_editor.rows);
+}
 
 std::string cell(const dataTrans& data, int column, int row) {
     if (data.cells == nullptr || column < 0 || row < 0 || row >= data.row_count) return {};
@@ -138,7 +152,8 @@ void set_cell(dataTrans& data, int column, int row, const std::string& text) {
 }
 
 std::string attribute_of_column(const dataTrans& data, int column) {
-    if (data.attr_names == nullptr || column < 0 || column >= data.col_count || data.attr_names[column] == nullptr)
+    if (data.attr_names == nullptr || column < 0 || column >= data.col_count ||
+        data.attr_names[column] == nullptr)
         return {};
     return data.attr_names[column];
 }
@@ -152,9 +167,11 @@ std::string title_of_column(const dataTrans& data, int column) {
 
 std::vector<std::string> row_parts(const dataTrans& data, int row) {
     std::vector<std::string> parts;
-    if (data.row_parts == nullptr || data.row_part_counts == nullptr || row < 0 || row >= data.row_count) return parts;
+    if (data.row_parts == nullptr || data.row_part_counts == nullptr || row < 0 || row >= data.row_count)
+        return parts;
     for (int i = 0; i < data.row_part_counts[row]; ++i)
-        if (data.row_parts[row][i] != nullptr && *data.row_parts[row][i] != '\0') parts.emplace_back(data.row_parts[row][i]);
+        if (data.row_parts[row][i] != nullptr && *data.row_parts[row][i] != '\0')
+            parts.emplace_back(data.row_parts[row][i]);
     return parts;
 }
 
@@ -190,7 +207,8 @@ void lay_out(int dialog_id, dataTrans& data) {
     const int rows = shown_rows(data);
     for (int c = 0; c < data.col_count; ++c) {
         titles.push_back(title_of_column(data, c));
-        for (int r = 0; r < rows; ++r) cells[static_cast<size_t>(c)].push_back(cell(data, c, r));
+        for (int r = 0; r < rows; ++r)
+            cells[static_cast<size_t>(c)].push_back(cell(data, c, r));
     }
     g_editor.layout = bom_layout_lines(titles, cells, rows);
     set_list_entries(dialog_id, kListItem, g_editor.layout.lines);
@@ -211,16 +229,19 @@ void refresh_rows(int dialog_id, dataTrans& data) {
 }
 
 void show_row(int dialog_id, const dataTrans& data, int row) {
-    for (int i = 0; i < field_count(data); ++i) set_item_text(dialog_id, field_item(i), cell(data, i, row));
+    for (int i = 0; i < field_count(data); ++i)
+        set_item_text(dialog_id, field_item(i), cell(data, i, row));
 }
 
 void empty_fields(int dialog_id, const dataTrans& data) {
-    for (int i = 0; i < field_count(data); ++i) set_item_text(dialog_id, field_item(i), "");
+    for (int i = 0; i < field_count(data); ++i)
+        set_item_text(dialog_id, field_item(i), "");
 }
 
 void fill_hidden_list(int dialog_id) {
     std::vector<std::string> names;
-    for (char** p = g_editor.hidden; p != nullptr && *p != nullptr; ++p) names.emplace_back(*p);
+    for (char** p = g_editor.hidden; p != nullptr && *p != nullptr; ++p)
+        names.emplace_back(*p);
     set_list_entries(dialog_id, kHiddenList, names);
 }
 
@@ -236,7 +257,8 @@ void highlight_row(int dialog_id, const dataTrans& data, int row) {
         for (int i = 0; i < n; ++i) {
             tag_t occurrence = occurrences[i];
             if (name_column >= 0 && component_name(occurrence) != cell(data, name_column, row)) continue;
-            if (string_attribute(occurrence, zb_plist_ignore_member_title) || zb_bom_ask_parent_ignore(occurrence))
+            if (string_attribute(occurrence, zb_plist_ignore_member_title) ||
+                zb_bom_ask_parent_ignore(occurrence))
                 continue;
             QX_UI_add_to_sel_list(selection, 1, &occurrence, 1);
         }
@@ -249,7 +271,9 @@ void choose_record(int dialog_id, const dataTrans& data, int row) {
     show_row(dialog_id, data, row);
 }
 
-int message_box(const char* text) { return uc1601(text, 1); }
+int message_box(const char* text) {
+    return uc1601(text, 1);
+}
 
 int confirm(const char* text, const char* first, const char* second) {
     const char* lines[1] = {text};
@@ -323,7 +347,9 @@ void write_edits(bomRecordData* record) {
     QX_PLIST_update(data.plist);
 }
 
-bool is_record_line(const dataTrans& data, int line) { return line >= 1 && line <= shown_rows(data); }
+bool is_record_line(const dataTrans& data, int line) {
+    return line >= 1 && line <= shown_rows(data);
+}
 
 // Stock type stored with the first part of the row that carries "KQ_STOCK_SIZE_RADIO".
 int stored_stock_type(const dataTrans& data, int row) {
@@ -341,7 +367,9 @@ int stored_stock_type(const dataTrans& data, int row) {
 
 } // namespace
 
-extern "C" char*** zb_bom_editor_hidden_list(void) { return &g_editor.hidden; }
+extern "C" char*** zb_bom_editor_hidden_list(void) {
+    return &g_editor.hidden;
+}
 
 // ---- string arrays ----
 
@@ -351,14 +379,16 @@ extern "C" int zb_malloc_string_2(char*** array, int n) {
     if (n < 1) return 0;
     auto* out = static_cast<char**>(std::calloc(static_cast<size_t>(n), sizeof(char*)));
     if (out == nullptr) return 0;
-    for (int i = 0; i < n; ++i) out[i] = static_cast<char*>(std::calloc(ZB_STRING_ARRAY_SIZE, 1));
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<char*>(std::calloc(ZB_STRING_ARRAY_SIZE, 1));
     *array = out;
     return 0;
 }
 
 extern "C" int zb_free_string_2(char*** array, int n) {
     if (array == nullptr || *array == nullptr) return 0;
-    for (int i = 0; i < n; ++i) std::free((*array)[i]);
+    for (int i = 0; i < n; ++i)
+        std::free((*array)[i]);
     std::free(*array);
     *array = nullptr;
     return 0;
@@ -370,14 +400,16 @@ extern "C" int zb_malloc_string_3(char**** table, int n, int m) {
     if (n < 1) return 0;
     auto* out = static_cast<char***>(std::calloc(static_cast<size_t>(n), sizeof(char**)));
     if (out == nullptr) return 0;
-    for (int i = 0; i < n; ++i) zb_malloc_string_2(&out[i], m);
+    for (int i = 0; i < n; ++i)
+        zb_malloc_string_2(&out[i], m);
     *table = out;
     return 0;
 }
 
 extern "C" int zb_free_string_3(char**** table, int n, int m) {
     if (table == nullptr || *table == nullptr) return 0;
-    for (int i = 0; i < n; ++i) zb_free_string_2(&(*table)[i], m);
+    for (int i = 0; i < n; ++i)
+        zb_free_string_2(&(*table)[i], m);
     std::free(*table);
     *table = nullptr;
     return 0;
@@ -385,10 +417,12 @@ extern "C" int zb_free_string_3(char**** table, int n, int m) {
 
 // ---- selection ----
 
-extern "C" int bomrecord_accept_cb(unsigned int, int[3], void*, int) { return 1; }
+extern "C" int bomrecord_accept_cb(unsigned int, int[3], void*, int) {
+    return 1;
+}
 
-extern "C" int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, int, unsigned int*, void* user_data,
-                                        int selection) {
+extern "C" int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, int, unsigned int*,
+                                        void* user_data, int selection) {
     if (n_selected < 1 || selected == nullptr || user_data == nullptr) return 0;
     auto* record = static_cast<bomRecordData*>(user_data);
     dataTrans& data = record->data;
@@ -442,7 +476,8 @@ extern "C" int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, 
     }
     choose_line(dialog_id, 0);
     empty_fields(dialog_id, data);
-    if (confirm("Selected Component is not in list,\ncontinue to add it into list or cancel", "Continue ", "Cancel") == 1) {
+    if (confirm("Selected Component is not in list,\ncontinue to add it into list or cancel", "Continue ",
+                "Cancel") == 1) {
         QX_UI_set_prompt("Push <Add to BOM List> button to add the component into BOM list");
         set_add_sensitive(dialog_id, 1);
     } else {
@@ -469,7 +504,8 @@ extern "C" int BOMRECORD_const_cb(int dialog_id, void* client_data, QX_STYLER_it
     if (read_only >= 0 && read_only < kMaxFields && read_only < data.col_count)
         set_item_int(dialog_id, field_item(read_only), QX_STYLER_SENSITIVITY, -1, 0);
     for (int i = 0; i < field_count(data); ++i) {
-        if (attribute_of_column(data, i) == "CALLOUT") set_item_int(dialog_id, field_item(i), QX_STYLER_SENSITIVITY, -1, 0);
+        if (attribute_of_column(data, i) == "CALLOUT")
+            set_item_int(dialog_id, field_item(i), QX_STYLER_SENSITIVITY, -1, 0);
     }
     if (int rc = zb_bom_filter_unqualified_component(&data)) return rc;
     read_rows(data);
@@ -551,12 +587,14 @@ extern "C" int BOMRECORD_str_cb(int dialog_id, void* client_data, QX_STYLER_item
     std::string text;
     if (!ask_item_text(dialog_id, field_item(i), &text)) return 0;
     const std::string attribute = attribute_of_column(data, i);
-    if (attribute.empty() || attribute == "CALLOUT" || attribute == "$PART_NAME" || attribute == "$COMPONENT_NAME") {
+    if (attribute.empty() || attribute == "CALLOUT" || attribute == "$PART_NAME" ||
+        attribute == "$COMPONENT_NAME") {
         message_box("This value cannot be edited");
         set_item_text(dialog_id, field_item(i), cell(data, i, row));
         return 0;
     }
-    if (attribute == "KQ_STOCK_SIZE" && !text.empty() && zb_str_is_valid(text.c_str(), stored_stock_type(data, row)) != 0) {
+    if (attribute == "KQ_STOCK_SIZE" && !text.empty() &&
+        zb_str_is_valid(text.c_str(), stored_stock_type(data, row)) != 0) {
         message_box("String is invalid, please input a correct one");
         set_item_text(dialog_id, field_item(i), cell(data, i, row));
         return 0;
@@ -587,7 +625,8 @@ extern "C" int bomRecordEdit(tag_t plist, int* response) {
         callbacks[n++] = {QX_STYLER_DIALOG_INDEX, QX_STYLER_BACK_REASON, 0, BOMRECORD_back_cb};
         callbacks[n++] = {kListItem, QX_STYLER_ACTIVATE_REASON, 0, BOMRECORD_activate_cb};
         callbacks[n++] = {kListItem, QX_STYLER_DOUBLE_CLICK_REASON, 0, BOMRECORD_double_click_cb};
-        for (const char* field : fields) callbacks[n++] = {field, QX_STYLER_ACTIVATE_REASON, 0, BOMRECORD_str_cb};
+        for (const char* field : fields)
+            callbacks[n++] = {field, QX_STYLER_ACTIVATE_REASON, 0, BOMRECORD_str_cb};
         callbacks[n++] = {kActions, QX_STYLER_ACTIVATE_REASON, 1, BOMRECORD_blo_3_act_cb};
         callbacks[n++] = {"SHOW_COMP", QX_STYLER_ACTIVATE_REASON, 0, BOMRECORD_show_comp_cb};
         callbacks[n++] = {kHiddenList, QX_STYLER_DOUBLE_CLICK_REASON, 0, BOMRECORD_show_comp_cb};
@@ -599,7 +638,8 @@ extern "C" int bomRecordEdit(tag_t plist, int* response) {
     g_editor.edits = 0;
     g_editor.rows = 0;
     int dialog_response = 0;
-    const int rc = QX_STYLER_create_dialog("kq_bom_record_edit.dlg", callbacks, kMaxFields + 11, &record, &dialog_response);
+    const int rc = QX_STYLER_create_dialog("kq_bom_record_edit.dlg", callbacks, kMaxFields + 11, &record,
+                                           &dialog_response);
     if (rc != 0) {
         char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(rc, message);

@@ -20,7 +20,9 @@ int total_width(const std::vector<int>& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0) + static_cast<int>(widths.size()) - 1;
 }
 
-int text_length(const std::string& text) { return static_cast<int>(text.size()); }
+int text_length(const std::string& text) {
+    return static_cast<int>(text.size());
+}
 
 std::string padded(const std::string& text, int width) {
     std::string out = text;
@@ -36,7 +38,8 @@ std::string fitted_cell(const std::string& cell, int width) {
 
 // Shortening: columns wider than the limit take the limit and their titles become the first
 // limit-2 characters, '~' and the last character; the limit falls while the line is too long.
-void shorten(std::vector<int>& widths, std::vector<std::string>& shown, const std::vector<std::string>& titles) {
+void shorten(std::vector<int>& widths, std::vector<std::string>& shown,
+             const std::vector<std::string>& titles) {
     for (int limit = kFirstTitleLimit; limit >= kLastTitleLimit; --limit) {
         shown = titles;
         for (size_t i = 0; i < widths.size(); ++i) {
@@ -69,7 +72,8 @@ BomLayout bom_layout_lines(const std::vector<std::string>& titles,
     } else {
         std::vector<int>& widths = layout.widths;
         widths.resize(n);
-        for (size_t i = 0; i < n; ++i) widths[i] = std::max(text_length(titles[i]), kMinimumStart);
+        for (size_t i = 0; i < n; ++i)
+            widths[i] = std::max(text_length(titles[i]), kMinimumStart);
         bool over = total_width(widths) > kLineWidth;
         while (!over && total_width(widths) < kLineWidth) {
             bool grew = false;

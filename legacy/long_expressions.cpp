@@ -37,21 +37,27 @@ tag_t expression_named(tag_t part, const std::string& name) {
     return exp;
 }
 
-std::string temp_name(int n) { return "z" + std::to_string(n) + "''tmp"; }
+std::string temp_name(int n) {
+    return "z" + std::to_string(n) + "''tmp";
+}
 
 // Whether the "+" or "-" at `at` joins two terms: not a sign at the start, after an operator or
 // an opening parenthesis, nor the sign of a number's exponent ("1e-5").
 bool joins_terms(const std::string& f, size_t at) {
     size_t p = at;
-    while (p > 0 && f[p - 1] == ' ') --p;
+    while (p > 0 && f[p - 1] == ' ')
+        --p;
     if (p == 0) return false;
     const char before = f[p - 1];
     if (std::strchr("+-*/^(,=<>!&|", before) != nullptr) return false;
-    if ((before == 'e' || before == 'E') && p >= 2 && (std::isdigit(static_cast<unsigned char>(f[p - 2])) || f[p - 2] == '.')) {
+    if ((before == 'e' || before == 'E') && p >= 2 &&
+        (std::isdigit(static_cast<unsigned char>(f[p - 2])) || f[p - 2] == '.')) {
         // Only an exponent when the letter belongs to a number, not to a name such as "side".
         size_t q = p - 1;
-        while (q > 0 && (std::isdigit(static_cast<unsigned char>(f[q - 1])) || f[q - 1] == '.')) --q;
-        if (q == 0 || !(std::isalnum(static_cast<unsigned char>(f[q - 1])) || f[q - 1] == '_' || f[q - 1] == '\''))
+        while (q > 0 && (std::isdigit(static_cast<unsigned char>(f[q - 1])) || f[q - 1] == '.'))
+            --q;
+        if (q == 0 ||
+            !(std::isalnum(static_cast<unsigned char>(f[q - 1])) || f[q - 1] == '_' || f[q - 1] == '\''))
             return false;
     }
     return true;
@@ -76,11 +82,14 @@ std::vector<size_t> cut_points(const std::string& f) {
 // Swaps "+" and "-" at the cut points of a group, so that its value keeps its sign after a "-".
 std::string swapped(const std::string& group) {
     std::string out = group;
-    for (size_t at : cut_points(group)) out[at] = out[at] == '+' ? '-' : '+';
+    for (size_t at : cut_points(group))
+        out[at] = out[at] == '+' ? '-' : '+';
     return out;
 }
 
-std::string mark_of(const std::string& name) { return kMarkPrefix + name; }
+std::string mark_of(const std::string& name) {
+    return kMarkPrefix + name;
+}
 
 bool is_temp_of(tag_t exp, const std::string& name) {
     char* descriptor = nullptr;
@@ -113,7 +122,8 @@ std::vector<std::string> split_formula_terms(const std::string& formula) {
     return terms;
 }
 
-int svx_make_temp_exp_group(std::vector<std::string>& terms, std::vector<std::pair<std::string, std::string>>& groups) {
+int svx_make_temp_exp_group(std::vector<std::string>& terms,
+                            std::vector<std::pair<std::string, std::string>>& groups) {
     if (terms.empty()) return 0;
     char name[32] = "";
     if (svx_next_temp_exp_name(name) != 0) return -1;
@@ -129,7 +139,8 @@ int svx_make_temp_exp_group(std::vector<std::string>& terms, std::vector<std::pa
     if (!groups.empty() && groups.back().second == "-") group = swapped(group);
     tag_t exp = NULL_TAG;
     const std::string assignment = std::string(name) + "=" + group;
-    if (QX_EXP_create_in_part(CONTEXT_ask_work_part(), assignment.c_str(), &exp) != 0 || exp == NULL_TAG) return -1;
+    if (QX_EXP_create_in_part(CONTEXT_ask_work_part(), assignment.c_str(), &exp) != 0 || exp == NULL_TAG)
+        return -1;
     QX_EXP_set_descriptor(exp, mark_of(s_owner).c_str());
     groups.emplace_back(name, op);
     terms.erase(terms.begin(), terms.begin() + static_cast<long>(taken));
@@ -163,7 +174,8 @@ extern "C" int svx_delete_temp_exps(const char* name) {
     size_t at = 0;
     while ((at = old_text.find('z', at)) != std::string::npos) {
         size_t end = at + 1;
-        while (end < old_text.size() && old_text[end] != 'p' && old_text[end] != 'z') ++end;
+        while (end < old_text.size() && old_text[end] != 'p' && old_text[end] != 'z')
+            ++end;
         if (end < old_text.size() && old_text[end] == 'p') {
             const std::string stretch = old_text.substr(at, end + 1 - at);
             if (stretch.size() > 5 && stretch.compare(stretch.size() - 5, 5, "''tmp") == 0) {
@@ -180,7 +192,8 @@ extern "C" int svx_delete_temp_exps(const char* name) {
     char frozen[64];
     std::snprintf(frozen, sizeof frozen, "%.17g", value);
     if (QX_EXP_edit_right_side(exp, frozen) != 0) return 0;
-    for (tag_t temp : temps) QX_EXP_delete(temp);
+    for (tag_t temp : temps)
+        QX_EXP_delete(temp);
     return 0;
 }
 
@@ -188,7 +201,8 @@ extern "C" char* svx_split_long_expression(const char* expression_text) {
     if (expression_text == nullptr) return nullptr;
     std::string name, formula;
     if (svx_split_at_separator(expression_text, "=", name, formula) != 1) return nullptr;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     // Temporaries of an earlier split go also when the new text is short enough to stand alone.
     svx_delete_temp_exps(name.c_str());
     if (std::strlen(expression_text) <= kTextLimit) return nullptr;
@@ -233,7 +247,8 @@ extern "C" int pf(void) {
     int response = 0;
     unsigned int object = 0, view = 0;
     double cursor[3] = {0, 0, 0};
-    const int rc = QX_UI_select_with_single_dialog("sdsd", "sdsd", 3, pf_mask, nullptr, &response, &object, cursor, &view);
+    const int rc = QX_UI_select_with_single_dialog("sdsd", "sdsd", 3, pf_mask, nullptr, &response, &object,
+                                                   cursor, &view);
     if (object != 0) QX_DISP_set_highlight(object, 0);
     return rc;
 }
@@ -246,6 +261,10 @@ namespace {
     if (value != nullptr) *value = 0;
     return 0;
 }
-[[maybe_unused]] int legacy_smaller(int a, int b) { return a < b ? a : b; }
-[[maybe_unused]] int legacy_nothing() { return 0; }
+[[maybe_unused]] int legacy_smaller(int a, int b) {
+    return a < b ? a : b;
+}
+[[maybe_unused]] int legacy_nothing() {
+    return 0;
+}
 } // namespace

@@ -37,11 +37,11 @@ constexpr int kTempColour = 7;
 
 // Module state of the dialog; the sizes, corners and orientation outlive it.
 struct StockDialogState {
-    Vec sizes{};                      // remembered sizes (block: X, Y, Z; cylinder: D, L)
-    Vec min_corner{}, max_corner{};   // remembered box, absolute
-    std::string text_copy;            // the last size text
-    double orientation[9] = {};       // the WCS when the dialog opened (or the last change)
-    int result = 0;                   // 1 when a size text was stored
+    Vec sizes{};                    // remembered sizes (block: X, Y, Z; cylinder: D, L)
+    Vec min_corner{}, max_corner{}; // remembered box, absolute
+    std::string text_copy;          // the last size text
+    double orientation[9] = {};     // the WCS when the dialog opened (or the last change)
+    int result = 0;                 // 1 when a size text was stored
 };
 StockDialogState s_dialog;
 
@@ -57,7 +57,8 @@ Vec to_absolute(const double m[9], const Vec& p) {
 
 void wcs_matrix(double m[9]) {
     double origin[3] = {0, 0, 0};
-    for (int i = 0; i < 9; ++i) m[i] = i % 4 == 0 ? 1.0 : 0.0;
+    for (int i = 0; i < 9; ++i)
+        m[i] = i % 4 == 0 ? 1.0 : 0.0;
     QX_CSYS_ask_wcs_info(origin, m);
 }
 
@@ -100,8 +101,8 @@ void show_box(const Vec& min_abs, const Vec& max_abs) {
     for (int i = 0; i < 8; ++i) {
         for (int bit : {1, 2, 4}) {
             if ((i & bit) == 0)
-                QX_TEMP_display_line(corners[static_cast<size_t>(i)].data(), corners[static_cast<size_t>(i | bit)].data(),
-                                     kTempColour);
+                QX_TEMP_display_line(corners[static_cast<size_t>(i)].data(),
+                                     corners[static_cast<size_t>(i | bit)].data(), kTempColour);
         }
     }
     QX_KQ_DSS_TEMP_set_protect_status(0);
@@ -110,7 +111,8 @@ void show_box(const Vec& min_abs, const Vec& max_abs) {
 // Deletes a temporary feature that is still alive; the identifier is cleared in every case, so a
 // tag that the host gives to a new object is never taken for the old one.
 void delete_temp_feature(tag_t* feature) {
-    if (*feature != NULL_TAG && QX_OBJ_ask_status(*feature) == QX_OBJ_ALIVE) QX_MODL_delete_features(1, feature);
+    if (*feature != NULL_TAG && QX_OBJ_ask_status(*feature) == QX_OBJ_ALIVE)
+        QX_MODL_delete_features(1, feature);
     *feature = NULL_TAG;
 }
 
@@ -133,11 +135,17 @@ int ask_choice(int dialog_id, const char* item) {
     return value.value.integer;
 }
 
-void set_choice(int dialog_id, const char* item, int entry) { set_item_int(dialog_id, item, QX_STYLER_VALUE, entry, 0); }
+void set_choice(int dialog_id, const char* item, int entry) {
+    set_item_int(dialog_id, item, QX_STYLER_VALUE, entry, 0);
+}
 
-void show_rule(int dialog_id, int visible) { set_item_int(dialog_id, "RADIO_2", QX_STYLER_VISIBILITY, -1, visible); }
+void show_rule(int dialog_id, int visible) {
+    set_item_int(dialog_id, "RADIO_2", QX_STYLER_VISIBILITY, -1, visible);
+}
 
-bool whole_numbers(int dialog_id) { return ask_choice(dialog_id, "RADIO_1") == 1; }
+bool whole_numbers(int dialog_id) {
+    return ask_choice(dialog_id, "RADIO_1") == 1;
+}
 
 std::string number_text(double x, bool whole) {
     char text[64];
@@ -157,12 +165,15 @@ std::vector<double> text_numbers(const std::string& text, int n) {
     std::vector<double> numbers(static_cast<size_t>(n), 0.0);
     char** tokens = nullptr;
     zb_token_disp_text(text.c_str(), n, &tokens);
-    for (int i = 0; tokens != nullptr && i < n; ++i) numbers[static_cast<size_t>(i)] = std::atof(tokens[i]);
+    for (int i = 0; tokens != nullptr && i < n; ++i)
+        numbers[static_cast<size_t>(i)] = std::atof(tokens[i]);
     if (tokens != nullptr) QX_free_string_array(n, tokens);
     return numbers;
 }
 
-Vec extents_of(const Vec& a, const Vec& b) { return {std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]), std::fabs(b[2] - a[2])}; }
+Vec extents_of(const Vec& a, const Vec& b) {
+    return {std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]), std::fabs(b[2] - a[2])};
+}
 
 void fit_to(Vec& a, Vec& b, const std::vector<double>& numbers) {
     kq_stock_fit_box_to_size(a, b, {numbers[0], numbers[1], numbers[2]});
@@ -243,7 +254,8 @@ double cylinder_diameter(int rule, const Vec& extents) {
 
 // Creates the cylinder feature standing on `base_wcs` along the WCS's Z, with the WCS absolute
 // while it is made; the WCS is set back after.
-int make_cylinder(const Vec& base_wcs, const std::string& height, const std::string& diameter, tag_t* feature) {
+int make_cylinder(const Vec& base_wcs, const std::string& height, const std::string& diameter,
+                  tag_t* feature) {
     double m[9];
     wcs_matrix(m);
     const Vec base = to_absolute(m, base_wcs);
@@ -501,12 +513,13 @@ extern "C" int STOCK_action_4_act_cb(int dialog_id, void* client_data, QX_STYLER
     highlight_bodies(stock, 0);
     int response = 0, count = 0;
     unsigned int* picked = nullptr;
-    const int rc = QX_UI_select_with_class_dialog("Select Solid Body", "Select Solid Body", 0, solid_body_mask,
-                                                  nullptr, &response, &count, &picked);
+    const int rc = QX_UI_select_with_class_dialog("Select Solid Body", "Select Solid Body", 0,
+                                                  solid_body_mask, nullptr, &response, &count, &picked);
     if (rc == 0 && response == QX_UI_OK && count > 0 && picked != nullptr) {
         for (int i = 0; i < stock->count && stock->bodies != nullptr; ++i)
             QX_ATTR_delete(stock->bodies[i], QX_ATTR_string, KQ_STOCK_BODY_MARK);
-        for (int i = 0; i < count; ++i) QX_ATTR_assign_string(picked[i], KQ_STOCK_BODY_MARK, "1");
+        for (int i = 0; i < count; ++i)
+            QX_ATTR_assign_string(picked[i], KQ_STOCK_BODY_MARK, "1");
         QX_free(stock->bodies);
         stock->bodies = picked;
         stock->count = count;

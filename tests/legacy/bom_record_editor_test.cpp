@@ -27,7 +27,8 @@ protected:
         build_project();
         const double origin[3] = {0, 0, 0};
         ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
-        ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", nullptr, material_kind, 0, 0), 0);
+        ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", nullptr, material_kind, 0, 0),
+                  0);
         ASSERT_EQ(QX_PLIST_update(plist), 0);
     }
 
@@ -70,10 +71,10 @@ TEST_F(LegacyRecordEditor, EditsAreWrittenOnApply) {
     ASSERT_GT(pin_line, 0);
     auto& user = qx::scripted_user();
     user.check([&](const qx::DialogView& d) {
-            EXPECT_EQ(d.entries("LIST_0").size(), 4u + 2u);   // header, plate, pin, sub, screw, header
+            EXPECT_EQ(d.entries("LIST_0").size(), 4u + 2u); // header, plate, pin, sub, screw, header
             EXPECT_EQ(d.entries("LIST_0").front(), d.entries("LIST_0").back());
             EXPECT_EQ(d.label("STR_3"), "MATERIAL");
-            EXPECT_FALSE(d.sensitive("STR_2"));   // the last read-only column, the quantity
+            EXPECT_FALSE(d.sensitive("STR_2")); // the last read-only column, the quantity
             EXPECT_FALSE(d.visible("STR_4"));
             EXPECT_FALSE(d.sensitive("BLO_3", 3));
         })
@@ -81,14 +82,14 @@ TEST_F(LegacyRecordEditor, EditsAreWrittenOnApply) {
         .check([&](const qx::DialogView& d) {
             EXPECT_EQ(d.text("STR_1"), "pin");
             EXPECT_EQ(d.text("STR_3"), "SKD61");
-            EXPECT_FALSE(d.selection().empty());   // the pins are highlighted
+            EXPECT_FALSE(d.selection().empty()); // the pins are highlighted
         })
         .set_text("STR_1", "other")
         .check([&](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_1"), "pin"); })
         .set_text("STR_3", "H13")
         .set_text("STR_3", "NAK80")
         .check([&](const qx::DialogView& d) {
-            EXPECT_EQ(attribute(pin, "MATERIAL"), "SKD61");   // nothing written before Apply
+            EXPECT_EQ(attribute(pin, "MATERIAL"), "SKD61"); // nothing written before Apply
             EXPECT_TRUE(lists(d, "NAK80"));
         })
         .press_apply()
@@ -117,12 +118,15 @@ TEST_F(LegacyRecordEditor, ThirtyColumnsWarnAndStayInTheList) {
         })
         .press_cancel();
     KQ_BOM_entry();
-    EXPECT_TRUE(qx::transcript_has_text("The columns of the part list are more than 26. Some fields can not be edited."));
+    EXPECT_TRUE(qx::transcript_has_text(
+        "The columns of the part list are more than 26. Some fields can not be edited."));
 }
 
 TEST_F(LegacyRecordEditor, PickedComponentsFindTheirRowsOrAreAdded) {
     make_list(QX_PLIST_FIELD_KEY);
-    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "COMPONENT", "", "$COMPONENT_NAME", nullptr, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "COMPONENT", "", "$COMPONENT_NAME", nullptr, QX_PLIST_FIELD_KEY,
+                                    0, 0),
+              0);
     QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1");
     const int pin2_line = line_of("PIN_2", true);
     ASSERT_GT(pin2_line, 0);
@@ -147,7 +151,7 @@ TEST_F(LegacyRecordEditor, PickedComponentsFindTheirRowsOrAreAdded) {
             EXPECT_EQ(d.label("STR_0"), "MATERIAL");
             EXPECT_FALSE(d.visible("STR_1"));
         })
-        .press_ok()   // nothing typed: the key-field dialog stays
+        .press_ok() // nothing typed: the key-field dialog stays
         .set_text("STR_0", "S50C")
         .press_ok()
         .check([&](const qx::DialogView& d) {
@@ -216,7 +220,8 @@ TEST_F(LegacyRecordEditor, StockSizeAddsItsColumn) {
         .press_apply()
         .press_cancel();
     KQ_BOM_entry();
-    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "String is invalid, please input a correct one"), 1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "String is invalid, please input a correct one"),
+              1);
     EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE"), "<none>");
     EXPECT_EQ(attribute(plate, "KQ_STOCK_SIZE_RADIO"), "<none>");
     int fields = 0;

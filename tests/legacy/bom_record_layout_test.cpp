@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::vector<std::string>> one_row(const std::vector<int>& lengths) {
     std::vector<std::vector<std::string>> cells;
-    for (int n : lengths) cells.push_back({std::string(static_cast<size_t>(n), 'c')});
+    for (int n : lengths)
+        cells.push_back({std::string(static_cast<size_t>(n), 'c')});
     return cells;
 }
 
@@ -38,7 +39,8 @@ TEST(LegacyBomLayout, WidthsTable) {
         const auto layout = bom_layout_lines(c.titles, one_row(c.cell_lengths), 1);
         EXPECT_EQ(layout.widths, c.widths) << c.name;
         EXPECT_EQ(layout.shown_titles, c.titles) << c.name;
-        for (const std::string& line : layout.lines) EXPECT_LE(line.size(), 132u) << c.name;
+        for (const std::string& line : layout.lines)
+            EXPECT_LE(line.size(), 132u) << c.name;
     }
 }
 
@@ -46,8 +48,10 @@ TEST(LegacyBomLayout, LinesWithCutCellsAndHeaders) {
     const auto layout = bom_layout_lines({"A", "B", "C"}, one_row({40, 50, 108}), 1);
     ASSERT_EQ(layout.lines.size(), 3u);
     EXPECT_EQ(layout.lines.front(), layout.lines.back());
-    EXPECT_EQ(layout.lines[0], "A" + std::string(39, ' ') + "|B" + std::string(44, ' ') + "|C" + std::string(44, ' '));
-    EXPECT_EQ(layout.lines[1], std::string(40, 'c') + "|" + std::string(42, 'c') + "...|" + std::string(42, 'c') + "...");
+    EXPECT_EQ(layout.lines[0],
+              "A" + std::string(39, ' ') + "|B" + std::string(44, ' ') + "|C" + std::string(44, ' '));
+    EXPECT_EQ(layout.lines[1],
+              std::string(40, 'c') + "|" + std::string(42, 'c') + "...|" + std::string(42, 'c') + "...");
     EXPECT_EQ(layout.lines[1].size(), 132u);
 
     // Without rows every column is one character wide and the titles stand whole.

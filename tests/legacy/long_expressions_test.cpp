@@ -65,7 +65,8 @@ protected:
 // Terms with signs in exponents, after operators and in parentheses, and differences.
 std::string long_formula() {
     std::string f = "-a*1.5e-1+(b-1)*2";
-    for (int i = 0; i < 12; ++i) f += "-(a-b+" + std::to_string(i) + ")*1.25+b/2-a^2+1e+1";
+    for (int i = 0; i < 12; ++i)
+        f += "-(a-b+" + std::to_string(i) + ")*1.25+b/2-a^2+1e+1";
     return f;
 }
 
@@ -93,9 +94,11 @@ TEST_F(LegacyLongExpressions, LengthLimitAndRepeatedSplits) {
     // 132 characters stay as they are; 133 are split.
     const std::string name_eq = "len=";
     std::string formula = "1";
-    while (name_eq.size() + formula.size() < 132) formula += "+1";
+    while (name_eq.size() + formula.size() < 132)
+        formula += "+1";
     if (name_eq.size() + formula.size() > 132) formula.pop_back();
-    while (name_eq.size() + formula.size() < 132) formula += "1";
+    while (name_eq.size() + formula.size() < 132)
+        formula += "1";
     ASSERT_EQ(name_eq.size() + formula.size(), 132u);
     EXPECT_EQ(svx_split_long_expression((name_eq + formula).c_str()), nullptr);
     EXPECT_FALSE(split(formula + "1").empty());
@@ -106,11 +109,13 @@ TEST_F(LegacyLongExpressions, LengthLimitAndRepeatedSplits) {
     const std::string first = split(formula2);
     ASSERT_NE(first.find("z1''tmp"), std::string::npos);
     int count_first = 0;
-    while (exp("z" + std::to_string(count_first + 1) + "''tmp") != 0) ++count_first;
+    while (exp("z" + std::to_string(count_first + 1) + "''tmp") != 0)
+        ++count_first;
     const std::string second = split(formula2);
     EXPECT_EQ(second, first);
     int count_second = 0;
-    while (exp("z" + std::to_string(count_second + 1) + "''tmp") != 0) ++count_second;
+    while (exp("z" + std::to_string(count_second + 1) + "''tmp") != 0)
+        ++count_second;
     EXPECT_EQ(count_second, count_first);
     EXPECT_NE(exp("z0''tmp"), 0u);
     EXPECT_NEAR(value("len"), evaluate(formula2), 1e-9);
@@ -123,7 +128,7 @@ TEST_F(LegacyLongExpressions, DieExpressionUpdateSplitsLongTexts) {
     EXPECT_NEAR(value("len"), evaluate(formula), 1e-9);
     EXPECT_EQ(SVX_update_exp(part, "len", "a+b"), 0);
     EXPECT_EQ(right_side("len"), "a+b");
-    EXPECT_EQ(exp("z0''tmp"), 0u);   // the short text leaves no temporary behind
+    EXPECT_EQ(exp("z0''tmp"), 0u); // the short text leaves no temporary behind
 }
 
 TEST(LegacySmallEntries, StatusMessageOnlyForFailures) {

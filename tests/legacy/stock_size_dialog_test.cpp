@@ -69,13 +69,13 @@ TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
         .check([&](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_0"), "10.000 X 20.000 X 30.000"); })
         .choose("RADIO_0", 1)
         .check([&](const qx::DialogView& d) {
-            EXPECT_EQ(d.text("STR_0"), "20.000 X 30.000");   // the larger side across Z
+            EXPECT_EQ(d.text("STR_0"), "20.000 X 30.000"); // the larger side across Z
             EXPECT_TRUE(d.visible("RADIO_2"));
             EXPECT_EQ(features(), before + 1);
         })
         .choose("RADIO_2", 1)
         .check([&](const qx::DialogView& d) {
-            EXPECT_EQ(d.text("STR_0"), "22.361 X 30.000");   // the diagonal
+            EXPECT_EQ(d.text("STR_0"), "22.361 X 30.000"); // the diagonal
             EXPECT_EQ(features(), before + 1);
         })
         .press_cancel();
@@ -83,7 +83,7 @@ TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
     int response = 0, result = -1;
     EXPECT_EQ(StockSize(&stock, &response, &result), 0);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(features(), before);   // no cylinder is left behind
+    EXPECT_EQ(features(), before); // no cylinder is left behind
     EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE"), "<none>");
     QX_free(stock.bodies);
 }
@@ -91,7 +91,7 @@ TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
 TEST_F(LegacyStockDialog, OkStoresAValidText) {
     auto& user = qx::scripted_user();
     user.set_text("STR_0", "10 X abc")
-        .press_ok()   // refused: the dialog stays
+        .press_ok() // refused: the dialog stays
         .set_text("STR_0", "12 X 22 X 32")
         .press_ok();
     StockStru stock = record();
@@ -102,7 +102,8 @@ TEST_F(LegacyStockDialog, OkStoresAValidText) {
     EXPECT_STREQ(stock.size_text, "12 X 22 X 32");
     EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE"), "12 X 22 X 32");
     EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE_RADIO"), "0  1  0");
-    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "String is not valid, please input a correct one"), 1);
+    EXPECT_EQ(
+        count_entries(qx::TranscriptKind::MessageBox, "String is not valid, please input a correct one"), 1);
 
     // The next dialog opens on the stored text, and a stored cylinder text without choices opens
     // on the cylinder.
@@ -128,7 +129,7 @@ TEST_F(LegacyStockDialog, PickingBodies) {
     QX_ATTR_assign_string(body, KQ_STOCK_BODY_MARK, "1");
     auto& user = qx::scripted_user();
     user.activate("ACTION_4")
-        .answer_response(QX_UI_BACK)   // Back keeps the bodies and their marks
+        .answer_response(QX_UI_BACK) // Back keeps the bodies and their marks
         .check([&](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_0"), "10 X 20 X 30"); })
         .activate("ACTION_4")
         .pick({other})
