@@ -184,7 +184,8 @@ extern "C" int zb_get_plist_field_info(tag_t plist, dataTrans* data) {
                 char text[2 * QX_NAME_BUFSIZE + 80];
 #ifdef ORTZ_LEGACY_BUILD
                 // The older build warns in the plain message box.
-                std::snprintf(text, sizeof text, "You set %s as key field,\nthis may result in incorrect BOM display",
+                std::snprintf(text, sizeof text,
+                              "You set %s as key field,\nthis may result in incorrect BOM display",
                               attribute);
                 uc1601(text, 1);
 #else

@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(BomTest, LegacyHideShowAndFilter) {
     dataTrans none{};
-    EXPECT_EQ(zb_bom_filter_unqualified_component(&none), -1);   // a session without parts
+    EXPECT_EQ(zb_bom_filter_unqualified_component(&none), -1); // a session without parts
     build_project();
     const std::string sub_name = spec("ejector_sub.prt"), pin_name = spec("pin.prt");
     qx::scripted_user().answer_question(1);
@@ -19,7 +19,7 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     EXPECT_TRUE(qx::transcript_has_text("ejector_sub.prt is a sub-assembly node, continue to do or cancel."));
     EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 1);   // no button: nothing written
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "<none>");
-    qx::scripted_user().answer_question(2);   // "Hide as Component"
+    qx::scripted_user().answer_question(2); // "Hide as Component"
     EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 0);
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "1");
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "1");
@@ -58,4 +58,3 @@ TEST_F(BomTest, LegacyKeyFieldWarningIsAMessageBox) {
 }
 
 } // namespace
-

@@ -54,4 +54,3 @@ TEST_F(LegacyDraftCommand, SymbolPreferencesComeBackAfterTheDialog) {
 }
 
 } // namespace
-
