@@ -69,15 +69,21 @@ bool add_stock_column(int dialog_id, dataTrans& data) {
     int columns = 0;
     while (data.cells != nullptr && data.cells[columns] != nullptr)
         ++columns;
-    auto** cells = static_cast<char***>(host_block(sizeof(char**) * static_cast<size_t>(columns + 2)));
-    for (int c = 0; c < columns; ++c)
-        cells[c] = data.cells[c];
-    cells[columns] = static_cast<char**>(host_block(sizeof(char*) * static_cast<size_t>(data.row_count)));
-    for (int r = 0; r < data.row_count; ++r)
-        cells[columns][r] = qx::host_strdup("");
-    cells[columns + 1] = nullptr;
-    QX_free(data.cells);
-    data.cells = cells;
+    if (columns > data.col_count) {
+        // The note already has a column there: it becomes the stock-size column, empty.
+        for (int r = 0; r < data.row_count; ++r)
+            set_cell(data, data.col_count, r, "");
+    } else {
+        auto** cells = static_cast<char***>(host_block(sizeof(char**) * static_cast<size_t>(columns + 2)));
+        for (int c = 0; c < columns; ++c)
+            cells[c] = data.cells[c];
+        cells[columns] = static_cast<char**>(host_block(sizeof(char*) * static_cast<size_t>(data.row_count)));
+        for (int r = 0; r < data.row_count; ++r)
+            cells[columns][r] = qx::host_strdup("");
+        cells[columns + 1] = nullptr;
+        QX_free(data.cells);
+        data.cells = cells;
+    }
     auto** names = static_cast<char**>(host_block(sizeof(char*) * static_cast<size_t>(data.col_count + 1)));
     for (int c = 0; c < data.col_count; ++c)
         names[c] = data.attr_names[c];

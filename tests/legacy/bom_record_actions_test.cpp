@@ -49,7 +49,7 @@ TEST_F(LegacyRecordActions, StockBodiesComeFromTheTrueReferenceSet) {
     QX_APP_set_application_code(1);
     make_list();
     // The pin has two bodies; its "TRUE" reference set holds the larger one only.
-    block(pin, "8", 50);   // both bodies together would make 58 X 20 X 30
+    block(pin, "8", 50); // both bodies together would make 58 X 20 X 30
     tag_t large = block(pin, "12");
     ASSERT_EQ(ASSY_set_work_part(pin), 0);
     tag_t refset = 0;
@@ -87,7 +87,8 @@ TEST_F(LegacyRecordActions, ServicesOfTheArea) {
     char text[16] = "";
     int ints[3] = {};
     double reals[1] = {};
-    EXPECT_EQ(zb_ask_occ_attr(pin, "KQ_STOCK_SIZE_RADIO", "%s", text, sizeof text, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(zb_ask_occ_attr(pin, "KQ_STOCK_SIZE_RADIO", "%s", text, sizeof text, nullptr, 0, nullptr, 0),
+              0);
     EXPECT_STREQ(text, "1  0 ,1");
     EXPECT_EQ(zb_ask_occ_attr(pin, "KQ_STOCK_SIZE_RADIO", "%d %f %d", nullptr, 0, ints, 3, reals, 1), 0);
     EXPECT_EQ(ints[0], 1);
