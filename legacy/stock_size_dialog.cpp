@@ -266,7 +266,11 @@ int make_cylinder(const Vec& base_wcs, const std::string& height, const std::str
     const int rc = QX_MODL_create_cylinder(base.data(), direction, height.c_str(), diameter.c_str(), feature);
     if (saved != NULL_TAG) {
         QX_CSYS_set_wcs(saved);
+        tag_t matrix = NULL_TAG;
+        double saved_origin[3];
+        QX_CSYS_ask_csys_info(saved, &matrix, saved_origin);
         QX_OBJ_delete_object(saved);
+        if (matrix != NULL_TAG) QX_OBJ_delete_object(matrix);
     }
     return rc;
 }

@@ -6,6 +6,7 @@
 #include "qx/csys.h"
 #include "qx/environment.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/ui.h"
 
 #include <cmath>
@@ -47,6 +48,14 @@ protected:
         return stock;
     }
 
+    int objects(int type) {
+        int n = 0;
+        tag_t object = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, type, &object) == 0 && object != 0)
+            ++n;
+        return n;
+    }
+
     int features() {
         int n = 0;
         tag_t* list = nullptr;
@@ -60,6 +69,7 @@ protected:
 
 TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
     const int before = features();
+    const int csys_before = objects(45), matrices_before = objects(55);
     auto& user = qx::scripted_user();
     user.check([&](const qx::DialogView& d) {
             EXPECT_EQ(d.text("STR_0"), "10 X 20 X 30");
@@ -84,6 +94,13 @@ TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
     EXPECT_EQ(StockSize(&stock, &response, &result), 0);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(features(), before); // no cylinder is left behind
+    // The WCS is the turned one again, and no coordinate system or matrix of the cylinders stays.
+    double origin[3], axes[9];
+    ASSERT_EQ(QX_CSYS_ask_wcs_info(origin, axes), 0);
+    EXPECT_NEAR(axes[0], std::cos(M_PI / 6), 1e-9);
+    EXPECT_NEAR(axes[1], std::sin(M_PI / 6), 1e-9);
+    EXPECT_EQ(objects(45), csys_before);
+    EXPECT_EQ(objects(55), matrices_before);
     EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE"), "<none>");
     QX_free(stock.bodies);
 }
