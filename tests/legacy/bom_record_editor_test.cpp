@@ -230,6 +230,54 @@ TEST_F(LegacyRecordEditor, StockSizeAddsItsColumn) {
     EXPECT_EQ(QX_PART_ask_display_part(), top);
 }
 
+TEST_F(LegacyRecordEditor, EntryNeedsAProjectTopWithAPartsList) {
+    struct Case {
+        int application;
+        bool top_title;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {1, false, "Cannot find mold assembly top node\nor no part list found in display part"},
+        {1, true, "No part list found in display part"},
+        {2, false, "Cannot set to Progressive Die assembly top part"},
+        {4, false, "Cannot set to Electrode assembly top part\nor no part list found in display part"},
+        {3, false, nullptr},
+    };
+    build_project();
+    const tag_t project = make("project.prt");
+    for (const Case& c : cases) {
+        QX_APP_set_application_code(c.application);
+        QX_ATTR_delete(project, QX_ATTR_string, "ZB_TOP");
+        if (c.top_title) QX_ATTR_assign_string(project, "ZB_TOP", "1");
+        QX_ATTR_delete(top, QX_ATTR_string, "ZB_TOP");
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        qx::clear_transcript();
+        KQ_BOM_entry();
+        if (c.message != nullptr) {
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, c.message)) << c.application;
+        } else {
+            EXPECT_TRUE(qx::transcript().empty()) << c.application;
+        }
+        EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "kq_bom_record_edit.dlg"));
+        EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+    }
+}
+
+TEST_F(LegacyRecordEditor, ShowComponentsListsTheRowsParts) {
+    make_list();
+    const int pin_line = line_of("pin");
+    qx::scripted_user()
+        .activate("BLO_3", 4) // a header line: nothing
+        .choose("LIST_0", pin_line)
+        .activate("BLO_3", 4)
+        .check(
+            [&](const qx::DialogView& d) { EXPECT_EQ(d.entries("LIST"), std::vector<std::string>{"pin"}); })
+        .press_cancel()
+        .press_cancel();
+    KQ_BOM_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogShown, "kq_bom_component_list.dlg"));
+}
+
 TEST(LegacyStringArrays, MadeEmptyAndFreedToNull) {
     char** list = nullptr;
     ASSERT_EQ(zb_malloc_string_2(&list, 3), 0);
