@@ -201,13 +201,24 @@ int edit_right_side(tag_t exp, const std::string& rhs) {
 // Edits "name=value"; the older build keeps a text longer than 132 characters in temporaries.
 int edit_expression(tag_t exp, const std::string& name, const std::string& value) {
 #ifdef ORTZ_LEGACY_BUILD
+    // A failed edit takes back what the splitter did: the formula and its temporaries stay.
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark);
     const std::string text = name + "=" + value;
+    int rc = 0;
     if (char* split = svx_split_long_expression(text.c_str())) {
         std::string left, right;
         svx_split_at_separator(split, "=", left, right);
         std::free(split);
-        return edit_right_side(exp, right);
+        rc = edit_right_side(exp, right);
+    } else {
+        rc = edit_right_side(exp, value);
     }
+    if (mark != 0) {
+        if (rc != 0) UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
+    return rc;
 #else
     (void)name;
 #endif

@@ -131,6 +131,21 @@ TEST_F(LegacyLongExpressions, DieExpressionUpdateSplitsLongTexts) {
     EXPECT_EQ(exp("z0''tmp"), 0u); // the short text leaves no temporary behind
 }
 
+TEST_F(LegacyLongExpressions, FailedEditKeepsTheFormulaAndItsTemporaries) {
+    const std::string formula = long_formula();
+    ASSERT_EQ(SVX_update_exp(part, "len", formula.c_str()), 0);
+    const std::string split_text = right_side("len");
+    const double before = value("len");
+    // A long formula that refers to the expression itself cannot be edited in.
+    EXPECT_NE(SVX_update_exp(part, "len", (formula + "+len").c_str()), 0);
+    EXPECT_EQ(right_side("len"), split_text);
+    EXPECT_NEAR(value("len"), before, 1e-9);
+    for (size_t at = split_text.find('z'); at != std::string::npos; at = split_text.find('z', at + 1)) {
+        const std::string temp = split_text.substr(at, split_text.find("''tmp", at) + 5 - at);
+        EXPECT_NE(exp(temp), 0u) << temp;
+    }
+}
+
 TEST(LegacySmallEntries, StatusMessageOnlyForFailures) {
     QX_TEST_reset_host();
     const size_t before = qx::transcript().size();
