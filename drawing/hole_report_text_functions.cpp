@@ -2,6 +2,7 @@
 // functions found by name into slots, and released again when the last user lets go of it.
 #include "ortzcomint/hole_report.h"
 
+#include "qx/drafting.h"
 #include "qx/kq_hole.h"
 #include "qx/session.h"
 #include "qx/ui.h"
@@ -36,6 +37,11 @@ extern "C" {
 
 int HOLE_REPORT_load_text_functions(const char* library, void** handle) {
     if (handle != nullptr) *handle = nullptr;
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build has no run-time text functions: nothing is loaded.
+    (void)library;
+    return QX_DRAFT_ERR_NO_LIBRARY;
+#endif
     Binding& b = binding();
     if (b.users > 0) {
         ++b.users;

@@ -20,9 +20,13 @@
 #include "qx/session.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
+#ifdef ORTZ_LEGACY_BUILD
+#include "ortzcomint/legacy.h"
+#endif
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,33 @@ int edit_right_side(tag_t exp, const std::string& rhs) {
     } catch (const qx::HostError& e) {
         return e.Code();
     }
+}
+
+// Edits "name=value"; the older build keeps a text longer than 132 characters in temporaries.
+int edit_expression(tag_t exp, const std::string& name, const std::string& value) {
+#ifdef ORTZ_LEGACY_BUILD
+    // A failed edit takes back what the splitter did: the formula and its temporaries stay.
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark);
+    const std::string text = name + "=" + value;
+    int rc = 0;
+    if (char* split = svx_split_long_expression(text.c_str())) {
+        std::string left, right;
+        svx_split_at_separator(split, "=", left, right);
+        std::free(split);
+        rc = edit_right_side(exp, right);
+    } else {
+        rc = edit_right_side(exp, value);
+    }
+    if (mark != 0) {
+        if (rc != 0) UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
+    return rc;
+#else
+    (void)name;
+#endif
+    return edit_right_side(exp, value);
 }
 
 int current_value_text(tag_t exp, std::string& text) {
@@ -449,7 +480,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         if (holds_die_node(value)) value = project_value(incoming);
         double v = 0;
         int rc = evaluate_in_work(value, v);
-        if (rc == 0) rc = edit_right_side(exp, value);
+        if (rc == 0) rc = edit_expression(exp, name, value);
         if (rc != 0) {
             std::string assignment = name + "=" + value;
             ORTZSHARE_printf("==========Please report this message==============\n");
@@ -458,7 +489,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
             ORTZSHARE_printf("==================================================\n");
             value = project_value(incoming);
             rc = evaluate_in_work(value, v);
-            if (rc == 0) rc = edit_right_side(exp, value);
+            if (rc == 0) rc = edit_expression(exp, name, value);
             if (rc != 0 && rc != kCircular && KVLSHARE_get_wizard_type() != 3)
                 rc = create_value_name_and_edit(exp, name, value, true);
         }
@@ -533,7 +564,7 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
             std::string resolved = project_value(value);
             if (zb_replace_exp_name(resolved, value) != 0) value = resolved;
         }
-        int rc = edit_right_side(exp, value);
+        int rc = edit_expression(exp, name, value);
         if (rc != 0 && rc != kCircular) rc = create_value_name_and_edit(exp, name, value, false);
         return rc;
     }

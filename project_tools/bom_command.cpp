@@ -180,6 +180,8 @@ extern "C" void kq_bom_update_electrode_attributes(void) {
     if (updated) information(kBomTitle, "Completed to update electrode attributes.");
 }
 
+#ifndef ORTZ_LEGACY_BUILD
+// The older build opens its classic record editor instead (legacy/).
 extern "C" void KQ_BOM_entry(void) {
     int environment = 0;
     RTENV_ask_env(&environment);
@@ -197,3 +199,4 @@ extern "C" void KQ_BOM_entry(void) {
     HELP_pop_context();
     RTENV_set_env(environment);
 }
+#endif

@@ -333,8 +333,8 @@ int zb_bom_export_to_spreadsheet(const OKV::Tooling::BomData* bom_data, char*** 
     return export_table(read_table(bom_data, cells));
 }
 
-int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
-    const BomTable t = read_table(bom_data, bom_data != nullptr ? bom_data->cells : nullptr);
+namespace {
+int list_table(const BomTable& t) {
     if (t.fields() == 0 || t.records == 0) return -1;
     std::vector<size_t> widths;
     size_t total = 0;
@@ -361,6 +361,25 @@ int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
         QX_UI_write_listing_window(line_of([&](int f) { return std::string(t.cell(f, r)); }).c_str());
     return 0;
 }
+} // namespace
+
+int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data) {
+    return list_table(read_table(bom_data, bom_data != nullptr ? bom_data->cells : nullptr));
+}
+
+#ifdef ORTZ_LEGACY_BUILD
+extern "C" int zb_bom_export_records(int fields, char** titles, char** attributes, int records, char*** cells,
+                                     int to_workbook) {
+    BomTable t;
+    for (int f = 0; f < fields; ++f) {
+        t.labels.emplace_back(titles != nullptr && titles[f] != nullptr ? titles[f] : "");
+        t.attributes.emplace_back(attributes != nullptr && attributes[f] != nullptr ? attributes[f] : "");
+    }
+    t.records = records > 0 ? records : 0;
+    t.cells = cells;
+    return to_workbook ? export_table(t) : list_table(t);
+}
+#endif
 
 extern "C" int zb_bom_export_to_excel(void* bom_data) {
     const auto* data = static_cast<const OKV::Tooling::BomData*>(bom_data);

@@ -182,10 +182,18 @@ extern "C" int zb_get_plist_field_info(tag_t plist, dataTrans* data) {
             if (attribute[0] == '$' && std::strcmp(attribute, "$COMPONENT_NAME") != 0 &&
                 std::strcmp(attribute, "$PART_NAME") != 0) {
                 char text[2 * QX_NAME_BUFSIZE + 80];
+#ifdef ORTZ_LEGACY_BUILD
+                // The older build warns in the plain message box.
+                std::snprintf(text, sizeof text,
+                              "You set %s as key field,\nthis may result in incorrect BOM display",
+                              attribute);
+                uc1601(text, 1);
+#else
                 std::snprintf(text, sizeof text,
                               QX_MSG_translate("You set %s as key field,\nthis may result in incorrect BOM display."),
                               attribute);
                 information(kBomTitle, text);
+#endif
             }
         }
     }
@@ -290,7 +298,8 @@ extern "C" int zb_bom_attribute_delete(const char* part_name) {
 #endif
 }
 
-extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
+namespace {
+int filter_unqualified(dataTrans* data, char*** hidden) {
     if (data == nullptr) return 0;
     int application = 1;
     QX_APP_ask_application_code(&application);
@@ -333,6 +342,19 @@ extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidd
     }
     return 0;
 }
+} // namespace
+
+#ifdef ORTZ_LEGACY_BUILD
+// The older build fills the record editor's hidden-part list itself; -1 for a session without parts.
+extern "C" int zb_bom_filter_unqualified_component(dataTrans* data) {
+    if (QX_PART_ask_num_parts() < 1) return -1;
+    return filter_unqualified(data, zb_bom_editor_hidden_list());
+}
+#else
+extern "C" int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden) {
+    return filter_unqualified(data, hidden);
+}
+#endif
 
 extern "C" int zb_bom_ask_parent_ignore(tag_t occurrence) {
     if (occurrence == NULL_TAG) return 0;

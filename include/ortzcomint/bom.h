@@ -63,7 +63,15 @@ int zb_bom_attribute_assign(const char* part_name);
 int zb_bom_attribute_delete(const char* part_name);
 /* Appends the hidden parts whose keys qualify to *hidden (string list); marks non-qualifying
    parts of the parts list with "PLIST_IGNORE_MEMBER" = "0" (a user's "1" is never lowered). */
+#ifdef ORTZ_LEGACY_BUILD
+/* The older build: the hidden parts go to the record editor's hidden-part list (names without
+   folder and extension); -1 when the session holds no part. */
+int zb_bom_filter_unqualified_component(dataTrans* data);
+/* The record editor's hidden-part list (a string list). */
+char*** zb_bom_editor_hidden_list(void);
+#else
 int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden);
+#endif
 int zb_bom_ask_parent_ignore(tag_t occurrence);
 int zb_complist_set_part_highlight(const char* part_name);
 int zb_bom_filter_instance(const char* component_name, tag_t occurrence);

@@ -44,4 +44,30 @@ TEST_F(LegacyBomExport, ChoiceBoxAndCutLabels) {
     sheet_release_memo(&table);
 }
 
+TEST_F(LegacyBomExport, ClashingColumnNamesAreRetriedAsFields) {
+    // "PART NAME" and "PART-NAME" both become PART_NAME: the table is made again with the column
+    // names Field0, Field1, ... (the older build keeps the current build's retry and warning).
+    qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
+    std::filesystem::create_directories(dir / "cavora/templates");
+    ortz::test::write_workbook(dir / "cavora/templates/BOM_template.xls", "Cover", {{"Bill of Material"}});
+    QX_APP_set_application_code(1);
+    build_project();
+    tag_t plist = 0;
+    const double origin[3] = {0, 0, 0};
+    ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "PART-NAME", "", "MATERIAL", nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    qx::scripted_user().choose_file(spec("retried"));
+    auto bom = OKV::Tooling::BomData::FromPartsList(plist);
+    ASSERT_EQ(zb_bom_export_to_excel(bom.get()), 0);
+    sheet_table table{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (spec("retried.xls") + "::BOM_of_mold_top").c_str(), &table), 0);
+    ASSERT_GE(table.col_count, 4);
+    EXPECT_STREQ(table.rows[0][0], "Field0");
+    EXPECT_STREQ(table.rows[0][3], "Field3");
+    EXPECT_STREQ(table.rows[1][3], "MATERIAL");
+    sheet_release_memo(&table);
+    EXPECT_FALSE(qx::transcript_has_text("Sheet table can not be created !"));
+}
+
 } // namespace

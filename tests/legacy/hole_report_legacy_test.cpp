@@ -1,6 +1,7 @@
 // The older build's hole report: the table as the host makes it, with no association objects, and
 // automatic notes made without a note object.
 #include "comint/hole_report_fixture.h"
+#include "qx/drafting.h"
 
 using namespace hole_test;
 
@@ -21,4 +22,10 @@ TEST_F(ReportTest, OlderBuildKeepsNoAssociationObjects) {
     KQ_HR_note_t record{section, view};
     ASSERT_EQ(KQ_HR_ACN_create_notes(&record), 0);
     EXPECT_EQ(udos_of("HOLE_REPORT_NOTE_UDO").size(), 0u);
+}
+
+TEST_F(ReportTest, OlderBuildHasNoTextFunctionBinding) {
+    void* handle = &handle;
+    EXPECT_EQ(HOLE_REPORT_load_text_functions("quellor", &handle), QX_DRAFT_ERR_NO_LIBRARY);
+    EXPECT_EQ(handle, nullptr);
 }
