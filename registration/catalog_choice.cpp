@@ -365,9 +365,13 @@ void take_data_sheet_bitmap(kq_std_client_data* client) {
         if (table.cell(r, 0) != "BITMAP") continue;
         char resolved[LIBRARY_PATH_BUFSIZE] = "";
         if (zb_get_absolute_path(table.cell(r, 1).c_str(), client->data_sheet_path, 1, resolved) != 0) return;
-        w.bitmap_file = file_of(resolved);
+        std::string bitmap = resolved;
+        // A bare file name lies beside the data sheet.
+        if (bitmap.find_first_of("/\\:") == std::string::npos)
+            bitmap = folder_of(client->data_sheet_path) + "/" + bitmap;
+        w.bitmap_file = file_of(bitmap);
         zb_free_str_list(&client->bitmaps);
-        zb_add_str_list(&client->bitmaps, resolved);
+        zb_add_str_list(&client->bitmaps, bitmap.c_str());
         return;
     }
     message("There is no BITMAP section in data file.");

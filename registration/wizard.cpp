@@ -192,6 +192,8 @@ int classify_entry(int dialog) {
         message("There is no expression in the parameter list.\nYou have to add at least one expression.");
         return -1;
     }
+    // "New_Name" stands for a name not given yet.
+    if (w.klass == kNewName || w.part == kNewName) return -1;
     if (!name_accepted(w.catalog, true) || !name_accepted(w.klass, false) || !name_accepted(w.part, false))
         return -1;
     auto listed = [](const std::vector<std::string>& list, const std::string& name) {
