@@ -196,6 +196,8 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
         bitmap(dialog, "STR_BIT");
     const std::string spec = reg.text;
+    if (name.empty() || spec.empty() || model.text.empty() || data.text.empty() || bitmap.text.empty())
+        return -1;
     if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
     if (copy_model(dialog, model.absolute) < 0) return -1;
     create_bitmap(bitmap.absolute);
@@ -208,6 +210,7 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     w.catalog = name;
+    if (w.klass.empty() || w.part.empty()) rc = -1;
     if (rc == 0)
         rc = write_rows(register_path + "::" + name,
                         {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0);
@@ -242,6 +245,7 @@ int new_catalog(int dialog, kq_std_client_data* client) {
 static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, part_only ? "STR_PRT" : "STR_CLS"));
+    if (name.empty()) return -1;
     const char* exists = part_only ? "The name exists, select another name for the new part."
                                    : "The name exists, select another name for the new classification.";
     if (listed(part_only ? w.parts : w.classes, name)) {
@@ -269,17 +273,31 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
     }
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
+    if (reg.text.empty() || model.text.empty()) return -1;
     if (make_folders({&reg, &model}) != 0) return -1;
     if (copy_model(dialog, model.absolute) < 0) return -1;
     FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
+    if (data.text.empty() || bitmap.text.empty()) return -1;
     if (make_folders({&data, &bitmap}) != 0) return -1;
     create_bitmap(bitmap.absolute);
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
+    // A field that could not be read gives no row.
+    if (w.klass.empty() || w.part.empty()) return -1;
     std::vector<std::vector<std::string>> rows;
     if (!part_only) rows.push_back(entry_row(class_header(w.klass), data, model));
     rows.push_back(entry_row(w.part, data, model));
-    if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) return -1;
+    if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) {
+        // What the register holds after a failure is read again: the lists follow it.
+        const std::string klass = w.klass;
+        if (choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
+            set_item_text(dialog, "STR_CLS", klass);
+            sheet_table table{};
+            if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+            sheet_release_memo(&table);
+        }
+        return -1;
+    }
     const int sheet_rc = write_data_sheet(dialog, data.absolute);
     const std::string klass = w.klass, part = w.part;
     if (part_only) {

@@ -6,6 +6,7 @@
 #include "ortzcomint/std_catalog.h"
 #include "qx/environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -371,6 +372,54 @@ TEST_F(RegistrationWizard, AnEmptyCatalogListOpensTheWizardAndNoListRefusesIt) {
     zb_free_str_list(&client.catalog_names);
     EXPECT_EQ(run(), -1);
     EXPECT_TRUE(shown("Failed to open register file."));
+}
+
+TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
+    // A new part of PINS: whichever host call of Finish fails, the register holds either its old
+    // rows or the new part in its place, and the work part is the model again.
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    const Rows original = read_sheet(book.string() + "::DEMO");
+    bool completed = false;
+    for (int n = 1; n < 2000 && !completed; ++n) {
+        SCOPED_TRACE(n);
+        ortz::test::write_workbook(book, "DEMO", original);
+        std::filesystem::remove(library("metric/demo/model/rivet.prt"));
+        std::filesystem::remove(library("metric/demo/data/rivet.xls"));
+        bool listed = false;
+        qx::clear_transcript();
+        qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
+        qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
+        next();
+        choose_parameters();
+        qx::scripted_user().check([n](const DialogView&) {
+            QX_TEST_clear_failures();
+            QX_TEST_fail_nth_call(n, 1);
+        });
+        finish();
+        qx::scripted_user().answer_question(1);
+        qx::scripted_user().check([&](const DialogView& d) {
+            completed = QX_TEST_ask_call_count() < n;
+            QX_TEST_clear_failures();
+            const auto parts = d.entries("OPT_PRT");
+            listed = std::find(parts.begin(), parts.end(), "PIN_C") != parts.end();
+        });
+        qx::scripted_user().press_back();
+        run();
+        QX_TEST_clear_failures();
+        qx::scripted_user().clear();
+        Rows now = read_sheet(book.string() + "::DEMO");
+        const bool added = now.size() == original.size() + 1 && now[4][0] == "PIN_C";
+        EXPECT_TRUE(now == original || added)
+            << now.size() << " rows; row 4: " << (now.size() > 4 ? now[4][0] : "");
+        // A part is never listed that the register lacks (a failed menu update may leave one
+        // out); the run that fails nothing lists it.
+        EXPECT_TRUE(!listed || added) << qx::transcript_text();
+        if (completed) {
+            EXPECT_TRUE(listed && added);
+        }
+        EXPECT_EQ(CONTEXT_ask_work_part(), model);
+    }
+    EXPECT_TRUE(completed);
 }
 
 } // namespace
