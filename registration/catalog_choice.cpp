@@ -11,6 +11,7 @@
 #include "ortzshare/strlist.h"
 #include "qx/memory.h"
 #include "qx/session.h"
+#include "qx/ui.h"
 
 #include <cstring>
 
@@ -343,7 +344,10 @@ int check_catalog(const std::string& spec) {
     Table table;
     if (int rc = read_sheet(spec, table)) return rc;
     if (table.t.row_count < 2 || table.t.col_count < 3) {
-        message_with("File %s is defined incorrectly.", spec);
+        std::string text = QX_MSG_translate("File %s is defined incorrectly.");
+        text.replace(text.find("%s"), 2, spec);
+        const char* lines[] = {text.c_str()};
+        QX_UI_warning_dialog("Warning", 1, lines);
         return -1;
     }
     std::string folder = table.cell(1, 1), file = table.cell(1, 2);

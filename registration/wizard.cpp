@@ -153,6 +153,26 @@ void back(int dialog) {
     }
 }
 
+// Closes the part that the wizard opened, with its components, and displays the start part
+// again. A part changed on the pages is saved first when the user wants it.
+void close_opened_part(bool ask) {
+    Wizard& w = wizard();
+    if (w.opened_part == 0) return;
+    int modified = 0;
+    QX_PART_is_modified(w.opened_part, &modified);
+    if (ask && modified &&
+        ask_question("Close Part",
+                     QX_MSG_translate("The part was changed, do you want to save it before it is closed?"),
+                     "No") == 1)
+        QX_PART_save(w.opened_part);
+    QX_PART_close(w.opened_part, 1);
+    w.opened_part = 0;
+    if (w.start_display != 0) {
+        PART_set_displayed_part(w.start_display);
+        ASSY_set_work_part(w.start_display);
+    }
+}
+
 } // namespace
 
 void reset_wizard(int dialog, kq_std_client_data* client) {
@@ -249,6 +269,8 @@ int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
 int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok) return 1;
+    // A wizard ended without its Back (the close box) leaves no part behind either.
+    close_opened_part(false);
     Wizard& w = wizard();
     w.catalogs.clear();
     w.classes.clear();
@@ -264,15 +286,7 @@ int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 int STD_REG_back_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok) return 1;
-    Wizard& w = wizard();
-    if (w.opened_part != 0) {
-        QX_PART_close(w.opened_part, 1);
-        w.opened_part = 0;
-        if (w.start_display != 0) {
-            PART_set_displayed_part(w.start_display);
-            ASSY_set_work_part(w.start_display);
-        }
-    }
+    close_opened_part(true);
     return 1;
 }
 

@@ -336,6 +336,28 @@ TEST_F(RegistrationWizard, CatalogChoiceFollowsTheRegister) {
     EXPECT_STREQ(client.data_sheet_path, "/standard/metric/demo/data/pin_a.xs4");
 }
 
+TEST_F(RegistrationWizard, RegistersTooShortOrTooNarrowAreRefused) {
+    const std::string d = "/standard/metric/demo/data", m = "/standard/metric/demo/model";
+    ortz::test::write_workbook(library("metric/demo/one.xls"), "ONE", {{"PART", "DATA_PATH", "DATA_FILE"}});
+    ortz::test::write_workbook(library("metric/demo/four.xls"), "FOUR",
+                               {{"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH"},
+                                {"------ PINS ------", d, "pin_a.xs4", m},
+                                {"PIN_A", d, "pin_a.xs4", m}});
+    zb_add_str_list(&client.catalog_names, "ONE");
+    zb_add_str_list(&client.catalog_specs, "/standard/metric/demo/one.xs4::ONE");
+    zb_add_str_list(&client.catalog_names, "FOUR");
+    zb_add_str_list(&client.catalog_specs, "/standard/metric/demo/four.xs4::FOUR");
+    qx::scripted_user().choose("OPT_CAT", 2);
+    qx::scripted_user().check([](const DialogView& d) { EXPECT_EQ(d.text("OPT_CAT"), "   "); });
+    qx::scripted_user().choose("OPT_CAT", 3);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
+                                   "File /standard/metric/demo/one.xs4::ONE is defined incorrectly."));
+    EXPECT_TRUE(shown("Error in /standard/metric/demo/one.xs4::ONE"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning, "Register file error"));
+}
+
 TEST_F(RegistrationWizard, BackClosesThePartThatNextOpened) {
     // The model field names another saved part: Next opens it, Back closes it again.
     tag_t other = make("project/other.prt");
@@ -351,10 +373,23 @@ TEST_F(RegistrationWizard, BackClosesThePartThatNextOpened) {
     next();
     qx::scripted_user().check(
         [](const DialogView& d) { EXPECT_EQ(d.entries("EXP_LIST"), std::vector<std::string>{"A=1"}); });
-    qx::scripted_user().press_back();
+    // A formula changed on page 2 is saved when the user wants it before the part is closed.
+    qx::scripted_user().select_entries("EXP_LIST", {0});
+    qx::scripted_user().set_text("EXP_VALUE", "7", QX_STYLER_VALUE_CHANGED_REASON).activate("EXP_OK");
+    qx::scripted_user().press_back().answer_question(1);
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(QX_PART_ask_display_part(), model);
     EXPECT_FALSE(QX_PART_is_loaded("other"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "save it before it is closed"));
+    EXPECT_NE(ortz::test::read_file(library("metric/other.prt")).find("\"7\""), std::string::npos);
+
+    // Closed with the close box: the part is closed all the same, nothing asked.
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user().set_text("STR_MOD", "/standard/metric/other.prt");
+    next();
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(QX_PART_is_loaded("other"));
+    EXPECT_EQ(QX_PART_ask_display_part(), model);
 }
 
 TEST_F(RegistrationWizard, AnEmptyCatalogListOpensTheWizardAndNoListRefusesIt) {
