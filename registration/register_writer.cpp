@@ -145,13 +145,13 @@ int run_spreadsheet(const std::string& workbook) {
     return 0;
 }
 
-// Whether the workbook is there and no other program holds it open.
-bool workbook_free(const std::string& workbook) {
+// Whether another program holds the workbook open.
+bool workbook_held(const std::string& workbook) {
 #ifdef ORTZ_LEGACY_BUILD
     (void)workbook;
-    return true;
+    return false;
 #else
-    return file_exists(workbook) && QX_FILE_ask_exclusive(workbook.c_str()) == 0;
+    return QX_FILE_ask_exclusive(workbook.c_str()) == QX_ERR_FILE_IN_USE;
 #endif
 }
 
@@ -195,7 +195,12 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
     Wizard& w = wizard();
     std::string workbook, sheet;
     split_spec(register_path, workbook, sheet);
-    if (!workbook_free(workbook)) {
+    // A missing register is not reported as one held open elsewhere.
+    if (!file_exists(workbook)) {
+        KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s does not exist."), workbook.c_str());
+        return REG_ERR_REGISTER_BUSY;
+    }
+    if (workbook_held(workbook)) {
         KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s is already opened. Close it and try again."),
                            workbook.c_str());
         return REG_ERR_REGISTER_BUSY;

@@ -358,6 +358,17 @@ TEST_F(RegistrationWizard, RegistersTooShortOrTooNarrowAreRefused) {
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning, "Register file error"));
 }
 
+TEST_F(RegistrationWizard, AMissingRegisterIsReportedAsMissing) {
+    char cells[5][8] = {"P", "d", "f", "m", "g"};
+    char* row[6] = {cells[0], cells[1], cells[2], cells[3], cells[4], nullptr};
+    char** rows[2] = {row, nullptr};
+    const std::string path = library("metric/demo/none.xls").string() + "::DEMO";
+    EXPECT_EQ(zb_reg_write_register_rows(path.c_str(), rows, 1), REG_ERR_REGISTER_BUSY);
+    EXPECT_TRUE(shown("none.xls does not exist."));
+    EXPECT_FALSE(shown("is already opened"));
+    EXPECT_FALSE(exists(library("metric/demo/none.xls")));
+}
+
 TEST_F(RegistrationWizard, BackClosesThePartThatNextOpened) {
     // The model field names another saved part: Next opens it, Back closes it again.
     tag_t other = make("project/other.prt");
