@@ -4,6 +4,8 @@
 
 #include "qx/environment.h"
 
+#include <cstdlib>
+
 namespace {
 
 using qx::DialogView;
@@ -75,6 +77,33 @@ TEST_F(RegistrationFiles, AModelOfTheOtherUnitIsClosedAgain) {
         shown("You cannot register the part with defferent unit from the current catalog collection."));
     EXPECT_EQ(QX_PART_ask_display_part(), model);
     EXPECT_FALSE(QX_PART_is_loaded("inch_part"));
+}
+
+TEST_F(RegistrationFiles, TheDieApplicationWritesItsOwnCatalogList) {
+    std::filesystem::copy(ortz::test::binary_path("/data/stamvex"), dir / "stamvex",
+                          std::filesystem::copy_options::recursive);
+    set_app(2);
+    zb_free_str_list(&client.catalog_names);
+    zb_free_str_list(&client.catalog_specs);
+    client.catalog_names = static_cast<char**>(std::calloc(1, sizeof(char*)));
+    type_names("DIECAT", "PUNCHES", "P1");
+    next();
+    qx::scripted_user().select_entries("EXP_LIST", {1}).activate("TOOL_EXP", 0);
+    next();
+    qx::scripted_user().check([](const DialogView& d) {
+        EXPECT_EQ(d.entries("OPT_PAR"), (std::vector<std::string>{"ZB_OTHER", "ZB_PUNCH", "ZB_GUIDE"}));
+    });
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    const std::filesystem::path cat = dir / "stamvex" / "standard" / "metric" / "DIECAT";
+    EXPECT_EQ(ortz::test::read_file(cat / "svx_catalog.txt"),
+              "!\n! Standard part register file\n!\n\nDIECAT     /standard/metric/DIECAT/DIECAT.xs4::DIECAT");
+    auto reg = read_sheet((cat / "DIECAT.xls").string() + "::DIECAT");
+    ASSERT_EQ(reg.size(), 3u);
+    EXPECT_EQ(reg[2][0], "P1");
+    EXPECT_FALSE(exists(library("metric/DIECAT")));
 }
 
 } // namespace
