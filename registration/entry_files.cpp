@@ -94,7 +94,7 @@ int choose_file(int dialog, int kind, const char* field) {
                       target_folder.c_str());
         if (ask_question("", line, "##85No") != 1) return 1;
         const std::string folder = to_absolute(target_folder);
-        if (create_directories(folder) != 0) return 1;
+        if (folder.empty() || create_directories(folder) != 0) return 1;
         const std::string target = folder + "\\" + name;
         int absent = 0;
         const int answer = kq_check_file_exist(target.c_str(), &absent);
@@ -352,6 +352,7 @@ int STD_REG_bit_view_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok) return 1;
     std::string bitmap = to_absolute(trim(item_text(dialog, "STR_BIT")));
+    if (bitmap.empty()) return 0;
     if (file_exists(bitmap)) {
         KQ_edit_bitmap(bitmap.c_str());
         return 0;

@@ -196,7 +196,8 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
         bitmap(dialog, "STR_BIT");
     const std::string spec = reg.text;
-    if (name.empty() || spec.empty() || model.text.empty() || data.text.empty() || bitmap.text.empty())
+    if (name.empty() || reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() ||
+        bitmap.absolute.empty())
         return -1;
     if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
     if (copy_model(dialog, model.absolute) < 0) return -1;
@@ -271,13 +272,14 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
             return 1;
         }
         register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
+        if (register_path.empty()) return -1;
     }
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
-    if (reg.text.empty() || model.text.empty()) return -1;
+    if (reg.absolute.empty() || model.absolute.empty()) return -1;
     if (make_folders({&reg, &model}) != 0) return -1;
     if (copy_model(dialog, model.absolute) < 0) return -1;
     FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
-    if (data.text.empty() || bitmap.text.empty()) return -1;
+    if (data.absolute.empty() || bitmap.absolute.empty()) return -1;
     if (make_folders({&data, &bitmap}) != 0) return -1;
     create_bitmap(bitmap.absolute);
     w.klass = trim(item_text(dialog, "STR_CLS"));
@@ -458,6 +460,7 @@ int delete_catalog(int dialog, kq_std_client_data* client) {
         return -1;
     std::string absolute = to_absolute(client->catalog_specs[index]);
     const std::string workbook = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
+    if (workbook.empty()) return -1;
     if (workbook_deletable(workbook, client)) {
         if (int rc = QX_FILE_delete(workbook.c_str(), QX_FILE_TYPE_OTHER)) {
             message_with("Cannot delete %s.", workbook);

@@ -207,7 +207,12 @@ std::string to_absolute(const std::string& logical) {
     char buffer[LIBRARY_PATH_BUFSIZE];
     ortz::copy_text(buffer, logical);
     zb_ask_standard_path(buffer, buffer);
-    return buffer;
+    std::string path = buffer;
+    // Without the library root (a failed lookup) the path would be taken relative to the
+    // current folder: no library file is ever read or written there.
+    const bool rooted =
+        !path.empty() && (path[0] == '\\' || path[0] == '/' || (path.size() > 1 && path[1] == ':'));
+    return rooted ? path : std::string();
 }
 
 std::string to_logical(const std::string& absolute) {
