@@ -381,17 +381,6 @@ void design_document(const kq_std_client_data* client) {
 
 } // namespace
 
-extern "C" int kq_standard_reg(kq_std_client_data* client) {
-    if (client == nullptr || zb_str_list_count(client->catalog_names) == 0) {
-        uc1601(QX_MSG_translate("Failed to open register file."), 1);
-        return -1;
-    }
-    HELP_push_context("MOLD_register1");
-    uc1601(QX_MSG_translate("The standard-part registration wizard is not available"), 1);
-    HELP_pop_context();
-    return -1;
-}
-
 extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int entry) {
     tag_t occurrence = kq_ask_std_occ_save();
     switch (entry) {

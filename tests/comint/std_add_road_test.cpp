@@ -169,12 +169,13 @@ TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
     EXPECT_EQ(kind, 1);
 }
 
-TEST_F(StdAddRoad, RegistrationWithoutCatalogsOrWizardFails) {
+TEST_F(StdAddRoad, RegistrationNeedsACatalogList) {
     kq_std_client_data client{};
     EXPECT_EQ(kq_standard_reg(&client), -1);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Failed to open register file."));
     zb_add_str_list(&client.catalog_names, "ORTZ_EJECTOR");
-    EXPECT_EQ(kq_standard_reg(&client), -1);
+    EXPECT_EQ(kq_standard_reg(&client), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogShown, "Standard Part Registration"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_register1"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPopped, ""));
     zb_free_str_list(&client.catalog_names);

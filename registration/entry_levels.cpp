@@ -1,0 +1,519 @@
+// Finish's creations (a new catalog, classification or part, with folders, model copy, bitmap,
+// catalog list file, register rows and data sheet) and the delete buttons of the first page.
+#include "wizard.h"
+
+#include "ortzcomint/library_paths.h"
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_dialog_fill.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/ktdb.h"
+#include "ortzshare/strlist.h"
+#include "qx/files.h"
+#include "qx/session.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace ortz::reg {
+
+namespace {
+
+kq_std_client_data* level_client(void* data) {
+    return static_cast<kq_std_client_data*>(data);
+}
+
+// A file field of the first page: its logical text, absolute path, folder and file name.
+struct FileField {
+    std::string text, absolute, folder, file, logical_folder;
+    FileField(int dialog, const char* item) {
+        text = trim(item_text(dialog, item));
+        absolute = to_absolute(text);
+        std::string plain = absolute.substr(0, absolute.find("::"));
+        folder = folder_of(plain);
+        file = file_of(plain);
+        logical_folder = to_logical(folder);
+    }
+};
+
+bool listed(const std::vector<std::string>& list, const std::string& name) {
+    for (size_t i = 1; i < list.size(); ++i)
+        if (trim(list[i]) == name) return true;
+    return false;
+}
+
+std::vector<std::string> entry_row(const std::string& first, const FileField& data, const FileField& model) {
+    return {first, data.logical_folder, replace_first(data.file, ".xls", ".xs4"), model.logical_folder,
+            wizard().model_file};
+}
+
+int write_rows(const std::string& register_path, const std::vector<std::vector<std::string>>& rows,
+               int mode) {
+    std::vector<std::vector<char*>> cells(rows.size());
+    std::vector<char**> table;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const std::string& c : rows[r])
+            cells[r].push_back(const_cast<char*>(c.c_str()));
+        cells[r].push_back(nullptr);
+        table.push_back(cells[r].data());
+    }
+    table.push_back(nullptr);
+    return zb_reg_write_register_rows(register_path.c_str(), table.data(), mode);
+}
+
+int make_folders(std::initializer_list<const FileField*> fields) {
+    for (const FileField* f : fields)
+        if (int rc = create_directories(f->folder)) return rc;
+    return 0;
+}
+
+std::string register_of_client(kq_std_client_data* client) {
+    if (client == nullptr || client->catalog_specs == nullptr || client->current_catalog < 0 ||
+        client->current_catalog >= zb_str_list_count(client->catalog_specs))
+        return {};
+    std::string absolute = to_absolute(client->catalog_specs[client->current_catalog]);
+    size_t sheet = absolute.find("::");
+    std::string file = absolute.substr(0, sheet);
+    file = replace_first(file, ".xs4", ".xls");
+    return sheet == std::string::npos ? file : file + absolute.substr(sheet);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The register workbook of a catalog may be deleted: it lies below the library's register
+// folder, is a ".xls" file other than the master register, and no other catalog uses it.
+bool workbook_deletable(const std::string& workbook, kq_std_client_data* client) {
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) != 0) return false;
+    std::string path = lower(workbook), base = lower(root);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    for (char& c : base)
+        if (c == '/') c = '\\';
+    if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
+    if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
+        path[base.size()] != '\\')
+        return false;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".xls") != 0) return false;
+    if (file_of(path) == "standard_reg.xls") return false;
+    for (int i = 0; client->catalog_specs[i] != nullptr; ++i) {
+        if (i == client->current_catalog) continue;
+        std::string other = lower(to_absolute(client->catalog_specs[i]));
+        other = replace_first(other.substr(0, other.find("::")), ".xs4", ".xls");
+        for (char& c : other)
+            if (c == '/') c = '\\';
+        if (other == path) return false;
+    }
+    return true;
+}
+
+// Removes the catalog's line from the list file of its folder; the file goes when no catalog
+// is left in it.
+void remove_catalog_line(const std::string& folder, const std::string& name) {
+    const std::string list = folder + "\\" + catalog_file_name();
+    FILE* in = QX_FILE_open_stream(list.c_str(), "r");
+    if (in == nullptr) return;
+    std::vector<std::string> lines;
+    std::string line;
+    bool any_catalog = false;
+    for (int c; (c = std::fgetc(in)) != EOF || !line.empty();) {
+        if (c != EOF && c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        std::string first = trim(line).substr(0, trim(line).find_first_of(" \t="));
+        bool is_catalog = line.size() >= 2 && line[0] != '!';
+        if (!(is_catalog && first == name)) {
+            lines.push_back(line);
+            any_catalog = any_catalog || is_catalog;
+        }
+        line.clear();
+        if (c == EOF) break;
+    }
+    std::fclose(in);
+    if (!any_catalog) {
+        QX_FILE_delete(list.c_str(), QX_FILE_TYPE_OTHER);
+        return;
+    }
+    FILE* out = QX_FILE_open_stream(list.c_str(), "w");
+    if (out == nullptr) return;
+    for (size_t i = 0; i < lines.size(); ++i)
+        std::fprintf(out, i + 1 < lines.size() ? "%s\n" : "%s", lines[i].c_str());
+    std::fclose(out);
+}
+
+int ask_delete(const char* title, const char* text, const char* no_label) {
+    return ask_question(title, QX_MSG_translate(text), no_label);
+}
+
+} // namespace
+
+std::string catalog_file_name() {
+    switch (application()) {
+    case 1:
+        return "cavora_catalog.txt";
+    case 2:
+        return "svx_catalog.txt";
+    case 3:
+        return "die_catalog.txt";
+    default:
+        return "cavora_catalog.txt";
+    }
+}
+
+int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
+    const std::string list = folder + "\\" + catalog_file_name();
+    const std::string line = name + "     " + replace_first(spec, ".xls", ".xs4") + "::" + name;
+    // A list that is there already keeps its lines: the new catalog's line is added at its end.
+    std::string old;
+    if (FILE* in = QX_FILE_open_stream(list.c_str(), "r")) {
+        for (int c; (c = std::fgetc(in)) != EOF;)
+            old.push_back(static_cast<char>(c));
+        std::fclose(in);
+    }
+    FILE* out = QX_FILE_open_stream(list.c_str(), old.empty() ? "w" : "a");
+    if (out == nullptr) return -1;
+    if (old.empty())
+        std::fputs("!\n! Standard part register file\n!\n\n", out);
+    else if (old.back() != '\n')
+        std::fputc('\n', out);
+    std::fputs(line.c_str(), out);
+    return std::fclose(out) == 0 ? 0 : -1;
+}
+
+int new_catalog(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const std::string name = trim(item_text(dialog, "STR_CAT"));
+    if (listed(w.catalogs, name)) {
+        message("The name exists, select another name for the new catalog.");
+        return 1;
+    }
+    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
+        bitmap(dialog, "STR_BIT");
+    const std::string spec = reg.text;
+    if (name.empty() || reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() ||
+        bitmap.absolute.empty())
+        return -1;
+    if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
+    if (copy_model(dialog, model.absolute) < 0) return -1;
+    create_bitmap(bitmap.absolute);
+    if (write_catalog_file(reg.folder, name, spec) != 0) {
+        message_with("Cannot write the catalog list file in %s.", reg.folder);
+        return -1;
+    }
+    const std::string register_path = replace_first(reg.absolute, ".xs4", ".xls");
+    int rc = zb_create_excel_file("standard_register_template.xls", register_path.c_str());
+    w.klass = trim(item_text(dialog, "STR_CLS"));
+    w.part = trim(item_text(dialog, "STR_PRT"));
+    w.catalog = name;
+    if (w.klass.empty() || w.part.empty()) rc = -1;
+    if (rc == 0)
+        rc = write_rows(register_path + "::" + name,
+                        {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0);
+    if (rc != 0) {
+        // Without its register rows the catalog is not listed anywhere.
+        remove_catalog_line(reg.folder, name);
+        return -1;
+    }
+    const int sheet_rc = write_data_sheet(dialog, data.absolute);
+    // The client data keeps the sheet as the list file names it, so that every reader finds the
+    // catalog's own sheet.
+    const std::string listed_spec = replace_first(spec, ".xls", ".xs4") + "::" + name;
+    const std::string klass = w.klass, part = w.part;
+    w.catalogs.push_back(name);
+    zb_add_str_list(&client->catalog_names, name.c_str());
+    zb_add_str_list(&client->catalog_specs, listed_spec.c_str());
+    client->current_catalog = zb_str_list_count(client->catalog_names) - 1;
+    sync_name_field(dialog, "OPT_CAT", name);
+    fill_option(dialog, "OPT_CAT", w.catalogs, 0);
+    choose_catalog_by_name(dialog, "STR_CAT", client);
+    w.klass = klass;
+    w.part = part;
+    set_item_text(dialog, "STR_CLS", klass);
+    set_item_text(dialog, "STR_PRT", part);
+    sync_name_field(dialog, "OPT_CAT", name);
+    sync_name_field(dialog, "OPT_CLS", klass);
+    sync_name_field(dialog, "OPT_PRT", part);
+    return sheet_rc == 0 ? 0 : -1;
+}
+
+// A new classification (part_only false) or a new part of the current classification.
+static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
+    Wizard& w = wizard();
+    const std::string name = trim(item_text(dialog, part_only ? "STR_PRT" : "STR_CLS"));
+    if (name.empty()) return -1;
+    const char* exists = part_only ? "The name exists, select another name for the new part."
+                                   : "The name exists, select another name for the new classification.";
+    if (listed(part_only ? w.parts : w.classes, name)) {
+        message(exists);
+        return 1;
+    }
+    std::string register_path = register_of_client(client);
+    if (register_path.empty()) {
+        sheet_table table{};
+        std::string spec = trim(item_text(dialog, "STR_REG"));
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        std::string below = spec.empty() || spec[0] == '/' ? spec : "/" + spec;
+        int rc = ORTZSHARE_ask_mold_fspec(application(), below.c_str(), path);
+        if (rc == 0) rc = ORTZSHARE_read_spreadsheet(application(), path, &table);
+        if (rc == 0) {
+            fill_class_list(dialog, &table);
+            if (part_only) fill_part_list(dialog, &table);
+        }
+        sheet_release_memo(&table);
+        if (rc != 0 || (part_only && w.parts.size() < 2)) return -1;
+        if (listed(part_only ? w.parts : w.classes, name)) {
+            message(exists);
+            return 1;
+        }
+        register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
+        if (register_path.empty()) return -1;
+    }
+    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
+    if (reg.absolute.empty() || model.absolute.empty()) return -1;
+    if (make_folders({&reg, &model}) != 0) return -1;
+    if (copy_model(dialog, model.absolute) < 0) return -1;
+    FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
+    if (data.absolute.empty() || bitmap.absolute.empty()) return -1;
+    if (make_folders({&data, &bitmap}) != 0) return -1;
+    create_bitmap(bitmap.absolute);
+    w.klass = trim(item_text(dialog, "STR_CLS"));
+    w.part = trim(item_text(dialog, "STR_PRT"));
+    // A field that could not be read gives no row.
+    if (w.klass.empty() || w.part.empty()) return -1;
+    std::vector<std::vector<std::string>> rows;
+    if (!part_only) rows.push_back(entry_row(class_header(w.klass), data, model));
+    rows.push_back(entry_row(w.part, data, model));
+    if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) {
+        // What the register holds after a failure is read again: the lists follow it.
+        const std::string klass = w.klass;
+        if (choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
+            set_item_text(dialog, "STR_CLS", klass);
+            sheet_table table{};
+            if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+            sheet_release_memo(&table);
+        }
+        return -1;
+    }
+    const int sheet_rc = write_data_sheet(dialog, data.absolute);
+    const std::string klass = w.klass, part = w.part;
+    if (part_only) {
+        w.parts.push_back(part);
+        fill_option(dialog, "OPT_PRT", w.parts, 0);
+    } else {
+        w.classes.push_back(klass);
+        sync_name_field(dialog, "OPT_CLS", klass);
+        choose_catalog_by_name(dialog, "STR_CAT", client);
+    }
+    w.klass = klass;
+    w.part = part;
+    set_item_text(dialog, "STR_CLS", klass);
+    set_item_text(dialog, "STR_PRT", part);
+    sync_name_field(dialog, "OPT_CLS", klass);
+    sync_name_field(dialog, "OPT_PRT", part);
+    return sheet_rc == 0 ? 0 : -1;
+}
+
+int new_class(int dialog, kq_std_client_data* client) {
+    return new_level(dialog, client, false);
+}
+int new_part(int dialog, kq_std_client_data* client) {
+    return new_level(dialog, client, true);
+}
+
+void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const bool cat = std::strcmp(menu, "OPT_CAT") == 0, cls = std::strcmp(menu, "OPT_CLS") == 0;
+    std::string refreshed;
+    if (cat) {
+        fill_option(dialog, "OPT_CAT", w.catalogs, 0);
+        if (w.catalogs.size() <= 1) return;
+        int entry = client->current_catalog + 1;
+        set_item_index(dialog, "OPT_CAT", entry);
+        w.catalog = trim(w.catalogs[static_cast<size_t>(entry)]);
+        set_item_text(dialog, "STR_CAT", w.catalog);
+        read_catalog(dialog, client);
+        refreshed = w.catalog;
+        w.klass = w.part = kNewName;
+        set_item_text(dialog, "STR_CLS", kNewName);
+        set_item_text(dialog, "STR_PRT", kNewName);
+        w.model_file = display_part_file();
+        w.bitmap_file = "noname_bit.bmp";
+        w.data_file = "noname_dat.xs4";
+        set_sensitive(dialog, "BLO_NAV", true, 1);
+    } else if (cls) {
+        if (w.catalog == kNewName) return;
+        fill_option(dialog, "OPT_CLS", w.classes, 0);
+        if (w.classes.size() <= 1) return;
+        int entry = 1;
+        for (size_t i = 1; i < w.classes.size(); ++i)
+            if (w.classes[i] == w.klass) entry = static_cast<int>(i);
+        set_item_index(dialog, "OPT_CLS", entry);
+        w.klass = w.classes[static_cast<size_t>(entry)];
+        set_item_text(dialog, "STR_CLS", w.klass);
+        sheet_table table{};
+        if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+        sheet_release_memo(&table);
+        refreshed = w.klass;
+        w.model_file = display_part_file();
+        w.part = kNewName;
+        set_item_text(dialog, "STR_PRT", kNewName);
+        w.data_file = "noname_dat.xs4";
+        w.bitmap_file = "noname_bit.bmp";
+        set_sensitive(dialog, "BLO_NAV", true, 1);
+    } else {
+        if (w.catalog == kNewName || w.klass == kNewName) return;
+        fill_option(dialog, "OPT_PRT", w.parts, 0);
+        if (w.parts.size() <= 1) return;
+        int entry = 1;
+        for (size_t i = 1; i < w.parts.size(); ++i)
+            if (w.parts[i] == w.part) entry = static_cast<int>(i);
+        set_item_index(dialog, "OPT_PRT", entry);
+        w.part = w.parts[static_cast<size_t>(entry)];
+        set_item_text(dialog, "STR_PRT", w.part);
+        sheet_table table{};
+        int rc = zb_std_open_cat_data(client, &table);
+        int row = -1;
+        for (int r = 1; rc == 0 && r < table.row_count; ++r)
+            if (table.rows[r][0] != nullptr && w.part == table.rows[r][0]) {
+                row = r;
+                break;
+            }
+        if (rc != 0 || row < 0 || table.col_count < 5) {
+            sheet_release_memo(&table);
+            warning("Register file error");
+            return;
+        }
+        auto cell = [&](int c) {
+            return std::string(table.rows[row][c] != nullptr ? table.rows[row][c] : "");
+        };
+        w.data_file = cell(2);
+        w.model_file = cell(4);
+        ortz::copy_text(client->data_sheet_path, cell(1) + "/" + cell(2));
+        ortz::copy_text(client->model_path, cell(3) + "/" + cell(4));
+        sheet_release_memo(&table);
+        refreshed = w.part;
+        set_sensitive(dialog, "BLO_NAV", false, 1);
+    }
+    if (refreshed != kNewName && client->current_catalog >= 0) {
+        std::string spec = client->catalog_specs[client->current_catalog];
+        set_item_text(dialog, "STR_REG", spec);
+        std::string r = folder_of(folder_of(client->data_sheet_path));
+        set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
+        if (!cat && !cls) {
+            take_data_sheet_bitmap(client);
+            std::string bitmap =
+                client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
+            set_item_text(dialog, "STR_BIT", bitmap);
+        } else {
+            set_item_text(dialog, "STR_BIT", r + "/bitmap/" + w.bitmap_file);
+        }
+        set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
+    }
+    sync_name_field(dialog, "OPT_CAT", w.catalog);
+    sync_name_field(dialog, "OPT_CLS", w.klass);
+    sync_name_field(dialog, "OPT_PRT", w.part);
+}
+
+int delete_part(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const std::string register_path = register_of_client(client);
+    if (register_path.empty()) return -1;
+    int rc = zb_reg_write_register_delete(register_path.c_str(), 0);
+    if (rc != 0) return rc;
+    int at = -1;
+    for (size_t i = 1; i < w.parts.size(); ++i)
+        if (trim(w.parts[i]) == w.part) at = static_cast<int>(i);
+    if (at >= 1) w.parts.erase(w.parts.begin() + at);
+    w.part =
+        w.parts.size() > 1 ? w.parts[at >= 1 && at < static_cast<int>(w.parts.size()) ? at : 1] : kNewName;
+    set_item_text(dialog, "STR_PRT", w.part);
+    refresh_after_delete(dialog, "OPT_PRT", client);
+    return 0;
+}
+
+int delete_class(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const std::string register_path = register_of_client(client);
+    if (register_path.empty()) return -1;
+    if (zb_reg_write_register_delete(register_path.c_str(), 1) != 0) return -1;
+    int at = -1;
+    for (size_t i = 1; i < w.classes.size(); ++i)
+        if (trim(w.classes[i]) == w.klass) at = static_cast<int>(i);
+    if (at >= 1) w.classes.erase(w.classes.begin() + at);
+    w.klass = w.classes.size() > 1 ? w.classes[at >= 1 && at < static_cast<int>(w.classes.size()) ? at : 1]
+                                   : kNewName;
+    set_item_text(dialog, "STR_CLS", w.klass);
+    refresh_after_delete(dialog, "OPT_CLS", client);
+    return 0;
+}
+
+int delete_catalog(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const int index = client->current_catalog;
+    if (client->catalog_specs == nullptr || index < 0 || index >= zb_str_list_count(client->catalog_specs))
+        return -1;
+    std::string absolute = to_absolute(client->catalog_specs[index]);
+    const std::string workbook = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
+    if (workbook.empty()) return -1;
+    if (workbook_deletable(workbook, client)) {
+        if (int rc = QX_FILE_delete(workbook.c_str(), QX_FILE_TYPE_OTHER)) {
+            message_with("Cannot delete %s.", workbook);
+            return rc;
+        }
+    } else {
+        message_with("The register %s is shared with other catalogs or lies outside the library; it is kept.",
+                     workbook);
+    }
+    remove_catalog_line(folder_of(workbook), w.catalog);
+    zb_remove_str_in_list1(&client->catalog_names, index);
+    zb_remove_str_in_list1(&client->catalog_specs, index);
+    w.catalogs.erase(w.catalogs.begin() + index + 1);
+    const int left = zb_str_list_count(client->catalog_names);
+    client->current_catalog = left == 0 ? -1 : index < left ? index : 0;
+    refresh_after_delete(dialog, "OPT_CAT", client);
+    return 0;
+}
+
+} // namespace ortz::reg
+
+namespace ortz::reg {
+
+extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
+    Session session;
+    if (!session.ok) return 1;
+    kq_std_client_data* client = level_client(data);
+    Wizard& w = wizard();
+    if (client == nullptr || value == nullptr || value->item_id == nullptr) return 0;
+    std::string button = value->item_id;
+    w.catalog = trim(item_text(dialog, "STR_CAT"));
+    w.klass = trim(item_text(dialog, "STR_CLS"));
+    w.part = trim(item_text(dialog, "STR_PRT"));
+    if (button == "ACT_PRT") {
+        if (w.parts.size() < 2) return 0;
+        if (w.parts.size() == 2) button = "ACT_CLS";
+    }
+    if (button == "ACT_CLS") {
+        if (w.classes.size() < 2) return 0;
+        if (w.classes.size() == 2) button = "ACT_CAT";
+    }
+    if (button == "ACT_PRT") {
+        if (ask_delete("Remove Part", "Are you sure you want to remove the part?", "##84No") == 1)
+            delete_part(dialog, client);
+    } else if (button == "ACT_CLS") {
+        if (ask_delete("Delete Classification", "Are you sure you want to remove the classification?",
+                       "##83No") == 1)
+            delete_class(dialog, client);
+    } else if (button == "ACT_CAT") {
+        if (ask_delete("Delete Catalog", "Are you sure you want to delete the catalog?", "##82No") == 1)
+            delete_catalog(dialog, client);
+    }
+    return 0;
+}
+
+} // namespace ortz::reg

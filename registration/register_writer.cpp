@@ -1,0 +1,331 @@
+// The instruction blocks that add register rows, delete them and build a new part's data sheet:
+// written into the table "Temporary_Format" of the workbook through the sibling's table writer,
+// mirrored into "<workbook>_of_reg.txt", then carried out by the spreadsheet program.
+#include "wizard.h"
+
+#include "ortzcomint/library_paths.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/files.h"
+#include "ortzshare/ktdb.h"
+#include "ortzshare/strlist.h"
+#include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace ortz::reg;
+using Row = std::vector<std::string>;
+
+constexpr const char* kBlockTable = "Temporary_Format";
+constexpr size_t kMaxColumns = 99; // "Field_Number" is written with at most two digits
+
+Row padded(Row row, size_t n) {
+    if (row.size() > n) row.resize(n);
+    while (row.size() < n)
+        row.emplace_back(" ");
+    return row;
+}
+
+// One block: its rows, and the text mirror written as they are built.
+class Block {
+public:
+    Block(const std::string& workbook, size_t columns) : columns_(columns) {
+        std::string base = workbook;
+        if (size_t at = base.find(".xls"); at != std::string::npos) base.erase(at);
+        mirror_path_ = base + "_of_reg.txt";
+        mirror_ = QX_FILE_open_stream(mirror_path_.c_str(), "w");
+    }
+    ~Block() { close_mirror(); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    // A row of texts ("^" or "" an empty cell); an empty Row is an empty table row.
+    void add(Row row) {
+        const bool blank = row.empty();
+        Row cells = blank ? Row(columns_, "^") : padded(std::move(row), columns_);
+        if (mirror_ != nullptr) {
+            std::vector<char*> texts;
+            for (std::string& c : cells)
+                texts.push_back(c.data());
+            texts.push_back(nullptr);
+            ORTZSHARE_write_strings_to_text_file(mirror_, texts.data());
+        }
+        rows_.push_back(blank ? Row() : std::move(cells));
+    }
+    void close_mirror() {
+        if (mirror_ != nullptr) std::fclose(mirror_);
+        mirror_ = nullptr;
+    }
+    void remove_mirror() {
+        close_mirror();
+        QX_FILE_delete(mirror_path_.c_str(), QX_FILE_TYPE_OTHER);
+    }
+    // Creates the table and adds the rows; the connection is read-write and open.
+    int write(const char* failure_message) {
+        std::vector<sKTDB_Field> fields(columns_);
+        for (size_t i = 0; i < columns_; ++i) {
+            std::snprintf(fields[i].name, sizeof fields[i].name, "Field%zu", i);
+            ortz::copy_text(fields[i].type, "CHAR");
+            fields[i].width = 133;
+            fields[i].flag = 1;
+        }
+        if (int rc = KTDB_Create_Table(kBlockTable, fields)) {
+            if (failure_message != nullptr) KTDB_Display_Infor("%s", QX_MSG_translate(failure_message));
+            KTDB_Disconnect_RW_Mode(1);
+            return rc;
+        }
+        for (Row& row : rows_) {
+            int rc = 0;
+            if (row.empty()) {
+                rc = KTDB_Add_Blank_Record();
+            } else {
+                std::vector<char*> texts;
+                for (std::string& c : row)
+                    texts.push_back(c.data());
+                sKTDB_Field_Value* values = nullptr;
+                rc = KTDB_group_record(static_cast<int>(texts.size()), texts.data(), &values);
+                if (rc == 0) rc = KTDB_Add_Record(values);
+                KTDB_Free_Field_Value(values);
+            }
+            if (rc != 0) {
+                KTDB_Disconnect_RW_Mode(1);
+                return rc;
+            }
+        }
+        return KTDB_Disconnect_RW_Mode(1);
+    }
+
+private:
+    size_t columns_;
+    std::string mirror_path_;
+    FILE* mirror_ = nullptr;
+    std::vector<Row> rows_;
+};
+
+void split_spec(const std::string& path, std::string& workbook, std::string& sheet) {
+    size_t at = path.find("::");
+    workbook = path.substr(0, at);
+    sheet = at == std::string::npos ? std::string() : path.substr(at + 2);
+}
+
+void instruction_rows(Block& block, const char* data_type, const char* operation, const std::string& workbook,
+                      const std::string& sheet, size_t fields, const std::string& records,
+                      const Row& dest_row) {
+    block.add({"Data_Type", data_type});
+    block.add({"Operation_Type", operation});
+    block.add({"Dest_Sheet", workbook, sheet});
+    block.add({"Field_Number", std::to_string(fields)});
+    block.add({"Record_Number", records});
+    Row dest = {"Dest_Row"};
+    dest.insert(dest.end(), dest_row.begin(), dest_row.end());
+    block.add(dest);
+    block.add({"Data_Begin", "^"});
+}
+
+// Hands the workbook to the spreadsheet program and waits for it: its failure is the writer's.
+int run_spreadsheet(const std::string& workbook) {
+    char book[LIBRARY_PATH_BUFSIZE];
+    ortz::copy_text(book, workbook);
+    int process = 0;
+    if (int rc = KQ_sheet_edit1(book, true, &process)) {
+        message("The spreadsheet program cannot be started.");
+        return rc;
+    }
+    if (QX_PROC_ask_spawn_status(process) != 0) {
+        message_with("The spreadsheet program could not update %s.", workbook);
+        return -1;
+    }
+    return 0;
+}
+
+// Whether another program holds the workbook open.
+bool workbook_held(const std::string& workbook) {
+#ifdef ORTZ_LEGACY_BUILD
+    (void)workbook;
+    return false;
+#else
+    return QX_FILE_ask_exclusive(workbook.c_str()) == QX_ERR_FILE_IN_USE;
+#endif
+}
+
+std::string parent_text(std::string parent) {
+    if (parent.empty() || parent[0] != '<') parent.insert(parent.begin(), '<');
+    if (parent.back() != '>') parent.push_back('>');
+    return parent;
+}
+
+std::vector<std::string> split_blanks(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ')
+            ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+} // namespace
+
+namespace ortz::reg {
+
+// The data-sheet sections from the property page (section lists and menus) and "SELE_LIST".
+void build_data_sections(int dialog, size_t n, Block& block);
+int write_data_sheet(int dialog, const std::string& data_path);
+
+} // namespace ortz::reg
+
+extern "C" int zb_reg_write_data_sheet(const char* data_path) {
+    if (data_path == nullptr) return -1;
+    return ortz::reg::write_data_sheet(wizard().dialog, data_path);
+}
+
+extern "C" int zb_reg_write_register_rows(const char* register_path, char*** rows, int mode) {
+    if (register_path == nullptr || rows == nullptr) return -1;
+    Wizard& w = wizard();
+    std::string workbook, sheet;
+    split_spec(register_path, workbook, sheet);
+    // A missing register is not reported as one held open elsewhere.
+    if (!file_exists(workbook)) {
+        KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s does not exist."), workbook.c_str());
+        return REG_ERR_REGISTER_BUSY;
+    }
+    if (workbook_held(workbook)) {
+        KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s is already opened. Close it and try again."),
+                           workbook.c_str());
+        return REG_ERR_REGISTER_BUSY;
+    }
+    Block block(workbook, 5);
+    if (KTDB_Connect(workbook.c_str()) != 0) return -1;
+    KTDB_Disconnect_RW_Mode(0);
+    const int records = mode == 0 ? 2 : 1;
+    instruction_rows(block, "0", "0", workbook, sheet.empty() ? w.catalog : sheet, 5, std::to_string(records),
+                     {w.catalog, w.klass, mode == 0 ? " " : "1", " "});
+    for (int r = 0; r < records; ++r) {
+        Row row;
+        for (int c = 0; rows[r] != nullptr && rows[r][c] != nullptr && c < 5; ++c)
+            row.emplace_back(rows[r][c]);
+        block.add(row);
+    }
+    block.add({"Data_End", "^"});
+    block.close_mirror();
+    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
+    int rc = block.write("Failed to create temporary sheet. Please check and remove Temporary_Format table.");
+    if (rc == 0) rc = run_spreadsheet(workbook);
+    block.remove_mirror();
+    return rc;
+}
+
+extern "C" int zb_reg_write_register_delete(const char* register_path, int level) {
+    if (register_path == nullptr) return -1;
+    Wizard& w = wizard();
+    std::string workbook, sheet;
+    split_spec(register_path, workbook, sheet);
+    Block block(workbook, 5);
+    if (KTDB_Connect(workbook.c_str()) != 0) return -1;
+    if (sheet.empty()) {
+        // The catalog's own sheet when the workbook has one, else its first table.
+        char** names = nullptr;
+        KTDB_Query_Table_Names(&names);
+        for (int i = 0; names != nullptr && names[i] != nullptr; ++i)
+            if (w.catalog == names[i]) sheet = names[i];
+        if (sheet.empty() && names != nullptr && names[0] != nullptr) {
+            sheet = names[0];
+            if (sheet.find('$') != std::string::npos) sheet.pop_back();
+        }
+        zb_free_str_list(&names);
+    }
+    KTDB_Disconnect_RW_Mode(0);
+    instruction_rows(block, "0", "1", workbook, sheet, 5, "1",
+                     {w.catalog, w.klass, level == 0 ? w.part : " ", " "});
+    block.add({"Data_End", "^"});
+    block.close_mirror();
+    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
+    int rc = block.write("Failed to create temporary sheet.");
+    if (rc == 0) rc = run_spreadsheet(workbook);
+    block.remove_mirror();
+    return rc;
+}
+
+namespace ortz::reg {
+
+int write_data_sheet(int dialog, const std::string& data_path) {
+    std::string workbook, sheet;
+    split_spec(data_path, workbook, sheet);
+    if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
+    const size_t n_params = item_entries(dialog, "SELE_LIST").size();
+    if (n_params == 0) {
+        message("Add expressions as parameters of new standard part.");
+        return -1;
+    }
+    if (n_params > kMaxColumns) {
+        message("A data sheet holds at most 99 parameters.");
+        return -1;
+    }
+    const size_t n = std::max<size_t>(n_params, 5);
+    Block block(workbook, n);
+    instruction_rows(block, "1", "4", workbook, sheet.empty() ? "Main_Sheet" : sheet, n, " ", {"^"});
+    build_data_sections(dialog, n, block);
+    block.add({"Data_End", "^"});
+    block.close_mirror();
+    if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) return -1;
+    int rc = block.write(nullptr);
+    if (rc == 0) rc = run_spreadsheet(workbook);
+    block.remove_mirror();
+    return rc == 0 ? 0 : -1;
+}
+
+void build_data_sections(int dialog, size_t n, Block& block) {
+    Wizard& w = wizard();
+    block.add({});
+    block.add({"PARENT", parent_text(item_text(dialog, "OPT_PAR"))});
+    block.add({});
+    block.add({"POSITION", item_text(dialog, "OPT_POS")});
+    block.add({});
+    block.add({"ATTRIBUTES"});
+    for (const std::string& a : w.attributes)
+        block.add({a});
+    block.add({});
+    block.add({"EXPRESSIONS"});
+    for (const std::string& e : w.expressions)
+        block.add({e});
+    block.add({});
+    std::string bitmap = trim(item_text(dialog, "STR_BIT"));
+    if (!bitmap.empty()) bitmap = to_logical(to_absolute(bitmap));
+    block.add({"BITMAP", bitmap.empty() ? "^" : bitmap});
+    block.add({});
+    block.add({"INTER_PART"});
+    for (const std::string& entry : w.interparts) {
+        std::vector<std::string> tokens = split_blanks(entry); // a copy: the entry stays whole
+        if (tokens.size() > n) tokens.resize(n);
+        block.add(tokens);
+    }
+    block.add({});
+    block.add({"PARAMETERS"});
+    Row names, formulas;
+    for (const std::string& entry : item_entries(dialog, "SELE_LIST")) {
+        char* name = nullptr;
+        char* rhs = nullptr;
+        if (QX_EXP_dissect_string(entry.c_str(), &name, &rhs) == 0) {
+            names.emplace_back(name != nullptr ? name : "");
+            formulas.emplace_back(rhs != nullptr ? rhs : "");
+        }
+        QX_free(name);
+        QX_free(rhs);
+    }
+    block.add(names);
+    block.add(formulas);
+    block.add({"END", "^"});
+}
+
+} // namespace ortz::reg

@@ -1,0 +1,380 @@
+// The registration wizard: its entry, callback table, constructor and destructor, the three
+// steps, Next with its checks, Finish and the dialog's Back.
+#include "wizard.h"
+
+#include "ortzcomint/drafting.h"
+#include "ortzcomint/library_paths.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/strlist.h"
+#include "qx/files.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/ui.h"
+
+#include <cstring>
+
+namespace ortz::reg {
+
+namespace {
+
+constexpr const char* kPages[] = {"PAGE_BEG_STEP1", "PAGE_BEG_STEP2", "PAGE_BEG_STEP3"};
+constexpr const char* kTitles[] = {"Design Steps: 1 of 3", "Design Steps: 2 of 3", "Design Steps: 3 of 3"};
+
+kq_std_client_data* client_of(void* data) {
+    return static_cast<kq_std_client_data*>(data);
+}
+
+void show_step(int dialog, int step) {
+    if (step < 0 || step > 2) return;
+    for (int i = 0; i < 3; ++i)
+        set_visible(dialog, kPages[i], i == step);
+    set_label(dialog, "LABEL", kTitles[step]);
+}
+
+// A typed name refused with a message; an empty name is refused silently.
+bool name_accepted(const std::string& name, bool catalog) {
+    if (name.empty()) return false;
+    if (name_is_safe(name, catalog)) return true;
+    message_with("The name \"%s\" cannot be used: it may not hold / \\ : = or .., nor begin with - or !.",
+                 name);
+    return false;
+}
+
+// Page 1's names and files; false with the page unchanged.
+bool check_first_page(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    std::string catalog = trim(item_text(dialog, "STR_CAT"));
+    if (catalog == kNewName) {
+        message("Cannot use \"New_Name\" as catalog name.");
+        return false;
+    }
+    if (catalog.find_first_of(" \t") != std::string::npos) {
+        message("Catalog string can not include space");
+        return false;
+    }
+    if (!name_accepted(catalog, true)) return false;
+    std::string names[2];
+    const char* name_fields[] = {"STR_CLS", "STR_PRT"};
+    for (int i = 0; i < 2; ++i) {
+        names[i] = trim(item_text(dialog, name_fields[i]));
+        set_item_text(dialog, name_fields[i], names[i]);
+        if (!name_accepted(names[i], false)) return false;
+    }
+    w.catalog = catalog;
+    const char* files[] = {"STR_REG", "STR_DAT", "STR_MOD", "STR_BIT"};
+    const int kinds[] = {3, 1, 0, 2};
+    std::string kept[4];
+    for (int i = 0; i < 4; ++i) {
+        std::string text = trim(item_text(dialog, files[i]));
+        if (text.empty()) return false;
+        char path[LIBRARY_PATH_BUFSIZE], bare[LIBRARY_PATH_BUFSIZE] = "";
+        ortz::copy_text(path, text);
+        if (kq_get_file_name(path, bare, kinds[i]) != 0) return false;
+        kept[i] = path;
+        set_item_text(dialog, files[i], kept[i]);
+    }
+    string_activate(dialog, "STR_CAT", client);
+    for (int i = 0; i < 2; ++i) {
+        set_item_text(dialog, name_fields[i], names[i]);
+        string_activate(dialog, name_fields[i], client);
+    }
+    for (int i = 0; i < 4; ++i) {
+        set_item_text(dialog, files[i], kept[i]);
+        change_path(dialog, files[i]);
+    }
+    char folder[LIBRARY_PATH_BUFSIZE] = "";
+    if (kq_decode_catalog_name(dialog, "STR_REG", folder) == 0 && folder[0] != '\0')
+        w.catalog_folder = folder;
+    return true;
+}
+
+// The model named in "STR_MOD" becomes the part the pages work on.
+void take_model(int dialog) {
+    Wizard& w = wizard();
+    std::string model = to_absolute(trim(item_text(dialog, "STR_MOD")));
+    std::string file = file_of(model);
+    if (!file_exists(model)) {
+        w.model_file = file;
+        return;
+    }
+    if (strcasecmp(file.c_str(), display_part_file().c_str()) == 0) return;
+    tag_t display = QX_PART_ask_display_part();
+    int display_units = 0;
+    QX_PART_ask_units(display, &display_units);
+    tag_t part = 0;
+    if (PART_ask_part_of_filename(model.c_str(), &part) != 0 || part == 0) {
+        QX_PART_load_status_t status{};
+        QX_PART_open(model.c_str(), &part, &status);
+        QX_PART_free_load_status(&status);
+        if (part == 0) return;
+        int units = 0;
+        QX_PART_ask_units(part, &units);
+        if (display != 0 && units != display_units) {
+            message(
+                "You cannot register the part with defferent unit from the current catalog collection. It "
+                "will be closed.");
+            QX_PART_close(part, 1);
+            PART_set_displayed_part(display);
+            return;
+        }
+        if (w.opened_part != 0 && w.opened_part != part) QX_PART_close(w.opened_part, 1);
+        w.opened_part = part;
+    }
+    PART_set_displayed_part(part);
+    ASSY_set_work_part(part);
+}
+
+void next(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    if (w.step == 0) {
+        if (!check_first_page(dialog, client)) return;
+        show_step(dialog, 1);
+        set_nav(dialog, true, true, true);
+        take_model(dialog);
+        fill_expression_list(dialog);
+        w.step = 1;
+    } else if (w.step == 1) {
+        show_step(dialog, 2);
+        set_nav(dialog, true, false, true);
+        w.step = 2;
+    }
+}
+
+void back(int dialog) {
+    Wizard& w = wizard();
+    if (w.step == 2) {
+        show_step(dialog, 1);
+        set_nav(dialog, true, true, true);
+        w.step = 1;
+    } else if (w.step == 1) {
+        show_step(dialog, 0);
+        set_nav(dialog, false, true, false);
+        w.step = 0;
+    }
+}
+
+// Closes the part that the wizard opened, with its components, and displays the start part
+// again. A part changed on the pages is saved first when the user wants it.
+void close_opened_part(bool ask) {
+    Wizard& w = wizard();
+    if (w.opened_part == 0) return;
+    int modified = 0;
+    QX_PART_is_modified(w.opened_part, &modified);
+    if (ask && modified &&
+        ask_question("Close Part",
+                     QX_MSG_translate("The part was changed, do you want to save it before it is closed?"),
+                     "No") == 1)
+        QX_PART_save(w.opened_part);
+    QX_PART_close(w.opened_part, 1);
+    w.opened_part = 0;
+    if (w.start_display != 0) {
+        PART_set_displayed_part(w.start_display);
+        ASSY_set_work_part(w.start_display);
+    }
+}
+
+} // namespace
+
+void reset_wizard(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    const int keep_dialog = dialog;
+    w.register_file = "noname_reg.xs4";
+    w.opened_part = 0;
+    w.data_file = "noname_dat.xs4";
+    w.model_file = "noname_mod.prt";
+    w.bitmap_file = "noname_bit.bmp";
+    w.catalog_folder = kNewName;
+    w.dialog = keep_dialog;
+    w.start_display = QX_PART_ask_display_part();
+    if (w.start_display == 0) return;
+    w.model_file = display_part_file();
+    derive_file_names();
+    show_step(dialog, 0);
+    set_nav(dialog, false, true, false);
+    w.step = 0;
+    fill_property_page(dialog);
+    fill_first_page(dialog, client);
+    for (const char* button : {"ACT_CAT", "ACT_CLS", "ACT_PRT"})
+        set_sensitive(dialog, button, false);
+    w.catalog = w.klass = w.part = kNewName;
+    set_label(dialog, "WIDE_NAME", "Attribute Name");
+    set_label(dialog, "LABEL_43", "=");
+    set_label(dialog, "WIDE_VALUE", "Attribute Value");
+    set_sensitive(dialog, "DEL_PROP", false);
+}
+
+// Which level of the entry is new: 0 catalog, 1 classification, 2 part; -1 none (reported).
+int classify_entry(int dialog) {
+    Wizard& w = wizard();
+    for (const char* field : {"STR_CAT", "STR_CLS", "STR_PRT", "STR_REG", "STR_MOD", "STR_DAT", "STR_BIT"})
+        if (trim(item_text(dialog, field)).empty()) return -1;
+    if (item_entries(dialog, "SELE_LIST").empty()) {
+        message("There is no expression in the parameter list.\nYou have to add at least one expression.");
+        return -1;
+    }
+    // "New_Name" stands for a name not given yet.
+    if (w.klass == kNewName || w.part == kNewName) return -1;
+    if (!name_accepted(w.catalog, true) || !name_accepted(w.klass, false) || !name_accepted(w.part, false))
+        return -1;
+    auto listed = [](const std::vector<std::string>& list, const std::string& name) {
+        for (size_t i = 1; i < list.size(); ++i)
+            if (trim(list[i]) == name) return true;
+        return false;
+    };
+    if (!listed(w.catalogs, w.catalog)) return 0;
+    if (!listed(w.classes, w.klass)) return 1;
+    if (!listed(w.parts, w.part)) return 2;
+    QX_UI_set_prompt(QX_MSG_translate("The standard part exists in the current catalog."));
+    return -1;
+}
+
+int finish(int dialog, kq_std_client_data* client) {
+    Wizard& w = wizard();
+    w.catalog = trim(item_text(dialog, "STR_CAT"));
+    w.klass = trim(item_text(dialog, "STR_CLS"));
+    w.part = trim(item_text(dialog, "STR_PRT"));
+    int rc = -1;
+    switch (classify_entry(dialog)) {
+    case 0:
+        rc = new_catalog(dialog, client);
+        break;
+    case 1:
+        rc = new_class(dialog, client);
+        break;
+    case 2:
+        rc = new_part(dialog, client);
+        break;
+    default:
+        return -1;
+    }
+    if (rc >= 0) set_sensitive(dialog, "ACT_PRT", true);
+    return rc;
+}
+
+} // namespace ortz::reg
+
+namespace ortz::reg {
+
+extern "C" {
+
+int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    if (!session.ok) return 1;
+    wizard() = Wizard{};
+    wizard().dialog = dialog;
+    reset_wizard(dialog, client_of(data));
+    return 0;
+}
+
+int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    if (!session.ok) return 1;
+    // A wizard ended without its Back (the close box) leaves no part behind either.
+    close_opened_part(false);
+    Wizard& w = wizard();
+    w.catalogs.clear();
+    w.classes.clear();
+    w.parts.clear();
+    w.attributes.clear();
+    w.expressions.clear();
+    w.interparts.clear();
+    w.parents.clear();
+    w.step = 0;
+    return 0;
+}
+
+int STD_REG_back_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    Session session;
+    if (!session.ok) return 1;
+    close_opened_part(true);
+    return 1;
+}
+
+int STD_REG_blo_nav_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
+    Session session;
+    if (!session.ok) return 1;
+    int button = value != nullptr ? value->value.integer : -1;
+    Wizard& w = wizard();
+    if (button == 1)
+        next(dialog, client_of(data));
+    else if (button == 0)
+        back(dialog);
+    else if (button == 2 && (w.step == 1 || w.step == 2))
+        finish(dialog, client_of(data));
+    return 0;
+}
+
+int kq_standard_reg(kq_std_client_data* client) {
+    if (client == nullptr || client->catalog_names == nullptr) {
+        uc1601(QX_MSG_translate("Failed to open register file."), 1);
+        return -1;
+    }
+    static QX_STYLER_callback_info_t table[] = {
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, STD_REG_const_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, STD_REG_dest_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_BACK_REASON, 0, STD_REG_back_cb},
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, STD_REG_ok_cb},
+        {"OPT_CAT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_catalog_option_cb},
+        {"STR_CAT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_string_activate_cb},
+        {"ACT_CAT", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_delete_option_cb},
+        {"OPT_CLS", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_class_option_cb},
+        {"STR_CLS", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_string_activate_cb},
+        {"ACT_CLS", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_delete_option_cb},
+        {"OPT_PRT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_part_option_cb},
+        {"STR_PRT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_string_activate_cb},
+        {"ACT_PRT", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_delete_option_cb},
+        {"STR_REG", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_change_path},
+        {"ACT_REG_SET", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_select_path},
+        {"ACT_REG_OPEN", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_open_xls},
+        {"STR_DAT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_change_path},
+        {"ACT_DAT_SET", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_select_path},
+        {"ACT_DAT_OPEN", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_open_xls},
+        {"STR_MOD", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_change_path},
+        {"ACT_MOD_SET", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_select_path},
+        {"ACT_MOD_CLONE", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_modify_clone},
+        {"STR_BIT", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_change_path},
+        {"ACT_BIT_SET", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_select_path},
+        {"ACT_BIT_VIEW", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_bit_view_cb},
+        {"TOOL_REFSET", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_refset_cb},
+        {"EXP_LIST", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_click_expression_list},
+        {"EXP_LIST", QX_STYLER_DOUBLE_CLICK_REASON, 0, STD_REG_add_expression},
+        {"TOOL_EXP", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_expression_tool_cb},
+        {"SELE_LIST", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_select_expression},
+        {"SELE_LIST", QX_STYLER_DOUBLE_CLICK_REASON, 0, STD_REG_remove_expression},
+        {"EXP_NAME", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_expression},
+        {"EXP_VALUE", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_expression},
+        {"EXP_OK", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_expression},
+        {"EXP_DEL", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_delete_expression},
+        {"TOG_REN", QX_STYLER_VALUE_CHANGED_REASON, 0, STD_REG_toggle_rename_expression_cb},
+        {"RAD_SECT", QX_STYLER_VALUE_CHANGED_REASON, 0, STD_REG_change_sect_value_cb},
+        {"LIST", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_click_sect_list_cb},
+        {"WIDE_NAME", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_sect_cb},
+        {"WIDE_VALUE", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_sect_cb},
+        {"CHK_PROP", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_modify_sect_cb},
+        {"DEL_PROP", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_delete_property_cb},
+        {"PROP_REN", QX_STYLER_VALUE_CHANGED_REASON, 0, STD_REG_toggle_rename_property_cb},
+        {"OPT_ATT_NAME", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_attribute_name_cb},
+        {"OPT_ATT_VAL", QX_STYLER_ACTIVATE_REASON, 0, STD_REG_attribute_value_cb},
+        {"BLO_NAV", QX_STYLER_ACTIVATE_REASON, 1, STD_REG_blo_nav_cb},
+        {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
+    };
+#ifndef ORTZ_LEGACY_BUILD
+    HELP_push_context("MOLD_register1");
+#endif
+    int response = 0;
+    int rc = QX_STYLER_create_dialog("kq_register_wizard.dlg", table, static_cast<int>(std::size(table)),
+                                     client, &response);
+#ifndef ORTZ_LEGACY_BUILD
+    HELP_pop_context();
+#endif
+    if (rc != 0) {
+        char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, text);
+        QX_UI_set_status(text);
+    }
+    return 0;
+}
+
+} // extern "C"
+
+} // namespace ortz::reg

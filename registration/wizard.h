@@ -1,0 +1,130 @@
+// The registration wizard's module state and the operations its pages share. One wizard is open
+// at a time; its state lives from the constructor to the destructor.
+#pragma once
+
+#include "ortzcomint/registration.h"
+#include "ortzcomint/std_client_data.h"
+#include "ortzshare/sheet.h"
+
+#include <string>
+#include <vector>
+
+namespace ortz::reg {
+
+inline constexpr const char* kNewName = "New_Name";
+
+struct Wizard {
+    int dialog = 0; // the open wizard's dialog
+    int step = 0;
+    std::vector<std::string> catalogs; // "OPT_CAT": "   " and the client data's names, or "None"
+    std::vector<std::string> classes;  // "OPT_CLS": "  " and the register's classifications
+    std::vector<std::string> parts;    // "OPT_PRT": "  " and the parts of the class
+    std::string catalog = kNewName, klass = kNewName, part = kNewName;
+    std::string register_file = "noname_reg.xs4";
+    std::string data_file = "noname_dat.xs4";
+    std::string model_file = "noname_mod.prt";
+    std::string bitmap_file = "noname_bit.bmp";
+    std::string catalog_folder = kNewName;
+    std::vector<std::string> attributes, expressions, interparts; // property page sections 0, 1, 2
+    std::vector<std::string> parents, attribute_values;
+    int current_list = 0; // 0 "EXP_LIST", 1 "SELE_LIST"
+    std::string exp_name, exp_value;
+    int chosen_property = -1;
+    tag_t opened_part = 0;
+    tag_t start_display = 0;
+    tag_t listed_part = 0; // the part whose expressions fill the parameter page
+    std::string chosen_file;
+};
+
+Wizard& wizard();
+
+// The host session every callback holds while it runs.
+struct Session {
+    bool ok;
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+// Dialog items.
+std::string item_text(int dialog, const char* item);
+int set_item_text(int dialog, const char* item, const std::string& text);
+int item_index(int dialog, const char* item);
+int set_item_index(int dialog, const char* item, int index);
+int set_sensitive(int dialog, const char* item, bool on, int subitem = -1);
+int set_visible(int dialog, const char* item, bool on);
+int set_label(int dialog, const char* item, const std::string& text);
+int set_focus(int dialog, const char* item);
+std::vector<std::string> item_entries(int dialog, const char* item);
+int set_item_entries(int dialog, const char* item, const std::vector<std::string>& entries);
+std::vector<int> item_selection(int dialog, const char* item);
+int set_item_selection(int dialog, const char* item, const std::vector<int>& indices);
+int fill_option(int dialog, const char* item, const std::vector<std::string>& entries, int index);
+// Navigation buttons of "BLO_NAV": 0 Back, 1 Next, 2 Finish.
+void set_nav(int dialog, bool back, bool next, bool finish);
+
+// Texts and messages.
+std::string trim(const std::string& text);
+void message(const std::string& text);
+void message_with(const std::string& format, const std::string& argument);
+void warning(const std::string& text);
+// The sibling's question dialog; the No button's "##NN" number is dropped in the older build.
+int ask_question(const std::string& title, const std::string& text, const char* no_label);
+// A name that may become a folder, a header cell or a catalog list line.
+bool name_is_safe(const std::string& name, bool catalog);
+
+// Library paths.
+std::string to_absolute(const std::string& logical);
+std::string to_logical(const std::string& absolute);
+std::string unit_folder_logical();
+std::string folder_of(const std::string& path); // up to the last separator, without it
+std::string file_of(const std::string& path);
+std::string replace_first(std::string text, const std::string& from, const std::string& to);
+bool file_exists(const std::string& path);
+bool folder_exists(const std::string& path);
+std::string display_part_file(); // file name of the displayed part
+std::string display_part_path();
+int application();
+
+// Catalog, class and part choice (first page).
+void reset_level(int dialog, int level);
+void sync_name_field(int dialog, const char* menu, const std::string& name);
+void derive_file_names();
+void fill_catalog_list(int dialog, kq_std_client_data* client);
+int read_catalog(int dialog, kq_std_client_data* client);
+int choose_catalog_by_name(int dialog, const char* item, kq_std_client_data* client);
+int fill_class_list(int dialog, sheet_table* table);
+int fill_part_list(int dialog, sheet_table* table);
+int check_catalog(const std::string& spec);
+void take_data_sheet_bitmap(kq_std_client_data* client);
+void show_paths(int dialog, const char* item, kq_std_client_data* client);
+void fill_first_page(int dialog, kq_std_client_data* client);
+void string_activate(int dialog, const char* item, kq_std_client_data* client);
+void reset_wizard(int dialog, kq_std_client_data* client);
+
+// Files of an entry.
+void change_path(int dialog, const char* item);
+int copy_model(int dialog, const std::string& model_path);
+int clone_model(const std::string& model_path, std::string& new_name);
+int create_bitmap(const std::string& bitmap_path);
+int create_directories(const std::string& folder);
+int set_path_field(int dialog, int kind, const std::string& path);
+
+// New and deleted entries.
+int new_catalog(int dialog, kq_std_client_data* client);
+int new_class(int dialog, kq_std_client_data* client);
+int new_part(int dialog, kq_std_client_data* client);
+int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
+std::string catalog_file_name();
+void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client);
+
+// Parameter and property pages.
+int fill_expression_list(int dialog);
+int write_data_sheet(int dialog, const std::string& data_path);
+void fill_property_page(int dialog);
+
+// Register rows: "------ class ------" and the part row.
+std::string class_header(const std::string& name);
+
+} // namespace ortz::reg
