@@ -428,8 +428,9 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (parent == NULL_TAG) return -1;
     tag_t part = add_moldbase_component(parent, installed);
     if (part == NULL_TAG) return -1;
-    ASSY_set_work_part(part);
-    QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model());
+    // A component that cannot be marked is no mold base: it is reported as a failed add.
+    if (ASSY_set_work_part(part) != 0 || QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model()) != 0)
+        return -1;
     if (action == 2 || action == 4) return 0;
     set_supp_pock_on(part);
     apply_choices(dialog, part, names, values);
@@ -465,7 +466,9 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
 
     std::vector<tag_t> standard_parts;
     bool replacing = false;
-    tag_t old = part_with("ZB_MOLDBASE");
+    // A lookup that fails is not "no mold base": a second one would be added beside the first.
+    tag_t old = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &old) != 0) return -1;
     if (old != NULL_TAG) {
         char value[QX_NAME_BUFSIZE] = "";
         int found = 0;
