@@ -10,6 +10,7 @@
 #include "qx/testing.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -220,10 +221,71 @@ TEST_F(MoldbaseLayout, FirstSizeThatHoldsTheLayoutWithItsMargins) {
     }
 }
 
-TEST_F(MoldbaseDialog, EveryHostCallOfAddFailingInTurn) {
+TEST_F(MoldbaseDialog, OtherApplicationsHaveNoMoldBaseCommand) {
+    set_app(2);
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No mold base directory."));
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "Mold Base Design"));
+}
+
+// A small mold-base library of the test's own: two types (models A and B, each one plate whose
+// height follows the mold base), so that every host call of an Apply can be failed in turn.
+class MoldbaseMini : public MoldbaseFixture {
+protected:
+    void SetUp() override {
+        MoldbaseFixture::SetUp();
+        using ortz::test::Table;
+        const auto root = dir / "mini_tree";
+        qx::set_environment_variable("CAVORA_DIR", root.string().c_str());
+        std::filesystem::create_directories(root / "moldbase" / "mini");
+        ortz::test::write_workbook(root / "moldbase" / "moldbase_reg.xls",
+                                   {{"METRIC", Table{{"CATALOG", "SHEET"}, {"MINI", "MINI"}}},
+                                    {"MINI", Table{{"TYPE", "CAT_DAT", "MODEL", "KIND"},
+                                                   {"A", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_a.prt", "1"},
+                                                   {"B", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_b.prt", "2"}}}});
+        ortz::test::write_workbook(root / "moldbase" / "mini" / "sizes.xls", "SIZES",
+                                   Table{{"INDEX_MODE", "0"},
+                                         {"PARAMETERS"},
+                                         {"index", "mold_w", "mold_l", "H"},
+                                         {"S1", "100", "100", "30,40"},
+                                         {"END"},
+                                         {"EXPRESSIONS"},
+                                         {"mini_plate::PLATE_H", "<ZB_MOLDBASE>::H"}});
+        const std::string folder = (root / "moldbase" / "mini").string();
+        tag_t plate = NULL_TAG;
+        ASSERT_EQ(QX_PART_new((folder + "/mini_plate.prt").c_str(), QX_PART_UNITS_MM, &plate), 0);
+        tag_t exp = NULL_TAG;
+        ASSERT_EQ(QX_EXP_create_in_part(plate, "PLATE_H=10", &exp), 0);
+        const double corner[3] = {0, 0, 0};
+        const char* const lengths[3] = {"100", "100", "PLATE_H"};
+        tag_t block = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        ASSERT_EQ(QX_PART_save(plate), 0);
+        for (const char* model : {"mini_a.prt", "mini_b.prt"}) {
+            tag_t part = NULL_TAG;
+            ASSERT_EQ(QX_PART_new((folder + "/" + model).c_str(), QX_PART_UNITS_MM, &part), 0);
+            for (const char* e : {"H=10", "KIND=0", "supp_pock=1"}) ASSERT_EQ(QX_EXP_create_in_part(part, e, &exp), 0);
+            double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+            tag_t instance = NULL_TAG;
+            ASSERT_EQ(QX_ASSEM_add_part_to_assembly(part, "mini_plate.prt", "", "PLATE", origin, axes, -1, &instance, nullptr),
+                      0);
+            ASSERT_EQ(QX_PART_save(part), 0);
+            QX_PART_close(part, 0);
+        }
+        QX_PART_close(plate, 0);
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+    }
+    void user_add_first() {
+        qx::scripted_user().press_ok();
+        KQ_MOLDBASE_entry();
+        ASSERT_NE(moldbase(), NULL_TAG);
+    }
+};
+
+TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
     auto& user = qx::scripted_user();
-    user.choose_text("PARTLIST", "2530");
-    user.check([&](const qx::DialogView& v) {
+        user.check([&](const qx::DialogView& v) {
         bool finished = false;
         int pockets_off = 0;
         for (int n = 1; n < 5000 && !finished; ++n) {
@@ -240,9 +302,10 @@ TEST_F(MoldbaseDialog, EveryHostCallOfAddFailingInTurn) {
             tag_t mb = moldbase();
             if (mb != NULL_TAG && expression(mb, "supp_pock") != 1) ++pockets_off;
             if (finished) {
+                EXPECT_GT(n, 40);
                 EXPECT_EQ(rc, 0);
                 ASSERT_NE(mb, NULL_TAG);
-                EXPECT_EQ(expression(loaded("mb_a_plate_mm"), "PLATE_W"), 250);
+                EXPECT_EQ(expression(loaded("mini_plate"), "PLATE_H"), 30);
             }
             UNDO_TQ_undo_to_mark(mark, nullptr);
             UNDO_TQ_delete_mark(mark, nullptr);
@@ -255,10 +318,10 @@ TEST_F(MoldbaseDialog, EveryHostCallOfAddFailingInTurn) {
     KQ_MOLDBASE_entry();
 }
 
-TEST_F(MoldbaseDialog, EveryHostCallOfReplaceFailingInTurn) {
-    add_two_plate();
+TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
+    user_add_first();
     auto& user = qx::scripted_user();
-    user.choose_text("TYPE", "3P");
+    user.choose_text("TYPE", "B");
     user.check([&](const qx::DialogView& v) {
         bool finished = false;
         int pockets_off = 0;
@@ -278,11 +341,12 @@ TEST_F(MoldbaseDialog, EveryHostCallOfReplaceFailingInTurn) {
             tag_t mb = moldbase();
             ASSERT_NE(mb, NULL_TAG);
             if (rc == -1) {
-                EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_2p_mm.prt");
+                EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE"), "/moldbase/mini/mini_a.prt");
             }
             if (expression(mb, "supp_pock") != 1) ++pockets_off;
             if (finished) {
-                EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_3p_mm.prt");
+                EXPECT_GT(n, 40);
+                EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE"), "/moldbase/mini/mini_b.prt");
             }
             UNDO_TQ_undo_to_mark(mark, nullptr);
             UNDO_TQ_delete_mark(mark, nullptr);
@@ -292,13 +356,6 @@ TEST_F(MoldbaseDialog, EveryHostCallOfReplaceFailingInTurn) {
     });
     user.press_cancel();
     KQ_MOLDBASE_entry();
-}
-
-TEST_F(MoldbaseDialog, OtherApplicationsHaveNoMoldBaseCommand) {
-    set_app(2);
-    KQ_MOLDBASE_entry();
-    EXPECT_TRUE(qx::transcript_has_text("No mold base directory."));
-    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "Mold Base Design"));
 }
 
 } // namespace
