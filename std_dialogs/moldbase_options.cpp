@@ -256,13 +256,13 @@ extern "C" int zb_mb_add_enum_range(int dialog, sheet_table* table) {
 
 extern "C" int zb_mb_set_option_once(int dialog, sheet_table* table, int level) {
     if (table == nullptr || level < 0) return -1;
-    std::vector<std::string> fields = mb_field_names(table);
-    if (level >= static_cast<int>(fields.size())) return -1;
     // The count is checked before a term is formed, so a 12th term is never built.
     if (level + 1 > kMbMaxTerms) {
         uc1601(QX_MSG_translate("Data format err, too many search conditions"), 1);
         return -1;
     }
+    std::vector<std::string> fields = mb_field_names(table);
+    if (level >= static_cast<int>(fields.size())) return -1;
     std::string condition;
     for (int i = 0; i <= level; ++i) {
         std::string value = mb_option_text(dialog, i);
