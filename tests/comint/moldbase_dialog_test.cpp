@@ -97,6 +97,43 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     EXPECT_EQ(mark_names(), (Strings{"user step"}));
 }
 
+TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
+    auto& user = qx::scripted_user();
+    user.set_value("CONCEPT_DESIGN", 1);
+    user.press_ok();
+    KQ_MOLDBASE_entry();
+    tag_t concept_part = NULL_TAG;
+    ASSERT_EQ(TOOLING_ask_attribute_part("CONCEPT_MOLDBASE", &concept_part), 0);
+    ASSERT_NE(concept_part, NULL_TAG);
+    EXPECT_EQ(moldbase(), concept_part);
+    EXPECT_EQ(text_attribute(concept_part, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_2p_mm.prt");
+    EXPECT_EQ(text_attribute(concept_part, "TEMPLATE_DATA_FILE"), "/moldbase/metric/ortz_2p.xs4::SIZES");
+    EXPECT_EQ(text_attribute(concept_part, "ORIGINAL_NAME"), "moldbase_2p_mm");
+    EXPECT_EQ(text_attribute(concept_part, "STANDARD_CLASSIFICATION"), "2P");
+    EXPECT_EQ(text_attribute(concept_part, "STANDARD_TITLE"), "2025");
+    EXPECT_EQ(text_attribute(concept_part, "EXPNAME0"), "index = 2025");
+    // The dimensions became expressions of the template, the concept sheet's record set its own.
+    EXPECT_EQ(expression(concept_part, "mold_w"), 200);
+    EXPECT_EQ(expression(concept_part, "A_H"), 40);
+    EXPECT_EQ(expression(concept_part, "PLATE_COUNT"), 8);
+    EXPECT_EQ(expression(concept_part, "mold_h"), 300);
+
+    // Same model, another type of it is not there; the three-plate type is another model: asked,
+    // removed on the first button, and nothing new in that run.
+    user.choose_text("TYPE", "3P");
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.integer("CONCEPT_DESIGN"), 1); });
+    user.press_ok();
+    user.answer_question(1);
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(moldbase(), NULL_TAG);
+    // With a real mold base and no concept one, the concept road changes nothing.
+    add_two_plate();
+    tag_t real = moldbase();
+    ASSERT_NE(real, NULL_TAG);
+    EXPECT_EQ(kq_moldbase_add_concept(0), 0);
+    EXPECT_EQ(moldbase(), real);
+}
+
 // A type of the same model whose sub-assembly switch is 0 shows the runner group as "Empty".
 TEST_F(MoldbaseDialog, TypeFieldSwitchesTheSubAssemblyReferenceSet) {
     auto& user = qx::scripted_user();
