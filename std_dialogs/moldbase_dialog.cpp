@@ -2,6 +2,8 @@
 // the layout size text, turning the mold base, and the callbacks of "zb_moldbase_ui.dlg".
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_paths.h"
+
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dimension_list.h"
@@ -119,7 +121,8 @@ void concept_in_constructor(int dialog) {
 void edit_sheet(const char* spec) {
     char path[ORTZSHARE_PATH_SIZE] = "";
     int app = KVLSHARE_get_wizard_type();
-    if (ORTZSHARE_ask_mold_fspec0(app, "", spec, path) == 0) ORTZSHARE_sheet_edit(app, path);
+    if (!ortz::moldbase_spec_climbs(spec) && ORTZSHARE_ask_mold_fspec0(app, "", spec, path) == 0)
+        ORTZSHARE_sheet_edit(app, path);
 }
 
 // The Apply action; the undo mark it sets is the only one it deletes afterwards.
@@ -159,8 +162,9 @@ extern "C" int kq_moldbase_read_catalogs(kq_std_client_data* record) {
             for (int r = start; start >= 0 && r < table.row_count; ++r) {
                 char** row = table.rows[r];
                 if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-                std::string spec = std::string("/moldbase/") + "moldbase_reg.xs4" + "::" +
-                                   (table.col_count > 1 && row[1] ? row[1] : "");
+                std::string sheet_name = table.col_count > 1 && row[1] ? row[1] : "";
+                if (ortz::moldbase_spec_climbs(sheet_name)) continue;
+                std::string spec = std::string("/moldbase/") + "moldbase_reg.xs4" + "::" + sheet_name;
                 zb_add_str_list(&record->catalog_names, row[0]);
                 zb_add_str_list(&record->catalog_specs, spec.c_str());
             }

@@ -4,6 +4,8 @@
 // the change.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_paths.h"
+
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -323,7 +325,9 @@ extern "C" int kq_moldbase_change_type(int dialog) {
     int index = v.value.integer;
     int app = KVLSHARE_get_wizard_type();
     char path[ORTZSHARE_PATH_SIZE] = "";
-    if (ORTZSHARE_ask_mold_fspec0(app, "", kq_moldbase_ask_register_spec(), path) != 0) return -1;
+    if (ortz::moldbase_spec_climbs(kq_moldbase_ask_register_spec()) ||
+        ORTZSHARE_ask_mold_fspec0(app, "", kq_moldbase_ask_register_spec(), path) != 0)
+        return -1;
     sheet_table reg{};
     if (ORTZSHARE_read_spreadsheet(app, path, &reg) != 0) {
         sheet_release_memo(&reg);
@@ -448,7 +452,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         spec = model;
     } else {
         char path[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0) return -1;
+        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0) return -1;
         spec = path;
     }
 

@@ -3,6 +3,8 @@
 // component.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_paths.h"
+
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -248,7 +250,9 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
         std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
         release_link_table(reg);
         char data_path[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0) continue;
+        if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
+            ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
+            continue;
         sheet_table data{};
         result = ORTZSHARE_read_spreadsheet(app, data_path, &data);
         if (result != 0) {
@@ -390,7 +394,9 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
     std::string map_path;
     {
         char path[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_ask_mold_fspec(app, kq_moldbase_ask_map_file(), path) == 0) map_path = path;
+        if (!ortz::moldbase_spec_climbs(kq_moldbase_ask_map_file()) &&
+            ORTZSHARE_ask_mold_fspec(app, kq_moldbase_ask_map_file(), path) == 0)
+            map_path = path;
     }
 
     tag_t target = NULL_TAG;

@@ -3,6 +3,8 @@
 // index mode, the option items and the dimension list.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_paths.h"
+
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -82,6 +84,7 @@ void sel_message(const char* format, const std::string& text) {
 }
 
 std::string resolve(const std::string& spec) {
+    if (ortz::moldbase_spec_climbs(spec)) return {};
     char path[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec0(KVLSHARE_get_wizard_type(), "", spec.c_str(), path) != 0) return {};
     return path;

@@ -279,7 +279,11 @@ protected:
                                    {{"METRIC", Table{{"CATALOG", "SHEET"}, {"MINI", "MINI"}}},
                                     {"MINI", Table{{"TYPE", "CAT_DAT", "MODEL", "KIND"},
                                                    {"A", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_a.prt", "1"},
-                                                   {"B", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_b.prt", "2"}}}});
+                                                   {"B", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_b.prt", "2"},
+                                                   {"C", "/moldbase/../../outside.xs4::SIZES", "/moldbase/mini/mini_a.prt", "3"}}}});
+        // A workbook beside the data tree, which a type names through "..".
+        ortz::test::write_workbook(dir / "outside.xls", "SIZES",
+                                   Table{{"PARAMETERS"}, {"index", "mold_w", "mold_l"}, {"SECRET", "1", "1"}, {"END"}});
         ortz::test::write_workbook(root / "moldbase" / "mini" / "sizes.xls", "SIZES",
                                    Table{{"INDEX_MODE", "0"},
                                          {"PARAMETERS"},
@@ -353,6 +357,16 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
     });
     user.press_cancel();
     KQ_MOLDBASE_entry();
+}
+
+TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TYPE", "C");
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.entries("PARTLIST"), (Strings{"S1"})); });
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has_text("Cannot open spreadsheet <>"));
+    EXPECT_FALSE(qx::transcript_has_text("SECRET"));
 }
 
 TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
