@@ -134,6 +134,23 @@ TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
     EXPECT_EQ(moldbase(), real);
 }
 
+TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCatalog) {
+    add_two_plate();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.sensitive("BUTT_GRP", 3)); });
+    user.activate("BUTT_GRP", 3);
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.file(), "zb_standard_ui.dlg");
+        EXPECT_EQ(v.title(), "Edit Moldbase Components");
+        EXPECT_EQ(v.entries("CAT"), (Strings{"ORTZ_MB_PARTS"}));
+        EXPECT_EQ(v.entries("PARTLIST"), (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin"}));
+    });
+    user.press_cancel();  // the standard-part dialog ends with 3: the mold-base dialog closes too
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 9"));
+    EXPECT_EQ(qx::scripted_user().pending(), 0u);
+}
+
 // A type of the same model whose sub-assembly switch is 0 shows the runner group as "Empty".
 TEST_F(MoldbaseDialog, TypeFieldSwitchesTheSubAssemblyReferenceSet) {
     auto& user = qx::scripted_user();
