@@ -9,6 +9,7 @@
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -194,6 +195,59 @@ TEST_F(MoldbaseEngine, DimensionUpdateSwitchesPocketsOffAndOnAgain) {
     zb_free_str_list(&names);
     zb_free_str_list(&values);
     sheet_release_memo(&t);
+}
+
+// A rounding whose model update fails: undone to its mark when KQ_StandardAutoUndo is 1, kept as
+// updated (and its mark kept) when it is 0; the pockets come back either way.
+TEST_F(MoldbaseEngine, RoundingFailureFollowsAutoUndo) {
+    for (const char* auto_undo : {"1", "0"}) {
+        SCOPED_TRACE(auto_undo);
+        qx::set_customer_default("KQ_StandardAutoUndo", auto_undo);
+        QX_TEST_reset_host();
+        set_app(1);
+        top = make("proj_top.prt");
+        QX_ATTR_assign_string(top, "ZB_TOP", "1");
+        tag_t mb = moldbase_part(nullptr, nullptr);
+        tag_t exp = NULL_TAG;
+        for (const char* e : {"supp_pock=1", "H=10", "D=10"}) ASSERT_EQ(QX_EXP_create_in_part(mb, e, &exp), 0);
+        ASSERT_EQ(QX_PART_save(mb), 0);
+        qx::set_customer_default("KQ_StandardAutoUndo", auto_undo);
+        sheet_table t = read("round", {{"PARAMETERS"}, {"H", "D"}, {"20", "10,20,30,40"}, {"END"}, {"EXPRESSIONS"}, {"D>=H*1.5", ""}});
+        t.current_record = sheet_ask_field_start_no(&t);
+        char** names = nullptr;
+        char** values = nullptr;
+        for (const char* n : {"H", "D"}) zb_add_str_list(&names, n);
+        for (const char* v : {"20", "10,20,30,40"}) zb_add_str_list(&values, v);
+        // The model update of the rounding is the last one before the pockets are switched on.
+        int rc = 0, skip = 0;
+        for (; skip < 8; ++skip) {
+            int mark = 0;
+            UNDO_TQ_set_mark(QX_UNDO_invisible, "try", &mark);
+            QX_TEST_fail_call("QX_MODL_update", 9, 1, skip);
+            qx::clear_transcript();
+            rc = zb_mb_std_change_dimension(0, "mb_001", &t, names, values);
+            QX_TEST_clear_failures();
+            if (qx::transcript_has_text("Failure updating round expressions")) break;
+            UNDO_TQ_undo_to_mark(mark, nullptr);
+            UNDO_TQ_delete_mark(mark, nullptr);
+        }
+        ASSERT_LT(skip, 8);
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(expression_value(mb, "H"), 20);
+        EXPECT_EQ(expression_value(mb, "D"), std::string(auto_undo) == "1" ? 10 : 30);
+        EXPECT_EQ(expression_value(mb, "supp_pock"), 1);
+        Strings marks;
+        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
+            int id = 0, visibility = 0;
+            char name[QX_NAME_BUFSIZE] = "";
+            QX_UNDO_ask_mark(i, &id, &visibility, name);
+            marks.emplace_back(name);
+        }
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), "Moldbase Expressions"), std::string(auto_undo) == "1" ? 0 : 1);
+        zb_free_str_list(&names);
+        zb_free_str_list(&values);
+        sheet_release_memo(&t);
+    }
 }
 
 TEST_F(MoldbaseEngine, DetailTableOfAnIndexSheet) {
