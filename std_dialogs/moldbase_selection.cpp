@@ -33,13 +33,6 @@ namespace {
 constexpr std::size_t kSelTextMax = 256;
 constexpr std::size_t kSavedFieldMax = 40;
 
-// A detail table built here (not by the sheet reader): its cells live in `cells`.
-struct OwnedTable {
-    std::vector<std::vector<std::string>> cells;
-    std::vector<std::vector<char*>> row_ptrs;
-    std::vector<char**> rows;
-};
-
 struct SelState {
     kq_std_client_data* client = nullptr;
     std::string register_spec, type_sheet, model, map_file;
@@ -47,8 +40,7 @@ struct SelState {
     int action = 1;
     sheet_table catalog{};
     sheet_table detail{};
-    bool detail_owned = false;
-    OwnedTable detail_cells;
+    bool detail_owned = false;  // built from the "index" sheet: freed with kq_moldbase_free_sub_table
     int layout_blank = 0;
     int restore_dims = 1;
 };
@@ -67,9 +59,7 @@ void release_table(sheet_table& t) {
 void release_detail() {
     SelState& s = sel();
     if (s.detail_owned) {
-        s.detail = sheet_table{};
-        s.detail.current_record = -1;
-        s.detail_cells = OwnedTable{};
+        kq_moldbase_free_sub_table(&s.detail);
         s.detail_owned = false;
     } else {
         release_table(s.detail);
