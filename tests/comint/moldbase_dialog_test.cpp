@@ -376,6 +376,25 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
     KQ_MOLDBASE_entry();
 }
 
+TEST_F(MoldbaseMini, DebugAddTakesTheModelFileWithGivenDimensions) {
+    auto& user = qx::scripted_user();
+    user.check([&](const qx::DialogView& v) {
+        const std::string model = (dir / "mini_tree" / "moldbase" / "mini" / "mini_a.prt").string();
+        char* names[] = {const_cast<char*>("H"), const_cast<char*>("mold_w"), nullptr};
+        char* values[] = {const_cast<char*>("45"), const_cast<char*>("100"), nullptr};
+        EXPECT_EQ(zb_add_moldbase_part_debug(v.id(), model.c_str(), names, values), 0);
+    });
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    tag_t mb = moldbase();
+    ASSERT_NE(mb, NULL_TAG);
+    EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE"), "/moldbase/mini/mini_a.prt");
+    EXPECT_EQ(expression(mb, "H"), 45);
+    EXPECT_EQ(expression(loaded("mini_plate"), "PLATE_H"), 45);
+    EXPECT_EQ(text_attribute(mb, "ZB_MOLDBASE_DIM"), "MINI#A#S1#");
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+}
+
 TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {
     auto& user = qx::scripted_user();
     user.choose_text("TYPE", "C");
