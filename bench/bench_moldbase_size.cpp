@@ -41,7 +41,8 @@ Project make_project(int n) {
     auto path = [&](const std::string& file) { return (p.folder / file).string(); };
     tag_t exp = NULL_TAG;
     QX_PART_new(path("mb_bench.prt").c_str(), QX_PART_UNITS_MM, &p.moldbase);
-    for (const char* e : {"A_H=40", "B_H=50", "supp_pock=1"}) QX_EXP_create_in_part(p.moldbase, e, &exp);
+    for (const char* e : {"A_H=40", "B_H=50", "supp_pock=1"})
+        QX_EXP_create_in_part(p.moldbase, e, &exp);
     QX_ATTR_assign_string(p.moldbase, "ZB_MOLDBASE", "/moldbase/bench.prt");
     QX_EXP_ask_tag_of_name(p.moldbase, "A_H", &p.a_h);
     QX_EXP_ask_tag_of_name(p.moldbase, "B_H", &p.b_h);
@@ -62,7 +63,8 @@ Project make_project(int n) {
     QX_ATTR_assign_string(top, "ZB_TOP", "1");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
-    QX_ASSEM_add_part_to_assembly(top, path("mb_bench.prt").c_str(), "", "MOLD BASE", origin, axes, -1, &instance, nullptr);
+    QX_ASSEM_add_part_to_assembly(top, path("mb_bench.prt").c_str(), "", "MOLD BASE", origin, axes, -1,
+                                  &instance, nullptr);
     for (const std::string& file : files)
         QX_ASSEM_add_part_to_assembly(top, path(file).c_str(), "", "", origin, axes, -1, &instance, nullptr);
     PART_set_displayed_part(top);
@@ -90,8 +92,9 @@ struct SizeSheet {
 void check_followed(const Project& p, double a, double b, benchmark::State& state) {
     tag_t part = NULL_TAG, exp = NULL_TAG;
     double length = 0;
-    if (PART_ask_part_of_filename("sp_0", &part) != 0 || QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) != 0 ||
-        QX_EXP_ask_value(exp, &length) != 0 || length != a + b - 10)
+    if (PART_ask_part_of_filename("sp_0", &part) != 0 ||
+        QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) != 0 || QX_EXP_ask_value(exp, &length) != 0 ||
+        length != a + b - 10)
         state.SkipWithError("a linked standard part did not follow the mold base");
     (void)p;
 }
@@ -120,7 +123,7 @@ void BM_MoldbaseSizeChange(benchmark::State& state) {
 
 void BM_HostBareUpdate(benchmark::State& state) {
     Project p = make_project(int(state.range(0)));
-    ASSY_set_work_part(p.moldbase);  // the update of the mold base and of the parts that read it
+    ASSY_set_work_part(p.moldbase); // the update of the mold base and of the parts that read it
     const char* sizes[2][2] = {{"60", "70"}, {"40", "50"}};
     int flip = 0;
     for (auto _ : state) {
@@ -136,7 +139,17 @@ void BM_HostBareUpdate(benchmark::State& state) {
     std::filesystem::remove_all(p.folder);
 }
 
-BENCHMARK(BM_MoldbaseSizeChange)->Arg(20)->Arg(100)->Arg(400)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HostBareUpdate)->Arg(20)->Arg(100)->Arg(400)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoldbaseSizeChange)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(400)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostBareUpdate)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(400)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

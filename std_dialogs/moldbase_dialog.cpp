@@ -43,7 +43,8 @@ namespace {
 constexpr std::size_t kLayoutLineMax = 249;
 using MbSession = ortz::HostSession;
 
-void set_mb_lists(kq_std_client_data* record, const std::vector<std::string>& names, const std::vector<std::string>& specs) {
+void set_mb_lists(kq_std_client_data* record, const std::vector<std::string>& names,
+                  const std::vector<std::string>& specs) {
     zb_free_str_list(&record->catalog_names);
     zb_free_str_list(&record->catalog_specs);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -57,7 +58,8 @@ std::string layout_number(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     std::string s = text;
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
 }
@@ -73,7 +75,9 @@ void mb_information(const char* title, const char* line) {
     QX_UI_information_dialog(title, 1, lines);
 }
 
-bool has_map_file() { return *kq_moldbase_ask_map_file() != '\0'; }
+bool has_map_file() {
+    return *kq_moldbase_ask_map_file() != '\0';
+}
 
 void set_toggle(int dialog, const char* item, int on) {
     QX_STYLER_item_value_type_t v{};
@@ -173,7 +177,8 @@ extern "C" int kq_moldbase_read_catalogs(kq_std_client_data* record) {
     }
     char folder[ORTZSHARE_PATH_SIZE] = "";
     std::string spec = unit_folder.empty() ? std::string("/moldbase") : "/moldbase/" + unit_folder;
-    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), folder) == 0) zb_search_subdirectory_catalog(folder, record);
+    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), folder) == 0)
+        zb_search_subdirectory_catalog(folder, record);
     return 0;
 }
 
@@ -187,7 +192,8 @@ extern "C" void kq_moldbase_order_catalogs(kq_std_client_data* record) {
         std::size_t pos = 0;
         while (true) {
             std::size_t comma = order.find(',', pos);
-            std::string e = ortz::trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            std::string e =
+                ortz::trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
             if (!e.empty()) entries.push_back(e);
             if (comma == std::string::npos) break;
             pos = comma + 1;
@@ -232,19 +238,21 @@ extern "C" int kq_moldbase_show_layout_size(int dialog) {
     QX_DISP_set_display(0);
     tag_t moldbase = mb_part_with("ZB_MOLDBASE");
     if (moldbase != NULL_TAG && ASSY_set_work_part(moldbase) != 0) {
-        mb_information("Mold Base",
-                       "Cannot set ZB_MOLDBASE as a work part.\nTry it in the Assembly Parts List.\nPlease change it to Modeling");
+        mb_information("Mold Base", "Cannot set ZB_MOLDBASE as a work part.\nTry it in the Assembly Parts "
+                                    "List.\nPlease change it to Modeling");
         return -1;
     }
     tag_t layout = mb_part_with("ZB_LAYOUT");
     if (layout == NULL_TAG) return 0;
     if (ASSY_set_work_part(layout) != 0) {
-        mb_information("Mold Base", "Cannot set ZB_LAYOUT as a work part.\nTry it in the Assembly Parts List.\nPlease change to Modeling");
+        mb_information("Mold Base", "Cannot set ZB_LAYOUT as a work part.\nTry it in the Assembly Parts "
+                                    "List.\nPlease change to Modeling");
         return -1;
     }
     try {
         double v[6];
-        const char* names[] = {"zb_layout_x1", "zb_layout_x0", "zb_layout_y1", "zb_layout_y0", "zb_layout_z1", "zb_layout_z0"};
+        const char* names[] = {"zb_layout_x1", "zb_layout_x0", "zb_layout_y1",
+                               "zb_layout_y0", "zb_layout_z1", "zb_layout_z0"};
         for (int i = 0; i < 6; ++i) {
             tag_t exp = NULL_TAG;
             if (QX_EXP_ask_tag_of_name(layout, names[i], &exp) != 0 || exp == NULL_TAG) return 0;
@@ -283,11 +291,13 @@ extern "C" int kq_moldbase_rotate(double angle) {
     double t[4][4];
     if (instance == NULL_TAG || QX_ASSEM_ask_transform_of_occ(occ, t) != 0) return -1;
     double a = angle * M_PI / 180.0;
-    double r[4][4] = {{std::cos(a), -std::sin(a), 0, 0}, {std::sin(a), std::cos(a), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    double r[4][4] = {
+        {std::cos(a), -std::sin(a), 0, 0}, {std::sin(a), std::cos(a), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     double p[4][4] = {};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) p[i][j] += t[i][k] * r[k][j];
+            for (int k = 0; k < 4; ++k)
+                p[i][j] += t[i][k] * r[k][j];
     double origin[3] = {p[0][3], p[1][3], p[2][3]};
     double axes[6] = {p[0][0], p[1][0], p[2][0], p[0][1], p[1][1], p[2][1]};
     return QX_ASSEM_reposition_instance(instance, origin, axes);
@@ -307,7 +317,8 @@ extern "C" int MOLDBASEUI_constr_cb(int dialog, void* client_data, QX_STYLER_ite
     title.value.string = const_cast<char*>(QX_MSG_translate("Mold Base Design"));
     QX_STYLER_set_value(dialog, &title);
     int rename = 0;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_DISPLAY_RENAME_DIALOG", 0, ORTZSHARE_CD_LOGICAL, &rename);
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_DISPLAY_RENAME_DIALOG", 0,
+                                   ORTZSHARE_CD_LOGICAL, &rename);
     set_toggle(dialog, "RENAME", rename ? 1 : 0);
     concept_in_constructor(dialog);
     QX_STYLER_item_value_type_t prompt{};
@@ -339,7 +350,9 @@ extern "C" int MOLDBASEUI_apply_cb(int dialog, void*, QX_STYLER_item_value_type_
     return 0;
 }
 
-extern "C" int MOLDBASEUI_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
+extern "C" int MOLDBASEUI_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 1;
+}
 
 extern "C" int MOLDBASEUI_catalog_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     MbSession session;
@@ -363,7 +376,8 @@ extern "C" int MOLDBASEUI_partlist_act_cb(int dialog, void*, QX_STYLER_item_valu
     return 0;
 }
 
-extern "C" int MOLDBASEUI_butt_grp_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
+extern "C" int MOLDBASEUI_butt_grp_act_cb(int dialog, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value) {
     MbSession session;
     if (!session.ok()) return 0;
     int button = value ? value->value.integer : -1;
@@ -371,7 +385,8 @@ extern "C" int MOLDBASEUI_butt_grp_act_cb(int dialog, void* client_data, QX_STYL
     int close = 0;
     switch (button) {
     case 0:
-        if (client != nullptr && zb_str_list_count(client->catalog_specs) > 0 && client->current_catalog >= 0 &&
+        if (client != nullptr && zb_str_list_count(client->catalog_specs) > 0 &&
+            client->current_catalog >= 0 &&
             client->current_catalog < zb_str_list_count(client->catalog_specs))
             edit_sheet(client->catalog_specs[client->current_catalog]);
         else
@@ -464,7 +479,8 @@ extern "C" void KQ_MOLDBASE_entry(void) {
     if (app == 1) {
         char folder[ORTZSHARE_PATH_SIZE] = "";
         int kind = 0;
-        if (ORTZSHARE_ask_mold_fspec(app, "/moldbase", folder) != 0 || QX_FILE_ask_exists(folder, &kind) != 0 || kind != 2) {
+        if (ORTZSHARE_ask_mold_fspec(app, "/moldbase", folder) != 0 ||
+            QX_FILE_ask_exists(folder, &kind) != 0 || kind != 2) {
             uc1601("No mold base directory", 1);
             return;
         }

@@ -70,7 +70,8 @@ std::string name_of_part(tag_t part) {
 
 bool expression_value(tag_t part, const char* name, double* value) {
     tag_t exp = NULL_TAG;
-    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG && QX_EXP_ask_value(exp, value) == 0;
+    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG &&
+           QX_EXP_ask_value(exp, value) == 0;
 }
 
 int part_units(tag_t part) {
@@ -112,17 +113,20 @@ std::vector<TrimRecord> collect_trims() {
     std::vector<tag_t> ejectors;
     tag_t part = NULL_TAG;
     char value[QX_NAME_BUFSIZE];
-    while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG) ejectors.push_back(part);
+    while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG)
+        ejectors.push_back(part);
     for (tag_t ejector : ejectors) {
         int n = 0;
         tag_t* features = nullptr;
         if (QX_MODL_ask_features_of_part(ejector, &n, &features) != 0) continue;
         for (int i = 0; i < n && static_cast<int>(out.size()) < kTrimMax; ++i) {
-            if (feature_text(QX_MODL_ask_feat_name, features[i]).find("TRIMED_BODY") == std::string::npos) continue;
+            if (feature_text(QX_MODL_ask_feat_name, features[i]).find("TRIMED_BODY") == std::string::npos)
+                continue;
             tag_t source = NULL_TAG, context = NULL_TAG;
             double transform[16];
             int broken = 0;
-            if (QX_MODL_ask_link_source(features[i], &source, &context, transform, &broken) == 0 && source != NULL_TAG) {
+            if (QX_MODL_ask_link_source(features[i], &source, &context, transform, &broken) == 0 &&
+                source != NULL_TAG) {
                 tag_t owner = NULL_TAG;
                 if (QX_OBJ_ask_owning_part(source, &owner) != 0 || owner == NULL_TAG) continue;
                 ASSY_set_work_part(owner);
@@ -132,8 +136,11 @@ std::vector<TrimRecord> collect_trims() {
                     for (int k = 0; k < m && static_cast<int>(out.size()) < kTrimMax; ++k) {
                         tag_t body = NULL_TAG;
                         QX_MODL_ask_feat_body(body_features[k], &body);
-                        if (body != source || feature_text(QX_MODL_ask_feat_type, body_features[k]) != "TRIM_SHT") continue;
-                        if (feature_text(QX_MODL_ask_feat_name, body_features[k]).find("TRIM_BODY") == std::string::npos)
+                        if (body != source ||
+                            feature_text(QX_MODL_ask_feat_type, body_features[k]) != "TRIM_SHT")
+                            continue;
+                        if (feature_text(QX_MODL_ask_feat_name, body_features[k]).find("TRIM_BODY") ==
+                            std::string::npos)
                             continue;
                         int suppressed = 0;
                         QX_MODL_ask_suppress_feature(body_features[k], &suppressed);
@@ -145,7 +152,8 @@ std::vector<TrimRecord> collect_trims() {
                             double box[6];
                             r.ejector = ejector;
                             r.feature = body_features[k];
-                            r.height = QX_MODL_ask_bounding_box(source, box) == 0 ? std::fabs(box[5] - box[2]) : 0;
+                            r.height =
+                                QX_MODL_ask_bounding_box(source, box) == 0 ? std::fabs(box[5] - box[2]) : 0;
                             out.push_back(r);
                         }
                     }
@@ -182,7 +190,8 @@ void restore_trim(const TrimRecord& r) {
         if (d != 0) {
             tag_t body = NULL_TAG;
             double box[6] = {0, 0, 0, 0, 0, 0};
-            if (QX_MODL_ask_feat_body(r.feature, &body) == 0 && body != NULL_TAG) QX_MODL_ask_bounding_box(body, box);
+            if (QX_MODL_ask_feat_body(r.feature, &body) == 0 && body != NULL_TAG)
+                QX_MODL_ask_bounding_box(body, box);
             std::snprintf(text, sizeof text, "Length=  %f", std::fabs(box[5] - box[2]));
             QX_ATTR_assign_string(r.ejector, title, text);
         }
@@ -190,7 +199,8 @@ void restore_trim(const TrimRecord& r) {
         std::snprintf(text, sizeof text, "Length=  %f", r.catalog_length);
         QX_ATTR_assign_string(r.ejector, title, text);
         tag_t exp = NULL_TAG;
-        if (QX_EXP_ask_tag_of_name(r.ejector, "L", &exp) == 0 && exp != NULL_TAG) QX_EXP_edit_with_text("L=CATALOG_LENGTH");
+        if (QX_EXP_ask_tag_of_name(r.ejector, "L", &exp) == 0 && exp != NULL_TAG)
+            QX_EXP_edit_with_text("L=CATALOG_LENGTH");
     }
 }
 
@@ -208,8 +218,10 @@ struct StrLists {
     char** names = nullptr;
     char** values = nullptr;
     StrLists(const std::vector<std::string>& n, const std::vector<std::string>& v) {
-        for (const auto& s : n) zb_add_str_list(&names, s.c_str());
-        for (const auto& s : v) zb_add_str_list(&values, s.c_str());
+        for (const auto& s : n)
+            zb_add_str_list(&names, s.c_str());
+        for (const auto& s : v)
+            zb_add_str_list(&values, s.c_str());
     }
     ~StrLists() {
         zb_free_str_list(&names);
@@ -221,15 +233,18 @@ struct StrLists {
 
 // Type, hidden layout, dimensions, shown layout and, when the dimensions went through, the
 // choices: the same steps for a changed and for a new mold base.
-void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
+                   const std::vector<std::string>& values) {
     if (kq_moldbase_change_type(dialog) != 0) return;
     QX_DISP_set_display(0);
     kq_moldbase_blank_layout(1);
     std::string name = name_of_part(part);
     char encoded[ORTZSHARE_PATH_SIZE] = "";
-    if (zb_encode_part_file_name(name.c_str(), encoded) != 0 || *encoded == '\0') ortz::copy_text(encoded, name);
+    if (zb_encode_part_file_name(name.c_str(), encoded) != 0 || *encoded == '\0')
+        ortz::copy_text(encoded, name);
     StrLists lists(names, values);
-    int rc = zb_mb_std_change_dimension(dialog, encoded, kq_moldbase_ask_catalog_table(), lists.names, lists.values);
+    int rc = zb_mb_std_change_dimension(dialog, encoded, kq_moldbase_ask_catalog_table(), lists.names,
+                                        lists.values);
     QX_DISP_set_display(1);
     kq_moldbase_blank_layout(0);
     if (rc == 0) kq_moldbase_save_choices(dialog);
@@ -276,7 +291,8 @@ extern "C" int kq_moldbase_blank_layout(int hide) {
 extern "C" int kq_moldbase_set_node_refset(const char* title, const char* refset_name) {
     if (title == nullptr) return -1;
     tag_t part = NULL_TAG;
-    if (int rc = TOOLING_ask_attribute_part(title, &part); rc != 0 || part == NULL_TAG) return rc != 0 ? rc : -1;
+    if (int rc = TOOLING_ask_attribute_part(title, &part); rc != 0 || part == NULL_TAG)
+        return rc != 0 ? rc : -1;
     int n = 0;
     tag_t* occs = nullptr;
     if (QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occs) != 0 || n == 0) {
@@ -284,13 +300,16 @@ extern "C" int kq_moldbase_set_node_refset(const char* title, const char* refset
         return -1;
     }
     int rc = 0;
-    for (int i = 0; i < n; ++i) rc = ORTZSHARE_assem_replace_refset(KVLSHARE_get_wizard_type(), occs[i], refset_name ? refset_name : "");
+    for (int i = 0; i < n; ++i)
+        rc = ORTZSHARE_assem_replace_refset(KVLSHARE_get_wizard_type(), occs[i],
+                                            refset_name ? refset_name : "");
     QX_free(occs);
     return rc;
 }
 
-extern "C" int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catalog_length, double* trim_height,
-                                                    double* level, tag_t* ejector, tag_t* feature, int* count) {
+extern "C" int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catalog_length,
+                                                    double* trim_height, double* level, tag_t* ejector,
+                                                    tag_t* feature, int* count) {
     tag_t work = CONTEXT_ask_work_part();
     std::vector<TrimRecord> records = collect_trims();
     int n = 0;
@@ -354,11 +373,12 @@ extern "C" int kq_moldbase_change_type(int dialog) {
     sheet_get_field_name_list(&reg, &fields);
     for (int i = 0; fields && fields[i]; ++i) {
         std::string field = fields[i];
-        if (field.empty() || field == "TYPE" || field == "CAT_DAT" || field == "MODEL" || field.compare(0, 6, "BITMAP") == 0 ||
-            field.compare(0, 6, "ACTION") == 0)
+        if (field.empty() || field == "TYPE" || field == "CAT_DAT" || field == "MODEL" ||
+            field.compare(0, 6, "BITMAP") == 0 || field.compare(0, 6, "ACTION") == 0)
             continue;
         std::vector<char> value(4096);
-        if (sheet_get_field_value(&reg, field.c_str(), value.data(), static_cast<int>(value.size())) != 0) continue;
+        if (sheet_get_field_value(&reg, field.c_str(), value.data(), static_cast<int>(value.size())) != 0)
+            continue;
         tag_t exp = NULL_TAG;
         if (QX_EXP_ask_tag_of_name(part, field.c_str(), &exp) == 0 && exp != NULL_TAG &&
             QX_EXP_edit_with_text((field + "=" + value.data()).c_str()) != 0)
@@ -382,7 +402,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     struct WorkBack {
         tag_t work;
         ~WorkBack() {
-            if (work != NULL_TAG && QX_OBJ_ask_status(work) == kMbObjectAlive && CONTEXT_ask_work_part() != work)
+            if (work != NULL_TAG && QX_OBJ_ask_status(work) == kMbObjectAlive &&
+                CONTEXT_ask_work_part() != work)
                 ASSY_set_work_part(work);
         }
     } back{work};
@@ -417,8 +438,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     } else {
         tag_t same = NULL_TAG;
         if (PART_ask_part_of_filename(model_spec, &same) == 0 && same != NULL_TAG) {
-            const char* lines[] = {
-                "Part already exists, fail to add mold base with rename method.\nContinue adding mold base with clone method?"};
+            const char* lines[] = {"Part already exists, fail to add mold base with rename method.\nContinue "
+                                   "adding mold base with clone method?"};
             const char* labels[] = {"Yes ", "##104No"};
             if (ORTZSHARE_question_dialog("Confirm", 4, 1, lines, 2, labels) != 1) return -1;
             kind = ORTZSHARE_INSTALL_CLONE;
@@ -433,7 +454,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     tag_t part = add_moldbase_component(parent, installed);
     if (part == NULL_TAG) return -1;
     // A component that cannot be marked is no mold base: it is reported as a failed add.
-    if (ASSY_set_work_part(part) != 0 || QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model()) != 0)
+    if (ASSY_set_work_part(part) != 0 ||
+        QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model()) != 0)
         return -1;
     if (action == 2 || action == 4) return 0;
     set_supp_pock_on(part);
@@ -452,7 +474,8 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         spec = model;
     } else {
         char path[ORTZSHARE_PATH_SIZE] = "";
-        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0) return -1;
+        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0)
+            return -1;
         spec = path;
     }
 
@@ -482,7 +505,8 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         } else {
             const char* options[] = {"Yes", "No"};
             int choice = -1;
-            QX_UI_choice_box("Confirming to remove current mold base and add a new one:", 2, options, 1, &choice);
+            QX_UI_choice_box("Confirming to remove current mold base and add a new one:", 2, options, 1,
+                             &choice);
             if (choice != 1) return 0;
             if (kq_moldbase_remove(name_of_part(old).c_str()) != 0) {
                 uc1601("Cannot remove previous mold base", 1);
@@ -498,7 +522,8 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     }
 
     std::vector<TrimRecord> trims = collect_trims();
-    for (const TrimRecord& r : trims) QX_MODL_suppress_feature(r.feature, 1);
+    for (const TrimRecord& r : trims)
+        QX_MODL_suppress_feature(r.feature, 1);
 
     int installed = kq_moldbase_install(dialog, spec.c_str());
     if (installed != 0 && replacing) {
@@ -506,7 +531,8 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         return -1;
     }
     if (!standard_parts.empty())
-        KQ_STD_UpdateExpressionsLinkedToMoldBase(static_cast<int>(standard_parts.size()), standard_parts.data());
+        KQ_STD_UpdateExpressionsLinkedToMoldBase(static_cast<int>(standard_parts.size()),
+                                                 standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
@@ -536,7 +562,9 @@ extern "C" int zb_add_moldbase_part_debug(int dialog, const char* model, char** 
         bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        int rc = parent == NULL_TAG ? -1 : QX_ASSEM_add_part_to_assembly(parent, model, "", "MOLD BASE", origin, axes, -1, &instance, nullptr);
+        int rc = parent == NULL_TAG ? -1
+                                    : QX_ASSEM_add_part_to_assembly(parent, model, "", "MOLD BASE", origin,
+                                                                    axes, -1, &instance, nullptr);
         if (options_set) QX_ASSEM_set_assem_options(&previous);
         part = rc == 0 && instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
         if (part == NULL_TAG) {

@@ -23,10 +23,10 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/journal_expr.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
-#include "qx/files.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/styler.h"
@@ -75,7 +75,8 @@ std::vector<int> record_rows(const sheet_table* t) {
 }
 
 std::string link_cell(const sheet_table* t, int row, int col) {
-    if (row < 0 || row >= t->row_count || col >= t->col_count || t->rows[row] == nullptr || t->rows[row][col] == nullptr)
+    if (row < 0 || row >= t->row_count || col >= t->col_count || t->rows[row] == nullptr ||
+        t->rows[row][col] == nullptr)
         return {};
     return t->rows[row][col];
 }
@@ -101,7 +102,8 @@ int units_of_part(tag_t part) {
 // The quoted name that stands for the mold base in a formula.
 std::string moldbase_reference(const std::string& simple) {
     char encoded[ORTZSHARE_PATH_SIZE] = "";
-    if (zb_encode_part_file_name(simple.c_str(), encoded) != 0 || *encoded == '\0') ortz::copy_text(encoded, simple);
+    if (zb_encode_part_file_name(simple.c_str(), encoded) != 0 || *encoded == '\0')
+        ortz::copy_text(encoded, simple);
     if (!zb_is_in_vork()) return "\"" + std::string(encoded) + "\"";
     char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
     zb_ask_tqmgr_decode_name1(encoded, number, revision);
@@ -115,7 +117,8 @@ std::string moldbase_reference(const std::string& simple) {
 std::string replace_token(std::string text, const std::string& token, const std::string& replacement) {
     if (token.empty()) return text;
     std::size_t count = 0;
-    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + token.size())) ++count;
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + token.size()))
+        ++count;
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t at = text.find(token);
         if (at == std::string::npos) break;
@@ -136,12 +139,15 @@ std::vector<std::string> list_rows(int dialog) {
     v.item_attr = QX_STYLER_SUBITEM_VALUES;
     std::vector<std::string> rows;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return rows;
-    for (int i = 0; i < v.count && v.value.strings; ++i) rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    for (int i = 0; i < v.count && v.value.strings; ++i)
+        rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return rows;
 }
 
-std::string before_colon(const std::string& s) { return s.substr(0, s.find(':')); }
+std::string before_colon(const std::string& s) {
+    return s.substr(0, s.find(':'));
+}
 
 void info_dialog(const std::string& line) {
     const char* lines[] = {line.c_str()};
@@ -188,7 +194,8 @@ extern "C" int kq_read_std_catalogs_of_unit(const char* register_spec, const cha
 }
 
 extern "C" int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_std_client_data* english) {
-    if (int rc = kq_read_std_catalogs_of_unit("standard_reg.xs4::METRIC", "metric", metric); rc != 0) return rc;
+    if (int rc = kq_read_std_catalogs_of_unit("standard_reg.xs4::METRIC", "metric", metric); rc != 0)
+        return rc;
     return kq_read_std_catalogs_of_unit("standard_reg.xs4::ENGLISH", "english", english);
 }
 
@@ -224,7 +231,8 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
             pos = star + 1;
         }
         fields.resize(3);
-        for (std::string& f : fields) f = f.substr(0, f.find('('));
+        for (std::string& f : fields)
+            f = f.substr(0, f.find('('));
         std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
         int part_units = units_of_part(part);
         kq_std_client_data& unit_catalogs = part_units == 2 ? catalogs.english : catalogs.metric;
@@ -277,7 +285,8 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
             std::string text = texts && texts[k] ? texts[k] : "";
             if (text.find(kMbToken) == std::string::npos) continue;
             // The factor goes in front of every reference to the mold base, so each term is scaled.
-            std::string linked = ortz::cut(replace_token(text, kMbToken, factor + reference), factor.empty() ? kLinkExpMax : KQ_MB_EXP_TEXT_SIZE - 1);
+            std::string linked = ortz::cut(replace_token(text, kMbToken, factor + reference),
+                                           factor.empty() ? kLinkExpMax : KQ_MB_EXP_TEXT_SIZE - 1);
             tag_t exp = NULL_TAG;
             if (QX_EXP_ask_tag_of_name(work, names[k], &exp) != 0 || exp == NULL_TAG) continue;
             try {
@@ -298,7 +307,8 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
 
 extern "C" int kq_moldbase_remove(const char* part_name) {
     tag_t part = NULL_TAG;
-    if (part_name == nullptr || PART_ask_part_of_filename(part_name, &part) != 0 || part == NULL_TAG) return -1;
+    if (part_name == nullptr || PART_ask_part_of_filename(part_name, &part) != 0 || part == NULL_TAG)
+        return -1;
     tag_t context = QX_PART_ask_display_part();
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(context, part);
     if (occ == NULL_TAG) return -1;
@@ -309,7 +319,8 @@ extern "C" int kq_moldbase_remove(const char* part_name) {
     return QX_PART_close(part, 1) == 0 ? 0 : -1;
 }
 
-extern "C" int kq_moldbase_read_type_record(const char* sheet_spec, const char* type, char*** names, char*** values) {
+extern "C" int kq_moldbase_read_type_record(const char* sheet_spec, const char* type, char*** names,
+                                            char*** values) {
     if (sheet_spec == nullptr || type == nullptr || names == nullptr || values == nullptr) return -1;
     sheet_table t{};
     int rc = ORTZSHARE_read_spreadsheet(TOOLING_get_wizard_type(), sheet_spec, &t);
@@ -370,7 +381,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
     const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
     char template_path[QX_FSPEC_BUFSIZE] = "";
     int found = 0;
-    if (TOOLING_ask_data_file(app, "/templates", template_file, template_path, &found) != 0 || !found) return -1;
+    if (TOOLING_ask_data_file(app, "/templates", template_file, template_path, &found) != 0 || !found)
+        return -1;
 
     tag_t moldbase = NULL_TAG, concept_part = NULL_TAG;
     char moldbase_value[QX_NAME_BUFSIZE] = "";
@@ -420,7 +432,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
         if (ORTZSHARE_UI_install_assembly(app, managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
                                           template_path, "", "", 0, 1, installed) != 0) {
             tag_t loaded = NULL_TAG;
-            if (*installed && PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG) QX_PART_close(loaded, 1);
+            if (*installed && PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
+                QX_PART_close(loaded, 1);
             return -1;
         }
         QX_ASSEM_options_t previous{};
@@ -433,7 +446,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
         tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
         if (added != 0 || part == NULL_TAG) {
             tag_t loaded = NULL_TAG;
-            if (PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG) QX_PART_close(loaded, 1);
+            if (PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
+                QX_PART_close(loaded, 1);
             if (remembered != NULL_TAG) ASSY_set_work_part(remembered);
             return -1;
         }
@@ -444,10 +458,10 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
         char *new_name = nullptr, *number = nullptr, *item_type = nullptr;
         char** children = nullptr;
 #ifdef ORTZ_LEGACY_BUILD
-        int named = -1;  // the older build has no clone naming (and no mold-base command)
+        int named = -1; // the older build has no clone naming (and no mold-base command)
 #else
-        int named = KQ_STD_ReadStandardPartNames(app, managed ? 0 : 2, model_path, "", "", rename, 1, &new_name, &number,
-                                                 &item_type, &children);
+        int named = KQ_STD_ReadStandardPartNames(app, managed ? 0 : 2, model_path, "", "", rename, 1,
+                                                 &new_name, &number, &item_type, &children);
 #endif
         if (named != 0) {
             ASSY_set_work_part(parent);
@@ -486,7 +500,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
         QX_free(number);
         QX_free(item_type);
         zb_free_str_list(&children);
-        if (!map_path.empty()) kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
+        if (!map_path.empty())
+            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
         target = part;
     } else {
         if (model != moldbase_value) {
@@ -497,7 +512,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
             if (answer == 1) {
                 if (kq_moldbase_remove(part_name_of(concept_part).c_str()) != 0) {
                     info_dialog("Cannot remove previous mold base.");
-                    if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3) ASSY_set_work_part(remembered);
+                    if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3)
+                        ASSY_set_work_part(remembered);
                     return -1;
                 }
             }
@@ -517,7 +533,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
     std::vector<std::string> rows = list_rows(dialog);
     std::vector<std::string> names, values;
     zb_ask_dim(dialog, names, values);
-    for (std::string& v : values) v = before_colon(v);
+    for (std::string& v : values)
+        v = before_colon(v);
     for (std::size_t n = 0; n < rows.size() && n < names.size(); ++n) {
         std::string row = before_colon(rows[n]);
         tag_t exp = NULL_TAG;

@@ -114,18 +114,24 @@ struct MbWorkPart {
 
 bool mb_auto_undo() {
     int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
+                                   &value);
     return value != 0;
 }
 
 } // namespace
 
-extern "C" int zb_mb_ask_last_level(void) { return mb_tables().last_level; }
+extern "C" int zb_mb_ask_last_level(void) {
+    return mb_tables().last_level;
+}
 
-extern "C" void zb_mb_reset_tables(void) { mb_tables() = MbTables{}; }
+extern "C" void zb_mb_reset_tables(void) {
+    mb_tables() = MbTables{};
+}
 
 extern "C" int zb_mb_init_opt_lab(void) {
-    for (std::string& s : mb_tables().slots) s.clear();
+    for (std::string& s : mb_tables().slots)
+        s.clear();
     return 0;
 }
 
@@ -151,7 +157,8 @@ extern "C" int zb_mb_put_label_list(int /*table*/, int slot, const char* text) {
     }
     if (slot < 0 || slot >= kMbSlots) return -1;
     t.slots[slot] = ortz::cut(text ? text : "", kMbLabelMax);
-    for (int i = slot + 1; i < kMbSlots; ++i) t.slots[i].clear();
+    for (int i = slot + 1; i < kMbSlots; ++i)
+        t.slots[i].clear();
     return slot;
 }
 
@@ -301,7 +308,8 @@ extern "C" int zb_mb_set_option(int dialog, sheet_table* table, int level) {
     MbTables& t = mb_tables();
     if (level > t.last_level) return 0;
     int n = level;
-    while (zb_mb_set_option_once(dialog, table, n) == 1) ++n;
+    while (zb_mb_set_option_once(dialog, table, n) == 1)
+        ++n;
     t.last_level = n;
     zb_mb_add_enum_range(dialog, table);
     zb_mb_hide_label(dialog);
@@ -336,8 +344,8 @@ extern "C" int zb_mb_std_change_dimension(int dialog, const char* part_name, she
     if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0 || part == NULL_TAG) return -1;
     if (ASSY_set_work_part(part) != 0) {
         std::string shown = ortz::cut(name, 250);
-        const char* format =
-            QX_MSG_translate("Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts List.\nPlease change it to Modeling");
+        const char* format = QX_MSG_translate("Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts "
+                                              "List.\nPlease change it to Modeling");
         std::vector<char> text(std::strlen(format) + shown.size() + 8);
         std::snprintf(text.data(), text.size(), format, shown.c_str());
         uc1601(text.data(), 1);
@@ -397,7 +405,8 @@ extern "C" int zb_mb_std_change_dimension(int dialog, const char* part_name, she
         if (QX_EXP_ask_referenced_parts(exp, &count, &referenced) != 0) continue;
         for (int i = 0; i < count; ++i) {
             tag_t other = NULL_TAG;
-            if (PART_ask_part_of_filename(referenced[i], &other) == 0 && other != NULL_TAG) QX_PART_load_fully(other);
+            if (PART_ask_part_of_filename(referenced[i], &other) == 0 && other != NULL_TAG)
+                QX_PART_load_fully(other);
         }
         QX_free_string_array(count, referenced);
     }

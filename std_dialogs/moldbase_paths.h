@@ -10,7 +10,8 @@ inline bool moldbase_spec_climbs(std::string_view spec) {
     std::size_t start = 0;
     while (start <= spec.size()) {
         std::size_t end = spec.find_first_of("/\\:", start);
-        std::string_view part = spec.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            spec.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part == "..") return true;
         if (end == std::string_view::npos) break;
         start = end + 1;

@@ -40,7 +40,7 @@ struct SelState {
     int action = 1;
     sheet_table catalog{};
     sheet_table detail{};
-    bool detail_owned = false;  // built from the "index" sheet: freed with kq_moldbase_free_sub_table
+    bool detail_owned = false; // built from the "index" sheet: freed with kq_moldbase_free_sub_table
     int layout_blank = 0;
     int restore_dims = 1;
 };
@@ -107,7 +107,8 @@ tag_t attribute_part(const char* title) {
 
 bool read_expression(tag_t part, const char* name, double* value) {
     tag_t exp = NULL_TAG;
-    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG && QX_EXP_ask_value(exp, value) == 0;
+    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG &&
+           QX_EXP_ask_value(exp, value) == 0;
 }
 
 } // namespace
@@ -132,17 +133,35 @@ extern "C" void kq_moldbase_release_state(void) {
     s.restore_dims = 1;
 }
 
-extern "C" sheet_table* kq_moldbase_ask_catalog_table(void) { return &sel().catalog; }
-extern "C" sheet_table* kq_moldbase_ask_detail_table(void) { return &sel().detail; }
-extern "C" const char* kq_moldbase_ask_model(void) { return sel().model.c_str(); }
-extern "C" const char* kq_moldbase_ask_type_data_sheet(void) { return sel().type_sheet.c_str(); }
-extern "C" const char* kq_moldbase_ask_register_spec(void) { return sel().register_spec.c_str(); }
-extern "C" const char* kq_moldbase_ask_map_file(void) { return sel().map_file.c_str(); }
-extern "C" int kq_moldbase_ask_index_mode(void) { return sel().index_mode; }
-extern "C" int kq_moldbase_ask_action(void) { return sel().action; }
+extern "C" sheet_table* kq_moldbase_ask_catalog_table(void) {
+    return &sel().catalog;
+}
+extern "C" sheet_table* kq_moldbase_ask_detail_table(void) {
+    return &sel().detail;
+}
+extern "C" const char* kq_moldbase_ask_model(void) {
+    return sel().model.c_str();
+}
+extern "C" const char* kq_moldbase_ask_type_data_sheet(void) {
+    return sel().type_sheet.c_str();
+}
+extern "C" const char* kq_moldbase_ask_register_spec(void) {
+    return sel().register_spec.c_str();
+}
+extern "C" const char* kq_moldbase_ask_map_file(void) {
+    return sel().map_file.c_str();
+}
+extern "C" int kq_moldbase_ask_index_mode(void) {
+    return sel().index_mode;
+}
+extern "C" int kq_moldbase_ask_action(void) {
+    return sel().action;
+}
 
 namespace ortz {
-int& moldbase_layout_blank_state() { return sel().layout_blank; }
+int& moldbase_layout_blank_state() {
+    return sel().layout_blank;
+}
 } // namespace ortz
 
 extern "C" int kq_moldbase_ask_saved_choice(const char* field, char* text, char** list) {
@@ -151,8 +170,8 @@ extern "C" int kq_moldbase_ask_saved_choice(const char* field, char* text, char*
     char name[QX_FSPEC_BUFSIZE] = "";
     char value[QX_NAME_BUFSIZE] = "";
     int found = 0;
-    if (QX_PART_ask_part_name(part, name) != 0 || QX_ATTR_read_string_of_part_name(name, "ZB_MOLDBASE_DIM", value, &found) != 0 ||
-        !found)
+    if (QX_PART_ask_part_name(part, name) != 0 ||
+        QX_ATTR_read_string_of_part_name(name, "ZB_MOLDBASE_DIM", value, &found) != 0 || !found)
         return -1;
     std::vector<std::string> fields;
     std::string all = value;
@@ -164,7 +183,10 @@ extern "C" int kq_moldbase_ask_saved_choice(const char* field, char* text, char*
         if (hash == std::string::npos) break;
         pos = hash + 1;
     }
-    int at = std::strcmp(field, "CATALOG") == 0 ? 0 : std::strcmp(field, "TYPE") == 0 ? 1 : std::strcmp(field, "PARTLIST") == 0 ? 2 : -1;
+    int at = std::strcmp(field, "CATALOG") == 0    ? 0
+             : std::strcmp(field, "TYPE") == 0     ? 1
+             : std::strcmp(field, "PARTLIST") == 0 ? 2
+                                                   : -1;
     if (at < 0 || at >= static_cast<int>(fields.size())) return -1;
     if (text) ortz::copy_text(text, kSavedFieldMax, fields[at]);
     return zb_str_list_find(list, fields[at].c_str());
@@ -181,7 +203,9 @@ extern "C" int kq_moldbase_set_catalog(int dialog, int index, char* spec) {
         put_choice(dialog, "CATALOG", names, index);
     }
     s.client->current_catalog = index;
-    const char* reg = index >= 0 && index < zb_str_list_count(s.client->catalog_specs) ? s.client->catalog_specs[index] : "";
+    const char* reg = index >= 0 && index < zb_str_list_count(s.client->catalog_specs)
+                          ? s.client->catalog_specs[index]
+                          : "";
     s.register_spec = ortz::cut(reg, kSelTextMax);
     if (spec) ortz::copy_text(spec, kSelTextMax + 1, s.register_spec);
     return 0;
@@ -201,7 +225,9 @@ extern "C" int kq_moldbase_choose_type(int dialog, int index) {
     return 0;
 }
 
-extern "C" int kq_moldbase_choose_size(int dialog, int index) { return kq_moldbase_set_size(dialog, index) == 0 ? 0 : -1; }
+extern "C" int kq_moldbase_choose_size(int dialog, int index) {
+    return kq_moldbase_set_size(dialog, index) == 0 ? 0 : -1;
+}
 
 extern "C" int kq_moldbase_set_type(int dialog, int index) {
     SelState& s = sel();
@@ -302,9 +328,12 @@ extern "C" int kq_moldbase_set_size(int dialog, int index) {
         release_table(s.catalog);
         return -1;
     }
-    ORTZSHARE_UI_set_item_sensitive(dialog, "BUTT_GRP", 3, sheet_ask_keyword_row(&s.catalog, SHEET_KEY_STANDARD_LIST) >= 0);
+    ORTZSHARE_UI_set_item_sensitive(dialog, "BUTT_GRP", 3,
+                                    sheet_ask_keyword_row(&s.catalog, SHEET_KEY_STANDARD_LIST) >= 0);
     char mode[64] = "";
-    s.index_mode = sheet_ask_keyword_value(&s.catalog, SHEET_KEY_INDEX_MODE, mode, sizeof mode) == 0 ? std::atoi(mode) : 1;
+    s.index_mode = sheet_ask_keyword_value(&s.catalog, SHEET_KEY_INDEX_MODE, mode, sizeof mode) == 0
+                       ? std::atoi(mode)
+                       : 1;
 
     char** sizes = nullptr;
     if (sheet_search_record(&s.catalog, "FIND>=ZB_ALL_RECORD", &sizes, nullptr) <= 0) {
@@ -327,7 +356,8 @@ extern "C" int kq_moldbase_set_size(int dialog, int index) {
                     int row = -1, seen = 0;
                     for (int r = start; start >= 0 && r < s.catalog.row_count && row < 0; ++r) {
                         char** cells = s.catalog.rows[r];
-                        if (cells == nullptr || cells[0] == nullptr || sheet_str_is_keyword(cells[0]) > 0) break;
+                        if (cells == nullptr || cells[0] == nullptr || sheet_str_is_keyword(cells[0]) > 0)
+                            break;
                         if (seen++ == i) row = r;
                     }
                     if (row < 0) continue;
@@ -369,7 +399,8 @@ extern "C" int kq_moldbase_set_size(int dialog, int index) {
     return 0;
 }
 
-extern "C" int kq_moldbase_index_sub_table(const sheet_table* index_sheet, const char* size_name, sheet_table* out) {
+extern "C" int kq_moldbase_index_sub_table(const sheet_table* index_sheet, const char* size_name,
+                                           sheet_table* out) {
     if (index_sheet == nullptr || size_name == nullptr || out == nullptr) return -1;
     int names_row = sheet_ask_field_name_no(index_sheet);
     if (names_row < 0) return -1;
@@ -402,7 +433,8 @@ extern "C" int kq_moldbase_index_sub_table(const sheet_table* index_sheet, const
     int out_cols = cols + 1;
     std::size_t bytes = cells.size() * sizeof(char**) + cells.size() * out_cols * sizeof(char*);
     for (const auto& row : cells)
-        for (const auto& t : row) bytes += t.size() + 1;
+        for (const auto& t : row)
+            bytes += t.size() + 1;
     char* block = static_cast<char*>(std::calloc(1, bytes));
     if (block == nullptr) return -1;
     char*** rows = reinterpret_cast<char***>(block);
@@ -495,7 +527,8 @@ extern "C" int kq_moldbase_fill_options(int dialog, sheet_table* table) {
     if (s.restore_dims) {
         tag_t part = NULL_TAG;
         tag_t work = CONTEXT_ask_work_part();
-        if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &part) == 0 && part != NULL_TAG && ASSY_set_work_part(part) == 0) {
+        if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &part) == 0 && part != NULL_TAG &&
+            ASSY_set_work_part(part) == 0) {
             zb_restore_edit_dimensions1(dialog);
             if (work != NULL_TAG) ASSY_set_work_part(work);
         }
@@ -509,7 +542,8 @@ extern "C" int kq_moldbase_refresh_dim_list(int dialog) {
     char** names = nullptr;
     char** values = nullptr;
     zb_mb_read_value_list(dialog, &s.catalog, &names, &values);
-    if (s.index_mode != 0 && s.detail.row_count > 0) zb_mb_read_value_list(dialog, &s.detail, &names, &values);
+    if (s.index_mode != 0 && s.detail.row_count > 0)
+        zb_mb_read_value_list(dialog, &s.detail, &names, &values);
     zb_put_dim_list(dialog, names, values);
     zb_free_str_list(&names);
     zb_free_str_list(&values);

@@ -126,7 +126,8 @@ int zb_mb_set_option(int dialog, sheet_table* table, int level);
 int zb_mb_read_value_list(int dialog, sheet_table* table, char*** names, char*** values);
 /* -2 when the part cannot be made the work part. "supp_pock" is 0 while the expressions change and
    1 again on every way out. */
-int zb_mb_std_change_dimension(int dialog, const char* part_name, sheet_table* table, char** names, char** values);
+int zb_mb_std_change_dimension(int dialog, const char* part_name, sheet_table* table, char** names,
+                               char** values);
 /* The last cascade level and the saved tables (for the tests): 0 at load. */
 int zb_mb_ask_last_level(void);
 void zb_mb_reset_tables(void);
@@ -138,8 +139,8 @@ int kq_moldbase_install(int dialog, const char* model_spec);
 int kq_moldbase_change_type(int dialog);
 int kq_moldbase_set_node_refset(const char* title, const char* refset_name);
 /* At most count_max records; arrays of that size. */
-int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catalog_length, double* trim_height, double* level,
-                                         tag_t* ejector, tag_t* feature, int* count);
+int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catalog_length, double* trim_height,
+                                         double* level, tag_t* ejector, tag_t* feature, int* count);
 int kq_moldbase_blank_layout(int hide);
 int zb_add_moldbase_part_debug(int dialog, const char* model, char** names, char** values);
 
@@ -147,7 +148,8 @@ int zb_add_moldbase_part_debug(int dialog, const char* model, char** names, char
 
 int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts);
 int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_std_client_data* english);
-int kq_read_std_catalogs_of_unit(const char* register_spec, const char* unit_folder, kq_std_client_data* record);
+int kq_read_std_catalogs_of_unit(const char* register_spec, const char* unit_folder,
+                                 kq_std_client_data* record);
 /* Replaces every token in text, in place, left to right; text holds KQ_MB_EXP_TEXT_SIZE bytes and
    the result is cut to fit. Answers text. */
 char* kq_replace_moldbase_token(char* text, const char* token, const char* replacement);

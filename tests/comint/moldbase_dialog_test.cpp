@@ -143,9 +143,10 @@ TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCata
         EXPECT_EQ(v.file(), "zb_standard_ui.dlg");
         EXPECT_EQ(v.title(), "Edit Moldbase Components");
         EXPECT_EQ(v.entries("CAT"), (Strings{"ORTZ_MB_PARTS"}));
-        EXPECT_EQ(v.entries("PARTLIST"), (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin"}));
+        EXPECT_EQ(v.entries("PARTLIST"),
+                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin"}));
     });
-    user.press_cancel();  // the standard-part dialog ends with 3: the mold-base dialog closes too
+    user.press_cancel(); // the standard-part dialog ends with 3: the mold-base dialog closes too
     KQ_MOLDBASE_entry();
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 9"));
     EXPECT_EQ(qx::scripted_user().pending(), 0u);
@@ -218,16 +219,19 @@ protected:
         tag_t layout = make("proj_layout.prt");
         QX_ATTR_assign_string(layout, "ZB_LAYOUT", "1");
         tag_t exp = NULL_TAG;
-        const std::pair<const char*, double> values[] = {{"zb_layout_x1", x1}, {"zb_layout_x0", x0}, {"zb_layout_y1", y1},
-                                                         {"zb_layout_y0", y0}, {"zb_layout_z1", z1}, {"zb_layout_z0", z0}};
+        const std::pair<const char*, double> values[] = {{"zb_layout_x1", x1}, {"zb_layout_x0", x0},
+                                                         {"zb_layout_y1", y1}, {"zb_layout_y0", y0},
+                                                         {"zb_layout_z1", z1}, {"zb_layout_z0", z0}};
         for (const auto& [name, value] : values)
-            EXPECT_EQ(QX_EXP_create_in_part(layout, (std::string(name) + "=" + std::to_string(value)).c_str(), &exp), 0);
+            EXPECT_EQ(QX_EXP_create_in_part(layout, (std::string(name) + "=" + std::to_string(value)).c_str(),
+                                            &exp),
+                      0);
         EXPECT_EQ(QX_PART_save(layout), 0);
         EXPECT_EQ(PART_set_displayed_part(top), 0);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_layout.prt").c_str(), "", "", origin, axes, -1, &instance,
-                                                nullptr),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_layout.prt").c_str(), "", "", origin, axes,
+                                                -1, &instance, nullptr),
                   0);
         EXPECT_EQ(ASSY_set_work_part(top), 0);
         return layout;
@@ -264,7 +268,8 @@ TEST_F(MoldbaseLayout, FirstSizeThatHoldsTheLayoutWithItsMargins) {
         const char* size;
     };
     // Sizes 200x250, 250x300, 300x350, 400x450; a margin of 25 on each side.
-    for (const Case& c : {Case{150, 200, "2025"}, Case{151, 200, "2530"}, Case{240, 250, "3035"}, Case{500, 400, "4045"}}) {
+    for (const Case& c :
+         {Case{150, 200, "2025"}, Case{151, 200, "2530"}, Case{240, 250, "3035"}, Case{500, 400, "4045"}}) {
         SCOPED_TRACE(c.size);
         tag_t layout = add_layout(c.w, 0, c.l, 0, 50, -50);
         EXPECT_EQ(chosen_size(), c.size);
@@ -292,15 +297,17 @@ protected:
         const auto root = dir / "mini_tree";
         qx::set_environment_variable("CAVORA_DIR", root.string().c_str());
         std::filesystem::create_directories(root / "moldbase" / "mini");
-        ortz::test::write_workbook(root / "moldbase" / "moldbase_reg.xls",
-                                   {{"METRIC", Table{{"CATALOG", "SHEET"}, {"MINI", "MINI"}}},
-                                    {"MINI", Table{{"TYPE", "CAT_DAT", "MODEL", "KIND"},
-                                                   {"A", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_a.prt", "1"},
-                                                   {"B", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_b.prt", "2"},
-                                                   {"C", "/moldbase/../../outside.xs4::SIZES", "/moldbase/mini/mini_a.prt", "3"}}}});
+        ortz::test::write_workbook(
+            root / "moldbase" / "moldbase_reg.xls",
+            {{"METRIC", Table{{"CATALOG", "SHEET"}, {"MINI", "MINI"}}},
+             {"MINI", Table{{"TYPE", "CAT_DAT", "MODEL", "KIND"},
+                            {"A", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_a.prt", "1"},
+                            {"B", "/moldbase/mini/sizes.xs4::SIZES", "/moldbase/mini/mini_b.prt", "2"},
+                            {"C", "/moldbase/../../outside.xs4::SIZES", "/moldbase/mini/mini_a.prt", "3"}}}});
         // A workbook beside the data tree, which a type names through "..".
-        ortz::test::write_workbook(dir / "outside.xls", "SIZES",
-                                   Table{{"PARAMETERS"}, {"index", "mold_w", "mold_l"}, {"SECRET", "1", "1"}, {"END"}});
+        ortz::test::write_workbook(
+            dir / "outside.xls", "SIZES",
+            Table{{"PARAMETERS"}, {"index", "mold_w", "mold_l"}, {"SECRET", "1", "1"}, {"END"}});
         ortz::test::write_workbook(root / "moldbase" / "mini" / "sizes.xls", "SIZES",
                                    Table{{"INDEX_MODE", "0"},
                                          {"PARAMETERS"},
@@ -322,10 +329,12 @@ protected:
         for (const char* model : {"mini_a.prt", "mini_b.prt"}) {
             tag_t part = NULL_TAG;
             ASSERT_EQ(QX_PART_new((folder + "/" + model).c_str(), QX_PART_UNITS_MM, &part), 0);
-            for (const char* e : {"H=10", "KIND=0", "supp_pock=1"}) ASSERT_EQ(QX_EXP_create_in_part(part, e, &exp), 0);
+            for (const char* e : {"H=10", "KIND=0", "supp_pock=1"})
+                ASSERT_EQ(QX_EXP_create_in_part(part, e, &exp), 0);
             double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
             tag_t instance = NULL_TAG;
-            ASSERT_EQ(QX_ASSEM_add_part_to_assembly(part, "mini_plate.prt", "", "PLATE", origin, axes, -1, &instance, nullptr),
+            ASSERT_EQ(QX_ASSEM_add_part_to_assembly(part, "mini_plate.prt", "", "PLATE", origin, axes, -1,
+                                                    &instance, nullptr),
                       0);
             ASSERT_EQ(QX_PART_save(part), 0);
             QX_PART_close(part, 0);
@@ -343,7 +352,7 @@ protected:
 
 TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
     auto& user = qx::scripted_user();
-        user.check([&](const qx::DialogView& v) {
+    user.check([&](const qx::DialogView& v) {
         bool finished = false;
         int pockets_off = 0;
         for (int n = 1; n < 5000 && !finished; ++n) {

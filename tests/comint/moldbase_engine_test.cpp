@@ -43,7 +43,8 @@ protected:
         for (int n = 0; n < 4; ++n) {
             if (n) items += ",";
             items += R"({"id": "OPTL_)" + std::to_string(n) + R"(", "kind": "label", "label": ""},)";
-            items += R"({"id": "OPT_)" + std::to_string(n) + R"(", "kind": "option_menu", "entries": ["-"], "value": 0})";
+            items += R"({"id": "OPT_)" + std::to_string(n) +
+                     R"(", "kind": "option_menu", "entries": ["-"], "value": 0})";
         }
         return items;
     }
@@ -77,7 +78,8 @@ TEST_F(MoldbaseEngine, LabelSlots) {
     EXPECT_EQ(zb_mb_ask_label_id(0, "C"), -1);
     // Ten slots: an eleventh field finds none.
     zb_mb_init_opt_lab();
-    for (int i = 0; i < ZB_MB_SLOT_COUNT; ++i) EXPECT_EQ(zb_mb_put_label_list(0, -1, numbered("F", i).c_str()), i);
+    for (int i = 0; i < ZB_MB_SLOT_COUNT; ++i)
+        EXPECT_EQ(zb_mb_put_label_list(0, -1, numbered("F", i).c_str()), i);
     EXPECT_EQ(zb_mb_put_label_list(0, -1, "F10"), -1);
     EXPECT_EQ(zb_mb_put_label_list(0, 10, "F10"), -1);
 }
@@ -172,7 +174,8 @@ TEST_F(MoldbaseEngine, CascadeNarrowsLevelByLevel) {
 TEST_F(MoldbaseEngine, DimensionUpdateSwitchesPocketsOffAndOnAgain) {
     tag_t mb = moldbase_part(nullptr, nullptr);
     tag_t exp = NULL_TAG;
-    for (const char* e : {"supp_pock=1", "H=10", "W=5"}) ASSERT_EQ(QX_EXP_create_in_part(mb, e, &exp), 0);
+    for (const char* e : {"supp_pock=1", "H=10", "W=5"})
+        ASSERT_EQ(QX_EXP_create_in_part(mb, e, &exp), 0);
     ASSERT_EQ(QX_PART_save(mb), 0);
     sheet_table t = read("dims", {{"PARAMETERS"}, {"H"}, {"20"}, {"END"}, {"EXPRESSIONS"}, {"W", "<H>*2"}});
     char** names = nullptr;
@@ -209,15 +212,20 @@ TEST_F(MoldbaseEngine, RoundingFailureFollowsAutoUndo) {
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
         tag_t mb = moldbase_part(nullptr, nullptr);
         tag_t exp = NULL_TAG;
-        for (const char* e : {"supp_pock=1", "H=10", "D=10"}) ASSERT_EQ(QX_EXP_create_in_part(mb, e, &exp), 0);
+        for (const char* e : {"supp_pock=1", "H=10", "D=10"})
+            ASSERT_EQ(QX_EXP_create_in_part(mb, e, &exp), 0);
         ASSERT_EQ(QX_PART_save(mb), 0);
         qx::set_customer_default("KQ_StandardAutoUndo", auto_undo);
-        sheet_table t = read("round", {{"PARAMETERS"}, {"H", "D"}, {"20", "10,20,30,40"}, {"END"}, {"EXPRESSIONS"}, {"D>=H*1.5", ""}});
+        sheet_table t = read(
+            "round",
+            {{"PARAMETERS"}, {"H", "D"}, {"20", "10,20,30,40"}, {"END"}, {"EXPRESSIONS"}, {"D>=H*1.5", ""}});
         t.current_record = sheet_ask_field_start_no(&t);
         char** names = nullptr;
         char** values = nullptr;
-        for (const char* n : {"H", "D"}) zb_add_str_list(&names, n);
-        for (const char* v : {"20", "10,20,30,40"}) zb_add_str_list(&values, v);
+        for (const char* n : {"H", "D"})
+            zb_add_str_list(&names, n);
+        for (const char* v : {"20", "10,20,30,40"})
+            zb_add_str_list(&values, v);
         // The model update of the rounding is the last one before the pockets are switched on.
         int rc = 0, skip = 0;
         for (; skip < 8; ++skip) {
@@ -243,7 +251,8 @@ TEST_F(MoldbaseEngine, RoundingFailureFollowsAutoUndo) {
             QX_UNDO_ask_mark(i, &id, &visibility, name);
             marks.emplace_back(name);
         }
-        EXPECT_EQ(std::count(marks.begin(), marks.end(), "Moldbase Expressions"), std::string(auto_undo) == "1" ? 0 : 1);
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), "Moldbase Expressions"),
+                  std::string(auto_undo) == "1" ? 0 : 1);
         zb_free_str_list(&names);
         zb_free_str_list(&values);
         sheet_release_memo(&t);
@@ -251,7 +260,8 @@ TEST_F(MoldbaseEngine, RoundingFailureFollowsAutoUndo) {
 }
 
 TEST_F(MoldbaseEngine, DetailTableOfAnIndexSheet) {
-    sheet_table index = read("index", {{"SIZE", "A", "B"}, {"S1", "1", "2"}, {"S2", "3", "4"}, {"", "5", "6"}, {"S1", "7"}});
+    sheet_table index =
+        read("index", {{"SIZE", "A", "B"}, {"S1", "1", "2"}, {"S2", "3", "4"}, {"", "5", "6"}, {"S1", "7"}});
     sheet_table sub{};
     ASSERT_EQ(kq_moldbase_index_sub_table(&index, "S1", &sub), 0);
     ASSERT_EQ(sub.row_count, 4); // the field names and three rows: S1, the row without a size, S1
@@ -278,9 +288,9 @@ TEST_F(MoldbaseEngine, CatalogOrder) {
         const char* order;
         Strings expected;
     };
-    for (const Case& c : {Case{"", {"A", "Zeta", "alpha", "b"}},
-                          Case{" b , missing,A", {"b", "A", "Zeta", "alpha"}},
-                          Case{"alpha,alpha", {"alpha", "alpha", "A", "Zeta", "b"}}}) {
+    for (const Case& c :
+         {Case{"", {"A", "Zeta", "alpha", "b"}}, Case{" b , missing,A", {"b", "A", "Zeta", "alpha"}},
+          Case{"alpha,alpha", {"alpha", "alpha", "A", "Zeta", "b"}}}) {
         SCOPED_TRACE(c.order);
         qx::set_customer_default("KQ_MoldbaseCatalogOrder", c.order);
         kq_std_client_data record{};
@@ -291,7 +301,8 @@ TEST_F(MoldbaseEngine, CatalogOrder) {
         kq_moldbase_order_catalogs(&record);
         EXPECT_EQ(ortz::to_vector(record.catalog_names), c.expected);
         Strings specs = ortz::to_vector(record.catalog_specs);
-        for (std::size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(specs[i], "spec_" + c.expected[i]);
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            EXPECT_EQ(specs[i], "spec_" + c.expected[i]);
         zb_free_str_list(&record.catalog_names);
         zb_free_str_list(&record.catalog_specs);
     }
@@ -313,7 +324,8 @@ TEST_F(MoldbaseEngine, ComponentFilterAndStandardList) {
     EXPECT_EQ(kq_mb_std_prepare(&record, &without), -1);
     EXPECT_TRUE(qx::transcript_has_text("No STANDARD_LIST defined"));
     EXPECT_EQ(kq_mb_std(&without), -1);
-    sheet_table with = read("list", {{"STANDARD_LIST", "PARTS", "/moldbase/parts_reg.xs4::MM"}, {"PARAMETERS"}, {"index"}});
+    sheet_table with =
+        read("list", {{"STANDARD_LIST", "PARTS", "/moldbase/parts_reg.xs4::MM"}, {"PARAMETERS"}, {"index"}});
     EXPECT_EQ(kq_mb_std_prepare(&record, &with), 0);
     EXPECT_EQ(ortz::to_vector(record.catalog_names), (Strings{"PARTS"}));
     EXPECT_EQ(ortz::to_vector(record.catalog_specs), (Strings{"/moldbase/parts_reg.xs4::MM"}));
@@ -330,9 +342,9 @@ TEST_F(MoldbaseEngine, TokenReplacement) {
         const char* text;
         const char* expected;
     };
-    for (const Case& c : {Case{"<ZB_MOLDBASE>::A_PLATE_H+5", "\"mb\"::A_PLATE_H+5"},
-                          Case{"<ZB_MOLDBASE>::A+<ZB_MOLDBASE>::B", "\"mb\"::A+\"mb\"::B"},
-                          Case{"12", "12"}}) {
+    for (const Case& c :
+         {Case{"<ZB_MOLDBASE>::A_PLATE_H+5", "\"mb\"::A_PLATE_H+5"},
+          Case{"<ZB_MOLDBASE>::A+<ZB_MOLDBASE>::B", "\"mb\"::A+\"mb\"::B"}, Case{"12", "12"}}) {
         char text[KQ_MB_EXP_TEXT_SIZE];
         std::snprintf(text, sizeof text, "%s", c.text);
         EXPECT_STREQ(kq_replace_moldbase_token(text, "<ZB_MOLDBASE>", "\"mb\""), c.expected);
@@ -340,7 +352,8 @@ TEST_F(MoldbaseEngine, TokenReplacement) {
     // Never past the buffer.
     char text[KQ_MB_EXP_TEXT_SIZE];
     std::string many;
-    for (int i = 0; i < 60; ++i) many += "<ZB_MOLDBASE>+";
+    for (int i = 0; i < 60; ++i)
+        many += "<ZB_MOLDBASE>+";
     std::snprintf(text, sizeof text, "%s", many.c_str());
     kq_replace_moldbase_token(text, "<ZB_MOLDBASE>", std::string(40, 'x').c_str());
     EXPECT_EQ(std::strlen(text), KQ_MB_EXP_TEXT_SIZE - 1u);
@@ -362,12 +375,19 @@ protected:
                                                         {"Pin A", "/standard/metric", "pin.xls::PIN"}}},
                                     {"LINKED_IN", Table{{"PART", "DATA_PATH", "DATA_FILE"},
                                                         {"Pin A", "/standard/english", "pin.xls::PIN"}}}});
-        const Table pin{{"PARAMETERS"}, {"D"}, {"6"}, {"END"}, {"EXPRESSIONS"},
-                        {"L", "<ZB_MOLDBASE>::A_PLATE_H+5"}, {"LL", "<ZB_MOLDBASE>::A+<ZB_MOLDBASE>::B"}, {"D", "<D>"}};
+        const Table pin{{"PARAMETERS"},
+                        {"D"},
+                        {"6"},
+                        {"END"},
+                        {"EXPRESSIONS"},
+                        {"L", "<ZB_MOLDBASE>::A_PLATE_H+5"},
+                        {"LL", "<ZB_MOLDBASE>::A+<ZB_MOLDBASE>::B"},
+                        {"D", "<D>"}};
         ortz::test::write_workbook(std_dir / "metric" / "pin.xls", "PIN", pin);
         ortz::test::write_workbook(std_dir / "english" / "pin.xls", "PIN", pin);
-        ortz::test::write_workbook(std_dir / "metric" / "other.xls", "PIN",
-                                   Table{{"PARAMETERS"}, {"D"}, {"6"}, {"END"}, {"EXPRESSIONS"}, {"L", "999"}});
+        ortz::test::write_workbook(
+            std_dir / "metric" / "other.xls", "PIN",
+            Table{{"PARAMETERS"}, {"D"}, {"6"}, {"END"}, {"EXPRESSIONS"}, {"L", "999"}});
         // The project in the parameter's unit, its mold base "mb_001" in the same unit.
         int units = GetParam();
         QX_PART_close(top, 0);
@@ -385,19 +405,23 @@ protected:
     tag_t add(tag_t parent, const std::string& file, int units, const std::vector<std::string>& exps) {
         tag_t part = make(file, units);
         tag_t exp = NULL_TAG;
-        for (const auto& e : exps) EXPECT_EQ(QX_EXP_create_in_part(part, e.c_str(), &exp), 0);
+        for (const auto& e : exps)
+            EXPECT_EQ(QX_EXP_create_in_part(part, e.c_str(), &exp), 0);
         EXPECT_EQ(QX_PART_save(part), 0);
         PART_set_displayed_part(parent);
         ASSY_set_work_part(parent);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &instance, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1,
+                                                &instance, nullptr),
+                  0);
         return part;
     }
     static std::string rhs(tag_t part, const char* name) {
         tag_t exp = NULL_TAG;
         char* text = nullptr;
-        if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || QX_EXP_ask_right_side(exp, &text) != 0) return "<none>";
+        if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || QX_EXP_ask_right_side(exp, &text) != 0)
+            return "<none>";
         std::string out = text ? text : "";
         QX_free(text);
         return out;
@@ -413,10 +437,12 @@ TEST_P(MoldbaseLinks, FormulasFollowTheMoldBaseWithTheUnitFactorOnEachReference)
     EXPECT_EQ(parts[0], pin_mm); // the occurrence was replaced by its part
     // The millimetre part: exactly the entry "Pin A" (not "Pin AB", which contains it).
     EXPECT_EQ(rhs(pin_mm, "L"), inch ? "25.4*\"mb_001\"::A_PLATE_H+5" : "\"mb_001\"::A_PLATE_H+5");
-    EXPECT_EQ(rhs(pin_mm, "LL"), inch ? "25.4*\"mb_001\"::A+25.4*\"mb_001\"::B" : "\"mb_001\"::A+\"mb_001\"::B");
+    EXPECT_EQ(rhs(pin_mm, "LL"),
+              inch ? "25.4*\"mb_001\"::A+25.4*\"mb_001\"::B" : "\"mb_001\"::A+\"mb_001\"::B");
     EXPECT_EQ(rhs(pin_mm, "D"), "6"); // rows without the token are left alone
     EXPECT_EQ(rhs(pin_in, "L"), inch ? "\"mb_001\"::A_PLATE_H+5" : "(1/25.4)*\"mb_001\"::A_PLATE_H+5");
-    EXPECT_EQ(rhs(pin_in, "LL"), inch ? "\"mb_001\"::A+\"mb_001\"::B" : "(1/25.4)*\"mb_001\"::A+(1/25.4)*\"mb_001\"::B");
+    EXPECT_EQ(rhs(pin_in, "LL"),
+              inch ? "\"mb_001\"::A+\"mb_001\"::B" : "(1/25.4)*\"mb_001\"::A+(1/25.4)*\"mb_001\"::B");
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
     EXPECT_EQ(QX_PART_ask_display_part(), top);
     // The mold base changes: the linked formulas follow through the host's update.

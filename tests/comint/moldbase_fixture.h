@@ -43,7 +43,8 @@ protected:
     static std::string formula(tag_t part, const char* name) {
         tag_t exp = NULL_TAG;
         char* rhs = nullptr;
-        if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || QX_EXP_ask_right_side(exp, &rhs) != 0) return "<none>";
+        if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || QX_EXP_ask_right_side(exp, &rhs) != 0)
+            return "<none>";
         std::string out = rhs ? rhs : "";
         QX_free(rhs);
         return out;

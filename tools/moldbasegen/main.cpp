@@ -35,16 +35,16 @@ bool ok(int rc, const std::string& what) {
 }
 
 struct Unit {
-    const char* folder;  // below moldbase/
-    const char* suffix;  // of every file name
+    const char* folder; // below moldbase/
+    const char* suffix; // of every file name
     int units;
-    double scale;        // one millimetre in the unit
+    double scale; // one millimetre in the unit
 };
 
 // Default sizes of the templates (the first record of each size sheet), in millimetres.
 struct Sizes {
-    double w = 200, l = 250, a = 40, b = 40, cp = 25, sp = 30, sb = 70, sbw = 38, ep = 15, er = 12, gp = 16, r = 20,
-           s = 25;
+    double w = 200, l = 250, a = 40, b = 40, cp = 25, sp = 30, sb = 70, sbw = 38, ep = 15, er = 12, gp = 16,
+           r = 20, s = 25;
 };
 
 std::string num(double v) {
@@ -89,8 +89,8 @@ void write_plate(const std::string& path, const Unit& u, const char* name, doubl
 }
 
 // A round standard part of the mold base: a cylinder of its own expressions.
-void write_round(const std::string& path, const Unit& u, const char* name, const char* dia, const char* len, double d,
-                 double l) {
+void write_round(const std::string& path, const Unit& u, const char* name, const char* dia, const char* len,
+                 double d, double l) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
     expression(part, std::string(dia) + "=" + num(d * u.scale));
@@ -108,26 +108,33 @@ void write_round(const std::string& path, const Unit& u, const char* name, const
 struct Placed {
     std::string file;
     std::string name;
-    double x, y, z;  // millimetres
+    double x, y, z; // millimetres
 };
 
-void write_assembly(const std::string& path, const Unit& u, const std::vector<std::pair<std::string, std::string>>& exps,
-                    const std::vector<std::pair<std::string, std::string>>& attributes, const std::vector<Placed>& parts) {
+void write_assembly(const std::string& path, const Unit& u,
+                    const std::vector<std::pair<std::string, std::string>>& exps,
+                    const std::vector<std::pair<std::string, std::string>>& attributes,
+                    const std::vector<Placed>& parts) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
-    for (const auto& [name, rhs] : exps) expression(part, name + "=" + rhs);
-    for (const auto& [title, value] : attributes) QX_ATTR_assign_string(part, title.c_str(), value.c_str());
+    for (const auto& [name, rhs] : exps)
+        expression(part, name + "=" + rhs);
+    for (const auto& [title, value] : attributes)
+        QX_ATTR_assign_string(part, title.c_str(), value.c_str());
     std::vector<tag_t> loaded;
     for (const Placed& p : parts) {
         double origin[3] = {p.x * u.scale, p.y * u.scale, p.z * u.scale}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1, &instance, nullptr),
+        ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1,
+                                         &instance, nullptr),
            p.name);
     }
     save_close(part, path);
 }
 
-std::string f(const char* stem, const Unit& u) { return std::string(stem) + "_" + u.suffix + ".prt"; }
+std::string f(const char* stem, const Unit& u) {
+    return std::string(stem) + "_" + u.suffix + ".prt";
+}
 
 void write_unit(const std::string& data, const Unit& u) {
     const std::string folder = data + "/cavora/moldbase/" + u.folder + "/ortz";
@@ -157,10 +164,12 @@ void write_unit(const std::string& data, const Unit& u) {
         {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r},
         {"mb_stripper", "STRIPPER_PLATE", s.w, s.l, s.s},
     };
-    for (const Plate& p : plates) write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h);
+    for (const Plate& p : plates)
+        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h);
     write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - 10);
     write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + 8, s.b);
-    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", 12, s.sb - s.ep - s.er + s.sp + s.b);
+    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", 12,
+                s.sb - s.ep - s.er + s.sp + s.b);
     write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", 12, s.cp + 20);
 
     // The stack from the bottom clamping plate up (millimetres).
@@ -171,7 +180,8 @@ void write_unit(const std::string& data, const Unit& u) {
         const double xs[2] = {inset, s.w - inset}, ys[2] = {inset, s.l - inset};
         int n = 1;
         for (double x : xs)
-            for (double y : ys) out.push_back({file, std::string(name) + "_" + std::to_string(n++), x, y, z});
+            for (double y : ys)
+                out.push_back({file, std::string(name) + "_" + std::to_string(n++), x, y, z});
         return out;
     };
     auto plate_stack = [&](double z_top) {
@@ -186,19 +196,30 @@ void write_unit(const std::string& data, const Unit& u) {
             {f("mb_a_plate", u), "A_PLATE", 0, 0, z_a},
             {f("mb_top_clamp", u), "TOP_CLAMP_PLATE", 0, -25, z_top},
         };
-        for (auto& p : corners(f("mb_guide_pin", u), "GUIDE_PIN", 20, z_b)) parts.push_back(p);
-        for (auto& p : corners(f("mb_guide_bush", u), "GUIDE_BUSHING", 20, z_a)) parts.push_back(p);
-        for (auto& p : corners(f("mb_return_pin", u), "RETURN_PIN", s.sbw + 15, z_sb + s.ep)) parts.push_back(p);
-        for (auto& p : corners(f("mb_clamp_screw", u), "CLAMP_SCREW", 10, 0)) parts.push_back(p);
+        for (auto& p : corners(f("mb_guide_pin", u), "GUIDE_PIN", 20, z_b))
+            parts.push_back(p);
+        for (auto& p : corners(f("mb_guide_bush", u), "GUIDE_BUSHING", 20, z_a))
+            parts.push_back(p);
+        for (auto& p : corners(f("mb_return_pin", u), "RETURN_PIN", s.sbw + 15, z_sb + s.ep))
+            parts.push_back(p);
+        for (auto& p : corners(f("mb_clamp_screw", u), "CLAMP_SCREW", 10, 0))
+            parts.push_back(p);
         return parts;
     };
     auto exps = [&](bool three) {
-        std::vector<std::pair<std::string, std::string>> e = {
-            {"mold_w", num(s.w * u.scale)}, {"mold_l", num(s.l * u.scale)}, {"A_H", num(s.a * u.scale)},
-            {"B_H", num(s.b * u.scale)},   {"CP_H", num(s.cp * u.scale)},  {"SP_H", num(s.sp * u.scale)},
-            {"SB_H", num(s.sb * u.scale)}, {"SB_W", num(s.sbw * u.scale)}, {"EP_H", num(s.ep * u.scale)},
-            {"ER_H", num(s.er * u.scale)}, {"GP_D", num(s.gp * u.scale)},  {"PIN_CLR", num(0.5 * u.scale)},
-            {"supp_pock", "1"}};
+        std::vector<std::pair<std::string, std::string>> e = {{"mold_w", num(s.w * u.scale)},
+                                                              {"mold_l", num(s.l * u.scale)},
+                                                              {"A_H", num(s.a * u.scale)},
+                                                              {"B_H", num(s.b * u.scale)},
+                                                              {"CP_H", num(s.cp * u.scale)},
+                                                              {"SP_H", num(s.sp * u.scale)},
+                                                              {"SB_H", num(s.sb * u.scale)},
+                                                              {"SB_W", num(s.sbw * u.scale)},
+                                                              {"EP_H", num(s.ep * u.scale)},
+                                                              {"ER_H", num(s.er * u.scale)},
+                                                              {"GP_D", num(s.gp * u.scale)},
+                                                              {"PIN_CLR", num(0.5 * u.scale)},
+                                                              {"supp_pock", "1"}};
         if (three) {
             e.push_back({"R_H", num(s.r * u.scale)});
             e.push_back({"S_H", num(s.s * u.scale)});

@@ -9,10 +9,10 @@
 #include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
-#include "qx/session.h"
-#include "qx/tooling.h"
 #include "qx/scripted_user.h"
+#include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/tooling.h"
 #include "qx/transcript.h"
 
 #include "model/objects.h"
@@ -174,7 +174,8 @@ std::string check_check(const Line& l) {
         return n == 2 && is_int(l.args[1]) ? "" : "usage: check " + sub + " N";
     if (sub == "transcript" || sub == "no-transcript") return n == 2 ? "" : "usage: check " + sub + " TEXT";
     if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
-    if (sub == "expression" || sub == "formula") return n == 4 ? "" : "usage: check " + sub + " PART NAME EXPECTED";
+    if (sub == "expression" || sub == "formula")
+        return n == 4 ? "" : "usage: check " + sub + " PART NAME EXPECTED";
     return "unknown check '" + sub + "'";
 }
 
@@ -704,7 +705,8 @@ int Session::cmd_check(const Line& line) {
             QX_free(rhs);
         }
         if (shown != line.args[3])
-            return failed(line.args[1] + "::" + line.args[2] + " is \"" + shown + "\", expected \"" + line.args[3] + "\"");
+            return failed(line.args[1] + "::" + line.args[2] + " is \"" + shown + "\", expected \"" +
+                          line.args[3] + "\"");
     }
     return kExitOk;
 }

@@ -23,16 +23,17 @@ const std::unordered_map<Tag, std::vector<Tag>>*& update_index() {
 // Expressions are evaluated before every other update step.
 constexpr int kExpressionStepOrder = -1000;
 
+// Inside an update of many parts the expressions are listed once for all of them.
+int update_expressions(Tag part) {
+    if (const auto* index = update_index()) {
+        auto it = index->find(part);
+        return it == index->end() ? 0 : expr_update_tags(part, it->second);
+    }
+    return expr_update_part(part);
+}
+
 const Registrar expression_step([] {
-    register_update_step(
-        {"expressions", kExpressionStepOrder, [](Tag part) {
-             // Inside an update of many parts the expressions are listed once for all of them.
-             if (const auto* index = update_index()) {
-                 auto it = index->find(part);
-                 return it == index->end() ? 0 : expr_update_tags(part, it->second);
-             }
-             return expr_update_part(part);
-         }});
+    register_update_step({"expressions", kExpressionStepOrder, update_expressions});
 });
 
 void mark_waiting(Tag part) {

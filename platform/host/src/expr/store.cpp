@@ -244,7 +244,8 @@ namespace {
 
 bool part_has_name(const PartRecord& record, std::string_view name) {
     std::string_view file = file_name_of(record.file_spec);
-    return same_text_nocase(stem_of(file), name) || same_text_nocase(file, name) || same_text_nocase(record.file_spec, name);
+    return same_text_nocase(stem_of(file), name) || same_text_nocase(file, name) ||
+           same_text_nocase(record.file_spec, name);
 }
 
 // Names found before, while the set of parts keeps its size: a hit is checked again (the part
@@ -500,7 +501,8 @@ std::unordered_map<Tag, std::vector<Tag>> expr_update_index() {
     std::unordered_map<Tag, std::vector<Tag>> index;
     for (auto& [tag, rec] : expression_store().expressions)
         if (!rec.formula->is_text) index[rec.part].push_back(tag);
-    for (auto& [part, tags] : index) std::sort(tags.begin(), tags.end());
+    for (auto& [part, tags] : index)
+        std::sort(tags.begin(), tags.end());
     return index;
 }
 
