@@ -7,11 +7,13 @@
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/memory.h"
 #include "qx/parts.h"
-#include "qx/session.h"
-#include "qx/tooling.h"
 #include "qx/scripted_user.h"
+#include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/tooling.h"
 #include "qx/transcript.h"
 
 #include "model/objects.h"
@@ -112,7 +114,8 @@ const char* const kAnswerUsage =
     "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
     "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
-    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE";
+    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE | "
+    "expression PART NAME VALUE | formula PART NAME TEXT";
 
 std::string check_dialog(const Line& l) {
     if (l.args.empty()) return std::string("usage: ") + kDialogUsage;
@@ -172,6 +175,8 @@ std::string check_check(const Line& l) {
         return n == 2 && is_int(l.args[1]) ? "" : "usage: check " + sub + " N";
     if (sub == "transcript" || sub == "no-transcript") return n == 2 ? "" : "usage: check " + sub + " TEXT";
     if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
+    if (sub == "expression" || sub == "formula")
+        return n == 4 ? "" : "usage: check " + sub + " PART NAME EXPECTED";
     return "unknown check '" + sub + "'";
 }
 
@@ -692,6 +697,29 @@ int Session::cmd_check(const Line& line) {
     } else if (sub == "env") {
         std::string value = qx::ui_get_env(line.args[1]);
         if (value != line.args[2]) return failed(line.args[1] + " is \"" + value + "\", expected \"" + line.args[2] + "\"");
+    } else if (sub == "expression" || sub == "formula") {
+        // A loaded part's expression: its value ("%g") or its formula as written.
+        tag_t part = NULL_TAG, exp = NULL_TAG;
+        if (PART_ask_part_of_filename(line.args[1].c_str(), &part) != 0 || part == NULL_TAG)
+            return failed("no loaded part " + line.args[1]);
+        if (QX_EXP_ask_tag_of_name(part, line.args[2].c_str(), &exp) != 0 || exp == NULL_TAG)
+            return failed(line.args[1] + " has no expression " + line.args[2]);
+        std::string shown;
+        if (sub == "expression") {
+            double value = 0;
+            QX_EXP_ask_value(exp, &value);
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", value);
+            shown = text;
+        } else {
+            char* rhs = nullptr;
+            QX_EXP_ask_right_side(exp, &rhs);
+            shown = rhs ? rhs : "";
+            QX_free(rhs);
+        }
+        if (shown != line.args[3])
+            return failed(line.args[1] + "::" + line.args[2] + " is \"" + shown + "\", expected \"" +
+                          line.args[3] + "\"");
     }
     return kExitOk;
 }

@@ -6,18 +6,34 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace qx {
 
 namespace {
 
+// The expressions of every part while update_parts runs (null otherwise).
+const std::unordered_map<Tag, std::vector<Tag>>*& update_index() {
+    static const std::unordered_map<Tag, std::vector<Tag>>* index = nullptr;
+    return index;
+}
+
 // Expressions are evaluated before every other update step.
 constexpr int kExpressionStepOrder = -1000;
 
+// Inside an update of many parts the expressions are listed once for all of them.
+int update_expressions(Tag part) {
+    if (const auto* index = update_index()) {
+        auto it = index->find(part);
+        return it == index->end() ? 0 : expr_update_tags(part, it->second);
+    }
+    return expr_update_part(part);
+}
+
 const Registrar expression_step([] {
-    register_update_step(
-        {"expressions", kExpressionStepOrder, [](Tag part) { return expr_update_part(part); }});
+    register_update_step({"expressions", kExpressionStepOrder, update_expressions});
 });
 
 void mark_waiting(Tag part) {
@@ -30,15 +46,43 @@ bool updates_wait() {
     return store.update_locked || store.session_delayed;
 }
 
+// Which loaded parts the inter-part expressions tie together, read once for one update: the parts
+// that refer to a part, and the parts a part refers to (each list sorted, each part once).
+struct PartLinks {
+    std::unordered_map<Tag, std::vector<Tag>> referring_to, referenced_by;
+    PartLinks() {
+        for (auto& [tag, rec] : expression_store().expressions) {
+            if (!rec.interpart || find_part(rec.part) == nullptr) continue;
+            for (const expr::Reference& ref : rec.formula->refs) {
+                if (!ref.interpart) continue;
+                Tag p = expr_find_loaded_part(ref.part);
+                if (p == kNullTag || p == rec.part) continue;
+                referring_to[p].push_back(rec.part);
+                referenced_by[rec.part].push_back(p);
+            }
+        }
+        for (auto* index : {&referring_to, &referenced_by})
+            for (auto& [part, list] : *index) {
+                std::sort(list.begin(), list.end());
+                list.erase(std::unique(list.begin(), list.end()), list.end());
+            }
+    }
+    std::vector<Tag> of(const std::unordered_map<Tag, std::vector<Tag>>& index, Tag part) const {
+        auto it = index.find(part);
+        return it == index.end() ? std::vector<Tag>{} : it->second;
+    }
+};
+
 // The parts to update for a change of `seeds`: the seeds and every loaded part whose expressions
 // refer to one of them, directly or through others; parts referred to come first.
 std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
+    const PartLinks links;
     std::vector<Tag> reach;
     std::unordered_set<Tag> in_reach;
     for (Tag seed : seeds)
         if (find_part(seed) != nullptr && in_reach.insert(seed).second) reach.push_back(seed);
     for (size_t i = 0; i < reach.size(); ++i)
-        for (Tag dependent : expr_parts_referring_to(reach[i]))
+        for (Tag dependent : links.of(links.referring_to, reach[i]))
             if (in_reach.insert(dependent).second) reach.push_back(dependent);
 
     // Depth-first over "refers to" within the reach: a part after the parts it refers to.
@@ -47,7 +91,7 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
     for (Tag start : reach) {
         if (placed.count(start) != 0) continue;
         std::vector<std::pair<Tag, std::vector<Tag>>> stack;
-        stack.emplace_back(start, expr_parts_referenced_by(start));
+        stack.emplace_back(start, links.of(links.referenced_by, start));
         entered.insert(start);
         while (!stack.empty()) {
             auto& [part, next] = stack.back();
@@ -56,7 +100,7 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
                 next.pop_back();
                 // A part already entered (placed, or on the way: a cycle between parts) is passed.
                 if (in_reach.count(dep) != 0 && entered.insert(dep).second)
-                    stack.emplace_back(dep, expr_parts_referenced_by(dep));
+                    stack.emplace_back(dep, links.of(links.referenced_by, dep));
                 continue;
             }
             if (placed.insert(part).second) order.push_back(part);
@@ -68,7 +112,14 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
 
 int update_parts(const std::vector<Tag>& seeds) {
     int first = 0;
-    for (Tag part : update_order(seeds)) {
+    std::vector<Tag> order = update_order(seeds);
+    const auto index = order.size() > 1 ? expr_update_index() : std::unordered_map<Tag, std::vector<Tag>>{};
+    struct Listed {
+        const std::unordered_map<Tag, std::vector<Tag>>* before = update_index();
+        explicit Listed(const std::unordered_map<Tag, std::vector<Tag>>* now) { update_index() = now; }
+        ~Listed() { update_index() = before; }
+    } listed(order.size() > 1 ? &index : nullptr);
+    for (Tag part : order) {
         int rc = run_update_steps(part);
         if (rc != 0 && first == 0) first = rc;
         auto& waiting = expression_store().waiting;

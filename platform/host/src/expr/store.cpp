@@ -5,6 +5,8 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qx {
@@ -238,14 +240,48 @@ bool refers_to(Tag from_part, const expr::Reference& ref, const ExpressionRecord
 
 } // namespace
 
+namespace {
+
+bool part_has_name(const PartRecord& record, std::string_view name) {
+    std::string_view file = file_name_of(record.file_spec);
+    return same_text_nocase(stem_of(file), name) || same_text_nocase(file, name) ||
+           same_text_nocase(record.file_spec, name);
+}
+
+// Names found before, while the set of parts keeps its size: a hit is checked again (the part
+// still loaded under that name) before it is answered, so an update of many parts that refer to
+// one part looks it up once instead of walking every part for every reference.
+struct LoadedPartNames {
+    std::unordered_map<std::string, Tag> found;
+    size_t part_count = 0;
+};
+
+LoadedPartNames& loaded_part_names() {
+    static LoadedPartNames names;
+    return names;
+}
+
+} // namespace
+
 Tag expr_find_loaded_part(std::string_view name) {
     if (name.empty()) return kNullTag;
+    LoadedPartNames& cache = loaded_part_names();
+    if (cache.part_count != part_store().parts.size()) {
+        cache.found.clear();
+        cache.part_count = part_store().parts.size();
+    }
+    std::string key(name);
+    if (auto it = cache.found.find(key); it != cache.found.end()) {
+        const PartRecord* record = find_part(it->second);
+        if (record != nullptr && part_has_name(*record, name)) return it->second;
+        cache.found.erase(it);
+    }
     for (auto& [tag, record] : part_store().parts) {
         if (find_part(tag) == nullptr) continue;
-        std::string_view file = file_name_of(record.file_spec);
-        if (same_text_nocase(stem_of(file), name) || same_text_nocase(file, name) ||
-            same_text_nocase(record.file_spec, name))
+        if (part_has_name(record, name)) {
+            cache.found.emplace(std::move(key), tag);
             return tag;
+        }
     }
     return kNullTag;
 }
@@ -458,6 +494,26 @@ int expr_update_part(Tag part) {
     for (auto& [tag, rec] : expression_store().expressions)
         if (rec.part == part && !rec.formula->is_text) tags.push_back(tag);
     std::sort(tags.begin(), tags.end());
+    return expr_update_tags(part, tags);
+}
+
+std::unordered_map<Tag, std::vector<Tag>> expr_update_index() {
+    std::unordered_map<Tag, std::vector<Tag>> index;
+    for (auto& [tag, rec] : expression_store().expressions)
+        if (!rec.formula->is_text) index[rec.part].push_back(tag);
+    for (auto& [part, tags] : index)
+        std::sort(tags.begin(), tags.end());
+    return index;
+}
+
+int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
+    // Expressions deleted or moved since the list was made are passed over.
+    std::vector<Tag> tags;
+    const auto& all = expression_store().expressions;
+    for (Tag tag : listed) {
+        auto it = all.find(tag);
+        if (it != all.end() && it->second.part == part && !it->second.formula->is_text) tags.push_back(tag);
+    }
     Evaluation evaluation;
     int first = 0;
     for (Tag tag : tags) {

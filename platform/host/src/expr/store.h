@@ -103,6 +103,10 @@ int expr_value(Tag exp, double& value);
 int expr_evaluate_text(Tag part, std::string_view rhs, double& value);
 // Re-evaluates every expression of a part in dependency order: the expression update step.
 int expr_update_part(Tag part);
+// The same for many parts: the non-text expressions of every part, listed once (by tag), and the
+// update of one part from such a list.
+std::unordered_map<Tag, std::vector<Tag>> expr_update_index();
+int expr_update_tags(Tag part, const std::vector<Tag>& tags);
 // The parts (by their loaded tag) that the expressions of `part` refer to, and the loaded parts
 // whose expressions refer to `part`.
 std::vector<Tag> expr_parts_referenced_by(Tag part);

@@ -1,0 +1,513 @@
+// The mold-base command: its entry, the catalogs of the mold-base register in the configured order,
+// the layout size text, turning the mold base, and the callbacks of "zb_moldbase_ui.dlg".
+#include "ortzcomint/moldbase.h"
+
+#include "moldbase_paths.h"
+
+#include "ortzcomint/host_session.h"
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_entry.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
+#include "ortzshare/custdef.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/files.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/concept.h"
+#include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/files.h"
+#include "qx/journal.h"
+#include "qx/layers.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kLayoutLineMax = 249;
+using MbSession = ortz::HostSession;
+
+void set_mb_lists(kq_std_client_data* record, const std::vector<std::string>& names,
+                  const std::vector<std::string>& specs) {
+    zb_free_str_list(&record->catalog_names);
+    zb_free_str_list(&record->catalog_specs);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zb_add_str_list(&record->catalog_names, names[i].c_str());
+        zb_add_str_list(&record->catalog_specs, i < specs.size() ? specs[i].c_str() : "");
+    }
+}
+
+// "%.3f" without trailing zeros, and without a point left at the end.
+std::string layout_number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+tag_t mb_part_with(const char* title) {
+    tag_t part = NULL_TAG;
+    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
+    return part;
+}
+
+void mb_information(const char* title, const char* line) {
+    const char* lines[] = {line};
+    QX_UI_information_dialog(title, 1, lines);
+}
+
+bool has_map_file() {
+    return *kq_moldbase_ask_map_file() != '\0';
+}
+
+void set_toggle(int dialog, const char* item, int on) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = QX_STYLER_VALUE;
+    v.value.integer = on;
+    QX_STYLER_set_value(dialog, &v);
+}
+
+int ask_toggle(int dialog, const char* item, int* on) {
+    return ORTZSHARE_UI_ask_item_int(dialog, item, on);
+}
+
+void concept_after_catalog(int dialog) {
+    if (!has_map_file()) {
+        ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
+        return;
+    }
+    bool moldbase = mb_part_with("ZB_MOLDBASE") != NULL_TAG;
+    bool concept_part = mb_part_with("CONCEPT_MOLDBASE") != NULL_TAG;
+    ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", !moldbase || concept_part);
+    set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
+}
+
+void concept_in_constructor(int dialog) {
+    bool moldbase = mb_part_with("ZB_MOLDBASE") != NULL_TAG;
+    bool concept_part = mb_part_with("CONCEPT_MOLDBASE") != NULL_TAG;
+    if (!moldbase) {
+        set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
+        ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", has_map_file());
+    } else if (concept_part) {
+        set_toggle(dialog, "CONCEPT_DESIGN", 1);
+        ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", has_map_file());
+    } else {
+        ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
+    }
+    int active = 0;
+    TOOLING_CD_is_environment_active(&active);
+    if (active) {
+        set_toggle(dialog, "CONCEPT_DESIGN", 1);
+        ORTZSHARE_UI_set_item_sensitive(dialog, "CONCEPT_DESIGN", -1, 0);
+    }
+}
+
+void edit_sheet(const char* spec) {
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    int app = KVLSHARE_get_wizard_type();
+    if (!ortz::moldbase_spec_climbs(spec) && ORTZSHARE_ask_mold_fspec0(app, "", spec, path) == 0)
+        ORTZSHARE_sheet_edit(app, path);
+}
+
+// The Apply action; the undo mark it sets is the only one it deletes afterwards.
+int apply_action(int dialog) {
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Mold Base Design", &mark) == 0;
+    int visible = 0, on = 0;
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "CONCEPT_DESIGN";
+    v.item_attr = QX_STYLER_VISIBILITY;
+    if (QX_STYLER_ask_value(dialog, &v) == 0) visible = v.value.integer;
+    ask_toggle(dialog, "CONCEPT_DESIGN", &on);
+    int rc = visible && on ? kq_moldbase_add_concept(dialog) : kq_moldbase_add_or_replace(dialog);
+    if (marked) UNDO_TQ_delete_mark(mark, "Mold Base Design");
+    return rc;
+}
+
+} // namespace
+
+extern "C" int kq_moldbase_read_catalogs(kq_std_client_data* record) {
+    if (record == nullptr) return -1;
+    int app = KVLSHARE_get_wizard_type();
+    char workbook[ORTZSHARE_PATH_SIZE] = "";
+    bool have_register = ORTZSHARE_ask_mold_fspec0(app, "/moldbase", "moldbase_reg.xs4", workbook) == 0;
+    std::string unit_folder;
+    if (have_register) {
+        int unit = zb_ask_proj_unit();
+        if (unit != 1 && unit != 2) return -1;
+        const char* sheet = unit == 2 ? "ENGLISH" : "METRIC";
+        unit_folder = unit == 2 ? "english" : "metric";
+        int kind = 0;
+        sheet_table table{};
+        if (QX_FILE_ask_exists(workbook, &kind) == 0 && kind == 1 &&
+            ORTZSHARE_read_spreadsheet(app, (std::string(workbook) + "::" + sheet).c_str(), &table) == 0) {
+            // Records are walked in sheet order by row: a catalog name is never read as search language.
+            int start = sheet_ask_field_start_no(&table);
+            for (int r = start; start >= 0 && r < table.row_count; ++r) {
+                char** row = table.rows[r];
+                if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+                std::string sheet_name = table.col_count > 1 && row[1] ? row[1] : "";
+                if (ortz::moldbase_spec_climbs(sheet_name)) continue;
+                std::string spec = std::string("/moldbase/") + "moldbase_reg.xs4" + "::" + sheet_name;
+                zb_add_str_list(&record->catalog_names, row[0]);
+                zb_add_str_list(&record->catalog_specs, spec.c_str());
+            }
+        }
+        sheet_release_memo(&table);
+    }
+    char folder[ORTZSHARE_PATH_SIZE] = "";
+    std::string spec = unit_folder.empty() ? std::string("/moldbase") : "/moldbase/" + unit_folder;
+    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), folder) == 0)
+        zb_search_subdirectory_catalog(folder, record);
+    return 0;
+}
+
+extern "C" void kq_moldbase_order_catalogs(kq_std_client_data* record) {
+    if (record == nullptr) return;
+    char order_text[800] = "";
+    QX_DEFAULTS_ask_value("KQ_MoldbaseCatalogOrder", QX_DEFAULT_LIST, order_text, sizeof order_text);
+    std::vector<std::string> entries;
+    std::string order = order_text;
+    if (!ortz::trim(order).empty()) {
+        std::size_t pos = 0;
+        while (true) {
+            std::size_t comma = order.find(',', pos);
+            std::string e =
+                ortz::trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            if (!e.empty()) entries.push_back(e);
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+    }
+    std::vector<std::string> names = ortz::to_vector(record->catalog_names);
+    std::vector<std::string> specs = ortz::to_vector(record->catalog_specs);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        const char* pa = a.c_str();
+        const char* pb = b.c_str();
+        return zb_compare_strings(&pa, &pb) < 0;
+    });
+    auto spec_of = [&](const std::string& name) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i < specs.size() ? specs[i] : std::string();
+        return std::string();
+    };
+    std::vector<std::string> out_names, out_specs;
+    for (const std::string& e : entries) {
+        if (std::find(sorted.begin(), sorted.end(), e) == sorted.end()) continue;
+        out_names.push_back(e);
+        out_specs.push_back(spec_of(e));
+    }
+    for (const std::string& n : sorted) {
+        if (std::find(entries.begin(), entries.end(), n) != entries.end()) continue;
+        out_names.push_back(n);
+        out_specs.push_back(spec_of(n));
+    }
+    set_mb_lists(record, out_names, out_specs);
+}
+
+extern "C" int kq_moldbase_show_layout_size(int dialog) {
+    tag_t work = CONTEXT_ask_work_part();
+    struct Back {
+        tag_t work;
+        ~Back() {
+            if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+            QX_DISP_set_display(1);
+        }
+    } back{work};
+    QX_DISP_set_display(0);
+    tag_t moldbase = mb_part_with("ZB_MOLDBASE");
+    if (moldbase != NULL_TAG && ASSY_set_work_part(moldbase) != 0) {
+        mb_information("Mold Base", "Cannot set ZB_MOLDBASE as a work part.\nTry it in the Assembly Parts "
+                                    "List.\nPlease change it to Modeling");
+        return -1;
+    }
+    tag_t layout = mb_part_with("ZB_LAYOUT");
+    if (layout == NULL_TAG) return 0;
+    if (ASSY_set_work_part(layout) != 0) {
+        mb_information("Mold Base", "Cannot set ZB_LAYOUT as a work part.\nTry it in the Assembly Parts "
+                                    "List.\nPlease change to Modeling");
+        return -1;
+    }
+    try {
+        double v[6];
+        const char* names[] = {"zb_layout_x1", "zb_layout_x0", "zb_layout_y1",
+                               "zb_layout_y0", "zb_layout_z1", "zb_layout_z0"};
+        for (int i = 0; i < 6; ++i) {
+            tag_t exp = NULL_TAG;
+            if (QX_EXP_ask_tag_of_name(layout, names[i], &exp) != 0 || exp == NULL_TAG) return 0;
+            if (int rc = QX_EXP_ask_value(exp, &v[i]); rc != 0) return rc;
+        }
+        double width = std::fabs(v[0] - v[1]), length = std::fabs(v[2] - v[3]);
+        double up = v[4], down = v[5] <= 0 ? -v[5] : 0;
+        std::string w = layout_number("W = %.3f", width) + "  ";
+        std::string l = layout_number("L = %.3f", length) + "  ";
+        std::size_t longest = std::max(w.size(), l.size());
+        w.resize(longest, ' ');
+        l.resize(longest, ' ');
+        w = ortz::cut(w + layout_number("Z_up   = %.3f", up), kLayoutLineMax);
+        l = ortz::cut(l + layout_number("Z_down = %.3f", down), kLayoutLineMax);
+        const char* lines[] = {w.c_str(), l.c_str()};
+        QX_STYLER_item_value_type_t item{};
+        item.item_id = "TEXTWIN";
+        item.item_attr = QX_STYLER_VALUE;
+        item.count = 2;
+        item.value.strings = const_cast<char**>(lines);
+        QX_STYLER_set_value(dialog, &item);
+    } catch (const qx::HostError& e) {
+        ORTZSHARE_printf("Layout size: host error %d\n", e.Code());
+        return e.Code();
+    }
+    return 0;
+}
+
+extern "C" int kq_moldbase_rotate(double angle) {
+    tag_t moldbase = mb_part_with("ZB_MOLDBASE");
+    tag_t top = mb_part_with("ZB_TOP");
+    if (moldbase == NULL_TAG || top == NULL_TAG) return -1;
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, moldbase);
+    if (occ == NULL_TAG) return -1;
+    tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
+    double t[4][4];
+    if (instance == NULL_TAG || QX_ASSEM_ask_transform_of_occ(occ, t) != 0) return -1;
+    double a = angle * M_PI / 180.0;
+    double r[4][4] = {
+        {std::cos(a), -std::sin(a), 0, 0}, {std::sin(a), std::cos(a), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    double p[4][4] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                p[i][j] += t[i][k] * r[k][j];
+    double origin[3] = {p[0][3], p[1][3], p[2][3]};
+    double axes[6] = {p[0][0], p[1][0], p[2][0], p[0][1], p[1][1], p[2][1]};
+    return QX_ASSEM_reposition_instance(instance, origin, axes);
+}
+
+// ---- callbacks ----
+
+extern "C" int MOLDBASEUI_constr_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_reset_state(static_cast<kq_std_client_data*>(client_data));
+    kq_moldbase_show_layout_size(dialog);
+    kq_moldbase_choose_catalog(dialog, -1);
+    QX_STYLER_item_value_type_t title{};
+    title.item_id = QX_STYLER_DIALOG_INDEX;
+    title.item_attr = QX_STYLER_LABEL;
+    title.value.string = const_cast<char*>(QX_MSG_translate("Mold Base Design"));
+    QX_STYLER_set_value(dialog, &title);
+    int rename = 0;
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_DISPLAY_RENAME_DIALOG", 0,
+                                   ORTZSHARE_CD_LOGICAL, &rename);
+    set_toggle(dialog, "RENAME", rename ? 1 : 0);
+    concept_in_constructor(dialog);
+    QX_STYLER_item_value_type_t prompt{};
+    prompt.item_id = QX_STYLER_DIALOG_INDEX;
+    prompt.item_attr = QX_STYLER_PROMPT;
+    prompt.value.string = const_cast<char*>(QX_MSG_translate("Choose mold base, specify dimensions"));
+    QX_STYLER_set_value(dialog, &prompt);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_release_state();
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    apply_action(dialog);
+    return 1;
+}
+
+extern "C" int MOLDBASEUI_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    apply_action(dialog);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 1;
+}
+
+extern "C" int MOLDBASEUI_catalog_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_choose_catalog(dialog, value ? value->value.integer : 0);
+    concept_after_catalog(dialog);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_type_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_choose_type(dialog, value ? value->value.integer : 0);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_partlist_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_choose_size(dialog, value ? value->value.integer : 0);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_butt_grp_act_cb(int dialog, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    int button = value ? value->value.integer : -1;
+    auto* client = static_cast<kq_std_client_data*>(client_data);
+    int close = 0;
+    switch (button) {
+    case 0:
+        if (client != nullptr && zb_str_list_count(client->catalog_specs) > 0 &&
+            client->current_catalog >= 0 &&
+            client->current_catalog < zb_str_list_count(client->catalog_specs))
+            edit_sheet(client->catalog_specs[client->current_catalog]);
+        else
+            uc1601("Register file not found", 1);
+        break;
+    case 1:
+        edit_sheet(kq_moldbase_ask_type_data_sheet());
+        break;
+    case 2:
+        kq_moldbase_rotate(90.0);
+        break;
+    case 3:
+        close = kq_mb_std(kq_moldbase_ask_catalog_table()) == QX_STYLER_RESPONSE_CANCEL ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    ORTZSHARE_UI_select_item_index(dialog, "BUTT_GRP", -1);
+    return close;
+}
+
+extern "C" int MOLDBASEUI_set_dim(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    zb_select_dim(dialog);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_dim_change(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    zb_change_dim(dialog);
+    return 0;
+}
+
+extern "C" int MOLDBASEUI_data_opt0_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
+    MbSession session;
+    if (!session.ok()) return 0;
+    kq_moldbase_option_changed(dialog, value ? value->item_id : nullptr);
+    return 0;
+}
+
+namespace {
+
+QX_STYLER_callback_info_t kMoldbaseTable[] = {
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, MOLDBASEUI_constr_cb},
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, MOLDBASEUI_dest_cb},
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 1, MOLDBASEUI_ok_cb},
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_APPLY_REASON, 1, MOLDBASEUI_apply_cb},
+    {QX_STYLER_DIALOG_INDEX, QX_STYLER_CANCEL_REASON, 0, MOLDBASEUI_cancel_cb},
+    {"CATALOG", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_catalog_cb},
+    {"TYPE", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_type_cb},
+    {"PARTLIST", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_partlist_act_cb},
+    {"BUTT_GRP", QX_STYLER_ACTIVATE_REASON, 1, MOLDBASEUI_butt_grp_act_cb},
+    {"LIST_DIM", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_set_dim},
+    {"DIM_CHANGE", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_dim_change},
+    {"OPT_0", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_1", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_2", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_3", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_4", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_5", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_6", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_7", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_8", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {"OPT_9", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
+    {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+
+} // namespace
+
+extern "C" void KQ_MOLDBASE_entry(void) {
+#ifdef ORTZ_LEGACY_BUILD
+    // The older build has no mold-base command.
+    return;
+#endif
+    int app = KVLSHARE_get_wizard_type();
+    if (ORTZSHARE_module_start(app) != 0) return;
+    HELP_push_context("MOLD_moldbase");
+    struct End {
+        ~End() {
+            HELP_pop_context();
+            ORTZSHARE_module_end();
+        }
+    } end;
+    tag_t work = CONTEXT_ask_work_part();
+    if (work == NULL_TAG) {
+        uc1601("There is no work part", 1);
+        return;
+    }
+    if (app == 1) {
+        char folder[ORTZSHARE_PATH_SIZE] = "";
+        int kind = 0;
+        if (ORTZSHARE_ask_mold_fspec(app, "/moldbase", folder) != 0 ||
+            QX_FILE_ask_exists(folder, &kind) != 0 || kind != 2) {
+            uc1601("No mold base directory", 1);
+            return;
+        }
+        tag_t top = mb_part_with("ZB_TOP");
+        if (top != NULL_TAG) {
+            PART_set_displayed_part(top);
+            ASSY_set_work_part(top);
+        }
+        zb_set_proj_as_default();
+    }
+    kq_std_client_data record;
+    if (kq_client_data_init(&record) != 0) return;
+    if (app == 1) kq_moldbase_read_catalogs(&record);
+    kq_moldbase_order_catalogs(&record);
+    if (zb_str_list_count(record.catalog_names) > 0) {
+        record.title[0] = '\0';
+        int response = 0;
+        int status = QX_STYLER_create_dialog("zb_moldbase_ui.dlg", kMoldbaseTable, 22, &record, &response);
+        if (status != 0) {
+            char message[QX_FAIL_MESSAGE_BUFSIZE];
+            QX_get_fail_message(status, message);
+            QX_UI_set_status(message);
+        }
+    } else {
+        mb_information("Information", "No mold base directory.");
+    }
+    zb_free_str_list(&record.catalog_names);
+    zb_free_str_list(&record.catalog_specs);
+    if (QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
+}

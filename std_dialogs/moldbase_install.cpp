@@ -1,0 +1,582 @@
+// The Apply action of the mold-base dialog for a real mold base: adding it as the component
+// "MOLD BASE", replacing the present one after asking, or changing it in place; the type's fields
+// applied as expressions and sub-assembly switches; trimmed ejector pins kept consistent across
+// the change.
+#include "ortzcomint/moldbase.h"
+
+#include "moldbase_paths.h"
+
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
+#include "ortzshare/assembly.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/dialogs.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ortz {
+int& moldbase_layout_blank_state();
+} // namespace ortz
+
+namespace {
+
+constexpr int kTrimMax = 1000;
+constexpr int kMbObjectAlive = 3;
+
+struct TrimRecord {
+    tag_t ejector = NULL_TAG;
+    tag_t feature = NULL_TAG;
+    double level = 0;
+    double catalog_length = 0;
+    double height = 0;
+};
+
+tag_t part_with(const char* title) {
+    tag_t part = NULL_TAG;
+    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
+    return part;
+}
+
+std::string name_of_part(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_part_name(part, name) != 0) return {};
+    return name;
+}
+
+bool expression_value(tag_t part, const char* name, double* value) {
+    tag_t exp = NULL_TAG;
+    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG &&
+           QX_EXP_ask_value(exp, value) == 0;
+}
+
+int part_units(tag_t part) {
+    int units = 0;
+    if (part == NULL_TAG || QX_PART_ask_units(part, &units) != 0) return 0;
+    return units;
+}
+
+// Makes the ejector the work part, or the displayed part when its units are not the project's;
+// everything back on destruction.
+struct EjectorContext {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t display = QX_PART_ask_display_part();
+    bool displayed = false;
+    explicit EjectorContext(tag_t ejector) {
+        if (part_units(ejector) == zb_ask_proj_unit()) {
+            ASSY_set_work_part(ejector);
+        } else {
+            displayed = PART_set_displayed_part(ejector) == 0;
+        }
+    }
+    ~EjectorContext() {
+        if (displayed && display != NULL_TAG) PART_set_displayed_part(display);
+        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    }
+};
+
+std::string feature_text(int (*ask)(tag_t, char**), tag_t feature) {
+    char* text = nullptr;
+    std::string out;
+    if (ask(feature, &text) == 0 && text) out = text;
+    QX_free(text);
+    return out;
+}
+
+std::vector<TrimRecord> collect_trims() {
+    std::vector<TrimRecord> out;
+    tag_t work = CONTEXT_ask_work_part();
+    std::vector<tag_t> ejectors;
+    tag_t part = NULL_TAG;
+    char value[QX_NAME_BUFSIZE];
+    while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG)
+        ejectors.push_back(part);
+    for (tag_t ejector : ejectors) {
+        int n = 0;
+        tag_t* features = nullptr;
+        if (QX_MODL_ask_features_of_part(ejector, &n, &features) != 0) continue;
+        for (int i = 0; i < n && static_cast<int>(out.size()) < kTrimMax; ++i) {
+            if (feature_text(QX_MODL_ask_feat_name, features[i]).find("TRIMED_BODY") == std::string::npos)
+                continue;
+            tag_t source = NULL_TAG, context = NULL_TAG;
+            double transform[16];
+            int broken = 0;
+            if (QX_MODL_ask_link_source(features[i], &source, &context, transform, &broken) == 0 &&
+                source != NULL_TAG) {
+                tag_t owner = NULL_TAG;
+                if (QX_OBJ_ask_owning_part(source, &owner) != 0 || owner == NULL_TAG) continue;
+                ASSY_set_work_part(owner);
+                int m = 0;
+                tag_t* body_features = nullptr;
+                if (QX_MODL_ask_features_of_part(owner, &m, &body_features) == 0) {
+                    for (int k = 0; k < m && static_cast<int>(out.size()) < kTrimMax; ++k) {
+                        tag_t body = NULL_TAG;
+                        QX_MODL_ask_feat_body(body_features[k], &body);
+                        if (body != source ||
+                            feature_text(QX_MODL_ask_feat_type, body_features[k]) != "TRIM_SHT")
+                            continue;
+                        if (feature_text(QX_MODL_ask_feat_name, body_features[k]).find("TRIM_BODY") ==
+                            std::string::npos)
+                            continue;
+                        int suppressed = 0;
+                        QX_MODL_ask_suppress_feature(body_features[k], &suppressed);
+                        if (suppressed) continue;
+                        EjectorContext in(ejector);
+                        TrimRecord r;
+                        if (expression_value(ejector, "LEVEL", &r.level) &&
+                            expression_value(ejector, "CATALOG_LENGTH", &r.catalog_length)) {
+                            double box[6];
+                            r.ejector = ejector;
+                            r.feature = body_features[k];
+                            r.height =
+                                QX_MODL_ask_bounding_box(source, box) == 0 ? std::fabs(box[5] - box[2]) : 0;
+                            out.push_back(r);
+                        }
+                    }
+                }
+                QX_free(body_features);
+                if (work != NULL_TAG) ASSY_set_work_part(work);
+            } else if (feature_text(QX_MODL_ask_feat_type, features[i]) == "TRIM_SHT") {
+                TrimRecord r;
+                r.ejector = ejector;
+                r.feature = features[i];
+                out.push_back(r);
+            }
+        }
+        QX_free(features);
+    }
+    if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    return out;
+}
+
+void restore_trim(const TrimRecord& r) {
+    EjectorContext in(r.ejector);
+    double level = 0;
+    if (!expression_value(r.ejector, "LEVEL", &level)) level = 0;
+    char title[QX_NAME_BUFSIZE] = "DESCRIPTION";
+    TOOLING_ask_customer_default("KQ_TrimInforAttrName", QX_DEFAULT_TEXT, title, sizeof title);
+    if (r.height < 1e-6) {
+        QX_MODL_suppress_feature(r.feature, 0);
+        return;
+    }
+    double d = level - r.level;
+    char text[128];
+    if (d >= 0 || r.catalog_length - r.height >= std::fabs(d)) {
+        QX_MODL_suppress_feature(r.feature, 0);
+        if (d != 0) {
+            tag_t body = NULL_TAG;
+            double box[6] = {0, 0, 0, 0, 0, 0};
+            if (QX_MODL_ask_feat_body(r.feature, &body) == 0 && body != NULL_TAG)
+                QX_MODL_ask_bounding_box(body, box);
+            std::snprintf(text, sizeof text, "Length=  %f", std::fabs(box[5] - box[2]));
+            QX_ATTR_assign_string(r.ejector, title, text);
+        }
+    } else {
+        std::snprintf(text, sizeof text, "Length=  %f", r.catalog_length);
+        QX_ATTR_assign_string(r.ejector, title, text);
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(r.ejector, "L", &exp) == 0 && exp != NULL_TAG)
+            QX_EXP_edit_with_text("L=CATALOG_LENGTH");
+    }
+}
+
+// The dimension list with "CAT_TYPE" and the type appended.
+void dimension_pairs(int dialog, std::vector<std::string>& names, std::vector<std::string>& values) {
+    zb_ask_dim(dialog, names, values);
+    char type[257] = "";
+    if (ORTZSHARE_UI_ask_item_text(dialog, "TYPE", type, sizeof type) == 0) {
+        names.emplace_back("CAT_TYPE");
+        values.emplace_back(type);
+    }
+}
+
+struct StrLists {
+    char** names = nullptr;
+    char** values = nullptr;
+    StrLists(const std::vector<std::string>& n, const std::vector<std::string>& v) {
+        for (const auto& s : n)
+            zb_add_str_list(&names, s.c_str());
+        for (const auto& s : v)
+            zb_add_str_list(&values, s.c_str());
+    }
+    ~StrLists() {
+        zb_free_str_list(&names);
+        zb_free_str_list(&values);
+    }
+    StrLists(const StrLists&) = delete;
+    StrLists& operator=(const StrLists&) = delete;
+};
+
+// Type, hidden layout, dimensions, shown layout and, when the dimensions went through, the
+// choices: the same steps for a changed and for a new mold base.
+void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
+                   const std::vector<std::string>& values) {
+    if (kq_moldbase_change_type(dialog) != 0) return;
+    QX_DISP_set_display(0);
+    kq_moldbase_blank_layout(1);
+    std::string name = name_of_part(part);
+    char encoded[ORTZSHARE_PATH_SIZE] = "";
+    if (zb_encode_part_file_name(name.c_str(), encoded) != 0 || *encoded == '\0')
+        ortz::copy_text(encoded, name);
+    StrLists lists(names, values);
+    int rc = zb_mb_std_change_dimension(dialog, encoded, kq_moldbase_ask_catalog_table(), lists.names,
+                                        lists.values);
+    QX_DISP_set_display(1);
+    kq_moldbase_blank_layout(0);
+    if (rc == 0) kq_moldbase_save_choices(dialog);
+}
+
+tag_t add_moldbase_component(tag_t parent, const char* file) {
+    QX_ASSEM_options_t previous{};
+    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
+    TOOLING_ASSY_pack_transform(origin, axes, transform);
+    tag_t instance = NULL_TAG;
+    int rc = TOOLING_add_component_to_assy(parent, file, "", "MOLD BASE", transform, &instance);
+    if (options_set) QX_ASSEM_set_assem_options(&previous);
+    return rc == 0 && instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+}
+
+void set_supp_pock_on(tag_t part) {
+    tag_t exp = NULL_TAG;
+    if (QX_EXP_ask_tag_of_name(part, "supp_pock", &exp) == 0 && exp != NULL_TAG) {
+        QX_EXP_edit_right_side(exp, "1");
+    } else {
+        QX_EXP_create_in_part(part, "supp_pock=1", &exp);
+    }
+}
+
+} // namespace
+
+extern "C" int kq_moldbase_blank_layout(int hide) {
+    tag_t layout = part_with("ZB_LAYOUT");
+    if (layout == NULL_TAG) return 0;
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), layout);
+    if (occ == NULL_TAG) return 0;
+    int& state = ortz::moldbase_layout_blank_state();
+    if (hide) {
+        QX_OBJ_disp_props_t props{};
+        state = QX_OBJ_ask_display_properties(occ, &props) == 0 ? props.blank_status : 0;
+        QX_OBJ_set_blank_status(occ, 1);
+    } else if (state == 0) {
+        QX_OBJ_set_blank_status(occ, 0);
+    }
+    return 0;
+}
+
+extern "C" int kq_moldbase_set_node_refset(const char* title, const char* refset_name) {
+    if (title == nullptr) return -1;
+    tag_t part = NULL_TAG;
+    if (int rc = TOOLING_ask_attribute_part(title, &part); rc != 0 || part == NULL_TAG)
+        return rc != 0 ? rc : -1;
+    int n = 0;
+    tag_t* occs = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occs) != 0 || n == 0) {
+        QX_free(occs);
+        return -1;
+    }
+    int rc = 0;
+    for (int i = 0; i < n; ++i)
+        rc = ORTZSHARE_assem_replace_refset(KVLSHARE_get_wizard_type(), occs[i],
+                                            refset_name ? refset_name : "");
+    QX_free(occs);
+    return rc;
+}
+
+extern "C" int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catalog_length,
+                                                    double* trim_height, double* level, tag_t* ejector,
+                                                    tag_t* feature, int* count) {
+    tag_t work = CONTEXT_ask_work_part();
+    std::vector<TrimRecord> records = collect_trims();
+    int n = 0;
+    for (const TrimRecord& r : records) {
+        if (n >= count_max) break;
+        if (catalog_length) catalog_length[n] = r.catalog_length;
+        if (trim_height) trim_height[n] = r.height;
+        if (level) level[n] = r.level;
+        if (ejector) ejector[n] = r.ejector;
+        if (feature) feature[n] = r.feature;
+        ++n;
+    }
+    if (count) *count = n;
+    return work != NULL_TAG ? ASSY_set_work_part(work) : 0;
+}
+
+extern "C" int kq_moldbase_change_type(int dialog) {
+    tag_t part = part_with("ZB_MOLDBASE");
+    if (part == NULL_TAG || ASSY_set_work_part(part) != 0) return -1;
+    kq_supp_pocket(nullptr, 0);
+    // A type that cannot be applied leaves the pockets as they were.
+    struct PocketsOn {
+        bool armed = true;
+        ~PocketsOn() {
+            if (armed) kq_supp_pocket(nullptr, 1);
+        }
+    } pockets;
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "TYPE";
+    v.item_attr = QX_STYLER_VALUE;
+    if (QX_STYLER_ask_value(dialog, &v) != 0 || v.value.integer < 0) return -1;
+    int index = v.value.integer;
+    int app = KVLSHARE_get_wizard_type();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ortz::moldbase_spec_climbs(kq_moldbase_ask_register_spec()) ||
+        ORTZSHARE_ask_mold_fspec0(app, "", kq_moldbase_ask_register_spec(), path) != 0)
+        return -1;
+    sheet_table reg{};
+    if (ORTZSHARE_read_spreadsheet(app, path, &reg) != 0) {
+        sheet_release_memo(&reg);
+        const char* format = QX_MSG_translate("Cannot open spreadsheet <%s>");
+        std::vector<char> text(std::strlen(format) + std::strlen(path) + 8);
+        std::snprintf(text.data(), text.size(), format, path);
+        uc1601(text.data(), 1);
+        return -1;
+    }
+    // The type at that index, taken by row.
+    int start = sheet_ask_field_start_no(&reg), seen = 0;
+    for (int r = start; start >= 0 && r < reg.row_count && reg.current_record < 0; ++r) {
+        char** row = reg.rows[r];
+        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+        if (seen++ == index) reg.current_record = r;
+    }
+    if (reg.current_record < 0 || start < 0) {
+        sheet_release_memo(&reg);
+        return -1;
+    }
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Mold base Type", &mark) == 0;
+    char** fields = nullptr;
+    sheet_get_field_name_list(&reg, &fields);
+    for (int i = 0; fields && fields[i]; ++i) {
+        std::string field = fields[i];
+        if (field.empty() || field == "TYPE" || field == "CAT_DAT" || field == "MODEL" ||
+            field.compare(0, 6, "BITMAP") == 0 || field.compare(0, 6, "ACTION") == 0)
+            continue;
+        std::vector<char> value(4096);
+        if (sheet_get_field_value(&reg, field.c_str(), value.data(), static_cast<int>(value.size())) != 0)
+            continue;
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(part, field.c_str(), &exp) == 0 && exp != NULL_TAG &&
+            QX_EXP_edit_with_text((field + "=" + value.data()).c_str()) != 0)
+            ORTZSHARE_printf("Mold base type: cannot set %s=%s\n", field.c_str(), value.data());
+        kq_moldbase_set_node_refset(field.c_str(), std::atoi(value.data()) != 0 ? "" : "Empty");
+    }
+    zb_free_str_list(&fields);
+    sheet_release_memo(&reg);
+    ASSY_set_work_part(part);
+    int rc = ZB_MODL_update(marked ? mark : 0, "Failed to change mold type");
+    if (marked) UNDO_TQ_delete_mark(mark, "Mold base Type");
+    if (rc == 0) pockets.armed = false;
+    return rc;
+}
+
+extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
+    if (model_spec == nullptr) return -1;
+    std::vector<std::string> names, values;
+    dimension_pairs(dialog, names, values);
+    tag_t work = CONTEXT_ask_work_part();
+    struct WorkBack {
+        tag_t work;
+        ~WorkBack() {
+            if (work != NULL_TAG && QX_OBJ_ask_status(work) == kMbObjectAlive &&
+                CONTEXT_ask_work_part() != work)
+                ASSY_set_work_part(work);
+        }
+    } back{work};
+    bool managed = zb_is_in_vork() != 0;
+    int app = KVLSHARE_get_wizard_type();
+
+    tag_t loaded = NULL_TAG;
+    if (PART_ask_part_of_filename(model_spec, &loaded) == 0 && loaded != NULL_TAG) {
+        ASSY_set_work_part(loaded);
+        TOOLING_load_interpart_data(loaded);
+        apply_choices(dialog, loaded, names, values);
+        return 0;
+    }
+
+    tag_t parent = work;
+    tag_t top = part_with("ZB_TOP");
+    if (top != NULL_TAG) {
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+        parent = top;
+    }
+    int rename = 0;
+    ORTZSHARE_UI_ask_item_int(dialog, "RENAME", &rename);
+    int method = 2;
+    TOOLING_ask_customer_default(app == 2 ? "SVX_PART_INSTALLATION_METHOD" : "KQ_PartInstallationMethod",
+                                 QX_DEFAULT_INTEGER, &method, sizeof method);
+    int action = kq_moldbase_ask_action();
+    int kind = ORTZSHARE_INSTALL_RENAME;
+    std::string file = model_spec;
+    if (method != 2 || (managed && action == 1)) {
+        kind = ORTZSHARE_INSTALL_CLONE;
+    } else {
+        tag_t same = NULL_TAG;
+        if (PART_ask_part_of_filename(model_spec, &same) == 0 && same != NULL_TAG) {
+            const char* lines[] = {"Part already exists, fail to add mold base with rename method.\nContinue "
+                                   "adding mold base with clone method?"};
+            const char* labels[] = {"Yes ", "##104No"};
+            if (ORTZSHARE_question_dialog("Confirm", 4, 1, lines, 2, labels) != 1) return -1;
+            kind = ORTZSHARE_INSTALL_CLONE;
+        } else {
+            char encoded[ORTZSHARE_PATH_SIZE] = "";
+            if (zb_encode_part_file_name(model_spec, encoded) == 0 && *encoded) file = encoded;
+        }
+    }
+    char installed[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_UI_install_assembly(app, kind, file.c_str(), "", "", rename, 1, installed) != 0) return -1;
+    if (parent == NULL_TAG) return -1;
+    tag_t part = add_moldbase_component(parent, installed);
+    if (part == NULL_TAG) return -1;
+    // A component that cannot be marked is no mold base: it is reported as a failed add.
+    if (ASSY_set_work_part(part) != 0 ||
+        QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model()) != 0)
+        return -1;
+    if (action == 2 || action == 4) return 0;
+    set_supp_pock_on(part);
+    apply_choices(dialog, part, names, values);
+    return 0;
+}
+
+extern "C" int kq_moldbase_add_or_replace(int dialog) {
+    tag_t display = QX_PART_ask_display_part();
+    int app = KVLSHARE_get_wizard_type();
+    int action = kq_moldbase_ask_action();
+    std::string model = kq_moldbase_ask_model();
+    std::string spec;
+    if (action == 3 || action == 4) {
+        if (!zb_is_in_vork()) return 0;
+        spec = model;
+    } else {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0)
+            return -1;
+        spec = path;
+    }
+
+    // Everything this Apply changes can go back to here: a new mold base that cannot be installed
+    // brings the old one back.
+    int mark = 0;
+    bool marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "Mold base replace", &mark) == 0;
+    struct MarkGone {
+        bool marked;
+        int mark;
+        ~MarkGone() {
+            if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+        }
+    } mark_gone{marked, mark};
+
+    std::vector<tag_t> standard_parts;
+    bool replacing = false;
+    // A lookup that fails is not "no mold base": a second one would be added beside the first.
+    tag_t old = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &old) != 0) return -1;
+    if (old != NULL_TAG) {
+        char value[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        QX_ATTR_ask_string(old, "ZB_MOLDBASE", value, &found);
+        if (model == value) {
+            spec = name_of_part(old);
+        } else {
+            const char* options[] = {"Yes", "No"};
+            int choice = -1;
+            QX_UI_choice_box("Confirming to remove current mold base and add a new one:", 2, options, 1,
+                             &choice);
+            if (choice != 1) return 0;
+            if (kq_moldbase_remove(name_of_part(old).c_str()) != 0) {
+                uc1601("Cannot remove previous mold base", 1);
+                if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
+                return -1;
+            }
+            replacing = true;
+            tag_t part = NULL_TAG;
+            char v[QX_NAME_BUFSIZE];
+            while (TOOLING_cycle_parts_by_attribute("ZB_STANDARD_PART", &part, v) == 0 && part != NULL_TAG)
+                standard_parts.push_back(part);
+        }
+    }
+
+    std::vector<TrimRecord> trims = collect_trims();
+    for (const TrimRecord& r : trims)
+        QX_MODL_suppress_feature(r.feature, 1);
+
+    int installed = kq_moldbase_install(dialog, spec.c_str());
+    if (installed != 0 && replacing) {
+        if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
+        return -1;
+    }
+    if (!standard_parts.empty())
+        KQ_STD_UpdateExpressionsLinkedToMoldBase(static_cast<int>(standard_parts.size()),
+                                                 standard_parts.data());
+    for (const TrimRecord& r : trims)
+        if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
+    if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
+    return installed != 0 ? -1 : 0;
+}
+
+extern "C" int zb_add_moldbase_part_debug(int dialog, const char* model, char** names, char** values) {
+    if (model == nullptr) return 0;
+    std::vector<std::string> n, v;
+    for (int i = 0; names && values && names[i] && values[i]; ++i) {
+        n.emplace_back(names[i]);
+        v.emplace_back(values[i]);
+    }
+    char type[257] = "";
+    if (ORTZSHARE_UI_ask_item_text(dialog, "TYPE", type, sizeof type) == 0) {
+        n.emplace_back("CAT_TYPE");
+        v.emplace_back(type);
+    }
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(model, &part) == 0 && part != NULL_TAG) {
+        ASSY_set_work_part(part);
+    } else {
+        tag_t parent = part_with("ZB_TOP");
+        if (parent == NULL_TAG) parent = work;
+        QX_ASSEM_options_t previous{};
+        bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t instance = NULL_TAG;
+        int rc = parent == NULL_TAG ? -1
+                                    : QX_ASSEM_add_part_to_assembly(parent, model, "", "MOLD BASE", origin,
+                                                                    axes, -1, &instance, nullptr);
+        if (options_set) QX_ASSEM_set_assem_options(&previous);
+        part = rc == 0 && instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+        if (part == NULL_TAG) {
+            if (work != NULL_TAG) ASSY_set_work_part(work);
+            return 0;
+        }
+        ASSY_set_work_part(part);
+        QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model());
+        tag_t exp = NULL_TAG;
+        QX_EXP_create_in_part(part, "supp_pock=1", &exp);
+    }
+    apply_choices(dialog, part, n, v);
+    if (work != NULL_TAG && QX_OBJ_ask_status(work) == kMbObjectAlive) ASSY_set_work_part(work);
+    return 0;
+}

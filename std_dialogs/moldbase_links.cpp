@@ -1,0 +1,570 @@
+// Standard parts whose data-sheet formulas read the mold base ("<ZB_MOLDBASE>"), re-linked to the
+// present mold base; the concept_part mold base made from a light template; removing a mold-base
+// component.
+#include "ortzcomint/moldbase.h"
+
+#include "moldbase_paths.h"
+
+#include "ortzcomint/std_batch_update.h"
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_concept_design.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
+#include "ortzshare/assembly.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/dialog_items.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/module.h"
+#include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/expressions.h"
+#include "qx/files.h"
+#include "qx/journal_expr.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMbToken = "<ZB_MOLDBASE>";
+constexpr std::size_t kLinkExpMax = 256;
+
+struct LinkCatalogs {
+    kq_std_client_data metric{};
+    kq_std_client_data english{};
+    ~LinkCatalogs() {
+        for (kq_std_client_data* r : {&metric, &english}) {
+            zb_free_str_list(&r->catalog_names);
+            zb_free_str_list(&r->catalog_specs);
+            zb_free_str_list(&r->bitmaps);
+        }
+    }
+};
+
+void release_link_table(sheet_table& t) {
+    sheet_release_memo(&t);
+    t = sheet_table{};
+}
+
+// The records of a sheet in row order (rows up to the first empty or keyword row).
+std::vector<int> record_rows(const sheet_table* t) {
+    std::vector<int> out;
+    int start = sheet_ask_field_start_no(t);
+    for (int r = start; start >= 0 && r < t->row_count; ++r) {
+        char** row = t->rows[r];
+        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::string link_cell(const sheet_table* t, int row, int col) {
+    if (row < 0 || row >= t->row_count || col >= t->col_count || t->rows[row] == nullptr ||
+        t->rows[row][col] == nullptr)
+        return {};
+    return t->rows[row][col];
+}
+
+std::string part_name_of(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_part_name(part, name) != 0) return {};
+    return name;
+}
+
+std::string simple_name_of(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return {};
+    return name;
+}
+
+int units_of_part(tag_t part) {
+    int units = 0;
+    if (part == NULL_TAG || QX_PART_ask_units(part, &units) != 0) return 0;
+    return units;
+}
+
+// The quoted name that stands for the mold base in a formula.
+std::string moldbase_reference(const std::string& simple) {
+    char encoded[ORTZSHARE_PATH_SIZE] = "";
+    if (zb_encode_part_file_name(simple.c_str(), encoded) != 0 || *encoded == '\0')
+        ortz::copy_text(encoded, simple);
+    if (!zb_is_in_vork()) return "\"" + std::string(encoded) + "\"";
+    char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
+    zb_ask_tqmgr_decode_name1(encoded, number, revision);
+    char* prefix = nullptr;
+    zb_ask_revision_prefix(&prefix);
+    std::string text = "\"" + std::string(number) + (prefix ? prefix : "") + revision + "\"";
+    zb_free_revision_prefix(prefix);
+    return text;
+}
+
+std::string replace_token(std::string text, const std::string& token, const std::string& replacement) {
+    if (token.empty()) return text;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + token.size()))
+        ++count;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = text.find(token);
+        if (at == std::string::npos) break;
+        text = text.substr(0, at) + replacement + text.substr(at + token.size());
+    }
+    return text;
+}
+
+std::string dialog_text(int dialog, const char* item) {
+    char text[257] = "";
+    if (ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text) != 0) return {};
+    return text;
+}
+
+std::vector<std::string> list_rows(int dialog) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = "LIST_DIM";
+    v.item_attr = QX_STYLER_SUBITEM_VALUES;
+    std::vector<std::string> rows;
+    if (QX_STYLER_ask_value(dialog, &v) != 0) return rows;
+    for (int i = 0; i < v.count && v.value.strings; ++i)
+        rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    QX_STYLER_free_value(&v);
+    return rows;
+}
+
+std::string before_colon(const std::string& s) {
+    return s.substr(0, s.find(':'));
+}
+
+void info_dialog(const std::string& line) {
+    const char* lines[] = {line.c_str()};
+    QX_UI_information_dialog("Mold Base", 1, lines);
+}
+
+} // namespace
+
+extern "C" char* kq_replace_moldbase_token(char* text, const char* token, const char* replacement) {
+    if (text == nullptr || token == nullptr || replacement == nullptr) return text;
+    std::string out = replace_token(text, token, replacement);
+    ortz::copy_text(text, KQ_MB_EXP_TEXT_SIZE, out);
+    return text;
+}
+
+extern "C" int kq_read_std_catalogs_of_unit(const char* register_spec, const char* unit_folder,
+                                            kq_std_client_data* record) {
+    if (register_spec == nullptr || unit_folder == nullptr || record == nullptr) return -1;
+    int app = KVLSHARE_get_wizard_type();
+    char sheet_path[ORTZSHARE_PATH_SIZE] = "", workbook[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec0(app, "/standard", register_spec, sheet_path) != 0) return -1;
+    std::string file = register_spec;
+    file = file.substr(0, file.find("::"));
+    ORTZSHARE_ask_mold_fspec0(app, "/standard", file.c_str(), workbook);
+    int kind = 0;
+    if (QX_FILE_ask_exists(workbook, &kind) == 0 && kind == 1) {
+        sheet_table table{};
+        if (ORTZSHARE_read_spreadsheet(app, sheet_path, &table) == 0) {
+            for (int r : record_rows(&table)) {
+                std::string name = link_cell(&table, r, 0);
+                std::string spec = "/standard/" + file + "::" + link_cell(&table, r, 1);
+                zb_add_str_list(&record->catalog_names, name.c_str());
+                zb_add_str_list(&record->catalog_specs, spec.c_str());
+            }
+        }
+        release_link_table(table);
+    }
+    char folder[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(app, (std::string("/standard/") + unit_folder).c_str(), folder) == 0)
+        zb_search_subdirectory_catalog(folder, record);
+    record->post_add = nullptr;
+    record->pick_filter = nullptr;
+    return 0;
+}
+
+extern "C" int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_std_client_data* english) {
+    if (int rc = kq_read_std_catalogs_of_unit("standard_reg.xs4::METRIC", "metric", metric); rc != 0)
+        return rc;
+    return kq_read_std_catalogs_of_unit("standard_reg.xs4::ENGLISH", "english", english);
+}
+
+extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts) {
+    if (parts == nullptr || count < 1) return -1;
+    tag_t root = CONTEXT_ask_work_part();
+    tag_t display = QX_PART_ask_display_part();
+    LinkCatalogs catalogs;
+    if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
+    tag_t moldbase = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) != 0 || moldbase == NULL_TAG) return -1;
+    std::string simple = simple_name_of(moldbase);
+    if (simple.empty()) return -1;
+    if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
+    int app = KVLSHARE_get_wizard_type();
+    int project_units = zb_ask_proj_unit();
+    std::string reference = moldbase_reference(simple);
+
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        if (QX_ASSEM_is_occurrence(parts[i])) parts[i] = QX_ASSEM_ask_prototype_of_occ(parts[i]);
+        tag_t part = parts[i];
+        char dim[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        result = QX_ATTR_read_string_of_part_name(part_name_of(part).c_str(), "ZB_STD_DIM", dim, &found);
+        if (result != 0 || !found) continue;
+        std::vector<std::string> fields;
+        std::string all = dim;
+        for (std::size_t pos = 0; fields.size() < 3;) {
+            std::size_t star = all.find('*', pos);
+            fields.push_back(all.substr(pos, star == std::string::npos ? std::string::npos : star - pos));
+            if (star == std::string::npos) break;
+            pos = star + 1;
+        }
+        fields.resize(3);
+        for (std::string& f : fields)
+            f = f.substr(0, f.find('('));
+        std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
+        int part_units = units_of_part(part);
+        kq_std_client_data& unit_catalogs = part_units == 2 ? catalogs.english : catalogs.metric;
+        int at = zb_str_list_find(unit_catalogs.catalog_names, catalog.c_str());
+        if (at < 0 || at >= zb_str_list_count(unit_catalogs.catalog_specs)) continue;
+        char reg_path[ORTZSHARE_PATH_SIZE] = "";
+        if (ORTZSHARE_ask_mold_fspec(app, unit_catalogs.catalog_specs[at], reg_path) != 0) continue;
+        sheet_table reg{};
+        result = ORTZSHARE_read_spreadsheet(app, reg_path, &reg);
+        if (result != 0 || reg.col_count < 3) {
+            release_link_table(reg);
+            continue;
+        }
+        // The register entry of exactly that size: a size contained in another entry's name does
+        // not take that entry's sheet.
+        int row = -1;
+        for (int r : record_rows(&reg))
+            if (row < 0 && link_cell(&reg, r, 0) == size) row = r;
+        if (row < 0) {
+            release_link_table(reg);
+            continue;
+        }
+        std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
+        release_link_table(reg);
+        char data_path[ORTZSHARE_PATH_SIZE] = "";
+        if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
+            ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
+            continue;
+        sheet_table data{};
+        result = ORTZSHARE_read_spreadsheet(app, data_path, &data);
+        if (result != 0) {
+            release_link_table(data);
+            continue;
+        }
+        char** names = nullptr;
+        char** texts = nullptr;
+        sheet_get_keyword_list(&data, SHEET_KEY_EXPRESSION, &names, &texts);
+        release_link_table(data);
+
+        bool other_units = part_units != project_units;
+        if (other_units)
+            PART_set_displayed_part(part);
+        else
+            ASSY_set_work_part(part);
+        std::string factor;
+        if (project_units == 1 && part_units == 2) factor = "(1/25.4)*";
+        if (project_units == 2 && part_units == 1) factor = "25.4*";
+        tag_t work = CONTEXT_ask_work_part();
+        for (int k = 0; names && names[k]; ++k) {
+            std::string text = texts && texts[k] ? texts[k] : "";
+            if (text.find(kMbToken) == std::string::npos) continue;
+            // The factor goes in front of every reference to the mold base, so each term is scaled.
+            std::string linked = ortz::cut(replace_token(text, kMbToken, factor + reference),
+                                           factor.empty() ? kLinkExpMax : KQ_MB_EXP_TEXT_SIZE - 1);
+            tag_t exp = NULL_TAG;
+            if (QX_EXP_ask_tag_of_name(work, names[k], &exp) != 0 || exp == NULL_TAG) continue;
+            try {
+                qx::ExpressionCollection(work).find(names[k]).set_right_side(linked);
+                result = QX_MODL_update();
+            } catch (const qx::HostError& e) {
+                ORTZSHARE_printf("Cannot link %s to the mold base: error %d\n", names[k], e.Code());
+                result = e.Code();
+            }
+        }
+        zb_free_str_list(&names);
+        zb_free_str_list(&texts);
+        if (other_units && display != NULL_TAG) PART_set_displayed_part(display);
+        if (root != NULL_TAG) ASSY_set_work_part(root);
+    }
+    return result;
+}
+
+extern "C" int kq_moldbase_remove(const char* part_name) {
+    tag_t part = NULL_TAG;
+    if (part_name == nullptr || PART_ask_part_of_filename(part_name, &part) != 0 || part == NULL_TAG)
+        return -1;
+    tag_t context = QX_PART_ask_display_part();
+    tag_t occ = QX_ASSEM_ask_first_occ_of_part(context, part);
+    if (occ == NULL_TAG) return -1;
+    tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
+    tag_t parent = instance != NULL_TAG ? QX_ASSEM_ask_parent_of_instance(instance) : NULL_TAG;
+    if (parent == NULL_TAG || ASSY_set_work_part(parent) != 0) return -1;
+    if (QX_ASSEM_remove_instance(instance) != 0) return -1;
+    return QX_PART_close(part, 1) == 0 ? 0 : -1;
+}
+
+extern "C" int kq_moldbase_read_type_record(const char* sheet_spec, const char* type, char*** names,
+                                            char*** values) {
+    if (sheet_spec == nullptr || type == nullptr || names == nullptr || values == nullptr) return -1;
+    sheet_table t{};
+    int rc = ORTZSHARE_read_spreadsheet(TOOLING_get_wizard_type(), sheet_spec, &t);
+    if (rc != 0) {
+        release_link_table(t);
+        return rc;
+    }
+    zb_free_str_list(names);
+    zb_free_str_list(values);
+    char** fields = nullptr;
+    sheet_get_field_name_list(&t, &fields);
+    // The record whose TYPE cell is the type, compared as text (never read as search language).
+    int type_col = zb_str_list_find(fields, "TYPE");
+    for (int r : record_rows(&t))
+        if (type_col >= 0 && t.current_record < 0 && link_cell(&t, r, type_col) == type) t.current_record = r;
+    if (t.current_record >= 0) {
+        for (int c = 0; fields && fields[c]; ++c) {
+            zb_add_str_list(names, fields[c]);
+            zb_add_str_list(values, link_cell(&t, t.current_record, c).c_str());
+        }
+    }
+    zb_free_str_list(&fields);
+    release_link_table(t);
+    return 0;
+}
+
+extern "C" void kq_moldbase_update_changed_expressions(tag_t part, char** names, char** values) {
+    std::vector<std::string> n, v;
+    for (int i = 0; names && values && names[i] && values[i]; ++i) {
+        std::string name = names[i], value = values[i];
+        if (name == "TYPE" || name == value) continue;
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0 || exp == NULL_TAG) continue;
+        char* rhs = nullptr;
+        bool same = QX_EXP_ask_right_side(exp, &rhs) == 0 && rhs != nullptr && value == rhs;
+        QX_free(rhs);
+        if (same) continue;
+        n.push_back(name);
+        v.push_back(value);
+    }
+    if (n.empty()) return;
+    try {
+        tag_t work = CONTEXT_ask_work_part();
+        if (work != part) ASSY_set_work_part(part);
+        zb_update_expression(n, v);
+        if (work != NULL_TAG && work != part) ASSY_set_work_part(work);
+    } catch (const qx::HostError& e) {
+        char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(e.Code(), text);
+        ORTZSHARE_printf("Failed to update the concept_part mold base: %s\n", text);
+    }
+}
+
+extern "C" int kq_moldbase_add_concept(int dialog) {
+    int app = TOOLING_get_wizard_type();
+    tag_t remembered = CONTEXT_ask_work_part();
+    bool managed = zb_is_in_vork() != 0;
+    const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
+    char template_path[QX_FSPEC_BUFSIZE] = "";
+    int found = 0;
+    if (TOOLING_ask_data_file(app, "/templates", template_file, template_path, &found) != 0 || !found)
+        return -1;
+
+    tag_t moldbase = NULL_TAG, concept_part = NULL_TAG;
+    char moldbase_value[QX_NAME_BUFSIZE] = "";
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) == 0 && moldbase != NULL_TAG) {
+        int present = 0;
+        QX_ATTR_ask_string(moldbase, "ZB_MOLDBASE", moldbase_value, &present);
+    }
+    TOOLING_ask_attribute_part("CONCEPT_MOLDBASE", &concept_part);
+    std::string model = kq_moldbase_ask_model();
+    std::string type_text = dialog_text(dialog, "TYPE");
+    char** record_names = nullptr;
+    char** record_values = nullptr;
+    struct FreeLists {
+        char*** a;
+        char*** b;
+        ~FreeLists() {
+            zb_free_str_list(a);
+            zb_free_str_list(b);
+        }
+    } free_lists{&record_names, &record_values};
+    std::string map_path;
+    {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        if (!ortz::moldbase_spec_climbs(kq_moldbase_ask_map_file()) &&
+            ORTZSHARE_ask_mold_fspec(app, kq_moldbase_ask_map_file(), path) == 0)
+            map_path = path;
+    }
+
+    tag_t target = NULL_TAG;
+    if (concept_part == NULL_TAG && moldbase != NULL_TAG) return 0;
+    if (concept_part == NULL_TAG) {
+        if (QX_PART_is_loaded(template_path)) {
+            char text[QX_FSPEC_BUFSIZE + 32];
+            std::snprintf(text, sizeof text, "%s is loaded.", template_path);
+            info_dialog(text);
+            return -1;
+        }
+        tag_t parent = remembered;
+        tag_t top = NULL_TAG;
+        if (TOOLING_ask_attribute_part("ZB_TOP", &top) == 0 && top != NULL_TAG) {
+            PART_set_displayed_part(top);
+            ASSY_set_work_part(top);
+            parent = top;
+        }
+        if (parent == NULL_TAG) return -1;
+        char installed[ORTZSHARE_PATH_SIZE] = "";
+        if (ORTZSHARE_UI_install_assembly(app, managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
+                                          template_path, "", "", 0, 1, installed) != 0) {
+            tag_t loaded = NULL_TAG;
+            if (*installed && PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
+                QX_PART_close(loaded, 1);
+            return -1;
+        }
+        QX_ASSEM_options_t previous{};
+        bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
+        TOOLING_ASSY_pack_transform(origin, axes, transform);
+        tag_t instance = NULL_TAG;
+        int added = TOOLING_add_component_to_assy(parent, installed, "", "MOLD BASE", transform, &instance);
+        if (options_set) QX_ASSEM_set_assem_options(&previous);
+        tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+        if (added != 0 || part == NULL_TAG) {
+            tag_t loaded = NULL_TAG;
+            if (PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
+                QX_PART_close(loaded, 1);
+            if (remembered != NULL_TAG) ASSY_set_work_part(remembered);
+            return -1;
+        }
+        char model_path[ORTZSHARE_PATH_SIZE] = "";
+        ORTZSHARE_ask_mold_fspec(app, model.c_str(), model_path);
+        int rename = 0;
+        ORTZSHARE_UI_ask_item_int(dialog, "RENAME", &rename);
+        char *new_name = nullptr, *number = nullptr, *item_type = nullptr;
+        char** children = nullptr;
+#ifdef ORTZ_LEGACY_BUILD
+        int named = -1; // the older build has no clone naming (and no mold-base command)
+#else
+        int named = KQ_STD_ReadStandardPartNames(app, managed ? 0 : 2, model_path, "", "", rename, 1,
+                                                 &new_name, &number, &item_type, &children);
+#endif
+        if (named != 0) {
+            ASSY_set_work_part(parent);
+            QX_ASSEM_remove_instance(instance);
+            QX_PART_close(part, 1);
+            if (remembered != NULL_TAG) ASSY_set_work_part(remembered);
+            return -1;
+        }
+        ASSY_set_work_part(part);
+        QX_ATTR_assign_string(part, "CONCEPT_MOLDBASE", "1");
+        QX_ATTR_assign_string(part, "ZB_MOLDBASE", model.c_str());
+        QX_ATTR_assign_string(part, "TEMPLATE_PART_FILE", model.c_str());
+        QX_ATTR_assign_string(part, "TEMPLATE_DATA_FILE", kq_moldbase_ask_type_data_sheet());
+        QX_ATTR_assign_string(part, "REGISTER_DATA_FILE", kq_moldbase_ask_register_spec());
+        {
+            char folder[QX_FILE_SPEC_BUFSIZE] = "", file[QX_FILE_SPEC_BUFSIZE] = "";
+            QX_FILE_split_spec(model_path, QX_FILE_TYPE_PART, folder, file);
+            std::string original = file;
+            std::size_t dot = original.rfind('.');
+            if (dot != std::string::npos) original.resize(dot);
+            QX_ATTR_assign_string(part, "ORIGINAL_NAME", original.c_str());
+        }
+        if (new_name && *new_name) QX_ATTR_assign_string(part, "CURRENT_NAME", new_name);
+        if (managed) {
+            if (number && *number) QX_ATTR_assign_string(part, "PART_NUMBER", number);
+            QX_ATTR_assign_string(part, "ITEM_TYPE", item_type ? item_type : "");
+        }
+        for (int n = 0; children && children[n]; ++n) {
+            char title[64];
+            std::snprintf(title, sizeof title, "%s%d", "CHILD_ORIGINAL_NAME", n);
+            QX_ATTR_assign_string(part, title, children[n]);
+            std::snprintf(title, sizeof title, "%s%d", "CHILD_CURRENT_NAME", n);
+            QX_ATTR_assign_string(part, title, children[n]);
+        }
+        QX_free(new_name);
+        QX_free(number);
+        QX_free(item_type);
+        zb_free_str_list(&children);
+        if (!map_path.empty())
+            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
+        target = part;
+    } else {
+        if (model != moldbase_value) {
+            const char* lines[] = {"Confirming to remove current mold base and add a new one:"};
+            QX_UI_message_buttons_t buttons{{"&Yes", "&No", nullptr}, {1, 2, 0}};
+            int answer = 0;
+            QX_UI_message_dialog("Mold Base", QX_UI_MESSAGE_INFORMATION, 1, lines, &buttons, &answer);
+            if (answer == 1) {
+                if (kq_moldbase_remove(part_name_of(concept_part).c_str()) != 0) {
+                    info_dialog("Cannot remove previous mold base.");
+                    if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3)
+                        ASSY_set_work_part(remembered);
+                    return -1;
+                }
+            }
+            if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3) ASSY_set_work_part(remembered);
+            return 0;
+        }
+        ASSY_set_work_part(concept_part);
+        char classification[QX_NAME_BUFSIZE] = "";
+        int present = 0;
+        QX_ATTR_ask_string(concept_part, "STANDARD_CLASSIFICATION", classification, &present);
+        if (type_text != classification && !map_path.empty())
+            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
+        target = concept_part;
+    }
+
+    int result = 0;
+    std::vector<std::string> rows = list_rows(dialog);
+    std::vector<std::string> names, values;
+    zb_ask_dim(dialog, names, values);
+    for (std::string& v : values)
+        v = before_colon(v);
+    for (std::size_t n = 0; n < rows.size() && n < names.size(); ++n) {
+        std::string row = before_colon(rows[n]);
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(target, names[n].c_str(), &exp) == 0 && exp != NULL_TAG) continue;
+        std::string name, value;
+        if (zb_split_exp(row, name, value) != 0) continue;
+        tag_t created = NULL_TAG;
+        QX_EXP_create_in_part(target, (ortz::trim(name) + "=" + ortz::trim(value)).c_str(), &created);
+    }
+    try {
+        ASSY_set_work_part(target);
+        zb_update_expression(names, values);
+    } catch (const qx::HostError& e) {
+        ORTZSHARE_printf("Concept mold base: host error %d\n", e.Code());
+        result = e.Code();
+    }
+    if (record_names != nullptr) kq_moldbase_update_changed_expressions(target, record_names, record_values);
+
+    ASSY_set_work_part(target);
+    QX_ATTR_assign_string(target, "STANDARD_CATALOG", dialog_text(dialog, "CATALOG").c_str());
+    QX_ATTR_assign_string(target, "STANDARD_CLASSIFICATION", type_text.c_str());
+    QX_ATTR_assign_string(target, "STANDARD_TITLE", dialog_text(dialog, "PARTLIST").c_str());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        char title[64];
+        std::snprintf(title, sizeof title, "%s%d", "EXPNAME", static_cast<int>(n));
+        QX_ATTR_assign_string(target, title, ortz::cut(rows[n], 132).c_str());
+    }
+    kq_moldbase_save_choices(dialog);
+    tag_t back = remembered;
+    if (back == NULL_TAG || QX_OBJ_ask_status(back) != 3) TOOLING_ask_attribute_part("ZB_TOP", &back);
+    if (back != NULL_TAG) ASSY_set_work_part(back);
+    return result;
+}
