@@ -108,6 +108,26 @@ enum QX_DRF_pref_set_e {
 };
 #define QX_DRF_PREF_INTS 64
 #define QX_DRF_PREF_DOUBLES 32
+/* The values of the sets that the host itself acts on (every other value is kept as set):
+   - lines and arrows, int QX_DRF_LINES_HIDDEN_LINES: the hidden edges of views imported from then
+     on, 0 not shown (a part's default), 1 shown dashed;
+   - hatch and fill, ints: QX_DRF_HATCH_SHEET_BODIES, QX_DRF_HATCH_BACKGROUND, QX_DRF_HATCH_CROSSHATCH
+     (cut faces hatched), QX_DRF_HATCH_ASSEMBLY (neighbouring bodies hatched at angles a right angle
+     apart), each 0 or 1, and QX_DRF_HATCH_HIDDEN_LINES (hidden edges of section views made from then
+     on, 0 or 1); doubles: QX_DRF_HATCH_TOLERANCE (adjacency tolerance), QX_DRF_HATCH_DISTANCE
+     (distance of the hatch lines on the sheet, drawing units) and QX_DRF_HATCH_ANGLE (degrees,
+     counter-clockwise from the sheet's X axis). A new section view takes these when it is made.
+   A part's own defaults: crosshatch and assembly hatch on, background on, no sheet bodies, no hidden
+   lines, tolerance 0, hatch lines 3 mm (0.12 in) apart at 45 degrees. */
+#define QX_DRF_LINES_HIDDEN_LINES 20
+#define QX_DRF_HATCH_SHEET_BODIES 0
+#define QX_DRF_HATCH_BACKGROUND 1
+#define QX_DRF_HATCH_CROSSHATCH 2
+#define QX_DRF_HATCH_ASSEMBLY 3
+#define QX_DRF_HATCH_HIDDEN_LINES 4
+#define QX_DRF_HATCH_TOLERANCE 0
+#define QX_DRF_HATCH_DISTANCE 1
+#define QX_DRF_HATCH_ANGLE 2
 int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS], double doubles[QX_DRF_PREF_DOUBLES]);
 int QX_DRF_set_preferences(tag_t part, int set, const int ints[QX_DRF_PREF_INTS],
                            const double doubles[QX_DRF_PREF_DOUBLES]);

@@ -83,6 +83,10 @@ struct View {
     double adjacency_tolerance = 0;
     int update_count = 0;
     int hidden_lines = 0;         // hidden edges: 0 not shown, 1 dashed
+    // Section views: the crosshatch of their cut faces, from the part's hatch preferences when the
+    // view was made (distance in drawing units, angle in degrees on the sheet).
+    double hatch_distance = 3;
+    double hatch_angle = 45;
 };
 
 struct SectionSegment {
@@ -101,6 +105,8 @@ struct SectionLine {
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
+    std::string letter;           // the letter at its arrows ("A", "B" ... in the order made)
+    bool displayed = false;       // shown in its parent view
     // Section curves: one group (group type 198) for each body the cuts go through, holding the
     // body and the curves where each cut segment's part of the cutting plane meets it.
     std::vector<Tag> curve_groups;
@@ -319,6 +325,11 @@ std::string upper(std::string text);
 // The name without its "@n" suffix.
 std::string base_of(const std::string& name);
 
+// Factor from the view's model units (its part's) to the units of its drawing: 1 for a model view
+// or like units, 1/25.4 for a millimetre part on an inch drawing, 25.4 the other way round.
+double units_factor(const View& view);
+// Drawing length of one model unit through a view: its scale times its units factor.
+inline double sheet_scale(const View& view) { return view.scale * units_factor(view); }
 // Model point -> drawing point through a view, and back (z of the drawing point ignored).
 Vec3 model_to_drawing(const View& view, const Vec3& model);
 Vec3 drawing_to_model(const View& view, const Vec3& drawing);
