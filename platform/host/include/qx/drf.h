@@ -62,6 +62,11 @@ void QX_DRF_free_idsymbol(QX_DRF_id_symbol_info_t* info);
 /* The object and view the first leader of an annotation holds on to. */
 int QX_DRF__ask_assoc_info(tag_t annotation, QX_DRF_object_t* assoc);
 
+/* Lines of the sheet itself (25/7): the border and title block of a drawing template, from start to
+   end in drawing coordinates on the current drawing of the displayed part; weight 1 thin, 2 thick.
+   Part import brings them onto the current drawing with the notes; the sheet picture draws them. */
+int QX_DRF_create_sheet_line(const double start[3], const double end[3], int weight, tag_t* line);
+
 /* Groups (type 15): a named set of objects of a part. group_type 0 for plain groups. */
 int QX_GROUP_create(tag_t part, const char* name, int count, const tag_t* members, tag_t* group);
 int QX_GROUP_ask_members(tag_t group, int* count, tag_t** members);

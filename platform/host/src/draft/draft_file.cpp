@@ -46,7 +46,8 @@ private:
         return s.drawings.count(tag) || s.views.count(tag) || s.section_lines.count(tag) || s.notes.count(tag) ||
                s.symbols.count(tag) || s.groups.count(tag) || s.centrelines.count(tag) || s.tables.count(tag) ||
                s.sections.count(tag) || s.rows.count(tag) || s.cells.count(tag) || s.parts_lists.count(tag) ||
-               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag);
+               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag) ||
+               s.sheet_lines.count(tag);
     }
     Tag part_;
 };
@@ -103,6 +104,11 @@ void save_drafting(Tag part, json& out) {
     for (Tag t : alive_of_part(s.notes, part)) {
         const Note& n = s.notes.at(t);
         add(t, {{"kind", "note"}, {"drawing", w.ref(n.drawing)}, {"lines", n.lines}, {"origin", vec_json(n.origin)}});
+    }
+    for (Tag t : alive_of_part(s.sheet_lines, part)) {
+        const SheetLine& l = s.sheet_lines.at(t);
+        add(t, {{"kind", "sheet_line"}, {"drawing", w.ref(l.drawing)}, {"start", vec_json(l.start)},
+                {"end", vec_json(l.end)}, {"weight", l.weight}});
     }
     for (Tag t : alive_of_part(s.symbols, part)) {
         const IdSymbol& y = s.symbols.at(t);
@@ -295,6 +301,9 @@ int load_drafting(Tag part, const json& in) {
                                           r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
                                           g.at("y").get<double>()});
                 }
+            } else if (kind == "sheet_line") {
+                s.sheet_lines[tag] = {part, r.ref(d.at("drawing")), json_vec(d.at("start")), json_vec(d.at("end")),
+                                      d.at("weight").get<int>()};
             } else if (kind == "note") {
                 s.notes[tag] = {part, r.ref(d.at("drawing")), d.at("lines").get<std::vector<std::string>>(),
                                 json_vec(d.at("origin"))};

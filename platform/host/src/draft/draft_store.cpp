@@ -142,6 +142,7 @@ void delete_drafting_object(Tag tag) {
         for (auto& [t, n] : s.symbols) if (n.drawing == tag) on_it.push_back(t);
         for (auto& [t, n] : s.tables) if (n.drawing == tag && n.parts_list == kNullTag) on_it.push_back(t);
         for (auto& [t, n] : s.origins) if (n.drawing == tag) on_it.push_back(t);
+        for (auto& [t, n] : s.sheet_lines) if (n.drawing == tag) on_it.push_back(t);
         for (Tag t : on_it) delete_drafting_object(t);
         if (s.display_state == 2) {
             auto pd2 = s.parts.find(part);

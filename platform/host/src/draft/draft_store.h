@@ -26,6 +26,7 @@ constexpr int kIdSymbolSubtype = 3;
 constexpr int kTabularNoteSubtype = 4;
 constexpr int kCentrelineSubtype = 5;
 constexpr int kSectionLineSubtype = 6;
+constexpr int kSheetLineSubtype = 7;   // lines of a sheet's border and title block
 constexpr int kGroupType = 15;
 constexpr int kTableType = 165;
 constexpr int kTableSectionSubtype = 0;
@@ -117,6 +118,14 @@ struct Note {
     Tag drawing = kNullTag;
     std::vector<std::string> lines;
     Vec3 origin{};
+};
+
+// A line drawn on a sheet itself (a template's border and title block), in drawing coordinates.
+struct SheetLine {
+    Tag part = kNullTag;
+    Tag drawing = kNullTag;
+    Vec3 start{}, end{};
+    int weight = 1;               // 1 thin, 2 thick
 };
 
 struct Leader {
@@ -282,6 +291,7 @@ struct DraftStore {
     std::map<Tag, OrdinateMargin> margins;
     std::map<Tag, OrdinateDimension> dimensions;
     std::map<Tag, Marker> markers;
+    std::map<Tag, SheetLine> sheet_lines;
     int display_state = 1;           // 1 model, 2 drawing
     int cursor_view = 0;             // 0 any view, 1 work view
     // Hole report services of the mold application.

@@ -508,7 +508,13 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
         text = part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4;
     }
     Picture pic(d->width, d->height, k);
-    pic.rect(pic.group("sheet"), "border", 0, 0, d->width, d->height);
+    pugi::xml_node sheet = pic.group("sheet");
+    pic.rect(sheet, "border", 0, 0, d->width, d->height);
+    // The border and title block the template brought onto the sheet.
+    for (const auto& [tag, l] : store().sheet_lines) {
+        if (l.drawing != drawing || alive_object(tag) == nullptr) continue;
+        pic.polyline(sheet, l.weight == 2 ? "frame" : "title", {{l.start[0], l.start[1]}, {l.end[0], l.end[1]}});
+    }
     for (Tag v : d->views) {
         if (const View* view = find_view(v)) draw_view(pic, v, *view, k, text);
     }
