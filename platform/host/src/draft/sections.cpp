@@ -182,7 +182,7 @@ void build_section_curves(Tag view_tag) {
         cuts.push_back(cut);
     }
     std::vector<Tag> groups;
-    for (const BodyBox& body : adapter_bodies(part)) {
+    for (const BodyBox& body : adapter_bodies(part, false)) {
         std::vector<Tag> members{body.body};
         for (const GeomCut& cut : cuts) {
             for (Tag curve : geom_section_curves(part, body.body, cut)) members.push_back(curve);

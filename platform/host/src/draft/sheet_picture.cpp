@@ -233,6 +233,17 @@ std::vector<Point> curve_points(const View& view, Tag curve, bool* circle) {
             *circle = std::fabs(std::fabs(along) - 1) < 1e-9 &&
                       QX_MODL_ask_curve_length(curve, 0, 1, &length) == 0 &&
                       std::fabs(length - 2 * kPi * r) < 1e-6 * std::max(1.0, r);
+            if (*circle) {
+                // Square to the view: a circle of the sheet, its points worked out at once.
+                Vec3 c = model_to_drawing(view, {centre[0], centre[1], centre[2]});
+                const double rs = r * sheet_scale(view);
+                std::vector<Point> ring;
+                for (int i = 0; i <= 72; ++i) {
+                    const double a = 2 * kPi * i / 72;
+                    ring.push_back({c[0] + rs * std::cos(a), c[1] + rs * std::sin(a)});
+                }
+                return ring;
+            }
         }
     }
     std::vector<Point> points;
@@ -293,31 +304,46 @@ std::vector<std::vector<Point>> chain_loops(std::vector<std::vector<Point>> piec
     return loops;
 }
 
+} // namespace
+
+namespace qx::draft {
+
+std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group, std::vector<Tag>* curves) {
+    std::vector<std::vector<Point>> pieces;
+    auto it = store().groups.find(group);
+    if (it == store().groups.end() || alive_object(group) == nullptr) return {};
+    for (Tag m : it->second.members) {
+        const ObjectHeader* mh = alive_object(m);
+        if (mh == nullptr || (mh->type != kLineType && mh->type != kArcType && mh->type != 9)) continue;
+        bool circle = false;
+        pieces.push_back(curve_points(view, m, &circle));
+        if (curves != nullptr) curves->push_back(m);
+    }
+    const Drawing* d = find_drawing(view.drawing);
+    return chain_loops(std::move(pieces), d != nullptr && d->units == 2 ? 1e-3 / 25.4 : 1e-3);
+}
+
+} // namespace qx::draft
+
+namespace {
+
 // The sheet's millimetre sizes in its own units.
 double sheet_mm(const Drawing& d) {
     return d.units == 2 ? 1.0 / 25.4 : 1.0;
 }
 
 // The cut faces of a section view, hatched body by body, and the section curves around them.
-void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line, double k) {
+void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line) {
     int body_index = 0;
     for (Tag group : line.curve_groups) {
-        auto it = store().groups.find(group);
-        if (it == store().groups.end() || alive_object(group) == nullptr) continue;
-        std::vector<std::vector<Point>> pieces;
         std::vector<Tag> curves;
-        for (Tag m : it->second.members) {
-            const ObjectHeader* mh = alive_object(m);
-            if (mh == nullptr || (mh->type != kLineType && mh->type != kArcType && mh->type != 9)) continue;
-            bool circle = false;
-            pieces.push_back(curve_points(view, m, &circle));
-            curves.push_back(m);
-        }
-        if (view.display[2] != 0 && !pieces.empty()) {
+        std::vector<std::vector<Point>> loops = section_cut_loops(view, group, &curves);
+        if (curves.empty()) continue;
+        if (view.display[2] != 0) {
             // Neighbouring bodies alternate their hatch direction when assembly hatching is on.
             double angle = view.hatch_angle + (view.display[3] != 0 && body_index % 2 == 1 ? 90.0 : 0.0);
             std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
-            pic.filled_loops(g, "hatch", chain_loops(std::move(pieces), 1e-3 * k), pattern);
+            pic.filled_loops(g, "hatch", loops, pattern);
         }
         for (Tag m : curves)
             draw_model_curve(pic, g, view, m);
@@ -446,7 +472,7 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     }
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
-    draw_section(pic, g, view, line->second, k);
+    draw_section(pic, g, view, line->second);
     // The section view's label under it.
     std::array<double, 4> b = view_borders(view);
     pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,

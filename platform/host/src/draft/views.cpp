@@ -31,7 +31,7 @@ bool hidden_in(const View& view, Tag occurrence) {
 
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
     std::set<Tag> hidden_bodies;
-    for (const BodyBox& body : adapter_bodies(view.part)) {
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
         bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
         if (off) {
             hidden_bodies.insert(body.body);
@@ -71,7 +71,7 @@ std::array<double, 2> frame_ref(const View& view) {
 
 std::vector<Tag> visible_bodies(const View& view) {
     std::vector<Tag> bodies;
-    for (const BodyBox& body : adapter_bodies(view.part)) {
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
         if (body.occurrence == kNullTag || !hidden_in(view, body.occurrence)) bodies.push_back(body.body);
     }
     return bodies;
