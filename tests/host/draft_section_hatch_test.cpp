@@ -266,3 +266,49 @@ TEST_F(DraftTest, SheetPictureHatchesSectionsAndShowsTheSectionLine) {
     EXPECT_NEAR(cut.attribute("y1").as_double(), 297 - 122, 1e-6);
     EXPECT_NEAR(cut.attribute("y2").as_double(), 297 - 122, 1e-6);
 }
+
+// A template's border and title block are lines of its sheet: part import brings them onto the
+// current drawing with its notes (moved and scaled), the part file keeps them, and they go with the
+// drawing.
+TEST_F(DraftTest, SheetLinesComeWithTheTemplateAndGoWithTheDrawing) {
+    const double a[3] = {10, 10, 0}, b[3] = {100, 10, 0};
+    tag_t line = 0;
+    EXPECT_EQ(QX_DRF_create_sheet_line(a, b, 2, &line), QX_DRAFT_ERR_NO_DRAWING);
+    const tag_t top = asm_.top;
+    const tag_t tmpl = test_support::new_part("C:\\proj\\tmpl_a4_.prt");
+    ASSERT_EQ(PART_set_displayed_part(tmpl), 0);
+    QX_DRAW_info_t info = sheet_info(4, 1.0);
+    tag_t sheet = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &info, &sheet), 0);
+    EXPECT_EQ(QX_DRF_create_sheet_line(a, b, 3, &line), QX_DRAFT_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(QX_DRF_create_sheet_line(a, b, 2, &line), 0);
+    const nlohmann::json saved = drafting_section_of(tmpl);
+    bool kept = false;
+    for (const nlohmann::json& item : saved.at("objects"))
+        kept = kept || (item.at("data").at("kind") == "sheet_line" && item.at("data").at("weight") == 2);
+    EXPECT_TRUE(kept);
+
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t drawing = 0, group = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("D1", &info, &drawing), 0);
+    const double origin[3] = {5, 0, 0};
+    QX_PART_import_modes_t modes{1, 1, 0, 0, false};
+    ASSERT_EQ(QX_PART_import("C:\\proj\\tmpl_a4_.prt", &modes, origin, nullptr, 2.0, &group), 0);
+    int n = 0;
+    tag_t* members = nullptr;
+    ASSERT_EQ(QX_GROUP_ask_members(group, &n, &members), 0);
+    std::vector<tag_t> imported = take_tags(n, members);
+    ASSERT_EQ(imported.size(), 1u);
+    tag_t on = 0;
+    ASSERT_EQ(QX_KQ_ask_drawing_of_object(imported[0], &on), 0);
+    EXPECT_EQ(on, drawing);
+    const nlohmann::json placed = drafting_section_of(top);
+    for (const nlohmann::json& item : placed.at("objects")) {
+        if (item.at("id").get<tag_t>() != imported[0]) continue;
+        EXPECT_EQ(item.at("data").at("start"), nlohmann::json::array({25.0, 20.0, 0.0}));
+        EXPECT_EQ(item.at("data").at("end"), nlohmann::json::array({205.0, 20.0, 0.0}));
+    }
+    ASSERT_EQ(QX_DRAW_delete_drawing(drawing), 0);
+    EXPECT_EQ(qx::alive_object(imported[0]), nullptr);
+}

@@ -35,9 +35,16 @@ int QX_DRAW_ask_current_drawing(tag_t* drawing);
 /* Drawings of a part (0: the displayed part) in host order. */
 int QX_DRAW_ask_drawings(tag_t part, int* count, tag_t** drawings);
 /* Writes a picture of a drawing (0: the current drawing of the displayed part) as an SVG file, in
-   sheet units: the sheet's border, each view's visible edges (and its hidden edges dashed when the
-   view shows them), section curves, notes, ID symbols with their leaders, ordinate origins and
-   dimensions, and the cells of placed tables and parts lists. QX_DRAFT_ERR_FILE when the file
+   sheet units: the sheet's edge with the border and title block lines of its template, each view's
+   visible edges (and its hidden edges dashed when the view shows them) and centre lines, section
+   curves with the cut faces crosshatched as the view says and a "SECTION A-A" label, the section
+   lines each view shows (the cut, an arrow at each end, the letter), notes, ID symbols with their
+   leaders, ordinate origins and dimensions, and the cells of placed tables and parts lists. Lines
+   have a weight per kind (class "frame" 0.7 mm, "edge" and "section" 0.5, "title" 0.35, "hidden"
+   0.25 dashed, "centre" 0.18 chain, "cutline" 0.7 chain; an inch sheet the same in inches); notes
+   stand at the lettering size of the drawing's part, table texts at their cells' sizes. Cut faces
+   are filled paths (class "hatch", even-odd) whose fill is a line pattern with the hatch's
+   distance and angle (attributes data-distance, data-angle). QX_DRAFT_ERR_FILE when the file
    cannot be written. */
 int QX_DRAW_write_svg(tag_t drawing, const char* file_spec);
 /* The host's default drawing parameters: name (30 characters + end), sheet size (height, width),

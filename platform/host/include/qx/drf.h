@@ -86,7 +86,8 @@ int QX_DRF_delete_object(tag_t object);
    objects). The origin point is kept in drawing coordinates. */
 int QX_DRF_create_ordorigin(tag_t object1, tag_t object2, tag_t view, int assoc_type, int assoc_modifier,
                             int fixed1, int fixed2, int fixed3, const char* name, tag_t* origin);
-/* The origin point of an ordinate origin in drawing coordinates. */
+/* The origin point of an ordinate origin in drawing coordinates (the drawing's units, as the view maps
+   it: qx/view.h). */
 int ANN_ask_origin(tag_t origin, double point[3]);
 /* Ordinate margins (26/19): kind 1 X (horizontal dimensions), 2 Y; association 5 to the origin. */
 int QX_DRF_create_ordmargin(tag_t origin, int kind, int assoc_type, double offset, tag_t* margin);
