@@ -1,9 +1,10 @@
 // Section and hidden-line views of a 400 x 400 x 20 plate drilled through with a square grid of N
 // holes, beside the kernel's bare calls on the same solid as the floor:
-//   - a section view cut at mid-thickness (every hole gives a circle) against the kernel's bare
-//     section of the solid with the same plane;
+//   - a section view cut at mid-thickness (every hole gives a circle), with its hatching (the cut
+//     face's boundary chained into loops on the sheet, as the sheet picture fills them), against the
+//     kernel's bare section of the solid with the same plane;
 //   - the visible and hidden edges of a front view against the kernel's bare hidden-line pass.
-// The views should grow as the kernel's calls do and stay within three times their time.
+// The views should grow as the kernel's calls do and stay within 1.3 times their time.
 #include "draft/draft_api.h"
 #include "geom/geom_store.h"
 #include "model/state.h"
@@ -70,9 +71,15 @@ void BM_SectionView(benchmark::State& state) {
     QX_DRAW_sxline_point_t through{1, mid, p.top, 1, 0, 0};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 0, -1}, ref[2] = {600, 400};
     long curves = 0;
+    size_t loops = 0;
     for (auto _ : state) {
         tag_t section = 0;
         QX_DRAW_create_simple_section_view(p.drawing, 0.5, perpendicular, direction, p.top, &through, ref, &section);
+        const qx::draft::View* view = qx::draft::find_view(section);
+        const qx::draft::SectionLine& line = qx::draft::store().section_lines.at(view->section_line);
+        loops = 0;
+        for (tag_t group : line.curve_groups) loops += qx::draft::section_cut_loops(*view, group).size();
+        benchmark::DoNotOptimize(loops);
         state.PauseTiming();
         int nv = 0, nh = 0;
         tag_t *visible = nullptr, *hidden = nullptr;
@@ -84,6 +91,7 @@ void BM_SectionView(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["curves"] = static_cast<double>(curves);
+    state.counters["loops"] = static_cast<double>(loops);
     state.SetComplexityN(state.range(0));
     QX_TEST_reset_host();
 }

@@ -259,9 +259,11 @@ KQ_DR_template_view_t* template_record(KQ_DR_draw_p_t draw, const std::string& n
     return found != nullptr ? found : &t.views[0];
 }
 
+// The section view's X axis: the direction crossed with the model's Z axis, so that the view's Y
+// axis, which the host makes from the viewer's side and this vector, is the model's Z and the
+// section keeps the model's up direction up. A direction along Z takes X.
 std::vector<double> perpendicular(const double d[3]) {
-    // Across the direction in the XY plane; a direction along Z takes X.
-    double p[3] = {-d[1], d[0], 0.0};
+    double p[3] = {d[1], -d[0], 0.0};
     double length = std::hypot(p[0], p[1]);
     if (length < 1e-9) return {1.0, 0.0, 0.0};
     return {p[0] / length, p[1] / length, 0.0};
@@ -393,6 +395,13 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
     if (status == 0 && kq_dr_is_section_view_name(name)) {
         status = create_section(&view_name_text, draw->primary_view, scale, position, created, view);
         if (status == 0 && *view != NULL_TAG && record != nullptr) ortz::copy_text(record->view_name, view_name_text);
+        if (status == 0 && *view != NULL_TAG) {
+            // The parent view shows the section line the view was cut along.
+            tag_t line = NULL_TAG;
+            int kind = 0;
+            status = QX_DRAW_ask_section_line_of_view(*view, &line, &kind);
+            if (status == 0 && line != NULL_TAG) status = QX_DISP_add_item_to_display(line);
+        }
     } else if (status == 0) {
         status = kq_dr_import_model_view(model, draw->current_drawing, scale, position, view);
         if (status == 0 && *view != NULL_TAG) {

@@ -363,7 +363,12 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
         next = faces[0] == previous ? faces[1] : faces[0];
         int type = 0;
         if (face_type(next, type) != 0) return 1;
-        if (type == QX_MODL_PLANAR_FACE) {
+        if (type == QX_MODL_PLANAR_FACE && loop_count(next) == 1) {
+            // The flat floor of a blind hole: a disc bounded by this edge alone closes the hole
+            // (it ends the chain after it, so the hole is not taken for a through hole).
+            std::vector<tag_t> rim;
+            if (face_edges(next, rim) != 0 || rim.size() != 1 || rim[0] != edge) return 1;
+        } else if (type == QX_MODL_PLANAR_FACE) {
             // Only an annular step between two stages continues the chain.
             std::vector<Loop> loops;
             if (loop_count(next) != 2 || face_loops(next, loops) != 0 || loops.size() != 2) return 1;

@@ -199,8 +199,11 @@ int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t
     QX_DRAW_ask_drawing_info(drawing, &info);
     const bool differ = (work_units == QX_PART_UNITS_INCH ? 2 : 1) != info.units;
     const bool metric = work_units != QX_PART_UNITS_INCH;
+    // The host maps into drawing coordinates in the drawing's units, and the origin lies on the
+    // drawing too: both go into the work part's units before one is taken from the other.
     if (differ) {
         for (double& v : p) v *= metric ? kInToMm : kMmToIn;
+        for (double& v : o) v *= metric ? kInToMm : kMmToIn;
     }
     p[0] -= o[0];
     p[1] -= o[1];

@@ -116,9 +116,31 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     int type = 0, subtype = 0;
     QX_VIEW_ask_type(views[2], &type, &subtype);
     EXPECT_EQ(type, QX_VIEW_SECTION);
-    int lines = 0;
-    QX_VIEW_ask_centreline_count(views[0], &lines);
-    EXPECT_GT(lines, -1);
+    // Centre lines are asked for once in each new view.
+    for (int i = 0; i < n; ++i) {
+        int lines = 0;
+        ASSERT_EQ(QX_VIEW_ask_centreline_count(views[i], &lines), 0);
+        EXPECT_EQ(lines, 1) << names[i];
+    }
+    // The section keeps the model's up direction up: the pin standing on the plate lies above it.
+    const double low[3] = {50, 40, 0}, high[3] = {50, 40, 60};
+    double low_at[2], high_at[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[2], low, low_at), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[2], high, high_at), 0);
+    EXPECT_NEAR(high_at[1] - low_at[1], 60 * 0.25, 1e-9);
+    EXPECT_NEAR(high_at[0], low_at[0], 1e-9);
+    // Its section line is shown in the core view it was cut through.
+    tag_t line = NULL_TAG, parent = NULL_TAG;
+    int kind = 0, shown = 0, count = 0;
+    ASSERT_EQ(QX_DRAW_ask_section_line_of_view(views[2], &line, &kind), 0);
+    char letter[8];
+    ASSERT_EQ(QX_DRAW_ask_section_line_letter(line, letter, &shown), 0);
+    EXPECT_EQ(shown, 1);
+    double direction[3];
+    QX_DRAW_sxline_sxsegs_t* segments = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_section_line(line, &parent, direction, &count, &segments), 0);
+    QX_DRAW_free_sxsegs(count, segments);
+    EXPECT_EQ(parent, views[0]);
     QX_free(views);
     // The core view shows the moving side only: the preset of the last view (a section) is kept.
     EXPECT_TRUE(draw.view_info.fixed_side);

@@ -335,3 +335,35 @@ TEST_F(DraftTitlePage, TitleEntriesAreListedAndWrittenIntoTheNotesOfThisSheet) {
 }
 
 } // namespace
+
+// The worked scales: a frame of 400 by 250 over an assembly of 800 by 400 gives 0.6 (0.5 and
+// 0.625, the larger, rounded); a frame ten times the assembly gives 2, a tenth of it 0.3. The
+// assembly's size is what the drafting utilities make of it; the frames are made to those ratios.
+TEST_F(DraftTitlePage, ViewScalesOfTheWorkedFrames) {
+    double width = 0, height = 0;
+    ASSERT_EQ(KQ_DR_ask_size_of_mold_assy(top, 1, 1, &width, &height), 0);
+    struct Case {
+        const char* file;
+        double x, y;
+        double scale;
+    } cases[] = {{"frame_a_a3_.prt", width * 400 / 800, height * 250 / 400, 0.6},
+                 {"frame_b_a3_.prt", width * 10, height * 10, 2},
+                 {"frame_c_a3_.prt", width / 10, height / 10, 0.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TemplateSpec spec{c.file};
+        spec.block = {c.x, c.y, 10};
+        spec.views = {{"CORE", "TOP", 150, 200}};
+        write_template(spec);
+        KQ_DR_draw_t record;
+        kq_dr_draw_init(&record);
+        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path), 0);
+        char name[KQ_DR_NAME_BUFSIZE];
+        std::strcpy(name, c.file);
+        name[7] = '\0';   // "frame_a", "frame_b" ...
+        ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, name, &record), 0);
+        ASSERT_EQ(record.template_info.view_count, 1);
+        EXPECT_NEAR(record.template_info.views[0].scale, c.scale, 1e-9);
+        kq_dr_draw_free(&record);
+    }
+}

@@ -75,6 +75,40 @@ TEST_F(HoleRecognition, FixtureHolesGiveTheirTypeSizesAndCentre) {
     }
 }
 
+// A blind hole is reported with its depth whatever its bottom: a flat floor closes the hole as a
+// drill point does, so neither is taken for a through hole.
+TEST_F(HoleRecognition, BlindHolesWithFlatAndDrillPointBottoms) {
+    new_plate("plate.prt", QX_PART_UNITS_MM, "200", "80", "20");
+    drawing = new_drawing();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, false, "12", "10", "0");
+    drill(50, 20, QX_MODL_SIMPLE_HOLE, false, "12", "10", "118");
+    drill(80, 20, QX_MODL_COUNTERBORE_HOLE, false, "6", "14", "0", "11", "6");
+    drill(110, 20, QX_MODL_SIMPLE_HOLE, true, "12");
+    struct Case {
+        double x, r;
+        const char* type;
+        double sizes[6]; // main dia, main depth, thread length, tap dia, sub dia, sub depth
+        int faces;
+    } cases[] = {
+        {20, 6, "HOLE", {12, 10, 0, 0, 0, 0}, 2},          // wall and flat floor
+        {50, 6, "HOLE", {12, 10 + tip(6), 0, 0, 0, 0}, 2}, // wall and drill point
+        {80, 5.5, "COUNTERBORE", {11, 6, 0, 0, 6, 8}, 4},  // flat-bottomed below the bore
+        {110, 6, "THROUGH HOLE", {12, 20, 0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        KQ_DR_HR_hole_info_t r{};
+        ASSERT_EQ(recognise(top_face(), c.x, 20, 20, c.r, r), 0);
+        EXPECT_STREQ(r.type, c.type);
+        EXPECT_EQ(r.face_count, c.faces);
+        const double got[6] = {r.main_diameter,     r.main_depth,        r.thread_length,
+                               r.tap_hole_diameter, r.sub_hole_diameter, r.sub_hole_depth};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.sizes[i], 1e-6) << "size " << i;
+        QX_free(r.faces);
+    }
+}
+
 TEST_F(HoleRecognition, HoleSplitByACrossingHole) {
     new_plate();
     drawing = new_drawing();

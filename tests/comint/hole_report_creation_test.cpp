@@ -321,3 +321,31 @@ TEST(HoleReportNumbering, LikeHolesShareATypeOthersAreCountedUp) {
     EXPECT_EQ(get_end_num_of_string("12"), 0);
     EXPECT_EQ(get_end_num_of_string("A-"), 0);
 }
+
+// Coordinates in drawing units measured from the origin, whatever the units of the part and the
+// drawing and the view's scale: the true distances, in the drawing's units.
+TEST_F(HoleReport, CoordinatesAcrossUnitsAreTheTrueDistances) {
+    struct Case {
+        int part_units, drawing_units;
+        double scale;
+        const char *x, *y, *thickness;
+        double hole[2], expected[2];
+    } cases[] = {
+        {QX_PART_UNITS_MM, 2, 1, "100", "80", "20", {30, 40}, {30 / 25.4, 40 / 25.4}},
+        {QX_PART_UNITS_MM, 2, 2, "100", "80", "20", {30, 40}, {30 / 25.4, 40 / 25.4}},
+        {QX_PART_UNITS_INCH, 1, 1, "4", "3", "0.75", {1.5, 1}, {38.1, 25.4}},
+        {QX_PART_UNITS_INCH, 1, 0.5, "4", "3", "0.75", {1.5, 1}, {38.1, 25.4}},
+        {QX_PART_UNITS_MM, 1, 2, "100", "80", "20", {30, 40}, {30, 40}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        QX_TEST_reset_host();
+        new_plate("units" + std::to_string(i++) + ".prt", c.part_units, c.x, c.y, c.thickness);
+        sheet(c.drawing_units, c.scale);
+        double position[3] = {c.hole[0], c.hole[1], top_z};
+        ASSERT_EQ(KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, position), 0);
+        EXPECT_NEAR(position[0], c.expected[0], 1e-9);
+        EXPECT_NEAR(position[1], c.expected[1], 1e-9);
+    }
+}

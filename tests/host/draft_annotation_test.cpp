@@ -167,8 +167,16 @@ TEST_F(DraftTest, PreferencesAreReadChangedAndRestoredByUndo) {
     double doubles[QX_DRF_PREF_DOUBLES];
     for (int set = 1; set <= 9; ++set) {
         ASSERT_EQ(QX_DRF_ask_preferences(0, set, ints, doubles), 0);
-        EXPECT_EQ(ints[0], set);
+        if (set != QX_DRF_PREF_HATCH_FILL) {
+            EXPECT_EQ(ints[0], set);
+        }
     }
+    // The hatch set holds what section views are made with: cut faces hatched 3 mm apart at 45
+    // degrees, neighbouring bodies the other way, no sheet bodies and no hidden lines.
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_HATCH_FILL, ints, doubles), 0);
+    EXPECT_EQ(std::vector<int>(ints, ints + 5), (std::vector<int>{0, 1, 1, 1, 0}));
+    EXPECT_EQ(doubles[QX_DRF_HATCH_DISTANCE], 3.0);
+    EXPECT_EQ(doubles[QX_DRF_HATCH_ANGLE], 45.0);
     EXPECT_EQ(QX_DRF_ask_preferences(0, 10, ints, doubles), QX_DRAFT_ERR_BAD_ARGUMENT);
     qx::Snapshot mark = qx::take_snapshot();
     ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);

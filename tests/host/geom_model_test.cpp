@@ -299,6 +299,39 @@ TEST_F(GeomModel, OffsetFaceMovesAPlanarFaceAndRefusesWhatTheKernelRefuses) {
     EXPECT_EQ(QX_MODL_create_offset_face(1, &top, "-30", &offset), QX_MODL_ERR_OFFSET_REFUSED);
 }
 
+// Whether an inward offset is allowed is decided by the face's own material, not by how far the
+// body reaches: a 10 mm arm standing on a wide base may be thinned, not offset through.
+TEST_F(GeomModel, InwardOffsetMayNotGoThroughTheFacesOwnMaterial) {
+    tag_t base = body_of(block(200, 0, 0, "100", "50", "10"));
+    tag_t arm = body_of(block(245, 0, 10, "10", "50", "40"));
+    tag_t unite = 0;
+    ASSERT_EQ(QX_MODL_create_unite(base, 1, &arm, &unite), 0);
+    tag_t side = 0; // the arm's face at x = 255, turned towards +X
+    for (tag_t f : body_faces(base)) {
+        double p[3], d[3], b[6], r, r2;
+        int t, s;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
+        if (t == QX_MODL_PLANAR_FACE && d[0] > 0.5 && std::fabs(b[0] - 255) < kTol && b[5] > 40) side = f;
+    }
+    ASSERT_NE(side, 0u);
+    double before[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(base, before), 0);
+    tag_t offset = 0;
+    for (const char* through : {"-10", "-20"}) {
+        EXPECT_EQ(QX_MODL_create_offset_face(1, &side, through, &offset), QX_MODL_ERR_OFFSET_REFUSED)
+            << through;
+    }
+    double box[6];
+    ASSERT_EQ(QX_MODL_ask_bounding_box(base, box), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], before[i], kTol);
+    ASSERT_EQ(QX_MODL_create_offset_face(1, &side, "-4", &offset), 0);
+    double p[3], d[3], b[6], r, r2;
+    int t, s;
+    ASSERT_EQ(QX_MODL_ask_face_data(side, &t, p, d, b, &r, &r2, &s), 0);
+    EXPECT_NEAR(b[0], 251, kTol); // the arm is 6 thick now
+}
+
 // Curved faces move along their outward normal and keep their tags, so what hangs on them (a
 // pocket tool's attribute) stays; the size follows an edit of the distance.
 TEST_F(GeomModel, OffsetFaceMovesCurvedFacesAndKeepsTheirNames) {
@@ -312,7 +345,7 @@ TEST_F(GeomModel, OffsetFaceMovesCurvedFacesAndKeepsTheirNames) {
     ASSERT_EQ(qx::run_update_steps(part), 0);
     EXPECT_NEAR(face_radius(bore), 6.5, kTol);
 
-    // A pocket tool: a pin whose cylindrical face grows by the clearance, and a cone and a sphere.
+    // A pocket tool: a pin whose cylindrical face grows by the clearance, a sphere, and (below) a cone.
     struct Case {
         const char* what;
         std::function<tag_t()> make;
@@ -349,6 +382,28 @@ TEST_F(GeomModel, OffsetFaceMovesCurvedFacesAndKeepsTheirNames) {
         EXPECT_NEAR(face_radius(curved), c.radius_after, kTol);
         EXPECT_EQ(attr(curved, "KQ_POCKET"), "TOOL");
     }
+
+    // A frustum (diameters 20 and 10 over 30): its cone keeps its angle and moves 0.5 along its
+    // normal, which widens it by 0.5 / cos(angle) at every station along the axis.
+    const double cone_at[3] = {400, 0, 0};
+    tag_t cone_feature = 0;
+    ASSERT_EQ(QX_MODL_create_cone(cone_at, up, "20", "10", "30", &cone_feature), 0);
+    tag_t cone = 0;
+    for (tag_t f : body_faces(body_of(cone_feature)))
+        if (face_type(f) == QX_MODL_CONICAL_FACE) cone = f;
+    ASSERT_NE(cone, 0u);
+    double p0[3], d0[3], b0[6], r0 = 0, angle0 = 0, p1[3], d1[3], b1[6], r1 = 0, angle1 = 0;
+    int t0 = 0, t1 = 0, s0 = 0, s1 = 0;
+    ASSERT_EQ(QX_MODL_ask_face_data(cone, &t0, p0, d0, b0, &r0, &angle0, &s0), 0);
+    ASSERT_EQ(QX_MODL_create_offset_face(1, &cone, "0.5", &offset), 0);
+    ASSERT_EQ(QX_MODL_ask_face_data(cone, &t1, p1, d1, b1, &r1, &angle1, &s1), 0);
+    EXPECT_EQ(t1, QX_MODL_CONICAL_FACE);
+    EXPECT_NEAR(angle1, angle0, 1e-9);
+    EXPECT_NEAR(std::fabs(angle0), std::atan(5.0 / 30.0), 1e-9);
+    // Radius of the first cone at the station the second one reports, plus the offset's widening.
+    const double station = p1[2] - p0[2]; // upwards, where the cone narrows
+    const double expected = r0 - station * std::tan(std::fabs(angle0)) + 0.5 / std::cos(angle0);
+    EXPECT_NEAR(r1, expected, 1e-6);
 }
 
 namespace {

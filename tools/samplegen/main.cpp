@@ -47,6 +47,28 @@ void block(double x, double y, double z, const char* dx, const char* dy, const c
     ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
 }
 
+// What a drafting template of an assembly sets for its views: plan views show hidden edges dashed,
+// section views none, and the cut faces are crosshatched (3 mm or 0.12 in apart at 45 degrees,
+// neighbouring bodies the other way).
+void set_view_preferences(tag_t part, int units) {
+    int ints[QX_DRF_PREF_INTS];
+    double doubles[QX_DRF_PREF_DOUBLES];
+    if (ok(QX_DRF_ask_preferences(part, QX_DRF_PREF_LINES_ARROWS, ints, doubles), "lines")) {
+        ints[QX_DRF_LINES_HIDDEN_LINES] = 1;
+        ok(QX_DRF_set_preferences(part, QX_DRF_PREF_LINES_ARROWS, ints, doubles), "lines");
+    }
+    if (ok(QX_DRF_ask_preferences(part, QX_DRF_PREF_HATCH_FILL, ints, doubles), "hatch")) {
+        ints[QX_DRF_HATCH_SHEET_BODIES] = 0;
+        ints[QX_DRF_HATCH_BACKGROUND] = 1;
+        ints[QX_DRF_HATCH_CROSSHATCH] = 1;
+        ints[QX_DRF_HATCH_ASSEMBLY] = 1;
+        ints[QX_DRF_HATCH_HIDDEN_LINES] = 0;
+        doubles[QX_DRF_HATCH_DISTANCE] = units == QX_PART_UNITS_INCH ? 0.12 : 3.0;
+        doubles[QX_DRF_HATCH_ANGLE] = 45.0;
+        ok(QX_DRF_set_preferences(part, QX_DRF_PREF_HATCH_FILL, ints, doubles), "hatch");
+    }
+}
+
 void save_and_close(tag_t part, const std::string& path) {
     ok(QX_PART_save(part), path);
     QX_PART_close(part, 1);
@@ -132,14 +154,42 @@ struct Template {
     double width, height;
 };
 
-// Assembly drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views and the named
-// notes of the title block.
+// The border of a template's sheet (10 mm in from its edges) and a title block of 120 by 8 mm rows in
+// its lower right corner, one row a named note, the first name the top row; `u` is a millimetre in
+// the sheet's units.
+void write_border_and_title_block(double width, double height, double u, const std::vector<std::pair<std::string, std::string>>& rows) {
+    const double m = 10 * u, block = 120 * u, row = 8 * u;
+    auto line = [](double x1, double y1, double x2, double y2, int weight) {
+        const double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
+        tag_t made = NULL_TAG;
+        ok(QX_DRF_create_sheet_line(a, b, weight, &made), "sheet line");
+    };
+    line(m, m, width - m, m, 2);
+    line(width - m, m, width - m, height - m, 2);
+    line(width - m, height - m, m, height - m, 2);
+    line(m, height - m, m, m, 2);
+    const double left = width - m - block, top = m + row * static_cast<double>(rows.size());
+    line(left, m, left, top, 2);
+    line(left, top, width - m, top, 2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double bottom = top - row * static_cast<double>(i + 1);
+        if (i + 1 < rows.size()) line(left, bottom, width - m, bottom, 1);
+        const char* lines[1] = {rows[i].second.c_str()};
+        const double origin[3] = {left + 3 * u, bottom + 2.5 * u, 0};
+        tag_t note = NULL_TAG;
+        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), rows[i].first)) QX_OBJ_set_name(note, rows[i].first.c_str());
+    }
+}
+
+// Assembly drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views, the border and
+// the title block with its named notes.
 void write_template(const std::string& folder, const Template& t) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + t.file;
     const int units = t.size_state == 0 ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH;
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), units, &part), path)) return;
+    set_view_preferences(part, units);
     QX_DRAW_info_t info{};
     info.size_state = t.size_state;
     info.size_code = t.size_code;
@@ -160,19 +210,8 @@ void write_template(const std::string& folder, const Template& t) {
         const double at[2] = {p.x * t.width, p.y * t.height};
         ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
     }
-    struct Field {
-        const char* name;
-        const char* text;
-        double y;
-    };
-    const double x = t.width * 0.75, step = t.height * 0.03;
-    for (const Field& f : {Field{"TITLE", "MOLD ASSEMBLY", 3}, Field{"DRAWING_NO", "", 2}, Field{"DRAWN_BY", "", 1},
-                           Field{"SCALE", "1:1", 0}}) {
-        const char* lines[1] = {f.text};
-        const double origin[3] = {x, step * (f.y + 1), 0};
-        tag_t note = NULL_TAG;
-        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), f.name)) QX_OBJ_set_name(note, f.name);
-    }
+    write_border_and_title_block(t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
+                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"DRAWN_BY", ""}, {"SCALE", "1:1"}});
     save_and_close(part, path);
 }
 
@@ -183,6 +222,7 @@ void write_section_template(const std::string& folder) {
     const std::string path = folder + "/mold_core_cavity_a4_.prt";
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
+    set_view_preferences(part, QX_PART_UNITS_MM);
     QX_DRAW_info_t info{};
     info.size_state = 0;
     info.size_code = 4;
@@ -209,17 +249,7 @@ void write_section_template(const std::string& folder) {
         const std::string given = name;
         ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
     }
-    struct Field {
-        const char* name;
-        const char* text;
-        double y;
-    };
-    for (const Field& f : {Field{"TITLE", "MOLD ASSEMBLY", 24}, Field{"DRAWING_NO", "", 18}, Field{"SCALE", "1:1", 12}}) {
-        const char* lines[1] = {f.text};
-        const double origin[3] = {230, f.y, 0};
-        tag_t note = NULL_TAG;
-        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), f.name)) QX_OBJ_set_name(note, f.name);
-    }
+    write_border_and_title_block(297, 210, 1.0, {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:1"}});
     save_and_close(part, path);
 }
 

@@ -35,9 +35,16 @@ int QX_DRAW_ask_current_drawing(tag_t* drawing);
 /* Drawings of a part (0: the displayed part) in host order. */
 int QX_DRAW_ask_drawings(tag_t part, int* count, tag_t** drawings);
 /* Writes a picture of a drawing (0: the current drawing of the displayed part) as an SVG file, in
-   sheet units: the sheet's border, each view's visible edges (and its hidden edges dashed when the
-   view shows them), section curves, notes, ID symbols with their leaders, ordinate origins and
-   dimensions, and the cells of placed tables and parts lists. QX_DRAFT_ERR_FILE when the file
+   sheet units: the sheet's edge with the border and title block lines of its template, each view's
+   visible edges (and its hidden edges dashed when the view shows them) and centre lines, section
+   curves with the cut faces crosshatched as the view says and a "SECTION A-A" label, the section
+   lines each view shows (the cut, an arrow at each end, the letter), notes, ID symbols with their
+   leaders, ordinate origins and dimensions, and the cells of placed tables and parts lists. Lines
+   have a weight per kind (class "frame" 0.7 mm, "edge" and "section" 0.5, "title" 0.35, "hidden"
+   0.25 dashed, "centre" 0.18 chain, "cutline" 0.7 chain; an inch sheet the same in inches); notes
+   stand at the lettering size of the drawing's part, table texts at their cells' sizes. Cut faces
+   are filled paths (class "hatch", even-odd) whose fill is a line pattern with the hatch's
+   distance and angle (attributes data-distance, data-angle). QX_DRAFT_ERR_FILE when the file
    cannot be written. */
 int QX_DRAW_write_svg(tag_t drawing, const char* file_spec);
 /* The host's default drawing parameters: name (30 characters + end), sheet size (height, width),
@@ -125,8 +132,14 @@ typedef struct QX_DRAW_sxline_sxsegs_s {
 } QX_DRAW_sxline_sxsegs_t;
 
 /* Section views: the cut runs through the segment points of the parent view; the section view
-   looks along `direction` (model), with `perpendicular` as its X axis. Stepped views take two or
-   more segments. The view is placed with its reference point at ref_point (x, y). */
+   looks along `direction` (model, the arrows' direction, away from the viewer), with
+   `perpendicular` as its X axis (to the right on the sheet). Its Y axis (up on the sheet) is the
+   cross product of the side the viewer stands on (-direction) and `perpendicular`:
+   Y = (-direction) x perpendicular. So a caller that wants the model's up direction U up on the
+   sheet passes perpendicular = direction x U (direction (0, 1, 0) with up (0, 0, 1) takes (1, 0, 0);
+   direction (-1, 0, 0) takes (0, 1, 0)). A perpendicular that is not square to the direction is made
+   square to it. Stepped views take two or more segments. The view is placed with its reference
+   point at ref_point (x, y). */
 int QX_DRAW_create_simple_section_view(tag_t drawing, double scale, const double perpendicular[3],
                                        const double direction[3], tag_t parent,
                                        const QX_DRAW_sxline_point_t* point, const double ref_point[2],
@@ -139,6 +152,22 @@ int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, const doubl
 int QX_DRAW_set_section_display(tag_t view, int sheet_bodies, int background, int crosshatch,
                                 int assembly_hatch, double tolerance);
 int QX_DRAW_ask_section_display(tag_t view, int values[4], double* tolerance);
+/* The crosshatch of a section view's cut faces: on or off (the crosshatch of its section display),
+   the distance of its lines on the sheet (drawing units, above 0) and their angle (degrees,
+   counter-clockwise from the sheet's X axis). A new section view takes them, its section display
+   and whether it shows hidden edges from the part's hatch preferences (qx/drf.h); the part file
+   keeps them. With assembly hatching on, the cut faces of neighbouring bodies alternate between
+   the angle and the angle plus 90 degrees. */
+int QX_DRAW_set_section_hatch(tag_t view, double distance, double angle);
+int QX_DRAW_ask_section_hatch(tag_t view, int* crosshatch, double* distance, double* angle);
+/* The letter a section line carries at its arrows and in its view's label ("A", "B" ... in the
+   order the part's section lines were made) and whether its parent view shows it (1 after
+   QX_DISP_add_item_to_display of the line, 0 before). A shown line is drawn in its parent view: the
+   cut through its points, with an arrow at each end pointing along its direction and the letter. */
+int QX_DRAW_ask_section_line_letter(tag_t line, char letter[8], int* displayed);
+/* Adds an object to the display: a section line becomes shown in its parent view; any other alive
+   object is displayed already. */
+int QX_DISP_add_item_to_display(tag_t object);
 /* The section line of a section view and its kind (1 simple, 2 stepped). */
 int QX_DRAW_ask_section_line_of_view(tag_t view, tag_t* line, int* kind);
 /* The line's parent view, direction and segments; the segments are a host array freed with

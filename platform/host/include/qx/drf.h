@@ -62,6 +62,11 @@ void QX_DRF_free_idsymbol(QX_DRF_id_symbol_info_t* info);
 /* The object and view the first leader of an annotation holds on to. */
 int QX_DRF__ask_assoc_info(tag_t annotation, QX_DRF_object_t* assoc);
 
+/* Lines of the sheet itself (25/7): the border and title block of a drawing template, from start to
+   end in drawing coordinates on the current drawing of the displayed part; weight 1 thin, 2 thick.
+   Part import brings them onto the current drawing with the notes; the sheet picture draws them. */
+int QX_DRF_create_sheet_line(const double start[3], const double end[3], int weight, tag_t* line);
+
 /* Groups (type 15): a named set of objects of a part. group_type 0 for plain groups. */
 int QX_GROUP_create(tag_t part, const char* name, int count, const tag_t* members, tag_t* group);
 int QX_GROUP_ask_members(tag_t group, int* count, tag_t** members);
@@ -81,7 +86,8 @@ int QX_DRF_delete_object(tag_t object);
    objects). The origin point is kept in drawing coordinates. */
 int QX_DRF_create_ordorigin(tag_t object1, tag_t object2, tag_t view, int assoc_type, int assoc_modifier,
                             int fixed1, int fixed2, int fixed3, const char* name, tag_t* origin);
-/* The origin point of an ordinate origin in drawing coordinates. */
+/* The origin point of an ordinate origin in drawing coordinates (the drawing's units, as the view maps
+   it: qx/view.h). */
 int ANN_ask_origin(tag_t origin, double point[3]);
 /* Ordinate margins (26/19): kind 1 X (horizontal dimensions), 2 Y; association 5 to the origin. */
 int QX_DRF_create_ordmargin(tag_t origin, int kind, int assoc_type, double offset, tag_t* margin);
@@ -108,6 +114,26 @@ enum QX_DRF_pref_set_e {
 };
 #define QX_DRF_PREF_INTS 64
 #define QX_DRF_PREF_DOUBLES 32
+/* The values of the sets that the host itself acts on (every other value is kept as set):
+   - lines and arrows, int QX_DRF_LINES_HIDDEN_LINES: the hidden edges of views imported from then
+     on, 0 not shown (a part's default), 1 shown dashed;
+   - hatch and fill, ints: QX_DRF_HATCH_SHEET_BODIES, QX_DRF_HATCH_BACKGROUND, QX_DRF_HATCH_CROSSHATCH
+     (cut faces hatched), QX_DRF_HATCH_ASSEMBLY (neighbouring bodies hatched at angles a right angle
+     apart), each 0 or 1, and QX_DRF_HATCH_HIDDEN_LINES (hidden edges of section views made from then
+     on, 0 or 1); doubles: QX_DRF_HATCH_TOLERANCE (adjacency tolerance), QX_DRF_HATCH_DISTANCE
+     (distance of the hatch lines on the sheet, drawing units) and QX_DRF_HATCH_ANGLE (degrees,
+     counter-clockwise from the sheet's X axis). A new section view takes these when it is made.
+   A part's own defaults: crosshatch and assembly hatch on, background on, no sheet bodies, no hidden
+   lines, tolerance 0, hatch lines 3 mm (0.12 in) apart at 45 degrees. */
+#define QX_DRF_LINES_HIDDEN_LINES 20
+#define QX_DRF_HATCH_SHEET_BODIES 0
+#define QX_DRF_HATCH_BACKGROUND 1
+#define QX_DRF_HATCH_CROSSHATCH 2
+#define QX_DRF_HATCH_ASSEMBLY 3
+#define QX_DRF_HATCH_HIDDEN_LINES 4
+#define QX_DRF_HATCH_TOLERANCE 0
+#define QX_DRF_HATCH_DISTANCE 1
+#define QX_DRF_HATCH_ANGLE 2
 int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS], double doubles[QX_DRF_PREF_DOUBLES]);
 int QX_DRF_set_preferences(tag_t part, int set, const int ints[QX_DRF_PREF_INTS],
                            const double doubles[QX_DRF_PREF_DOUBLES]);

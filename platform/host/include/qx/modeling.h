@@ -138,8 +138,12 @@ int QX_MODL_create_extrude(int n_segments, const QX_MODL_segment_t* segments, co
 int QX_MODL_create_subtract(tag_t target, int n_tools, const tag_t* tools, tag_t* feature);
 int QX_MODL_create_unite(tag_t target, int n_tools, const tag_t* tools, tag_t* feature);
 
-/* Offsets planar faces of one body by `distance` (outward positive). Refused with
-   QX_MODL_ERR_OFFSET_REFUSED for other faces or a distance that would swallow the body. */
+/* Offsets faces of one body by `distance` along their outward normals (outward positive): planar
+   faces move as a slab added or cut, cylinders, cones, spheres and other curved faces are offset by
+   the kernel with their neighbours extended or trimmed. Refused with QX_MODL_ERR_OFFSET_REFUSED when
+   the kernel refuses or reports the result invalid, when a curved face would shrink to nothing (a
+   bore closing up), or when an inward offset goes through the face's own material: the moved face
+   would no longer bound material (a 10 mm arm offset by -20), or the body would fall apart. */
 int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* distance, tag_t* feature);
 
 /* ---- feature queries ----------------------------------------------------------------------- */

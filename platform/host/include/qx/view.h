@@ -33,9 +33,15 @@ int QX_VIEW_set_scale(tag_t view, double scale);
 /* Orientation: rows X axis, Y axis, view direction (towards the viewer), in model coordinates. */
 int QX_VIEW_ask_matrix(tag_t view, double matrix[9]);
 
-/* Orthographic projection through the view times its scale, placed at its reference point:
-   drawing = ref + scale * (X.(p - c), Y.(p - c)), c the view's model reference point. The reverse
-   gives the model point in the plane through c. Without unit conversion (the caller's factor). */
+/* Orthographic projection through the view times its scale, placed at its reference point, at true
+   size in the drawing's units: drawing = ref + scale * f * (X.(p - c), Y.(p - c)), c the view's model
+   reference point, p in the units of the view's part, and f the factor from those units to the
+   drawing's (1 for like units, 1/25.4 for a millimetre part on an inch drawing, 25.4 for an inch
+   part on a millimetre drawing), as a real host draws a part on a sheet of other units. So a hole
+   30 mm from the origin of a millimetre part lies 1.181 in from it on an inch drawing at scale 1,
+   2.362 in at scale 2. The reverse gives the model point (in the part's units) in the plane through
+   c. View borders, view edges, section curves and ordinate origins on the sheet follow the same
+   mapping. */
 int QX_VIEW_map_model_to_drawing(tag_t view, const double model[3], double drawing[2]);
 int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2], double model[3]);
 

@@ -38,6 +38,21 @@ extern "C" int QX_DRF_create_note(int num_lines, const char* const* lines, const
     return 0;
 }
 
+extern "C" int QX_DRF_create_sheet_line(const double start[3], const double end[3], int weight, tag_t* line) {
+    QX_CHECK_FAIL("QX_DRF_create_sheet_line");
+    DRAFT_REQUIRE(start != nullptr && end != nullptr && line != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(weight == 1 || weight == 2, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *line = kNullTag;
+    Tag part = default_part();
+    DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
+    Tag drawing = current_drawing_of(part);
+    DRAFT_REQUIRE(drawing != kNullTag, QX_DRAFT_ERR_NO_DRAWING);
+    Tag tag = make_object(kAnnotationType, kSheetLineSubtype, part).tag;
+    store().sheet_lines[tag] = {part, drawing, vec(start), vec(end), weight};
+    *line = tag;
+    return 0;
+}
+
 extern "C" int QX_DRF_ask_note_text(tag_t note, int* num_lines, char*** lines) {
     QX_CHECK_FAIL("QX_DRF_ask_note_text");
     DRAFT_REQUIRE(num_lines != nullptr && lines != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -231,7 +246,7 @@ extern "C" int QX_DRF_delete_object(tag_t object) {
                     s.symbols.count(object) || s.groups.count(object) || s.tables.count(object) ||
                     s.sections.count(object) || s.parts_lists.count(object) || s.origins.count(object) ||
                     s.margins.count(object) || s.dimensions.count(object) || s.markers.count(object) ||
-                    s.centrelines.count(object) || s.rows.count(object);
+                    s.centrelines.count(object) || s.rows.count(object) || s.sheet_lines.count(object);
     DRAFT_REQUIRE(drafting, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(!(s.views.count(object) && h->subtype == kViewSheet), QX_DRAFT_ERR_BAD_TAG);
     delete_drafting_object(object);

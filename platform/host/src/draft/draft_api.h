@@ -33,6 +33,11 @@ std::vector<GeomViewCurve> view_curves(const View& view, bool exact = true);
 // 2 centre of an arc, circular edge or circular face), else the centre of the object's geometry
 // (a body's centre of volume); the view's model reference point for an object without geometry.
 Vec3 object_model_point(Tag object, int association, const View* view);
+// The boundaries of the faces a section view's cut makes through one body (a section-curve group):
+// its section curves on the sheet, chained end to end into closed loops, holes included (what the
+// sheet picture fills with the view's crosshatch). The group's curves are appended to *curves.
+std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group,
+                                                                  std::vector<Tag>* curves = nullptr);
 // Makes the section curves of a section view again from its line (see SectionLine).
 void build_section_curves(Tag view);
 // The parameters of a new drawing: the session's drafting preference when one was set, else each

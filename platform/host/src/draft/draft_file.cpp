@@ -46,7 +46,8 @@ private:
         return s.drawings.count(tag) || s.views.count(tag) || s.section_lines.count(tag) || s.notes.count(tag) ||
                s.symbols.count(tag) || s.groups.count(tag) || s.centrelines.count(tag) || s.tables.count(tag) ||
                s.sections.count(tag) || s.rows.count(tag) || s.cells.count(tag) || s.parts_lists.count(tag) ||
-               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag);
+               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag) ||
+               s.sheet_lines.count(tag);
     }
     Tag part_;
 };
@@ -81,7 +82,7 @@ void save_drafting(Tag part, json& out) {
                 {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
                 {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
                 {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
-                {"hidden_lines", v.hidden_lines}});
+                {"hidden_lines", v.hidden_lines}, {"hatch_distance", v.hatch_distance}, {"hatch_angle", v.hatch_angle}});
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
         const Drawing& d = s.drawings.at(t);
@@ -98,11 +99,16 @@ void save_drafting(Tag part, json& out) {
         }
         add(t, {{"kind", "section_line"}, {"view", w.ref(l.view)}, {"parent", w.ref(l.parent)}, {"line_kind", l.kind},
                 {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs},
-                {"curve_groups", w.refs(l.curve_groups)}});
+                {"curve_groups", w.refs(l.curve_groups)}, {"letter", l.letter}, {"displayed", l.displayed}});
     }
     for (Tag t : alive_of_part(s.notes, part)) {
         const Note& n = s.notes.at(t);
         add(t, {{"kind", "note"}, {"drawing", w.ref(n.drawing)}, {"lines", n.lines}, {"origin", vec_json(n.origin)}});
+    }
+    for (Tag t : alive_of_part(s.sheet_lines, part)) {
+        const SheetLine& l = s.sheet_lines.at(t);
+        add(t, {{"kind", "sheet_line"}, {"drawing", w.ref(l.drawing)}, {"start", vec_json(l.start)},
+                {"end", vec_json(l.end)}, {"weight", l.weight}});
     }
     for (Tag t : alive_of_part(s.symbols, part)) {
         const IdSymbol& y = s.symbols.at(t);
@@ -266,6 +272,8 @@ int load_drafting(Tag part, const json& in) {
                 for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
                 v.adjacency_tolerance = d.at("tolerance").get<double>();
                 v.hidden_lines = d.value("hidden_lines", 0);
+                v.hatch_distance = d.value("hatch_distance", v.hatch_distance);
+                v.hatch_angle = d.value("hatch_angle", v.hatch_angle);
             } else if (kind == "drawing") {
                 Drawing& dr = s.drawings[tag];
                 dr.part = part;
@@ -286,11 +294,16 @@ int load_drafting(Tag part, const json& in) {
                 l.direction = json_vec(d.at("direction"));
                 l.hinge = json_vec(d.at("hinge"));
                 if (d.contains("curve_groups")) l.curve_groups = r.refs(d.at("curve_groups"));
+                l.letter = d.value("letter", std::string());
+                l.displayed = d.value("displayed", false);
                 for (const json& g : d.at("segments")) {
                     l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
                                           r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
                                           g.at("y").get<double>()});
                 }
+            } else if (kind == "sheet_line") {
+                s.sheet_lines[tag] = {part, r.ref(d.at("drawing")), json_vec(d.at("start")), json_vec(d.at("end")),
+                                      d.at("weight").get<int>()};
             } else if (kind == "note") {
                 s.notes[tag] = {part, r.ref(d.at("drawing")), d.at("lines").get<std::vector<std::string>>(),
                                 json_vec(d.at("origin"))};

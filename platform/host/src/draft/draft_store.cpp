@@ -4,6 +4,7 @@
 
 #include "draft/draft_adapters.h"
 #include "model/parts.h"
+#include "qx/drf.h"
 #include "qx/memory.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ const StandardView kStandardViews[] = {
       0.5773502691896258, -0.5773502691896258, 0.5773502691896258}},
 };
 
-void default_preferences(PartDraft& draft) {
+void default_preferences(PartDraft& draft, Tag part) {
     // Plain, recognisable defaults: each set starts with its own number so tests can tell them apart.
     for (int s = 0; s < kPrefSets; ++s) {
         PreferenceSet& set = draft.prefs[static_cast<size_t>(s)];
@@ -48,6 +49,13 @@ void default_preferences(PartDraft& draft) {
     auto& units = draft.prefs[2];
     units.ints[1] = 1;
     units.ints[10] = 1;
+    auto& hatch = draft.prefs[QX_DRF_PREF_HATCH_FILL - 1];
+    hatch.ints.fill(0);
+    hatch.ints[QX_DRF_HATCH_BACKGROUND] = 1;
+    hatch.ints[QX_DRF_HATCH_CROSSHATCH] = 1;
+    hatch.ints[QX_DRF_HATCH_ASSEMBLY] = 1;
+    hatch.doubles[QX_DRF_HATCH_DISTANCE] = adapter_part_units(part) == kUnitsInch ? 0.12 : 3.0;
+    hatch.doubles[QX_DRF_HATCH_ANGLE] = 45.0;
 }
 
 } // namespace
@@ -57,7 +65,7 @@ PartDraft& part_draft(Tag part) {
     auto it = s.parts.find(part);
     if (it != s.parts.end()) return it->second;
     PartDraft& draft = s.parts[part];
-    default_preferences(draft);
+    default_preferences(draft, part);
     for (const StandardView& sv : kStandardViews) {
         ObjectHeader& header = new_object(kViewType, kViewModel, part, sv.name);
         View& view = store().views[header.tag];
@@ -134,6 +142,7 @@ void delete_drafting_object(Tag tag) {
         for (auto& [t, n] : s.symbols) if (n.drawing == tag) on_it.push_back(t);
         for (auto& [t, n] : s.tables) if (n.drawing == tag && n.parts_list == kNullTag) on_it.push_back(t);
         for (auto& [t, n] : s.origins) if (n.drawing == tag) on_it.push_back(t);
+        for (auto& [t, n] : s.sheet_lines) if (n.drawing == tag) on_it.push_back(t);
         for (Tag t : on_it) delete_drafting_object(t);
         if (s.display_state == 2) {
             auto pd2 = s.parts.find(part);
@@ -200,16 +209,25 @@ std::string upper(std::string text) {
 
 std::string base_of(const std::string& name) { return name.substr(0, name.find('@')); }
 
+double units_factor(const View& view) {
+    const Drawing* d = view.drawing == kNullTag ? nullptr : find_drawing(view.drawing);
+    if (d == nullptr) return 1.0;
+    const int part_units = adapter_part_units(view.part);
+    if (part_units == d->units) return 1.0;
+    return d->units == 2 ? 1.0 / 25.4 : 25.4;
+}
+
 Vec3 model_to_drawing(const View& view, const Vec3& p) {
     Vec3 d{p[0] - view.model_ref[0], p[1] - view.model_ref[1], p[2] - view.model_ref[2]};
     const Mat3& m = view.matrix;
     double x = m[0] * d[0] + m[1] * d[1] + m[2] * d[2];
     double y = m[3] * d[0] + m[4] * d[1] + m[5] * d[2];
-    return {view.ref_point[0] + view.scale * x, view.ref_point[1] + view.scale * y, 0.0};
+    const double s = sheet_scale(view);
+    return {view.ref_point[0] + s * x, view.ref_point[1] + s * y, 0.0};
 }
 
 Vec3 drawing_to_model(const View& view, const Vec3& d) {
-    double s = view.scale != 0 ? view.scale : 1.0;
+    double s = sheet_scale(view) != 0 ? sheet_scale(view) : 1.0;
     double x = (d[0] - view.ref_point[0]) / s;
     double y = (d[1] - view.ref_point[1]) / s;
     const Mat3& m = view.matrix;

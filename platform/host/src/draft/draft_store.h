@@ -26,6 +26,7 @@ constexpr int kIdSymbolSubtype = 3;
 constexpr int kTabularNoteSubtype = 4;
 constexpr int kCentrelineSubtype = 5;
 constexpr int kSectionLineSubtype = 6;
+constexpr int kSheetLineSubtype = 7;   // lines of a sheet's border and title block
 constexpr int kGroupType = 15;
 constexpr int kTableType = 165;
 constexpr int kTableSectionSubtype = 0;
@@ -83,6 +84,10 @@ struct View {
     double adjacency_tolerance = 0;
     int update_count = 0;
     int hidden_lines = 0;         // hidden edges: 0 not shown, 1 dashed
+    // Section views: the crosshatch of their cut faces, from the part's hatch preferences when the
+    // view was made (distance in drawing units, angle in degrees on the sheet).
+    double hatch_distance = 3;
+    double hatch_angle = 45;
 };
 
 struct SectionSegment {
@@ -101,6 +106,8 @@ struct SectionLine {
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
+    std::string letter;           // the letter at its arrows ("A", "B" ... in the order made)
+    bool displayed = false;       // shown in its parent view
     // Section curves: one group (group type 198) for each body the cuts go through, holding the
     // body and the curves where each cut segment's part of the cutting plane meets it.
     std::vector<Tag> curve_groups;
@@ -111,6 +118,14 @@ struct Note {
     Tag drawing = kNullTag;
     std::vector<std::string> lines;
     Vec3 origin{};
+};
+
+// A line drawn on a sheet itself (a template's border and title block), in drawing coordinates.
+struct SheetLine {
+    Tag part = kNullTag;
+    Tag drawing = kNullTag;
+    Vec3 start{}, end{};
+    int weight = 1;               // 1 thin, 2 thick
 };
 
 struct Leader {
@@ -276,6 +291,7 @@ struct DraftStore {
     std::map<Tag, OrdinateMargin> margins;
     std::map<Tag, OrdinateDimension> dimensions;
     std::map<Tag, Marker> markers;
+    std::map<Tag, SheetLine> sheet_lines;
     int display_state = 1;           // 1 model, 2 drawing
     int cursor_view = 0;             // 0 any view, 1 work view
     // Hole report services of the mold application.
@@ -319,6 +335,11 @@ std::string upper(std::string text);
 // The name without its "@n" suffix.
 std::string base_of(const std::string& name);
 
+// Factor from the view's model units (its part's) to the units of its drawing: 1 for a model view
+// or like units, 1/25.4 for a millimetre part on an inch drawing, 25.4 the other way round.
+double units_factor(const View& view);
+// Drawing length of one model unit through a view: its scale times its units factor.
+inline double sheet_scale(const View& view) { return view.scale * units_factor(view); }
 // Model point -> drawing point through a view, and back (z of the drawing point ignored).
 Vec3 model_to_drawing(const View& view, const Vec3& model);
 Vec3 drawing_to_model(const View& view, const Vec3& drawing);

@@ -232,6 +232,7 @@ Tag drawing_of(Tag object) {
     if (s.drawings.count(object)) found = object;
     else if (auto v = s.views.find(object); v != s.views.end()) found = v->second.drawing;
     else if (auto n = s.notes.find(object); n != s.notes.end()) found = n->second.drawing;
+    else if (auto l = s.sheet_lines.find(object); l != s.sheet_lines.end()) found = l->second.drawing;
     else if (auto y = s.symbols.find(object); y != s.symbols.end()) found = y->second.drawing;
     else if (auto t = s.tables.find(object); t != s.tables.end()) found = t->second.drawing;
     else if (auto sec = s.sections.find(object); sec != s.sections.end()) {

@@ -40,8 +40,16 @@ int import_section(const json& section, const std::string& group_name, const Vec
     for (const json& item : section.at("objects")) {
         const json& d = item.at("data");
         std::string kind = d.at("kind").get<std::string>();
-        if (kind != "note" && kind != "symbol") continue;
+        if (kind != "note" && kind != "symbol" && kind != "sheet_line") continue;
         if (!sheet.empty() && d.at("drawing").get<std::string>() != sheet) continue;
+        if (kind == "sheet_line") {
+            // The template's border and title block come onto the sheet with its notes.
+            Tag tag = make_object(kAnnotationType, kSheetLineSubtype, part, item.at("name").get<std::string>()).tag;
+            store().sheet_lines[tag] = {part, drawing, place(json_point(d.at("start")), origin, matrix, scale),
+                                        place(json_point(d.at("end")), origin, matrix, scale), d.at("weight").get<int>()};
+            made.push_back(tag);
+            continue;
+        }
         Vec3 at = place(json_point(d.at("origin")), origin, matrix, scale);
         if (kind == "note") {
             Tag tag = make_object(kAnnotationType, kNoteSubtype, part, item.at("name").get<std::string>()).tag;

@@ -76,11 +76,32 @@ int create_section(tag_t drawing, double scale, const double perpendicular[3], c
     made.scale = scale;
     made.model_ref = segment_model_point(segments.front(), *p);
     made.ref_point = {ref_point[0], ref_point[1], 0};
+    // The cut faces' hatch and the hidden edges as the part's hatch preferences have them now.
+    const PreferenceSet& hatch = part_draft(d->part).prefs[QX_DRF_PREF_HATCH_FILL - 1];
+    for (int i = 0; i < 4; ++i)
+        made.display[i] = hatch.ints[static_cast<size_t>(i)] != 0;
+    made.adjacency_tolerance = std::max(0.0, hatch.doubles[QX_DRF_HATCH_TOLERANCE]);
+    if (hatch.doubles[QX_DRF_HATCH_DISTANCE] > 0)
+        made.hatch_distance = hatch.doubles[QX_DRF_HATCH_DISTANCE];
+    else if (d->units == 2)
+        made.hatch_distance = 0.12;
+    made.hatch_angle = hatch.doubles[QX_DRF_HATCH_ANGLE];
+    made.hidden_lines = hatch.ints[QX_DRF_HATCH_HIDDEN_LINES] == 1 ? 1 : 0;
     std::string name = next_view_name(d->part, "SX");
     Tag tag = new_object(kViewType, kViewSection, d->part, name).tag;
     Tag line = make_object(kAnnotationType, kSectionLineSubtype, d->part).tag;
     made.section_line = line;
+    // Letters in the order the part's section lines were made: A .. Z, then AA, AB ...
+    int earlier = 0;
+    for (const auto& [other, l] : store().section_lines) {
+        const ObjectHeader* h = alive_object(other);
+        if (h != nullptr && h->part == d->part) ++earlier;
+    }
+    std::string letter = earlier < 26
+                             ? std::string(1, char('A' + earlier))
+                             : std::string(1, char('A' + earlier / 26 - 1)) + char('A' + earlier % 26);
     SectionLine& sl = store().section_lines[line];
+    sl.letter = letter;
     sl.view = tag;
     sl.parent = parent;
     sl.kind = segments.size() > 1 ? 2 : 1;
@@ -161,7 +182,7 @@ void build_section_curves(Tag view_tag) {
         cuts.push_back(cut);
     }
     std::vector<Tag> groups;
-    for (const BodyBox& body : adapter_bodies(part)) {
+    for (const BodyBox& body : adapter_bodies(part, false)) {
         std::vector<Tag> members{body.body};
         for (const GeomCut& cut : cuts) {
             for (Tag curve : geom_section_curves(part, body.body, cut)) members.push_back(curve);
@@ -223,6 +244,45 @@ extern "C" int QX_DRAW_ask_section_display(tag_t view, int values[4], double* to
     DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
     for (int i = 0; i < 4; ++i) values[i] = v->display[i];
     *tolerance = v->adjacency_tolerance;
+    return 0;
+}
+
+extern "C" int QX_DRAW_set_section_hatch(tag_t view, double distance, double angle) {
+    QX_CHECK_FAIL("QX_DRAW_set_section_hatch");
+    View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(distance > 0 && std::isfinite(angle), QX_DRAFT_ERR_BAD_ARGUMENT);
+    v->hatch_distance = distance;
+    v->hatch_angle = angle;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_section_hatch(tag_t view, int* crosshatch, double* distance, double* angle) {
+    QX_CHECK_FAIL("QX_DRAW_ask_section_hatch");
+    DRAFT_REQUIRE(crosshatch != nullptr && distance != nullptr && angle != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    *crosshatch = v->display[2] != 0 ? 1 : 0;
+    *distance = v->hatch_distance;
+    *angle = v->hatch_angle;
+    return 0;
+}
+
+extern "C" int QX_DISP_add_item_to_display(tag_t object) {
+    QX_CHECK_FAIL("QX_DISP_add_item_to_display");
+    DRAFT_REQUIRE(alive_object(object) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    if (SectionLine* sl = find_line(object)) sl->displayed = true;
+    return 0;
+}
+
+extern "C" int QX_DRAW_ask_section_line_letter(tag_t line, char letter[8], int* displayed) {
+    QX_CHECK_FAIL("QX_DRAW_ask_section_line_letter");
+    DRAFT_REQUIRE(letter != nullptr && displayed != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const SectionLine* sl = find_line(line);
+    DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    copy_text(letter, 8, sl->letter);
+    *displayed = sl->displayed ? 1 : 0;
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // A picture of a drawing sheet as SVG: the sheet's border, each view's edges from the hidden-line
-// pass (hidden ones dashed where the view shows them), section curves, notes, ID symbols with their
-// leaders, ordinate origins and dimensions, and the cells of tables and parts lists. Sheet units
-// are the picture's user units; y runs up on the sheet and down in the picture.
+// pass (hidden ones dashed where the view shows them), centre lines, section curves with the
+// crosshatch of the cut faces, section lines with their arrows and letters, notes, ID symbols with
+// their leaders, ordinate origins and dimensions, and the cells of tables and parts lists. Lines
+// have the weights a drafter expects of their kind, texts the sizes of their preferences. Sheet
+// units are the picture's user units; y runs up on the sheet and down in the picture.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 #include "draft/tables.h"
@@ -20,11 +22,16 @@ using namespace qx::draft;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Sizes in millimetres on the sheet; an inch sheet takes them divided by 25.4.
 constexpr double kTextHeight = 3.5;      // notes and cells without a height of their own
 constexpr double kRowHeight = 8.0;       // table rows
 constexpr double kSymbolRadius = 5.0;    // ID symbol balloons
+constexpr double kArrowLength = 8.0;     // section line arrows
+constexpr double kCentreOvershoot = 3.0; // centre lines beyond their circle
 constexpr int kLineType = 3;
 constexpr int kArcType = 5;
+
+using Point = std::array<double, 2>;
 
 std::string num(double v) {
     char text[32];
@@ -35,9 +42,27 @@ std::string num(double v) {
     return s;
 }
 
+// Line weights per kind (ISO 128 pairs 0.5 / 0.25 with 0.7 for the frame), dash patterns to match.
+std::string sheet_style(double k) {
+    auto w = [&](double mm) { return num(mm * k); };
+    return ".border{fill:none;stroke:#000;stroke-width:" + w(0.25) + "}" +
+           ".frame{fill:none;stroke:#000;stroke-width:" + w(0.7) + "}" +
+           ".title{fill:none;stroke:#000;stroke-width:" + w(0.35) + "}" +
+           ".edge{fill:none;stroke:#000;stroke-width:" + w(0.5) + "}" +
+           ".hidden{fill:none;stroke:#000;stroke-width:" + w(0.25) + ";stroke-dasharray:" + w(3) + " " +
+           w(1.5) + "}" + ".section{fill:none;stroke:#000;stroke-width:" + w(0.5) + "}" +
+           ".hatch{stroke:none}" + ".hatchline{stroke:#000;stroke-width:" + w(0.18) + "}" +
+           ".centre{fill:none;stroke:#000;stroke-width:" + w(0.18) + ";stroke-dasharray:" + w(8) + " " +
+           w(2) + " " + w(1.5) + " " + w(2) + "}" + ".cutline{fill:none;stroke:#000;stroke-width:" + w(0.7) +
+           ";stroke-dasharray:" + w(12) + " " + w(3) + " " + w(2) + " " + w(3) + "}" +
+           ".arrow{fill:#000;stroke:none}" + ".leader{fill:none;stroke:#000;stroke-width:" + w(0.25) + "}" +
+           ".cell{fill:none;stroke:#000;stroke-width:" + w(0.25) + "}" +
+           "text{font-family:sans-serif;fill:#000}";
+}
+
 class Picture {
 public:
-    Picture(double width, double height) : height_(height) {
+    Picture(double width, double height, double k) : height_(height) {
         pugi::xml_node decl = doc_.append_child(pugi::node_declaration);
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "UTF-8";
@@ -47,13 +72,8 @@ public:
         svg_.append_attribute("height") = (num(height) + "mm").c_str();
         svg_.append_attribute("viewBox") = ("0 0 " + num(width) + " " + num(height)).c_str();
         pugi::xml_node style = svg_.append_child("style");
-        style.text() = ".border{fill:none;stroke:#000;stroke-width:0.7}"
-                       ".edge{fill:none;stroke:#000;stroke-width:0.35}"
-                       ".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:2 1}"
-                       ".section{fill:none;stroke:#000;stroke-width:0.5}"
-                       ".leader{fill:none;stroke:#000;stroke-width:0.25}"
-                       ".cell{fill:none;stroke:#000;stroke-width:0.25}"
-                       "text{font-family:sans-serif;fill:#000}";
+        style.text() = sheet_style(k).c_str();
+        defs_ = svg_.append_child("defs");
         pugi::xml_node back = svg_.append_child("rect");
         back.append_attribute("width") = "100%";
         back.append_attribute("height") = "100%";
@@ -129,83 +149,349 @@ public:
         t.text() = content.c_str();
     }
 
-    bool save(const std::string& file) const { return doc_.save_file(Path::From(file).ToNative().c_str(), "  "); }
+    // A pattern of parallel lines `distance` apart at `angle` degrees counter-clockwise on the sheet.
+    std::string hatch_pattern(double distance, double angle) {
+        const std::string id = "hatch" + std::to_string(++patterns_);
+        pugi::xml_node p = defs_.append_child("pattern");
+        p.append_attribute("id") = id.c_str();
+        p.append_attribute("patternUnits") = "userSpaceOnUse";
+        p.append_attribute("width") = num(distance).c_str();
+        p.append_attribute("height") = num(distance).c_str();
+        // The picture's y runs down: a turn counter-clockwise on the sheet is a negative rotation.
+        p.append_attribute("patternTransform") = ("rotate(" + num(-angle) + ")").c_str();
+        p.append_attribute("data-angle") = num(angle).c_str();
+        p.append_attribute("data-distance") = num(distance).c_str();
+        pugi::xml_node l = p.append_child("line");
+        l.append_attribute("class") = "hatchline";
+        l.append_attribute("x1") = "0";
+        l.append_attribute("y1") = num(distance / 2).c_str();
+        l.append_attribute("x2") = num(distance).c_str();
+        l.append_attribute("y2") = num(distance / 2).c_str();
+        return id;
+    }
+
+    // Closed loops filled with a pattern, holes left open (even-odd).
+    void filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
+                      const std::string& pattern) {
+        std::string d;
+        for (const auto& loop : loops) {
+            if (loop.size() < 3) continue;
+            for (size_t i = 0; i < loop.size(); ++i) {
+                d += (i == 0 ? "M " : " L ") + num(loop[i][0]) + " " + num(y_of(loop[i][1]));
+            }
+            d += " Z ";
+        }
+        if (d.empty()) return;
+        pugi::xml_node p = at.append_child("path");
+        p.append_attribute("class") = cls.c_str();
+        p.append_attribute("fill-rule") = "evenodd";
+        p.append_attribute("fill") = ("url(#" + pattern + ")").c_str();
+        p.append_attribute("d") = d.c_str();
+    }
+
+    void polygon(pugi::xml_node at, const std::string& cls, const std::vector<Point>& points) {
+        std::string list;
+        for (const auto& p : points) {
+            if (!list.empty()) list += ' ';
+            list += num(p[0]) + "," + num(y_of(p[1]));
+        }
+        pugi::xml_node l = at.append_child("polygon");
+        l.append_attribute("class") = cls.c_str();
+        l.append_attribute("points") = list.c_str();
+    }
+
+    bool save(const std::string& file) const {
+        return doc_.save_file(Path::From(file).ToNative().c_str(), "  ");
+    }
 
 private:
     double y_of(double y) const { return height_ - y; }
     pugi::xml_document doc_;
     pugi::xml_node svg_;
+    pugi::xml_node defs_;
     double height_;
+    int patterns_ = 0;
 };
 
-// A curve of the model (a section curve) drawn through a view: lines and circles lying square to
-// the view keep their form, anything else is drawn through points along it.
-void draw_model_curve(Picture& pic, pugi::xml_node at, const View& view, Tag curve) {
-    int type = 0, subtype = 0;
+// A curve of the model (a section curve) as points on the sheet through a view: a line by its ends,
+// a circle square to the view closed by itself, anything else by points along it. Empty when the
+// curve does not answer.
+std::vector<Point> curve_points(const View& view, Tag curve, bool* circle) {
+    *circle = false;
     const ObjectHeader* h = alive_object(curve);
-    if (h == nullptr) return;
-    type = h->type;
-    (void)subtype;
+    if (h == nullptr) return {};
+    const int type = h->type;
     auto sheet = [&](const double p[3]) {
         Vec3 d = model_to_drawing(view, {p[0], p[1], p[2]});
-        return std::array<double, 2>{d[0], d[1]};
+        return Point{d[0], d[1]};
     };
     if (type == kArcType) {
         double centre[3], axis[3], r = 0;
         if (QX_MODL_ask_arc_data(curve, centre, axis, &r) == 0) {
             double along = axis[0] * view.matrix[6] + axis[1] * view.matrix[7] + axis[2] * view.matrix[8];
             double length = 0;
-            if (std::fabs(std::fabs(along) - 1) < 1e-9 && QX_MODL_ask_curve_length(curve, 0, 1, &length) == 0 &&
-                std::fabs(length - 2 * kPi * r) < 1e-6 * std::max(1.0, r)) {
-                std::array<double, 2> c = sheet(centre);
-                pic.arc(at, "section", c[0], c[1], r * view.scale, 0, 360);
-                return;
+            *circle = std::fabs(std::fabs(along) - 1) < 1e-9 &&
+                      QX_MODL_ask_curve_length(curve, 0, 1, &length) == 0 &&
+                      std::fabs(length - 2 * kPi * r) < 1e-6 * std::max(1.0, r);
+            if (*circle) {
+                // Square to the view: a circle of the sheet, its points worked out at once.
+                Vec3 c = model_to_drawing(view, {centre[0], centre[1], centre[2]});
+                const double rs = r * sheet_scale(view);
+                std::vector<Point> ring;
+                for (int i = 0; i <= 72; ++i) {
+                    const double a = 2 * kPi * i / 72;
+                    ring.push_back({c[0] + rs * std::cos(a), c[1] + rs * std::sin(a)});
+                }
+                return ring;
             }
         }
     }
-    std::vector<std::array<double, 2>> points;
-    int steps = type == kLineType ? 1 : 48;
+    std::vector<Point> points;
+    const int steps = type == kLineType ? 1 : 72;
     for (int i = 0; i <= steps; ++i) {
         double p[3], tangent[3], normal[3], r = 0;
-        if (QX_MODL_ask_curve_props(curve, static_cast<double>(i) / steps, p, tangent, normal, &r) != 0) return;
+        if (QX_MODL_ask_curve_props(curve, static_cast<double>(i) / steps, p, tangent, normal, &r) != 0)
+            return {};
         points.push_back(sheet(p));
+    }
+    return points;
+}
+
+void draw_model_curve(Picture& pic, pugi::xml_node at, const View& view, Tag curve) {
+    bool circle = false;
+    std::vector<Point> points = curve_points(view, curve, &circle);
+    if (circle) {
+        double centre[3], axis[3], r = 0;
+        QX_MODL_ask_arc_data(curve, centre, axis, &r);
+        Vec3 c = model_to_drawing(view, {centre[0], centre[1], centre[2]});
+        pic.arc(at, "section", c[0], c[1], r * sheet_scale(view), 0, 360);
+        return;
     }
     pic.polyline(at, "section", points);
 }
 
-void draw_view(Picture& pic, Tag tag, const View& view) {
+bool near(const Point& a, const Point& b, double tolerance) {
+    return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance;
+}
+
+// The pieces of a plane section chained end to end into closed loops (the boundaries of the cut
+// faces); a chain that does not close is left as it is.
+std::vector<std::vector<Point>> chain_loops(std::vector<std::vector<Point>> pieces, double tolerance) {
+    std::vector<std::vector<Point>> loops;
+    std::vector<bool> used(pieces.size(), false);
+    for (size_t first = 0; first < pieces.size(); ++first) {
+        if (used[first] || pieces[first].size() < 2) continue;
+        used[first] = true;
+        std::vector<Point> loop = pieces[first];
+        while (!near(loop.front(), loop.back(), tolerance)) {
+            bool grown = false;
+            for (size_t i = 0; i < pieces.size() && !grown; ++i) {
+                if (used[i] || pieces[i].size() < 2) continue;
+                if (near(pieces[i].front(), loop.back(), tolerance)) {
+                    loop.insert(loop.end(), pieces[i].begin() + 1, pieces[i].end());
+                } else if (near(pieces[i].back(), loop.back(), tolerance)) {
+                    loop.insert(loop.end(), pieces[i].rbegin() + 1, pieces[i].rend());
+                } else {
+                    continue;
+                }
+                used[i] = true;
+                grown = true;
+            }
+            if (!grown) break;
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+} // namespace
+
+namespace qx::draft {
+
+std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group, std::vector<Tag>* curves) {
+    std::vector<std::vector<Point>> pieces;
+    auto it = store().groups.find(group);
+    if (it == store().groups.end() || alive_object(group) == nullptr) return {};
+    for (Tag m : it->second.members) {
+        const ObjectHeader* mh = alive_object(m);
+        if (mh == nullptr || (mh->type != kLineType && mh->type != kArcType && mh->type != 9)) continue;
+        bool circle = false;
+        pieces.push_back(curve_points(view, m, &circle));
+        if (curves != nullptr) curves->push_back(m);
+    }
+    const Drawing* d = find_drawing(view.drawing);
+    return chain_loops(std::move(pieces), d != nullptr && d->units == 2 ? 1e-3 / 25.4 : 1e-3);
+}
+
+} // namespace qx::draft
+
+namespace {
+
+// The sheet's millimetre sizes in its own units.
+double sheet_mm(const Drawing& d) {
+    return d.units == 2 ? 1.0 / 25.4 : 1.0;
+}
+
+// The cut faces of a section view, hatched body by body, and the section curves around them.
+void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line) {
+    int body_index = 0;
+    for (Tag group : line.curve_groups) {
+        std::vector<Tag> curves;
+        std::vector<std::vector<Point>> loops = section_cut_loops(view, group, &curves);
+        if (curves.empty()) continue;
+        if (view.display[2] != 0) {
+            // Neighbouring bodies alternate their hatch direction when assembly hatching is on.
+            double angle = view.hatch_angle + (view.display[3] != 0 && body_index % 2 == 1 ? 90.0 : 0.0);
+            std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
+            pic.filled_loops(g, "hatch", loops, pattern);
+        }
+        for (Tag m : curves)
+            draw_model_curve(pic, g, view, m);
+        ++body_index;
+    }
+}
+
+Point unit2(double x, double y) {
+    double len = std::hypot(x, y);
+    return len < 1e-12 ? Point{0, 0} : Point{x / len, y / len};
+}
+
+// A section line in its parent view: the cut through its points across the view (jogging at its
+// bends), an arrow at each end pointing along the section's direction, and its letter by each arrow.
+void draw_section_line(Picture& pic, pugi::xml_node g, const View& parent, const SectionLine& line, double k,
+                       double text) {
+    const Mat3& m = parent.matrix;
+    auto onto = [&](const Vec3& v) {
+        return unit2(m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2]);
+    };
+    const Point along = onto(line.hinge), look = onto(line.direction);
+    if (along == Point{0, 0}) return;
+    const Point across{-along[1], along[0]};
+    struct Stop {
+        double at, off;
+        bool cut;
+    };
+    std::vector<Stop> stops;
+    for (const SectionSegment& seg : line.segments) {
+        if (seg.kind != 2 && seg.kind != 3) continue;
+        Vec3 model = seg.point_kind == 1 ? object_model_point(seg.object, seg.association, &parent)
+                                         : drawing_to_model(parent, {seg.x, seg.y, 0});
+        Vec3 p = model_to_drawing(parent, model);
+        stops.push_back(
+            {p[0] * along[0] + p[1] * along[1], p[0] * across[0] + p[1] * across[1], seg.kind == 2});
+    }
+    if (stops.empty()) return;
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    // Across the view's borders and a little beyond.
+    std::array<double, 4> b = view_borders(parent);
+    const double margin = 5 * k;
+    double lo = 1e300, hi = -1e300;
+    for (double x : {b[0] - margin, b[2] + margin}) {
+        for (double y : {b[1] - margin, b[3] + margin}) {
+            double a = x * along[0] + y * along[1];
+            lo = std::min(lo, a);
+            hi = std::max(hi, a);
+        }
+    }
+    auto point = [&](double a, double o) {
+        return Point{a * along[0] + o * across[0], a * along[1] + o * across[1]};
+    };
+    double offset = stops.front().off;
+    for (const Stop& s : stops) {
+        if (s.cut) {
+            offset = s.off;
+            break;
+        }
+    }
+    std::vector<Point> path{point(lo, offset)};
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i].cut) continue;
+        // A bend: the cut steps across to the next cut's offset.
+        double next = offset;
+        for (size_t j = i + 1; j < stops.size(); ++j) {
+            if (stops[j].cut) {
+                next = stops[j].off;
+                break;
+            }
+        }
+        path.push_back(point(stops[i].at, offset));
+        path.push_back(point(stops[i].at, next));
+        offset = next;
+    }
+    path.push_back(point(hi, offset));
+    pugi::xml_node cut = g.append_child("g");
+    cut.append_attribute("class") = "section-line";
+    cut.append_attribute("data-letter") = line.letter.c_str();
+    pic.polyline(cut, "cutline", path);
+    const double arrow = kArrowLength * k, head = 2.5 * k;
+    for (const Point& end : {path.front(), path.back()}) {
+        // The arrow stands on the line's end and points the way the section looks.
+        Point tip{end[0] + look[0] * arrow, end[1] + look[1] * arrow};
+        pic.polyline(cut, "frame", {end, tip});
+        Point base{tip[0] - look[0] * head * 1.6, tip[1] - look[1] * head * 1.6};
+        Point side{-look[1] * head / 2, look[0] * head / 2};
+        pic.polygon(cut, "arrow",
+                    {tip, {base[0] + side[0], base[1] + side[1]}, {base[0] - side[0], base[1] - side[1]}});
+        Point label{end[0] - look[0] * text * 0.8, end[1] - look[1] * text * 0.8 - text / 3};
+        pic.text(cut, label[0], label[1], text, line.letter, "middle");
+    }
+}
+
+// Centre lines of a view: a cross through each full circle it shows.
+void draw_centre_lines(Picture& pic, pugi::xml_node g, const std::vector<GeomViewCurve>& curves, double k) {
+    for (const GeomViewCurve& c : curves) {
+        if (!c.visible || !c.arc || std::fabs(c.end - c.start) < 360 - 1e-6) continue;
+        const double r = c.radius + kCentreOvershoot * k;
+        pic.polyline(g, "centre", {{c.centre[0] - r, c.centre[1]}, {c.centre[0] + r, c.centre[1]}});
+        pic.polyline(g, "centre", {{c.centre[0], c.centre[1] - r}, {c.centre[0], c.centre[1] + r}});
+    }
+}
+
+bool has_centre_lines(Tag view) {
+    for (const auto& [tag, line] : store().centrelines) {
+        if (line.view == view && alive_object(tag) != nullptr) return true;
+    }
+    return false;
+}
+
+void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
-    for (const GeomViewCurve& c : view_curves(view)) {
+    const std::vector<GeomViewCurve> curves = view_curves(view);
+    for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
         const char* cls = c.visible ? "edge" : "hidden";
         if (c.arc) pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
         else pic.polyline(g, cls, c.points);
     }
+    if (has_centre_lines(tag)) draw_centre_lines(pic, g, curves, k);
+    // The section lines this view shows.
+    for (const auto& [line_tag, line] : store().section_lines) {
+        if (line.parent == tag && line.displayed && alive_object(line_tag) != nullptr)
+            draw_section_line(pic, g, view, line, k, text);
+    }
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
-    for (Tag group : line->second.curve_groups) {
-        auto it = store().groups.find(group);
-        if (it == store().groups.end() || alive_object(group) == nullptr) continue;
-        for (Tag m : it->second.members) {
-            const ObjectHeader* mh = alive_object(m);
-            if (mh != nullptr && (mh->type == kLineType || mh->type == kArcType || mh->type == 9)) draw_model_curve(pic, g, view, m);
-        }
-    }
+    draw_section(pic, g, view, line->second);
+    // The section view's label under it.
+    std::array<double, 4> b = view_borders(view);
+    pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,
+             "SECTION " + line->second.letter + "-" + line->second.letter, "middle");
 }
 
 // A table hangs down from its origin, its top left corner; a parts list stands on its origin, its
 // bottom left corner, with its heading at the bottom and its rows above.
-void draw_table(Picture& pic, const TabularNote& t) {
+void draw_table(Picture& pic, const TabularNote& t, double k, double text) {
     pugi::xml_node g = pic.group("table");
     bool upward = t.parts_list != kNullTag;
-    double y = upward ? t.origin[1] + kRowHeight * static_cast<double>(t.rows.size()) : t.origin[1];
+    const double row_height = kRowHeight * k;
+    double y = upward ? t.origin[1] + row_height * static_cast<double>(t.rows.size()) : t.origin[1];
     std::vector<Tag> rows = t.rows;
     if (upward) std::reverse(rows.begin(), rows.end());
     for (Tag r : rows) {
         const Row& row = store().rows.at(r);
         double x = t.origin[0];
-        double height = kRowHeight;
+        double height = row_height;
         // Merged cells widen the cell before them.
         for (size_t c = 0; c < row.cells.size();) {
             const Cell& cell = store().cells.at(row.cells[c]);
@@ -216,8 +502,10 @@ void draw_table(Picture& pic, const TabularNote& t) {
                 ++next;
             }
             pic.rect(g, "cell", x, y - height, width, height);
-            double size = cell.format_doubles[0] > 0 ? cell.format_doubles[0] : kTextHeight;
-            if (!cell.text.empty()) pic.text(g, x + width / 2, y - height / 2 - size / 3, size, cell.text, "middle");
+            // A cell's own character size, else the part's lettering size.
+            double size = cell.format_doubles[0] > 0 ? cell.format_doubles[0] : text;
+            if (!cell.text.empty())
+                pic.text(g, x + width / 2, y - height / 2 - size / 3, size, cell.text, "middle");
             x += width;
             c = next;
         }
@@ -238,16 +526,30 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     }
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    Picture pic(d->width, d->height);
-    pic.rect(pic.group("sheet"), "border", 0, 0, d->width, d->height);
+    const double k = sheet_mm(*d);
+    // Notes at the character size of the part's lettering preferences (in the part's units).
+    double text = kTextHeight * k;
+    if (double size = part_draft(d->part).prefs[QX_DRF_PREF_LETTERING - 1].doubles[0]; size > 0) {
+        const int part_units = adapter_part_units(d->part);
+        text = part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4;
+    }
+    Picture pic(d->width, d->height, k);
+    pugi::xml_node sheet = pic.group("sheet");
+    pic.rect(sheet, "border", 0, 0, d->width, d->height);
+    // The border and title block the template brought onto the sheet.
+    for (const auto& [tag, l] : store().sheet_lines) {
+        if (l.drawing != drawing || alive_object(tag) == nullptr) continue;
+        pic.polyline(sheet, l.weight == 2 ? "frame" : "title", {{l.start[0], l.start[1]}, {l.end[0], l.end[1]}});
+    }
     for (Tag v : d->views) {
-        if (const View* view = find_view(v)) draw_view(pic, v, *view);
+        if (const View* view = find_view(v)) draw_view(pic, v, *view, k, text);
     }
     pugi::xml_node notes = pic.group("notes");
     for (const auto& [tag, note] : store().notes) {
         if (note.drawing != drawing || alive_object(tag) == nullptr) continue;
         for (size_t i = 0; i < note.lines.size(); ++i)
-            pic.text(notes, note.origin[0], note.origin[1] - static_cast<double>(i) * kTextHeight * 1.5, kTextHeight, note.lines[i]);
+            pic.text(notes, note.origin[0], note.origin[1] - static_cast<double>(i) * text * 1.5, text,
+                     note.lines[i]);
     }
     pugi::xml_node symbols = pic.group("symbols");
     for (const auto& [tag, s] : store().symbols) {
@@ -257,26 +559,29 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
             for (const Vec3& p : leader.points) points.push_back({p[0], p[1]});
             pic.polyline(symbols, "leader", points);
         }
-        pic.arc(symbols, "edge", s.origin[0], s.origin[1], kSymbolRadius, 0, 360);
-        pic.text(symbols, s.origin[0], s.origin[1] - kTextHeight / 3, kTextHeight, s.upper, "middle");
+        pic.arc(symbols, "leader", s.origin[0], s.origin[1], kSymbolRadius * k, 0, 360);
+        pic.text(symbols, s.origin[0], s.origin[1] - text / 3, text, s.upper, "middle");
     }
     pugi::xml_node ordinates = pic.group("ordinates");
     for (const auto& [tag, o] : store().origins) {
         if (o.drawing != drawing || alive_object(tag) == nullptr) continue;
-        pic.polyline(ordinates, "leader", {{o.point[0] - 3, o.point[1]}, {o.point[0] + 3, o.point[1]}});
-        pic.polyline(ordinates, "leader", {{o.point[0], o.point[1] - 3}, {o.point[0], o.point[1] + 3}});
-        pic.text(ordinates, o.point[0] + 1, o.point[1] + 1, kTextHeight, "0");
+        pic.polyline(ordinates, "leader",
+                     {{o.point[0] - 3 * k, o.point[1]}, {o.point[0] + 3 * k, o.point[1]}});
+        pic.polyline(ordinates, "leader",
+                     {{o.point[0], o.point[1] - 3 * k}, {o.point[0], o.point[1] + 3 * k}});
+        pic.text(ordinates, o.point[0] + k, o.point[1] + k, text, "0");
     }
     for (const auto& [tag, dim] : store().dimensions) {
         auto origin = store().origins.find(dim.origin);
         if (origin == store().origins.end() || origin->second.drawing != drawing || alive_object(tag) == nullptr) continue;
         char value[32];
         std::snprintf(value, sizeof value, "%g", dim.value);
-        pic.text(ordinates, dim.text_position[0], dim.text_position[1], kTextHeight, value);
+        pic.text(ordinates, dim.text_position[0], dim.text_position[1], text, value);
     }
     for (const auto& [tag, t] : store().tables) {
-        if (t.drawing != drawing || alive_object(tag) == nullptr || t.origin[0] <= QX_TABNOT_NOT_PLACED) continue;
-        draw_table(pic, t);
+        if (t.drawing != drawing || alive_object(tag) == nullptr || t.origin[0] <= QX_TABNOT_NOT_PLACED)
+            continue;
+        draw_table(pic, t, k, text);
     }
     DRAFT_REQUIRE(pic.save(file_spec), QX_DRAFT_ERR_FILE);
     return 0;

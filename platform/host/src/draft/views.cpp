@@ -31,7 +31,7 @@ bool hidden_in(const View& view, Tag occurrence) {
 
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
     std::set<Tag> hidden_bodies;
-    for (const BodyBox& body : adapter_bodies(view.part)) {
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
         bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
         if (off) {
             hidden_bodies.insert(body.body);
@@ -71,7 +71,7 @@ std::array<double, 2> frame_ref(const View& view) {
 
 std::vector<Tag> visible_bodies(const View& view) {
     std::vector<Tag> bodies;
-    for (const BodyBox& body : adapter_bodies(view.part)) {
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
         if (body.occurrence == kNullTag || !hidden_in(view, body.occurrence)) bodies.push_back(body.body);
     }
     return bodies;
@@ -84,23 +84,26 @@ std::array<double, 4> view_borders(const View& view) {
         return {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
     }
     std::array<double, 2> c = frame_ref(view);
-    return {view.ref_point[0] + view.scale * (extent[0] - c[0]), view.ref_point[1] + view.scale * (extent[1] - c[1]),
-            view.ref_point[0] + view.scale * (extent[2] - c[0]), view.ref_point[1] + view.scale * (extent[3] - c[1])};
+    const double s = sheet_scale(view);
+    return {view.ref_point[0] + s * (extent[0] - c[0]), view.ref_point[1] + s * (extent[1] - c[1]),
+            view.ref_point[0] + s * (extent[2] - c[0]), view.ref_point[1] + s * (extent[3] - c[1])};
 }
 
 std::vector<GeomViewCurve> view_curves(const View& view, bool exact) {
     // A tenth of a millimetre on the sheet.
-    double deflection = 0.1 / (view.scale > 0 ? view.scale : 1.0);
+    const double s = sheet_scale(view) > 0 ? sheet_scale(view) : 1.0;
+    const Drawing* d = find_drawing(view.drawing);
+    double deflection = (d != nullptr && d->units == 2 ? 0.1 / 25.4 : 0.1) / s;
     std::vector<GeomViewCurve> curves = geom_view_curves(visible_bodies(view), view.matrix.data(), deflection, exact);
     std::array<double, 2> c = frame_ref(view);
     auto sheet = [&](double x, double y) {
-        return std::array<double, 2>{view.ref_point[0] + view.scale * (x - c[0]), view.ref_point[1] + view.scale * (y - c[1])};
+        return std::array<double, 2>{view.ref_point[0] + s * (x - c[0]), view.ref_point[1] + s * (y - c[1])};
     };
     for (GeomViewCurve& curve : curves) {
         std::array<double, 2> centre = sheet(curve.centre[0], curve.centre[1]);
         curve.centre[0] = centre[0];
         curve.centre[1] = centre[1];
-        curve.radius *= view.scale;
+        curve.radius *= s;
         for (auto& p : curve.points) p = sheet(p[0], p[1]);
     }
     return curves;
@@ -298,6 +301,8 @@ extern "C" int QX_DRAW_import_view(tag_t drawing, tag_t model, const double posi
     made.scale = scale;
     made.model_ref = part_centre(d->part);
     made.ref_point = {position[0], position[1], 0};
+    // Hidden lines as the part's line preferences give them for new views.
+    made.hidden_lines = part_draft(d->part).prefs[QX_DRF_PREF_LINES_ARROWS - 1].ints[QX_DRF_LINES_HIDDEN_LINES] == 1 ? 1 : 0;
     std::string name = next_view_name(d->part, made.base_name);
     Tag tag = new_object(kViewType, kViewImported, d->part, name).tag;
     store().views[tag] = made;

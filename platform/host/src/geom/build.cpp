@@ -593,20 +593,6 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     if (surface.GetType() != GeomAbs_Plane) return offset_curved_face(body, face, d);
     gp_Dir n = surface.Plane().Axis().Direction();
     if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
-    if (d < 0) {
-        // The body must reach further behind the face than the offset goes.
-        Bnd_Box box;
-        BRepBndLib::Add(body.shape, box);
-        double x0, y0, z0, x1, y1, z1;
-        box.Get(x0, y0, z0, x1, y1, z1);
-        gp_Pnt on = surface.Plane().Location();
-        double reach = 0;
-        for (int c = 0; c < 8; ++c) {
-            gp_Pnt p(c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0);
-            reach = std::max(reach, -gp_Vec(on, p).Dot(gp_Vec(n)));
-        }
-        if (reach <= -d + 1e-9) return QX_MODL_ERR_OFFSET_REFUSED;
-    }
     BRepPrimAPI_MakePrism prism(face, gp_Vec(n) * d);
     if (!prism.IsDone()) return QX_MODL_ERR_OFFSET_REFUSED;
     Keyed tool = keyed_by_index(prism.Shape(), serial);
@@ -632,6 +618,20 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     Keyed result;
     result.shape = op->Shape();
     result.keys = keys_after(*op, {&body, &tool}, result.shape);
+    // Decided from the face and the result, not from the body's extent: the result must be a valid
+    // solid, the moved face must still bound material (an offset deeper than the face's own
+    // material leaves it in the air: a thin arm offset through its thickness is gone), and the cut
+    // must not split the body.
+    if (!BRepCheck_Analyzer(result.shape).IsValid()) return QX_MODL_ERR_OFFSET_REFUSED;
+    bool kept = false;
+    for (KeyMap::Iterator it(result.keys); it.More() && !kept; it.Next()) kept = it.Value().key == name.key;
+    if (!kept) return QX_MODL_ERR_OFFSET_REFUSED;
+    auto solids = [](const TopoDS_Shape& shape) {
+        int count = 0;
+        for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) ++count;
+        return count;
+    };
+    if (d < 0 && solids(result.shape) > solids(body.shape)) return QX_MODL_ERR_OFFSET_REFUSED;
     body = std::move(result);
     return 0;
 }

@@ -58,7 +58,7 @@ std::vector<Tag> own_solids(Tag part) {
     return out;
 }
 
-void add_occurrence_bodies(Tag occurrence, int depth, std::vector<GeomSeenBody>& out) {
+void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, std::vector<GeomSeenBody>& out) {
     if (depth > 32) return;
     tag_t* children = nullptr;
     int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
@@ -75,10 +75,10 @@ void add_occurrence_bodies(Tag occurrence, int depth, std::vector<GeomSeenBody>&
             seen.body = geom_occurrence_of_object(child, body);
             seen.occurrence = child;
             if (seen.body == kNullTag) continue;
-            if (!shape_box(moved(store().bodies[body].shape, placement), seen.box)) continue;
+            if (boxed && !shape_box(moved(store().bodies[body].shape, placement), seen.box)) continue;
             out.push_back(seen);
         }
-        add_occurrence_bodies(child, depth + 1, out);
+        add_occurrence_bodies(child, depth + 1, boxed, out);
     }
 }
 
@@ -92,15 +92,15 @@ TopoDS_Shape placed_shape(Tag object) {
 
 } // namespace
 
-std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part) {
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed) {
     std::vector<GeomSeenBody> out;
     for (Tag body : own_solids(part)) {
         GeomSeenBody seen;
         seen.body = body;
-        if (shape_box(store().bodies[body].shape, seen.box)) out.push_back(seen);
+        if (!boxed || shape_box(store().bodies[body].shape, seen.box)) out.push_back(seen);
     }
     Tag root = QX_ASSEM_ask_root_part_occ(part);
-    if (root != kNullTag) add_occurrence_bodies(root, 0, out);
+    if (root != kNullTag) add_occurrence_bodies(root, 0, boxed, out);
     return out;
 }
 
@@ -283,8 +283,12 @@ std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) {
     if (normal.IsParallel(hinge, 1e-9)) return out;
     // The cut is a face in the cutting plane: as wide along the hinge as the cut reaches and
     // beyond the body everywhere else.
+    // Only a bound of the body is needed here: the quick box from its geometry's own bounds.
     double box[6];
-    if (!shape_box(shape, box)) return out;
+    Bnd_Box loose;
+    BRepBndLib::Add(shape, loose, false);
+    if (loose.IsVoid()) return out;
+    loose.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
     gp_Pnt origin = to_pnt(cut.origin);
     double reach = gp_Pnt(box[0], box[1], box[2]).Distance(gp_Pnt(box[3], box[4], box[5])) +
                    origin.Distance(gp_Pnt((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2)) + 1;

@@ -102,7 +102,8 @@ struct GeomSeenBody {
     Tag occurrence = kNullTag;
     double box[6] = {0, 0, 0, 0, 0, 0};
 };
-std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part);
+// Without `boxed` the boxes are left at 0 (the list alone, for callers that measure otherwise).
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed = true);
 // A model point of an object (a point, curve or edge, or an occurrence of one) in absolute
 // coordinates: association 1 an end point (modifier 2 the end, else the start), 2 the centre of an
 // arc, 4 where it meets `other`. False when the object has no such point.

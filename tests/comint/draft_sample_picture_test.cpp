@@ -1,0 +1,152 @@
+// The sample mold project's assembly drawing as a drafter reads its picture: made through the
+// drawing page from the core/cavity template (the section through the core view), written as SVG and
+// parsed: the section is hatched and right side up (the cavity above the core), the plan views show
+// dashed hidden lines, the core view shows the section line with its arrows and letters, and the
+// template's border, title block and title notes (at the lettering size) come onto the sheet.
+#include "support/temp_dir.h"
+#include "bom_fixture.h"
+
+#include "ortzcomint/drafting.h"
+#include "qx/environment.h"
+#include "qx/parts.h"
+#include "qx/ui.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PictureBox {
+    double top = std::numeric_limits<double>::infinity(), bottom = -std::numeric_limits<double>::infinity();
+};
+
+// The picture's y extent of a path's points ("M x y L x y ... Z").
+PictureBox path_extent(const std::string& d) {
+    PictureBox box;
+    std::istringstream in(d);
+    std::string word;
+    std::vector<double> numbers;
+    while (in >> word) {
+        if (word == "M" || word == "L" || word == "Z") continue;
+        numbers.push_back(std::stod(word));
+    }
+    for (size_t i = 1; i < numbers.size(); i += 2) {
+        box.top = std::min(box.top, numbers[i]);
+        box.bottom = std::max(box.bottom, numbers[i]);
+    }
+    return box;
+}
+
+class DraftSamplePicture : public bom_test::BomTest {
+protected:
+    void SetUp() override {
+        BomTest::SetUp();
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_APP_set_application_code(1);
+        const std::string top_file = ortz::test::source_path("/data/cavora/sample_project/mold_demo_top.prt");
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open(top_file.c_str(), &top, &status), 0);
+        QX_PART_free_load_status(&status);
+        ASSERT_EQ(QX_APP_set_current_module(QX_APP_DRAFTING), 0);
+        ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_AutoViews", "1"), 0);
+        ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_SectionViewNames", "FRONTSECTION, RIGHTSECTION"), 0);
+    }
+    tag_t top = NULL_TAG;
+};
+
+TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionLineLettered) {
+    // As the drawing page is used: the template chosen, the sheet named, one cut position through
+    // the core view for FRONTSECTION, OK.
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+
+    ortz::test::TempDir dir;
+    const std::string file = (dir.path() / "sample.svg").string();
+    ASSERT_EQ(QX_DRAW_write_svg(NULL_TAG, file.c_str()), 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    const pugi::xml_node svg = doc.child("svg");
+    std::map<std::string, pugi::xml_node> views;
+    for (pugi::xml_node g : svg.children("g")) {
+        const std::string id = g.attribute("id").value();
+        if (!id.empty()) views[id.substr(0, id.find('@'))] = g;
+    }
+    ASSERT_EQ(views.count("CORE"), 1u);
+    ASSERT_EQ(views.count("CAVITY"), 1u);
+    ASSERT_EQ(views.count("FRONTSECTION"), 1u);
+
+    // The section: one hatched cut face per plate it cuts, each with its pattern. The cut runs
+    // through the cavity (model z 50..90), the core (0..50) and the ejector plate (-80..-65), the
+    // cavity's face highest in the picture (smallest y) and the ejector plate's lowest.
+    std::vector<PictureBox> cut_faces;
+    for (pugi::xml_node p : views["FRONTSECTION"].children("path")) {
+        if (std::string(p.attribute("class").value()) != "hatch") continue;
+        const std::string fill = p.attribute("fill").value();
+        EXPECT_EQ(fill.rfind("url(#hatch", 0), 0u);
+        cut_faces.push_back(path_extent(p.attribute("d").value()));
+    }
+    ASSERT_GE(cut_faces.size(), 3u);
+    std::sort(cut_faces.begin(), cut_faces.end(), [](const PictureBox& a, const PictureBox& b) { return a.top < b.top; });
+    // The cavity 40 high, the ejector plate 15, at the view's scale (0.3 for the A4 sheet).
+    const PictureBox& cavity = cut_faces.front();
+    const PictureBox& ejector = cut_faces.back();
+    EXPECT_NEAR(cavity.bottom - cavity.top, 40 * 0.3, 1e-3);
+    EXPECT_NEAR(ejector.bottom - ejector.top, 15 * 0.3, 1e-3);
+    EXPECT_LT(cavity.bottom, ejector.top);   // the cavity above the ejector plate
+    EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
+                 "SECTION A-A");
+
+    // The plan views: dashed hidden lines (the core view sees the ejector plate under the core).
+    for (const char* plan : {"CORE", "CAVITY"}) {
+        int hidden = 0;
+        for (pugi::xml_node e : views[plan].children()) hidden += std::string(e.attribute("class").value()) == "hidden";
+        EXPECT_GT(hidden, 0) << plan;
+    }
+    const std::string style = svg.child("style").text().get();
+    EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"), std::string::npos);
+    int section_hidden = 0;
+    for (pugi::xml_node e : views["FRONTSECTION"].children())
+        section_hidden += std::string(e.attribute("class").value()) == "hidden";
+    EXPECT_EQ(section_hidden, 0);   // section views show none
+
+    // The section line in the core view, with two arrows and its letter at each.
+    const pugi::xml_node line = views["CORE"].find_child_by_attribute("g", "class", "section-line");
+    ASSERT_TRUE(line);
+    EXPECT_STREQ(line.attribute("data-letter").value(), "A");
+    int arrows = 0, letters = 0;
+    for (pugi::xml_node e : line.children()) {
+        arrows += std::string(e.attribute("class").value()) == "arrow";
+        letters += std::string(e.name()) == "text" && std::string(e.text().get()) == "A";
+    }
+    EXPECT_EQ(arrows, 2);
+    EXPECT_EQ(letters, 2);
+
+    // The template's border (four thick lines) and title block (two thick lines, thin rows between).
+    int thick = 0, thin = 0;
+    for (pugi::xml_node e : svg.find_child_by_attribute("g", "class", "sheet").children("line")) {
+        thick += std::string(e.attribute("class").value()) == "frame";
+        thin += std::string(e.attribute("class").value()) == "title";
+    }
+    EXPECT_EQ(thick, 6);
+    EXPECT_EQ(thin, 2);
+    EXPECT_NE(style.find(".frame{fill:none;stroke:#000;stroke-width:0.7}"), std::string::npos);
+
+    // The title note at the lettering size of the drawing's part.
+    const pugi::xml_node title = svg.find_child_by_attribute("g", "class", "notes").find_child_by_attribute("text", "font-size", "3.5");
+    EXPECT_TRUE(title);
+}
+
+} // namespace
