@@ -222,6 +222,59 @@ int HOLE_REPORT_refresh_category_header(tag_t header_row, int category, int cate
                                         const KQ_HT_hole_prefs_t* prefs);
 
 /* ------------------------------------------------------------------------------------------------
+   Keeping a report in step with the plate (not in the older build, which keeps no association
+   objects). The report's run-time text functions are loaded by the operations that make rows.
+   ------------------------------------------------------------------------------------------------ */
+
+#ifndef ORTZ_LEGACY_BUILD
+/* The hole record of a start edge with its threads; the caller frees record->faces (QX_free). 0 or
+   the recognition's result (-1 no hole). */
+int HOLE_REPORT_get_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs,
+                              KQ_DR_HR_hole_info_t* record);
+/* The record's faces are exactly the hole object's faces. */
+bool HOLE_REPORT_has_same_faces(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* hole_data);
+/* A hole of the table starts at the edge, or has the faces of the edge's hole. */
+bool HOLE_REPORT_is_edge_in_table(const QX_UDOBJ_all_data_t* table_data, tag_t edge, tag_t drawing,
+                                  const KQ_HT_hole_prefs_t* prefs);
+/* QX_MODL_ask_face_loops, its failures logged; loops freed with QX_MODL_free_face_loops. */
+int HOLE_REPORT_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops);
+/* Start edges of the face's holes that the table does not list (*edges: QX_free). -1 when the face
+   holds no hole loop or is ring-like. */
+int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data, tag_t face,
+                                           const KQ_HT_hole_prefs_t* prefs, int* count, tag_t** edges);
+/* The table's category of equal sizes whose type text holds the record's (0 when none). */
+int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* table_data,
+                                  tag_t* category);
+/* Type text or main diameter, main depth, thread length or sub depth differ. */
+bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data, const KQ_DR_HR_hole_info_t* record);
+bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data, const KQ_DR_HR_hole_info_t* record);
+/* Cells of a hole row: id, X, Y (hole decimals), fit text, empty. Uses the loaded text functions. */
+int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number, int hole_count,
+                              const KQ_HT_hole_prefs_t* prefs);
+int HOLE_REPORT_create_hole_udo(tag_t row, const KQ_DR_HR_hole_info_t* record, tag_t* hole);
+int HOLE_REPORT_create_category_udo(tag_t header_row, const KQ_HT_hole_category_info_t* info, int number,
+                                    int number2, tag_t* category);
+/* Inserts a hole link at position p (from 1) of a category, a category link at slot p (from 0) of a
+   table; the links after it move back. */
+int HOLE_REPORT_insert_hole_link(tag_t category, int position, tag_t hole);
+int HOLE_REPORT_insert_category_link(tag_t table, int position, tag_t category);
+/* A new category header row in main-diameter order (hole sort) and its object. */
+int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                              const KQ_HT_hole_prefs_t* prefs, tag_t table, tag_t* category);
+/* A new hole row in X-then-Y order (hole sort), position in drawing units from the origin; the
+   header and the numbers of the rows after it follow. */
+int HOLE_REPORT_insert_hole_item_to_category(const KQ_DR_HR_hole_info_t* record, tag_t drawing,
+                                             const KQ_HT_hole_prefs_t* prefs, tag_t category);
+/* Every hole row rewritten from its stored position moved to a new origin, with fit texts for the
+   title; the table then names the origin. */
+int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t origin, const char* fit_title);
+/* The update pass of one table: holes gone lose their rows, changed ones move, new ones in the
+   table's faces are added, rows rewritten (at the dialog's origin when the view is the table's),
+   then the quadrant. Deletions take effect at the caller's UPDATE_do_update. */
+int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant);
+#endif
+
+/* ------------------------------------------------------------------------------------------------
    Ordinates and lookups
    ------------------------------------------------------------------------------------------------ */
 
