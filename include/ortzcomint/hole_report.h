@@ -373,6 +373,94 @@ tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity);
 /* 875009 empty list, 875005 first entry empty, 875164 item not in the list (logged), else 0. */
 int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
 
+/* ------------------------------------------------------------------------------------------------
+   Commands: the entry, the origin dialog of the create command, preferences, descriptions and the
+   add/delete hole dialog
+   ------------------------------------------------------------------------------------------------ */
+
+/* Client data of the origin dialog (all zero when it opens). */
+typedef struct KQ_HR_ORG_state_s {
+    int origin_kind;      /* 1 end point of a curve, 2 arc centre, 4 intersection */
+    int point_index;      /* end point: 1 start, 2 end; 1 otherwise */
+    tag_t first_object;   /* the picked curve or edge (the first of two for an intersection) */
+    tag_t second_object;
+    tag_t view;           /* the chosen member view */
+    tag_t origin;         /* the chosen or new ordinate origin */
+} KQ_HR_ORG_state_t;
+
+/* Runs "KQ_DR_HR_CREATE", "KQ_DR_HR_AUTO_NOTE", "KQ_DR_HR_EDIT_DESC", "KQ_DR_HR_PREFS" (mold) or the
+   "SVX_" names (die), after storing default preferences when the host holds none and loading the
+   default descriptions from "hole_description.xls". Another name runs nothing. */
+void KQ_HOLE_REPORT_entry(const char* command);
+int kq_hr_init_hole_report_prefs(void);
+int kq_hr_load_default_hole_descriptions(void);
+/* The variable text handed to the host with a default description of this name ("" for others). */
+const char* kq_hr_description_variable(const char* name);
+void UI_KQ_HR_edit_desc_l(void);
+void UI_KQ_HR_edit_desc_2(void);
+void UI_KQ_HR_prefs_l(void);
+void UI_KQ_HR_add_delete_hole(void);
+int UI_KQ_HRN_create_add_delete_hole_dialog(int* response);
+int kq_hr_set_parameter_labels(int dialog_id, int hole_type);
+/* Deletes the notes, report tables and ordinate origins the user selects from the sibling's report
+   objects; a cancel or a failure puts everything back. */
+int kq_hr_delete_hole_report_objects(void);
+bool hole_table_check_in_udo_data(tag_t object, const QX_UDOBJ_all_data_t* data);
+bool hole_table_check_in_array(tag_t object, int count, const tag_t* array);
+int KQ_HR_AD_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_destructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_feature_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_delete_holes_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_select_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+/* The create command: drafting, a current drawing and the drawing display, then the origin dialog. */
+void UI_KQ_HR_create(void);
+int UI_KQ_HR_create_org_view_dlg(void);
+int KQ_HR_ORG_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_destructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_rad_sel_steps_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_opt_pt_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_lst_ords_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_lst_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_show_step(int dialog_id, int step);
+/* Names of the drawing's ordinate origins; WIDE_ORD_NAME proposes the next ("ORDINATE1" first). */
+int KQ_HR_ORG_fill_origins(int dialog_id);
+int KQ_HR_fill_drawing_option(int dialog_id);
+int KQ_HR_fill_view_list(int dialog_id);
+int KQ_HR_open_chosen_drawing(int dialog_id);
+/* A new origin (with its margins) from the picks, or margins for a chosen origin. */
+int KQ_HR_ORG_make_origin(int dialog_id, KQ_HR_ORG_state_t* state);
+int KQ_HR_ORG_set_selection(int dialog_id, KQ_HR_ORG_state_t* state);
+int KQ_HR_ORG_filter_cb(tag_t object, int type[3], void* state, int selection);
+int KQ_HR_ORG_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void* state,
+                     int selection);
+int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t* state, tag_t object);
+int KQ_HR_ORG_unpick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t* state, tag_t object);
+int KQ_HR_ORG_pick_view(int dialog_id, KQ_HR_ORG_state_t* state, tag_t view);
+int KQ_HR_ORG_unpick_view(int dialog_id, KQ_HR_ORG_state_t* state);
+#ifndef ORTZ_LEGACY_BUILD
+int KQ_HR_ORG_update_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* The update pass on every report table of the work part (nothing before the table class is
+   registered in this session); the caller runs the host's update. */
+int HOLE_REPORT_update_all_tables(tag_t view, tag_t origin, int quadrant);
+#endif
+
+void UI_KQ_HR_prefs(void);
+int UI_KQ_HRP_create_prefs_dialog(int* response);
+int KQ_HR_PREF_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_hole_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_act_ed_desc_def_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Reads the dialog's items and hands them to the host; the category decimals follow the hole's. */
+int KQ_HR_PREF_store(int dialog_id);
+
 #ifdef __cplusplus
 }
 #endif
