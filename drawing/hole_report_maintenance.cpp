@@ -634,21 +634,18 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     int n = t.integer(kTableFaceCount);
     const tag_t note = t.link(0), own_view = t.link(n + 1), own_origin = t.link(n + 2);
 
-    // The holes as listed, categories from the last backwards.
-    std::vector<tag_t> holes;
+    // The holes as listed, categories from the last backwards, each with its category.
+    std::vector<std::pair<tag_t, tag_t>> holes;
     std::vector<tag_t> categories = categories_of(t);
     for (auto it = categories.rbegin(); it != categories.rend(); ++it) {
         UdoData c(*it);
         for (tag_t h : holes_of(c))
-            holes.push_back(h);
+            holes.emplace_back(h, *it);
     }
 
     int status = 0;
-    for (tag_t hole : holes) {
-        if (!alive(hole)) continue;
-        tag_t category = 0;
-        HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
-        if (category == 0) continue;
+    for (const auto& [hole, category] : holes) {
+        if (!alive(hole) || !alive(category)) continue;
         UdoData h(hole);
         if (!h.ok()) continue;
         const int k = h.integer(0);
