@@ -40,6 +40,11 @@ int KQ_DR_ATT_dependent_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_sel_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_act_assign_attrib_cb(int dialog_id, KQ_DR_draw_p_t draw);
+// Refills MLT_ALL_COMP (components without the value that match the pattern; the filtered list)
+// and LST_SEL_COMP (those with it) for an attribute title and value.
+int KQ_DR_ATT_refill_lists(int dialog_id, const char* title, const char* value, KQ_DR_draw_p_t draw);
+// Gives the selected components' parts the attribute, the older titles removed first.
+int KQ_DR_ATT_assign(int dialog_id, const char* title, const char* value);
 
 // Page 3: views.
 int KQ_DR_VIEW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);

@@ -17,15 +17,6 @@ extern "C" {
 
 
 
-KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_constructor_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ATT_clean_up, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_filt_comp_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_opt_filt_value_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_mlt_all_comp_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_dependent_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_sel_comp_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_opt_filt_name_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ATT_act_assign_attrib_cb, KQ_DR_draw_p_t)
 
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_VIEW_constructor_cb, KQ_DR_draw_p_t)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_lst_act_cb, KQ_DR_draw_p_t)
@@ -43,10 +34,8 @@ KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_create_sym_cb, KQ_DR_id_symbol_t*)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_delete_id_cb, KQ_DR_id_symbol_t*)
 int KQ_DR_ID_create_auto_balloons(int, tag_t, KQ_DR_id_symbol_t*) { return kNotBuilt; }
 
-int KQ_DR_UI_comp_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_view_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_id_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
-int KQ_DR_UI_comp_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_view_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_id_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 

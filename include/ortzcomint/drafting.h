@@ -120,6 +120,13 @@ void kq_dr_draw_free(KQ_DR_draw_p_t draw);
 int KQ_DR_ID_create_auto_list(KQ_DR_auto_symbols_t** list);
 void KQ_DR_ID_delete_auto_list(KQ_DR_auto_symbols_t** list);
 void KQ_DR_delete_filtered_list(KQ_DR_filt_comp_list_t** list);
+/* The filtered component list's operations: create gives one head node with tag 0; add does nothing
+   for a tag already held, fills an empty last node, else appends; count counts the nodes (an
+   empty head counts); tag_at leaves *tag alone for an index out of range. */
+KQ_DR_filt_comp_list_t* kq_dr_filt_list_create(void);
+void kq_dr_filt_list_add(tag_t component, const char* name, KQ_DR_filt_comp_list_t* list);
+int kq_dr_filt_list_count(const KQ_DR_filt_comp_list_t* list);
+void kq_dr_filt_list_tag_at(const KQ_DR_filt_comp_list_t* list, int index, tag_t* tag);
 
 /* ------------------------------------------------------------------------------------------------
    Error codes
