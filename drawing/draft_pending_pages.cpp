@@ -18,13 +18,6 @@ extern "C" {
 
 
 
-KQ_DR_PENDING_PAGE_SETUP(KQ_DR_VIEW_constructor_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_lst_act_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_lst_double_click_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_scale_act_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_manual_arrange_views, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_act_update_views_cb, KQ_DR_draw_p_t)
-KQ_DR_PENDING_PAGE_ACTION(KQ_DR_VIEW_remove_view, KQ_DR_draw_p_t)
 
 KQ_DR_PENDING_PAGE_SETUP(KQ_DR_ID_constructor_cb, KQ_DR_id_symbol_t*)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_part_list_cb, KQ_DR_draw_p_t)
@@ -34,9 +27,7 @@ KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_create_sym_cb, KQ_DR_id_symbol_t*)
 KQ_DR_PENDING_PAGE_ACTION(KQ_DR_ID_act_delete_id_cb, KQ_DR_id_symbol_t*)
 int KQ_DR_ID_create_auto_balloons(int, tag_t, KQ_DR_id_symbol_t*) { return kNotBuilt; }
 
-int KQ_DR_UI_view_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
 int KQ_DR_UI_id_sel_cb(int, tag_t*, int, tag_t*, KQ_DR_draw_p_t, int) { return kNotBuilt; }
-int KQ_DR_UI_view_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 int KQ_DR_UI_id_filter_cb(tag_t, int*, KQ_DR_draw_p_t, int) { return 0; }
 
 #undef KQ_DR_PENDING_PAGE_SETUP

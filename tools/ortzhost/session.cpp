@@ -1,6 +1,7 @@
 // Session scripts of ortzhost.
 #include "session.h"
 #include "session_drafting.h"
+#include "session_drawing_lists.h"
 #include "session_std_update.h"
 #include "session_project_tools.h"
 
@@ -336,6 +337,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_drafting_commands(*this);
     add_std_update_commands(*this);
     add_project_tools_commands(*this);
+    add_drawing_list_commands(*this);
 }
 
 Session::~Session() {

@@ -17,6 +17,7 @@
 #include "qx/view.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -40,23 +41,44 @@ void set_attributes(tag_t part, const Attributes& attributes) {
     for (const auto& [title, value] : attributes) ok(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), title);
 }
 
-void block(double x, double y, double z, const char* dx, const char* dy, const char* dz) {
-    const double corner[3] = {x, y, z};
-    const char* const lengths[3] = {dx, dy, dz};
-    tag_t feature = NULL_TAG;
-    ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
-}
-
 void save_and_close(tag_t part, const std::string& path) {
     ok(QX_PART_save(part), path);
     QX_PART_close(part, 1);
 }
 
-// A plain part of the project with one block body.
-void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz, const Attributes& attributes) {
+// A through hole drilled down from the top face of the part's body (a counterbore when given).
+struct Hole {
+    double x, y;
+    const char* diameter;
+    const char* counter_diameter;
+    const char* counter_depth;
+};
+
+// A plain part of the project with one block body (and holes through it).
+void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz, const Attributes& attributes,
+                 const std::vector<Hole>& holes = {}) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
-    block(0, 0, 0, dx, dy, dz);
+    const double corner[3] = {0, 0, 0};
+    const char* const lengths[3] = {dx, dy, dz};
+    tag_t feature = NULL_TAG, body = NULL_TAG;
+    ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
+    QX_MODL_ask_feat_body(feature, &body);
+    for (const Hole& h : holes) {
+        QX_MODL_hole_t hole{};
+        hole.target = body;
+        hole.kind = h.counter_diameter != nullptr ? QX_MODL_COUNTERBORE_HOLE : QX_MODL_SIMPLE_HOLE;
+        hole.through = 1;
+        hole.position[0] = h.x;
+        hole.position[1] = h.y;
+        hole.position[2] = std::atof(dz);
+        hole.direction[2] = -1;
+        hole.diameter = h.diameter;
+        hole.counter_diameter = h.counter_diameter;
+        hole.counter_depth = h.counter_depth;
+        tag_t made = NULL_TAG;
+        ok(QX_MODL_create_hole(&hole, &made), "hole");
+    }
     set_attributes(part, attributes);
     save_and_close(part, path);
 }
@@ -102,16 +124,17 @@ void write_project(const std::string& data) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     write_plate("mold_demo_cavity.prt", "200", "150", "40",
-                {{"KQ_COMPONENT_NAME", "CAVITY"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x40"}});
+                {{"KQ_COMPONENT_NAME", "CAVITY"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x40"}, {"KQ_SIDE", "A"}});
     write_plate("mold_demo_core.prt", "200", "150", "50",
-                {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}});
+                {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}, {"KQ_SIDE", "B"}});
     write_plate("mold_demo_ejector_plate.prt", "200", "100", "15",
-                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"}, {"MATERIAL", "STEEL_A"}, {"CATALOG", "200x100x15"}});
+                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"}, {"MATERIAL", "STEEL_A"}, {"CATALOG", "200x100x15"}, {"KQ_SIDE", "B"}},
+                {{60, 50, "3.2", "6", "3"}, {140, 50, "3.2", "6", "3"}, {100, 50, "6.6", "11", "6.5"}});
     write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
-                   {{"CATALOG", "EJ-3x100"}, {"MATERIAL", "STEEL_A"}});
-    write_standard(library + "/screw/shcs.prt", "shcs.prt", {{"CATALOG", "SHCS-M6x20"}});
-    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt", {{"CATALOG", "PLUG-8"}});
-    write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}},
+                   {{"CATALOG", "EJ-3x100"}, {"MATERIAL", "STEEL_A"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}});
+    write_standard(library + "/screw/shcs.prt", "shcs.prt", {{"CATALOG", "SHCS-M6x20"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "SCREW"}});
+    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt", {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
+    write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}, {"KQ_SIDE", "B"}},
                    {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -80}},
                     {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
                     {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -65}},
