@@ -1,5 +1,5 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
-// "views" (the views of the current drawing with their scales and hidden components) and
+// "views" (the views of the current drawing with their scales, tags and hidden components) and
 // "table-rows" (the rows of the tabular notes of the displayed part).
 #include "session_drawing_lists.h"
 
@@ -62,7 +62,8 @@ void add_drawing_list_commands(Session& session) {
                 int count = 0;
                 tag_t* hidden = nullptr;
                 QX_VIEW_ask_hidden_components(views[i], &count, &hidden);
-                std::string text = std::string(name) + " scale " + format_number(scale) + " hidden:";
+                std::string text = std::string(name) + " scale " + format_number(scale) + " tag " +
+                                   std::to_string(views[i]) + " hidden:";
                 for (int k = 0; k < count; ++k)
                     text += " " + instance_name(hidden[k]);
                 QX_free(hidden);

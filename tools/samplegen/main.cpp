@@ -11,6 +11,7 @@
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
@@ -78,6 +79,21 @@ void write_plate(const std::string& path, const char* dx, const char* dy, const 
         hole.counter_depth = h.counter_depth;
         tag_t made = NULL_TAG;
         ok(QX_MODL_create_hole(&hole, &made), "hole");
+    }
+    // A plate with holes names the top edge that starts at its corner, where a hole report's
+    // ordinate origin goes.
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    if (!holes.empty() && QX_MODL_ask_body_edges(body, &n_edges, &edges) == 0) {
+        for (int i = 0; i < n_edges; ++i) {
+            double p1[3], p2[3];
+            int n_vertices = 0;
+            if (QX_MODL_ask_edge_verts(edges[i], p1, p2, &n_vertices) != 0 || n_vertices != 2) continue;
+            const double top = std::atof(dz);
+            if (p1[0] == 0 && p1[1] == 0 && p1[2] == top && p2[1] == 0 && p2[2] == top && p2[0] > 0)
+                ok(QX_OBJ_set_name(edges[i], "PLATE_ORIGIN_EDGE"), "edge name");
+        }
+        QX_free(edges);
     }
     set_attributes(part, attributes);
     save_and_close(part, path);
