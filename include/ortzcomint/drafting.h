@@ -527,6 +527,10 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects);
 #define KQ_DR_MAIN_CALLBACK_COUNT 39
 
 void KQ_DRAFT_entry(void);
+/* The component drawing command: under the undo mark "Create Component Drawing" (kept on success)
+   the host's command class OKV::ToolingUI::UICompCompDrawing runs on the prepared assembly. */
+void KQ_COMPONENT_entry(void);
+int kq_component_launch(void);
 /* Runs the dialog under the visible undo mark "Create Mold Drawing"; the mark stays on success and
    is undone and deleted on failure. */
 int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type);
