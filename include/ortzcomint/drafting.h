@@ -475,6 +475,11 @@ int kq_dr_esl_filter(unsigned int object, int type[3], void* user_data, int sele
 int kq_dr_esl_select(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
                      void* user_data, int selection);
 
+/* Format text of a parts-list field ("J<nn><first>T<w>[.<d>].<mm><second>") read into the field's
+   format record; a text too short to read leaves the record zero. */
+struct QX_PLIST_field_format_s;
+int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s* format);
+
 /* ------------------------------------------------------------------------------------------------
    View arrangement
    ------------------------------------------------------------------------------------------------ */
