@@ -448,6 +448,15 @@ typedef struct KQ_DR_ed_sect_line_rec_s {
     void* query_pointer;  /* not used */
 } KQ_DR_ed_sect_line_rec_t;
 
+/* The part name dialog ("kq_dr_ui_name.dlg"): saves the work part under a new name, proposing the
+   project's master-model drawing part; an existing other file is overwritten only on the user's
+   yes. A session that cannot be opened answers its failure. */
+int KQ_DR_UI_create_name_dialog(tag_t part, int* response);
+int KQ_DR_NAME_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_act_browse_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_str_part_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
 /* Response 9 (ended from "REAL_RECOM") is handed back as 2. Other application codes than 1 and 2
    open nothing and answer 0. */
 int KQ_DR_UI_create_scale_dlg(KQ_DR_scale_t* scale, int* response);
