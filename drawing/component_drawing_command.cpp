@@ -115,7 +115,7 @@ void KQ_COMPONENT_entry(void) {
         int n = 0;
         tag_t* parents = nullptr;
         int* statuses = nullptr;
-        if (status == 0) status = QX_ZELK_load_parents(CONTEXT_ask_work_part(), 0, &n, &parents, &statuses);
+        if (status == 0) status = QX_ZELK_load_parents(CONTEXT_ask_work_part(), 2, &n, &parents, &statuses);
         if (status == 0 && n > 0 && statuses != nullptr) status = statuses[0];
         QX_free(parents);
         QX_free(statuses);
