@@ -417,9 +417,9 @@ bool kq_dr_is_section_view_name(const char* name);
 
 /* Client data of the scale dialog; owned by the caller. */
 typedef struct KQ_DR_scale_s {
-    const char* message;       /* status line text when the dialog opens (may be NULL) */
-    double current_scale;      /* not used by the dialog */
-    double recommended_scale;  /* in: shown in "REAL_RECOM"; out: the value confirmed */
+    const char* message;      /* status line text when the dialog opens (may be NULL) */
+    double current_scale;     /* not used by the dialog */
+    double recommended_scale; /* in: shown in "REAL_RECOM"; out: the value confirmed */
 } KQ_DR_scale_t;
 
 /* Client data of the component drawing dialog; the caller zeroes it and frees what it holds
@@ -428,11 +428,11 @@ typedef struct KQ_DR_comp_draw_s {
     int component_count;
     int shown_count;
     int step_counters[2];
-    tag_t* component_tags;           /* host array */
-    tag_t* shown_tags;               /* host array, component_count slots */
-    qx_list_p_t chosen;              /* host tag list, absent while nothing is chosen */
-    char** component_names;          /* host string array */
-    char** shown_names;              /* host string array, 257-byte entries */
+    tag_t* component_tags;  /* host array */
+    tag_t* shown_tags;      /* host array, component_count slots */
+    qx_list_p_t chosen;     /* host tag list, absent while nothing is chosen */
+    char** component_names; /* host string array */
+    char** shown_names;     /* host string array, 257-byte entries */
     KQ_DR_view_sel_t view_selection;
     KQ_DR_view_info_t view_info;
 } KQ_DR_comp_draw_t;
@@ -440,12 +440,12 @@ void kq_dr_comp_draw_free(KQ_DR_comp_draw_t* comp);
 
 /* Client data of the edit section line dialog. */
 typedef struct KQ_DR_ed_sect_line_rec_s {
-    int line_kind;        /* 1 simple, 2 stepped */
-    int query_value;      /* from the line query; not used further */
+    int line_kind;   /* 1 simple, 2 stepped */
+    int query_value; /* from the line query; not used further */
     tag_t section_view;
     tag_t section_line;
     tag_t parent_view;
-    void* query_pointer;  /* not used */
+    void* query_pointer; /* not used */
 } KQ_DR_ed_sect_line_rec_t;
 
 /* The part name dialog ("kq_dr_ui_name.dlg"): saves the work part under a new name, proposing the
@@ -518,8 +518,8 @@ int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* 
                       int* response);
 int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, double* scale);
 int kq_dr_layout_confirm_scale(double* scale, int* response);
-void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3], const double second[3],
-                            double lo[3], double hi[3]);
+void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3],
+                            const double second[3], double lo[3], double hi[3]);
 /* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
    in an area of W x H with C columns and R rows. */
 void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);

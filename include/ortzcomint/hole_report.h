@@ -246,11 +246,13 @@ int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data
 int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* table_data,
                                   tag_t* category);
 /* Type text or main diameter, main depth, thread length or sub depth differ. */
-bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data, const KQ_DR_HR_hole_info_t* record);
-bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data, const KQ_DR_HR_hole_info_t* record);
+bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
+                                      const KQ_DR_HR_hole_info_t* record);
+bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data,
+                                          const KQ_DR_HR_hole_info_t* record);
 /* Cells of a hole row: id, X, Y (hole decimals), fit text, empty. Uses the loaded text functions. */
-int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number, int hole_count,
-                              const KQ_HT_hole_prefs_t* prefs);
+int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number,
+                              int hole_count, const KQ_HT_hole_prefs_t* prefs);
 int HOLE_REPORT_create_hole_udo(tag_t row, const KQ_DR_HR_hole_info_t* record, tag_t* hole);
 int HOLE_REPORT_create_category_udo(tag_t header_row, const KQ_HT_hole_category_info_t* info, int number,
                                     int number2, tag_t* category);
@@ -380,12 +382,12 @@ int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
 
 /* Client data of the origin dialog (all zero when it opens). */
 typedef struct KQ_HR_ORG_state_s {
-    int origin_kind;      /* 1 end point of a curve, 2 arc centre, 4 intersection */
-    int point_index;      /* end point: 1 start, 2 end; 1 otherwise */
-    tag_t first_object;   /* the picked curve or edge (the first of two for an intersection) */
+    int origin_kind;    /* 1 end point of a curve, 2 arc centre, 4 intersection */
+    int point_index;    /* end point: 1 start, 2 end; 1 otherwise */
+    tag_t first_object; /* the picked curve or edge (the first of two for an intersection) */
     tag_t second_object;
-    tag_t view;           /* the chosen member view */
-    tag_t origin;         /* the chosen or new ordinate origin */
+    tag_t view;   /* the chosen member view */
+    tag_t origin; /* the chosen or new ordinate origin */
 } KQ_HR_ORG_state_t;
 
 /* Runs "KQ_DR_HR_CREATE", "KQ_DR_HR_AUTO_NOTE", "KQ_DR_HR_EDIT_DESC", "KQ_DR_HR_PREFS" (mold) or the

@@ -56,8 +56,8 @@ struct Hole {
 };
 
 // A plain part of the project with one block body (and holes through it).
-void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz, const Attributes& attributes,
-                 const std::vector<Hole>& holes = {}) {
+void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz,
+                 const Attributes& attributes, const std::vector<Hole>& holes = {}) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
     const double corner[3] = {0, 0, 0};
@@ -140,16 +140,30 @@ void write_project(const std::string& data) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     write_plate("mold_demo_cavity.prt", "200", "150", "40",
-                {{"KQ_COMPONENT_NAME", "CAVITY"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x40"}, {"KQ_SIDE", "A"}});
+                {{"KQ_COMPONENT_NAME", "CAVITY"},
+                 {"MATERIAL", "STEEL_B"},
+                 {"CATALOG", "200x150x40"},
+                 {"KQ_SIDE", "A"}});
     write_plate("mold_demo_core.prt", "200", "150", "50",
-                {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}, {"KQ_SIDE", "B"}});
+                {{"KQ_COMPONENT_NAME", "CORE"},
+                 {"MATERIAL", "STEEL_B"},
+                 {"CATALOG", "200x150x50"},
+                 {"KQ_SIDE", "B"}});
     write_plate("mold_demo_ejector_plate.prt", "200", "100", "15",
-                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"}, {"MATERIAL", "STEEL_A"}, {"CATALOG", "200x100x15"}, {"KQ_SIDE", "B"}},
+                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"},
+                 {"MATERIAL", "STEEL_A"},
+                 {"CATALOG", "200x100x15"},
+                 {"KQ_SIDE", "B"}},
                 {{60, 50, "3.2", "6", "3"}, {140, 50, "3.2", "6", "3"}, {100, 50, "6.6", "11", "6.5"}});
     write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
-                   {{"CATALOG", "EJ-3x100"}, {"MATERIAL", "STEEL_A"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}});
-    write_standard(library + "/screw/shcs.prt", "shcs.prt", {{"CATALOG", "SHCS-M6x20"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "SCREW"}});
-    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt", {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
+                   {{"CATALOG", "EJ-3x100"},
+                    {"MATERIAL", "STEEL_A"},
+                    {"KQ_SIDE", "B"},
+                    {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}});
+    write_standard(library + "/screw/shcs.prt", "shcs.prt",
+                   {{"CATALOG", "SHCS-M6x20"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "SCREW"}});
+    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt",
+                   {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
     write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}, {"KQ_SIDE", "B"}},
                    {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -80}},
                     {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
