@@ -40,6 +40,11 @@ int KQ_DR_ATT_dependent_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_sel_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_act_assign_attrib_cb(int dialog_id, KQ_DR_draw_p_t draw);
+// Refills MLT_ALL_COMP (components without the value that match the pattern; the filtered list)
+// and LST_SEL_COMP (those with it) for an attribute title and value.
+int KQ_DR_ATT_refill_lists(int dialog_id, const char* title, const char* value, KQ_DR_draw_p_t draw);
+// Gives the selected components' parts the attribute, the older titles removed first.
+int KQ_DR_ATT_assign(int dialog_id, const char* title, const char* value);
 
 // Page 3: views.
 int KQ_DR_VIEW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
@@ -58,6 +63,8 @@ int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* id_symbol);
+// Copies the top part's parts-list columns into the drawing part's parts list.
+int KQ_DR_ID_create_plist_in_master_model(void);
 
 // Selection of each page: the whole selection event; filters answer 1 accept, 0 reject.
 int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,

@@ -1,8 +1,8 @@
 // The user-defined objects that keep a hole report associative: the table, category, hole and note
 // classes, their registration, the preferences a table keeps, the lookups between them, and the
 // methods the host calls when something they link is deleted or changed.
-#include "ortzcomint/host_session.h"
 #include "ortzcomint/hole_report.h"
+#include "ortzcomint/host_session.h"
 
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_udo.h"
@@ -52,21 +52,24 @@ int init_class(unsigned int& id, const char* name, UDOBJ_method_t update, UDOBJ_
 // Hands an object to the update for deletion; a refusal goes to the error log.
 void log_delete(tag_t object) {
     if (object == 0) return;
-    if (int rc = UPDATE_log_entity_to_delete(object)) QX_LOG_write_error(rc, kModule, "object not handed for deletion");
+    if (int rc = UPDATE_log_entity_to_delete(object))
+        QX_LOG_write_error(rc, kModule, "object not handed for deletion");
 }
 
 // The category object and every hole it links go to the update.
 void log_category_with_holes(tag_t category) {
     UdoData data(category);
     if (data.ok()) {
-        for (int i = 1; i < data.num_links(); ++i) log_delete(data.link(i));
+        for (int i = 1; i < data.num_links(); ++i)
+            log_delete(data.link(i));
     }
     log_delete(category);
 }
 
 std::vector<int> ints_of(const UdoData& data) {
     std::vector<int> out;
-    for (int i = 0; i < data.num_ints(); ++i) out.push_back(data.integer(i));
+    for (int i = 0; i < data.num_ints(); ++i)
+        out.push_back(data.integer(i));
     return out;
 }
 
@@ -76,15 +79,14 @@ std::vector<tag_t> objects_of_class(tag_t object, unsigned int class_id) {
     tag_t part = 0;
     if (class_id == 0 || PART_ask_part_of_object(object, &part) != 0) return out;
     tag_t udo = 0;
-    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0) out.push_back(udo);
+    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0)
+        out.push_back(udo);
     return out;
 }
 
 // A row still in its table.
 bool row_alive(tag_t row) {
-    tag_t note = 0;
-    int index = 0;
-    return row != 0 && QX_TABNOT_ask_row_index(row, &note, &index) == 0;
+    return row != 0 && QX_OBJ_ask_status(row) == QX_OBJ_ALIVE;
 }
 
 using Session = ortz::HostSession;
@@ -142,7 +144,8 @@ void HOLE_REPORT_get_hole_prefs(const QX_UDOBJ_all_data_t* d, KQ_HT_hole_prefs_t
     prefs->enclosure = integer(6);
     prefs->hole_decimal_places = integer(7);
     prefs->hole_sort = integer(8);
-    if (d->num_strings > 0 && d->strings[0] != nullptr) ortz::copy_text(prefs->fit_attribute_title, d->strings[0]);
+    if (d->num_strings > 0 && d->strings[0] != nullptr)
+        ortz::copy_text(prefs->fit_attribute_title, d->strings[0]);
 }
 
 int HOLE_REPORT_get_category_udo_of_hole_udo(tag_t hole, tag_t* category) {
@@ -185,14 +188,16 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
 
     // The tabular note went: the report's objects go with it.
     if (t.link_type(0) == 1 && t.link(0) == dead) {
-        for (int p = n + 3 + c; p >= n + 4; --p) log_category_with_holes(t.link(p));
+        for (int p = n + 3 + c; p >= n + 4; --p)
+            log_category_with_holes(t.link(p));
         log_delete(table);
         return;
     }
 
     std::vector<int> ints = ints_of(t);
     int faces_gone = 0;
-    for (int p = 1; p <= n; ++p) faces_gone += t.link(p) == dead ? 1 : 0;
+    for (int p = 1; p <= n; ++p)
+        faces_gone += t.link(p) == dead ? 1 : 0;
     if (faces_gone > 0) {
         ints[kFaceCount] -= faces_gone;
         UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
@@ -201,9 +206,11 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
 
     // The host takes the dead link away after this method, so positions are counted as they stand.
     if (dead == t.link(n + 1) || dead == t.link(n + 2) || dead == t.link(n + 3)) {
-        for (int p = n + 3 + c; p >= n + 4; --p) log_category_with_holes(t.link(p));
+        for (int p = n + 3 + c; p >= n + 4; --p)
+            log_category_with_holes(t.link(p));
         log_delete(table);
-        QX_UI_set_status("The hole report lost its view, ordinate origin or drawing and is no longer associative");
+        QX_UI_set_status(
+            "The hole report lost its view, ordinate origin or drawing and is no longer associative");
         return;
     }
 
@@ -213,7 +220,8 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
         ints[kCategoryCount] -= 1;
         changed = true;
         UdoData category(dead);
-        for (int i = 1; i < category.num_links(); ++i) log_delete(category.link(i));
+        for (int i = 1; i < category.num_links(); ++i)
+            log_delete(category.link(i));
     }
     if (changed) UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
 }
@@ -236,7 +244,8 @@ void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t*) {
     record.section = data.link(1);
     record.view = data.link(0);
     int part_units = data.integer(0), drawing_units = data.integer(1);
-    for (int i = 2; i < data.num_links(); ++i) log_delete(data.link(i));
+    for (int i = 2; i < data.num_links(); ++i)
+        log_delete(data.link(i));
     log_delete(note_object);
 #ifdef ORTZ_LEGACY_BUILD
     (void)part_units;
@@ -254,7 +263,8 @@ void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link) {
     if (!data.ok()) return;
     if (link->assoc_tag != data.link(0) && link->assoc_tag != data.link(1)) return;
     log_delete(note_object);
-    for (int i = 2; i < data.num_links(); ++i) log_delete(data.link(i));
+    for (int i = 2; i < data.num_links(); ++i)
+        log_delete(data.link(i));
 }
 
 void HOLE_REPORT_ask_category_info(const QX_UDOBJ_all_data_t* d, KQ_HT_hole_category_info_t* info) {
@@ -277,7 +287,8 @@ int HOLE_REPORT_ask_hole_index_in_category(tag_t hole, const QX_UDOBJ_all_data_t
     return d->num_links;
 }
 
-int HOLE_REPORT_set_hole_id_cell(tag_t row, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs) {
+int HOLE_REPORT_set_hole_id_cell(tag_t row, int hole_number, int hole_count,
+                                 const KQ_HT_hole_prefs_t* prefs) {
     const KQ_HR_text_functions_t* fn = HOLE_REPORT_ask_text_functions();
     if (fn->hole_id_text == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
     char text[133] = "";
@@ -304,6 +315,9 @@ int HOLE_REPORT_refresh_category_header(tag_t header_row, int category, int cate
 }
 
 int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
+    // Each step is checked before the next, so that a failure leaves what a later pass needs to
+    // finish the removal: the hole stays linked until its row is gone, the category until its
+    // header row is gone.
     UdoData c(category);
     if (!c.ok() || c.link_type(0) != 1) return c.status();
     TextLibrary texts;
@@ -318,41 +332,56 @@ int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
     tag_t note = 0;
     int header_index = 0;
     QX_TABNOT_ask_row_index(header, &note, &header_index);
-    int status = 0;
+    UdoData h(hole);
+    if (!h.ok()) return h.status();
+    const tag_t row = h.link(h.num_links() - 1);
     const bool last_hole = m <= 1;
-    if (last_hole) {
-        std::vector<int> ints = ints_of(t);
-        if (kCategoryCount < static_cast<int>(ints.size())) {
-            ints[kCategoryCount] -= 1;
-            status = UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
-        }
-        if (row_alive(header)) QX_TABNOT_remove_row(header);
-        QX_UDOBJ_link_t to_category{4, category, 0};
-        UDOBJ_delete_link(table, &to_category);
-        log_delete(category);
-    } else {
+    if (!last_hole) {
         KQ_HT_hole_category_info_t info{};
         HOLE_REPORT_ask_category_info(c.get(), &info);
         const int n = t.integer(kFaceCount);
-        status = HOLE_REPORT_refresh_category_header(header, c.integer(0), c.integer(1), m - 1, &info,
-                                                     t.link(n + 3), &prefs);
-        // The holes after this one move up a number.
-        for (int q = p + 1; q <= m && status == 0; ++q) {
-            UdoData after(c.link(q));
-            tag_t row = after.link(after.num_links() - 1);
-            if (row_alive(row)) status = HOLE_REPORT_set_hole_id_cell(row, q - 1, m - 1, &prefs);
+        if (int rc = HOLE_REPORT_refresh_category_header(header, c.integer(0), c.integer(1), m - 1, &info,
+                                                         t.link(n + 3), &prefs))
+            return rc;
+        // The other holes take the new count; those after this one move up a number.
+        for (int q = 1; q <= m; ++q) {
+            if (q == p) continue;
+            UdoData other(c.link(q));
+            tag_t other_row = other.link(other.num_links() - 1);
+            if (!row_alive(other_row)) continue;
+            if (int rc = HOLE_REPORT_set_hole_id_cell(other_row, q < p ? q : q - 1, m - 1, &prefs)) return rc;
         }
     }
-    UdoData h(hole);
-    tag_t row = h.ok() ? h.link(h.num_links() - 1) : 0;
-    if (row_alive(row)) QX_TABNOT_remove_row(row);
-    if (!last_hole) {
+    if (row_alive(row)) {
+        if (int rc = QX_TABNOT_remove_row(row)) return rc;
+    }
+    if (last_hole) {
+        if (row_alive(header)) {
+            if (int rc = QX_TABNOT_remove_row(header)) return rc;
+        }
+        QX_UDOBJ_link_t to_category{4, category, 0};
+        bool linked = false;
+        for (int i = 0; i < t.num_links() && !linked; ++i)
+            linked = t.link(i) == category && t.link_type(i) == 4;
+        if (linked) {
+            if (int rc = UDOBJ_delete_link(table, &to_category)) return rc;
+            std::vector<int> ints = ints_of(t);
+            if (kCategoryCount < static_cast<int>(ints.size())) {
+                ints[kCategoryCount] -= 1;
+                if (int rc = UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data())) {
+                    UDOBJ_add_links(table, 1, &to_category);
+                    return rc;
+                }
+            }
+        }
+        log_delete(category);
+    } else {
         QX_UDOBJ_link_t to_hole{4, hole, 0};
-        UDOBJ_delete_link(category, &to_hole);
+        if (int rc = UDOBJ_delete_link(category, &to_hole)) return rc;
     }
     log_delete(hole);
     if (note != 0) QX_TABNOT_mark_changed(note);
-    return status;
+    return 0;
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 #include "qx/core_types.h"
 #include "qx/draw.h"
 #include "qx/styler.h"
+#include "qx/taglist.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -120,6 +121,13 @@ void kq_dr_draw_free(KQ_DR_draw_p_t draw);
 int KQ_DR_ID_create_auto_list(KQ_DR_auto_symbols_t** list);
 void KQ_DR_ID_delete_auto_list(KQ_DR_auto_symbols_t** list);
 void KQ_DR_delete_filtered_list(KQ_DR_filt_comp_list_t** list);
+/* The filtered component list's operations: create gives one head node with tag 0; add does nothing
+   for a tag already held, fills an empty last node, else appends; count counts the nodes (an
+   empty head counts); tag_at leaves *tag alone for an index out of range. */
+KQ_DR_filt_comp_list_t* kq_dr_filt_list_create(void);
+void kq_dr_filt_list_add(tag_t component, const char* name, KQ_DR_filt_comp_list_t* list);
+int kq_dr_filt_list_count(const KQ_DR_filt_comp_list_t* list);
+void kq_dr_filt_list_tag_at(const KQ_DR_filt_comp_list_t* list, int index, tag_t* tag);
 
 /* ------------------------------------------------------------------------------------------------
    Error codes
@@ -404,6 +412,120 @@ int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw);
 bool kq_dr_is_section_view_name(const char* name);
 
 /* ------------------------------------------------------------------------------------------------
+   Small dialogs: the recommended scale, component types, template views, edit section line
+   ------------------------------------------------------------------------------------------------ */
+
+/* Client data of the scale dialog; owned by the caller. */
+typedef struct KQ_DR_scale_s {
+    const char* message;      /* status line text when the dialog opens (may be NULL) */
+    double current_scale;     /* not used by the dialog */
+    double recommended_scale; /* in: shown in "REAL_RECOM"; out: the value confirmed */
+} KQ_DR_scale_t;
+
+/* Client data of the component drawing dialog; the caller zeroes it and frees what it holds
+   afterwards (kq_dr_comp_draw_free). */
+typedef struct KQ_DR_comp_draw_s {
+    int component_count;
+    int shown_count;
+    int step_counters[2];
+    tag_t* component_tags;  /* host array */
+    tag_t* shown_tags;      /* host array, component_count slots */
+    qx_list_p_t chosen;     /* host tag list, absent while nothing is chosen */
+    char** component_names; /* host string array */
+    char** shown_names;     /* host string array, 257-byte entries */
+    KQ_DR_view_sel_t view_selection;
+    KQ_DR_view_info_t view_info;
+} KQ_DR_comp_draw_t;
+void kq_dr_comp_draw_free(KQ_DR_comp_draw_t* comp);
+
+/* Client data of the edit section line dialog. */
+typedef struct KQ_DR_ed_sect_line_rec_s {
+    int line_kind;   /* 1 simple, 2 stepped */
+    int query_value; /* from the line query; not used further */
+    tag_t section_view;
+    tag_t section_line;
+    tag_t parent_view;
+    void* query_pointer; /* not used */
+} KQ_DR_ed_sect_line_rec_t;
+
+/* The part name dialog ("kq_dr_ui_name.dlg"): saves the work part under a new name, proposing the
+   project's master-model drawing part; an existing other file is overwritten only on the user's
+   yes. A session that cannot be opened answers its failure. */
+int KQ_DR_UI_create_name_dialog(tag_t part, int* response);
+int KQ_DR_NAME_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_act_browse_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_NAME_str_part_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+/* Response 9 (ended from "REAL_RECOM") is handed back as 2. Other application codes than 1 and 2
+   open nothing and answer 0. */
+int KQ_DR_UI_create_scale_dlg(KQ_DR_scale_t* scale, int* response);
+int KQ_DR_SCALE_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SCALE_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_SCALE_recommend_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Chooses vis_types of the record's view information among the customer-default types. */
+int KQ_DR_UI_create_type_sel_dlg(int* response, KQ_DR_comp_draw_t* comp);
+int KQ_DR_TYPE_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Chooses the views of the component drawing template selection->template_file. */
+int KQ_DR_UI_create_view_sel_dlg(int* response, KQ_DR_view_sel_t* selection);
+int KQ_DR_VW_SEL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_VW_SEL_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Edits the line of a section view; 0 and no dialog for another view. With the host's automatic
+   view update off, the parent and section views are updated afterwards. */
+int KQ_DR_create_ed_sect_line_dlg(tag_t section_view, int* response);
+int KQ_DR_ESL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_segment_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_ESL_pt_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int kq_dr_esl_find_segment(int kind, tag_t line, tag_t object, bool* found, int* segment);
+int kq_dr_esl_add_segment(tag_t section_view, tag_t line, tag_t object, const double position[3]);
+int kq_dr_esl_move_segment(int kind, tag_t line, int selection, const double position[3]);
+int kq_dr_esl_filter(unsigned int object, int type[3], void* user_data, int selection);
+int kq_dr_esl_select(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
+                     void* user_data, int selection);
+
+/* Format text of a parts-list field ("J<nn><first>T<w>[.<d>].<mm><second>") read into the field's
+   format record; a text too short to read leaves the record zero. */
+struct QX_PLIST_field_format_s;
+int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s* format);
+
+/* ------------------------------------------------------------------------------------------------
+   View arrangement
+   ------------------------------------------------------------------------------------------------ */
+
+/* One view's place in an arrangement. */
+typedef struct KQ_DR_layout_s {
+    char view_name[KQ_DR_VIEW_NAME_BUFSIZE];
+    double scale;
+    double position[3];
+} KQ_DR_layout_t;
+
+/* The area of a manual arrangement (also the rubber band's data). */
+typedef struct KQ_DR_layout_area_s {
+    bool rubber_band;
+    double width;
+    double height;
+    double first[3];
+    double second[3];
+} KQ_DR_layout_area_t;
+
+/* Size of the current sheet from its size code; an unknown code leaves the outputs alone. */
+int KQ_DR_ask_size_of_current_drawing(double* width, double* height);
+int KQ_DR_VIEW_auto_arrange_views(void);
+/* Positions (from the area's lower-left corner) and the common scale of the views; sets every
+   view's scale when the scale dialog answers 2 (*response). */
+int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* area, KQ_DR_layout_t* layout,
+                      int* response);
+int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, double* scale);
+int kq_dr_layout_confirm_scale(double* scale, int* response);
+void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3],
+                            const double second[3], double lo[3], double hi[3]);
+/* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
+   in an area of W x H with C columns and R rows. */
+void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);
+int kq_dr_layout_rubber_band(const double cursor[3], tag_t cursor_view, void* area);
+
+/* ------------------------------------------------------------------------------------------------
    Template retrieval and the title text page
    ------------------------------------------------------------------------------------------------ */
 
@@ -419,6 +541,10 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects);
 #define KQ_DR_MAIN_CALLBACK_COUNT 39
 
 void KQ_DRAFT_entry(void);
+/* The component drawing command: under the undo mark "Create Component Drawing" (kept on success)
+   the host's command class OKV::ToolingUI::UICompCompDrawing runs on the prepared assembly. */
+void KQ_COMPONENT_entry(void);
+int kq_component_launch(void);
 /* Runs the dialog under the visible undo mark "Create Mold Drawing"; the mark stays on success and
    is undone and deleted on failure. */
 int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type);

@@ -222,6 +222,61 @@ int HOLE_REPORT_refresh_category_header(tag_t header_row, int category, int cate
                                         const KQ_HT_hole_prefs_t* prefs);
 
 /* ------------------------------------------------------------------------------------------------
+   Keeping a report in step with the plate (not in the older build, which keeps no association
+   objects). The report's run-time text functions are loaded by the operations that make rows.
+   ------------------------------------------------------------------------------------------------ */
+
+#ifndef ORTZ_LEGACY_BUILD
+/* The hole record of a start edge with its threads; the caller frees record->faces (QX_free). 0 or
+   the recognition's result (-1 no hole). */
+int HOLE_REPORT_get_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs,
+                              KQ_DR_HR_hole_info_t* record);
+/* The record's faces are exactly the hole object's faces. */
+bool HOLE_REPORT_has_same_faces(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* hole_data);
+/* A hole of the table starts at the edge, or has the faces of the edge's hole. */
+bool HOLE_REPORT_is_edge_in_table(const QX_UDOBJ_all_data_t* table_data, tag_t edge, tag_t drawing,
+                                  const KQ_HT_hole_prefs_t* prefs);
+/* QX_MODL_ask_face_loops, its failures logged; loops freed with QX_MODL_free_face_loops. */
+int HOLE_REPORT_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops);
+/* Start edges of the face's holes that the table does not list (*edges: QX_free). -1 when the face
+   holds no hole loop or is ring-like. */
+int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data, tag_t face,
+                                           const KQ_HT_hole_prefs_t* prefs, int* count, tag_t** edges);
+/* The table's category of equal sizes whose type text holds the record's (0 when none). */
+int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* table_data,
+                                  tag_t* category);
+/* Type text or main diameter, main depth, thread length or sub depth differ. */
+bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
+                                      const KQ_DR_HR_hole_info_t* record);
+bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data,
+                                          const KQ_DR_HR_hole_info_t* record);
+/* Cells of a hole row: id, X, Y (hole decimals), fit text, empty. Uses the loaded text functions. */
+int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number,
+                              int hole_count, const KQ_HT_hole_prefs_t* prefs);
+int HOLE_REPORT_create_hole_udo(tag_t row, const KQ_DR_HR_hole_info_t* record, tag_t* hole);
+int HOLE_REPORT_create_category_udo(tag_t header_row, const KQ_HT_hole_category_info_t* info, int number,
+                                    int number2, tag_t* category);
+/* Inserts a hole link at position p (from 1) of a category, a category link at slot p (from 0) of a
+   table; the links after it move back. */
+int HOLE_REPORT_insert_hole_link(tag_t category, int position, tag_t hole);
+int HOLE_REPORT_insert_category_link(tag_t table, int position, tag_t category);
+/* A new category header row in main-diameter order (hole sort) and its object. */
+int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                              const KQ_HT_hole_prefs_t* prefs, tag_t table, tag_t* category);
+/* A new hole row in X-then-Y order (hole sort), position in drawing units from the origin; the
+   header and the numbers of the rows after it follow. */
+int HOLE_REPORT_insert_hole_item_to_category(const KQ_DR_HR_hole_info_t* record, tag_t drawing,
+                                             const KQ_HT_hole_prefs_t* prefs, tag_t category);
+/* Every hole row rewritten from its stored position moved to a new origin, with fit texts for the
+   title; the table then names the origin. */
+int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t origin, const char* fit_title);
+/* The update pass of one table: holes gone lose their rows, changed ones move, new ones in the
+   table's faces are added, rows rewritten (at the dialog's origin when the view is the table's),
+   then the quadrant. Deletions take effect at the caller's UPDATE_do_update. */
+int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant);
+#endif
+
+/* ------------------------------------------------------------------------------------------------
    Ordinates and lookups
    ------------------------------------------------------------------------------------------------ */
 
@@ -319,6 +374,94 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
 tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity);
 /* 875009 empty list, 875005 first entry empty, 875164 item not in the list (logged), else 0. */
 int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
+
+/* ------------------------------------------------------------------------------------------------
+   Commands: the entry, the origin dialog of the create command, preferences, descriptions and the
+   add/delete hole dialog
+   ------------------------------------------------------------------------------------------------ */
+
+/* Client data of the origin dialog (all zero when it opens). */
+typedef struct KQ_HR_ORG_state_s {
+    int origin_kind;    /* 1 end point of a curve, 2 arc centre, 4 intersection */
+    int point_index;    /* end point: 1 start, 2 end; 1 otherwise */
+    tag_t first_object; /* the picked curve or edge (the first of two for an intersection) */
+    tag_t second_object;
+    tag_t view;   /* the chosen member view */
+    tag_t origin; /* the chosen or new ordinate origin */
+} KQ_HR_ORG_state_t;
+
+/* Runs "KQ_DR_HR_CREATE", "KQ_DR_HR_AUTO_NOTE", "KQ_DR_HR_EDIT_DESC", "KQ_DR_HR_PREFS" (mold) or the
+   "SVX_" names (die), after storing default preferences when the host holds none and loading the
+   default descriptions from "hole_description.xls". Another name runs nothing. */
+void KQ_HOLE_REPORT_entry(const char* command);
+int kq_hr_init_hole_report_prefs(void);
+int kq_hr_load_default_hole_descriptions(void);
+/* The variable text handed to the host with a default description of this name ("" for others). */
+const char* kq_hr_description_variable(const char* name);
+void UI_KQ_HR_edit_desc_l(void);
+void UI_KQ_HR_edit_desc_2(void);
+void UI_KQ_HR_prefs_l(void);
+void UI_KQ_HR_add_delete_hole(void);
+int UI_KQ_HRN_create_add_delete_hole_dialog(int* response);
+int kq_hr_set_parameter_labels(int dialog_id, int hole_type);
+/* Deletes the notes, report tables and ordinate origins the user selects from the sibling's report
+   objects; a cancel or a failure puts everything back. */
+int kq_hr_delete_hole_report_objects(void);
+bool hole_table_check_in_udo_data(tag_t object, const QX_UDOBJ_all_data_t* data);
+bool hole_table_check_in_array(tag_t object, int count, const tag_t* array);
+int KQ_HR_AD_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_destructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_feature_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_delete_holes_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_AD_select_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
+/* The create command: drafting, a current drawing and the drawing display, then the origin dialog. */
+void UI_KQ_HR_create(void);
+int UI_KQ_HR_create_org_view_dlg(void);
+int KQ_HR_ORG_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_destructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_rad_sel_steps_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_opt_pt_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_lst_ords_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_lst_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_ORG_show_step(int dialog_id, int step);
+/* Names of the drawing's ordinate origins; WIDE_ORD_NAME proposes the next ("ORDINATE1" first). */
+int KQ_HR_ORG_fill_origins(int dialog_id);
+int KQ_HR_fill_drawing_option(int dialog_id);
+int KQ_HR_fill_view_list(int dialog_id);
+int KQ_HR_open_chosen_drawing(int dialog_id);
+/* A new origin (with its margins) from the picks, or margins for a chosen origin. */
+int KQ_HR_ORG_make_origin(int dialog_id, KQ_HR_ORG_state_t* state);
+int KQ_HR_ORG_set_selection(int dialog_id, KQ_HR_ORG_state_t* state);
+int KQ_HR_ORG_filter_cb(tag_t object, int type[3], void* state, int selection);
+int KQ_HR_ORG_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void* state,
+                     int selection);
+int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t* state, tag_t object);
+int KQ_HR_ORG_unpick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t* state, tag_t object);
+int KQ_HR_ORG_pick_view(int dialog_id, KQ_HR_ORG_state_t* state, tag_t view);
+int KQ_HR_ORG_unpick_view(int dialog_id, KQ_HR_ORG_state_t* state);
+#ifndef ORTZ_LEGACY_BUILD
+int KQ_HR_ORG_update_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* The update pass on every report table of the work part (nothing before the table class is
+   registered in this session); the caller runs the host's update. */
+int HOLE_REPORT_update_all_tables(tag_t view, tag_t origin, int quadrant);
+#endif
+
+void UI_KQ_HR_prefs(void);
+int UI_KQ_HRP_create_prefs_dialog(int* response);
+int KQ_HR_PREF_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_opt_hole_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_HR_PREF_act_ed_desc_def_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Reads the dialog's items and hands them to the host; the category decimals follow the hole's. */
+int KQ_HR_PREF_store(int dialog_id);
 
 #ifdef __cplusplus
 }

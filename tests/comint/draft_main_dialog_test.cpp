@@ -65,11 +65,11 @@ TEST_F(DraftCommand, PagesSwitchedByScriptThenApplyAndCancelKeepTheMark) {
         .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 1)); })
         .set_text("NAME", "   ")   // entering the name applies it too
         .press_apply()   // no drawing name: the drawing page says so; the dialog stays open
-        .activate("ACT_UPDATE_VIEWS")   // the views page answers that it cannot do this yet
+        .activate("ACT_UPDATE_VIEWS")   // no drawing yet: nothing to update, nothing to say
         .press_cancel();
     KQ_DRAFT_entry();
     EXPECT_EQ(message_boxes("Please input valid drawing name."), 2);
-    EXPECT_EQ(message_boxes(kNotSupported), 1);
+    EXPECT_EQ(message_boxes(kNotSupported), 0);
     EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Mold Drawing"}));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_draft"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Cue, "Choose View to create"));

@@ -2,6 +2,7 @@
 #include "session.h"
 #include "session_drafting.h"
 #include "session_registration.h"
+#include "session_drawing_lists.h"
 #include "session_std_update.h"
 #include "session_project_tools.h"
 
@@ -343,6 +344,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_std_update_commands(*this);
     add_project_tools_commands(*this);
     add_registration_commands(*this);
+    add_drawing_list_commands(*this);
 }
 
 Session::~Session() {

@@ -11,12 +11,14 @@
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/view.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -38,13 +40,6 @@ bool ok(int rc, const std::string& what) {
 
 void set_attributes(tag_t part, const Attributes& attributes) {
     for (const auto& [title, value] : attributes) ok(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), title);
-}
-
-void block(double x, double y, double z, const char* dx, const char* dy, const char* dz) {
-    const double corner[3] = {x, y, z};
-    const char* const lengths[3] = {dx, dy, dz};
-    tag_t feature = NULL_TAG;
-    ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
 }
 
 // What a drafting template of an assembly sets for its views: plan views show hidden edges dashed,
@@ -74,11 +69,54 @@ void save_and_close(tag_t part, const std::string& path) {
     QX_PART_close(part, 1);
 }
 
-// A plain part of the project with one block body.
-void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz, const Attributes& attributes) {
+// A through hole drilled down from the top face of the part's body (a counterbore when given).
+struct Hole {
+    double x, y;
+    const char* diameter;
+    const char* counter_diameter;
+    const char* counter_depth;
+};
+
+// A plain part of the project with one block body (and holes through it).
+void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz,
+                 const Attributes& attributes, const std::vector<Hole>& holes = {}) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
-    block(0, 0, 0, dx, dy, dz);
+    const double corner[3] = {0, 0, 0};
+    const char* const lengths[3] = {dx, dy, dz};
+    tag_t feature = NULL_TAG, body = NULL_TAG;
+    ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "block");
+    QX_MODL_ask_feat_body(feature, &body);
+    for (const Hole& h : holes) {
+        QX_MODL_hole_t hole{};
+        hole.target = body;
+        hole.kind = h.counter_diameter != nullptr ? QX_MODL_COUNTERBORE_HOLE : QX_MODL_SIMPLE_HOLE;
+        hole.through = 1;
+        hole.position[0] = h.x;
+        hole.position[1] = h.y;
+        hole.position[2] = std::atof(dz);
+        hole.direction[2] = -1;
+        hole.diameter = h.diameter;
+        hole.counter_diameter = h.counter_diameter;
+        hole.counter_depth = h.counter_depth;
+        tag_t made = NULL_TAG;
+        ok(QX_MODL_create_hole(&hole, &made), "hole");
+    }
+    // A plate with holes names the top edge that starts at its corner, where a hole report's
+    // ordinate origin goes.
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    if (!holes.empty() && QX_MODL_ask_body_edges(body, &n_edges, &edges) == 0) {
+        for (int i = 0; i < n_edges; ++i) {
+            double p1[3], p2[3];
+            int n_vertices = 0;
+            if (QX_MODL_ask_edge_verts(edges[i], p1, p2, &n_vertices) != 0 || n_vertices != 2) continue;
+            const double top = std::atof(dz);
+            if (p1[0] == 0 && p1[1] == 0 && p1[2] == top && p2[1] == 0 && p2[2] == top && p2[0] > 0)
+                ok(QX_OBJ_set_name(edges[i], "PLATE_ORIGIN_EDGE"), "edge name");
+        }
+        QX_free(edges);
+    }
     set_attributes(part, attributes);
     save_and_close(part, path);
 }
@@ -124,16 +162,31 @@ void write_project(const std::string& data) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     write_plate("mold_demo_cavity.prt", "200", "150", "40",
-                {{"KQ_COMPONENT_NAME", "CAVITY"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x40"}});
+                {{"KQ_COMPONENT_NAME", "CAVITY"},
+                 {"MATERIAL", "STEEL_B"},
+                 {"CATALOG", "200x150x40"},
+                 {"KQ_SIDE", "A"}});
     write_plate("mold_demo_core.prt", "200", "150", "50",
-                {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}});
+                {{"KQ_COMPONENT_NAME", "CORE"},
+                 {"MATERIAL", "STEEL_B"},
+                 {"CATALOG", "200x150x50"},
+                 {"KQ_SIDE", "B"}});
     write_plate("mold_demo_ejector_plate.prt", "200", "100", "15",
-                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"}, {"MATERIAL", "STEEL_A"}, {"CATALOG", "200x100x15"}});
+                {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"},
+                 {"MATERIAL", "STEEL_A"},
+                 {"CATALOG", "200x100x15"},
+                 {"KQ_SIDE", "B"}},
+                {{60, 50, "3.2", "6", "3"}, {140, 50, "3.2", "6", "3"}, {100, 50, "6.6", "11", "6.5"}});
     write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
-                   {{"CATALOG", "EJ-3x100"}, {"MATERIAL", "STEEL_A"}});
-    write_standard(library + "/screw/shcs.prt", "shcs.prt", {{"CATALOG", "SHCS-M6x20"}});
-    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt", {{"CATALOG", "PLUG-8"}});
-    write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}},
+                   {{"CATALOG", "EJ-3x100"},
+                    {"MATERIAL", "STEEL_A"},
+                    {"KQ_SIDE", "B"},
+                    {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}});
+    write_standard(library + "/screw/shcs.prt", "shcs.prt",
+                   {{"CATALOG", "SHCS-M6x20"}, {"KQ_SIDE", "B"}, {"KQ_COMPONENT_NAME", "SCREW"}});
+    write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt",
+                   {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
+    write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}, {"KQ_SIDE", "B"}},
                    {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -80}},
                     {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
                     {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -65}},

@@ -49,5 +49,6 @@ extern "C" int UI_KQ_HR_create_header_row_for_category(int row_index, int catego
     if (rc == 0 && cells > 0) rc = QX_TABNOT_set_cell_text(first, text);
     QX_free(text);
     if (rc == 0) *row = made;
+    if (rc != 0 && made != 0) QX_TABNOT_remove_row(made);   // no half-made header row stays behind
     return rc;
 }

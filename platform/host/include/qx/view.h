@@ -55,6 +55,11 @@ int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode);
 int QX_VIEW_hide_component(tag_t view, tag_t occurrence);
 int QX_VIEW_show_component(tag_t view, tag_t occurrence);
 int QX_VIEW_is_component_hidden(tag_t view, tag_t occurrence, int* hidden);
+/* The occurrences hidden in a view on a sheet (host array, QX_free; count may be 0). */
+int QX_VIEW_ask_hidden_components(tag_t view, int* count, tag_t** occurrences);
+/* The session's suppress-view-update setting (0 views update themselves, 1 the caller updates). */
+int QX_DRAW_ask_suppress_view_update(int* suppress);
+int QX_DRAW_set_suppress_view_update(int suppress);
 
 /* Saved model views of a part (0: the displayed part), in host order. */
 int QX_VIEW_ask_model_views(tag_t part, int* count, tag_t** views);

@@ -1,0 +1,673 @@
+// Page 4 of the assembly drawing dialog: ID symbols with a leader, placed by hand (following the
+// cursor, optionally snapped to a margin rectangle around the view) or automatically once per
+// visible component, their texts from the drawing's parts list, and the parts-list note after the
+// top part's parts-list columns were copied into the drawing part.
+#include "drawing/draft_pages.h"
+
+#include "ortzcomint/host_session.h"
+#include "ortzcomint/text_copy.h"
+#include "ortzshare/dialogs.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/plist.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/tooling.h"
+#include "qx/ui.h"
+#include "qx/view.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ortz::draft::id_symbols {
+
+using Session = ortz::HostSession;
+
+constexpr int kCreateTypes[10] = {1, 2, 7, 8, 3, 4, 5, 6, 9, 10};
+constexpr int kDisplayTypes[10] = {1, 2, 8, 7, 3, 4, 5, 6, 9, 0};
+// The symbol preference set to 0 while a symbol is made.
+constexpr int kSymbolRealOff = 9;
+
+int selection_of(int dialog_id, int* selection) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = QX_STYLER_DIALOG_INDEX;
+    v.item_attr = QX_STYLER_SELECTION;
+    int rc = QX_STYLER_ask_value(dialog_id, &v);
+    *selection = rc == 0 ? v.value.integer : 0;
+    return rc;
+}
+
+std::vector<tag_t> selected(int selection) {
+    int n = 0;
+    unsigned int* objects = nullptr;
+    std::vector<tag_t> out;
+    if (QX_UI_ask_sel_object_list(selection, &n, &objects) == 0 && objects != nullptr)
+        out.assign(objects, objects + n);
+    QX_free(objects);
+    return out;
+}
+
+bool is_symbol(tag_t object) {
+    int type = 0, subtype = 0;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == 25 && subtype == 3;
+}
+
+// A model point on the sheet through the view (unchanged without a view).
+void to_sheet(tag_t view, const double model[3], double sheet[3]) {
+    if (view == 0) {
+        std::copy(model, model + 3, sheet);
+        return;
+    }
+    double d[2] = {0, 0};
+    QX_VIEW_map_model_to_drawing(view, model, d);
+    const double f = KQ_DR_UI_part_to_drawing_factor(view);
+    sheet[0] = d[0] * f;
+    sheet[1] = d[1] * f;
+    sheet[2] = 0;
+}
+
+void to_model(tag_t view, const double sheet[3], double model[3]) {
+    if (view == 0) {
+        std::copy(sheet, sheet + 3, model);
+        return;
+    }
+    const double f = KQ_DR_UI_part_to_drawing_factor(view);
+    const double d[2] = {sheet[0] / f, sheet[1] / f};
+    QX_VIEW_map_drawing_to_model(view, d, model);
+}
+
+tag_t displayed_plist() {
+    tag_t plist = 0;
+    QX_PLIST_ask_tag(QX_PART_ask_display_part(), &plist);
+    return plist;
+}
+
+// The text of an item into a string.
+std::string item_text(int dialog_id, const char* item) {
+    char text[QX_NAME_BUFSIZE] = "";
+    KQ_DR_UI_DLG_get_widgetstr(dialog_id, item, text, sizeof text);
+    return text;
+}
+
+// The margin rectangle's lines, deleted on every way out.
+struct MarginLines {
+    tag_t lines[4] = {0, 0, 0, 0};
+    ~MarginLines() {
+        for (tag_t& l : lines)
+            if (l != 0) QX_CURVE_delete(l);
+    }
+};
+
+} // namespace ortz::draft::id_symbols
+
+using namespace ortz::draft::id_symbols;
+
+extern "C" {
+
+int kq_dr_id_parse_field_format(const char* text, QX_PLIST_field_format_t* format) {
+    *format = QX_PLIST_field_format_t{};
+    std::vector<std::string> tokens;
+    std::string all = text != nullptr ? text : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t dot = all.find('.', start);
+        std::string token = all.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!token.empty()) tokens.push_back(token);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (tokens.empty()) return 0;
+    const std::string& t0 = tokens[0];
+    const int n = static_cast<int>(t0.size());
+    // A format text too short to hold a justification, a type letter and a width reads as empty.
+    if (n < 3) return 0;
+    auto digit18 = [&t0](int i) {
+        return i >= 0 && i < static_cast<int>(t0.size()) && t0[i] >= '1' && t0[i] <= '8';
+    };
+    format->justification = t0[0] == 'L' ? 1 : t0[0] == 'C' ? 2 : t0[0] == 'R' ? 3 : 0;
+    int k = n - 2;
+    if (digit18(n - 2)) k = digit18(n - 3) ? n - 4 : n - 3;
+    if (k < 1) return 0;
+    const char letter = t0[k];
+    format->data_type = letter == 'A' ? 1 : letter == 'I' ? 2 : letter == 'F' ? 3 : 0;
+    format->width = std::atoi(t0.substr(k + 1).c_str());
+    const int from = (k == 11 && t0[1] == '9') ? 2 : 3;
+    if (k > from) ortz::copy_text(format->first_text, t0.substr(from, k - from));
+    const size_t second_index = letter == 'F' ? 2 : 1;
+    if (second_index < tokens.size()) {
+        const std::string& s = tokens[second_index];
+        const int m = static_cast<int>(s.size());
+        const int skip = (m == 10 && s[0] == '9') ? 1 : 2;
+        if (m > skip) ortz::copy_text(format->second_text, s.substr(skip));
+    }
+    if (letter == 'F' && tokens.size() > 1) format->decimal_places = std::atoi(tokens[1].c_str());
+    return 0;
+}
+
+int kq_dr_id_create_symbol(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
+    const double kept = doubles[kSymbolRealOff];
+    if (saved) {
+        doubles[kSymbolRealOff] = 0;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    int index = 0;
+    KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_ID_TYPE", &index);
+    const int type = index >= 0 && index < 10 ? kCreateTypes[index] : 1;
+    const std::string upper = item_text(dialog_id, "STR_UPPER_TEXT"),
+                      lower = item_text(dialog_id, "STR_LOWER_TEXT");
+    QX_DRF_object_t leader{rec->component, rec->view, 1, 1};
+    int rc = QX_DRF_create_id_symbol(type, upper.c_str(), lower.c_str(), rec->origin, 2, 1, &leader,
+                                     rec->attach_point, &rec->symbol);
+    if (saved) {
+        doubles[kSymbolRealOff] = kept;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    return rc;
+}
+
+int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    QX_DISP_set_display(0);
+    struct DisplayOn {
+        ~DisplayOn() { QX_DISP_set_display(1); }
+    } display_on;
+    double borders[4] = {0, 0, 0, 0};
+    if (rec->view != 0) {
+        if (int rc = QX_DRAW_ask_view_borders(rec->view, borders)) return rc;
+    }
+    double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
+    double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
+    for (int i = 0; i < 2; ++i)
+        if (lo[i] - hi[i] > 0.01) std::swap(lo[i], hi[i]);
+    MarginLines lines;
+    const double ends[4][2][3] = {{{lo[0], lo[1], 0}, {lo[0], hi[1], 0}},
+                                  {{lo[0], hi[1], 0}, {hi[0], hi[1], 0}},
+                                  {{hi[0], lo[1], 0}, {hi[0], hi[1], 0}},
+                                  {{lo[0], lo[1], 0}, {hi[0], lo[1], 0}}};
+    for (int i = 0; i < 4; ++i) {
+        if (int rc = QX_CURVE_create_line(ends[i][0], ends[i][1], &lines.lines[i])) return rc;
+        rec->temp_objects[i] = lines.lines[i];
+    }
+    // A hand-placed symbol that snaps goes to the side nearest its own origin.
+    double point[3];
+    const tag_t view = rec->view;
+    double leader[3];
+    std::copy(rec->attach_point, rec->attach_point + 3, leader);
+    if (!rec->auto_place)
+        std::copy(rec->origin, rec->origin + 3, point);
+    else
+        to_sheet(view, leader, point);
+    tag_t marker = 0;
+    if (int rc = QX_CURVE_create_point(point, &marker)) return rc;
+    double best = 0;
+    for (int i = 0; i < 4; ++i) {
+        double distance = 0, on_line[3], on_point[3];
+        if (QX_MODL_ask_minimum_dist(lines.lines[i], marker, nullptr, nullptr, &distance, on_line,
+                                     on_point) != 0)
+            continue;
+        if (i == 0 || distance < best + 0.01) {
+            std::copy(on_line, on_line + 3, rec->origin);
+            best = distance;
+        }
+    }
+    QX_CURVE_delete(marker);
+    int rc = kq_dr_id_create_symbol(dialog_id, rec);
+    if (rc == 0 && view != 0) {
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        std::string base = name;
+        base = base.substr(0, base.find('@'));
+        if (!base.empty()) {
+            // The rectangle is kept at full precision so that it can be read back.
+            char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE];
+            std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
+            std::snprintf(value, sizeof value, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", lo[0], lo[1], 0.0,
+                          hi[0], hi[1], 0.0);
+            rc = QX_ATTR_assign_string(CONTEXT_ask_work_part(), title, value);
+        }
+    }
+    for (tag_t& t : rec->temp_objects)
+        t = 0;
+    return rc;
+}
+
+// The component an object belongs to, and its name ("" when none).
+int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
+                                     char name[KQ_DR_COMPONENT_NAME_BUFSIZE]) {
+    *component = 0;
+    name[0] = '\0';
+    int type = 0, subtype = 0;
+    if (int rc = QX_OBJ_ask_type_and_subtype(object, &type, &subtype)) return rc;
+    tag_t used = object;
+    if (type == 3) {
+        tag_t group = 0, solid = 0;
+        int group_type = 0, group_subtype = 0;
+        if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) != 0 || group == 0 ||
+            group_type != 198 || QX_DRAW_ask_solid_of_section(group, &solid) != 0 || solid == 0)
+            return 0;
+        used = solid;
+    }
+    if (QX_ASSEM_is_occurrence(used)) {
+        tag_t occurrence = QX_ASSEM_ask_part_occurrence(used);
+        *component = occurrence != 0 ? occurrence : used;
+        return KQ_DR_ask_component_name(*component, name);
+    }
+    tag_t part = 0;
+    if (int rc = QX_OBJ_ask_owning_part(object, &part)) return rc;
+    *component = part;
+    char file[QX_FSPEC_BUFSIZE] = "";
+    if (QX_PART_ask_part_name(part, file) == 0) ortz::copy_text(name, KQ_DR_COMPONENT_NAME_BUFSIZE, file);
+    return 0;
+}
+
+int kq_dr_id_fill_texts(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", "")) return rc;
+    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", "")) return rc;
+    tag_t component = 0;
+    char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+    if (int rc = kq_dr_id_ask_component_of_object(rec->component, &component, name)) return rc;
+    int column = 0;
+    KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_ITEM_NO", &column);
+    const char* field = column == 0 ? "CALLOUT" : "KQ_ITEM_NO";
+    const tag_t plist = displayed_plist();
+    if (plist == 0) return 0;
+    int members = 0;
+    if (int rc = QX_KQ_ask_member_count_of_plist(plist, &members)) return rc;
+    for (int row = 1; row <= members; ++row) {
+        char* part_name = nullptr;
+        if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0) continue;
+        const bool match = part_name != nullptr && std::strcmp(part_name, name) == 0;
+        QX_free(part_name);
+        if (!match) continue;
+        char* value = nullptr;
+        if (QX_KQ_ask_record_info(plist, row, field, &value) == 0)
+            KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", value != nullptr ? value : "");
+        QX_free(value);
+        int n = 0;
+        tag_t* occurrences = nullptr;
+        if (QX_ASSEM_is_occurrence(component) &&
+            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(component), &n, &occurrences) == 0 &&
+            n > 0) {
+            char count[16];
+            std::snprintf(count, sizeof count, "%d", n);
+            KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", count);
+        }
+        QX_free(occurrences);
+        break;
+    }
+    return 0;
+}
+
+int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    Session session;
+    if (!session.ok()) return 1;
+    QX_UI_set_cursor_view(0);
+    if (int rc = KQ_DR_UI_DLG_set_toggle_value(dialog_id, "TGL_AUTO_PLACE", rec->auto_place)) return rc;
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    const int read = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    tag_t drawing = 0;
+    QX_DRAW_ask_current_drawing(&drawing);
+    double margin = 0;
+    if (drawing != 0) {
+        double width = 0, height = 0;
+        if (int rc = KQ_DR_ask_size_of_current_drawing(&width, &height)) return rc;
+        margin = std::floor(width * 0.005 + doubles[0]);
+        if (int rc = KQ_DR_UI_DLG_set_widgetreal(dialog_id, "REAL_MARGIN", margin)) return rc;
+    }
+    if (read == 0) rec->margin = margin;
+    return read;
+}
+
+int KQ_DR_ID_symbol_type_cb(int dialog_id, KQ_DR_id_symbol_t*) {
+    Session session;
+    if (!session.ok()) return 1;
+    int index = 0;
+    if (int rc = KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_ID_TYPE", &index)) return rc;
+    if (int rc = KQ_DR_UI_DLG_set_sensitivity(dialog_id, "STR_LOWER_TEXT",
+                                              index == 1 || index == 5 || index == 7 || index == 8))
+        return rc;
+    const tag_t plist = displayed_plist();
+    if (plist == 0) return 0;
+    return QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0,
+                                      index >= 0 && index < 10 ? kDisplayTypes[index] : 0, 0.5);
+}
+
+int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    Session session;
+    if (!session.ok()) return 1;
+    if (int rc = KQ_DR_UI_DLG_get_widgetreal(dialog_id, "REAL_MARGIN", &rec->margin)) return rc;
+    if (int rc = KQ_DR_UI_DLG_get_toggle_value(dialog_id, "TGL_AUTO_PLACE", &rec->auto_place)) return rc;
+    if (!rec->auto_place) return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_CRE_SYMBOL", true);
+    if (rec->component != 0) {
+        if (int rc = kq_dr_id_place_on_box(dialog_id, rec)) return rc;
+        int selection = 0;
+        if (selection_of(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
+    }
+    rec->component = 0;
+    return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_CRE_SYMBOL", false);
+}
+
+namespace {
+void follow_cursor(double screen_pos[3], unsigned int, void* data) {
+    auto* rec = static_cast<KQ_DR_id_symbol_t*>(data);
+    std::copy(screen_pos, screen_pos + 3, rec->origin);
+    if (rec->symbol != 0) {
+        QX_OBJ_delete_object(rec->symbol);
+        rec->symbol = 0;
+    }
+    if (rec->component != 0) kq_dr_id_create_symbol(rec->dialog_id, rec);
+}
+} // namespace
+
+int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    Session session;
+    if (!session.ok()) return 1;
+    if (int rc = KQ_DR_UI_DLG_get_widgetreal(dialog_id, "REAL_MARGIN", &rec->margin)) return rc;
+    int selection = 0;
+    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    const std::vector<tag_t> objects = selected(selection);
+    for (tag_t o : objects)
+        QX_DISP_set_highlight(o, 0);
+    int status = 0;
+    for (tag_t object : objects) {
+        if (is_symbol(object)) {
+            rec->symbol = object;
+            QX_DRF_object_t assoc{};
+            if (QX_DRF__ask_assoc_info(object, &assoc) == 0) {
+                rec->component = assoc.object_tag;
+                rec->view = assoc.object_view_tag;
+            }
+            unsigned int o = object;
+            QX_UI_remove_from_sel_list(selection, 1, &o, 0);
+        } else {
+            rec->component = object;
+        }
+        if (rec->component != 0) QX_DISP_set_highlight(rec->component, 1);
+        rec->dialog_id = dialog_id;
+        double at[3] = {0, 0, 0};
+        unsigned int view = 0;
+        int response = 0;
+        status = QX_UI_specify_screen_position("Specify screen position", follow_cursor, rec, at, &view,
+                                               &response);
+        if (status != 0) break;
+        if (rec->symbol != 0) {
+            QX_OBJ_delete_object(rec->symbol);
+            rec->symbol = 0;
+        }
+        if (response == 1 || response == 2) {
+            bool snap = false;
+            KQ_DR_UI_DLG_get_toggle_value(dialog_id, "TGL_SNAP", &snap);
+            std::copy(at, at + 3, rec->origin);
+            status = snap ? kq_dr_id_place_on_box(dialog_id, rec) : kq_dr_id_create_symbol(dialog_id, rec);
+        }
+        if (rec->component != 0) QX_DISP_set_highlight(rec->component, 0);
+        rec->symbol = 0;
+        if (status != 0) break;
+    }
+    rec->component = 0;
+    if (status == 0) QX_UI_clear_sel_list(selection, 1);
+    return status;
+}
+
+int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    Session session;
+    if (!session.ok()) return 1;
+    if (rec->symbol == 0) return 0;
+    int selection = 0;
+    if (selection_of(dialog_id, &selection) == 0) {
+        unsigned int o = rec->symbol;
+        QX_UI_remove_from_sel_list(selection, 1, &o, 1);
+    }
+    if (int rc = QX_OBJ_delete_object(rec->symbol)) return rc;
+    rec->symbol = 0;
+    return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
+}
+
+int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
+    if (view == 0) return 0;
+    rec->view = view;
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    if (int rc = QX_VIEW_ask_visible_objects(view, &n_visible, &visible, &n_hidden, &hidden)) return rc;
+    // The host lists the bodies a view shows; their edges are what a leader can point to.
+    std::vector<tag_t> objects;
+    for (int i = 0; i < n_visible; ++i) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(visible[i], &type, &subtype);
+        int n_edges = 0;
+        tag_t* edges = nullptr;
+        if (type == 70 && subtype == 0 && QX_MODL_ask_body_edges(visible[i], &n_edges, &edges) == 0 &&
+            edges != nullptr) {
+            objects.insert(objects.end(), edges, edges + n_edges);
+        } else {
+            objects.push_back(visible[i]);
+        }
+        QX_free(edges);
+    }
+    QX_free(visible);
+    QX_free(hidden);
+    int status = 0;
+    for (tag_t object : objects) {
+        int type = 0, subtype = 0;
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) continue;
+        if (!(type == 3 || (type == 70 && subtype == 3))) continue;
+        rec->component = object;
+        double t = 0.1, point[3] = {0, 0, 0}, tangent[3], normal[3], radius = 0;
+        int curve = 0;
+        bool placed = false;
+        while (t <= 1.01) {
+            curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius);
+            if (curve != 0) break;
+            double here[3];
+            to_sheet(view, point, here);
+            bool crowded = false;
+            for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr && !crowded;
+                 node = node->next) {
+                double there[3];
+                to_sheet(view, node->position, there);
+                crowded = std::fabs(here[0] - there[0]) <= rec->margin &&
+                          std::fabs(here[1] - there[1]) <= rec->margin &&
+                          std::fabs(here[2] - there[2]) <= rec->margin;
+            }
+            if (!crowded) {
+                placed = true;
+                break;
+            }
+            t += 0.1;
+        }
+        if (!placed && curve == 0) continue;
+        tag_t component = 0;
+        char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(object, &component, name) != 0 || name[0] == '\0') continue;
+        bool known = false;
+        KQ_DR_auto_symbols_t* last = rec->auto_symbols;
+        for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr; node = node->next) {
+            known = known || std::strcmp(node->text, name) == 0;
+            last = node;
+        }
+        if (known || last == nullptr) continue;
+        if (last->text[0] == '\0') {
+            ortz::copy_text(last->text, name);
+            std::copy(point, point + 3, last->position);
+        } else {
+            int error = 0;
+            auto* node =
+                static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
+            if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
+            *node = KQ_DR_auto_symbols_t{};
+            ortz::copy_text(node->text, name);
+            std::copy(point, point + 3, node->position);
+            last->next = node;
+        }
+        rec->auto_place = true;
+        std::copy(point, point + 3, rec->attach_point);
+        if (curve == 0) {
+            status = kq_dr_id_fill_texts(dialog_id, rec);
+            if (status == 0) status = kq_dr_id_place_on_box(dialog_id, rec);
+        }
+        if (status != 0) break;
+    }
+    return status;
+}
+
+int KQ_DR_UI_id_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int selection) {
+    unsigned int view = 0;
+    double at[3];
+    if (QX_UI_ask_sel_cursor_pos(selection, &view, at) != 0 || view == 0) return 0;
+    int t = 0, subtype = 0;
+    if (type != nullptr) {
+        t = type[0];
+        subtype = type[1];
+    } else if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) {
+        return 0;
+    }
+    if (t == 3) {
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        if (uc6442(name) == 3) return 0;
+    }
+    if (t == 3 || t == 5 || t == 6 || t == 9 || t == 199) return 1;
+    if (t == 70 && subtype == 3) return 1;
+    if (t == 25 && subtype == 3) return 1;
+    return 0;
+}
+
+int KQ_DR_UI_id_sel_cb(int n_selected, tag_t* picked, int, tag_t*, KQ_DR_draw_p_t draw, int selection) {
+    KQ_DR_id_symbol_t* rec = &draw->id_symbol;
+    int dialog_id = 0;
+    QX_UI_ask_sel_dialog(selection, &dialog_id);
+    std::vector<tag_t> objects = selected(selection);
+    for (size_t i = 0; i + 1 < objects.size(); ++i) {
+        unsigned int o = objects[i];
+        QX_UI_remove_from_sel_list(selection, 1, &o, 1);
+    }
+    int status = 0;
+    if (n_selected > 0) {
+        const tag_t first = picked[0];
+        if (is_symbol(first)) {
+            rec->symbol = first;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if ((status = QX_DRF_ask_id_symbol_info(first, &info)) == 0 && info != nullptr) {
+                KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_ID_TYPE", info->type - 1);
+                std::copy(info->origin, info->origin + 3, rec->origin);
+                if (info->num_leaders > 0) {
+                    rec->view = info->leaders[0].leader_view;
+                    if (info->leaders[0].num_points > 0)
+                        to_model(rec->view, info->leaders[0].points, rec->attach_point);
+                }
+            }
+            QX_DRF_free_idsymbol(info);
+            rec->auto_place = false;
+            KQ_DR_UI_DLG_set_toggle_value(dialog_id, "TGL_AUTO_PLACE", false);
+            KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", false);
+            KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_CRE_SYMBOL", true);
+        } else {
+            unsigned int view = 0;
+            double at[3] = {0, 0, 0};
+            QX_UI_ask_sel_cursor_pos(selection, &view, at);
+            rec->component = first;
+            rec->view = view;
+            rec->symbol = 0;
+            KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
+            std::copy(at, at + 3, rec->attach_point);
+        }
+    }
+    if (status == 0 && rec->component != 0) {
+        status = kq_dr_id_fill_texts(dialog_id, rec);
+        if (status == 0 && rec->auto_place) status = kq_dr_id_place_on_box(dialog_id, rec);
+    }
+    if (status != 0) KQ_DR_ERROR_note(status);
+    return 0;
+}
+
+int KQ_DR_ID_create_plist_in_master_model(void) {
+    int application = 1;
+    QX_APP_ask_application_code(&application);
+    char top_name[QX_FSPEC_BUFSIZE] = "", value[QX_FSPEC_BUFSIZE] = "";
+    if (zb_ask_attr_part(application == 1 ? "ZB_TOP" : "SVX_PROJECT", top_name, value) != 0 ||
+        top_name[0] == '\0')
+        return 0;
+    tag_t top = 0;
+    if (PART_ask_part_of_filename(top_name, &top) != 0 || top == 0) return 0;
+    const tag_t drawing_part = QX_PART_ask_display_part();
+    if (top == drawing_part) return 0;
+    struct Field {
+        char label[257], alt[257], attribute[257], format[257];
+        int kind, int2, int3;
+    };
+    std::vector<Field> fields;
+    int status = PART_set_displayed_part(top);
+    tag_t top_list = 0;
+    if (status == 0 && QX_PLIST_ask_tag(top, &top_list) == 0 && top_list != 0) {
+        int count = 0;
+        status = QX_KQ_ask_field_count_of_plist(top_list, &count);
+        for (int i = 1; i <= count && status == 0; ++i) {
+            Field f{};
+            status = QX_KQ_ask_field_info_for_plist(top_list, i, f.label, f.alt, f.attribute, f.format,
+                                                    &f.kind, &f.int2, &f.int3);
+            if (status == 0) fields.push_back(f);
+        }
+    }
+    int shown = PART_set_displayed_part(drawing_part);
+    if (status == 0) status = shown;
+    if (status != 0) return status;
+    tag_t list = 0;
+    if (int rc = QX_PLIST_ask_tag(drawing_part, &list)) return rc;
+    for (size_t i = 0; i < fields.size() && list != 0; ++i) {
+        QX_PLIST_field_format_t format{};
+        kq_dr_id_parse_field_format(fields[i].format, &format);
+        if (int rc = QX_PLIST_define_field(list, static_cast<int>(i + 1), fields[i].label, fields[i].alt,
+                                           fields[i].attribute, &format, fields[i].kind, fields[i].int2,
+                                           fields[i].int3))
+            return rc;
+    }
+    return 0;
+}
+
+int kq_dr_id_create_plist_note(tag_t plist, const double position[3]) {
+    tag_t old = 0;
+    QX_PLIST_ask_note(plist, &old);
+    if (int rc = QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0, 0, 0.5)) return rc;
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    if (int rc = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles)) return rc;
+    int changed[QX_DRF_PREF_INTS];
+    std::memcpy(changed, ints, sizeof ints);
+    changed[0] = 9;
+    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles);
+    int rc = 0;
+    if (old != 0) rc = QX_OBJ_delete_object(old);
+    QX_DISP_regenerate_display();
+    tag_t note = 0;
+    if (rc == 0) rc = QX_PLIST_create_note(plist, position, &note);
+    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles);
+    return rc;
+}
+
+int KQ_DR_ID_act_part_list_cb(int, KQ_DR_draw_p_t) {
+    Session session;
+    if (!session.ok()) return 1;
+    const tag_t plist = displayed_plist();
+    if (plist == 0) return KQ_DR_ERR_NO_PARTS_LIST;
+    if (int rc = KQ_DR_ID_create_plist_in_master_model()) return rc;
+    double position[3] = {0, 0, 0};
+    if (uc1616(QX_MSG_translate("Parts List note"), position) != 5) return 0;
+    return kq_dr_id_create_plist_note(displayed_plist(), position);
+}
+
+} // extern "C"

@@ -1,0 +1,735 @@
+// Keeping a hole report in step with the plate: the hole record of a start edge, the holes new in a
+// face, the category a hole belongs to, rows added in sort order and removed with renumbering, the
+// rows rewritten for a new ordinate origin, and the update pass of one report table.
+//
+// The older build keeps no association objects, so none of this exists there.
+#include "ortzcomint/hole_report.h"
+
+#ifndef ORTZ_LEGACY_BUILD
+
+#include "drawing/hole_report_text_library.h"
+#include "drawing/hole_report_topology.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/text_copy.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/drafting.h"
+#include "qx/drf.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/session.h"
+#include "qx/tabnote.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ortz::hr;
+
+namespace ortz::hr::upkeep {
+
+constexpr const char* kUpkeepModule = "ortzcom_dr_hole_report_association_udo";
+constexpr int kTableQuadrant = 0;
+constexpr int kTableFaceCount = 1;
+constexpr int kTableCategoryCount = 9;
+constexpr int kTableLastCategory = 10;
+constexpr double kViewDirTol = 0.0009999999;
+// The coordinate cells' format setting that the report gives the value 3.
+constexpr int kCoordinateFormatSetting = 10;
+
+// A hole record that frees its face array on every way out.
+struct Record {
+    KQ_DR_HR_hole_info_t info{};
+    Record() { KQ_HR_hole_report_initialize_array(&info); }
+    ~Record() { release(); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    void release() {
+        QX_free(info.faces);
+        info.faces = nullptr;
+        info.face_count = 0;
+    }
+};
+
+int append_link(tag_t udo, int type, tag_t object) {
+    QX_UDOBJ_link_t link{type, object, 0};
+    return UDOBJ_add_links(udo, 1, &link);
+}
+
+std::vector<int> integers_of(const UdoData& data) {
+    std::vector<int> out;
+    for (int i = 0; i < data.num_ints(); ++i)
+        out.push_back(data.integer(i));
+    return out;
+}
+
+bool alive(tag_t object) {
+    return object != 0 && QX_OBJ_ask_status(object) == QX_OBJ_ALIVE;
+}
+
+int row_index_of(tag_t row, tag_t* note, int* index) {
+    *note = 0;
+    *index = 0;
+    return QX_TABNOT_ask_row_index(row, note, index);
+}
+
+// The categories of a table object in table order (links n+4 .. n+3+c).
+std::vector<tag_t> categories_of(const UdoData& table) {
+    std::vector<tag_t> out;
+    const int n = table.integer(kTableFaceCount), c = table.integer(kTableCategoryCount);
+    for (int i = 0; i < c; ++i) {
+        tag_t category = table.link(n + 4 + i);
+        if (category != 0) out.push_back(category);
+    }
+    return out;
+}
+
+// The hole objects of a category in order (links 1 .. m).
+std::vector<tag_t> holes_of(const UdoData& category) {
+    std::vector<tag_t> out;
+    for (int i = 1; i < category.num_links(); ++i)
+        out.push_back(category.link(i));
+    return out;
+}
+
+// Puts `object` at link position `position` of `udo`: the links from there on move one place
+// back and the one that was last gets a new type 4 link at the end.
+int insert_link_at(tag_t udo, int position, tag_t object) {
+    UdoData data(udo);
+    if (!data.ok()) return data.status();
+    const int count = data.num_links();
+    if (position >= count) return append_link(udo, 4, object);
+    if (int rc = append_link(udo, 4, data.link(count - 1))) return rc;
+    // A failing edit puts the links back as they were.
+    auto restore = [&](int from) {
+        for (int j = from; j < count; ++j)
+            UDOBJ_edit_link(udo, j, data.link(j));
+        UDOBJ_remove_link_at(udo, count);
+    };
+    for (int i = count - 1; i > position; --i) {
+        if (int rc = UDOBJ_edit_link(udo, i, data.link(i - 1))) {
+            restore(i + 1);
+            return rc;
+        }
+    }
+    if (int rc = UDOBJ_edit_link(udo, position, object)) {
+        restore(position + 1);
+        return rc;
+    }
+    return 0;
+}
+
+// Takes a row made for an object that could not be completed out of its table again.
+void drop_row(tag_t row) {
+    if (alive(row)) QX_TABNOT_remove_row(row);
+}
+
+int set_cell(tag_t row, int column, const char* text, bool coordinate) {
+    tag_t cell = 0;
+    if (int rc = QX_KQ_tabnote_ask_ith_cell(row, column, &cell)) return rc;
+    if (int rc = QX_TABNOT_set_cell_text(cell, text)) return rc;
+    if (coordinate) {
+        int ints[QX_TABNOT_CELL_INTS] = {};
+        double doubles[QX_TABNOT_CELL_DOUBLES] = {};
+        if (int rc = QX_TABNOT_ask_cell_prefs(cell, ints, doubles)) return rc;
+        ints[kCoordinateFormatSetting] = 3;
+        if (int rc = QX_TABNOT_set_cell_prefs(cell, ints, doubles)) return rc;
+    }
+    return QX_TABNOT_mark_changed(cell);
+}
+
+KQ_HT_hole_category_info_t category_of_record(const KQ_DR_HR_hole_info_t& r) {
+    KQ_HT_hole_category_info_t info{};
+    info.main_diameter = r.main_diameter;
+    info.main_depth = r.main_depth;
+    info.thread_length = r.thread_length;
+    info.tap_hole_diameter = r.tap_hole_diameter;
+    info.sub_hole_diameter = r.sub_hole_diameter;
+    info.sub_hole_depth = r.sub_hole_depth;
+    ortz::copy_text(info.type, r.type);
+    return info;
+}
+
+bool near(double a, double b) {
+    return std::fabs(a - b) <= kSizeTol;
+}
+
+// The record of a start edge with its position in drawing units from the table's origin.
+int record_in_table(tag_t edge, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record) {
+    const int n = table.integer(kTableFaceCount);
+    const tag_t view = table.link(n + 1), origin = table.link(n + 2), drawing = table.link(n + 3);
+    if (int rc = HOLE_REPORT_get_hole_info(edge, drawing, &prefs, &record.info)) return rc;
+    return KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, record.info.position);
+}
+
+// Puts a recognised hole into its category of the table, or a new one.
+int add_to_table(tag_t table_object, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record) {
+    const int n = table.integer(kTableFaceCount);
+    const tag_t drawing = table.link(n + 3);
+    tag_t category = 0;
+    HOLE_REPORT_get_hole_category(&record.info, table.get(), &category);
+    if (category == 0) {
+        KQ_HT_hole_category_info_t info = category_of_record(record.info);
+        if (int rc =
+                HOLE_REPORT_insert_category_item_to_table(&info, drawing, &prefs, table_object, &category))
+            return rc;
+    }
+    return HOLE_REPORT_insert_hole_item_to_category(&record.info, drawing, &prefs, category);
+}
+
+} // namespace ortz::hr::upkeep
+
+using namespace ortz::hr::upkeep;
+
+extern "C" {
+
+int HOLE_REPORT_get_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs,
+                              KQ_DR_HR_hole_info_t* record) {
+    int count = 0;
+    KQ_HR_hole_report_initialize_array(record);
+    if (int rc = get_brep_hole_info(edge, drawing, prefs, &count, record)) return rc;
+    std::vector<tag_t> faces(record->faces, record->faces + record->face_count);
+    for (tag_t face : faces) {
+        tag_t feature = 0;
+        if (KQ_HR_ask_face_thread_feat(face, &feature) != 0 || feature == 0) continue;
+        QX_MODL_symb_thread_data_t thread{};
+        if (kq_hr_ask_thread_data(feature, &thread) != 0) continue;
+        const double major = thread.major_dia != nullptr ? std::atof(thread.major_dia) : 0.0;
+        KQ_HR_set_thread_type(count, record, drawing, major, &thread, face);
+        kq_hr_free_thread_data(&thread);
+    }
+    return 0;
+}
+
+bool HOLE_REPORT_has_same_faces(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* hole_data) {
+    const int k = hole_data->num_ints > 0 ? hole_data->ints[0] : 0;
+    if (record->face_count != k) return false;
+    for (int i = 0; i < record->face_count; ++i) {
+        bool found = false;
+        for (int j = 1; j <= k && j < hole_data->num_links && !found; ++j)
+            found = hole_data->links[j].assoc_tag == record->faces[i];
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool HOLE_REPORT_is_edge_in_table(const QX_UDOBJ_all_data_t* table_data, tag_t edge, tag_t drawing,
+                                  const KQ_HT_hole_prefs_t* prefs) {
+    const int n = table_data->num_ints > kTableFaceCount ? table_data->ints[kTableFaceCount] : 0;
+    const int c = table_data->num_ints > kTableCategoryCount ? table_data->ints[kTableCategoryCount] : 0;
+    std::vector<tag_t> categories;
+    for (int i = c - 1; i >= 0; --i) {
+        const int at = n + 4 + i;
+        if (at < table_data->num_links) categories.push_back(table_data->links[at].assoc_tag);
+    }
+    for (tag_t category : categories) {
+        UdoData cat(category);
+        for (int j = cat.num_links() - 1; j >= 1; --j) {
+            UdoData hole(cat.link(j));
+            if (hole.link(0) == edge) return true;
+        }
+    }
+    Record record;
+    if (HOLE_REPORT_get_hole_info(edge, drawing, prefs, &record.info) != 0) return false;
+    for (tag_t category : categories) {
+        UdoData cat(category);
+        for (int j = cat.num_links() - 1; j >= 1; --j) {
+            UdoData hole(cat.link(j));
+            if (hole.ok() && HOLE_REPORT_has_same_faces(&record.info, hole.get())) return true;
+        }
+    }
+    return false;
+}
+
+int HOLE_REPORT_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) {
+    *n_loops = 0;
+    *loops = nullptr;
+    int rc = QX_MODL_ask_face_loops(face, n_loops, loops);
+    if (rc != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Error code %d from QX_MODL_ask_face_loops", rc);
+        QX_LOG_write_error(rc, kUpkeepModule, text);
+        *n_loops = 0;
+        *loops = nullptr;
+    }
+    return rc;
+}
+
+int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data, tag_t face,
+                                           const KQ_HT_hole_prefs_t* prefs, int* count, tag_t** edges) {
+    *count = 0;
+    *edges = nullptr;
+    const int n = table_data->num_ints > kTableFaceCount ? table_data->ints[kTableFaceCount] : 0;
+    auto link = [table_data](int i) {
+        return i < table_data->num_links ? table_data->links[i].assoc_tag : 0;
+    };
+    const tag_t view = link(n + 1), drawing = link(n + 3);
+    double view_dir[3] = {0, 0, 0};
+    if (int rc = hole_report_ask_view_dir(view, view_dir)) return rc;
+    if (KQ_HR_is_ringlike_face(face)) return -1;
+    int n_loops = 0;
+    QX_MODL_loop_t* raw = nullptr;
+    if (int rc = HOLE_REPORT_ask_face_loops(face, &n_loops, &raw)) return rc;
+    std::vector<Loop> loops;
+    for (int i = 0; i < n_loops; ++i) {
+        Loop loop;
+        loop.type = raw[i].type;
+        if (raw[i].edges != nullptr) loop.edges.assign(raw[i].edges, raw[i].edges + raw[i].n_edges);
+        loops.push_back(std::move(loop));
+    }
+    QX_MODL_free_face_loops(n_loops, raw);
+    if (loops.size() <= 1) return -1;
+
+    std::vector<tag_t> found, marked;
+    for (const Loop& loop : loops) {
+        if (loop.type != 2 || loop.edges.size() != 1) continue;
+        const tag_t edge = loop.edges[0];
+        int circle = 0;
+        if (hole_report_check_is_circle(edge, &circle) != 0 || !circle) continue;
+        tag_t across = 0;
+        int used = 0, hollow = 0;
+        hole_report_check_is_face_used(face, edge, &across, &used);
+        if (across == 0 || used) continue;
+        if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
+        double dir[3];
+        if (hole_report_ask_face_dir(across, dir) != 0 || std::fabs(dot(dir, view_dir)) <= kViewDirTol)
+            continue;
+        if (!hole_report_is_valid_face(across, face)) continue;
+        if (!HOLE_REPORT_is_edge_in_table(table_data, edge, drawing, prefs) &&
+            std::find(found.begin(), found.end(), edge) == found.end()) {
+            found.push_back(edge);
+        }
+        if (QX_ATTR_assign_integer(across, "HOLE_REPORT_IS_USED", 1) == 0) marked.push_back(across);
+    }
+    for (tag_t f : marked)
+        QX_ATTR_delete(f, QX_ATTR_integer, "HOLE_REPORT_IS_USED");
+    if (found.empty()) return 0;
+    int error = 0;
+    *edges =
+        static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(found.size() * sizeof(tag_t)), &error));
+    if (*edges == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
+    std::copy(found.begin(), found.end(), *edges);
+    *count = static_cast<int>(found.size());
+    return 0;
+}
+
+int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* table_data,
+                                  tag_t* category) {
+    *category = 0;
+    const int n = table_data->num_ints > kTableFaceCount ? table_data->ints[kTableFaceCount] : 0;
+    const int c = table_data->num_ints > kTableCategoryCount ? table_data->ints[kTableCategoryCount] : 0;
+    for (int i = c - 1; i >= 0; --i) {
+        const int at = n + 4 + i;
+        if (at >= table_data->num_links) continue;
+        UdoData cat(table_data->links[at].assoc_tag);
+        if (!cat.ok()) continue;
+        if (near(cat.real(0), record->main_diameter) && near(cat.real(1), record->main_depth) &&
+            near(cat.real(2), record->thread_length) && near(cat.real(3), record->sub_hole_diameter) &&
+            near(cat.real(4), record->sub_hole_depth) && near(cat.real(5), record->tap_hole_diameter) &&
+            std::strstr(cat.string(0), record->type) != nullptr) {
+            *category = table_data->links[at].assoc_tag;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
+                                      const KQ_DR_HR_hole_info_t* record) {
+    KQ_HT_hole_category_info_t info{};
+    HOLE_REPORT_ask_category_info(category_data, &info);
+    return std::strstr(info.type, record->type) == nullptr ||
+           !near(info.main_diameter, record->main_diameter) || !near(info.main_depth, record->main_depth) ||
+           !near(info.thread_length, record->thread_length) ||
+           !near(info.sub_hole_depth, record->sub_hole_depth);
+}
+
+bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data,
+                                          const KQ_DR_HR_hole_info_t* record) {
+    auto real = [hole_data](int i) { return i < hole_data->num_doubles ? hole_data->doubles[i] : 0.0; };
+    const double d[3] = {real(0) - record->position[0], real(1) - record->position[1],
+                         real(2) - record->position[2]};
+    return dot(d, d) > kPointTol2;
+}
+
+int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number,
+                              int hole_count, const KQ_HT_hole_prefs_t* prefs) {
+    const KQ_HR_text_functions_t* fn = HOLE_REPORT_ask_text_functions();
+    if (fn->hole_id_text == nullptr || fn->double_text == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
+    int cells = 0;
+    if (int rc = QX_KQ_tabnote_ask_nm_cells(row, &cells)) return rc;
+    for (int j = 0; j < cells; ++j) {
+        char text[133] = "";
+        int rc = 0;
+        if (j == 0) {
+            rc = fn->hole_id_text(0, hole_number, hole_count, prefs, text);
+        } else if (j == 1 || j == 2) {
+            rc = fn->double_text(position[j - 1], prefs->hole_decimal_places, text);
+        } else if (j == 3) {
+            ortz::copy_text(text, fit != nullptr ? fit : "");
+        }
+        if (rc == 0) rc = set_cell(row, j, text, j == 1 || j == 2);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int HOLE_REPORT_create_hole_udo(tag_t row, const KQ_DR_HR_hole_info_t* record, tag_t* hole) {
+    *hole = 0;
+    unsigned int class_id = 0;
+    HOLE_REPORT_ask_hole_udo_class_id(&class_id);
+    if (class_id == 0) {
+        if (int rc = HOLE_REPORT_init_hole_udo_class()) return rc;
+        HOLE_REPORT_ask_hole_udo_class_id(&class_id);
+    }
+    tag_t made = 0;
+    if (int rc = UDOBJ_create_udo(class_id, &made)) return rc;
+    int rc = append_link(made, 1, record->start_edge);
+    for (int i = 0; i < record->face_count && rc == 0; ++i)
+        rc = append_link(made, 3, record->faces[i]);
+    if (rc == 0) rc = append_link(made, 4, row);
+    if (rc == 0) rc = UDOBJ_add_integers(made, 1, &record->face_count);
+    if (rc == 0) rc = UDOBJ_add_doubles_legacy(made, KQ_HR_UDO_UNIT_CODE, 3, record->position);
+    if (rc != 0) {
+        QX_OBJ_delete_object(made);
+        return rc;
+    }
+    *hole = made;
+    return 0;
+}
+
+int HOLE_REPORT_create_category_udo(tag_t header_row, const KQ_HT_hole_category_info_t* info, int number,
+                                    int number2, tag_t* category) {
+    *category = 0;
+    unsigned int class_id = 0;
+    if (int rc = HOLE_REPORT_ask_category_udo_class_id(&class_id)) return rc;
+    tag_t made = 0;
+    if (int rc = UDOBJ_create_udo(class_id, &made)) return rc;
+    const double sizes[6] = {info->main_diameter,     info->main_depth,     info->thread_length,
+                             info->sub_hole_diameter, info->sub_hole_depth, info->tap_hole_diameter};
+    const char* type = info->type;
+    const int numbers[2] = {number, number2};
+    int rc = append_link(made, 1, header_row);
+    if (rc == 0) rc = UDOBJ_add_doubles_legacy(made, KQ_HR_UDO_UNIT_CODE, 6, sizes);
+    if (rc == 0) rc = UDOBJ_add_strings(made, 1, &type);
+    if (rc == 0) rc = UDOBJ_add_integers(made, 2, numbers);
+    if (rc != 0) {
+        QX_OBJ_delete_object(made);
+        return rc;
+    }
+    *category = made;
+    return 0;
+}
+
+int HOLE_REPORT_insert_hole_link(tag_t category, int position, tag_t hole) {
+    return insert_link_at(category, position, hole);
+}
+
+int HOLE_REPORT_insert_category_link(tag_t table, int position, tag_t category) {
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    return insert_link_at(table, t.integer(kTableFaceCount) + 4 + position, category);
+}
+
+int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                                              const KQ_HT_hole_prefs_t* prefs, tag_t table, tag_t* category) {
+    *category = 0;
+    TextLibrary texts;
+    if (texts.status() != 0) return texts.status();
+    if (texts.fn().create_header_row == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    const tag_t note = t.link(0);
+    const int c = t.integer(kTableCategoryCount), last = t.integer(kTableLastCategory);
+    int row_index = 0, slot = 0;
+    if (c == 0) {
+        int headings = 0;
+        tag_t heading = 0, owner = 0;
+        int heading_index = 0;
+        if (int rc = QX_TABNOT_ask_nm_heading_rows(note, &headings)) return rc;
+        if (headings > 0 && QX_TABNOT_ask_heading_row(note, 0, &heading) == 0)
+            row_index_of(heading, &owner, &heading_index);
+        row_index = heading_index + headings;
+    } else {
+        const std::vector<tag_t> categories = categories_of(t);
+        slot = static_cast<int>(categories.size());
+        const double g = info->main_diameter;
+        for (size_t i = 0; i < categories.size(); ++i) {
+            UdoData cat(categories[i]);
+            const double d = cat.real(0);
+            if (near(d, g) || (prefs->hole_sort == 0 && d > g + kSizeTol) ||
+                (prefs->hole_sort != 0 && d < g - kSizeTol)) {
+                tag_t owner = 0;
+                if (int rc = row_index_of(cat.link(0), &owner, &row_index)) return rc;
+                slot = static_cast<int>(i);
+                break;
+            }
+        }
+        if (slot == static_cast<int>(categories.size()) && !categories.empty()) {
+            UdoData cat(categories.back());
+            tag_t owner = 0;
+            if (int rc = row_index_of(cat.link(0), &owner, &row_index)) return rc;
+            row_index += cat.num_links() - 1 + 1;
+        }
+    }
+    const int number = last + 1;
+    tag_t header = 0;
+    if (int rc =
+            texts.fn().create_header_row(row_index, number, number, 1, info, drawing, prefs, note, &header))
+        return rc;
+    tag_t made = 0;
+    if (int rc = HOLE_REPORT_create_category_udo(header, info, number, number, &made)) {
+        drop_row(header);
+        return rc;
+    }
+    std::vector<int> ints = integers_of(t);
+    if (static_cast<int>(ints.size()) <= kTableLastCategory) ints.resize(kTableLastCategory + 1, 0);
+    ints[kTableCategoryCount] = c + 1;
+    ints[kTableLastCategory] = number;
+    int rc = HOLE_REPORT_insert_category_link(table, slot, made);
+    if (rc == 0) {
+        rc = UDOBJ_set_integers(table, static_cast<int>(ints.size()), ints.data());
+        if (rc != 0) {
+            QX_UDOBJ_link_t link{4, made, 0};
+            UDOBJ_delete_link(table, &link);
+        }
+    }
+    if (rc != 0) {
+        QX_OBJ_delete_object(made);
+        drop_row(header);
+        return rc;
+    }
+    QX_TABNOT_mark_changed(note);
+    *category = made;
+    return 0;
+}
+
+int HOLE_REPORT_insert_hole_item_to_category(const KQ_DR_HR_hole_info_t* record, tag_t drawing,
+                                             const KQ_HT_hole_prefs_t* prefs, tag_t category) {
+    TextLibrary texts;
+    if (texts.status() != 0) return texts.status();
+    if (texts.fn().create_row == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
+    UdoData c(category);
+    if (!c.ok()) return c.status();
+    const std::vector<tag_t> holes = holes_of(c);
+    const int m = static_cast<int>(holes.size());
+    tag_t note = 0;
+    int header_index = 0;
+    if (int rc = row_index_of(c.link(0), &note, &header_index)) return rc;
+
+    int row_index = header_index + 1, p = 1;
+    if (m > 0) {
+        p = m + 1;
+        std::vector<tag_t> rows;
+        for (int i = 0; i < m; ++i) {
+            UdoData h(holes[static_cast<size_t>(i)]);
+            const double x = h.real(0), y = h.real(1);
+            const tag_t row = h.link(h.num_links() - 1);
+            rows.push_back(row);
+            const double dx = x - record->position[0], dy = y - record->position[1];
+            const double rx = record->position[0], ry = record->position[1];
+            bool before = dx * dx + dy * dy <= kPointTol2;
+            if (prefs->hole_sort == 0)
+                before = before || x > rx + kSizeTol || (near(x, rx) && y > ry + kSizeTol);
+            else
+                before = before || x < rx - kSizeTol || (near(x, rx) && y < ry - kSizeTol);
+            if (before) {
+                tag_t owner = 0;
+                if (int rc = row_index_of(row, &owner, &row_index)) return rc;
+                p = i + 1;
+                break;
+            }
+        }
+        if (p == m + 1) {
+            tag_t owner = 0;
+            if (int rc = row_index_of(rows.back(), &owner, &row_index)) return rc;
+            row_index += 1;
+        }
+    }
+    if (int rc = texts.fn().create_row(row_index, 1, note)) return rc;
+    tag_t row = 0;
+    if (int rc = QX_TABNOT_ask_nth_row(note, row_index, &row)) {
+        if (QX_TABNOT_ask_nth_row(note, row_index, &row) == 0) drop_row(row);
+        return rc;
+    }
+    tag_t hole = 0;
+    int made = HOLE_REPORT_create_hole_udo(row, record, &hole);
+    if (made == 0) {
+        made = HOLE_REPORT_insert_hole_link(category, p, hole);
+        if (made != 0) QX_OBJ_delete_object(hole);
+    }
+    if (made != 0) {
+        drop_row(row);
+        return made;
+    }
+    const int count = m + 1;
+    if (m > 0) {
+        KQ_HT_hole_category_info_t info{};
+        HOLE_REPORT_ask_category_info(c.get(), &info);
+        if (int rc = HOLE_REPORT_refresh_category_header(c.link(0), c.integer(0), c.integer(1), count, &info,
+                                                         drawing, prefs))
+            return rc;
+    }
+    if (int rc = HOLE_REPORT_fill_hole_row(row, record->position, record->fit, p, count, prefs)) return rc;
+    // Every other row of the category takes the new count, and its number when it moved down.
+    UdoData after(category);
+    for (int q = 1; q <= count; ++q) {
+        if (q == p) continue;
+        UdoData h(after.link(q));
+        if (int rc = HOLE_REPORT_set_hole_id_cell(h.link(h.num_links() - 1), q, count, prefs)) return rc;
+    }
+    return QX_TABNOT_mark_changed(note);
+}
+
+int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t origin, const char* fit_title) {
+    TextLibrary texts;
+    if (texts.status() != 0) return texts.status();
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    const int n = t.integer(kTableFaceCount);
+    double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
+    if (int rc = ANN_ask_origin(t.link(n + 2), before)) return rc;
+    if (int rc = ANN_ask_origin(origin, after)) return rc;
+    const double shift[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+    int status = 0;
+    for (tag_t category : categories_of(t)) {
+        UdoData c(category);
+        const std::vector<tag_t> holes = holes_of(c);
+        const int m = static_cast<int>(holes.size());
+        for (int i = 0; i < m && status == 0; ++i) {
+            UdoData h(holes[static_cast<size_t>(i)]);
+            if (!h.ok()) continue;
+            const int k = h.integer(0);
+            double position[3] = {h.real(0) - shift[0], h.real(1) - shift[1], h.real(2) - shift[2]};
+            std::vector<tag_t> faces;
+            for (int f = 1; f <= k; ++f) {
+                tag_t face = h.link(f);
+                tag_t proto = QX_ASSEM_is_occurrence(face) ? QX_ASSEM_ask_prototype_of_occ(face) : 0;
+                faces.push_back(proto != 0 ? proto : face);
+            }
+            char fit[KQ_HR_FIT_BUFSIZE] = "";
+            KQ_HR_get_hole_fit_string(faces.data(), static_cast<int>(faces.size()),
+                                      fit_title != nullptr ? fit_title : "", fit);
+            status = HOLE_REPORT_fill_hole_row(h.link(h.num_links() - 1), position, fit, i + 1, m, &prefs);
+            if (status == 0)
+                status = UDOBJ_edit_doubles_legacy(holes[static_cast<size_t>(i)], KQ_HR_UDO_UNIT_CODE, 3,
+                                                   position);
+        }
+    }
+    if (status == 0) status = UDOBJ_edit_link(table, n + 2, origin);
+    return status;
+}
+
+int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant) {
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    int n = t.integer(kTableFaceCount);
+    const tag_t note = t.link(0), own_view = t.link(n + 1), own_origin = t.link(n + 2);
+
+    // The holes as listed, categories from the last backwards, each with its category.
+    std::vector<std::pair<tag_t, tag_t>> holes;
+    std::vector<tag_t> categories = categories_of(t);
+    for (auto it = categories.rbegin(); it != categories.rend(); ++it) {
+        UdoData c(*it);
+        for (tag_t h : holes_of(c))
+            holes.emplace_back(h, *it);
+    }
+
+    int status = 0;
+    for (const auto& [hole, category] : holes) {
+        if (!alive(hole) || !alive(category)) continue;
+        UdoData h(hole);
+        if (!h.ok()) continue;
+        const int k = h.integer(0);
+        bool gone = false;
+        for (int i = 0; i <= k && !gone; ++i)
+            gone = !alive(h.link(i));
+        if (gone) {
+            HOLE_REPORT_delete_hole_row(table, category, hole);
+            continue;
+        }
+        UdoData current(table);
+        Record record;
+        if (record_in_table(h.link(0), current, prefs, record) != 0) continue;
+        UdoData c(category);
+        if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
+            HOLE_REPORT_delete_hole_row(table, category, hole);
+            UdoData now(table);
+            int rc = add_to_table(table, now, prefs, record);
+            if (status == 0) status = rc;
+        } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
+            UdoData now(table);
+            int rc =
+                HOLE_REPORT_insert_hole_item_to_category(&record.info, now.link(n + 3), &prefs, category);
+            if (status == 0) status = rc;
+            HOLE_REPORT_delete_hole_row(table, category, hole);
+        }
+    }
+
+    // Faces gone leave the table; the others may hold new holes.
+    {
+        UdoData now(table);
+        n = now.integer(kTableFaceCount);
+        std::vector<tag_t> faces;
+        for (int i = 1; i <= n; ++i)
+            faces.push_back(now.link(i));
+        for (tag_t face : faces) {
+            if (alive(face)) continue;
+            UdoData before(table);
+            std::vector<int> ints = integers_of(before);
+            if (static_cast<int>(ints.size()) > kTableFaceCount) ints[kTableFaceCount] -= 1;
+            UDOBJ_set_integers(table, static_cast<int>(ints.size()), ints.data());
+            QX_UDOBJ_link_t link{3, face, 0};
+            UDOBJ_delete_link(table, &link);
+        }
+        for (tag_t face : faces) {
+            if (!alive(face)) continue;
+            UdoData current(table);
+            int count = 0;
+            tag_t* edges = nullptr;
+            if (HOLE_REPORT_get_new_hole_edges_in_face(current.get(), face, &prefs, &count, &edges) != 0)
+                continue;
+            std::vector<tag_t> found = take_tags(count, edges);
+            for (tag_t edge : found) {
+                UdoData fresh(table);
+                Record record;
+                if (record_in_table(edge, fresh, prefs, record) != 0) continue;
+                int rc = add_to_table(table, fresh, prefs, record);
+                if (status == 0) status = rc;
+            }
+        }
+    }
+
+    // The rows from the stored positions, moved when the dialog chose a new origin for this view.
+    const char* fit_title = prefs.fit_attribute_title;
+    tag_t used_origin = own_origin;
+    if (origin != 0 && view == own_view && origin != own_origin) used_origin = origin;
+    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, used_origin, fit_title);
+    if (status == 0) status = rc;
+    rc = KQ_HR_assign_hole_report_attributes(used_origin, note);
+    if (status == 0) status = rc;
+    if (quadrant != 0) {
+        rc = KQ_HR_edit_hole_report(quadrant, note);
+        if (status == 0) status = rc;
+    }
+    UdoData last(table);
+    std::vector<int> ints = integers_of(last);
+    if (!ints.empty()) {
+        ints[kTableQuadrant] = quadrant;
+        rc = UDOBJ_set_integers(table, static_cast<int>(ints.size()), ints.data());
+        if (status == 0) status = rc;
+    }
+    return status;
+}
+
+} // extern "C"
+
+#endif

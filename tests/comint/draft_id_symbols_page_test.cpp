@@ -1,0 +1,150 @@
+// The ID symbols page: the parts-list field format read as a table, the margin from the sheet and
+// the symbol preferences, automatic balloons (one per component over the drawing's views, placed
+// on the margin rectangle with the "Auto Placement" attribute at full precision), and the
+// parts-list note refused without a parts list.
+#include "bom_fixture.h"
+#include "support/temp_dir.h"
+
+#include "ortzcomint/drafting.h"
+#include "qx/attributes.h"
+#include "qx/drf.h"
+#include "qx/environment.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/plist.h"
+#include "qx/transcript.h"
+#include "qx/view.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace bom_test;
+
+extern "C" int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* id_symbol);
+extern "C" int KQ_DR_ID_act_part_list_cb(int dialog_id, KQ_DR_draw_p_t draw);
+extern "C" int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
+
+TEST(FieldFormat, Table) {
+    struct Case {
+        const char* text;
+        int justification, data_type, width, decimals;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"L09PART NAMEA20.03QTY", 1, 1, 20, 0, "PART NAME", "QTY"},
+        {"R05PRICEF10.2.04EURO", 3, 3, 10, 2, "PRICE", "EURO"},
+        {"C02NOI5.00", 2, 2, 5, 0, "NO", ""},
+        {"", 0, 0, 0, 0, "", ""},
+        {"L", 0, 0, 0, 0, "", ""}, // too short to read: left empty rather than read out of bounds
+    };
+    for (const Case& c : cases) {
+        QX_PLIST_field_format_t f{};
+        EXPECT_EQ(kq_dr_id_parse_field_format(c.text, &f), 0);
+        EXPECT_EQ(f.justification, c.justification) << c.text;
+        EXPECT_EQ(f.data_type, c.data_type) << c.text;
+        EXPECT_EQ(f.width, c.width) << c.text;
+        EXPECT_EQ(f.decimal_places, c.decimals) << c.text;
+        EXPECT_STREQ(f.first_text, c.first) << c.text;
+        EXPECT_STREQ(f.second_text, c.second) << c.text;
+    }
+}
+
+namespace {
+
+class IdSymbols : public BomTest {
+protected:
+    void SetUp() override {
+        BomTest::SetUp();
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        build_project();
+        for (tag_t part : {plate, pin}) {
+            ASSERT_EQ(ASSY_set_work_part(part), 0);
+            const double corner[3] = {0, 0, 0};
+            const char* lengths[3] = {part == plate ? "100" : "10", part == plate ? "80" : "10", "20"};
+            tag_t block = 0;
+            ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        }
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        QX_DRAW_info_t info{};
+        info.size_state = 0;
+        info.size_code = 0; // A0, 1189 wide
+        info.drawing_scale = 1;
+        info.units = 1;
+        info.projection_angle = 1;
+        ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &info, &drawing), 0);
+        tag_t model = 0;
+        ASSERT_EQ(QX_VIEW_ask_tag_of_name("TOP", &model), 0);
+        const double at[2] = {400, 300};
+        ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &view), 0);
+    }
+    std::vector<tag_t> symbols() {
+        std::vector<tag_t> out;
+        tag_t o = 0;
+        while (QX_OBJ_cycle_objs_in_part(top, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 3) out.push_back(o);
+        }
+        return out;
+    }
+    tag_t drawing = 0, view = 0;
+};
+
+} // namespace
+
+TEST_F(IdSymbols, MarginAndAutomaticBalloons) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    doubles[0] = 5;
+    ASSERT_EQ(QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_DOUBLE_EQ(draw.id_symbol.margin, 10.0); // floor(1189 * 0.005 + 5)
+        EXPECT_DOUBLE_EQ(d.real("REAL_MARGIN"), 10.0);
+        ASSERT_EQ(KQ_DR_ID_create_auto_list(&draw.id_symbol.auto_symbols), 0);
+        EXPECT_EQ(KQ_DR_ID_create_auto_balloons(d.id(), view, &draw.id_symbol), 0);
+        // No parts list: the note is refused.
+        EXPECT_EQ(KQ_DR_ID_act_part_list_cb(d.id(), &draw), KQ_DR_ERR_NO_PARTS_LIST);
+    });
+    qx::scripted_user().press_cancel();
+    // The page's items in the main dialog file, without the main dialog's callbacks.
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    // One balloon for the plate and one for the pin part (two occurrences, one component name).
+    EXPECT_EQ(symbols().size(), 2u);
+    int nodes = 0;
+    for (KQ_DR_auto_symbols_t* n = draw.id_symbol.auto_symbols; n != nullptr; n = n->next)
+        ++nodes;
+    EXPECT_EQ(nodes, 2);
+    // Every balloon lies on the margin rectangle around the view, kept at full precision.
+    double borders[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(view, borders), 0);
+    char name[133] = "";
+    QX_VIEW_ask_name(view, name);
+    const std::string title = std::string(name).substr(0, std::string(name).find('@')) + " Auto Placement";
+    QX_ATTR_value_t value{};
+    ASSERT_EQ(QX_ATTR_read_value(top, title.c_str(), QX_ATTR_string, &value), 0);
+    ASSERT_NE(value.string, nullptr);
+    double lo_x = 0;
+    std::sscanf(value.string, "%lf", &lo_x);
+    QX_free(value.string);
+    EXPECT_NEAR(lo_x, borders[0] - 10.0, 1e-9);
+    for (tag_t s : symbols()) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+        const double x = info->origin[0], y = info->origin[1];
+        const bool on_side =
+            std::fabs(x - (borders[0] - 10)) < 1e-6 || std::fabs(x - (borders[2] + 10)) < 1e-6 ||
+            std::fabs(y - (borders[1] - 10)) < 1e-6 || std::fabs(y - (borders[3] + 10)) < 1e-6;
+        EXPECT_TRUE(on_side) << x << " " << y;
+        QX_DRF_free_idsymbol(info);
+    }
+    kq_dr_draw_free(&draw);
+}

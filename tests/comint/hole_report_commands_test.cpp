@@ -1,0 +1,259 @@
+// The hole report's commands: the entry by command name (preferences and default descriptions
+// prepared first), the create command's origin dialog making a report and bringing all reports up
+// to date, the preferences dialog, the parameter labels of the add/delete hole dialog and the
+// deletion of the sibling's report objects.
+#include "hole_report_fixture.h"
+
+#include "ortzcomint/drafting.h"
+#include "ortzshare/services.h"
+#include "qx/drf.h"
+#include "qx/transcript.h"
+#include "qx/ui.h"
+#include "qx/view.h"
+
+#include <string>
+#include <vector>
+
+using namespace hole_test;
+
+namespace {
+
+class ReportCommands : public ReportTest {
+protected:
+    void drafting_plate() {
+        new_plate();
+        drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+        drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "8");
+        sheet();
+        QX_APP_set_current_module(1);
+        QX_DRAW_set_display_state(2);
+    }
+    static std::string view_name(tag_t v) {
+        char name[133] = "";
+        QX_VIEW_ask_name(v, name);
+        return name;
+    }
+};
+
+int prefs_held() {
+    KQ_HT_hole_prefs_t p{};
+    int has = 0;
+    QX_KQ_ask_hole_report_prefs(&has, &p.category_id_style, &p.category_decimal_places, &p.category_sort,
+                                &p.diameter_tolerance, &p.depth_tolerance, &p.hole_id_style, &p.enclosure,
+                                &p.hole_decimal_places, &p.hole_sort, p.fit_attribute_title);
+    return has;
+}
+
+std::vector<std::string> descriptions() {
+    int n = 0;
+    QX_KQ_ask_num_hole_desc(&n);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        char name[133] = "", variable[133] = "";
+        QX_KQ_ask_ith_hole_desc(i, name, variable);
+        out.push_back(std::string(name) + "=" + variable);
+    }
+    return out;
+}
+
+} // namespace
+
+// Only the whole name in its case runs a command; every call prepares preferences and descriptions.
+TEST_F(ReportCommands, CommandNamesAndPreparation) {
+    struct Case {
+        int application;
+        const char* command;
+        bool runs;
+    };
+    const Case cases[] = {
+        {1, "KQ_DR_HR_CREATE", true},  {1, "KQ_DR_HR_CREATEX", false}, {1, "kq_dr_hr_create", false},
+        {2, "KQ_DR_HR_CREATE", false}, {2, "SVX_DR_HR_CREATE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QX_TEST_reset_host();
+        QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_ENV_set_variable("STAMVEX_DIR", ortz::test::binary_path("/data/stamvex").c_str());
+        QX_APP_set_application_code(c.application);
+        qx::clear_transcript();
+        ASSERT_EQ(prefs_held(), 0);
+        KQ_HOLE_REPORT_entry(c.command);
+        EXPECT_EQ(QX_MEM_ask_bad_frees(), 0);
+        EXPECT_EQ(prefs_held(), 1);
+        // Without a part (and so without a drawing) the create command sends the user to Drafting;
+        // nothing else shows anything.
+        EXPECT_EQ(qx::transcript_has_text("To use this command, change application to Drafting."), c.runs);
+        EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+    }
+    // The mold tree's descriptions, each with the variable text of its name.
+    QX_TEST_reset_host();
+    QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+    QX_APP_set_application_code(1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_NONE");
+    EXPECT_EQ(descriptions(),
+              (std::vector<std::string>{"Hole ID=", "Main Diameter=<O>", "Main Depth=DP",
+                                        "Sub Hole Diameter=<O>", "Sub Hole Depth=DP", "Type="}));
+    EXPECT_STREQ(kq_hr_description_variable("Thread Length"), "Thread_L");
+    EXPECT_STREQ(kq_hr_description_variable("Tap Hole Diameter"), "Tap_Hole_Dia");
+    EXPECT_STREQ(kq_hr_description_variable("Remark"), "");
+    // Another application: nothing, not even a session.
+    QX_TEST_reset_host();
+    QX_APP_set_application_code(3);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(prefs_held(), 0);
+}
+
+// The origin dialog: an existing origin chosen from the list, the view from its list, OK makes the
+// report; a second run's UPDATE takes in a hole drilled meanwhile.
+TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
+    drafting_plate();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.entries("LST_ORDS"), (std::vector<std::string>{"ORDINATE1"}));
+            EXPECT_EQ(d.text("WIDE_ORD_NAME"), "ORDINATE2");
+            EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 0));
+            EXPECT_FALSE(d.visible("SW_BEG_VIEW"));
+        })
+        .choose_text("LST_ORDS", "ORDINATE1")
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .choose("RAD_SEL_STEPS", 1)
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.visible("SW_BEG_VIEW")); })
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({300, 250, 0}, 0, 1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+
+    drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "6");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    user.activate("UPDATE").press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
+}
+
+TEST_F(ReportCommands, OkWithoutViewAndCreateRefusals) {
+    drafting_plate();
+    auto& user = qx::scripted_user();
+    user.choose_text("LST_ORDS", "ORDINATE1").press_ok().press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_TRUE(qx::transcript_has_text("Select a view"));
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 0u);
+    // Modeling: the user is sent to Drafting, no dialog.
+    QX_APP_set_current_module(0);
+    qx::clear_transcript();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_TRUE(qx::transcript_has_text("To use this command, change application to Drafting."));
+    EXPECT_FALSE(qx::transcript_has_text("kq_dr_ui_hole_report_org.dlg"));
+    EXPECT_EQ(user.report(), "");
+}
+
+// A dialog opened without the create command knows no table class: UPDATE does nothing at all.
+TEST_F(ReportCommands, UpdateBeforeTheClassIsRegistered) {
+    drafting_plate();
+    qx::scripted_user().activate("UPDATE").press_cancel();
+    EXPECT_EQ(UI_KQ_HR_create_org_view_dlg(), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "");
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
+}
+
+TEST_F(ReportCommands, PreferencesDialogKeepsCategoryDecimalsWithTheHoles) {
+    new_plate();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS_NOT"); // stores the defaults
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.integer("OPT_HOLE_ID"), 2);
+            EXPECT_EQ(d.text("STR_FIT_ATTR"), "_FIT_");
+        })
+        .set_value("INT_HOLE_DEC", 2)
+        .set_value("INT_CAT_DEC", 5)
+        .choose("OPT_HOLE_SORT", 1)
+        .set_text("STR_FIT_ATTR", "FIT")
+        .press_ok();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS");
+    EXPECT_EQ(user.report(), "");
+    KQ_HT_hole_prefs_t p{};
+    ASSERT_EQ(KQ_HT_ask_prefs(&p), 0);
+    EXPECT_EQ(p.hole_decimal_places, 2);
+    EXPECT_EQ(p.category_decimal_places, 2);
+    EXPECT_EQ(p.hole_sort, 1);
+    EXPECT_STREQ(p.fit_attribute_title, "FIT");
+}
+
+TEST_F(ReportCommands, ParameterLabelsFollowTheHoleType) {
+    new_plate();
+    QX_APP_set_current_module(1);
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.label("FIRST_PARAMERTR"), "Diameter");
+            EXPECT_FALSE(d.visible("FOURTH_PARAMERTR"));
+        })
+        .choose("HOLE_TYPE", 1)
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.label("FIRST_PARAMERTR"), "C-Bore Diameter");
+            EXPECT_EQ(d.label("FOURTH_PARAMERTR"), "Hole Depth");
+            EXPECT_TRUE(d.visible("FIFTH_PARAMERTR"));
+        })
+        .choose("HOLE_TYPE", 2)
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.label("SECOND_PARAMERTR"), "C-Sink Depth"); })
+        .choose("HOLE_TYPE", 0)
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.label("THIRD_PARAMERTR"), "Tip Angle");
+            EXPECT_FALSE(d.visible("FOURTH_PARAMERTR"));
+            EXPECT_FALSE(d.visible("FIFTH_PARAMERTR"));
+        })
+        .press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+}
+
+// The sibling's report objects: an origin and notes; deleting the origin takes its report's notes,
+// a cancelled selection puts every detached object back, and more than ten objects are handled.
+TEST_F(ReportCommands, DeletingReportObjects) {
+    new_plate();
+    new_drawing();
+    const unsigned int class_id = HOLE_REPORT_UDO_ask_class_id();
+    ASSERT_NE(class_id, 0u);
+    struct Made {
+        tag_t udo, origin, note;
+    };
+    std::vector<Made> made;
+    for (int i = 0; i < 12; ++i) {
+        Made m{};
+        const double at[3] = {10.0 * i, 10, 0};
+        const char* lines[] = {"A-1"};
+        ASSERT_EQ(QX_DRF_create_note(1, lines, at, 0, &m.note), 0);
+        tag_t point = 0;
+        ASSERT_EQ(QX_CURVE_create_point(at, &point), 0);
+        ASSERT_EQ(UDOBJ_create_udo(class_id, &m.udo), 0);
+        m.origin = point;
+        QX_UDOBJ_link_t link{1, point, 0};
+        ASSERT_EQ(UDOBJ_add_links(m.udo, 1, &link), 0);
+        ASSERT_EQ(UDOBJ_attach_owned_objects(m.udo, 1, &m.note), 0);
+        made.push_back(m);
+    }
+    auto owned = [](tag_t udo) {
+        int n = 0;
+        tag_t* objects = nullptr;
+        UDOBJ_ask_owned_objects(udo, &n, &objects);
+        std::vector<tag_t> out = tags_of(n, objects);
+        return out;
+    };
+    // Cancelled: all objects owned again.
+    qx::scripted_user().answer_response(QX_UI_CANCEL);
+    EXPECT_EQ(kq_hr_delete_hole_report_objects(), 0);
+    for (const Made& m : made)
+        EXPECT_EQ(owned(m.udo), std::vector<tag_t>{m.note});
+    // The eleventh object's note picked: deleted; the others keep theirs.
+    qx::scripted_user().pick({made[10].note});
+    EXPECT_EQ(kq_hr_delete_hole_report_objects(), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(made[10].note), QX_OBJ_DELETED);
+    EXPECT_EQ(QX_OBJ_ask_status(made[11].note), QX_OBJ_ALIVE);
+    EXPECT_EQ(owned(made[11].udo), std::vector<tag_t>{made[11].note});
+    EXPECT_EQ(qx::scripted_user().report(), "");
+}

@@ -1,0 +1,115 @@
+// Session script commands that list what the drawing commands made, so that scripts can check it:
+// "views" (the views of the current drawing with their scales, tags and hidden components) and
+// "table-rows" (the rows of the tabular notes of the displayed part).
+#include "session_drawing_lists.h"
+
+#include "qx/assemblies.h"
+#include "qx/draw.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/tabnote.h"
+#include "qx/transcript.h"
+#include "qx/view.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ortzhost {
+
+namespace {
+
+std::string check_no_arguments(const Line& l) {
+    return l.args.empty() ? "" : "usage: " + l.command;
+}
+
+void list_line(const char* title, const std::string& text) {
+    qx::transcript_add(qx::TranscriptKind::Listing, title, text);
+}
+
+std::string instance_name(tag_t occurrence) {
+    char file[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE] = "", name[QX_NAME_BUFSIZE] = "";
+    double origin[3], matrix[9], transform[4][4];
+    if (QX_ASSEM_ask_component_data(occurrence, file, refset, name, origin, matrix, transform) != 0)
+        return "?";
+    return name;
+}
+
+std::string format_number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+} // namespace
+
+void add_drawing_list_commands(Session& session) {
+    session.add_command(
+        "views",
+        [&session](const Line& l) {
+            tag_t drawing = NULL_TAG;
+            QX_DRAW_ask_current_drawing(&drawing);
+            if (drawing == NULL_TAG) return session.fail(l, "no current drawing", kExitScriptFailed);
+            int n = 0;
+            tag_t* views = nullptr;
+            QX_DRAW_ask_views(drawing, &n, &views);
+            for (int i = 0; i < n; ++i) {
+                char name[133] = "";
+                QX_VIEW_ask_name(views[i], name);
+                double scale = 0;
+                QX_VIEW_ask_scale(views[i], &scale);
+                int count = 0;
+                tag_t* hidden = nullptr;
+                QX_VIEW_ask_hidden_components(views[i], &count, &hidden);
+                std::string text = std::string(name) + " scale " + format_number(scale) + " tag " +
+                                   std::to_string(views[i]) + " hidden:";
+                for (int k = 0; k < count; ++k)
+                    text += " " + instance_name(hidden[k]);
+                QX_free(hidden);
+                list_line("Views", text);
+            }
+            list_line("Views", "count: " + std::to_string(n));
+            QX_free(views);
+            return int(kExitOk);
+        },
+        check_no_arguments);
+
+    session.add_command(
+        "table-rows",
+        [&session](const Line&) {
+            const tag_t part = QX_PART_ask_display_part();
+            tag_t note = NULL_TAG;
+            int table = 0;
+            while (QX_OBJ_cycle_objs_in_part(part, 25, &note) == 0 && note != NULL_TAG) {
+                int type = 0, subtype = 0;
+                QX_OBJ_ask_type_and_subtype(note, &type, &subtype);
+                if (subtype != 4) continue;
+                ++table;
+                int rows = 0;
+                QX_TABNOT_ask_nm_rows(note, &rows);
+                for (int r = 0; r < rows; ++r) {
+                    tag_t row = NULL_TAG;
+                    int cells = 0;
+                    QX_TABNOT_ask_nth_row(note, r, &row);
+                    QX_KQ_tabnote_ask_nm_cells(row, &cells);
+                    std::string text = "table " + std::to_string(table) + " row " + std::to_string(r) + ":";
+                    for (int c = 0; c < cells; ++c) {
+                        tag_t cell = NULL_TAG;
+                        char* value = nullptr;
+                        QX_KQ_tabnote_ask_ith_cell(row, c, &cell);
+                        QX_KQ_tabnote_ask_cell_text(cell, &value);
+                        text += (c == 0 ? " " : " | ") + std::string(value != nullptr ? value : "");
+                        QX_free(value);
+                    }
+                    list_line("Tables", text);
+                }
+            }
+            list_line("Tables", "tables: " + std::to_string(table));
+            (void)session;
+            return int(kExitOk);
+        },
+        check_no_arguments);
+}
+
+} // namespace ortzhost
