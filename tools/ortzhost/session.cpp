@@ -68,6 +68,7 @@ int invoke(void* address, const std::vector<Arg>& args, std::size_t i, Done... d
 // Reads "KEY VALUE" options after the fixed words of a line (e.g. "view 3", "at 1 2 3").
 struct Options3 {
     unsigned int view = 0;
+    std::string view_name;   // "view name:NAME": the view looked up when the line runs
     std::array<double, 3> at{};
     int response = 0;
     bool has_response = false;
@@ -80,8 +81,10 @@ std::string read_options(const std::vector<std::string>& words, std::size_t from
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         int n = 0;
-        if (w == "view" || w == "response" || w == "method") {
-            if (i + 1 >= words.size() || !parse_int(words[i + 1], n)) return "'" + w + "' needs an integer";
+        if (w == "view" && i + 1 < words.size() && words[i + 1].rfind("name:", 0) == 0 && words[i + 1].size() > 5) {
+            o.view_name = words[++i];
+        } else if (w == "view" || w == "response" || w == "method") {
+            if (i + 1 >= words.size() || !parse_int(words[i + 1], n)) return "'" + w + (w == "view" ? "' needs a tag or name:NAME" : "' needs an integer");
             if (w == "view") o.view = unsigned(n);
             if (w == "response") o.response = n, o.has_response = true;
             if (w == "method") o.method = n;
@@ -621,6 +624,8 @@ int Session::cmd_pick(const Line& line) {
     a.kind = qx::Answer::Pick;
     a.line = line.number;
     a.view = o.view;
+    if (!o.view_name.empty() && !resolve_object(o.view_name, a.view))
+        return fail(line, "no view '" + o.view_name + "'", kExitScriptFailed);
     a.point = o.at;
     a.deselect = o.deselect;
     a.response = 3;
@@ -661,6 +666,8 @@ int Session::cmd_answer(const Line& line) {
         for (int k = 0; k < 3; ++k) parse_real(line.args[1 + k], a.point[k]);
         read_options(line.args, 4, o);
         a.view = o.view;
+        if (!o.view_name.empty() && !resolve_object(o.view_name, a.view))
+            return fail(line, "no view '" + o.view_name + "'", kExitScriptFailed);
         a.method = o.method;
         a.response = o.has_response ? o.response : (sub == "position" ? 1 : 2);
     } else if (sub == "rectangle") {
