@@ -11,6 +11,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/undo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +54,21 @@ inline bool occ_int_attr(tag_t occurrence, const char* title, int* value) {
     if (int_attr(occurrence, title, value)) return true;
     return QX_ASSEM_is_part_occurrence(occurrence) &&
            int_attr(QX_ASSEM_ask_prototype_of_occ(occurrence), title, value);
+}
+
+// Undo marks and the work part are put back even when the host refuses the first attempt once:
+// a mark left behind would split the user's undo history, a work part left switched misleads the
+// next command.
+inline void drop_mark(int mark) {
+    if (mark != 0 && UNDO_TQ_delete_mark(mark, nullptr) != 0) UNDO_TQ_delete_mark(mark, nullptr);
+}
+inline void back_to_mark(int mark) {
+    if (mark != 0 && UNDO_TQ_undo_to_mark(mark, nullptr) != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
+}
+inline void restore_work_part(tag_t part) {
+    if (part == NULL_TAG || QX_OBJ_ask_status(part) != QX_OBJ_ALIVE || CONTEXT_ask_work_part() == part)
+        return;
+    if (ASSY_set_work_part(part) != 0) ASSY_set_work_part(part);
 }
 
 inline std::string feature_type(tag_t feature) {

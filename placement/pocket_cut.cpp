@@ -23,8 +23,7 @@ class PocketWorkPart {
 public:
     PocketWorkPart() : previous_(CONTEXT_ask_work_part()) {}
     ~PocketWorkPart() {
-        if (switched_ && alive(previous_) && CONTEXT_ask_work_part() != previous_)
-            ASSY_set_work_part(previous_);
+        if (switched_) restore_work_part(previous_);
     }
     PocketWorkPart(const PocketWorkPart&) = delete;
     PocketWorkPart& operator=(const PocketWorkPart&) = delete;
@@ -237,7 +236,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (own_copy) {
             mark = zb_set_undo("Pocket");
             if (link_tool(tool_body, tool_occurrence, target.context, &copy) != 0) {
-                UNDO_TQ_delete_mark(mark, nullptr);
+                drop_mark(mark);
                 continue;
             }
         } else {
@@ -262,7 +261,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
                 warning("Failed to subtract the target body,\n" + host_text(s.error));
             }
             delete_feature(copy);
-            UNDO_TQ_delete_mark(mark, nullptr);
+            drop_mark(mark);
             continue;
         }
         if (s.unparameterized) {
@@ -277,8 +276,8 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             const char* labels[] = {"Yes", "##74No"};
 #endif
             if (ORTZSHARE_question_dialog("Unparameterized Solids", 1, 1, lines, 2, labels) != 1) {
-                UNDO_TQ_undo_to_mark(mark, nullptr);
-                UNDO_TQ_delete_mark(mark, nullptr);
+                back_to_mark(mark);
+                drop_mark(mark);
                 continue;
             }
         }
@@ -286,13 +285,13 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             const char* lines[] = {"Unparameterized solid created"};
             const char* labels[] = {"Undo", "Accept"};
             if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
-                UNDO_TQ_undo_to_mark(mark, nullptr);
-                UNDO_TQ_delete_mark(mark, nullptr);
+                back_to_mark(mark);
+                drop_mark(mark);
                 continue;
             }
         }
         finish_cut(target, copy, tool_occurrence, thread, s);
-        UNDO_TQ_delete_mark(mark, nullptr);
+        drop_mark(mark);
     }
     return 0;
 }
@@ -339,7 +338,7 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
         ORTZ_POCKET_target_sub_tool(target_body, occ);
     QX_MODL_set_update_lock(locked);
     JAXI_UPDATE_do_interpart_update(mark);
-    UNDO_TQ_delete_mark(mark, nullptr);
+    drop_mark(mark);
     QX_DISP_regenerate_display();
     return 0;
 }
@@ -383,7 +382,7 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
                      ? link_tool(k.body, k.source, target.context, &copy)
                      : QX_MODL_create_linked_body(k.body, k.source, nullptr, 0, &copy);
         if (rc != 0) {
-            UNDO_TQ_delete_mark(mark, nullptr);
+            drop_mark(mark);
             continue;
         }
         tag_t body = NULL_TAG;
@@ -398,16 +397,16 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         Subtraction s = subtract(target.part, target.body, m.body);
         if (failed(s)) {
             if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
-            UNDO_TQ_undo_to_mark(mark, nullptr);
-            UNDO_TQ_delete_mark(mark, nullptr);
+            back_to_mark(mark);
+            drop_mark(mark);
             // A copy that cannot be subtracted is taken back, so that the tool can be pocketed again.
             delete_feature(m.copy);
         } else if (s.unparameterized) {
-            UNDO_TQ_undo_to_mark(mark, nullptr);
-            UNDO_TQ_delete_mark(mark, nullptr);
+            back_to_mark(mark);
+            drop_mark(mark);
             deferred.push_back(m);
         } else {
-            UNDO_TQ_delete_mark(mark, nullptr);
+            drop_mark(mark);
         }
     }
     bool last_split = false;
@@ -417,29 +416,29 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         last_split = false;
         if (failed(s)) {
             if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
-            UNDO_TQ_undo_to_mark(mark, nullptr);
-            UNDO_TQ_delete_mark(mark, nullptr);
+            back_to_mark(mark);
+            drop_mark(mark);
             delete_feature(m.copy);
             continue;
         }
         if (!s.unparameterized) {
-            UNDO_TQ_delete_mark(mark, nullptr);
+            drop_mark(mark);
             continue;
         }
         last_split = true;
         if (deferred.size() > 1) {
-            UNDO_TQ_undo_to_mark(mark, nullptr);
-            UNDO_TQ_delete_mark(mark, nullptr);
+            back_to_mark(mark);
+            drop_mark(mark);
             QX_UI_set_prompt("There are several bodies will split the target into unparameterized body.");
             break;
         }
         const char* lines[] = {"Unparameterized solid created"};
         const char* labels[] = {"Undo", "Accept"};
         if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
-            UNDO_TQ_undo_to_mark(mark, nullptr);
+            back_to_mark(mark);
             delete_feature(m.copy);
         }
-        UNDO_TQ_delete_mark(mark, nullptr);
+        drop_mark(mark);
     }
     if (deferred.size() > 1 && last_split)
         for (const Made& m : deferred)

@@ -315,7 +315,7 @@ void KQ_POCKET_entry(void) {
 
 int kq_pocket_exit_cb(void) {
     tag_t work = pocket_state().entry_work_part;
-    if (alive(work) && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    restore_work_part(work);
     if (QX_SESSION_is_open()) QX_SESSION_close();
     UNDO_TQ_delete_all_marks();
     return 1;

@@ -109,9 +109,9 @@ int delete_copies(const std::set<tag_t>& links) {
         done = done && QX_MODL_create_subtract(r.target, static_cast<int>(r.tools.size()), r.tools.data(),
                                                &feature) == 0;
     }
-    if (!done && marked) UNDO_TQ_undo_to_mark(mark, nullptr);
-    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
-    if (work != NULL_TAG && alive(work) && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    if (!done && marked) back_to_mark(mark);
+    if (marked) drop_mark(mark);
+    restore_work_part(work);
     return done ? 0 : -1;
 }
 

@@ -1201,7 +1201,7 @@ int rebuild_part(Tag part) {
         bool suppressed = f.suppressed;
         if (!f.suppress_expr.empty()) {
             double v = 0;
-            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v == 0;
         }
         if (suppressed) continue;
         if (int rc = eval_sizes(f)) {
@@ -1280,7 +1280,7 @@ int rebuild_part(Tag part) {
         bool suppressed = f.suppressed;
         if (!f.suppress_expr.empty()) {
             double v = 0;
-            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v == 0;
         }
         if (suppressed) continue;
         try {
