@@ -1192,10 +1192,21 @@ int rebuild_part(Tag part) {
     ctx.part = part;
     std::map<int, Tag> feature_by_serial;
     std::vector<Tag> order = pg.features;
-    for (Tag t : order) {
+    // Only features appended since the last build, which built the same features before them: go
+    // on from its state instead of building every feature again.
+    std::size_t first = 0;
+    if (pg.append_only && pg.built_state != nullptr && pg.built.size() <= order.size() &&
+        std::equal(pg.built.begin(), pg.built.end(), order.begin())) {
+        ctx = *std::static_pointer_cast<const BuildContext>(pg.built_state);
+        first = pg.built.size();
+    }
+    pg.append_only = false;
+    for (Tag t : order)
+        feature_by_serial[st.features[t].serial] = t;
+    for (std::size_t index = first; index < order.size(); ++index) {
+        Tag t = order[index];
         Feature& f = st.features[t];
         own_sizes(f);
-        feature_by_serial[f.serial] = t;
         f.error = 0;
         f.active = false;
         bool suppressed = f.suppressed;
@@ -1250,6 +1261,8 @@ int rebuild_part(Tag part) {
         }
     }
     flush_batch(ctx);
+    pg.built_state = std::make_shared<const BuildContext>(ctx);
+    pg.built = order;
 
     // Name the bodies: tools consumed by booleans first, so that the faces cut from them can take
     // over their attributes.
