@@ -373,6 +373,22 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         inputs.push_back(&it->second);
     }
     bool cut = f.kind == FeatureKind::Subtract;
+    if (cut) {
+        // Tools that miss the target leave nothing to subtract: the subtract fails, as the kernel's
+        // boolean of a real host reports it.
+        Bnd_Box target_box;
+        BRepBndLib::Add(tit->second.shape, target_box);
+        bool meets = false;
+        for (const TopoDS_Shape& tool : tools) {
+            Bnd_Box tool_box;
+            BRepBndLib::Add(tool, tool_box);
+            meets = meets || !target_box.IsOut(tool_box);
+        }
+        if (!meets) {
+            fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+            return;
+        }
+    }
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
     if (cut)
         op = std::make_unique<BRepAlgoAPI_Cut>();
