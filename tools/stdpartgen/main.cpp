@@ -278,6 +278,33 @@ int write_model(const std::string& path, int units, const Model& m,
     return rc;
 }
 
+// The workpiece of the mold application's workpiece library: a block of the data sheet's sizes,
+// its body the insert box, the part marked as the workpiece part.
+int write_workpiece(const std::string& path, int units) {
+    tag_t part = NULL_TAG;
+    if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
+    bool mm = units == QX_PART_UNITS_MM;
+    for (const char* e :
+         {mm ? "WP_X=200" : "WP_X=8", mm ? "WP_Y=150" : "WP_Y=6", mm ? "WP_Z=80" : "WP_Z=3"}) {
+        tag_t exp = NULL_TAG;
+        if (int rc = QX_EXP_create_in_part(part, e, &exp)) return rc;
+    }
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", "WORKPIECE");
+    QX_ATTR_assign_string(part, "KQ_COMP_TYPE", "KQ_WORKPIECE");
+    QX_ATTR_assign_string(part, "CATALOG", "");
+    double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"WP_X", "WP_Y", "WP_Z"};
+    tag_t block = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    if (int rc = QX_MODL_create_block(corner, nullptr, sizes, &block)) return rc;
+    if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
+    QX_OBJ_set_name(body, "ZB_INSERT_BOX");
+    QX_ATTR_assign_integer(body, "ZB_INSERT_BOX", 1);
+    if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set)) return rc;
+    int rc = QX_PART_save(part);
+    QX_PART_close(part, 0);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +326,14 @@ int main(int argc, char** argv) {
                     ++failures;
                 }
             }
+        }
+    }
+    for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
+        std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
+        std::string path = data + "/cavora/subinsert/" + unit + "/workpiece.prt";
+        if (int rc = write_workpiece(path, units)) {
+            std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
+            ++failures;
         }
     }
     return failures ? 1 : 0;

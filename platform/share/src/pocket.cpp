@@ -3,7 +3,10 @@
 
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/udobj.h"
 
 namespace {
 
@@ -54,4 +57,43 @@ extern "C" int zb_ask_target_occ(tag_t copy, tag_t tool_occurrence) {
     tag_t context = NULL_TAG;
     if (copy == NULL_TAG || QX_MODL_ask_link_source(copy, nullptr, &context, nullptr, nullptr) != 0) return 0;
     return same_component_seen_anywhere(context, tool_occurrence) ? 1 : 0;
+}
+
+namespace {
+
+tag_t workpiece_box_udo(bool make) {
+    unsigned int class_id = 0;
+    if (UDOBJ_create_class("ZB_WORKPIECE_BOX", "Workpiece Box", &class_id) != 0) return NULL_TAG;
+    tag_t udo = NULL_TAG;
+    if (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), class_id, &udo) == 0 && udo != NULL_TAG)
+        return udo;
+    if (!make || UDOBJ_create_udo(class_id, &udo) != 0) return NULL_TAG;
+    return udo;
+}
+
+} // namespace
+
+extern "C" int zb_wp_udo_get_points(double box[6]) {
+    tag_t udo = box != nullptr ? workpiece_box_udo(false) : NULL_TAG;
+    if (udo == NULL_TAG) return -1;
+    QX_UDOBJ_all_data_t data{};
+    if (UDOBJ_ask_udo_data(udo, &data) != 0) return -1;
+    int rc = -1;
+    if (data.num_doubles >= 6) {
+        for (int i = 0; i < 6; ++i)
+            box[i] = data.doubles[i];
+        rc = 0;
+    }
+    UDOBJ_free_udo_data(&data);
+    return rc;
+}
+
+extern "C" int zb_wp_udo_edit(const double box[6]) {
+    if (box == nullptr) return -1;
+    tag_t udo = workpiece_box_udo(true);
+    if (udo == NULL_TAG) return -1;
+    QX_UDOBJ_all_data_t data{};
+    int have = UDOBJ_ask_udo_data(udo, &data) == 0 ? data.num_doubles : 0;
+    UDOBJ_free_udo_data(&data);
+    return have >= 6 ? UDOBJ_edit_doubles_legacy(udo, 0, 6, box) : UDOBJ_add_doubles_legacy(udo, 0, 6, box);
 }

@@ -1,5 +1,6 @@
 /* Sibling services of the pocket command: attribute presence on an object or above a component,
-   and whether a linked copy was made for a given tool component. */
+   and whether a linked copy was made for a given tool component; the workpiece box kept by the
+   workpiece's user-defined object. */
 #ifndef ORTZSHARE_POCKET_H
 #define ORTZSHARE_POCKET_H
 
@@ -21,6 +22,12 @@ int zb_ask_attr_parent(tag_t occurrence, const char* title, tag_t* parent);
    that occurrence, or the same component seen from another level of the assembly (the same
    instance at each level up to the top of the shorter path). 0 otherwise. */
 int zb_ask_target_occ(tag_t copy, tag_t tool_occurrence);
+
+/* The workpiece box of the work part: the two corners (x, y, z minimum, then maximum) kept by its
+   user-defined object of class "ZB_WORKPIECE_BOX" (six doubles). get: 0, or -1 when the work part
+   has none. edit: writes them (making the object when there is none); 0, or the host's code. */
+int zb_wp_udo_get_points(double box[6]);
+int zb_wp_udo_edit(const double box[6]);
 
 #ifdef __cplusplus
 }
