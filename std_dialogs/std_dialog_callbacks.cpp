@@ -1,8 +1,8 @@
 // Callbacks of the standard-part dialog: catalog, classification, part, parent, position, name,
 // options, scales, dimension list, locks, images, unit toggle and the die dialog's expression and
 // bitmap pages.
-#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_expression_picks.h"
 
@@ -25,6 +25,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "std_dialogs/std_dialog_tables.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -43,7 +44,6 @@
 #include "qx/session.h"
 #include "qx/taglist.h"
 #include "qx/ui.h"
-#include "std_dialogs/std_dialog_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,19 +65,14 @@ struct StrList {
     ~StrList() { zb_free_str_list(&list); }
     std::vector<std::string> vec() const {
         std::vector<std::string> v;
-        for (char** p = list; p && *p; ++p)
-            v.emplace_back(*p);
+        for (char** p = list; p && *p; ++p) v.emplace_back(*p);
         return v;
     }
 };
 
-int app() {
-    return KVLSHARE_get_wizard_type();
-}
+int app() { return KVLSHARE_get_wizard_type(); }
 
-kq_std_client_data* client_of(void* data) {
-    return static_cast<kq_std_client_data*>(data);
-}
+kq_std_client_data* client_of(void* data) { return static_cast<kq_std_client_data*>(data); }
 
 std::string ask_text(int dialog, const char* item) {
     char text[1024] = "";
@@ -221,8 +216,7 @@ bool selected_row(int dialog, std::string& name, std::string& value) {
 
 namespace ortz {
 
-ParentEntries::ParentEntries(int dialog)
-    : dialog_(dialog), entries_(ortz::dialog_entries(dialog, "PARENT")) {}
+ParentEntries::ParentEntries(int dialog) : dialog_(dialog), entries_(ortz::dialog_entries(dialog, "PARENT")) {}
 
 void ParentEntries::restore() const {
     std::vector<std::string> now = ortz::dialog_entries(dialog_, "PARENT");
@@ -237,8 +231,7 @@ void ParentEntries::restore() const {
 void forget_edited_part(void* client_data) {
     auto* client = client_of(client_data);
     if (client != nullptr) {
-        if (client->edited_occurrence != NULL_TAG &&
-            QX_OBJ_ask_status(client->edited_occurrence) == kObjectAlive)
+        if (client->edited_occurrence != NULL_TAG && QX_OBJ_ask_status(client->edited_occurrence) == kObjectAlive)
             QX_DISP_set_highlight(client->edited_occurrence, 0);
         client->edited_occurrence = NULL_TAG;
     }
@@ -292,12 +285,10 @@ void apply_preset(int dialog, void* client_data) {
         for (std::size_t c = 0; c < names.size(); ++c) {
             std::string value = static_cast<int>(c) < sheet.col_count && row[c] ? row[c] : "";
             int type = sheet_field_type(value.c_str());
-            if (!stop && (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
-                          type == SHEET_TYPE_FORMULA_LIST)) {
+            if (!stop && (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST)) {
                 int n = zb_ask_label_id(0, names[c].c_str());
                 char text[QX_NAME_BUFSIZE] = "";
-                if (n < 0 || ORTZSHARE_UI_ask_item_text(dialog, ("OPT_" + std::to_string(n)).c_str(), text,
-                                                        sizeof text) != 0) {
+                if (n < 0 || ORTZSHARE_UI_ask_item_text(dialog, ("OPT_" + std::to_string(n)).c_str(), text, sizeof text) != 0) {
                     stop = true;
                 } else {
                     value = text;
@@ -305,8 +296,7 @@ void apply_preset(int dialog, void* client_data) {
             } else if (!stop && type == SHEET_TYPE_RANGE) {
                 int n = zb_ask_label_id(1, names[c].c_str());
                 char text[QX_NAME_BUFSIZE] = "";
-                if (n >= 0 && zb_ask_scale_string(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0)
-                    value = text;
+                if (n >= 0 && zb_ask_scale_string(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0) value = text;
             }
             values.push_back(value);
         }
@@ -347,8 +337,7 @@ extern "C" int zb_std_concept_design_controls(int dialog) {
     KQ_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 1);
     set_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1);
     KQ_UI_set_item_sensitive(dialog, "CONCEPT_DESIGN", -1, 0);
-    for (const char* item : {"CAT", "CLASS", "PARTLIST"})
-        KQ_UI_set_item_sensitive(dialog, item, -1, 0);
+    for (const char* item : {"CAT", "CLASS", "PARTLIST"}) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
     int n = 0;
     tag_t* points = nullptr;
     if (TOOLING_CD_ask_points(&n, &points) == 0 && n > 0 && points != nullptr) {
@@ -372,16 +361,15 @@ extern "C" int zb_std_operation_sensitivity(int dialog, void* client_data) {
     sheet_table sheet{nullptr, 0, 0, -1, ""};
     char value[1024] = "";
     bool has = ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &sheet) == 0 &&
-               sheet_ask_keyword_value(&sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) == 0 &&
-               value[0] != '\0';
+               sheet_ask_keyword_value(&sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) == 0 && value[0] != '\0';
     sheet_release_memo(&sheet);
     KQ_UI_set_item_sensitive(dialog, "OPERATION", 6, has ? 1 : 0);
     return 0;
 }
 
 extern "C" int zb_std_show_expression_page(int dialog, int show) {
-    for (const char* item : {"SW_EXP_BEG", "EXP_PART", "EXP_FILTER", "EXP_LIST", "SW_EXP_END", "SW_SYM_BEG",
-                             "OVERWRITE", "EXP_SYMBOL", "SW_SYM_END"})
+    for (const char* item : {"SW_EXP_BEG", "EXP_PART", "EXP_FILTER", "EXP_LIST", "SW_EXP_END", "SW_SYM_BEG", "OVERWRITE",
+                             "EXP_SYMBOL", "SW_SYM_END"})
         KQ_UI_set_item_visible(dialog, item, show ? 1 : 0);
     KQ_UI_set_item_visible(dialog, "EXP_PART_SEL", 0);
     return 0;
@@ -404,8 +392,7 @@ extern "C" int zb_std_fill_expression_list(int dialog) {
         char* name = nullptr;
         if (QX_EXP_ask_name(exps[i], &name) != 0 || name == nullptr) continue;
         for (const std::string& piece : pieces.vec())
-            if (piece == "*" || std::strstr(name, piece.c_str()) != nullptr)
-                zb_add_str_list(&names.list, name);
+            if (piece == "*" || std::strstr(name, piece.c_str()) != nullptr) zb_add_str_list(&names.list, name);
         QX_free(name);
     }
     QX_free(exps);
@@ -445,8 +432,7 @@ extern "C" int zb_std_link_expression(int dialog, tag_t expression, int append) 
     // The row the link went into keeps its linked value: its name is locked.
     std::string row = ask_text(dialog, "LIST_DIM");
     std::string name = row.substr(0, row.find_first_of("= "));
-    if (!name.empty() && !zb_is_exp_locked(kq_ask_std_occ_save(), name.c_str()))
-        zb_std_lock_selected_dim(dialog);
+    if (!name.empty() && !zb_is_exp_locked(kq_ask_std_occ_save(), name.c_str())) zb_std_lock_selected_dim(dialog);
     return 0;
 }
 
@@ -496,8 +482,7 @@ extern "C" int STD_catalog(int dialog, void* client_data, QX_STYLER_item_value_t
     QX_STYLER_item_value_type_t v{};
     v.item_id = "CAT";
     v.item_attr = QX_STYLER_VALUE;
-    client->current_catalog =
-        QX_STYLER_ask_value(dialog, &v) == 0 && v.value.integer >= 0 ? v.value.integer : 0;
+    client->current_catalog = QX_STYLER_ask_value(dialog, &v) == 0 && v.value.integer >= 0 ? v.value.integer : 0;
     QX_STYLER_free_value(&v);
     zb_put_part_list(dialog, 0, client);
     zb_set_comment_and_catalog(dialog);
@@ -525,8 +510,7 @@ void load_unit_catalogs(kq_std_client_data* client, int unit) {
 
 } // namespace ortz
 
-extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data,
-                                          QX_STYLER_item_value_type_p_t value) {
+extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     auto* client = client_of(client_data);
     if (client == nullptr) return 0;
@@ -595,8 +579,7 @@ extern "C" int STD_name(int dialog, void* client_data, QX_STYLER_item_value_type
 
 // A main option changed: its parameter, the cascade from its level, the record's rows in the
 // dimension list, parameters and ranges, image, extra sheets and ranges, and the locked options.
-static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n,
-                              const std::string& chosen) {
+static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n, const std::string& chosen) {
     char label[ZB_CACHE_TEXT_SIZE] = "";
     kq_get_OPT_main_lab(n, label);
     zb_put_main_para(label, chosen.c_str());
@@ -635,8 +618,7 @@ extern "C" int zb_std_change_option(int dialog, kq_std_client_data* client, cons
     int n = std::atoi(under + 1);
     if (n == -999) return -1;
     std::string chosen = ask_text(dialog, item);
-    if (n >= 0 && n < kq_ask_OPT_main_count())
-        apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
+    if (n >= 0 && n < kq_ask_OPT_main_count()) apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
     zb_set_comment_and_catalog(dialog);
     return 0;
 }
@@ -855,8 +837,7 @@ static void commit(int dialog, void* client_data, bool ok) {
         if (occ != NULL_TAG && !known) {
             int error = 0;
             auto* grown = static_cast<int*>(QX_reallocate_memory(
-                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)),
-                &error));
+                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)), &error));
             if (grown != nullptr) {
                 grown[client->added_count++] = static_cast<int>(occ);
                 client->added_occurrences = grown;
@@ -915,8 +896,7 @@ extern "C" int STD_bmp_dir_change(int dialog, void*, QX_STYLER_item_value_type_p
     Session session;
     std::string folder_name = ask_text(dialog, "BMP_DIR");
     char folder[ORTZSHARE_PATH_SIZE] = "";
-    if (folder_name.empty() || ORTZSHARE_ask_mold_fspec(app(), ("/" + folder_name).c_str(), folder) != 0)
-        return 0;
+    if (folder_name.empty() || ORTZSHARE_ask_mold_fspec(app(), ("/" + folder_name).c_str(), folder) != 0) return 0;
     StrList files;
     int scan = QX_FILE_scan_begin(folder, "*", 0);
     if (scan > 0) {

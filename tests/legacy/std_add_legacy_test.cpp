@@ -1,7 +1,7 @@
 // The older build's Apply: the reference sets of added copies are always corrected, whatever the
 // correction customer default says.
-#include "../comint/engine_fixture.h"
 #include "support/temp_dir.h"
+#include "../comint/engine_fixture.h"
 
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
@@ -126,8 +126,8 @@ namespace {
 // The older build has no concept design, no clone naming and no concept-design process command.
 TEST(LegacyStdConcept, TheConceptDesignEntriesAreNotThere) {
     void* self = dlopen(nullptr, RTLD_NOW);
-    for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry",
-                             "zb_std_concept_design_add", "zb_std_insert_concept_symbol"})
+    for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry", "zb_std_concept_design_add",
+                             "zb_std_insert_concept_symbol"})
         EXPECT_EQ(dlsym(self, name), nullptr) << name;
     EXPECT_NE(dlsym(self, "kq_accept_cb"), nullptr);
 }

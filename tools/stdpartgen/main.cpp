@@ -9,8 +9,8 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
-#include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/refsets.h"
@@ -24,112 +24,46 @@
 namespace {
 
 struct Model {
-    std::string folder; // below standard/<unit>/
-    std::string file;   // without ".prt"
+    std::string folder;  // below standard/<unit>/
+    std::string file;    // without ".prt"
     std::string component_name;
-    std::vector<std::pair<std::string, std::string>> metric, english; // name, right side
-    std::string node = {};                  // an assembly-node attribute the model carries ("" none)
+    std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
+    std::string node = {};             // an assembly-node attribute the model carries ("" none)
     std::vector<std::string> children = {}; // models of the same folder placed as its components
-    std::string body = {};                  // the name of a block body the model holds ("" none)
-    std::string only_tree = {};             // the one application tree the model belongs to ("" both)
+    std::string body = {};             // the name of a block body the model holds ("" none)
+    std::string only_tree = {};        // the one application tree the model belongs to ("" both)
 };
 
 const std::vector<Model> kModels = {
-    {"ejector",
-     "ejector_pin",
-     "EJECTOR_PIN",
-     {{"PIN_DIA", "3"},
-      {"PIN_LENGTH", "100"},
-      {"CATALOG_LENGTH", "100"},
-      {"HEAD_DIA", "6"},
-      {"HEAD_THK", "3"}},
-     {{"PIN_DIA", "0.125"},
-      {"PIN_LENGTH", "4"},
-      {"CATALOG_LENGTH", "4"},
-      {"HEAD_DIA", "0.25"},
-      {"HEAD_THK", "0.125"}}},
-    {"ejector",
-     "shoulder_pin",
-     "SHOULDER_PIN",
-     {{"PIN_DIA", "2"},
-      {"PIN_LENGTH", "100"},
-      {"CATALOG_LENGTH", "100"},
-      {"SHOULDER_DIA", "4"},
-      {"SHOULDER_LENGTH", "40"},
-      {"HEAD_DIA", "8"},
-      {"HEAD_THK", "4"}},
-     {{"PIN_DIA", "0.0625"},
-      {"PIN_LENGTH", "4"},
-      {"CATALOG_LENGTH", "4"},
-      {"SHOULDER_DIA", "0.125"},
-      {"SHOULDER_LENGTH", "1.5"},
-      {"HEAD_DIA", "0.3125"},
-      {"HEAD_THK", "0.125"}}},
-    {"screw",
-     "shcs",
-     "SHCS",
-     {{"SCREW_DIA", "6"},
-      {"SCREW_LENGTH", "20"},
-      {"HEAD_DIA", "10"},
-      {"HEAD_THK", "6"},
-      {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"},
-      {"SCREW_LENGTH", "0.75"},
-      {"HEAD_DIA", "0.375"},
-      {"HEAD_THK", "0.25"},
-      {"THREAD_PITCH", "0.05"}}},
-    {"cooling",
-     "pipe_plug",
-     "COOL_PLUG",
-     {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}},
-     {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
-    {"cooling",
-     "cool_baffle",
-     "COOL_BAFFLE",
+    {"ejector", "ejector_pin", "EJECTOR_PIN",
+     {{"PIN_DIA", "3"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"HEAD_DIA", "6"}, {"HEAD_THK", "3"}},
+     {{"PIN_DIA", "0.125"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"HEAD_DIA", "0.25"}, {"HEAD_THK", "0.125"}}},
+    {"ejector", "shoulder_pin", "SHOULDER_PIN",
+     {{"PIN_DIA", "2"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"SHOULDER_DIA", "4"}, {"SHOULDER_LENGTH", "40"},
+      {"HEAD_DIA", "8"}, {"HEAD_THK", "4"}},
+     {{"PIN_DIA", "0.0625"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"SHOULDER_DIA", "0.125"},
+      {"SHOULDER_LENGTH", "1.5"}, {"HEAD_DIA", "0.3125"}, {"HEAD_THK", "0.125"}}},
+    {"screw", "shcs", "SHCS",
+     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
+    {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+    {"cooling", "cool_baffle", "COOL_BAFFLE",
      {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}},
      {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}}},
     // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
-    {"screw",
-     "washer",
-     "WASHER",
+    {"screw", "washer", "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
-     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}},
-     "SHCS_WASHER"},
-    {"screw",
-     "shcs_washer",
-     "SHCS_WASHER",
-     {{"SCREW_DIA", "6"},
-      {"SCREW_LENGTH", "20"},
-      {"HEAD_DIA", "10"},
-      {"HEAD_THK", "6"},
-      {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"},
-      {"SCREW_LENGTH", "0.75"},
-      {"HEAD_DIA", "0.375"},
-      {"HEAD_THK", "0.25"},
-      {"THREAD_PITCH", "0.05"}},
-     "",
-     {"washer"}},
+     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER"},
+    {"screw", "shcs_washer", "SHCS_WASHER",
+     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
+     "", {"washer"}},
     // A round insert group of the die application: a punch body of its own and one insert, whose
     // bodies get false-body attributes from the group's data sheet.
-    {"insert",
-     "round_insert",
-     "ROUND_INSERT",
-     {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
-     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}},
-     "SVX_ROUND_INSERT",
-     {},
-     "INSERT_BODY",
-     "stamvex"},
-    {"insert",
-     "insert_group",
-     "INSERT_GROUP",
-     {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
-     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}},
-     "",
-     {"round_insert"},
-     "PUNCH_BODY",
-     "stamvex"},
+    {"insert", "round_insert", "ROUND_INSERT", {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
+     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}}, "SVX_ROUND_INSERT", {}, "INSERT_BODY", "stamvex"},
+    {"insert", "insert_group", "INSERT_GROUP", {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
+     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}}, "", {"round_insert"}, "PUNCH_BODY", "stamvex"},
 };
 
 // One cylinder of a model's bodies: standing on z = 0, up (+Z) or down (-Z), its sizes expression
@@ -223,8 +157,7 @@ int make_body(const std::vector<Cylinder>& cylinders, tag_t* body) {
     return 0;
 }
 
-int write_model(const std::string& path, int units, const Model& m,
-                const std::vector<std::pair<std::string, std::string>>& exps) {
+int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
     tag_t part = NULL_TAG;
     if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
     for (const auto& [name, rhs] : exps) {
@@ -264,8 +197,8 @@ int write_model(const std::string& path, int units, const Model& m,
         loaded.push_back(child_part);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1,
-                                                   &instance, nullptr))
+        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1, &instance,
+                                                   nullptr))
             return rc;
         // The components show in both sets of the assembly (each with its own sets).
         for (tag_t set : {true_set, false_set})
@@ -273,8 +206,7 @@ int write_model(const std::string& path, int units, const Model& m,
     }
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
-    for (tag_t child_part : loaded)
-        QX_PART_close(child_part, 0);
+    for (tag_t child_part : loaded) QX_PART_close(child_part, 0);
     return rc;
 }
 
@@ -319,8 +251,7 @@ int main(int argc, char** argv) {
             if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
-                std::string path =
-                    data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
+                std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
                 if (int rc = write_model(path, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
                     std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
                     ++failures;
