@@ -4,6 +4,7 @@
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_expression_picks.h"
 
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/smart_position.h"
@@ -766,15 +767,21 @@ extern "C" int STD_edit_subcomp_cb(int dialog, void* client_data, QX_STYLER_item
     zb_std_change_subcomp(dialog, client_of(client_data));
     return 0;
 }
-// Linked expressions come with the expression pick dialogs; until then they tell the user so.
-extern "C" int STD_geolink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+// An expression picked in the geometric or inter-part pick dialog is linked into DIM_CHANGE.
+extern "C" int STD_geolink_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("Geometric expressions are not available"));
+    int response = 0, append = 0;
+    tag_t expression = NULL_TAG;
+    if (kq_geo_expression(&response, &expression, &append) == 0 && response == 2 && expression != NULL_TAG)
+        zb_std_link_expression(dialog, expression, append);
     return 0;
 }
-extern "C" int STD_interlink_act_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+extern "C" int STD_interlink_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    QX_UI_set_status(QX_MSG_translate("Inter-part expressions are not available"));
+    int response = 0, append = 0;
+    tag_t expression = NULL_TAG;
+    if (kq_interpart_exp(&response, &expression, &append) == 0 && response == 2 && expression != NULL_TAG)
+        zb_std_link_expression(dialog, expression, append);
     return 0;
 }
 extern "C" int STD_operation(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
