@@ -70,6 +70,7 @@ protected:
         QX_MODL_ask_feat_body(f2, &tool);
         ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
         ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool, 1, &set), 0);
+        pin_tool_body = tool;
     }
     tag_t add(const char* file, double x, double y, const char* refset = "") {
         EXPECT_EQ(ASSY_set_work_part(top), 0);
@@ -121,7 +122,7 @@ protected:
     }
     tag_t top = NULL_TAG, plate = NULL_TAG, plate_body = NULL_TAG, plate_occ = NULL_TAG,
           plate_target = NULL_TAG;
-    tag_t pin_occ = NULL_TAG;
+    tag_t pin_occ = NULL_TAG, pin_tool_body = NULL_TAG;
 };
 
 TEST_F(LegacyPocketDialog, OkAdvancesTheStepUntilTargetsAndToolsAreChosenThenCuts) {
@@ -329,6 +330,34 @@ TEST_F(LegacyPocketDialog, RemovePocketsOfThePickedToolParts) {
         EXPECT_TRUE(items(ZB_POCKET_ask_tool_list()).empty());
     });
     user.press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
+}
+
+// Tool bodies: the picked body is cut into the target (non-associative by the customer default)
+// and its pockets are removed again body by body.
+TEST_F(LegacyPocketDialog, ToolBodiesCutAndRemoved) {
+    QX_DEFAULTS_set_value("KQ_Pocket_AllowNonAssociative", "1");
+    ZB_POCKET_set_assoc(0);
+    const tag_t tool = QX_ASSEM_find_occurrence(pin_occ, pin_tool_body);
+    ASSERT_NE(tool, NULL_TAG);
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) { EXPECT_EQ(d.integer("KEEP_ASSOC"), 1); })
+        .pick({plate_target})
+        .press_ok()
+        .choose("SELECTION_TYPE", 1)
+        .pick({tool})
+        .check([&](const qx::DialogView& d) {
+            EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{tool});
+            EXPECT_FALSE(d.sensitive("SELECTION_TYPE"));
+            EXPECT_TRUE(d.sensitive("REMOVE_POCKET"));
+        })
+        .press_ok();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
+    EXPECT_EQ(ZB_POCKET_ask_assoc(), 1);
+
+    user.press_ok().choose("SELECTION_TYPE", 1).pick({tool}).activate("REMOVE_POCKET", 0).press_cancel();
     KQ_POCKET_entry();
     EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
 }
