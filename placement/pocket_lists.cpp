@@ -299,6 +299,7 @@ extern "C" {
 
 // ---- the command ----
 
+#ifndef ORTZ_LEGACY_BUILD
 void KQ_POCKET_entry(void) {
     PocketListState& s = pocket_state();
     s.entry_work_part = CONTEXT_ask_work_part();
@@ -312,6 +313,7 @@ void KQ_POCKET_entry(void) {
     TQUI_enter_global_da2(UI_APP_event_loop, UIFW_launch_named_command, kq_accept_cb, kq_pocket_exit_cb);
     RTENV_set_env(0);
 }
+#endif
 
 int kq_pocket_exit_cb(void) {
     tag_t work = pocket_state().entry_work_part;
@@ -494,6 +496,27 @@ tag_t zb_pocket_std_part_of(tag_t object) {
 
 // ---- searches and tests ----
 
+#ifdef ORTZ_LEGACY_BUILD
+int zb_is_intersection(tag_t a, tag_t b) {
+    double box_a[6], box_b[6];
+    if (!object_box(a, box_a)) return -1;
+    char shown[QX_NAME_BUFSIZE] = "";
+    bool switched = false;
+    if (b != NULL_TAG && QX_ASSEM_is_part_occurrence(b) && ORTZSHARE_ask_current_refset(b, shown) == 0) {
+        std::string name = shown;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        switched =
+            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(), b, "") == 0;
+    }
+    bool got = object_box(b, box_b);
+    if (switched) ORTZSHARE_assem_replace_refset(application_code(), b, shown);
+    if (!got) return -1;
+    for (int i = 0; i < 3; ++i)
+        if (box_a[i] > box_b[i + 3] || box_a[i + 3] < box_b[i]) return 0;
+    return 1;
+}
+#else
 int zb_is_intersection(int boxes_given, tag_t a, tag_t b, double box_a[6], double box_b[6]) {
     if (box_a == nullptr || box_b == nullptr) return -1;
     if (!boxes_given) {
@@ -501,6 +524,7 @@ int zb_is_intersection(int boxes_given, tag_t a, tag_t b, double box_a[6], doubl
     }
     return boxes_overlap(box_a, box_b) ? 1 : 0;
 }
+#endif
 
 int ZB_POCKET_find_target_bodies(int n, const tag_t* tools) {
     if (n <= 0 || tools == nullptr) return -1;

@@ -104,6 +104,32 @@ void pm(int status);
 int pf(void);
 void ORTZCOM_int_entry_test(void);
 
+/* ---- classic pocket dialog "svx_pocket_ui.dlg" ----
+   Walks the user through three steps (target bodies, tools, pocket) on the pocket lists of
+   ortzcomint/pockets.h; can show the targets and tools alone on the temporary layer
+   (KQ_Pocket_Temporary_Layer, 111) and put every layer, object layer and blank state back, switch
+   the tools' reference set, find standard parts that are not pocketed yet and remove pockets. */
+/* The pocket command of the older build (applications 1, 2 and 3): the dialog on the work part;
+   without one the message "No Work Part". */
+void KQ_POCKET_entry(void);
+/* The open dialog's identifier, -1 when none is open. */
+int ZB_POCKET_ask_dialog_id(void);
+/* Whether the targets and tools are shown alone (1) or not (0). */
+int ZB_POCKET_ask_isolated(void);
+/* The standard parts the last pocket check found unpocketed (a copy; n gets the count). */
+int ZB_POCKET_ask_unpocketed(int* n, tag_t** parts);
+int POCKET_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_design_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_selection_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_refset_radio_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_show_target_tool_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_check_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int POCKET_remove_pocket_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+
 #ifdef __cplusplus
 }
 

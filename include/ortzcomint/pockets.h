@@ -36,7 +36,8 @@ extern "C" {
 
 /* Starts the host's class "OKV::ToolingUI::UICompPocket" in the user-interface environment, with
    the pre-check kq_accept_cb and the exit callback below. Without a work part: the information
-   dialog "Pocket" with "No Work Part". */
+   dialog "Pocket" with "No Work Part". The older build opens its classic dialog instead
+   (ortzcomint/legacy.h). */
 void KQ_POCKET_entry(void);
 /* Makes the work part of the command's start the work part again, closes an open programming
    session and deletes every undo mark of the session. Answers 1. */
@@ -86,9 +87,17 @@ tag_t zb_pocket_std_part_of(tag_t object);
 int ZB_POCKET_find_target_bodies(int n, const tag_t* tools);
 /* Appends to the tool list the standard-part components whose boxes overlap the n targets. 0. */
 int ZB_POCKET_find_tool_bodies(int n, const tag_t* targets);
+#ifdef ORTZ_LEGACY_BUILD
+/* The older build: overlap of a target body and a tool (body or component), boxes that touch
+   included. A part occurrence's box is taken with the whole part shown (its reference set is
+   switched to the whole part and back, unless it shows none: "" or "None" in any case).
+   1 overlap, 0 none, -1 when a box cannot be computed. */
+int zb_is_intersection(tag_t a, tag_t b);
+#else
 /* Overlap of two objects: with boxes_given 0 both boxes are computed into box_a and box_b first.
    1 overlap, 0 none, -1 when a box cannot be computed. */
 int zb_is_intersection(int boxes_given, tag_t a, tag_t b, double box_a[6], double box_b[6]);
+#endif
 /* Whether a tool body is linked into a target body: 0 no copy in the target's part for that tool
    occurrence; 1 a copy that no subtract of the target uses; 2 a copy subtracted from the target.
    *copy is 0 first and, for 1 and 2, the last copy found. */

@@ -7,6 +7,7 @@
 
 #include "qx/assemblies.h"
 #include "qx/command_class.h"
+#include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
@@ -124,9 +125,60 @@ std::string check_pocket(const Line& l) {
     return "";
 }
 
+// The displayed part's layers: the work layer, the layers of each other status, and the layer of
+// the displayed assembly's first occurrence of each named part.
+void list_layers(const std::vector<tag_t>& parts) {
+    int work = 0;
+    QX_LAYER_ask_work_layer(&work);
+    std::string by_status[5];
+    for (int layer = 1; layer <= QX_LAYER_MAX; ++layer) {
+        int status = 0;
+        if (QX_LAYER_ask_status(layer, &status) == 0 && status >= 1 && status <= 4 && status != 2)
+            by_status[status] += " " + std::to_string(layer);
+    }
+    qx::transcript_add(qx::TranscriptKind::Listing, "Layers", "work layer: " + std::to_string(work));
+    qx::transcript_add(qx::TranscriptKind::Listing, "Layers", "visible only:" + by_status[3]);
+    qx::transcript_add(qx::TranscriptKind::Listing, "Layers", "invisible:" + by_status[4]);
+    tag_t display = QX_PART_ask_display_part();
+    for (tag_t part : parts) {
+        tag_t occ = QX_ASSEM_ask_first_occ_of_part(display, part);
+        QX_OBJ_disp_props_t props{};
+        if (occ != NULL_TAG && QX_OBJ_ask_display_properties(occ, &props) == 0)
+            qx::transcript_add(qx::TranscriptKind::Listing, "Layers",
+                               simple_name(part) + " layer: " + std::to_string(props.layer));
+    }
+}
+
 } // namespace
 
 void add_pocket_commands(Session& session) {
+    // layers [set LAYER STATUS] [PART...]: sets a layer's status of the work part, or lists them.
+    session.add_command(
+        "layers",
+        [&session](const Line& l) {
+            if (!l.args.empty() && l.args[0] == "set") {
+                int rc = QX_LAYER_set_status(std::stoi(l.args[1]), std::stoi(l.args[2]));
+                if (rc != 0) return session.fail(l, "layer status refused", kExitScriptFailed);
+                return int(kExitOk);
+            }
+            std::vector<tag_t> parts;
+            for (const std::string& name : l.args) {
+                tag_t part = NULL_TAG;
+                PART_ask_part_of_filename(name.c_str(), &part);
+                if (part == NULL_TAG) return session.fail(l, "no loaded part: " + name, kExitScriptFailed);
+                parts.push_back(part);
+            }
+            list_layers(parts);
+            return int(kExitOk);
+        },
+        [](const Line& l) -> std::string {
+            if (!l.args.empty() && l.args[0] == "set" &&
+                (l.args.size() != 3 || l.args[1].find_first_not_of("0123456789") != std::string::npos ||
+                 l.args[2].find_first_not_of("0123456789") != std::string::npos || l.args[1].empty() ||
+                 l.args[2].empty()))
+                return "usage: layers set LAYER STATUS";
+            return "";
+        });
     session.add_command(
         "pocket-dialog",
         [&session](const Line& l) {

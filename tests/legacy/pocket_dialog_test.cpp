@@ -1,0 +1,392 @@
+// The older build's classic pocket dialog on a plate with standard pins built through the host:
+// the design steps of OK, cuts by OK and Apply, the targets and tools shown alone with every layer,
+// object layer and blank state put back, the tools' reference set, the pocket check, and the older
+// form of the box overlap.
+#include "../comint/engine_fixture.h"
+
+#include "ortzcomint/legacy.h"
+#include "ortzcomint/pockets.h"
+#include "ortzshare/assembly.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/layers.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+#include "support/temp_dir.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kWhole = 100.0 * 80 * 20;
+
+class LegacyPocketDialog : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+        ZB_POCKET_set_assoc(1);
+        plate = make("plate.prt");
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"100", "80", "20"};
+        tag_t block = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+        QX_MODL_ask_feat_body(block, &plate_body);
+        make_pin("pin.prt");
+        top = make("top.prt");
+        plate_occ = add("plate.prt", 0, 0);
+        pin_occ = add("pin.prt", 30, 30);
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        plate_target = QX_ASSEM_find_occurrence(plate_occ, plate_body);
+        ASSERT_NE(plate_target, NULL_TAG);
+    }
+    void TearDown() override {
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        ZB_POCKET_free_target_tool_list(0);
+        ortzcom_pocket_free_occs_array();
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    // A standard part: the pin (d 6) in "TRUE", its tool body (d 6.4) in "FALSE", through the plate.
+    void make_pin(const char* name) {
+        tag_t part = make(name);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+        tag_t f1 = NULL_TAG, f2 = NULL_TAG, body = NULL_TAG, tool = NULL_TAG, set = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "40", "6", &f1), 0);
+        ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "40", "6.4", &f2), 0);
+        QX_MODL_ask_feat_body(f1, &body);
+        QX_MODL_ask_feat_body(f2, &tool);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool, 1, &set), 0);
+        pin_tool_body = tool;
+    }
+    tag_t add(const char* file, double x, double y, const char* refset = "") {
+        EXPECT_EQ(ASSY_set_work_part(top), 0);
+        double origin[3] = {x, y, 0};
+        double axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t inst = NULL_TAG;
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
+        return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
+    }
+    double plate_volume() const {
+        double v = 0;
+        EXPECT_EQ(QX_MODL_ask_body_volume(plate_body, &v), 0);
+        return v;
+    }
+    static double hole() { return kPi * 6.4 * 6.4 / 4 * 20; }
+    static std::vector<tag_t> items(qx_list_p_t list) {
+        std::vector<tag_t> out;
+        int n = 0;
+        QX_LIST_ask_count(list, &n);
+        for (int i = 0; i < n; ++i) {
+            tag_t t = NULL_TAG;
+            QX_LIST_ask_item(list, i, &t);
+            out.push_back(t);
+        }
+        return out;
+    }
+    static int layer_of(tag_t object) {
+        QX_OBJ_disp_props_t props{};
+        EXPECT_EQ(QX_OBJ_ask_display_properties(object, &props), 0);
+        return props.layer;
+    }
+    static int blanked(tag_t object) {
+        QX_OBJ_disp_props_t props{};
+        EXPECT_EQ(QX_OBJ_ask_display_properties(object, &props), 0);
+        return props.blank_status;
+    }
+    static std::array<int, QX_LAYER_MAX + 1> layer_states() {
+        std::array<int, QX_LAYER_MAX + 1> out{};
+        for (int layer = 1; layer <= QX_LAYER_MAX; ++layer)
+            EXPECT_EQ(QX_LAYER_ask_status(layer, &out[static_cast<size_t>(layer)]), 0);
+        return out;
+    }
+    static std::string refset(tag_t component) {
+        char name[QX_NAME_BUFSIZE] = "";
+        EXPECT_EQ(ORTZSHARE_ask_current_refset(component, name), 0);
+        return name;
+    }
+    tag_t top = NULL_TAG, plate = NULL_TAG, plate_body = NULL_TAG, plate_occ = NULL_TAG,
+          plate_target = NULL_TAG;
+    tag_t pin_occ = NULL_TAG, pin_tool_body = NULL_TAG;
+};
+
+TEST_F(LegacyPocketDialog, OkAdvancesTheStepUntilTargetsAndToolsAreChosenThenCuts) {
+    auto step = [](int expected) {
+        return [expected](const qx::DialogView& d) { EXPECT_EQ(d.integer("DESIGN_STEP"), expected); };
+    };
+    auto& user = qx::scripted_user();
+    user.check(step(0))
+        .check([](const qx::DialogView& d) {
+            EXPECT_FALSE(d.sensitive("SELECTION_TYPE"));
+            EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 1));
+        })
+        .press_ok()
+        .check(step(1))
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive("SELECTION_TYPE")); })
+        .press_ok()
+        .check(step(2)) // nothing chosen: the pocket step finds nothing
+        .press_ok()
+        .check(step(0)) // after the pocket step comes the target step again
+        .pick({plate_target})
+        .press_ok()
+        .check(step(1))
+        .pick({pin_occ})
+        .check([&](const qx::DialogView& d) {
+            EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 1));
+            EXPECT_FALSE(d.sensitive("SELECTION_TYPE"));
+            EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{pin_occ});
+        })
+        .press_ok();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
+    EXPECT_EQ(ZB_POCKET_ask_dialog_id(), -1);
+    EXPECT_TRUE(items(ZB_POCKET_ask_target_list()).empty());
+    EXPECT_TRUE(items(ZB_POCKET_ask_tool_list()).empty());
+    EXPECT_TRUE(qx::transcript_has_text("MOLD_pocket"));
+}
+
+// The pocket step finds the standard parts of the chosen targets; Apply cuts with them and keeps
+// the dialog.
+TEST_F(LegacyPocketDialog, PocketStepFindsTheToolsOfTheTargetsAndApplyCuts) {
+    tag_t second = add("pin.prt", 70, 50);
+    add("pin.prt", 150, 30); // beside the plate
+    auto& user = qx::scripted_user();
+    user.pick({plate_target})
+        .choose("DESIGN_STEP", 2)
+        .check([&](const qx::DialogView& d) {
+            EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), (std::vector<tag_t>{pin_occ, second}));
+            EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 1));
+            EXPECT_EQ(d.selection().size(), 3u);
+        })
+        .press_apply()
+        .check([](const qx::DialogView& d) {
+            EXPECT_TRUE(d.selection().empty());
+            EXPECT_TRUE(d.sensitive("SELECTION_TYPE"));
+            EXPECT_FALSE(d.sensitive("REMOVE_POCKET"));
+            EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 1));
+            EXPECT_TRUE(items(ZB_POCKET_ask_target_list()).empty());
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole - 2 * hole(), 1e-3);
+}
+
+// Showing the targets and tools alone changes the layers of the displayed part, the layers of the
+// moved objects and the blank state of points on the temporary layer; closing the dialog puts
+// every one of them back, layer 256 included, and the work part stays the plate.
+TEST_F(LegacyPocketDialog, ShowingTargetsAndToolsAlonePutsEveryLayerBack) {
+    QX_DEFAULTS_set_value("KQ_Pocket_Temporary_Layer", "120");
+    ASSERT_EQ(QX_LAYER_set_work_layer(5), 0);
+    ASSERT_EQ(QX_LAYER_set_status(200, QX_LAYER_INVISIBLE), 0);
+    ASSERT_EQ(QX_LAYER_set_status(256, QX_LAYER_VISIBLE_ONLY), 0);
+    double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG, shown_point = NULL_TAG;
+    ASSERT_EQ(QX_CURVE_create_point(at, &point), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(point, 120), 0);
+    ASSERT_EQ(QX_CURVE_create_point(at, &shown_point), 0);
+    ASSERT_EQ(QX_OBJ_set_layer(pin_occ, 7), 0);
+    const auto top_before = layer_states();
+    const int plate_layer = layer_of(plate_target);
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    ASSERT_EQ(QX_LAYER_set_status(255, QX_LAYER_INVISIBLE), 0);
+    const auto plate_before = layer_states();
+
+    auto& user = qx::scripted_user();
+    user.pick({plate_target})
+        .press_ok()
+        .pick({pin_occ})
+        .set_value("SHOW_TARGET_TOOL", 1)
+        .check([&](const qx::DialogView&) {
+            EXPECT_EQ(ZB_POCKET_ask_isolated(), 1);
+            EXPECT_EQ(CONTEXT_ask_work_part(), plate);
+            EXPECT_EQ(layer_of(plate_target), 120);
+            EXPECT_EQ(layer_of(pin_occ), 120);
+            EXPECT_EQ(blanked(point), 1);
+            EXPECT_EQ(blanked(shown_point), 0);
+            ASSERT_EQ(ASSY_set_work_part(top), 0);
+            int work = 0;
+            QX_LAYER_ask_work_layer(&work);
+            EXPECT_EQ(work, 120);
+            const auto during = layer_states();
+            for (int layer = 1; layer <= QX_LAYER_MAX; ++layer)
+                if (layer != 120) {
+                    EXPECT_EQ(during[static_cast<size_t>(layer)], QX_LAYER_INVISIBLE) << layer;
+                }
+            ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_EQ(ZB_POCKET_ask_isolated(), 0);
+    EXPECT_EQ(CONTEXT_ask_work_part(), plate);
+    EXPECT_EQ(layer_states(), plate_before);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    EXPECT_EQ(layer_states(), top_before);
+    EXPECT_EQ(layer_of(plate_target), plate_layer);
+    EXPECT_EQ(layer_of(pin_occ), 7);
+    EXPECT_EQ(blanked(point), 0);
+    EXPECT_NEAR(plate_volume(), kWhole, 1e-3); // cancel cuts nothing
+}
+
+TEST_F(LegacyPocketDialog, ShowAllEndsTheIsolationAndASecondSwitchChangesNothing) {
+    ASSERT_EQ(QX_LAYER_set_status(256, QX_LAYER_INVISIBLE), 0);
+    const auto before = layer_states();
+    auto& user = qx::scripted_user();
+    user.pick({plate_target})
+        .set_value("SHOW_TARGET_TOOL", 1)
+        .set_value("SHOW_TARGET_TOOL", 1) // already on: the saved states stay those of before
+        .activate("REMOVE_POCKET", 1)
+        .check([&](const qx::DialogView&) {
+            EXPECT_EQ(ZB_POCKET_ask_isolated(), 0);
+            EXPECT_EQ(layer_states(), before);
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_EQ(layer_states(), before);
+}
+
+TEST_F(LegacyPocketDialog, ReferenceSetOfTheToolsFollowsTheChoice) {
+    tag_t true_pin = add("pin.prt", 70, 50, "TRUE");
+    ASSERT_EQ(refset(pin_occ), "");
+    auto& user = qx::scripted_user();
+    user.press_ok()
+        .pick({pin_occ, true_pin})
+        .choose("REFERENCE_SET_RADIO", 1)
+        .check([&](const qx::DialogView&) {
+            EXPECT_EQ(refset(pin_occ), "TRUE");
+            EXPECT_EQ(refset(true_pin), "TRUE");
+        });
+    user.choose("REFERENCE_SET_RADIO", 0)
+        .check([&](const qx::DialogView&) { EXPECT_EQ(refset(true_pin), "FALSE"); })
+        .choose("REFERENCE_SET_RADIO", 2)
+        .check([&](const qx::DialogView&) { EXPECT_EQ(refset(true_pin), ""); })
+        .press_cancel();
+    KQ_POCKET_entry();
+}
+
+// The pocket check: every standard part not pocketed yet becomes a tool of step 1; with none the
+// message, and the step and the lists stay as they were.
+TEST_F(LegacyPocketDialog, PocketCheckFindsTheStandardPartsNotPocketedYet) {
+    tag_t second = add("pin.prt", 70, 50);
+    auto& user = qx::scripted_user();
+    user.set_value("POCKET_CHECK", 1).check([&](const qx::DialogView& d) {
+        EXPECT_EQ(d.integer("DESIGN_STEP"), 1);
+        EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), (std::vector<tag_t>{pin_occ, second}));
+        EXPECT_EQ(d.selection().size(), 2u);
+        EXPECT_FALSE(d.sensitive("REMOVE_POCKET"));
+        EXPECT_TRUE(items(ZB_POCKET_ask_target_list()).empty());
+    });
+    user.press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("2 components found."));
+
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    user.set_value("POCKET_CHECK", 1)
+        .check([&](const qx::DialogView&) {
+            int n = 0;
+            tag_t* found = nullptr;
+            ZB_POCKET_ask_unpocketed(&n, &found);
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(found[0], second);
+            QX_free(found);
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("1 component found."));
+
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, second), 0);
+    user.press_ok() // step 1
+        .pick({pin_occ})
+        .set_value("POCKET_CHECK", 1)
+        .check([&](const qx::DialogView& d) {
+            EXPECT_EQ(d.integer("DESIGN_STEP"), 1);
+            EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{pin_occ});
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+}
+
+TEST_F(LegacyPocketDialog, RemovePocketsOfThePickedToolParts) {
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    ASSERT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
+    auto& user = qx::scripted_user();
+    user.press_ok().pick({pin_occ}).activate("REMOVE_POCKET", 0).check([](const qx::DialogView& d) {
+        EXPECT_FALSE(d.sensitive("REMOVE_POCKET"));
+        EXPECT_TRUE(items(ZB_POCKET_ask_tool_list()).empty());
+    });
+    user.press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
+}
+
+// Tool bodies: the picked body is cut into the target (non-associative by the customer default)
+// and its pockets are removed again body by body.
+TEST_F(LegacyPocketDialog, ToolBodiesCutAndRemoved) {
+    QX_DEFAULTS_set_value("KQ_Pocket_AllowNonAssociative", "1");
+    ZB_POCKET_set_assoc(0);
+    const tag_t tool = QX_ASSEM_find_occurrence(pin_occ, pin_tool_body);
+    ASSERT_NE(tool, NULL_TAG);
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) { EXPECT_EQ(d.integer("KEEP_ASSOC"), 1); })
+        .pick({plate_target})
+        .press_ok()
+        .choose("SELECTION_TYPE", 1)
+        .pick({tool})
+        .check([&](const qx::DialogView& d) {
+            EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{tool});
+            EXPECT_FALSE(d.sensitive("SELECTION_TYPE"));
+            EXPECT_TRUE(d.sensitive("REMOVE_POCKET"));
+        })
+        .press_ok();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
+    EXPECT_EQ(ZB_POCKET_ask_assoc(), 1);
+
+    user.press_ok().choose("SELECTION_TYPE", 1).pick({tool}).activate("REMOVE_POCKET", 0).press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
+}
+
+TEST_F(LegacyPocketDialog, EntryWithoutWorkPartOrInAnotherApplicationOpensNothing) {
+    set_app(4);
+    KQ_POCKET_entry();
+    EXPECT_FALSE(qx::transcript_has_text("MOLD_pocket"));
+    set_app(1);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No Work Part"));
+    EXPECT_FALSE(qx::transcript_has_text("Select target bodies"));
+}
+
+// The older build's box overlap: touching boxes overlap, a component's box is the whole part's
+// and its reference set is shown again afterwards.
+TEST_F(LegacyPocketDialog, BoxOverlapOfTheOlderBuild) {
+    tag_t touching = add("pin.prt", 103.2, 30, "TRUE"); // the 6.4 tool body touches x = 100
+    tag_t apart = add("pin.prt", 150, 30);
+    struct Case {
+        tag_t tool;
+        int expected;
+    } cases[] = {{pin_occ, 1}, {touching, 1}, {apart, 0}, {NULL_TAG, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(zb_is_intersection(plate_target, c.tool), c.expected);
+    }
+    EXPECT_EQ(refset(touching), "TRUE");
+}
+
+} // namespace
