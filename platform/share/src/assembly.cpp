@@ -17,9 +17,9 @@
 #include "util/bounded.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -93,7 +93,8 @@ std::string join(const std::string& folder, const std::string& name) {
 // A name that stays a file in the folder it is joined to: no separator, no drive, not "." or "..",
 // nothing a file name may not hold.
 bool plain_file_name(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
+        return false;
     char checked[QX_FILE_SPEC_BUFSIZE] = "";
     return uc4574(name.c_str(), QX_FILE_TYPE_OTHER, checked) == 0;
 }
@@ -127,7 +128,9 @@ std::vector<std::string> children_of(const std::string& spec) {
     return out;
 }
 
-bool same_file(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool same_file(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& spec) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return same_file(s, spec); });
@@ -137,7 +140,8 @@ bool contains(const std::vector<std::string>& list, const std::string& spec) {
 void collect(const std::string& spec, std::vector<std::string>& out) {
     if (contains(out, spec)) return;
     out.push_back(spec);
-    for (const std::string& child : children_of(spec)) collect(child, out);
+    for (const std::string& child : children_of(spec))
+        collect(child, out);
 }
 
 int copy_file(const std::string& from, const std::string& to, bool replace) {
@@ -226,7 +230,8 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
 // "KQ_ProjectNameDelimiter", "_" when it is not set.
 std::string delimiter(int application) {
     char text[ORTZSHARE_CD_TEXT_SIZE] = "";
-    if (ORTZSHARE_get_customer_default(application, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) == 0 &&
+    if (ORTZSHARE_get_customer_default(application, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) ==
+            0 &&
         text[0] != '\0')
         return std::string(1, text[0]);
     return "_";
@@ -270,7 +275,8 @@ std::string free_name(const std::string& folder, const std::string& stem) {
 
 // The two files hold the same bytes.
 bool same_content(const std::string& a, const std::string& b) {
-    std::ifstream fa(qx::Path::From(a).ToNative(), std::ios::binary), fb(qx::Path::From(b).ToNative(), std::ios::binary);
+    std::ifstream fa(qx::Path::From(a).ToNative(), std::ios::binary),
+        fb(qx::Path::From(b).ToNative(), std::ios::binary);
     if (!fa || !fb) return false;
     std::istreambuf_iterator<char> end;
     return std::equal(std::istreambuf_iterator<char>(fa), end, std::istreambuf_iterator<char>(fb), end);
@@ -306,8 +312,8 @@ extern "C" int ORTZSHARE_ask_objects_in_refset(tag_t part_or_component, const ch
     return 0;
 }
 
-extern "C" int ORTZSHARE_ask_true_false_bodies(tag_t part_or_component, int* n_true, tag_t** true_bodies, int* n_false,
-                                               tag_t** false_bodies) {
+extern "C" int ORTZSHARE_ask_true_false_bodies(tag_t part_or_component, int* n_true, tag_t** true_bodies,
+                                               int* n_false, tag_t** false_bodies) {
     if (n_true) *n_true = 0;
     if (true_bodies) *true_bodies = nullptr;
     if (n_false) *n_false = 0;
@@ -330,7 +336,8 @@ extern "C" int ORTZSHARE_is_object_in_refset(tag_t object, const char* refset_na
     if (prototype == NULL_TAG || QX_OBJ_ask_owning_part(prototype, &part) != 0 || part == NULL_TAG) return 0;
     // Names may repeat in a part: any set of that name counts.
     tag_t refset = NULL_TAG;
-    while (QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
+    while (QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 &&
+           refset != NULL_TAG) {
         int member = 0;
         if (QX_ASSEM_is_ref_set_member(refset, prototype, &member) == 0 && member) return 1;
     }
@@ -366,10 +373,12 @@ extern "C" int zb_attr_assign(tag_t object, const char* title, const char* text)
 
 // ---- bringing parts into the project ----
 
-extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const char* file, const char* /*folder*/,
-                                             const char* /*rule*/, int rename_dialog, int /*flag*/, char* installed) {
+extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const char* file,
+                                             const char* /*folder*/, const char* /*rule*/, int rename_dialog,
+                                             int /*flag*/, char* installed) {
     if (installed) installed[0] = '\0';
-    if (file && installed && zb_is_in_vork()) return install_into_manager(method, file, rename_dialog, installed);
+    if (file && installed && zb_is_in_vork())
+        return install_into_manager(method, file, rename_dialog, installed);
     if (!file || !installed || !is_file(file)) return -1;
 
     char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";
@@ -388,8 +397,9 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     if (stem_of(source_name).empty()) return -1;
     std::string target_name;
     if (method == ORTZSHARE_INSTALL_RENAME) {
-        std::string proposal =
-            project_name[0] ? std::string(project_name) + delimiter(application) + stem_of(source_name) : stem_of(source_name);
+        std::string proposal = project_name[0]
+                                   ? std::string(project_name) + delimiter(application) + stem_of(source_name)
+                                   : stem_of(source_name);
         if (rename_dialog) {
             char text[QX_FSPEC_BUFSIZE] = "";
             ortzshare::copy_bounded(text, sizeof text, proposal);
@@ -426,7 +436,8 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         std::string target = join(project_folder, name);
         if (target.empty()) return -1;
         std::string used = name;
-        for (int n = 1; (is_file(target) && !same_content(files[i], target)) || loaded_elsewhere(used, target); ++n) {
+        for (int n = 1;
+             (is_file(target) && !same_content(files[i], target)) || loaded_elsewhere(used, target); ++n) {
             used = stem_of(name) + "_" + std::to_string(n) + ".prt";
             target = join(project_folder, used);
             if (target.empty() || n > 100000) return -1;
@@ -518,6 +529,7 @@ extern "C" int zb_clone_ask_assem_child(const char* part_file, int mode, char***
             list = own;
         }
     }
-    for (const std::string& f : list) zb_add_str_list(files, f.c_str());
+    for (const std::string& f : list)
+        zb_add_str_list(files, f.c_str());
     return int(list.size());
 }

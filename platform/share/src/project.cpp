@@ -41,10 +41,12 @@ extern "C" int zb_ask_project_path(char* folder, char* name) {
     if (name) {
         // The project is named by the part that carries "ZB_PROJECT" (the name the standard-part
         // dialog proposes names with), else by the project part.
-        char carrier[QX_FSPEC_BUFSIZE] = "", carrier_dir[QX_FILE_SPEC_BUFSIZE] = "", carrier_file[QX_FILE_SPEC_BUFSIZE] = "";
+        char carrier[QX_FSPEC_BUFSIZE] = "", carrier_dir[QX_FILE_SPEC_BUFSIZE] = "",
+             carrier_file[QX_FILE_SPEC_BUFSIZE] = "";
         std::string stem = file;
         if (zb_ask_attr_part("ZB_PROJECT", carrier, nullptr) == 0 && carrier[0] != '\0' &&
-            QX_FILE_split_spec(carrier, QX_FILE_TYPE_OTHER, carrier_dir, carrier_file) == 0 && carrier_file[0] != '\0')
+            QX_FILE_split_spec(carrier, QX_FILE_TYPE_OTHER, carrier_dir, carrier_file) == 0 &&
+            carrier_file[0] != '\0')
             stem = carrier_file;
         std::size_t dot = stem.rfind('.');
         if (dot != std::string::npos && dot > 0) stem.erase(dot);
@@ -59,7 +61,9 @@ extern "C" int zb_set_undo(const char* name) {
     return mark;
 }
 
-extern "C" int zb_is_in_vork(void) { return managed() ? 1 : 0; }
+extern "C" int zb_is_in_vork(void) {
+    return managed() ? 1 : 0;
+}
 
 extern "C" int zb_get_vork_folder(char* folder) {
     if (!folder) return -1;
@@ -97,7 +101,8 @@ extern "C" int zb_encode_part_file_name(const char* name, char* encoded) {
     if (number.empty()) return -1;
     if (revision.empty()) {
         char last[QX_NAME_BUFSIZE] = "A";
-        if (QX_PDM_ask_last_revision(number.c_str(), last) != 0 || last[0] == '\0') last[0] = 'A', last[1] = '\0';
+        if (QX_PDM_ask_last_revision(number.c_str(), last) != 0 || last[0] == '\0')
+            last[0] = 'A', last[1] = '\0';
         revision.assign(last);
     }
     char out[QX_FSPEC_BUFSIZE] = "";
@@ -112,7 +117,9 @@ extern "C" int zb_ask_revision_prefix(char** prefix) {
     return 0;
 }
 
-extern "C" void zb_free_revision_prefix(char* prefix) { QX_free(prefix); }
+extern "C" void zb_free_revision_prefix(char* prefix) {
+    QX_free(prefix);
+}
 
 extern "C" int ORTZSHARE_is_customize_part_name_enabled(int application) {
     const char* key = nullptr;
