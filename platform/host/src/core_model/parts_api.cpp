@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace qx {
 
@@ -23,12 +23,9 @@ const char* kPdmPrefix = "@DB/";
 std::string pdm_escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '/')
-            out += "%2F";
-        else if (c == '%')
-            out += "%25";
-        else
-            out += c;
+        if (c == '/') out += "%2F";
+        else if (c == '%') out += "%25";
+        else out += c;
     }
     return out;
 }
@@ -49,9 +46,7 @@ std::string pdm_unescape(const std::string& text) {
     return out;
 }
 
-bool is_encoded(const std::string& spec) {
-    return spec.rfind(kPdmPrefix, 0) == 0;
-}
+bool is_encoded(const std::string& spec) { return spec.rfind(kPdmPrefix, 0) == 0; }
 
 // A name the manager accepts for a part number (1..128) or a revision (1..32, or empty where
 // allowed): no control characters, none of \ : * ? " < > |, no blank at either end.
@@ -72,10 +67,8 @@ void pdm_store_write() {
     const CoreSettings& settings = core_settings();
     if (settings.pdm_folder.empty()) return;
     nlohmann::json items = nlohmann::json::array();
-    for (const auto& [number, revisions] : settings.pdm_parts)
-        items.push_back({{"number", number}, {"revisions", revisions}});
-    std::ofstream out(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile),
-                      std::ios::binary | std::ios::trunc);
+    for (const auto& [number, revisions] : settings.pdm_parts) items.push_back({{"number", number}, {"revisions", revisions}});
+    std::ofstream out(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile), std::ios::binary | std::ios::trunc);
     if (out) out << nlohmann::json{{"qx_pdm_items", 1}, {"items", items}}.dump(1) << '\n';
 }
 
@@ -87,8 +80,7 @@ void pdm_store_read() {
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json store = nlohmann::json::parse(text.str(), nullptr, false);
-    if (store.is_discarded() || !store.is_object() || !store.contains("items") || !store["items"].is_array())
-        return;
+    if (store.is_discarded() || !store.is_object() || !store.contains("items") || !store["items"].is_array()) return;
     for (const auto& item : store["items"]) {
         if (!item.is_object() || !item.contains("number") || !item["number"].is_string()) continue;
         std::string number = item["number"].get<std::string>();
@@ -118,14 +110,10 @@ std::string name_form(const PartRecord& part, int form) {
     std::string number, revision;
     bool encoded = split_encoded(part.file_spec, number, revision);
     switch (form) {
-    case 0:
-        return part.file_spec;
-    case 1:
-        return encoded ? part.file_spec : file_leaf(part.file_spec);
-    case 2:
-        return encoded ? number : simple_name(part.file_spec);
-    default:
-        return encoded ? number + "/" + revision : simple_name(part.file_spec);
+    case 0: return part.file_spec;
+    case 1: return encoded ? part.file_spec : file_leaf(part.file_spec);
+    case 2: return encoded ? number : simple_name(part.file_spec);
+    default: return encoded ? number + "/" + revision : simple_name(part.file_spec);
     }
 }
 
@@ -145,12 +133,10 @@ void fill_status(QX_PART_load_status_t* status, const std::vector<std::pair<std:
     status->failed = 1;
     status->n_parts = int(failures.size());
     std::vector<const char*> names;
-    for (auto& f : failures)
-        names.push_back(f.first.c_str());
+    for (auto& f : failures) names.push_back(f.first.c_str());
     status->file_names = host_string_array(names.data(), int(names.size()));
     status->statuses = static_cast<int*>(host_alloc(sizeof(int) * failures.size(), QX_MEM_OTHER));
-    for (size_t i = 0; i < failures.size(); ++i)
-        status->statuses[i] = failures[i].second;
+    for (size_t i = 0; i < failures.size(); ++i) status->statuses[i] = failures[i].second;
 }
 
 void set_display(Tag part) {
@@ -208,8 +194,7 @@ Tag find_part_by_name(const std::string& name) {
     if (leaf != wanted) {
         for (Tag tag : store.load_order) {
             PartRecord* record = find_part(tag);
-            if (record != nullptr && !is_encoded(record->file_spec) &&
-                normalized_name(file_leaf(record->file_spec)) == leaf)
+            if (record != nullptr && !is_encoded(record->file_spec) && normalized_name(file_leaf(record->file_spec)) == leaf)
                 return tag;
         }
     }
@@ -229,16 +214,14 @@ void unload_part(Tag part) {
         Flag() { unloading_parts() = true; }
         ~Flag() { unloading_parts() = saved; }
     } flag;
-    for (Tag tag : objects_of_part(part))
-        delete_object(tag);
+    for (Tag tag : objects_of_part(part)) delete_object(tag);
     // Occurrences and other transient objects of the part go with it.
     for (auto& [tag, header] : object_table().objects) {
         if (header.part == part && tag != part && header.status == kStatusAlive) delete_object(tag);
     }
     delete_object(part);
     store.parts.erase(part);
-    store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part),
-                           store.load_order.end());
+    store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part), store.load_order.end());
     resolve_instances();
     rebuild_occurrences();
     if (store.display_part == part) store.display_part = kNullTag;
@@ -289,7 +272,7 @@ extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
         if (int rc = QX_PDM_register_part(number.c_str(), revision.c_str())) return rc;
     }
     *part = make_part(file_spec, units, new_part_uid());
-    find_part(*part)->modified = true; // a new part: no modification notice
+    find_part(*part)->modified = true;   // a new part: no modification notice
     set_display(*part);
     return 0;
 }
@@ -336,25 +319,21 @@ extern "C" int QX_PART_close(tag_t part, int with_sub_parts) {
         while (changed) {
             changed = false;
             for (auto& [inst, rec] : a.instances) {
-                if (alive_object(inst) == nullptr || closing.count(rec.parent_part) ||
-                    !closing.count(rec.child_part))
-                    continue;
+                if (alive_object(inst) == nullptr || closing.count(rec.parent_part) || !closing.count(rec.child_part)) continue;
                 if (rec.child_part == part) continue;
                 closing.erase(rec.child_part);
                 changed = true;
             }
         }
     }
-    for (Tag p : closing)
-        unload_part(p);
+    for (Tag p : closing) unload_part(p);
     return 0;
 }
 
 extern "C" int QX_PART_close_all(void) {
     QX_CHECK_FAIL("QX_PART_close_all");
     std::vector<Tag> parts = part_store().load_order;
-    for (Tag p : parts)
-        unload_part(p);
+    for (Tag p : parts) unload_part(p);
     return 0;
 }
 
@@ -377,20 +356,16 @@ extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {
     QX_CHECK_FAIL("QX_PART_save_as");
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
-    if (new_file_spec == nullptr || *new_file_spec == '\0' ||
-        std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
+    if (new_file_spec == nullptr || *new_file_spec == '\0' || std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
         return QX_ERR_bad_argument;
     Tag other = find_part_by_name(new_file_spec);
-    if (other != kNullTag && other != part &&
-        normalized_name(find_part(other)->file_spec) == normalized_name(new_file_spec))
+    if (other != kNullTag && other != part && normalized_name(find_part(other)->file_spec) == normalized_name(new_file_spec))
         return QX_ERR_part_already_loaded;
     std::string old = record->file_spec;
     record->file_spec = new_file_spec;
     int rc = QX_PART_save(part);
-    if (rc != 0)
-        find_part(part)->file_spec = old;
-    else
-        resolve_instances();
+    if (rc != 0) find_part(part)->file_spec = old;
+    else resolve_instances();
     return rc;
 }
 
@@ -428,9 +403,7 @@ extern "C" int QX_PART_ask_load_state(tag_t part, int* state) {
     QX_CHECK_FAIL("QX_PART_ask_load_state");
     if (state == nullptr) return QX_ERR_bad_argument;
     PartRecord* record = find_part(part);
-    *state = record == nullptr      ? QX_PART_NOT_LOADED
-             : record->fully_loaded ? QX_PART_FULLY_LOADED
-                                    : QX_PART_PARTIALLY_LOADED;
+    *state = record == nullptr ? QX_PART_NOT_LOADED : record->fully_loaded ? QX_PART_FULLY_LOADED : QX_PART_PARTIALLY_LOADED;
     return 0;
 }
 
@@ -497,8 +470,7 @@ extern "C" int QX_PART_ask_description(tag_t part, char** description) {
     *description = nullptr;
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
-    auto* text = static_cast<char*>(
-        QX_allocate_memory(static_cast<unsigned>(record->description.size() + 1), nullptr));
+    auto* text = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(record->description.size() + 1), nullptr));
     if (text == nullptr) return QX_ERR_NO_MEMORY;
     std::memcpy(text, record->description.c_str(), record->description.size() + 1);
     *description = text;
@@ -521,9 +493,7 @@ extern "C" int QX_PART_is_modified(tag_t part, int* modified) {
     return 0;
 }
 
-extern "C" int QX_PART_ask_num_parts(void) {
-    return int(part_store().load_order.size());
-}
+extern "C" int QX_PART_ask_num_parts(void) { return int(part_store().load_order.size()); }
 
 extern "C" tag_t QX_PART_ask_nth_part(int index) {
     auto& order = part_store().load_order;
@@ -590,20 +560,17 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     if (assembly != file.end() && assembly->is_object() && assembly->contains("instances") &&
         (*assembly)["instances"].is_array()) {
         for (const auto& inst : (*assembly)["instances"]) {
-            if (inst.is_object() && inst.contains("file") && inst["file"].is_string())
-                found.push_back(inst["file"]);
+            if (inst.is_object() && inst.contains("file") && inst["file"].is_string()) found.push_back(inst["file"]);
         }
     }
     std::vector<const char*> texts;
-    for (auto& f : found)
-        texts.push_back(f.c_str());
+    for (auto& f : found) texts.push_back(f.c_str());
     *n = int(found.size());
     *names = host_string_array(texts.data(), *n);
     return 0;
 }
 
-extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child,
-                                         const char* new_child) {
+extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child, const char* new_child) {
     QX_CHECK_FAIL("QX_PART_rename_file_child");
     if (file_spec == nullptr || old_child == nullptr || new_child == nullptr || *new_child == '\0')
         return QX_ERR_bad_argument;
@@ -654,8 +621,7 @@ extern "C" int QX_PDM_set_folder(const char* folder) {
     return 0;
 }
 
-extern "C" int QX_PDM_encode_part_filename(const char* number, const char* revision,
-                                           char encoded[QX_FSPEC_BUFSIZE]) {
+extern "C" int QX_PDM_encode_part_filename(const char* number, const char* revision, char encoded[QX_FSPEC_BUFSIZE]) {
     QX_CHECK_FAIL("QX_PDM_encode_part_filename");
     if (encoded == nullptr) return QX_ERR_bad_argument;
     encoded[0] = '\0';
@@ -787,8 +753,7 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
     if (encoded == nullptr || source_spec == nullptr) return QX_ERR_bad_argument;
     encoded[0] = '\0';
     if (!core_settings().pdm_active) return QX_ERR_not_managed;
-    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision, 32, false))
-        return QX_ERR_bad_argument;
+    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision, 32, false)) return QX_ERR_bad_argument;
     std::string name = kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision);
     if (name.size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
     std::string source_number, source_revision;
@@ -809,8 +774,7 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
             std::string child = instance["file"].get<std::string>();
             std::string child_number, child_revision;
             if (split_encoded(child, child_number, child_revision)) {
-                if (!pdm_file_exists(pdm_item_location(child_number, child_revision)))
-                    return QX_ERR_file_not_found;
+                if (!pdm_file_exists(pdm_item_location(child_number, child_revision))) return QX_ERR_file_not_found;
                 continue;
             }
             child_number = simple_name(child);
