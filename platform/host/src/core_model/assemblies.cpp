@@ -177,6 +177,19 @@ void assemblies_section_save(Tag part, nlohmann::json& out) {
     out = {{"instances", list}};
 }
 
+// The value of a suppression expression: a formula, or an expression's definition "name=formula",
+// which stands for that expression of the part (its formula when the part has none of that name).
+int suppression_value(Tag part, const std::string& text, double* value) {
+    std::size_t eq = text.find('=');
+    bool definition = eq != std::string::npos && eq > 0 && (eq + 1 >= text.size() || text[eq + 1] != '=') &&
+                      std::string("<>!=").find(text[eq - 1]) == std::string::npos;
+    if (!definition) return expression_value(part, text, value);
+    std::string name = text.substr(0, eq);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (expression_value(part, name, value) == 0) return 0;
+    return expression_value(part, text.substr(eq + 1), value);
+}
+
 // Model update: a component with a suppression expression is suppressed while the expression's
 // value is 0 (|value| < 0.01) and unsuppressed otherwise.
 int update_suppression(Tag part) {
@@ -185,7 +198,7 @@ int update_suppression(Tag part) {
         InstanceRecord* r = find_instance(inst);
         if (r == nullptr || r->suppression_expression.empty()) continue;
         double value = 0;
-        if (int rc = expression_value(part, r->suppression_expression, &value)) return rc;
+        if (int rc = suppression_value(part, r->suppression_expression, &value)) return rc;
         r = find_instance(inst);
         if (r != nullptr) r->suppressed = std::fabs(value) < 0.01;
     }
