@@ -204,7 +204,7 @@ std::string managed_base_name(const std::string& file) {
     if (decoded) return number;
     std::size_t slash = file.find('/');
     std::string base = !file.empty() && file[0] != '/' && slash != std::string::npos ? file.substr(0, slash)
-                                                                                     : simple_name(file);
+                                                                                      : simple_name(file);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     return base.substr(0, 256);
@@ -520,8 +520,7 @@ tag_t AddLoop::install_managed(tag_t& part) {
         }
         if (instance == NULL_TAG) return NULL_TAG;
         if (code == ZB_POS_POINT_PATTERN)
-            zb_std_add_pattern_instances(parent, encoded.c_str(), refset_name.c_str(), component.c_str(),
-                                         list);
+            zb_std_add_pattern_instances(parent, encoded.c_str(), refset_name.c_str(), component.c_str(), list);
         part = QX_ASSEM_ask_child_of_instance(instance);
         return instance;
     }
@@ -550,8 +549,8 @@ tag_t AddLoop::install_managed(tag_t& part) {
     AddLoopAssemblyOptions options;
     std::string source = method_code == ORTZSHARE_INSTALL_RENAME ? encoded_name(install_name)
                          : install_type == 1                     ? library
-                         : install_type == 3 ? encoded_name(managed_base_name(install_name))
-                                             : file;
+                         : install_type == 3                     ? encoded_name(managed_base_name(install_name))
+                                                                 : file;
     tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
     char pattern_refset[133] = "";
     bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
@@ -566,8 +565,7 @@ tag_t AddLoop::install_managed(tag_t& part) {
     } else if (!source.empty()) {
         char out[257] = "";
         int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
-        if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) ==
-            0)
+        if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) == 0)
             installed = out;
     }
     std::string component;
