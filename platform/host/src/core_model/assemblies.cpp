@@ -143,7 +143,7 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     AssemblyStore& a = assembly_store();
     for (const auto& e : in.at("instances")) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag)) return QX_ERR_bad_part_file;
         InstanceRecord r;
