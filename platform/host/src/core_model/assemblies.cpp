@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -163,6 +164,23 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+// How a part file names a component's file: relative to the part's own folder with '/' between
+// names ("pin.prt", "sub/pin.prt", "../common/pin.prt"), so that a project folder copied elsewhere
+// opens with all its components. An item of the product-data manager keeps its encoded name.
+std::string component_reference(Tag part, const InstanceRecord& r) {
+    std::string child = r.child_file;
+    if (PartRecord* loaded = find_part(r.child_part)) child = loaded->file_spec;
+    PartRecord* parent = find_part(part);
+    if (parent == nullptr || part_file_location(child) != child || part_file_location(parent->file_spec) != parent->file_spec)
+        return child;
+    std::filesystem::path child_native = core_real_path(child);
+    std::filesystem::path folder = core_real_path(parent->file_spec).parent_path();
+    if (child_native.empty() || folder.empty() || !child_native.is_absolute()) return child;
+    std::filesystem::path relative = child_native.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty()) return child;
+    return relative.generic_string();
+}
+
 void assemblies_section_save(Tag part, nlohmann::json& out) {
     AssemblyStore& a = assembly_store();
     auto it = a.instances_of_part.find(part);
@@ -170,7 +188,7 @@ void assemblies_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (Tag tag : it->second) {
         const InstanceRecord& r = a.instances.at(tag);
-        list.push_back({{"id", file_id_of(tag)}, {"file", r.child_file}, {"refset", r.refset},
+        list.push_back({{"id", file_id_of(tag)}, {"file", component_reference(part, r)}, {"refset", r.refset},
                         {"transform", r.transform}, {"layer", r.layer}, {"suppressed", r.suppressed},
                         {"suppression_expression", r.suppression_expression}});
     }
@@ -432,10 +450,17 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
         }
         std::vector<std::string> candidates;
         // An item of the product-data manager is found by its name alone, never beside its parent.
+        // A reference relative to the parent's folder is taken from there first.
         if (options.load_options != 2 && part_file_location(r->child_file) == r->child_file) {
             std::string folder = find_part(part)->file_spec;
             size_t cut = folder.find_last_of("/\\");
-            if (cut != std::string::npos) candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
+            if (cut != std::string::npos) {
+                const std::string& ref = r->child_file;
+                if (!ref.empty() && ref[0] != '/' && ref[0] != '\\' && ref.find(':') == std::string::npos &&
+                    ref.find_first_of("/\\") != std::string::npos)
+                    candidates.push_back(folder.substr(0, cut + 1) + r->child_file);
+                candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
+            }
         }
         candidates.push_back(r->child_file);
         Tag child = kNullTag;
@@ -685,7 +710,8 @@ extern "C" int QX_ASSEM_ask_part_name_of_child(tag_t instance, char part_name[QX
     QX_CHECK_FAIL("QX_ASSEM_ask_part_name_of_child");
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || part_name == nullptr) return QX_ERR_invalid_tag;
-    bounded_copy(part_name, QX_FSPEC_BUFSIZE, r->child_file.c_str());
+    PartRecord* child = find_part(r->child_part);
+    bounded_copy(part_name, QX_FSPEC_BUFSIZE, child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
     return 0;
 }
 
