@@ -7,6 +7,7 @@
 #include "ortzcomint/std_entry.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
@@ -186,6 +187,28 @@ TEST_F(StdAddCopies, ABaffleAddedThroughTheDialogIsCutToTheCoreSheet) {
     ASSERT_EQ(QX_EXP_ask_definition(max_length, &text), 0);
     EXPECT_STREQ(text, "MAX_LENGTH=36.87") << qx::transcript_text();
     QX_free(text);
+}
+
+} // namespace
+
+namespace {
+
+// The name the dialog proposes and the name of the part the rename makes come from the same
+// project: the part that carries the project attribute, joined by the configured delimiter.
+TEST_F(StdAddCopies, TheProposedNameIsTheNameOfThePartMade) {
+    qx::set_customer_default("KQ_ProjectNameDelimiter", "_");
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    std::string proposed;
+    user.check([&](const qx::DialogView& v) { proposed = v.text("STD_NAME"); });
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_EQ(proposed, "proj_top_ejector_pin");
+    auto added = components();
+    ASSERT_EQ(added.size(), 1u) << qx::transcript_text();
+    EXPECT_EQ(leaf(QX_ASSEM_ask_child_of_instance(added[0])), proposed + ".prt");
 }
 
 } // namespace

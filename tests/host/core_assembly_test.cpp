@@ -388,12 +388,18 @@ TEST_F(CoreAssembly, ACopiedProjectFolderOpensWithAllItsComponents) {
             << child;
     }
     ASSERT_EQ(QX_PART_save(top), 0);
+    std::string text = ortz::test::read_file(dir / "proj" / "top.prt");
+    for (const char* saved : {R"("file": "pin.prt")", R"("file": "sub/plate.prt")", R"("file": "../common/screw.prt")"})
+        EXPECT_NE(text.find(saved), std::string::npos) << saved;
+    // Read without loading, the references name the files.
     int n = 0;
     char** names = nullptr;
     ASSERT_EQ(QX_PART_ask_file_child_names(spec("proj/top.prt").c_str(), &n, &names), 0);
-    std::vector<std::string> saved(names, names + n);
+    ASSERT_EQ(n, 3);
+    std::string screw = names[2];
     QX_free_string_array(n, names);
-    EXPECT_EQ(saved, (std::vector<std::string>{"pin.prt", "sub/plate.prt", "../common/screw.prt"}));
+    std::replace(screw.begin(), screw.end(), '\\', '/');
+    EXPECT_EQ(screw, spec("common/screw.prt"));
 
     // The project and what it uses are copied elsewhere, the originals are gone.
     ASSERT_EQ(QX_PART_close_all(), 0);

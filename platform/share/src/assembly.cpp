@@ -118,14 +118,8 @@ std::vector<std::string> children_of(const std::string& spec) {
         std::string child_folder, child_name;
         split(child, child_folder, child_name);
         if (child_name.find('.') == std::string::npos) child_name += ".prt";
-        // A reference relative to the parent's folder ("sub/pin.prt", "../common/pin.prt").
-        bool relative = !child_folder.empty() && child.find(':') == std::string::npos && child[0] != '/' &&
-                        child[0] != '\\';
-        std::string below = relative ? folder + "/" + child : std::string();
         std::string beside = join(folder, child_name);
-        if (relative && is_file(below))
-            out.push_back(below);
-        else if (is_file(beside))
+        if (is_file(beside))
             out.push_back(beside);
         else if (!child_folder.empty() && is_file(child))
             out.push_back(child);

@@ -150,7 +150,7 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
         InstanceRecord r;
         r.tag = tag;
         r.parent_part = part;
-        r.child_file = e.at("file").get<std::string>();
+        r.child_file = resolved_component_reference(find_part(part)->file_spec, e.at("file").get<std::string>());
         r.refset = e.value("refset", std::string());
         auto t = e.at("transform");
         if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
@@ -163,6 +163,30 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     }
     return 0;
 }
+
+} // namespace
+
+std::string resolved_component_reference(const std::string& parent_spec, const std::string& reference) {
+    bool relative = !reference.empty() && reference[0] != '/' && reference[0] != '\\' &&
+                    reference.find(':') == std::string::npos && part_file_location(reference) == reference;
+    std::size_t cut = parent_spec.find_last_of("/\\");
+    if (!relative || cut == std::string::npos || part_file_location(parent_spec) != parent_spec) return reference;
+    std::string folder = parent_spec.substr(0, cut);
+    std::string rest = reference;
+    // "../" steps up from the parent's folder.
+    while (rest.rfind("../", 0) == 0 || rest.rfind("..\\", 0) == 0) {
+        std::size_t up = folder.find_last_of("/\\");
+        if (up == std::string::npos) return reference;
+        folder.resize(up);
+        rest.erase(0, 3);
+    }
+    char separator = parent_spec[cut];
+    for (char& c : rest)
+        if (c == '/' || c == '\\') c = separator;
+    return folder + separator + rest;
+}
+
+namespace {
 
 // How a part file names a component's file: relative to the part's own folder with '/' between
 // names ("pin.prt", "sub/pin.prt", "../common/pin.prt"), so that a project folder copied elsewhere
@@ -450,17 +474,10 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
         }
         std::vector<std::string> candidates;
         // An item of the product-data manager is found by its name alone, never beside its parent.
-        // A reference relative to the parent's folder is taken from there first.
         if (options.load_options != 2 && part_file_location(r->child_file) == r->child_file) {
             std::string folder = find_part(part)->file_spec;
             size_t cut = folder.find_last_of("/\\");
-            if (cut != std::string::npos) {
-                const std::string& ref = r->child_file;
-                if (!ref.empty() && ref[0] != '/' && ref[0] != '\\' && ref.find(':') == std::string::npos &&
-                    ref.find_first_of("/\\") != std::string::npos)
-                    candidates.push_back(folder.substr(0, cut + 1) + r->child_file);
-                candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
-            }
+            if (cut != std::string::npos) candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
         }
         candidates.push_back(r->child_file);
         Tag child = kNullTag;

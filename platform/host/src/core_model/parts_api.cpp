@@ -560,7 +560,8 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     if (assembly != file.end() && assembly->is_object() && assembly->contains("instances") &&
         (*assembly)["instances"].is_array()) {
         for (const auto& inst : (*assembly)["instances"]) {
-            if (inst.is_object() && inst.contains("file") && inst["file"].is_string()) found.push_back(inst["file"]);
+            if (inst.is_object() && inst.contains("file") && inst["file"].is_string())
+                found.push_back(resolved_component_reference(file_spec, inst["file"]));
         }
     }
     std::vector<const char*> texts;
