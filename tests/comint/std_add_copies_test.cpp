@@ -212,3 +212,33 @@ TEST_F(StdAddCopies, TheProposedNameIsTheNameOfThePartMade) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped baffle carries what its length is computed from: MAX_LENGTH and the two diameters
+// driving a body that hangs down from its origin.
+TEST_F(StdAddCopies, TheShippedBaffleIsDrivenByItsLengthAndDiameters) {
+    for (const char* unit : {"metric", "english"}) {
+        SCOPED_TRACE(unit);
+        std::string file = ortz::test::binary_path((std::string("/data/cavora/standard/") + unit + "/cooling/cool_baffle.prt").c_str());
+        tag_t baffle = NULL_TAG;
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open(file.c_str(), &baffle, &status), 0);
+        QX_PART_free_load_status(&status);
+        EXPECT_EQ(attribute(baffle, "KQ_COMPONENT_NAME"), "COOL_BAFFLE");
+        double length = expression(baffle, "MAX_LENGTH");
+        EXPECT_GT(length, 0);
+        EXPECT_EQ(expression(baffle, "HOLE_1_DIA"), expression(baffle, "BAFFLE_WIDTH"));
+        EXPECT_EQ(expression(baffle, "HOLE_2_DIA"), expression(baffle, "BAFFLE_WIDTH"));
+        tag_t body = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_cycle_objs_in_part(baffle, QX_MODL_BODY_TYPE, &body), 0);
+        ASSERT_NE(body, NULL_TAG);
+        double box[6];
+        ASSERT_EQ(QX_MODL_ask_bounding_box(body, box), 0);
+        EXPECT_NEAR(box[2], -length, 1e-6);
+        EXPECT_NEAR(box[5], 0, 1e-6);
+        QX_PART_close(baffle, 0);
+    }
+}
+
+} // namespace
