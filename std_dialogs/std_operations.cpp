@@ -76,7 +76,8 @@ int reposition(int dialog, tag_t occurrence) {
         return 0;
     }
     int view = kq_ask_view_opt();
-    int rc = kq_so_reposition_smart_position(dialog, 0, occurrence, nullptr, &view);
+    sKQ_SO_Position_t record{};
+    int rc = kq_so_reposition_smart_position(dialog, 0, occurrence, &record, &view);
     kq_set_view_opt(view);
     if (rc == -1 || rc == 2) return -1;
     if (rc == 0) return 0;
@@ -365,7 +366,8 @@ int zb_std_open_design_document(const char* text, const char* data_sheet_path) {
             char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
             QX_FILE_split_spec(data_sheet_path != nullptr ? data_sheet_path : "", QX_FILE_TYPE_OTHER, folder,
                                ignored);
-            QX_FILE_join_spec(folder, named.c_str(), QX_FILE_TYPE_OTHER, path);
+            std::string below = named.rfind("./", 0) == 0 || named.rfind(".\\", 0) == 0 ? named.substr(2) : named;
+            QX_FILE_join_spec(folder, below.c_str(), QX_FILE_TYPE_OTHER, path);
         } else if (!named.empty()) {
             std::string below = named[0] == '/' || named[0] == '\\' ? named : "/" + named;
             ORTZSHARE_ask_mold_fspec(operation_app(), below.c_str(), path);
