@@ -242,3 +242,55 @@ TEST_F(StdAddCopies, TheShippedBaffleIsDrivenByItsLengthAndDiameters) {
 }
 
 } // namespace
+
+namespace {
+
+// A point pattern placed through the dialog: the pin goes onto the picked pattern part, which gets
+// one copy at each of its 16 points; the third follows its switch.
+TEST_F(StdAddCopies, APointPatternPlacesACopyOnEveryPatternPoint) {
+    tag_t pattern = make("pattern.prt");
+    ASSERT_EQ(ASSY_set_work_part(pattern), 0);
+    tag_t first_point = NULL_TAG;
+    for (int n = 1; n <= 16; ++n) {
+        double at[3] = {10.0 * n, 5.0, 0};
+        tag_t point = NULL_TAG;
+        ASSERT_EQ(QX_CURVE_create_point(at, &point), 0);
+        QX_OBJ_set_name(point, ("V" + std::to_string(n)).c_str());
+        QX_ATTR_assign_integer(point, "POINT_PATTERN", 1);
+        if (n == 1) first_point = point;
+    }
+    tag_t e = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(pattern, "POINTPATTERN_3_ON_OFF=0", &e), 0);
+    place(top, "pattern.prt", {0, 0, 0});
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+
+    choose_ejector_pin("5");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "POINT PATTERN");
+    user.press_apply();
+    user.pick({first_point});
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+
+    int n = 0;
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_instances(pattern, &n, &instances), 0);
+    std::vector<tag_t> copies(instances, instances + n);
+    QX_free(instances);
+    ASSERT_EQ(copies.size(), 16u) << qx::transcript_text();
+    tag_t pin = QX_ASSEM_ask_child_of_instance(copies[0]);
+    EXPECT_DOUBLE_EQ(expression(pin, "PIN_DIA"), 5);
+    int suppressed_with_switch = 0;
+    for (tag_t copy : copies) {
+        EXPECT_EQ(QX_ASSEM_ask_child_of_instance(copy), pin);
+        char* text = nullptr;
+        QX_ASSEM_ask_suppress_exp(copy, &text);
+        if (text != nullptr && std::string(text) == "POINTPATTERN_3_ON_OFF=0") ++suppressed_with_switch;
+        QX_free(text);
+    }
+    EXPECT_EQ(suppressed_with_switch, 1);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+}
+
+} // namespace
