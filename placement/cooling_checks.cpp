@@ -368,7 +368,8 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     tag_t made = NULL_TAG;
     if (int rc = QX_MODL_create_linked_region(seed, static_cast<int>(bounds.size()), bounds.data(), context, &made))
         return fail(rc);
-    ORTZSHARE_printf("Success to create linked body=%d, %d\n", static_cast<int>(made), static_cast<int>(bounds.size()));
+    ORTZSHARE_printf("Success to create linked body=%d, %d\n", static_cast<int>(made),
+                     static_cast<int>(bounds.size()));
     tag_t made_body = NULL_TAG;
     QX_MODL_ask_feat_body(made, &made_body);
     // The region faces the way the sheet did: else it is turned over, and the reversal takes its place.
@@ -377,7 +378,9 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     double sheet_normal[3], region_normal[3];
     if (sheet_body != NULL_TAG && made_body != NULL_TAG && first_face_normal(sheet_body, sheet_normal) &&
         first_face_normal(made_body, region_normal) &&
-        sheet_normal[0] * region_normal[0] + sheet_normal[1] * region_normal[1] + sheet_normal[2] * region_normal[2] <= 0) {
+        sheet_normal[0] * region_normal[0] + sheet_normal[1] * region_normal[1] +
+                sheet_normal[2] * region_normal[2] <=
+            0) {
         tag_t reversed = NULL_TAG, reversed_body = NULL_TAG;
         if (QX_MODL_create_reverse_normal(made_body, &reversed) == 0 &&
             QX_MODL_ask_feat_body(reversed, &reversed_body) == 0 && reversed_body != NULL_TAG) {

@@ -400,7 +400,8 @@ extern "C" int zb_std_add_pattern_instances(tag_t parent, const char* file, cons
         char name[128];
         std::snprintf(name, sizeof name, "%s%d%s", "POINTPATTERN_", n, "_ON_OFF");
         std::string definition = expression_definition(parent, name);
-        if (!definition.empty()) QX_ASSEM_set_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occ), definition.c_str());
+        if (!definition.empty())
+            QX_ASSEM_set_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occ), definition.c_str());
     }
     QX_free(occs);
     work.restore();

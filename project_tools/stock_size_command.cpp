@@ -316,12 +316,12 @@ void Stock_setting_change(int form, int precision, char** size_text) {
         return std::string(buf);
     };
     if (form == 0) {
-        hand_back(
-                 fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " + fixed(s_block_sizes[2]));
+        hand_back(fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " +
+                  fixed(s_block_sizes[2]));
     } else if (s_cylinder_diameter > 0) {
-        hand_back( fixed(s_cylinder_diameter) + " X " + fixed(s_cylinder_length));
+        hand_back(fixed(s_cylinder_diameter) + " X " + fixed(s_cylinder_length));
     } else {
-        hand_back( fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]));
+        hand_back(fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]));
     }
 }
 

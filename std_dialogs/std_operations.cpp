@@ -360,13 +360,15 @@ int zb_std_open_design_document(const char* text, const char* data_sheet_path) {
     // itself: nothing is run through a command line.
     std::string location = named;
     int kind = 0;
-    if (named.find("://") == std::string::npos && (QX_FILE_ask_exists(named.c_str(), &kind) != 0 || kind != 1)) {
+    if (named.find("://") == std::string::npos &&
+        (QX_FILE_ask_exists(named.c_str(), &kind) != 0 || kind != 1)) {
         char path[ORTZSHARE_PATH_SIZE] = "";
         if (named.rfind(".", 0) == 0) {
             char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
             QX_FILE_split_spec(data_sheet_path != nullptr ? data_sheet_path : "", QX_FILE_TYPE_OTHER, folder,
                                ignored);
-            std::string below = named.rfind("./", 0) == 0 || named.rfind(".\\", 0) == 0 ? named.substr(2) : named;
+            std::string below =
+                named.rfind("./", 0) == 0 || named.rfind(".\\", 0) == 0 ? named.substr(2) : named;
             QX_FILE_join_spec(folder, below.c_str(), QX_FILE_TYPE_OTHER, path);
         } else if (!named.empty()) {
             std::string below = named[0] == '/' || named[0] == '\\' ? named : "/" + named;
@@ -377,7 +379,8 @@ int zb_std_open_design_document(const char* text, const char* data_sheet_path) {
             return tell("Failed to find the file: \n %s", named);
         location = path;
     }
-    if (QX_UI_show_help_browser(location.c_str()) != 0) return tell("Failed to open the file: \n %s", location);
+    if (QX_UI_show_help_browser(location.c_str()) != 0)
+        return tell("Failed to open the file: \n %s", location);
     return 0;
 }
 

@@ -146,7 +146,8 @@ protected:
     int regions() const {
         int n = 0;
         tag_t f = NULL_TAG;
-        while (QX_OBJ_cycle_by_name_and_type(trim, "CORE_TRIM_REGION", QX_MODL_FEATURE_TYPE, &f) == 0 && f != NULL_TAG)
+        while (QX_OBJ_cycle_by_name_and_type(trim, "CORE_TRIM_REGION", QX_MODL_FEATURE_TYPE, &f) == 0 &&
+               f != NULL_TAG)
             ++n;
         return n;
     }

@@ -220,7 +220,8 @@ namespace {
 TEST_F(StdAddCopies, TheShippedBaffleIsDrivenByItsLengthAndDiameters) {
     for (const char* unit : {"metric", "english"}) {
         SCOPED_TRACE(unit);
-        std::string file = ortz::test::binary_path((std::string("/data/cavora/standard/") + unit + "/cooling/cool_baffle.prt").c_str());
+        std::string file = ortz::test::binary_path(
+            (std::string("/data/cavora/standard/") + unit + "/cooling/cool_baffle.prt").c_str());
         tag_t baffle = NULL_TAG;
         QX_PART_load_status_t status{};
         ASSERT_EQ(QX_PART_open(file.c_str(), &baffle, &status), 0);

@@ -217,7 +217,8 @@ TEST_F(StdDesignDocument, AddressesAndFilesAreOpenedAndMissingOnesReported) {
             EXPECT_TRUE(qx::transcript_has_text("Failed to find the file"));
             EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "browser"));
         } else {
-            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, c.opened)) << qx::transcript_text();
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, c.opened))
+                << qx::transcript_text();
         }
     }
     // A document the host cannot open is reported.

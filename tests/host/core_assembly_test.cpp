@@ -384,12 +384,15 @@ TEST_F(CoreAssembly, ACopiedProjectFolderOpensWithAllItsComponents) {
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     for (const std::string& child : {backslashed, spec("proj/sub/plate.prt"), spec("common/screw.prt")}) {
         tag_t instance = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, child.c_str(), "", "", nullptr, nullptr, -1, &instance, nullptr), 0)
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, child.c_str(), "", "", nullptr, nullptr, -1, &instance,
+                                                nullptr),
+                  0)
             << child;
     }
     ASSERT_EQ(QX_PART_save(top), 0);
     std::string text = ortz::test::read_file(dir / "proj" / "top.prt");
-    for (const char* saved : {R"("file": "pin.prt")", R"("file": "sub/plate.prt")", R"("file": "../common/screw.prt")"})
+    for (const char* saved :
+         {R"("file": "pin.prt")", R"("file": "sub/plate.prt")", R"("file": "../common/screw.prt")"})
         EXPECT_NE(text.find(saved), std::string::npos) << saved;
     // Read without loading, the references name the files.
     int n = 0;

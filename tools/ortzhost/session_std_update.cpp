@@ -180,16 +180,19 @@ void add_std_update_commands(Session& session) {
             tag_t* instances = nullptr;
             if (QX_ASSEM_ask_instances(part, &n, &instances) == 0) {
                 for (int i = 0; i < n; ++i) {
-                    char file[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE] = "", component[QX_NAME_BUFSIZE] = "";
+                    char file[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE] = "",
+                         component[QX_NAME_BUFSIZE] = "";
                     double origin[3], matrix[9], transform[4][4];
-                    if (QX_ASSEM_ask_component_data(instances[i], file, refset, component, origin, matrix, transform) != 0)
+                    if (QX_ASSEM_ask_component_data(instances[i], file, refset, component, origin, matrix,
+                                                    transform) != 0)
                         continue;
                     tag_t child = QX_ASSEM_ask_child_of_instance(instances[i]);
                     char at[96];
                     std::snprintf(at, sizeof at, " at %g %g %g", origin[0], origin[1], origin[2]);
-                    QX_UI_write_listing_window((name + ": component " + component + " part " +
-                                                (child != NULL_TAG ? simple_name(child) : std::string("(not loaded)")) + at)
-                                                   .c_str());
+                    QX_UI_write_listing_window(
+                        (name + ": component " + component + " part " +
+                         (child != NULL_TAG ? simple_name(child) : std::string("(not loaded)")) + at)
+                            .c_str());
                 }
             }
             QX_free(instances);
@@ -197,7 +200,9 @@ void add_std_update_commands(Session& session) {
             session.set_last_result(0);
             return static_cast<int>(kExitOk);
         },
-        [](const Line& l) { return l.args.size() == 1 ? std::string() : std::string("usage: part-list PART"); });
+        [](const Line& l) {
+            return l.args.size() == 1 ? std::string() : std::string("usage: part-list PART");
+        });
 
     session.add_command(
         "std-update",

@@ -150,7 +150,8 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
         InstanceRecord r;
         r.tag = tag;
         r.parent_part = part;
-        r.child_file = resolved_component_reference(find_part(part)->file_spec, e.at("file").get<std::string>());
+        r.child_file =
+            resolved_component_reference(find_part(part)->file_spec, e.at("file").get<std::string>());
         r.refset = e.value("refset", std::string());
         auto t = e.at("transform");
         if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
@@ -170,7 +171,8 @@ std::string resolved_component_reference(const std::string& parent_spec, const s
     bool relative = !reference.empty() && reference[0] != '/' && reference[0] != '\\' &&
                     reference.find(':') == std::string::npos && part_file_location(reference) == reference;
     std::size_t cut = parent_spec.find_last_of("/\\");
-    if (!relative || cut == std::string::npos || part_file_location(parent_spec) != parent_spec) return reference;
+    if (!relative || cut == std::string::npos || part_file_location(parent_spec) != parent_spec)
+        return reference;
     std::string folder = parent_spec.substr(0, cut);
     std::string rest = reference;
     // "../" steps up from the parent's folder.
@@ -195,12 +197,14 @@ std::string component_reference(Tag part, const InstanceRecord& r) {
     std::string child = r.child_file;
     if (PartRecord* loaded = find_part(r.child_part)) child = loaded->file_spec;
     PartRecord* parent = find_part(part);
-    if (parent == nullptr || part_file_location(child) != child || part_file_location(parent->file_spec) != parent->file_spec)
+    if (parent == nullptr || part_file_location(child) != child ||
+        part_file_location(parent->file_spec) != parent->file_spec)
         return child;
     std::filesystem::path child_native = core_real_path(child);
     std::filesystem::path folder = core_real_path(parent->file_spec).parent_path();
     if (child_native.empty() || folder.empty() || !child_native.is_absolute()) return child;
-    std::filesystem::path relative = child_native.lexically_normal().lexically_relative(folder.lexically_normal());
+    std::filesystem::path relative =
+        child_native.lexically_normal().lexically_relative(folder.lexically_normal());
     if (relative.empty()) return child;
     return relative.generic_string();
 }
@@ -212,8 +216,12 @@ void assemblies_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (Tag tag : it->second) {
         const InstanceRecord& r = a.instances.at(tag);
-        list.push_back({{"id", file_id_of(tag)}, {"file", component_reference(part, r)}, {"refset", r.refset},
-                        {"transform", r.transform}, {"layer", r.layer}, {"suppressed", r.suppressed},
+        list.push_back({{"id", file_id_of(tag)},
+                        {"file", component_reference(part, r)},
+                        {"refset", r.refset},
+                        {"transform", r.transform},
+                        {"layer", r.layer},
+                        {"suppressed", r.suppressed},
                         {"suppression_expression", r.suppression_expression}});
     }
     out = {{"instances", list}};
@@ -227,7 +235,8 @@ int suppression_value(Tag part, const std::string& text, double* value) {
                       std::string("<>!=").find(text[eq - 1]) == std::string::npos;
     if (!definition) return expression_value(part, text, value);
     std::string name = text.substr(0, eq);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     if (expression_value(part, name, value) == 0) return 0;
     return expression_value(part, text.substr(eq + 1), value);
 }
@@ -728,7 +737,8 @@ extern "C" int QX_ASSEM_ask_part_name_of_child(tag_t instance, char part_name[QX
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || part_name == nullptr) return QX_ERR_invalid_tag;
     PartRecord* child = find_part(r->child_part);
-    bounded_copy(part_name, QX_FSPEC_BUFSIZE, child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
+    bounded_copy(part_name, QX_FSPEC_BUFSIZE,
+                 child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
     return 0;
 }
 

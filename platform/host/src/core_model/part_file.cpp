@@ -219,15 +219,17 @@ bool numbers_in_range(const json& value, int depth = 0) {
     return true;
 }
 
-qx::Registrar part_file_messages_registrar(
-    [] { qx::register_fail_message(QX_ERR_part_file_number, "A number in the part file is out of range"); });
+qx::Registrar part_file_messages_registrar([] {
+    qx::register_fail_message(QX_ERR_part_file_number, "A number in the part file is out of range");
+});
 
 } // namespace
 
 std::uint32_t file_u32(const json& value) {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull)
         return std::uint32_t(value.get<std::uint64_t>());
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 0xFFFFFFFFll)
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        value.get<std::int64_t>() <= 0xFFFFFFFFll)
         return std::uint32_t(value.get<std::int64_t>());
     throw json::out_of_range::create(406, "a file id is not a whole number from 0 to 2^32-1", &value);
 }

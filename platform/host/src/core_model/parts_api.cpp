@@ -571,7 +571,8 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     return 0;
 }
 
-extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child, const char* new_child) {
+extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child,
+                                         const char* new_child) {
     QX_CHECK_FAIL("QX_PART_rename_file_child");
     if (file_spec == nullptr || old_child == nullptr || new_child == nullptr || *new_child == '\0')
         return QX_ERR_bad_argument;
