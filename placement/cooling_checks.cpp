@@ -8,11 +8,13 @@
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/layers.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
@@ -43,6 +45,20 @@ bool is_solid(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;
     if (QX_OBJ_ask_type_and_subtype(body, &type, &subtype) != 0 || type != QX_MODL_BODY_TYPE || subtype != 0) return false;
     return QX_MODL_ask_body_type(body, &body_type) == 0 && body_type != QX_MODL_SHEET_BODY;
+}
+
+// The unit normal of a body's first face at the middle of its parameter ranges.
+bool first_face_normal(tag_t body, double normal[3]) {
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (QX_MODL_ask_body_faces(body, &n, &faces) != 0) return false;
+    std::vector<tag_t> list = take_tags(n, faces);
+    if (list.empty()) return false;
+    double range[4], uv[2], point[3];
+    if (QX_MODL_ask_face_uv_minmax(list[0], range) != 0) return false;
+    uv[0] = (range[0] + range[1]) / 2;
+    uv[1] = (range[2] + range[3]) / 2;
+    return QX_MODL_ask_face_props(list[0], uv, point, normal) == 0;
 }
 
 tag_t attribute_part(const char* title) {
@@ -291,6 +307,11 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     tag_t region = feature_named(trim_part, region_name);
     tag_t region_body = NULL_TAG;
     if (region != NULL_TAG) QX_MODL_ask_feat_body(region, &region_body);
+    if (sheet == NULL_TAG && region_body != NULL_TAG) {
+        // No sheet to point at it: the region built before stands in for the sheet, never a second one.
+        if (sheet_feature != nullptr) *sheet_feature = region;
+        return 0;
+    }
     if (sheet != NULL_TAG && region_body != NULL_TAG) {
         tag_t source = NULL_TAG, context = NULL_TAG;
         double transform[16];
@@ -347,16 +368,43 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     tag_t made = NULL_TAG;
     if (int rc = QX_MODL_create_linked_region(seed, static_cast<int>(bounds.size()), bounds.data(), context, &made))
         return fail(rc);
-    ORTZSHARE_printf("Success to create linked body=%d, %d\n", static_cast<int>(made), static_cast<int>(bounds.size()));
-    QX_OBJ_set_name(made, region_name);
+    ORTZSHARE_printf("Success to create linked body=%d, %d\n", static_cast<int>(made),
+                     static_cast<int>(bounds.size()));
     tag_t made_body = NULL_TAG;
     QX_MODL_ask_feat_body(made, &made_body);
+    // The region faces the way the sheet did: else it is turned over, and the reversal takes its place.
+    tag_t sheet_body = NULL_TAG;
+    if (sheet != NULL_TAG) QX_MODL_ask_feat_body(sheet, &sheet_body);
+    double sheet_normal[3], region_normal[3];
+    if (sheet_body != NULL_TAG && made_body != NULL_TAG && first_face_normal(sheet_body, sheet_normal) &&
+        first_face_normal(made_body, region_normal) &&
+        sheet_normal[0] * region_normal[0] + sheet_normal[1] * region_normal[1] +
+                sheet_normal[2] * region_normal[2] <=
+            0) {
+        tag_t reversed = NULL_TAG, reversed_body = NULL_TAG;
+        if (QX_MODL_create_reverse_normal(made_body, &reversed) == 0 &&
+            QX_MODL_ask_feat_body(reversed, &reversed_body) == 0 && reversed_body != NULL_TAG) {
+            made = reversed;
+            made_body = reversed_body;
+        }
+    }
+    QX_OBJ_set_name(made, region_name);
     int hide = 255;
     if (ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_HideObjectLayer", 0, ORTZSHARE_CD_INT, &hide) != 0 ||
         hide < 1 || hide > 256)
         hide = 255;
     QX_LAYER_set_status(hide, 4);
-    if (made_body != NULL_TAG) QX_OBJ_set_layer(made_body, hide);
+    if (made_body != NULL_TAG) {
+        QX_OBJ_set_layer(made_body, hide);
+        // And wherever the trim part is used in the displayed assembly.
+        int n_occs = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), trim_part, &n_occs, &occs);
+        for (tag_t occ : take_tags(n_occs, occs)) {
+            tag_t body_occ = QX_ASSEM_find_occurrence(occ, made_body);
+            if (body_occ != NULL_TAG) QX_OBJ_set_layer(body_occ, hide);
+        }
+    }
     if (sheet_feature != nullptr) *sheet_feature = made;
     int rc = sheet != NULL_TAG ? QX_MODL_repoint_link(sheet, made_body, NULL_TAG, nullptr, 1) : 0;
     return rc;

@@ -665,7 +665,13 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         }
         if (install_type == 1 || install_type == 3)
             zb_std_change_dimension(dialog, file, sheet, names, values);
-        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") zb_adjust_baffle_length(NULL_TAG, part);
+        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
+            // The baffle is measured in the assembly it was added to, as when it is edited.
+            tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
+            if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
+            if (above == NULL_TAG) above = parent;
+            zb_adjust_baffle_length(above, part);
+        }
         kq_supp_pocket(file.c_str(), 1);
         pass_mode = 1;
     }

@@ -92,10 +92,15 @@ int pick(const char* prompt, tag_t* point_object, double at[3]) {
     return 0;
 }
 
-std::string expression_name_of(tag_t part, const std::string& name) {
+// The definition of a part's expression as the host reports it; "" when the part has none.
+std::string expression_definition(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
     if (QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0 || exp == NULL_TAG) return "";
-    return name;
+    char* text = nullptr;
+    if (QX_EXP_ask_definition(exp, &text) != 0 || text == nullptr) return "";
+    std::string definition = text;
+    QX_free(text);
+    return definition;
 }
 
 } // namespace
@@ -394,8 +399,9 @@ extern "C" int zb_std_add_pattern_instances(tag_t parent, const char* file, cons
             kq_so_zb_create_point_mate(origin_point, occ, points[n], NULL_TAG, "0");
         char name[128];
         std::snprintf(name, sizeof name, "%s%d%s", "POINTPATTERN_", n, "_ON_OFF");
-        if (!expression_name_of(parent, name).empty())
-            QX_ASSEM_set_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occ), name);
+        std::string definition = expression_definition(parent, name);
+        if (!definition.empty())
+            QX_ASSEM_set_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occ), definition.c_str());
     }
     QX_free(occs);
     work.restore();

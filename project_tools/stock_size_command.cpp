@@ -303,6 +303,12 @@ int kq_stock_update_cylinder(int cylinder_type, int precision, int count, tag_t*
 }
 
 void Stock_setting_change(int form, int precision, char** size_text) {
+    // The new text is handed back; the old one stays the caller's (the host's stock-size class
+    // frees it itself).
+    auto hand_back = [size_text](const std::string& text) {
+        if (size_text == nullptr) return;
+        if (char* copy = qx::host_strdup(text.c_str())) *size_text = copy;
+    };
     const int p = std::max(precision, 0);
     auto fixed = [p](double x) {
         char buf[64];
@@ -310,12 +316,12 @@ void Stock_setting_change(int form, int precision, char** size_text) {
         return std::string(buf);
     };
     if (form == 0) {
-        set_text(size_text,
-                 fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " + fixed(s_block_sizes[2]));
+        hand_back(fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]) + " X " +
+                  fixed(s_block_sizes[2]));
     } else if (s_cylinder_diameter > 0) {
-        set_text(size_text, fixed(s_cylinder_diameter) + " X " + fixed(s_cylinder_length));
+        hand_back(fixed(s_cylinder_diameter) + " X " + fixed(s_cylinder_length));
     } else {
-        set_text(size_text, fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]));
+        hand_back(fixed(s_block_sizes[0]) + " X " + fixed(s_block_sizes[1]));
     }
 }
 

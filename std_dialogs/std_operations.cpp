@@ -77,7 +77,8 @@ int reposition(int dialog, tag_t occurrence) {
         return 0;
     }
     int view = kq_ask_view_opt();
-    int rc = kq_so_reposition_smart_position(dialog, 0, occurrence, nullptr, &view);
+    sKQ_SO_Position_t record{};
+    int rc = kq_so_reposition_smart_position(dialog, 0, occurrence, &record, &view);
     kq_set_view_opt(view);
     if (rc == -1 || rc == 2) return -1;
     if (rc == 0) return 0;
@@ -192,51 +193,53 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     kq_set_part_list(nullptr); // deletes the picked part list
 }
 
-// Only web addresses and files inside the application data tree (or beside the data sheet inside
-// it) are opened.
 void design_document(const kq_std_client_data* client) {
     sheet_table* sheet = ortz::current_data_sheet();
     if (client == nullptr || client->data_sheet_path[0] == '\0' || sheet == nullptr) return;
     char value[257] = "";
     if (sheet_ask_keyword_value(sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) != 0) return;
-    std::string text = value;
-    text = text.substr(0, text.find(','));
-    auto fail = [&](const std::string& shown) {
-        char message[600];
-        std::snprintf(message, sizeof message, QX_MSG_translate("Failed to find the file: \n %s"),
-                      shown.c_str());
-        const char* line = message;
-        QX_UI_information_dialog("Standard Part Management", 1, &line);
-    };
-    if (text.find("://") != std::string::npos) {
-        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0)
-            QX_UI_show_help_browser(text.c_str());
-        return;
-    }
-    if (text.find("..") != std::string::npos || text.find(':') != std::string::npos) {
-        fail(text);
-        return;
-    }
-    char path[ORTZSHARE_PATH_SIZE] = "";
-    if (text.rfind(".", 0) == 0) {
-        char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
-        QX_FILE_split_spec(client->data_sheet_path, QX_FILE_TYPE_OTHER, folder, ignored);
-        std::string rest = text.substr(text.find_first_not_of("./\\"));
-        QX_FILE_join_spec(folder, rest.c_str(), QX_FILE_TYPE_OTHER, path);
-    } else {
-        std::string below = text[0] == '/' || text[0] == '\\' ? text : "/" + text;
-        ORTZSHARE_ask_mold_fspec(operation_app(), below.c_str(), path);
-    }
-    int kind = 0;
-    QX_FILE_ask_exists(path, &kind);
-    if (kind != 1) {
-        fail(text);
-        return;
-    }
-    QX_UI_show_help_browser(path);
+    zb_std_open_design_document(value, client->data_sheet_path);
 }
 
 } // namespace
+
+int zb_std_open_design_document(const char* text, const char* data_sheet_path) {
+    std::string named = text != nullptr ? text : "";
+    named = named.substr(0, named.find(','));
+    auto tell = [](const char* format, const std::string& shown) {
+        char message[600];
+        std::snprintf(message, sizeof message, QX_MSG_translate(format), shown.c_str());
+        const char* line = message;
+        QX_UI_information_dialog("Standard Part Management", 1, &line);
+        return -1;
+    };
+    // An address is opened as it stands; a file that exists by its name too. The host opens both
+    // itself: nothing is run through a command line.
+    std::string location = named;
+    int kind = 0;
+    if (named.find("://") == std::string::npos &&
+        (QX_FILE_ask_exists(named.c_str(), &kind) != 0 || kind != 1)) {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        if (named.rfind(".", 0) == 0) {
+            char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
+            QX_FILE_split_spec(data_sheet_path != nullptr ? data_sheet_path : "", QX_FILE_TYPE_OTHER, folder,
+                               ignored);
+            std::string below =
+                named.rfind("./", 0) == 0 || named.rfind(".\\", 0) == 0 ? named.substr(2) : named;
+            QX_FILE_join_spec(folder, below.c_str(), QX_FILE_TYPE_OTHER, path);
+        } else if (!named.empty()) {
+            std::string below = named[0] == '/' || named[0] == '\\' ? named : "/" + named;
+            ORTZSHARE_ask_mold_fspec(operation_app(), below.c_str(), path);
+        }
+        kind = 0;
+        if (path[0] == '\0' || QX_FILE_ask_exists(path, &kind) != 0 || kind != 1)
+            return tell("Failed to find the file: \n %s", named);
+        location = path;
+    }
+    if (QX_UI_show_help_browser(location.c_str()) != 0)
+        return tell("Failed to open the file: \n %s", location);
+    return 0;
+}
 
 extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int entry) {
     tag_t occurrence = kq_ask_std_occ_save();

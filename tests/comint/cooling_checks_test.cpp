@@ -115,3 +115,100 @@ TEST_F(CoolingChecks, ARelinkFromTheRegionAlreadyChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A core part whose trimmed sheet (CORE_TRIM, the bottom face of its block, facing -Z) and body
+// (CORE_BODY) make the trim region, and the shrinkage part the relink asks for.
+class CoolingRelink : public CoolingChecks {
+protected:
+    void SetUp() override {
+        CoolingChecks::SetUp();
+        core = make("core.prt");
+        tag_t body = block(core, {0, 0, -20}, {"100", "80", "20"});
+        tag_t body_feature = NULL_TAG, trimmed = NULL_TAG;
+        QX_MODL_ask_body_feature(body, &body_feature);
+        QX_OBJ_set_name(body_feature, "CORE_BODY");
+        ASSERT_WORK(core);
+        ASSERT_EQ(QX_MODL_create_offset_surface(face_along(body, {0, 0, -1}), "0", &trimmed), 0);
+        QX_OBJ_set_name(trimmed, "CORE_TRIM");
+        QX_ATTR_assign_string(core, "ZB_PART_CORE", "1");
+        tag_t shrink = make("shrink.prt");
+        tag_t e = NULL_TAG;
+        ASSERT_EQ(QX_EXP_create_in_part(shrink, "scale=1.005", &e), 0);
+        QX_ATTR_assign_string(shrink, "ZB_SHRINKAGE", "1");
+        add(top, "core.prt");
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        QX_OBJ_cycle_by_name_and_type(trim, "CORE_TRIM_SHEET", QX_MODL_FEATURE_TYPE, &old_sheet);
+        ASSERT_NE(old_sheet, NULL_TAG);
+    }
+    int regions() const {
+        int n = 0;
+        tag_t f = NULL_TAG;
+        while (QX_OBJ_cycle_by_name_and_type(trim, "CORE_TRIM_REGION", QX_MODL_FEATURE_TYPE, &f) == 0 &&
+               f != NULL_TAG)
+            ++n;
+        return n;
+    }
+    static double first_normal_z(tag_t body) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        EXPECT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+        double range[4], uv[2], p[3], d[3] = {0, 0, 0};
+        if (n > 0) {
+            QX_MODL_ask_face_uv_minmax(faces[0], range);
+            uv[0] = (range[0] + range[1]) / 2, uv[1] = (range[2] + range[3]) / 2;
+            QX_MODL_ask_face_props(faces[0], uv, p, d);
+        }
+        QX_free(faces);
+        return d[2];
+    }
+    tag_t core = NULL_TAG, old_sheet = NULL_TAG;
+};
+
+TEST_F(CoolingRelink, AMissingSheetIsBuiltOnceAndTheRegionUsedAfterwards) {
+    QX_OBJ_set_name(old_sheet, "OLD_SHEET");
+    tag_t trim_part = NULL_TAG, core_sheet = NULL_TAG, cavity_sheet = NULL_TAG;
+    ASSERT_EQ(kq_std_ask_trim_sheets(&trim_part, &core_sheet, &cavity_sheet), 0);
+    ASSERT_NE(core_sheet, NULL_TAG);
+    EXPECT_EQ(regions(), 1);
+    tag_t again = NULL_TAG;
+    ASSERT_EQ(kq_std_ask_trim_sheets(&trim_part, &again, &cavity_sheet), 0);
+    EXPECT_EQ(again, core_sheet);
+    EXPECT_EQ(regions(), 1);
+    EXPECT_EQ(kq_std_judge_dist_with_moldface(cool), 0);
+    EXPECT_EQ(regions(), 1);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+}
+
+TEST_F(CoolingRelink, ARegionFacingAgainstTheSheetIsTurnedOver) {
+    // The sheet copies the old one on the trim block's top (facing +Z); the trimmed sheet faces -Z.
+    QX_OBJ_set_name(old_sheet, "OLD_SHEET");
+    tag_t old_body = NULL_TAG, sheet = NULL_TAG;
+    QX_MODL_ask_feat_body(old_sheet, &old_body);
+    ASSERT_EQ(ASSY_set_work_part(trim), 0);
+    ASSERT_EQ(QX_MODL_create_linked_body(old_body, NULL_TAG, nullptr, 0, &sheet), 0);
+    QX_OBJ_set_name(sheet, "CORE_TRIM_SHEET");
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(kq_std_cool_link_mold_surf(core, trim, 0, &made), 0);
+    ASSERT_NE(made, NULL_TAG);
+    char name[QX_NAME_BUFSIZE] = "";
+    QX_OBJ_ask_name(made, name);
+    EXPECT_STREQ(name, "CORE_TRIM_REGION");
+    tag_t made_body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_ask_feat_body(made, &made_body), 0);
+    EXPECT_NEAR(first_normal_z(made_body), 1, 1e-9);
+    // The sheet now copies the region: the next relink changes nothing.
+    tag_t source = NULL_TAG, context = NULL_TAG;
+    double transform[16];
+    int broken = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(sheet, &source, &context, transform, &broken), 0);
+    EXPECT_EQ(source, made_body);
+    ASSERT_EQ(kq_std_cool_link_mold_surf(core, trim, 0, &made), 0);
+    EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(regions(), 1);
+}
+
+} // namespace

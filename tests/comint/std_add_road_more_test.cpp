@@ -51,7 +51,7 @@ TEST_F(StdAddInch, NewPartAnotherInstanceAndEditOnTheInchLibrary) {
     EXPECT_DOUBLE_EQ(expression(part, "SCREW_DIA"), 0.3125);
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);
-    EXPECT_NE(std::string(file).find("proj_shcs"), std::string::npos) << file;
+    EXPECT_NE(std::string(file).find("proj_top_shcs"), std::string::npos) << file;
     double origin[3], matrix[9], transform[4][4];
     char name[QX_FSPEC_BUFSIZE], component[QX_NAME_BUFSIZE], refset[QX_NAME_BUFSIZE];
     ASSERT_EQ(QX_ASSEM_ask_component_data(added[1], name, refset, component, origin, matrix, transform), 0);
@@ -114,11 +114,11 @@ TEST_F(StdAddDrawingPart, TheModelIsInstalledThroughItsDrawingPart) {
     QX_PART_ask_part_name(part, file);
     // The component is the drawing's first component, copied beside the installed drawing.
     EXPECT_EQ(slashed(file), slashed(spec("plug.prt")));
-    EXPECT_TRUE(std::filesystem::exists(dir / "proj_plug_dwg.prt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "proj_top_plug_dwg.prt"));
     int found = 0;
     QX_ATTR_ask_string(part, "DRAWING_PART", value, &found);
     EXPECT_TRUE(found);
-    EXPECT_STREQ(value, "proj_plug_dwg.prt");
+    EXPECT_STREQ(value, "proj_top_plug_dwg.prt");
 }
 
 TEST_F(StdAddDrawingPart, ADrawingNamedOutsideTheModelsFolderIsNotUsed) {
@@ -127,7 +127,7 @@ TEST_F(StdAddDrawingPart, ADrawingNamedOutsideTheModelsFolderIsNotUsed) {
     ASSERT_NE(part, NULL_TAG) << qx::transcript_text();
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);
-    EXPECT_EQ(slashed(file), slashed(spec("proj_plug.prt")));
+    EXPECT_EQ(slashed(file), slashed(spec("proj_top_plug.prt")));
     EXPECT_FALSE(std::filesystem::exists(dir / "proj_outside_dwg.prt"));
 }
 
@@ -143,12 +143,12 @@ TEST_F(StdAddFailures, EachHostCallOfTheOrdinaryInstallFailingInTurn) {
             // Every run installs anew: the copy an earlier run made goes first.
             std::error_code ec;
             for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec))
-                if (entry.path().filename().string().ends_with("_ejector_pin.prt"))
+                if (entry.path().filename().string().find("_ejector_pin") != std::string::npos)
                     std::filesystem::remove(entry.path(), ec);
         },
         [&](int) {
-            // The project folder holds the project and at most the one installed copy (named
-            // after the project part's file when its name attribute could not be read).
+            // The project folder holds the project and at most the one installed copy, named after
+            // the project part (numbered when a run before left a part of that name loaded).
             std::error_code ec;
             int copies = 0;
             for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
@@ -156,7 +156,7 @@ TEST_F(StdAddFailures, EachHostCallOfTheOrdinaryInstallFailingInTurn) {
                 std::string leaf = entry.path().filename().string();
                 if (leaf == "proj_top.prt") continue;
                 ++copies;
-                EXPECT_TRUE(leaf == "proj_ejector_pin.prt" || leaf == "proj_top_ejector_pin.prt") << leaf;
+                EXPECT_TRUE(leaf.starts_with("proj_top_ejector_pin")) << leaf;
             }
             EXPECT_LE(copies, 1);
         });

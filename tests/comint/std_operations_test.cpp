@@ -186,3 +186,47 @@ TEST_F(StdRemovePockets, EachHostCallFailingInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+// The design document a data sheet names: an address or a file, opened by the host's browser.
+class StdDesignDocument : public EngineFixture {};
+
+TEST_F(StdDesignDocument, AddressesAndFilesAreOpenedAndMissingOnesReported) {
+    dir.write("lib/pins/sheet.xls", "x");
+    dir.write("lib/docs/pin.txt", "how to use the pin");
+    dir.write("outside/manual.pdf", "manual");
+    const std::string sheet = spec("lib/pins/sheet.xls");
+    struct Case {
+        std::string text;
+        std::string opened; // "" : nothing opened
+    } cases[] = {
+        {"https://example.com/pins.html", "https://example.com/pins.html"},
+        {"ftp://files.example.com/pin.pdf,second", "ftp://files.example.com/pin.pdf"},
+        {spec("outside/manual.pdf"), spec("outside/manual.pdf")},
+        {"../docs/pin.txt", "pin.txt"},
+        {"./missing.pdf", ""},
+        {"C:\\nowhere\\manual.pdf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        qx::clear_transcript();
+        int rc = zb_std_open_design_document(c.text.c_str(), sheet.c_str());
+        EXPECT_EQ(rc, c.opened.empty() ? -1 : 0);
+        if (c.opened.empty()) {
+            EXPECT_TRUE(qx::transcript_has_text("Failed to find the file"));
+            EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "browser"));
+        } else {
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, c.opened))
+                << qx::transcript_text();
+        }
+    }
+    // A document the host cannot open is reported.
+    qx::clear_transcript();
+    QX_TEST_fail_call("QX_UI_show_help_browser", 1, 1, 0);
+    EXPECT_EQ(zb_std_open_design_document("https://example.com/pins.html", sheet.c_str()), -1);
+    QX_TEST_clear_failures();
+    EXPECT_TRUE(qx::transcript_has_text("Failed to open the file"));
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,8 +46,8 @@ TEST_F(StdPosition, CodesOfThePositionTexts) {
     struct Case {
         const char* text;
         int code;
-    } cases[] = {{"WCS", 1000},  {"POINT", 1002},      {"Point", 1003},          {"anything", 1003},
-                 {"MATE", 1004}, {"ABSOLUTE", 1006},   {"REPOSITION", 1007},     {"POINT PATTERN", 1008}};
+    } cases[] = {{"WCS", 1000},  {"POINT", 1002},    {"Point", 1003},      {"anything", 1003},
+                 {"MATE", 1004}, {"ABSOLUTE", 1006}, {"REPOSITION", 1007}, {"POINT PATTERN", 1008}};
     for (const Case& c : cases) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         EXPECT_EQ(zb_std_position1(c.text, origin, axes, nullptr), c.code) << c.text;
@@ -77,9 +78,9 @@ TEST_F(StdPosition, PlaneOnAPickedFace) {
     ASSERT_EQ(zb_std_position1("PLANE", origin, axes, &plane), 1001);
     EXPECT_EQ(plane, top_face);
     std::array<double, 12> w = wcs();
-    EXPECT_NEAR(w[2], 20, 1e-9);  // on the face
-    EXPECT_NEAR(w[0], 60, 1e-9);  // at its centre
-    EXPECT_NEAR(w[11], 1, 1e-9);  // Z along the normal
+    EXPECT_NEAR(w[2], 20, 1e-9); // on the face
+    EXPECT_NEAR(w[0], 60, 1e-9); // at its centre
+    EXPECT_NEAR(w[11], 1, 1e-9); // Z along the normal
     EXPECT_NEAR(axes[0] * axes[3] + axes[1] * axes[4] + axes[2] * axes[5], 0, 1e-9);
 
     // A side face: X = Z x N, Y = N x X.
@@ -95,9 +96,9 @@ TEST_F(StdPosition, PlaneOnAPickedFace) {
 }
 
 TEST_F(StdPosition, SheetPicksGiveTheDepthBelowTheWcs) {
-    ortz::test::write_workbook(dir / "pin.xls", "PIN",
-                               Table{{"PARAMETERS"}, {"D"}, {"1"}, {"EXPRESSIONS"}, {"DEPTH=ZB_PICK"}, {"L=5"},
-                                     {"HEIGHT=ZB_PICK"}});
+    ortz::test::write_workbook(
+        dir / "pin.xls", "PIN",
+        Table{{"PARAMETERS"}, {"D"}, {"1"}, {"EXPRESSIONS"}, {"DEPTH=ZB_PICK"}, {"L=5"}, {"HEIGHT=ZB_PICK"}});
     sheet_table sheet{};
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("pin.xls").c_str(), &sheet), 0);
     qx::scripted_user().answer_point({3, 4, -12.5});
@@ -149,13 +150,28 @@ TEST_F(StdPosition, PatternCopiesSitOnTheirPointsAndFollowTheirSwitches) {
         EXPECT_NEAR(o[0], 10.0 * (i + 1), 1e-6) << i;
         EXPECT_NEAR(o[1], 5.0, 1e-6) << i;
     }
+    // The third copy follows its switch's definition: suppressed while the switch is 0.
     char* text = nullptr;
     ASSERT_EQ(QX_ASSEM_ask_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occs[2]), &text), 0);
-    EXPECT_STREQ(text, "POINTPATTERN_3_ON_OFF");
+    EXPECT_STREQ(text, "POINTPATTERN_3_ON_OFF=0");
     QX_free(text);
     ASSERT_EQ(QX_ASSEM_ask_suppress_exp(QX_ASSEM_ask_inst_of_part_occ(occs[3]), &text), 0);
     EXPECT_STREQ(text, "");
     QX_free(text);
+    auto suppressed = [&](std::vector<int> want) {
+        ASSERT_EQ(ASSY_set_work_part(pattern), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+        for (int i = 0; i < n; ++i) {
+            int state = -1;
+            QX_ASSEM_ask_suppress_state(QX_ASSEM_ask_inst_of_part_occ(occs[i]), &state);
+            EXPECT_EQ(state, want[std::size_t(i)]) << i;
+        }
+    };
+    std::vector<int> third(16, 0);
+    third[2] = 1;
+    suppressed(third);
+    ASSERT_EQ(QX_EXP_edit_right_side(e, "1"), 0);
+    suppressed(std::vector<int>(16, 0));
     QX_free(occs);
     QX_LIST_delete(&list);
     EXPECT_EQ(QX_PART_ask_display_part(), display);

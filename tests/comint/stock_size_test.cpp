@@ -174,9 +174,16 @@ TEST_F(StockSizeTest, BlockUpdateSnapsWholeSizesAndFollowsTheOrientation) {
     EXPECT_EQ(last_display(),
               "temporary box (10.2000, 0.0000, 0.0000) (0.0000, 20.0000, 30.0000) x (0.0000, 1.0000, 0.0000) "
               "y (-1.0000, 0.0000, 0.0000)");
-    // The precision change writes the remembered sizes.
+    // The precision change writes the remembered sizes into a new text; the old one is left to
+    // the caller, who frees it.
+    char* old = text;
+    const int live = QX_MEM_ask_live_blocks();
     Stock_setting_change(0, 1, &text);
     EXPECT_STREQ(text, "20.0 X 10.2 X 30.0");
+    EXPECT_NE(text, old);
+    EXPECT_EQ(QX_MEM_ask_live_blocks(), live + 1);
+    EXPECT_EQ(QX_MEM_ask_bad_frees(), 0);
+    QX_free(old);
 }
 
 TEST_F(StockSizeTest, TurnedBodyInItsOwnOrientation) {
@@ -224,8 +231,10 @@ TEST_F(StockSizeTest, CylinderCentresTheExtraLengthAndKeepsItsSizes) {
     ASSERT_EQ(kq_stock_update_cylinder(2, 0, 1, &body, kIdentity, nullptr, &text), 0);
     EXPECT_STREQ(text, "23 X 30");
     // The precision change of a cylinder shows its own diameter and length.
+    char* old = text;
     Stock_setting_change(1, 2, &text);
     EXPECT_STREQ(text, "22.45 X 30.00");
+    QX_free(old);
 }
 
 TEST_F(StockSizeTest, SelectionMovesTheMarksToTheNewBodies) {

@@ -7,6 +7,8 @@
 #include "model/hooks.h"
 #include "core_model/core.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -365,3 +367,66 @@ TEST_F(CoreAssembly, AddingAfterAMissingPartAppearsResolvesIt) {
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), again);
     EXPECT_NE(QX_ASSEM_ask_first_occ_of_part(top, other), NULL_TAG);
 }
+
+namespace {
+
+// A project folder moved elsewhere opens with all its components: the saved references are
+// relative to the part's folder, in one form, however the components were named when added.
+TEST_F(CoreAssembly, ACopiedProjectFolderOpensWithAllItsComponents) {
+    std::filesystem::create_directories(dir / "proj" / "sub");
+    std::filesystem::create_directories(dir / "common");
+    for (const char* name : {"proj/pin.prt", "proj/sub/plate.prt", "common/screw.prt"}) {
+        tag_t part = make(name);
+        ASSERT_EQ(QX_PART_save(part), 0);
+    }
+    tag_t top = make("proj/top.prt");
+    std::string backslashed = spec("proj/pin.prt");
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (const std::string& child : {backslashed, spec("proj/sub/plate.prt"), spec("common/screw.prt")}) {
+        tag_t instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, child.c_str(), "", "", nullptr, nullptr, -1, &instance,
+                                                nullptr),
+                  0)
+            << child;
+    }
+    ASSERT_EQ(QX_PART_save(top), 0);
+    std::string text = ortz::test::read_file(dir / "proj" / "top.prt");
+    for (const char* saved :
+         {R"("file": "pin.prt")", R"("file": "sub/plate.prt")", R"("file": "../common/screw.prt")"})
+        EXPECT_NE(text.find(saved), std::string::npos) << saved;
+    // Read without loading, the references name the files.
+    int n = 0;
+    char** names = nullptr;
+    ASSERT_EQ(QX_PART_ask_file_child_names(spec("proj/top.prt").c_str(), &n, &names), 0);
+    ASSERT_EQ(n, 3);
+    std::string screw = names[2];
+    QX_free_string_array(n, names);
+    std::replace(screw.begin(), screw.end(), '\\', '/');
+    EXPECT_EQ(screw, spec("common/screw.prt"));
+
+    // The project and what it uses are copied elsewhere, the originals are gone.
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    std::filesystem::create_directories(dir / "moved");
+    std::filesystem::rename(dir / "proj", dir / "moved" / "proj");
+    std::filesystem::rename(dir / "common", dir / "moved" / "common");
+    tag_t opened = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("moved/proj/top.prt").c_str(), &opened, &status), 0);
+    EXPECT_EQ(status.failed, 0);
+    QX_PART_free_load_status(&status);
+    tag_t* instances = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_instances(opened, &n, &instances), 0);
+    ASSERT_EQ(n, 3);
+    for (int i = 0; i < n; ++i) {
+        tag_t child = QX_ASSEM_ask_child_of_instance(instances[i]);
+        ASSERT_NE(child, NULL_TAG) << i;
+        char file[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(child, file);
+        std::string f = file;
+        std::replace(f.begin(), f.end(), '\\', '/');
+        EXPECT_NE(f.find("/moved/"), std::string::npos) << f;
+    }
+    QX_free(instances);
+}
+
+} // namespace

@@ -299,9 +299,28 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
         {"text.prt", "not json", QX_ERR_bad_part_file},
         {"array.prt", "[1,2]", QX_ERR_bad_part_file},
         {"units.prt", R"({"qx_part_file":1,"uid":"u","units":3,"objects":[]})", QX_ERR_bad_part_file},
-        {"dup.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0},{"id":1,"type":2,"subtype":0}]})", QX_ERR_bad_part_file},
-        {"inst.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})", QX_ERR_bad_part_file},
-        {"attr.prt", R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})", QX_ERR_bad_part_file},
+        {"dup.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0},{"id":1,"type":2,"subtype":0}]})",
+         QX_ERR_bad_part_file},
+        {"inst.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":2,"subtype":0}],"assembly":{"instances":[{"id":1,"file":"x","transform":[]}]}})",
+         QX_ERR_bad_part_file},
+        {"attr.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":99}]}]})",
+         QX_ERR_bad_part_file},
+        // Numbers that no field of theirs can hold: out of range, or not a file id.
+        {"huge_id.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":4.44444e+116,"type":2,"subtype":0}]})",
+         QX_ERR_part_file_number},
+        {"huge_int.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":1,"type":3e9,"subtype":0}]})",
+         QX_ERR_part_file_number},
+        {"huge_attr.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"attributes":[{"object":"part","attributes":[{"title":"A","type":-1e300}]}]})",
+         QX_ERR_part_file_number},
+        {"negative_id.prt",
+         R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":-1.5,"type":2,"subtype":0}]})",
+         QX_ERR_bad_part_file},
     };
     std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" + std::string(100000, '[') +
                        std::string(100000, ']') + "}";
@@ -314,6 +333,13 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
         EXPECT_EQ(QX_PART_open(spec(c.name).c_str(), &part, nullptr), c.code) << c.name;
         EXPECT_EQ(part, NULL_TAG);
     }
+    char message[QX_NAME_BUFSIZE] = "";
+    EXPECT_EQ(QX_get_fail_message(QX_ERR_part_file_number, message), 0);
+    EXPECT_STREQ(message, "A number in the part file is out of range");
+    int n = 0;
+    char** children = nullptr;
+    EXPECT_EQ(QX_PART_ask_file_child_names(spec("huge_id.prt").c_str(), &n, &children),
+              QX_ERR_part_file_number);
     tag_t part = NULL_TAG;
     EXPECT_EQ(QX_PART_open(spec("missing.prt").c_str(), &part, nullptr), QX_ERR_file_not_found);
     EXPECT_EQ(QX_PART_ask_num_parts(), 0);

@@ -5,6 +5,7 @@
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/environment.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
@@ -59,7 +60,8 @@ protected:
         tag_t instance = NULL_TAG;
         QX_PART_load_status_t status{};
         EXPECT_EQ(ASSY_set_work_part(parent), 0);
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(child).c_str(), "", "", origin, axes, -1, &instance, &status),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(child).c_str(), "", "", origin, axes, -1,
+                                                &instance, &status),
                   0);
         return instance;
     }
@@ -89,11 +91,14 @@ protected:
 };
 
 // The file name of a specification in the library's form ('\\' or '/' separated).
-std::string base(const std::string& spec) { return spec.substr(spec.find_last_of("\\/") + 1); }
+std::string base(const std::string& spec) {
+    return spec.substr(spec.find_last_of("\\/") + 1);
+}
 
 std::vector<std::string> names(char** list) {
     std::vector<std::string> out;
-    for (int i = 0; i < zb_str_list_count(list); ++i) out.push_back(base(list[i]));
+    for (int i = 0; i < zb_str_list_count(list); ++i)
+        out.push_back(base(list[i]));
     return out;
 }
 
@@ -177,7 +182,8 @@ TEST_F(ShareAssembly, WalkNamesBoxesAndAttributes) {
     double box[6];
     ASSERT_EQ(zb_ask_bounding_box(pin_false, box), 0);
     const double expected[6] = {0, 0, 0, 10, 20, 30};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
 
     const std::string long_text(200, 'x');
     ASSERT_EQ(zb_attr_assign(pin_false, "POSITIVE", long_text.c_str()), 0);
@@ -202,12 +208,13 @@ TEST_F(ShareAssembly, ChildListingModes) {
     EXPECT_EQ(list, nullptr);
 }
 
-TEST_F(ShareAssembly, InstallCopiesIntoTheProjectAndNeverOverwrites) {
+TEST_F(ShareAssembly, InstallMakesNewPartsAndNeverOverwrites) {
     library();
+    ASSERT_EQ(QX_PART_close_all(), 0);
     tag_t project = part("proj/mold_top.prt");
     ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_TOP", "1"), 0);
     ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "m01"), 0);
-    // A file of the same name already in the project stays as it is.
+    // Another part's file of a component's name is already in the project: it stays as it is.
     const std::string kept = "kept";
     {
         std::FILE* f = std::fopen(spec("proj/screw.prt").c_str(), "w");
@@ -215,42 +222,52 @@ TEST_F(ShareAssembly, InstallCopiesIntoTheProjectAndNeverOverwrites) {
         std::fputs(kept.c_str(), f);
         std::fclose(f);
     }
+    auto install = [&](int method, const char* source, const char* typed = nullptr) {
+        char installed[257] = "x";
+        if (typed) qx::scripted_user().answer_text(typed);
+        int rc = ORTZSHARE_UI_install_assembly(1, method, spec(source).c_str(), "", "", typed ? 1 : 0, 1,
+                                               installed);
+        EXPECT_EQ(rc == 0, installed[0] != '\0');
+        return rc == 0 ? base(installed) : std::string("(refused)");
+    };
 
-    char installed[257] = "";
-    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "", "", 0, 1,
-                                            installed),
-              0);
-    EXPECT_EQ(base(installed), "pin_asm.prt");
-    EXPECT_TRUE(fs::exists(dir / "proj" / "pin_asm.prt"));
-    EXPECT_TRUE(fs::exists(dir / "proj" / "pin.prt"));
+    // A clone takes the clone rule's name, numbered when it is taken; a component is copied once
+    // and used again while it is that library file unchanged, else it gets a free name too.
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/pin_asm.prt"), "pin_asm.prt");
+    EXPECT_EQ(file_names(spec("proj/pin_asm.prt"), 1), (std::vector<std::string>{"pin.prt", "screw_1.prt"}));
     EXPECT_EQ(ortz::test::read_file(dir / "proj" / "screw.prt"), kept);
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/pin_asm.prt"), "pin_asm_1.prt");
+    EXPECT_EQ(file_names(spec("proj/pin_asm_1.prt"), 1),
+              (std::vector<std::string>{"pin.prt", "screw_1.prt"}));
+    EXPECT_FALSE(fs::exists(dir / "proj" / "pin_1.prt"));
+    EXPECT_FALSE(fs::exists(dir / "proj" / "screw_2.prt"));
+    // The copies open with their own components.
+    tag_t opened = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(spec("proj/pin_asm.prt").c_str(), &opened, &status), 0);
+    EXPECT_EQ(status.failed, 0);
+    QX_PART_free_load_status(&status);
+    ASSERT_EQ(PART_set_displayed_part(project), 0);
 
-    // Rename: the project's name in front, or what the user types in the rename dialog.
-    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 0, 1,
-                                            installed),
-              0);
-    EXPECT_EQ(base(installed), "m01_pin.prt");
-    qx::scripted_user().answer_text("pin_left");
-    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
-                                            installed),
-              0);
-    EXPECT_EQ(base(installed), "pin_left.prt");
-    EXPECT_TRUE(fs::exists(dir / "proj" / "pin_left.prt"));
+    // Rename: the name of the part carrying the project attribute in front, numbered when taken;
+    // or what the user types in the rename dialog, refused when it is taken.
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt"), "mold_top_pin.prt");
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt"), "mold_top_pin_1.prt");
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt", "pin_left"), "pin_left.prt");
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt", "pin_left"), "(refused)");
+    qx::set_customer_default("KQ_ProjectNameDelimiter", "-+");
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt"), "mold_top-pin.prt");
     // A typed name never leads out of the project folder.
-    for (const char* typed : {"..\\..\\evil", "../evil", "C:evil", ".."}) {
-        qx::scripted_user().answer_text(typed);
-        EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
-                                                installed),
-                  -1)
-            << typed;
-    }
+    for (const char* typed : {"..\\..\\evil", "../evil", "C:evil", ".."})
+        EXPECT_EQ(install(ORTZSHARE_INSTALL_RENAME, "lib/pin.prt", typed), "(refused)") << typed;
     EXPECT_FALSE(fs::exists(dir / "evil.prt"));
     // Cancelled dialog, missing file.
-    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
-                                            installed),
+    char installed[257] = "x";
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "",
+                                            1, 1, installed),
               -1);
     EXPECT_STREQ(installed, "");
-    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, 0, spec("lib/none.prt").c_str(), "", "", 0, 1, installed), -1);
+    EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/none.prt"), "(refused)");
 }
 
 TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {
@@ -263,9 +280,11 @@ TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {
     char new_top[133] = "";
     ASSERT_EQ(zb_clone_assembly1(&para, new_top), 0);
     EXPECT_STREQ(new_top, "ejector_set");
-    for (const char* f : {"ejector_set.prt", "pin.prt", "screw.prt"}) EXPECT_TRUE(fs::exists(dir / "proj" / f)) << f;
+    for (const char* f : {"ejector_set.prt", "pin.prt", "screw.prt"})
+        EXPECT_TRUE(fs::exists(dir / "proj" / f)) << f;
     // The clone still finds its children.
-    EXPECT_EQ(file_names(spec("proj/ejector_set.prt"), 1), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+    EXPECT_EQ(file_names(spec("proj/ejector_set.prt"), 1),
+              (std::vector<std::string>{"pin.prt", "screw.prt"}));
 
     // Again into the same folder under another name: a child exists there, so nothing is copied.
     std::snprintf(para.template_name, sizeof para.template_name, "%s", "second");
@@ -293,11 +312,12 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
     ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
 
     char installed[257] = "";
-    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "", "", 0, 1,
-                                            installed),
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "",
+                                            "", 0, 1, installed),
               0);
     EXPECT_STREQ(installed, "@DB/pin_asm/A");
-    for (const char* item : {"pin_asm", "pin", "screw"}) EXPECT_EQ(KQ_TQMGR_ask_part_exists(item, ""), 1) << item;
+    for (const char* item : {"pin_asm", "pin", "screw"})
+        EXPECT_EQ(KQ_TQMGR_ask_part_exists(item, ""), 1) << item;
     EXPECT_FALSE(fs::exists(dir / "proj" / "pin_asm.prt"));
     // The item's components are items too: it opens from the manager alone.
     ASSERT_EQ(QX_PART_close_all(), 0);
@@ -327,14 +347,14 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
         const char* typed; // nullptr: no rename dialog
         const char* want;  // "" : refused
     } cases[] = {
-        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/m01_pin/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/mold_top_pin/A"},
         {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "pin_left", "@DB/pin_left/A"},
         {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "bad|name", ""},
         {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "..\\evil", ""},
         {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "", ""},
         {ORTZSHARE_INSTALL_CLONE, "@DB/pin/A", nullptr, "@DB/QX000001/A"},
         {ORTZSHARE_INSTALL_CLONE, "@DB/pin_asm/A", nullptr, "@DB/QX000002/A"},
-        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/m01_pin/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/mold_top_pin/A"},
         {ORTZSHARE_INSTALL_CLONE, "@DB/nothing/A", nullptr, ""},
     };
     for (const Case& c : cases) {

@@ -50,10 +50,12 @@ TEST_F(ShareProject, FolderAndNameOfTheProject) {
     std::string full = file;
     EXPECT_EQ(std::string(folder), full.substr(0, full.find_last_of("\\/")));
 
-    // A project name attribute wins over the file name.
-    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_PROJECT", "demo"), 0);
+    // The part carrying the project attribute names the project (as the standard-part dialog
+    // proposes names), whatever the attribute's value.
+    tag_t named = make("demo_assy.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(named, "ZB_PROJECT", "demo"), 0);
     ASSERT_EQ(zb_ask_project_path(nullptr, name), 0);
-    EXPECT_STREQ(name, "demo");
+    EXPECT_STREQ(name, "demo_assy");
 }
 
 TEST_F(ShareProject, FailedUpdateGoesBackToTheMark) {

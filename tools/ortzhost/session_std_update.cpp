@@ -18,6 +18,7 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,49 @@ int update_library_part(ChangeDimension change, const char* spec, const char* co
 } // namespace
 
 void add_std_update_commands(Session& session) {
+    session.add_command(
+        "part-list",
+        [&session](const Line& l) {
+            tag_t part = NULL_TAG;
+            PART_ask_part_of_filename(l.args[0].c_str(), &part);
+            if (part == NULL_TAG) PART_ask_part_of_filename((l.args[0] + ".prt").c_str(), &part);
+            QX_UI_open_listing_window();
+            if (part == NULL_TAG) {
+                QX_UI_write_listing_window(("part-list: no loaded part " + l.args[0]).c_str());
+                session.set_last_result(-1);
+                return static_cast<int>(kExitOk);
+            }
+            list_part(part);
+            // Its components: instance name, the file name of the part and the origin.
+            std::string name = simple_name(part);
+            int n = 0;
+            tag_t* instances = nullptr;
+            if (QX_ASSEM_ask_instances(part, &n, &instances) == 0) {
+                for (int i = 0; i < n; ++i) {
+                    char file[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE] = "",
+                         component[QX_NAME_BUFSIZE] = "";
+                    double origin[3], matrix[9], transform[4][4];
+                    if (QX_ASSEM_ask_component_data(instances[i], file, refset, component, origin, matrix,
+                                                    transform) != 0)
+                        continue;
+                    tag_t child = QX_ASSEM_ask_child_of_instance(instances[i]);
+                    char at[96];
+                    std::snprintf(at, sizeof at, " at %g %g %g", origin[0], origin[1], origin[2]);
+                    QX_UI_write_listing_window(
+                        (name + ": component " + component + " part " +
+                         (child != NULL_TAG ? simple_name(child) : std::string("(not loaded)")) + at)
+                            .c_str());
+                }
+            }
+            QX_free(instances);
+            QX_UI_write_listing_window((name + ": components: " + std::to_string(n)).c_str());
+            session.set_last_result(0);
+            return static_cast<int>(kExitOk);
+        },
+        [](const Line& l) {
+            return l.args.size() == 1 ? std::string() : std::string("usage: part-list PART");
+        });
+
     session.add_command(
         "std-update",
         [&session](const Line& l) {

@@ -191,7 +191,8 @@ void write_project(const std::string& data) {
                     {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
                     {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -65}},
                     {"shcs.prt", "SHCS_1", {100, 75, -80}}});
-    write_assembly("mold_demo_top.prt", {{"ZB_TOP", "mold_demo"}, {"ZB_PROJECT_NAME", "mold_demo"}},
+    write_assembly("mold_demo_top.prt",
+                   {{"ZB_TOP", "mold_demo"}, {"ZB_PROJECT_NAME", "mold_demo"}, {"ZB_PROJECT", "mold_demo"}},
                    {{"mold_demo_cavity.prt", "CAVITY", {0, 0, 50}},
                     {"mold_demo_core.prt", "CORE", {0, 0, 0}},
                     {"mold_demo_ejector.prt", "EJECTOR", {0, 0, 0}},

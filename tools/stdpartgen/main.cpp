@@ -47,9 +47,13 @@ const std::vector<Model> kModels = {
      {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
     {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+    // The baffle's length (MAX_LENGTH, from the catalog length until it is cut to the parting
+    // surface) and its two diameters drive a body hanging down from its origin.
     {"cooling", "cool_baffle", "COOL_BAFFLE",
-     {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}},
-     {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}}},
+     {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}, {"MAX_LENGTH", "BAFFLE_LENGTH"},
+      {"HOLE_1_DIA", "BAFFLE_WIDTH"}, {"HOLE_2_DIA", "BAFFLE_WIDTH"}},
+     {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}, {"MAX_LENGTH", "BAFFLE_LENGTH"},
+      {"HOLE_1_DIA", "BAFFLE_WIDTH"}, {"HOLE_2_DIA", "BAFFLE_WIDTH"}}},
     // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
     {"screw", "washer", "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
@@ -187,6 +191,13 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
         if (int rc = make_body(b.tool, &tool_body)) return rc;
         if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &part_body, 1, &true_set)) return rc;
         if (int rc = QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool_body, 1, &false_set)) return rc;
+    }
+    if (m.component_name == "COOL_BAFFLE") {
+        double origin[3] = {0, 0, 0}, down[3] = {0, 0, -1};
+        tag_t cylinder = NULL_TAG, body = NULL_TAG;
+        if (int rc = QX_MODL_create_cylinder(origin, down, "MAX_LENGTH", "HOLE_1_DIA", &cylinder)) return rc;
+        if (int rc = QX_MODL_ask_feat_body(cylinder, &body)) return rc;
+        QX_OBJ_set_name(body, "BAFFLE_BODY");
     }
     // Components are named by file name only: they load from the model's own folder.
     std::vector<tag_t> loaded;

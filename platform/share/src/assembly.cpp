@@ -1,6 +1,7 @@
 // Reference sets, the component walk, objects by name, body boxes, attributes, install and clone.
 #include "ortzshare/assembly.h"
 
+#include "ortzshare/custdef.h"
 #include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -9,6 +10,7 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/path.h"
 #include "qx/refsets.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -89,7 +93,8 @@ std::string join(const std::string& folder, const std::string& name) {
 // A name that stays a file in the folder it is joined to: no separator, no drive, not "." or "..",
 // nothing a file name may not hold.
 bool plain_file_name(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
+        return false;
     char checked[QX_FILE_SPEC_BUFSIZE] = "";
     return uc4574(name.c_str(), QX_FILE_TYPE_OTHER, checked) == 0;
 }
@@ -123,7 +128,9 @@ std::vector<std::string> children_of(const std::string& spec) {
     return out;
 }
 
-bool same_file(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool same_file(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& spec) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return same_file(s, spec); });
@@ -133,7 +140,8 @@ bool contains(const std::vector<std::string>& list, const std::string& spec) {
 void collect(const std::string& spec, std::vector<std::string>& out) {
     if (contains(out, spec)) return;
     out.push_back(spec);
-    for (const std::string& child : children_of(spec)) collect(child, out);
+    for (const std::string& child : children_of(spec))
+        collect(child, out);
 }
 
 int copy_file(const std::string& from, const std::string& to, bool replace) {
@@ -218,6 +226,62 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
     return 0;
 }
 
+// What joins the project name and the part name: the first character of the customer default
+// "KQ_ProjectNameDelimiter", "_" when it is not set.
+std::string delimiter(int application) {
+    char text[ORTZSHARE_CD_TEXT_SIZE] = "";
+    if (ORTZSHARE_get_customer_default(application, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) ==
+            0 &&
+        text[0] != '\0')
+        return std::string(1, text[0]);
+    return "_";
+}
+
+// The clone name rule with "<TEMPLATE_NAME>" standing for the template's name.
+std::string apply_name_rule(const std::string& rule, const std::string& base) {
+    std::string name = rule.empty() ? "<TEMPLATE_NAME>" : rule;
+    for (std::size_t at; (at = name.find("<TEMPLATE_NAME>")) != std::string::npos;)
+        name.replace(at, std::strlen("<TEMPLATE_NAME>"), base);
+    return name;
+}
+
+// A part of that file name is loaded from another file than `target` (the host finds parts by
+// their file name, so a new file must not share it).
+bool loaded_elsewhere(const std::string& name, const std::string& target) {
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(name.c_str(), &part) != 0 || part == NULL_TAG) return false;
+    char spec[QX_FSPEC_BUFSIZE] = "";
+    return QX_PART_ask_part_name(part, spec) != 0 || !same_file(spec, target);
+}
+
+// No file of that stem in the folder and no loaded part of that file name.
+bool name_is_free(const std::string& folder, const std::string& stem) {
+    std::string target = join(folder, stem + ".prt");
+    tag_t part = NULL_TAG;
+    return !target.empty() && !is_file(target) &&
+           (PART_ask_part_of_filename((stem + ".prt").c_str(), &part) != 0 || part == NULL_TAG);
+}
+
+// The first free part file name of the stem: the stem itself, else "<stem>_<n>" with the smallest
+// n from 1 on. "" when none is found.
+std::string free_name(const std::string& folder, const std::string& stem) {
+    if (stem.empty()) return "";
+    for (int n = 0; n < 100000; ++n) {
+        std::string candidate = n == 0 ? stem : stem + "_" + std::to_string(n);
+        if (name_is_free(folder, candidate)) return candidate + ".prt";
+    }
+    return "";
+}
+
+// The two files hold the same bytes.
+bool same_content(const std::string& a, const std::string& b) {
+    std::ifstream fa(qx::Path::From(a).ToNative(), std::ios::binary),
+        fb(qx::Path::From(b).ToNative(), std::ios::binary);
+    if (!fa || !fb) return false;
+    std::istreambuf_iterator<char> end;
+    return std::equal(std::istreambuf_iterator<char>(fa), end, std::istreambuf_iterator<char>(fb), end);
+}
+
 } // namespace
 
 // ---- reference sets ----
@@ -248,8 +312,8 @@ extern "C" int ORTZSHARE_ask_objects_in_refset(tag_t part_or_component, const ch
     return 0;
 }
 
-extern "C" int ORTZSHARE_ask_true_false_bodies(tag_t part_or_component, int* n_true, tag_t** true_bodies, int* n_false,
-                                               tag_t** false_bodies) {
+extern "C" int ORTZSHARE_ask_true_false_bodies(tag_t part_or_component, int* n_true, tag_t** true_bodies,
+                                               int* n_false, tag_t** false_bodies) {
     if (n_true) *n_true = 0;
     if (true_bodies) *true_bodies = nullptr;
     if (n_false) *n_false = 0;
@@ -272,7 +336,8 @@ extern "C" int ORTZSHARE_is_object_in_refset(tag_t object, const char* refset_na
     if (prototype == NULL_TAG || QX_OBJ_ask_owning_part(prototype, &part) != 0 || part == NULL_TAG) return 0;
     // Names may repeat in a part: any set of that name counts.
     tag_t refset = NULL_TAG;
-    while (QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
+    while (QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 &&
+           refset != NULL_TAG) {
         int member = 0;
         if (QX_ASSEM_is_ref_set_member(refset, prototype, &member) == 0 && member) return 1;
     }
@@ -308,10 +373,12 @@ extern "C" int zb_attr_assign(tag_t object, const char* title, const char* text)
 
 // ---- bringing parts into the project ----
 
-extern "C" int ORTZSHARE_UI_install_assembly(int /*application*/, int method, const char* file, const char* /*folder*/,
-                                             const char* /*rule*/, int rename_dialog, int /*flag*/, char* installed) {
+extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const char* file,
+                                             const char* /*folder*/, const char* /*rule*/, int rename_dialog,
+                                             int /*flag*/, char* installed) {
     if (installed) installed[0] = '\0';
-    if (file && installed && zb_is_in_vork()) return install_into_manager(method, file, rename_dialog, installed);
+    if (file && installed && zb_is_in_vork())
+        return install_into_manager(method, file, rename_dialog, installed);
     if (!file || !installed || !is_file(file)) return -1;
 
     char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";
@@ -323,38 +390,70 @@ extern "C" int ORTZSHARE_UI_install_assembly(int /*application*/, int method, co
     }
     if (project_folder[0] == '\0') return -1;
 
+    // The installed top is always a new part: a file of its own in the project folder, never the
+    // file of a part that is there already.
     std::string source_folder, source_name;
     split(file, source_folder, source_name);
-    std::string target_name = source_name;
+    if (stem_of(source_name).empty()) return -1;
+    std::string target_name;
     if (method == ORTZSHARE_INSTALL_RENAME) {
-        target_name = project_name[0] ? std::string(project_name) + "_" + source_name : source_name;
+        std::string proposal = project_name[0]
+                                   ? std::string(project_name) + delimiter(application) + stem_of(source_name)
+                                   : stem_of(source_name);
         if (rename_dialog) {
             char text[QX_FSPEC_BUFSIZE] = "";
-            ortzshare::copy_bounded(text, sizeof text, stem_of(target_name));
+            ortzshare::copy_bounded(text, sizeof text, proposal);
             int response = 0;
             if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
                 response != QX_UI_OK || !plain_file_name(text))
                 return -1;
+            // A typed name is taken as it stands: one that is taken already is refused.
             target_name = std::string(text) + ".prt";
+            if (!name_is_free(project_folder, text)) return -1;
+        } else {
+            target_name = free_name(project_folder, proposal);
         }
+    } else {
+        // A clone is named by the clone rule, made unique in the project folder.
+        kq_clone_para para;
+        zb_clone_init_para(&para);
+        target_name = free_name(project_folder, apply_name_rule(para.name_rule, stem_of(source_name)));
+        zb_clone_free_para(&para);
     }
 
     // The typed or proposed name names a file in the project folder, nowhere else.
-    if (!plain_file_name(target_name)) return -1;
+    if (target_name.empty() || !plain_file_name(target_name)) return -1;
 
-    // The assembly's other files first, under their own names; files already there stay.
+    // The assembly's other files first. A file of that name already in the project is used when it
+    // is that library file unchanged; otherwise the component gets a free name of its own.
     std::vector<std::string> files;
     collect(file, files);
+    std::vector<std::pair<std::string, std::string>> renamed; // child file name, its name in the project
+    std::vector<std::string> copies;
     for (std::size_t i = 1; i < files.size(); ++i) {
         std::string folder, name;
         split(files[i], folder, name);
         std::string target = join(project_folder, name);
         if (target.empty()) return -1;
-        if (!is_file(target) && copy_file(files[i], target, false) != 0) return -1;
+        std::string used = name;
+        for (int n = 1;
+             (is_file(target) && !same_content(files[i], target)) || loaded_elsewhere(used, target); ++n) {
+            used = stem_of(name) + "_" + std::to_string(n) + ".prt";
+            target = join(project_folder, used);
+            if (target.empty() || n > 100000) return -1;
+        }
+        if (used != name) renamed.emplace_back(name, used);
+        if (is_file(target)) continue; // that library file, copied before
+        if (copy_file(files[i], target, false) != 0) return -1;
+        copies.push_back(target);
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty()) return -1;
-    if (!is_file(top) && copy_file(file, top, false) != 0) return -1;
+    if (top.empty() || copy_file(file, top, false) != 0) return -1;
+    copies.push_back(top);
+    // The copies name the renamed components by their new names.
+    for (const auto& [old_name, new_name] : renamed)
+        for (const std::string& copy : copies)
+            if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0) return -1;
     ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, top);
     return 0;
 }
@@ -430,6 +529,7 @@ extern "C" int zb_clone_ask_assem_child(const char* part_file, int mode, char***
             list = own;
         }
     }
-    for (const std::string& f : list) zb_add_str_list(files, f.c_str());
+    for (const std::string& f : list)
+        zb_add_str_list(files, f.c_str());
     return int(list.size());
 }

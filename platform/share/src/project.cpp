@@ -39,15 +39,18 @@ extern "C" int zb_ask_project_path(char* folder, char* name) {
     if (QX_FILE_split_spec(spec, QX_FILE_TYPE_OTHER, dir, file) != 0) return -1;
     if (folder) ortzshare::copy_bounded(folder, QX_FSPEC_BUFSIZE, dir);
     if (name) {
-        char value[QX_NAME_BUFSIZE] = "";
-        if (zb_ask_attr_part("ZB_PROJECT", nullptr, value) == 0 && value[0] != '\0') {
-            ortzshare::copy_bounded(name, QX_FSPEC_BUFSIZE, value);
-        } else {
-            std::string stem = file;
-            std::size_t dot = stem.rfind('.');
-            if (dot != std::string::npos && dot > 0) stem.erase(dot);
-            ortzshare::copy_bounded(name, QX_FSPEC_BUFSIZE, stem);
-        }
+        // The project is named by the part that carries "ZB_PROJECT" (the name the standard-part
+        // dialog proposes names with), else by the project part.
+        char carrier[QX_FSPEC_BUFSIZE] = "", carrier_dir[QX_FILE_SPEC_BUFSIZE] = "",
+             carrier_file[QX_FILE_SPEC_BUFSIZE] = "";
+        std::string stem = file;
+        if (zb_ask_attr_part("ZB_PROJECT", carrier, nullptr) == 0 && carrier[0] != '\0' &&
+            QX_FILE_split_spec(carrier, QX_FILE_TYPE_OTHER, carrier_dir, carrier_file) == 0 &&
+            carrier_file[0] != '\0')
+            stem = carrier_file;
+        std::size_t dot = stem.rfind('.');
+        if (dot != std::string::npos && dot > 0) stem.erase(dot);
+        ortzshare::copy_bounded(name, QX_FSPEC_BUFSIZE, stem);
     }
     return 0;
 }

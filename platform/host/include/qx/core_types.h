@@ -37,5 +37,6 @@ typedef unsigned int tag_t;
 #define QX_ERR_no_refset 1800018          /* "Reference set not found in the component part" */
 #define QX_ERR_cycle 1800019              /* "A part cannot be its own component" */
 #define QX_ERR_attr_type 1800020          /* "Attribute is of another type" */
+#define QX_ERR_part_file_number 1800021   /* "A number in the part file is out of range" */
 
 #endif

@@ -350,6 +350,9 @@ int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature);
 int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve);
 /* A sheet of the faces reached from `seed` across edges without crossing a boundary face. */
 int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature);
+/* A sheet copying every face of a sheet body of the work part with its normals reversed (the
+   reverse-normal feature of a sheet). */
+int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature);
 
 /* A sheet body offset from a face by `distance` (along the face normal, out of the material
    positive); an OFFSET_SURFACE feature with the one expression "distance". */

@@ -116,6 +116,10 @@ int QX_PART_set_root_part(tag_t part);
 /* Read a part file without loading it: its attributes are in attributes.h; these are the file
    names its components reference, in component order (host string array). */
 int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*** names);
+/* Rewrites a part file that is not loaded so that its components referencing the file name
+   `old_child` (compared by file name, without case) reference `new_child` instead (a copy of an
+   assembly whose component got another name). 0 also when no component references it. */
+int QX_PART_rename_file_child(const char* file_spec, const char* old_child, const char* new_child);
 
 /* Product-data manager. Off by default. In PDM mode a part is named by an encoded file name
    "@DB/<number>/<revision>" ('/' and '%' inside number and revision are written %2F and %25);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -143,13 +144,14 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     AssemblyStore& a = assembly_store();
     for (const auto& e : in.at("instances")) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag)) return QX_ERR_bad_part_file;
         InstanceRecord r;
         r.tag = tag;
         r.parent_part = part;
-        r.child_file = e.at("file").get<std::string>();
+        r.child_file =
+            resolved_component_reference(find_part(part)->file_spec, e.at("file").get<std::string>());
         r.refset = e.value("refset", std::string());
         auto t = e.at("transform");
         if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
@@ -163,6 +165,50 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
+} // namespace
+
+std::string resolved_component_reference(const std::string& parent_spec, const std::string& reference) {
+    bool relative = !reference.empty() && reference[0] != '/' && reference[0] != '\\' &&
+                    reference.find(':') == std::string::npos && part_file_location(reference) == reference;
+    std::size_t cut = parent_spec.find_last_of("/\\");
+    if (!relative || cut == std::string::npos || part_file_location(parent_spec) != parent_spec)
+        return reference;
+    std::string folder = parent_spec.substr(0, cut);
+    std::string rest = reference;
+    // "../" steps up from the parent's folder.
+    while (rest.rfind("../", 0) == 0 || rest.rfind("..\\", 0) == 0) {
+        std::size_t up = folder.find_last_of("/\\");
+        if (up == std::string::npos) return reference;
+        folder.resize(up);
+        rest.erase(0, 3);
+    }
+    char separator = parent_spec[cut];
+    for (char& c : rest)
+        if (c == '/' || c == '\\') c = separator;
+    return folder + separator + rest;
+}
+
+namespace {
+
+// How a part file names a component's file: relative to the part's own folder with '/' between
+// names ("pin.prt", "sub/pin.prt", "../common/pin.prt"), so that a project folder copied elsewhere
+// opens with all its components. An item of the product-data manager keeps its encoded name.
+std::string component_reference(Tag part, const InstanceRecord& r) {
+    std::string child = r.child_file;
+    if (PartRecord* loaded = find_part(r.child_part)) child = loaded->file_spec;
+    PartRecord* parent = find_part(part);
+    if (parent == nullptr || part_file_location(child) != child ||
+        part_file_location(parent->file_spec) != parent->file_spec)
+        return child;
+    std::filesystem::path child_native = core_real_path(child);
+    std::filesystem::path folder = core_real_path(parent->file_spec).parent_path();
+    if (child_native.empty() || folder.empty() || !child_native.is_absolute()) return child;
+    std::filesystem::path relative =
+        child_native.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty()) return child;
+    return relative.generic_string();
+}
+
 void assemblies_section_save(Tag part, nlohmann::json& out) {
     AssemblyStore& a = assembly_store();
     auto it = a.instances_of_part.find(part);
@@ -170,11 +216,29 @@ void assemblies_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (Tag tag : it->second) {
         const InstanceRecord& r = a.instances.at(tag);
-        list.push_back({{"id", file_id_of(tag)}, {"file", r.child_file}, {"refset", r.refset},
-                        {"transform", r.transform}, {"layer", r.layer}, {"suppressed", r.suppressed},
+        list.push_back({{"id", file_id_of(tag)},
+                        {"file", component_reference(part, r)},
+                        {"refset", r.refset},
+                        {"transform", r.transform},
+                        {"layer", r.layer},
+                        {"suppressed", r.suppressed},
                         {"suppression_expression", r.suppression_expression}});
     }
     out = {{"instances", list}};
+}
+
+// The value of a suppression expression: a formula, or an expression's definition "name=formula",
+// which stands for that expression of the part (its formula when the part has none of that name).
+int suppression_value(Tag part, const std::string& text, double* value) {
+    std::size_t eq = text.find('=');
+    bool definition = eq != std::string::npos && eq > 0 && (eq + 1 >= text.size() || text[eq + 1] != '=') &&
+                      std::string("<>!=").find(text[eq - 1]) == std::string::npos;
+    if (!definition) return expression_value(part, text, value);
+    std::string name = text.substr(0, eq);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    if (expression_value(part, name, value) == 0) return 0;
+    return expression_value(part, text.substr(eq + 1), value);
 }
 
 // Model update: a component with a suppression expression is suppressed while the expression's
@@ -185,7 +249,7 @@ int update_suppression(Tag part) {
         InstanceRecord* r = find_instance(inst);
         if (r == nullptr || r->suppression_expression.empty()) continue;
         double value = 0;
-        if (int rc = expression_value(part, r->suppression_expression, &value)) return rc;
+        if (int rc = suppression_value(part, r->suppression_expression, &value)) return rc;
         r = find_instance(inst);
         if (r != nullptr) r->suppressed = std::fabs(value) < 0.01;
     }
@@ -672,7 +736,9 @@ extern "C" int QX_ASSEM_ask_part_name_of_child(tag_t instance, char part_name[QX
     QX_CHECK_FAIL("QX_ASSEM_ask_part_name_of_child");
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || part_name == nullptr) return QX_ERR_invalid_tag;
-    bounded_copy(part_name, QX_FSPEC_BUFSIZE, r->child_file.c_str());
+    PartRecord* child = find_part(r->child_part);
+    bounded_copy(part_name, QX_FSPEC_BUFSIZE,
+                 child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
     return 0;
 }
 

@@ -60,11 +60,11 @@ void concept_section_save(Tag part, nlohmann::json& out) {
 int concept_section_load(Tag, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_concept_symbol_type) return QX_ERR_bad_part_file;
         SymbolRecord s;
-        s.point = tag_of_file_id(e.at("point").get<std::uint32_t>());
+        s.point = tag_of_file_id(file_u32(e.at("point")));
         s.matrix = e.at("matrix").get<std::array<double, 9>>();
         s.name = e.at("name").get<std::string>();
         s.expressions = e.at("expressions").get<std::vector<std::pair<std::string, std::string>>>();

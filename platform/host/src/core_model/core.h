@@ -258,6 +258,10 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
 nlohmann::json read_part_json(const std::string& file_spec, int* code);
 // Where the file of a part specification lives (PDM names map into the PDM folder).
 std::string part_file_location(const std::string& file_spec);
+// A component reference as a part file holds it ("pin.prt", "sub/pin.prt", "../common/pin.prt",
+// relative to the folder of the part `parent_spec`) as a file specification; an absolute or
+// managed reference stays as it is.
+std::string resolved_component_reference(const std::string& parent_spec, const std::string& reference);
 // Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
 // every handle of its objects under it. 0 or a host code.
 int copy_part_file_as_new_part(const std::string& from, const std::string& to);

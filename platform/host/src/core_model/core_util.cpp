@@ -74,6 +74,7 @@ const char* core_error_text(int code) {
         {1800018, "Reference set not found in the component part"},
         {1800019, "A part cannot be its own component"},
         {1800020, "Attribute is of another type"},
+        {1800021, "A number in the part file is out of range"},
     };
     for (auto& [c, text] : texts)
         if (c == code) return text;

@@ -58,7 +58,7 @@ int layers_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     DisplayStore& d = display_store();
     for (const auto& e : in.at("objects")) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         if (tag == kNullTag) return QX_ERR_bad_part_file;
         int layer = e.at("layer").get<int>();
         if (!valid_layer(layer)) return QX_ERR_bad_part_file;

@@ -2,9 +2,12 @@
 #include "core_model/core.h"
 #include "model/hooks.h"
 #include "qx/core_types.h"
+#include "qx/session.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -81,7 +84,7 @@ Tag object_from_ref(const json& ref) {
     FileContext* context = current_context();
     if (ref.is_number_unsigned() || ref.is_number_integer()) {
         if (ref.is_number_integer() && ref.get<long long>() <= 0) return kNullTag;
-        return tag_of_file_id(ref.get<std::uint32_t>());
+        return tag_of_file_id(file_u32(ref));
     }
     if (ref.is_string()) {
         const std::string& text = ref.get_ref<const std::string&>();
@@ -179,7 +182,7 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
     if (!file.contains("objects") || !file["objects"].is_array()) return QX_ERR_bad_part_file;
     for (const json& entry : file["objects"]) {
         if (!entry.is_object()) return QX_ERR_bad_part_file;
-        std::uint32_t id = entry.at("id").get<std::uint32_t>();
+        std::uint32_t id = file_u32(entry.at("id"));
         if (id == 0 || context.tags.count(id)) return QX_ERR_bad_part_file;
         ObjectHeader& h = new_object(entry.at("type").get<int>(), entry.at("subtype").get<int>(), part,
                                      entry.value("name", std::string()));
@@ -198,12 +201,49 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
 }
 } // namespace
 
+namespace {
+
+// Every number of a part file is read into a field of its own kind: whole numbers into 32-bit
+// fields, the rest into doubles. A fraction or exponent form beyond what a 32-bit field holds is
+// out of range for any field a number can be read into as a whole number, so it is refused with
+// the file, before anything is read from it.
+bool numbers_in_range(const json& value, int depth = 0) {
+    if (depth > kMaxNesting) return false;
+    if (value.is_number_float()) {
+        double v = value.get<double>();
+        return std::isfinite(v) && std::fabs(v) < 2147483648.0;
+    }
+    if (value.is_structured())
+        for (const auto& item : value)
+            if (!numbers_in_range(item, depth + 1)) return false;
+    return true;
+}
+
+qx::Registrar part_file_messages_registrar([] {
+    qx::register_fail_message(QX_ERR_part_file_number, "A number in the part file is out of range");
+});
+
+} // namespace
+
+std::uint32_t file_u32(const json& value) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull)
+        return std::uint32_t(value.get<std::uint64_t>());
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        value.get<std::int64_t>() <= 0xFFFFFFFFll)
+        return std::uint32_t(value.get<std::int64_t>());
+    throw json::out_of_range::create(406, "a file id is not a whole number from 0 to 2^32-1", &value);
+}
+
 // Reads a part file into a new part; on any fault the part is taken out again.
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
     *code = 0;
     json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object()) {
         *code = QX_ERR_bad_part_file;
+        return kNullTag;
+    }
+    if (!numbers_in_range(file)) {
+        *code = QX_ERR_part_file_number;
         return kNullTag;
     }
     auto version = file.find("qx_part_file");
@@ -224,7 +264,7 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
         PartRecord* record = find_part(part);
         record->part_status = file.value("part_status", 0);
         record->description = file.value("description", std::string());
-        record->next_handle = file.value("next_handle", std::uint32_t(1));
+        record->next_handle = file.contains("next_handle") ? file_u32(file["next_handle"]) : 1u;
         rc = load_from_json(part, file, context);
     } catch (const json::exception&) {
         rc = QX_ERR_bad_part_file;
@@ -264,6 +304,10 @@ json read_part_json(const std::string& file_spec, int* code) {
     json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;
+        return json();
+    }
+    if (!numbers_in_range(file)) {
+        *code = QX_ERR_part_file_number;
         return json();
     }
     *code = 0;

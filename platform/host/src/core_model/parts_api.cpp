@@ -560,7 +560,8 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     if (assembly != file.end() && assembly->is_object() && assembly->contains("instances") &&
         (*assembly)["instances"].is_array()) {
         for (const auto& inst : (*assembly)["instances"]) {
-            if (inst.is_object() && inst.contains("file") && inst["file"].is_string()) found.push_back(inst["file"]);
+            if (inst.is_object() && inst.contains("file") && inst["file"].is_string())
+                found.push_back(resolved_component_reference(file_spec, inst["file"]));
         }
     }
     std::vector<const char*> texts;
@@ -568,6 +569,36 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     *n = int(found.size());
     *names = host_string_array(texts.data(), *n);
     return 0;
+}
+
+extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child,
+                                         const char* new_child) {
+    QX_CHECK_FAIL("QX_PART_rename_file_child");
+    if (file_spec == nullptr || old_child == nullptr || new_child == nullptr || *new_child == '\0')
+        return QX_ERR_bad_argument;
+    std::string location = part_file_location(file_spec);
+    if (find_part_by_name(file_spec) != kNullTag) return QX_ERR_refused;
+    int code = 0;
+    nlohmann::json file = read_part_json(location, &code);
+    if (code != 0) return code;
+    bool changed = false;
+    std::string wanted = normalized_name(file_leaf(old_child));
+    auto assembly = file.find("assembly");
+    if (assembly != file.end() && assembly->is_object() && assembly->contains("instances") &&
+        (*assembly)["instances"].is_array()) {
+        for (auto& inst : (*assembly)["instances"]) {
+            if (!inst.is_object() || !inst.contains("file") || !inst["file"].is_string()) continue;
+            if (normalized_name(file_leaf(inst["file"].get<std::string>())) != wanted) continue;
+            inst["file"] = new_child;
+            changed = true;
+        }
+    }
+    if (!changed) return 0;
+    std::ofstream out(core_real_path(location), std::ios::binary | std::ios::trunc);
+    if (!out) return QX_ERR_write_failed;
+    out << file.dump(1) << '\n';
+    out.close();
+    return out ? 0 : QX_ERR_write_failed;
 }
 
 // ---- product-data manager ------------------------------------------------------------------------

@@ -49,7 +49,7 @@ int refsets_section_load(Tag part, const nlohmann::json& in) {
     (void)part;
     if (in.is_null()) return 0;
     for (const auto& e : in) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_reference_set_type) return QX_ERR_bad_part_file;
         RefsetRecord rs;
@@ -57,7 +57,7 @@ int refsets_section_load(Tag part, const nlohmann::json& in) {
         rs.origin = e.at("origin").get<std::array<double, 3>>();
         rs.matrix = e.at("matrix").get<std::array<double, 9>>();
         for (const auto& m : e.at("members")) {
-            Tag member = tag_of_file_id(m.get<std::uint32_t>());
+            Tag member = tag_of_file_id(file_u32(m));
             if (member == kNullTag) return QX_ERR_bad_part_file;
             rs.members.push_back(member);
         }

@@ -76,7 +76,7 @@ int udobj_section_load(Tag part, const nlohmann::json& in) {
     (void)part;
     if (in.is_null()) return 0;
     for (const auto& e : in) {
-        Tag tag = tag_of_file_id(e.at("id").get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(e.at("id")));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_udo_type) return QX_ERR_bad_part_file;
         std::string name = e.at("class").get<std::string>();

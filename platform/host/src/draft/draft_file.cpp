@@ -239,21 +239,21 @@ int load_drafting(Tag part, const json& in) {
             Tag made = new_object(item.at("type").get<int>(), item.at("subtype").get<int>(), part,
                                   item.at("name").get<std::string>())
                            .tag;
-            r.ids[item.at("id").get<Tag>()] = made;
+            r.ids[file_u32(item.at("id"))] = made;
             if (item.at("data").at("kind") == "table") {
                 for (const json& sec : item.at("data").at("sections")) {
-                    r.ids[sec.get<Tag>()] = new_object(kTableType, kTableSectionSubtype, part).tag;
+                    r.ids[file_u32(sec)] = new_object(kTableType, kTableSectionSubtype, part).tag;
                 }
                 for (const json& row : item.at("data").at("rows")) {
-                    r.ids[row.at("id").get<Tag>()] = new_object(kTableType, kTableRowSubtype, part).tag;
+                    r.ids[file_u32(row.at("id"))] = new_object(kTableType, kTableRowSubtype, part).tag;
                     for (const json& cell : row.at("cells")) {
-                        r.ids[cell.at("id").get<Tag>()] = new_object(kTableType, kTableCellSubtype, part).tag;
+                        r.ids[file_u32(cell.at("id"))] = new_object(kTableType, kTableCellSubtype, part).tag;
                     }
                 }
             }
         }
         for (const json& item : in.at("objects")) {
-            Tag tag = r.ids.at(item.at("id").get<Tag>());
+            Tag tag = r.ids.at(file_u32(item.at("id")));
             const json& d = item.at("data");
             std::string kind = d.at("kind").get<std::string>();
             if (kind == "view") {
@@ -338,17 +338,17 @@ int load_drafting(Tag part, const json& in) {
                 n.body_ints = d.value("body_ints", std::array<int, 16>{});
                 n.body_doubles = d.value("body_doubles", std::array<double, 8>{});
                 for (const json& sec : d.at("sections")) {
-                    Tag st = r.ids.at(sec.get<Tag>());
+                    Tag st = r.ids.at(file_u32(sec));
                     n.sections.push_back(st);
                     s.sections[st] = tag;
                 }
                 for (const json& row : d.at("rows")) {
-                    Tag rt = r.ids.at(row.at("id").get<Tag>());
+                    Tag rt = r.ids.at(file_u32(row.at("id")));
                     Row& rr = s.rows[rt];
                     rr.note = tag;
                     rr.heading = row.at("heading").get<bool>();
                     for (const json& cell : row.at("cells")) {
-                        Tag ct = r.ids.at(cell.at("id").get<Tag>());
+                        Tag ct = r.ids.at(file_u32(cell.at("id")));
                         Cell& c = s.cells[ct];
                         c.row = rt;
                         c.text = cell.at("text").get<std::string>();

@@ -105,7 +105,12 @@ bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTempla
     for (const nlohmann::json& item : drafting["objects"]) {
         if (list_ref.size() < 2 || !item.is_object() || !item.contains("data") || !item["data"].is_object()) continue;
         const nlohmann::json& l = item["data"];
-        if (l.value("kind", std::string()) != "parts_list" || "#" + std::to_string(item.value("id", 0u)) != list_ref) continue;
+        if (l.value("kind", std::string()) != "parts_list" ||
+            "#" + (item.contains("id") && item["id"].is_number_unsigned()
+                       ? std::to_string(item["id"].get<std::uint64_t>())
+                       : "0") !=
+                list_ref)
+            continue;
         for (const nlohmann::json& f : l.value("fields", nlohmann::json::array())) {
             std::vector<int> ints = f.value("ints", std::vector<int>{0, 0, 0});
             ints.resize(3, 0);

@@ -7,6 +7,7 @@
 #include "qx/memory.h"
 #include "qx/path.h"
 #include "qx/session.h"
+#include "qx/transcript.h"
 
 #include <deque>
 #include <mutex>
@@ -83,6 +84,8 @@ int start(std::string command_line, std::vector<std::string> words, bool wait) {
         record.arguments.assign(words.begin() + 1, words.end());
     }
     record.wait = wait;
+    // A program the host starts is seen on the screen.
+    transcript_add(TranscriptKind::CommandClass, "process", record.command_line);
 
     SpreadsheetRunner runner;
     bool scripted = false;

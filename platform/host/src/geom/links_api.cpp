@@ -255,6 +255,19 @@ int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* bounda
     return create_linked_sheet(FeatureKind::LinkedRegion, refs, context, 0, feature);
 }
 
+int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature) {
+    QX_CHECK_FAIL("QX_MODL_create_reverse_normal");
+    if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(body, &n, &faces)) return rc;
+    tag_t seed = n > 0 ? faces[0] : kNullTag;
+    QX_free(faces);
+    if (seed == kNullTag) return QX_MODL_ERR_NOT_A_FACE;
+    // The faces reached from the first face without a boundary: the whole sheet, turned over.
+    return create_linked_sheet(FeatureKind::LinkedRegion, {{"seed", {seed}}}, kNullTag, 1, feature);
+}
+
 int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature) {
     QX_CHECK_FAIL("QX_MODL_create_linked_curve");
     Tag part = work_part();

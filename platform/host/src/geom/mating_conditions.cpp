@@ -157,8 +157,8 @@ int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
 // While a part is read, a file id names one of its objects: kept as that object's handle, which
 // stays valid after the read.
 nlohmann::json resolve_now(const nlohmann::json& ref) {
-    if (ref.is_number_unsigned() && ref.get<std::uint32_t>() != 0) {
-        Tag tag = tag_of_file_id(ref.get<std::uint32_t>());
+    if (ref.is_number_unsigned() && file_u32(ref) != 0) {
+        Tag tag = tag_of_file_id(file_u32(ref));
         return tag != kNullTag ? nlohmann::json(object_handle(tag)) : nlohmann::json(0);
     }
     return ref;
@@ -204,7 +204,7 @@ int load_conditions(Tag, const nlohmann::json& in) {
     for (const nlohmann::json& item : in) {
         if (!item.is_object() || !item.contains("instance") || !item.contains("constraints")) return QX_ERR_bad_part_file;
         Tag mc = item.contains("condition") && item["condition"].is_number_unsigned()
-                     ? tag_of_file_id(item["condition"].get<std::uint32_t>())
+                     ? tag_of_file_id(file_u32(item["condition"]))
                      : kNullTag;
         // References are kept as read: the objects of other parts are looked up by handle later.
         nlohmann::json kept = item;

@@ -210,7 +210,7 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
         return r == store().features[f].refs.end() || r->second.empty() ? kNullTag : r->second.front();
     }
     if (j.contains("free_curve") && owner == part) {
-        size_t i = j["free_curve"].get<size_t>();
+        size_t i = file_u32(j["free_curve"]);
         return i < free_curves.size() ? free_curves[i] : kNullTag;
     }
     return kNullTag;

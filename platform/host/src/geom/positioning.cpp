@@ -321,7 +321,7 @@ int positioning_section_load(Tag, const nlohmann::json& in) {
         if (!item.is_object() || !item.contains("type") || !item["type"].is_number_integer() ||
             !item.contains("constraint") || !item["constraint"].is_number_unsigned())
             return QX_ERR_bad_part_file;
-        Tag tag = tag_of_file_id(item["constraint"].get<std::uint32_t>());
+        Tag tag = tag_of_file_id(file_u32(item["constraint"]));
         ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != kConstraintType) return QX_ERR_bad_part_file;
         // A file id names an object of this part: kept as its handle, which outlives the read.
@@ -330,8 +330,8 @@ int positioning_section_load(Tag, const nlohmann::json& in) {
         for (const char* key : kPositioningRefKeys) {
             if (!kept.contains(key)) kept[key] = 0;
             nlohmann::json& ref = kept[key];
-            if (ref.is_number_unsigned() && ref.get<std::uint32_t>() != 0) {
-                Tag object = tag_of_file_id(ref.get<std::uint32_t>());
+            if (ref.is_number_unsigned() && file_u32(ref) != 0) {
+                Tag object = tag_of_file_id(file_u32(ref));
                 ref = object != kNullTag ? nlohmann::json(object_handle(object)) : nlohmann::json(0);
             }
         }

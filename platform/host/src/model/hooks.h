@@ -42,6 +42,10 @@ void register_part_file_section(PartFileSection section);
 // name that no section took up, and takes its place. Such an area may also take the saved header
 // directly through tag_of_file_id, if it writes file ids.
 std::uint32_t file_id_of(Tag tag);
+// A file id or other count of a part file: a whole number from 0 to 2^32-1. Anything else (a
+// negative or fractional number, text) is a fault of the file: a json exception that the reader
+// turns into its read error.
+std::uint32_t file_u32(const nlohmann::json& value);
 nlohmann::json object_ref(Tag tag);
 Tag tag_of_file_id(std::uint32_t id);
 Tag object_from_ref(const nlohmann::json& ref);

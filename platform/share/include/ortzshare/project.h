@@ -9,9 +9,9 @@ extern "C" {
 
 /* Folder and name of the project. The project part is the part carrying "ZB_TOP" (applications
    1 and 4) or "SVX_PROJECT" (2 and 3), else the displayed part. The folder is the folder of its
-   file (library form, '\'-separated, no trailing separator); the name is the value of the
-   "ZB_PROJECT" attribute when a part of the project carries one, else the project part's file
-   name without extension. Both buffers hold 257 bytes (either may be NULL). 0, or -1 when there
+   file (library form, '\'-separated, no trailing separator); the name is the file name
+   (without extension) of the part carrying "ZB_PROJECT" when one is loaded, else the project
+   part's file name without extension. Both buffers hold 257 bytes (either may be NULL). 0, or -1 when there
    is neither project part nor displayed part. */
 int zb_ask_project_path(char* folder, char* name);
 
