@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     EXPECT_EQ(expression(mb, "supp_pock"), 1);
     EXPECT_EQ(expression(mb, "A_H"), 60);
     tag_t a_plate = loaded("mb_a_plate_mm");
-    EXPECT_EQ(formula(a_plate, "PLATE_H"), "\"proj_moldbase_2p_mm\"::A_H");
+    EXPECT_EQ(formula(a_plate, "PLATE_H"), "\"proj_top_moldbase_2p_mm\"::A_H");
     EXPECT_EQ(expression(a_plate, "PLATE_W"), 250);
     EXPECT_EQ(expression(loaded("mb_guide_pin_mm"), "PIN_LENGTH"), 100);
     // The plate's body follows its expressions.
@@ -90,10 +91,10 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     KQ_MOLDBASE_entry();
     tag_t three = moldbase();
     ASSERT_NE(three, NULL_TAG);
-    EXPECT_EQ(loaded("proj_moldbase_2p_mm"), NULL_TAG);
+    EXPECT_EQ(loaded("proj_top_moldbase_2p_mm"), NULL_TAG);
     EXPECT_EQ(text_attribute(three, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_3p_mm.prt");
     EXPECT_EQ(expression(loaded("mb_stripper_mm"), "PLATE_H"), 30);
-    EXPECT_EQ(formula(loaded("mb_a_plate_mm"), "PLATE_W"), "\"proj_moldbase_3p_mm\"::mold_w");
+    EXPECT_EQ(formula(loaded("mb_a_plate_mm"), "PLATE_W"), "\"proj_top_moldbase_3p_mm\"::mold_w");
     EXPECT_EQ(mark_names(), (Strings{"user step"}));
 }
 
@@ -343,6 +344,18 @@ protected:
         PART_set_displayed_part(top);
         ASSY_set_work_part(top);
     }
+    // The part files in the project folder. A failed run's undo puts the model back but not the
+    // files an install copied there: the loops remove those, so that every run starts alike.
+    std::set<std::filesystem::path> project_files() const {
+        std::set<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".prt") files.insert(e.path());
+        return files;
+    }
+    void remove_files_since(const std::set<std::filesystem::path>& before) const {
+        for (const auto& f : project_files())
+            if (!before.count(f)) std::filesystem::remove(f);
+    }
     void user_add_first() {
         qx::scripted_user().press_ok();
         KQ_MOLDBASE_entry();
@@ -357,6 +370,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
         int pockets_off = 0;
         for (int n = 1; n < 5000 && !finished; ++n) {
             SCOPED_TRACE(n);
+            const auto files = project_files();
             int mark = 0;
             ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "run", &mark), 0);
             QX_TEST_fail_nth_call(n, 1);
@@ -376,6 +390,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
             }
             UNDO_TQ_undo_to_mark(mark, nullptr);
             UNDO_TQ_delete_mark(mark, nullptr);
+            remove_files_since(files);
         }
         EXPECT_TRUE(finished);
         // Pockets stay off only where the failing call is one of those that switch them on again.
@@ -423,6 +438,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
         int pockets_off = 0;
         for (int n = 1; n < 5000 && !finished; ++n) {
             SCOPED_TRACE(n);
+            const auto files = project_files();
             int mark = 0;
             ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "run", &mark), 0);
             qx::scripted_user().answer_choice(1);
@@ -446,6 +462,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
             }
             UNDO_TQ_undo_to_mark(mark, nullptr);
             UNDO_TQ_delete_mark(mark, nullptr);
+            remove_files_since(files);
         }
         EXPECT_TRUE(finished);
         EXPECT_LE(pockets_off, 6);
