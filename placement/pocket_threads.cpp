@@ -40,7 +40,8 @@ int read_pocket_default(const char* key, int preset, bool* failed = nullptr) {
     int app = KVLSHARE_get_wizard_type();
     std::string name = key;
     if (app == 2)
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int value = preset;
     int rc = ORTZSHARE_get_customer_default(app, name.c_str(), 0, ORTZSHARE_CD_INT, &value);
     if (rc < 0) {
@@ -178,7 +179,9 @@ int offset_colour() {
     return colour;
 }
 
-void give_up(tag_t face) { QX_ATTR_assign_integer(face, "ZB_SCREW_EXIST", 0); }
+void give_up(tag_t face) {
+    QX_ATTR_assign_integer(face, "ZB_SCREW_EXIST", 0);
+}
 
 std::string tool_part_name(tag_t tool_component) {
     tag_t part = QX_ASSEM_ask_prototype_of_occ(tool_component);
@@ -246,8 +249,10 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
             if (QX_MODL_ask_edge_faces(edge, &nf, &faces) != 0) continue;
             for (tag_t f : thread_take_tags(nf, faces)) {
                 if (f == face || face_type(f) != QX_MODL_PLANAR_FACE) continue;
-                if (first == NULL_TAG) first = f;
-                else if (f != first) last = f;
+                if (first == NULL_TAG)
+                    first = f;
+                else if (f != first)
+                    last = f;
                 break;
             }
         }
@@ -304,8 +309,10 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
             minor = data.minor_dia;
             tapped = data.tap_drill_dia;
             pitch = data.pitch;
-            if (data.depth[0]) length = data.depth;
-            else length_flag = 1;
+            if (data.depth[0])
+                length = data.depth;
+            else
+                length_flag = 1;
             sized = true;
         }
     }
@@ -332,7 +339,8 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
         thread.angle = angle.data();
         tag_t feature = NULL_TAG;
         if (QX_MODL_create_symb_thread(&thread, &feature) != 0) {
-            for (double& d : thread.axis_direction) d = -d;
+            for (double& d : thread.axis_direction)
+                d = -d;
             if (QX_MODL_create_symb_thread(&thread, &feature) == 0) {
                 dress_thread(feature, layer);
                 made = true;
@@ -344,10 +352,11 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
     if (!made) {
         QX_UI_set_prompt(QX_MSG_translate("Failed to create symbolic thread"));
         char line[512];
-        std::snprintf(line, sizeof line,
-                      "Thread parameters of the tool component %s don't match what are needed to create symbolic "
-                      "thread.\nCheck and update standard part database or pocket default setting.\n",
-                      tool_part_name(tool_component).c_str());
+        std::snprintf(
+            line, sizeof line,
+            "Thread parameters of the tool component %s don't match what are needed to create symbolic "
+            "thread.\nCheck and update standard part database or pocket default setting.\n",
+            tool_part_name(tool_component).c_str());
         QX_LOG_write_line(line);
         give_up(face);
         return false;
@@ -367,7 +376,8 @@ int zb_get_thread_parameters(int units, tag_t part, int given, const char* form_
         PartContext context;
         int rc = units == project_unit ? ASSY_set_work_part(part) : PART_set_displayed_part(part);
         (void)rc;
-        if (!evaluate_size(part, "SCREW_DIA", &dia) || !evaluate_size(part, "THREAD_PITCH", &pitch)) return -1;
+        if (!evaluate_size(part, "SCREW_DIA", &dia) || !evaluate_size(part, "THREAD_PITCH", &pitch))
+            return -1;
     }
     int app = KVLSHARE_get_wizard_type();
     std::string path = thread_sheet_path(app);
@@ -380,18 +390,25 @@ int zb_get_thread_parameters(int units, tag_t part, int given, const char* form_
         bool failed = false;
         int choice = read_pocket_default("KQ_Pocket_ThreadForm", 0, &failed);
         if (failed) return -1;
-        if (choice == 1) form = "Metric";
-        else if (choice == 2) form = units == QX_PART_UNITS_INCH ? "Unified" : "Metric";
-        else form = "Unified";
+        if (choice == 1)
+            form = "Metric";
+        else if (choice == 2)
+            form = units == QX_PART_UNITS_INCH ? "Unified" : "Metric";
+        else
+            form = "Unified";
     }
     double factor = 1.0;
-    if (project_unit == QX_PART_UNITS_MM && form == "Unified") factor = kInch;
-    else if (project_unit == QX_PART_UNITS_INCH && form == "Metric") factor = 0.03937007874015748;
+    if (project_unit == QX_PART_UNITS_MM && form == "Unified")
+        factor = kInch;
+    else if (project_unit == QX_PART_UNITS_INCH && form == "Metric")
+        factor = 0.03937007874015748;
 
     // The part's sizes are looked up in the sheet's own unit.
     double key_factor = 1.0;
-    if (units == QX_PART_UNITS_MM && form == "Unified") key_factor = 1 / kInch;
-    else if (units == QX_PART_UNITS_INCH && form == "Metric") key_factor = kInch;
+    if (units == QX_PART_UNITS_MM && form == "Unified")
+        key_factor = 1 / kInch;
+    else if (units == QX_PART_UNITS_INCH && form == "Metric")
+        key_factor = kInch;
     std::string dia_text = format_f(dia * key_factor), pitch_text = format_f(pitch * key_factor);
 
     sheet_table table{};
@@ -459,7 +476,8 @@ int zb_pocket_thread_start_face(tag_t tool_component, tag_t candidate1, tag_t ca
     if (!face_middle(candidate1, p1, n1) || !face_middle(candidate2, p2, n2)) return -1;
     for (tag_t clearance : tool_faces) {
         int type = 0;
-        if (QX_ATTR_find_attribute(clearance, QX_ATTR_any, "KQ_HOLE_SHCS_CLR", &type) != 0 || type == 0) continue;
+        if (QX_ATTR_find_attribute(clearance, QX_ATTR_any, "KQ_HOLE_SHCS_CLR", &type) != 0 || type == 0)
+            continue;
         int ne = 0;
         tag_t* edges = nullptr;
         if (QX_MODL_ask_face_edges(clearance, &ne, &edges) != 0) continue;

@@ -4,6 +4,7 @@
 
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
+#include "ortzcomint/pockets.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
@@ -124,150 +125,6 @@ std::vector<std::string> removable_files(tag_t part) {
     return files;
 }
 
-bool same_component(tag_t a, tag_t b) {
-    if (a == NULL_TAG || b == NULL_TAG) return false;
-    if (a == b) return true;
-    // The same component seen from different assembly levels: the same instance at each level
-    // up to the top of the shorter path.
-    tag_t ia = QX_ASSEM_ask_inst_of_part_occ(a), ib = QX_ASSEM_ask_inst_of_part_occ(b);
-    if (ia == NULL_TAG || ia != ib) return false;
-    while (true) {
-        a = QX_ASSEM_ask_parent_component(a);
-        b = QX_ASSEM_ask_parent_component(b);
-        ia = a != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(a) : NULL_TAG;
-        ib = b != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(b) : NULL_TAG;
-        if (ia == NULL_TAG || ib == NULL_TAG) return true;
-        if (ia != ib) return false;
-    }
-}
-
-bool integer_attr_is(tag_t object, const char* title, int value) {
-    int found = 0, n = 0;
-    if (QX_ATTR_ask_integer(object, title, &n, &found) == 0 && found) return n == value;
-    char text[QX_NAME_BUFSIZE] = "";
-    return QX_ATTR_ask_string(object, title, text, &found) == 0 && found && std::atoi(text) == value;
-}
-
-std::vector<tag_t> tags_of(int n, tag_t* tags) {
-    std::vector<tag_t> out(tags, tags + std::max(n, 0));
-    QX_free(tags);
-    return out;
-}
-
-std::string feature_type(tag_t feature) {
-    char* type = nullptr;
-    std::string out;
-    if (QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr) out = type;
-    QX_free(type);
-    return out;
-}
-
-// The pockets cut by the solid bodies of the removed occurrence and of every component below it:
-// the linked copies made in the context of those occurrences, with the subtracts using them. A
-// subtract that also cuts copies of other tools is made again with those, so their pockets stay.
-void remove_pockets_of(tag_t occurrence) {
-    tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-    int new_style = 0;
-    TOOLING_is_new_style_template(&new_style);
-    if (new_style &&
-        (integer_attr_is(part, "ZB_WORKPIECE", 1) || integer_attr_is(occurrence, "ZB_WORKPIECE", 1)))
-        return;
-    std::vector<tag_t> occurrences{occurrence};
-    for (std::size_t i = 0; i < occurrences.size(); ++i) {
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(occurrences[i], &children);
-        for (tag_t child : tags_of(n, children))
-            occurrences.push_back(child);
-    }
-    std::set<tag_t> links, subtracts;
-    for (tag_t occ : occurrences) {
-        int n = 0;
-        tag_t* bodies = nullptr;
-        QX_MODL_ask_bodies_of_part(QX_ASSEM_ask_prototype_of_occ(occ), &n, &bodies);
-        for (tag_t body : tags_of(n, bodies)) {
-            int type = 0;
-            if (QX_MODL_ask_body_type(body, &type) != 0 || type != QX_MODL_SOLID_BODY) continue;
-            int n_copies = 0;
-            tag_t* copies = nullptr;
-            QX_MODL_ask_linked_copies(body, NULL_TAG, &n_copies, &copies);
-            for (tag_t copy : tags_of(n_copies, copies)) {
-                tag_t copy_body = NULL_TAG, copy_part = NULL_TAG, context = NULL_TAG;
-                QX_MODL_ask_feat_body(copy, &copy_body);
-                QX_MODL_ask_owning_part(copy, &copy_part);
-                char name[QX_NAME_BUFSIZE] = "";
-                QX_OBJ_ask_name(copy_body, name);
-                bool block =
-                    std::strcmp(name, "ZB_CAVITY_BLOCK") == 0 || std::strcmp(name, "ZB_CORE_BLOCK") == 0;
-                if (block && operation_has_attr(copy_part, "ZB_SHRINKAGE")) continue;
-                if (copy_part == part || QX_ASSEM_is_descendant(copy_part, part)) continue;
-                if (QX_MODL_ask_link_source(copy, nullptr, &context, nullptr, nullptr) != 0) continue;
-                if (!same_component(context, occ)) continue;
-                links.insert(copy);
-                int n_children = 0;
-                tag_t* children = nullptr;
-                if (QX_MODL_ask_feat_children(copy, &n_children, &children) != 0) return;
-                for (tag_t child : tags_of(n_children, children)) {
-                    std::string type = feature_type(child);
-                    if (type.empty()) return;
-                    if (type == "SUBTRACT") subtracts.insert(child);
-                }
-            }
-        }
-    }
-    if (links.empty()) return;
-    // What each subtract cuts besides the removed copies, to cut again afterwards.
-    struct Recut {
-        tag_t target = NULL_TAG;
-        std::vector<tag_t> tools;
-    };
-    std::vector<Recut> recuts;
-    for (tag_t subtract : subtracts) {
-        // Its parents: the feature of the target body, and the copies it cuts. What cannot be
-        // told leaves every pocket as it is.
-        Recut r;
-        int n = 0;
-        tag_t* parents = nullptr;
-        if (QX_MODL_ask_feat_parents(subtract, &n, &parents) != 0) return;
-        for (tag_t parent : tags_of(n, parents)) {
-            if (links.count(parent)) continue;
-            tag_t body = NULL_TAG;
-            std::string type = feature_type(parent);
-            if (type.empty() || QX_MODL_ask_feat_body(parent, &body) != 0) return;
-            if (body == NULL_TAG) continue;
-            if (type == "LINKED_BODY") {
-                // A copy whose source is gone (its part closed) cuts nothing.
-                tag_t source = NULL_TAG;
-                if (QX_MODL_ask_link_source(parent, &source, nullptr, nullptr, nullptr) != 0) return;
-                if (source != NULL_TAG && QX_OBJ_ask_status(source) == 3) r.tools.push_back(body);
-            } else if (r.target == NULL_TAG) {
-                r.target = body;
-            }
-        }
-        if (r.target != NULL_TAG && !r.tools.empty()) recuts.push_back(r);
-    }
-    // All or nothing: a failure on the way puts the pockets back as they were.
-    int mark = 0;
-    bool marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark) == 0;
-    std::vector<tag_t> doomed(links.begin(), links.end());
-    doomed.insert(doomed.end(), subtracts.begin(), subtracts.end());
-    bool done = QX_MODL_delete_features(static_cast<int>(doomed.size()), doomed.data()) == 0;
-    tag_t work = CONTEXT_ask_work_part();
-    for (const Recut& r : recuts) {
-        if (!done) break;
-        tag_t target_part = NULL_TAG, feature = NULL_TAG;
-        QX_MODL_ask_owning_part(r.target, &target_part);
-        if (target_part != CONTEXT_ask_work_part()) done = ASSY_set_work_part(target_part) == 0;
-        // The copies are bodies of their own again once the part is rebuilt (its answer may tell of
-        // other features that do not build, such as a copy whose source is gone).
-        if (done) QX_MODL_update();
-        done = done && QX_MODL_create_subtract(r.target, static_cast<int>(r.tools.size()), r.tools.data(),
-                                               &feature) == 0;
-    }
-    if (!done && marked) UNDO_TQ_undo_to_mark(mark, nullptr);
-    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
-    if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-}
-
 void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     (void)dialog;
     if (occurrence == NULL_TAG) {
@@ -295,7 +152,7 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     kq_so_delete_smart_position_data(occurrence);
     DeleteStandardPartAssemblyConstraints(occurrence);
     std::vector<std::string> files = instances <= 1 ? removable_files(part) : std::vector<std::string>{};
-    remove_pockets_of(occurrence);
+    ortz_pocket_remove_tool_pockets(occurrence, 0, nullptr);
     char name[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_display_name(part, name);
     tag_t parent = QX_ASSEM_ask_parent_of_instance(instance);

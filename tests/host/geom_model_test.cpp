@@ -78,19 +78,19 @@ TEST_F(GeomModel, FaceTagsAndTheirAttributesSurviveAnUpdateWithNewSizes) {
 }
 
 TEST_F(GeomModel, SuppressionTakesTheHoleOutAndBringsItBackWithItsFace) {
-    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "1"), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
     int suppressed = 0;
     ASSERT_EQ(QX_MODL_ask_suppress_feature(hole, &suppressed), 0);
     EXPECT_EQ(suppressed, 1);
     EXPECT_EQ(body_faces(plate).size(), 6u);
     int type = 0;
     EXPECT_EQ(QX_MODL_ask_face_type(bore, &type), QX_MODL_ERR_NO_OBJECT);
-    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "1"), 0);
     EXPECT_EQ(body_faces(plate).size(), 7u);
     EXPECT_EQ(feat_faces(hole), std::vector<tag_t>{bore});
     char* text = nullptr;
     ASSERT_EQ(QX_MODL_ask_suppress_exp(hole, &text), 0);
-    EXPECT_STREQ(text, "0");
+    EXPECT_STREQ(text, "1");
     QX_free(text);
 }
 
@@ -373,7 +373,7 @@ TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
     QX_free(instances);
     tag_t point = 0;
     ASSERT_EQ(QX_SO_create_point_on_face(bore, "0", "10", &point), 0);
-    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "0"), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(hole, "1"), 0);
 
     nlohmann::json saved;
     features_section().save(part, saved);
@@ -402,7 +402,7 @@ TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
     QX_MODL_free_symb_thread_data(&back);
     char* supp = nullptr;
     ASSERT_EQ(QX_MODL_ask_suppress_exp(list[1], &supp), 0);
-    EXPECT_STREQ(supp, "0");
+    EXPECT_STREQ(supp, "1");
     QX_free(supp);
 
     // A section this host did not write is refused with a code.

@@ -3,6 +3,7 @@
 #include "session_drafting.h"
 #include "session_registration.h"
 #include "session_std_update.h"
+#include "session_pockets.h"
 #include "session_project_tools.h"
 
 #include "qx/command_class.h"
@@ -338,6 +339,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_std_update_commands(*this);
     add_project_tools_commands(*this);
     add_registration_commands(*this);
+    add_pocket_commands(*this);
 }
 
 Session::~Session() {

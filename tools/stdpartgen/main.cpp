@@ -9,10 +9,13 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -21,49 +24,207 @@
 namespace {
 
 struct Model {
-    std::string folder;  // below standard/<unit>/
-    std::string file;    // without ".prt"
+    std::string folder; // below standard/<unit>/
+    std::string file;   // without ".prt"
     std::string component_name;
-    std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
-    std::string node = {};             // an assembly-node attribute the model carries ("" none)
+    std::vector<std::pair<std::string, std::string>> metric, english; // name, right side
+    std::string node = {};                  // an assembly-node attribute the model carries ("" none)
     std::vector<std::string> children = {}; // models of the same folder placed as its components
-    std::string body = {};             // the name of a block body the model holds ("" none)
-    std::string only_tree = {};        // the one application tree the model belongs to ("" both)
+    std::string body = {};                  // the name of a block body the model holds ("" none)
+    std::string only_tree = {};             // the one application tree the model belongs to ("" both)
 };
 
 const std::vector<Model> kModels = {
-    {"ejector", "ejector_pin", "EJECTOR_PIN",
-     {{"PIN_DIA", "3"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"HEAD_DIA", "6"}, {"HEAD_THK", "3"}},
-     {{"PIN_DIA", "0.125"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"HEAD_DIA", "0.25"}, {"HEAD_THK", "0.125"}}},
-    {"ejector", "shoulder_pin", "SHOULDER_PIN",
-     {{"PIN_DIA", "2"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"SHOULDER_DIA", "4"}, {"SHOULDER_LENGTH", "40"},
-      {"HEAD_DIA", "8"}, {"HEAD_THK", "4"}},
-     {{"PIN_DIA", "0.0625"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"SHOULDER_DIA", "0.125"},
-      {"SHOULDER_LENGTH", "1.5"}, {"HEAD_DIA", "0.3125"}, {"HEAD_THK", "0.125"}}},
-    {"screw", "shcs", "SHCS",
-     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
-    {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
-    {"cooling", "cool_baffle", "COOL_BAFFLE",
+    {"ejector",
+     "ejector_pin",
+     "EJECTOR_PIN",
+     {{"PIN_DIA", "3"},
+      {"PIN_LENGTH", "100"},
+      {"CATALOG_LENGTH", "100"},
+      {"HEAD_DIA", "6"},
+      {"HEAD_THK", "3"}},
+     {{"PIN_DIA", "0.125"},
+      {"PIN_LENGTH", "4"},
+      {"CATALOG_LENGTH", "4"},
+      {"HEAD_DIA", "0.25"},
+      {"HEAD_THK", "0.125"}}},
+    {"ejector",
+     "shoulder_pin",
+     "SHOULDER_PIN",
+     {{"PIN_DIA", "2"},
+      {"PIN_LENGTH", "100"},
+      {"CATALOG_LENGTH", "100"},
+      {"SHOULDER_DIA", "4"},
+      {"SHOULDER_LENGTH", "40"},
+      {"HEAD_DIA", "8"},
+      {"HEAD_THK", "4"}},
+     {{"PIN_DIA", "0.0625"},
+      {"PIN_LENGTH", "4"},
+      {"CATALOG_LENGTH", "4"},
+      {"SHOULDER_DIA", "0.125"},
+      {"SHOULDER_LENGTH", "1.5"},
+      {"HEAD_DIA", "0.3125"},
+      {"HEAD_THK", "0.125"}}},
+    {"screw",
+     "shcs",
+     "SHCS",
+     {{"SCREW_DIA", "6"},
+      {"SCREW_LENGTH", "20"},
+      {"HEAD_DIA", "10"},
+      {"HEAD_THK", "6"},
+      {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"},
+      {"SCREW_LENGTH", "0.75"},
+      {"HEAD_DIA", "0.375"},
+      {"HEAD_THK", "0.25"},
+      {"THREAD_PITCH", "0.05"}}},
+    {"cooling",
+     "pipe_plug",
+     "COOL_PLUG",
+     {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}},
+     {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+    {"cooling",
+     "cool_baffle",
+     "COOL_BAFFLE",
      {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}},
      {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}}},
     // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
-    {"screw", "washer", "WASHER",
+    {"screw",
+     "washer",
+     "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
-     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER"},
-    {"screw", "shcs_washer", "SHCS_WASHER",
-     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
-     "", {"washer"}},
+     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}},
+     "SHCS_WASHER"},
+    {"screw",
+     "shcs_washer",
+     "SHCS_WASHER",
+     {{"SCREW_DIA", "6"},
+      {"SCREW_LENGTH", "20"},
+      {"HEAD_DIA", "10"},
+      {"HEAD_THK", "6"},
+      {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"},
+      {"SCREW_LENGTH", "0.75"},
+      {"HEAD_DIA", "0.375"},
+      {"HEAD_THK", "0.25"},
+      {"THREAD_PITCH", "0.05"}},
+     "",
+     {"washer"}},
     // A round insert group of the die application: a punch body of its own and one insert, whose
     // bodies get false-body attributes from the group's data sheet.
-    {"insert", "round_insert", "ROUND_INSERT", {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
-     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}}, "SVX_ROUND_INSERT", {}, "INSERT_BODY", "stamvex"},
-    {"insert", "insert_group", "INSERT_GROUP", {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
-     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}}, "", {"round_insert"}, "PUNCH_BODY", "stamvex"},
+    {"insert",
+     "round_insert",
+     "ROUND_INSERT",
+     {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
+     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}},
+     "SVX_ROUND_INSERT",
+     {},
+     "INSERT_BODY",
+     "stamvex"},
+    {"insert",
+     "insert_group",
+     "INSERT_GROUP",
+     {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
+     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}},
+     "",
+     {"round_insert"},
+     "PUNCH_BODY",
+     "stamvex"},
 };
 
-int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
+// One cylinder of a model's bodies: standing on z = 0, up (+Z) or down (-Z), its sizes expression
+// texts of the model's own expressions.
+struct Cylinder {
+    int direction;
+    const char* height;
+    const char* diameter;
+    const char* face_title = nullptr; // an integer attribute 1 on its side face ("" none)
+};
+
+// What a standard part of this kind carries: the part's own body in "TRUE", and in "FALSE" the
+// tool body that a pocket cuts into the plates (the part grown by its clearance; a screw's tool
+// body has the tapped hole, marked KQ_HOLE_THREAD, below its clearance hole, KQ_HOLE_SHCS_CLR).
+struct Bodies {
+    std::vector<Cylinder> part, tool;
+};
+
+Bodies bodies_of(const std::string& file, bool metric) {
+    if (file == "ejector_pin")
+        return metric ? Bodies{{{1, "PIN_LENGTH", "PIN_DIA"}, {-1, "HEAD_THK", "HEAD_DIA"}},
+                               {{1, "PIN_LENGTH", "PIN_DIA+0.5"}, {-1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                      : Bodies{{{1, "PIN_LENGTH", "PIN_DIA"}, {-1, "HEAD_THK", "HEAD_DIA"}},
+                               {{1, "PIN_LENGTH", "PIN_DIA+0.02"}, {-1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+    if (file == "shoulder_pin")
+        return metric ? Bodies{{{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, "SHOULDER_LENGTH", "SHOULDER_DIA"},
+                                {-1, "HEAD_THK", "HEAD_DIA"}},
+                               {{1, "PIN_LENGTH", "PIN_DIA+0.5"},
+                                {1, "SHOULDER_LENGTH", "SHOULDER_DIA+0.5"},
+                                {-1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                      : Bodies{{{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, "SHOULDER_LENGTH", "SHOULDER_DIA"},
+                                {-1, "HEAD_THK", "HEAD_DIA"}},
+                               {{1, "PIN_LENGTH", "PIN_DIA+0.02"},
+                                {1, "SHOULDER_LENGTH", "SHOULDER_DIA+0.02"},
+                                {-1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+    if (file == "shcs" || file == "shcs_washer")
+        return metric ? Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
+                               {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
+                                {-1, "SCREW_LENGTH/2", "SCREW_DIA+0.5", "KQ_HOLE_SHCS_CLR"},
+                                {1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                      : Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
+                               {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
+                                {-1, "SCREW_LENGTH/2", "SCREW_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
+                                {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+    if (file == "pipe_plug")
+        return metric ? Bodies{{{-1, "PLUG_LENGTH", "PLUG_DIA"}}, {{-1, "PLUG_LENGTH", "PLUG_DIA+0.5"}}}
+                      : Bodies{{{-1, "PLUG_LENGTH", "PLUG_DIA"}}, {{-1, "PLUG_LENGTH", "PLUG_DIA+0.02"}}};
+    if (file == "washer")
+        return metric ? Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+1"}}}
+                      : Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+0.04"}}};
+    return {};
+}
+
+// One body of united cylinders in the work part, its side faces marked as the cylinders say.
+int make_body(const std::vector<Cylinder>& cylinders, tag_t* body) {
+    std::vector<tag_t> bodies;
+    for (const Cylinder& c : cylinders) {
+        double origin[3] = {0, 0, 0}, direction[3] = {0, 0, double(c.direction)};
+        tag_t feature = NULL_TAG, b = NULL_TAG;
+        if (int rc = QX_MODL_create_cylinder(origin, direction, c.height, c.diameter, &feature)) return rc;
+        if (int rc = QX_MODL_ask_feat_body(feature, &b)) return rc;
+        bodies.push_back(b);
+    }
+    if (bodies.size() > 1) {
+        tag_t unite = NULL_TAG;
+        if (int rc = QX_MODL_create_unite(bodies[0], int(bodies.size()) - 1, bodies.data() + 1, &unite))
+            return rc;
+    }
+    *body = bodies[0];
+    // The side faces by radius, once the body is built.
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(*body, &n, &faces)) return rc;
+    for (const Cylinder& c : cylinders) {
+        if (c.face_title == nullptr) continue;
+        double diameter = 0;
+        tag_t part = CONTEXT_ask_work_part();
+        if (QX_EXP_evaluate_text(part, c.diameter, &diameter) != 0) continue;
+        for (int i = 0; i < n; ++i) {
+            int type = 0;
+            double point[3], dir[3], box[6], radius = 0, radius2 = 0;
+            int sense = 0;
+            if (QX_MODL_ask_face_data(faces[i], &type, point, dir, box, &radius, &radius2, &sense) == 0 &&
+                type == QX_MODL_CYLINDRICAL_FACE && std::abs(radius * 2 - diameter) < 1e-6)
+                QX_ATTR_assign_integer(faces[i], c.face_title, 1);
+        }
+    }
+    QX_free(faces);
+    return 0;
+}
+
+int write_model(const std::string& path, int units, const Model& m,
+                const std::vector<std::pair<std::string, std::string>>& exps) {
     tag_t part = NULL_TAG;
     if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
     for (const auto& [name, rhs] : exps) {
@@ -85,6 +246,15 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
         if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
         QX_OBJ_set_name(body, m.body.c_str());
     }
+    Bodies b = bodies_of(m.file, units == QX_PART_UNITS_MM);
+    tag_t true_set = NULL_TAG, false_set = NULL_TAG;
+    if (!b.part.empty()) {
+        tag_t part_body = NULL_TAG, tool_body = NULL_TAG;
+        if (int rc = make_body(b.part, &part_body)) return rc;
+        if (int rc = make_body(b.tool, &tool_body)) return rc;
+        if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &part_body, 1, &true_set)) return rc;
+        if (int rc = QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool_body, 1, &false_set)) return rc;
+    }
     // Components are named by file name only: they load from the model's own folder.
     std::vector<tag_t> loaded;
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
@@ -94,13 +264,44 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
         loaded.push_back(child_part);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1, &instance,
-                                                   nullptr))
+        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1,
+                                                   &instance, nullptr))
             return rc;
+        // The components show in both sets of the assembly (each with its own sets).
+        for (tag_t set : {true_set, false_set})
+            if (set != NULL_TAG) QX_ASSEM_add_ref_set_members(set, 1, &instance);
     }
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
-    for (tag_t child_part : loaded) QX_PART_close(child_part, 0);
+    for (tag_t child_part : loaded)
+        QX_PART_close(child_part, 0);
+    return rc;
+}
+
+// The workpiece of the mold application's workpiece library: a block of the data sheet's sizes,
+// its body the insert box, the part marked as the workpiece part.
+int write_workpiece(const std::string& path, int units) {
+    tag_t part = NULL_TAG;
+    if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
+    bool mm = units == QX_PART_UNITS_MM;
+    for (const char* e :
+         {mm ? "WP_X=200" : "WP_X=8", mm ? "WP_Y=150" : "WP_Y=6", mm ? "WP_Z=80" : "WP_Z=3"}) {
+        tag_t exp = NULL_TAG;
+        if (int rc = QX_EXP_create_in_part(part, e, &exp)) return rc;
+    }
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", "WORKPIECE");
+    QX_ATTR_assign_string(part, "KQ_COMP_TYPE", "KQ_WORKPIECE");
+    QX_ATTR_assign_string(part, "CATALOG", "");
+    double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"WP_X", "WP_Y", "WP_Z"};
+    tag_t block = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    if (int rc = QX_MODL_create_block(corner, nullptr, sizes, &block)) return rc;
+    if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
+    QX_OBJ_set_name(body, "ZB_INSERT_BOX");
+    QX_ATTR_assign_integer(body, "ZB_INSERT_BOX", 1);
+    if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set)) return rc;
+    int rc = QX_PART_save(part);
+    QX_PART_close(part, 0);
     return rc;
 }
 
@@ -118,12 +319,21 @@ int main(int argc, char** argv) {
             if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
-                std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
+                std::string path =
+                    data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
                 if (int rc = write_model(path, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
                     std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
                     ++failures;
                 }
             }
+        }
+    }
+    for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
+        std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
+        std::string path = data + "/cavora/subinsert/" + unit + "/workpiece.prt";
+        if (int rc = write_workpiece(path, units)) {
+            std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
+            ++failures;
         }
     }
     return failures ? 1 : 0;

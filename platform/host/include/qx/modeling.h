@@ -174,7 +174,8 @@ int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions);
 int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expression);
 int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed);
 int QX_MODL_suppress_feature(tag_t feature, int suppressed);
-/* The suppression expression: while it evaluates to non-zero the feature is suppressed ("" none). */
+/* The suppression expression: while it evaluates to 0 the feature is suppressed, any other value
+   keeps it ("" none), as with the suppression expression of a component. */
 int QX_MODL_set_suppress_exp(tag_t feature, const char* expression);
 int QX_MODL_ask_suppress_exp(tag_t feature, char** expression);
 /* Deletes the features with every feature that depends on them, and the bodies they made. */
@@ -367,6 +368,9 @@ int QX_MODL_remove_pocket(tag_t tool, tag_t context, int* n_removed);
 /* Axis-aligned box (x min, y min, z min, x max, y max, z max) of a body, face, edge, curve or
    feature, in absolute coordinates (the owning part placed at the origin). */
 int QX_MODL_ask_bounding_box(tag_t object, double box[6]);
+/* Volume of a solid body (an occurrence: its prototype's), computed from its B-rep, in the cube of
+   its part's units. QX_MODL_ERR_NOT_A_BODY for anything else. */
+int QX_MODL_ask_body_volume(tag_t body, double* volume);
 /* Box of an occurrence's bodies (its whole part) in absolute coordinates. */
 int QX_MODL_ask_component_box(tag_t occurrence, double box[6]);
 /* Box of a part's bodies and of all its components, in absolute coordinates. */

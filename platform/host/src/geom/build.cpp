@@ -373,6 +373,22 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         inputs.push_back(&it->second);
     }
     bool cut = f.kind == FeatureKind::Subtract;
+    if (cut) {
+        // Tools that miss the target leave nothing to subtract: the subtract fails, as the kernel's
+        // boolean of a real host reports it.
+        Bnd_Box target_box;
+        BRepBndLib::Add(tit->second.shape, target_box);
+        bool meets = false;
+        for (const TopoDS_Shape& tool : tools) {
+            Bnd_Box tool_box;
+            BRepBndLib::Add(tool, tool_box);
+            meets = meets || !target_box.IsOut(tool_box);
+        }
+        if (!meets) {
+            fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+            return;
+        }
+    }
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
     if (cut)
         op = std::make_unique<BRepAlgoAPI_Cut>();
@@ -1192,16 +1208,27 @@ int rebuild_part(Tag part) {
     ctx.part = part;
     std::map<int, Tag> feature_by_serial;
     std::vector<Tag> order = pg.features;
-    for (Tag t : order) {
+    // Only features appended since the last build, which built the same features before them: go
+    // on from its state instead of building every feature again.
+    std::size_t first = 0;
+    if (pg.append_only && pg.built_state != nullptr && pg.built.size() <= order.size() &&
+        std::equal(pg.built.begin(), pg.built.end(), order.begin())) {
+        ctx = *std::static_pointer_cast<const BuildContext>(pg.built_state);
+        first = pg.built.size();
+    }
+    pg.append_only = false;
+    for (Tag t : order)
+        feature_by_serial[st.features[t].serial] = t;
+    for (std::size_t index = first; index < order.size(); ++index) {
+        Tag t = order[index];
         Feature& f = st.features[t];
         own_sizes(f);
-        feature_by_serial[f.serial] = t;
         f.error = 0;
         f.active = false;
         bool suppressed = f.suppressed;
         if (!f.suppress_expr.empty()) {
             double v = 0;
-            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v == 0;
         }
         if (suppressed) continue;
         if (int rc = eval_sizes(f)) {
@@ -1250,6 +1277,8 @@ int rebuild_part(Tag part) {
         }
     }
     flush_batch(ctx);
+    pg.built_state = std::make_shared<const BuildContext>(ctx);
+    pg.built = order;
 
     // Name the bodies: tools consumed by booleans first, so that the faces cut from them can take
     // over their attributes.
@@ -1280,7 +1309,7 @@ int rebuild_part(Tag part) {
         bool suppressed = f.suppressed;
         if (!f.suppress_expr.empty()) {
             double v = 0;
-            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v != 0;
+            if (geom_eval_size(part, f.suppress_expr, v)) suppressed = v == 0;
         }
         if (suppressed) continue;
         try {

@@ -556,7 +556,7 @@ int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed) {
     bool s = f->suppressed;
     if (!f->suppress_expr.empty()) {
         double v = 0;
-        if (geom_eval_size(f->part, f->suppress_expr, v)) s = v != 0;
+        if (geom_eval_size(f->part, f->suppress_expr, v)) s = v == 0;
     }
     *suppressed = s ? 1 : 0;
     return 0;

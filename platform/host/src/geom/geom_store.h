@@ -166,6 +166,11 @@ struct PartGeom {
     int next_expression = 1; // the next "p<n>" to try for a size expression
     bool dirty = false;
     std::map<Tag, std::vector<Tag>> feature_faces; // after a build: faces each feature made
+    // The state of the last build after its features in `built` (shared, never changed once made):
+    // while only features were appended since (`append_only`), the next build goes on from it.
+    std::shared_ptr<const void> built_state;
+    std::vector<Tag> built;
+    bool append_only = false;
 };
 
 struct GeomStore {

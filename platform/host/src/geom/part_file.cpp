@@ -384,6 +384,7 @@ int load_section(Tag part, const json& in) {
         }
         pg.next_serial = std::max(pg.next_serial, in.value("next_serial", 1));
         pg.dirty = true;
+        pg.append_only = false;
         // The geometry used from other parts is there before this part is built.
         for (Tag other : others)
             if (other != kNullTag && other != part) ensure_built(other);

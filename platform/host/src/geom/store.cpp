@@ -92,7 +92,11 @@ CurveRec* find_curve(Tag tag) {
     return it == store().curves.end() ? nullptr : &it->second;
 }
 
-void mark_dirty(Tag part) { store().parts[part].dirty = true; }
+void mark_dirty(Tag part) {
+    PartGeom& pg = store().parts[part];
+    pg.dirty = true;
+    pg.append_only = false;
+}
 
 // The object the part file made for a geometry object, or a new one.
 static ObjectHeader& adopt_or_make(Tag existing, int type, int subtype, Tag part) {
@@ -114,6 +118,8 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     f.serial = pg.next_serial++;
     header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
     pg.features.push_back(f.tag);
+    // Appending to a part built as it stands lets its next build go on from the last one.
+    pg.append_only = pg.built_state != nullptr && (!pg.dirty || pg.append_only);
     pg.dirty = true;
     return f;
 }

@@ -1,4 +1,6 @@
 // The host's body, face, edge and curve queries.
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
@@ -244,6 +246,19 @@ int QX_MODL_ask_body_type(tag_t body, int* type) {
     if (int rc = body_of(body, b)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *type = b->wire ? QX_MODL_WIRE_BODY : b->sheet ? QX_MODL_SHEET_BODY : QX_MODL_SOLID_BODY;
+    return 0;
+}
+
+int QX_MODL_ask_body_volume(tag_t body, double* volume) {
+    QX_CHECK_FAIL("QX_MODL_ask_body_volume");
+    Body* b = nullptr;
+    if (int rc = body_of(body, b)) return rc;
+    if (volume == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (b->sheet || b->wire) return QX_MODL_ERR_NOT_A_BODY;
+    if (b->shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(b->shape, props);
+    *volume = props.Mass();
     return 0;
 }
 

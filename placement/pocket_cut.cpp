@@ -1,0 +1,449 @@
+// Cutting pockets: the linked copies of tool bodies subtracted from target bodies, one tool
+// component (its "FALSE" reference set), several tool parts, or picked tool bodies; threads and
+// die clearance offsets on the new faces, and the mold base's pocket suppression.
+#include "ortzcomint/die_clearance.h"
+#include "ortzcomint/pocket_threads.h"
+#include "ortzcomint/pockets.h"
+#include "ortzshare/assembly.h"
+#include "ortzshare/dialogs.h"
+#include "ortzshare/libneeds_engine.h"
+#include "ortzshare/project.h"
+#include "pocket_common.h"
+#include "qx/expressions.h"
+#include "qx/ui.h"
+#include "qx/undo.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace ortz::pocket;
+
+class PocketWorkPart {
+public:
+    PocketWorkPart() : previous_(CONTEXT_ask_work_part()) {}
+    ~PocketWorkPart() {
+        if (switched_) restore_work_part(previous_);
+    }
+    PocketWorkPart(const PocketWorkPart&) = delete;
+    PocketWorkPart& operator=(const PocketWorkPart&) = delete;
+    bool set(tag_t part) {
+        if (CONTEXT_ask_work_part() == part) return true;
+        tag_t previous = NULL_TAG;
+        if (QX_ASSEM_set_work_part_quietly(part, &previous) != 0) return false;
+        switched_ = true;
+        return true;
+    }
+
+private:
+    tag_t previous_;
+    bool switched_ = false;
+};
+
+std::string file_stem(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
+    std::string s = name;
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
+}
+
+void warning(const std::string& line) {
+    const char* lines[] = {line.c_str()};
+    QX_UI_warning_dialog("Warning", 1, lines);
+}
+
+std::string host_text(int code) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    QX_get_fail_message(code, text);
+    return text;
+}
+
+// The target body and its part as the cut sees them: a body occurrence stands for its prototype
+// in its component's part, and that component is the context of the links.
+struct CutTarget {
+    tag_t body = NULL_TAG, part = NULL_TAG, context = NULL_TAG;
+};
+CutTarget resolve_target(tag_t target_body) {
+    CutTarget t;
+    if (QX_ASSEM_is_occurrence(target_body)) {
+        t.context = QX_ASSEM_ask_part_occurrence(target_body);
+        t.part = QX_ASSEM_ask_prototype_of_occ(t.context);
+        t.body = QX_ASSEM_ask_prototype_of_occ(target_body);
+    } else {
+        t.body = target_body;
+        QX_MODL_ask_owning_part(target_body, &t.part);
+    }
+    return t;
+}
+
+// A linked copy of a tool body in the work part, placed as the tool occurrence sits relative to
+// the target's context occurrence, in the tool body's colour.
+int link_tool(tag_t tool_body, tag_t tool_occurrence, tag_t context, tag_t* copy) {
+    double tool[16], from[16], relative[16];
+    transform_of_occ(tool_occurrence, tool);
+    transform_of_occ(context, from);
+    relative_transform(from, tool, relative);
+    int rc = QX_MODL_create_linked_body(tool_body, tool_occurrence, relative, 0, copy);
+    if (rc != 0) return rc;
+    BodyDisplay d = body_display(tool_body);
+    tag_t copy_body = NULL_TAG;
+    if (d.ok && QX_MODL_ask_feat_body(*copy, &copy_body) == 0) {
+        BodyDisplay c = body_display(copy_body);
+        if (c.ok) QX_MODL_set_body_display(copy_body, d.colour, c.layer, c.blanked);
+    }
+    return 0;
+}
+
+struct Subtraction {
+    int error = 0, unparameterized = 0;
+    std::vector<tag_t> results;
+};
+Subtraction subtract(tag_t part, tag_t target, tag_t tool) {
+    Subtraction s;
+    int n = 0;
+    tag_t* results = nullptr;
+    s.error =
+        JAXI_FEATURE_create_subtract_feature(part, target, 1, &tool, 0, 0, &s.unparameterized, &n, &results);
+    s.results = pocket_tags(n, results);
+    return s;
+}
+bool failed(const Subtraction& s) {
+    return s.error != 0 || (s.results.empty() && !s.unparameterized);
+}
+
+// ---- the mold base's pocket suppression ----
+
+bool controls(tag_t feature) {
+    char* expression = nullptr;
+    bool has =
+        QX_MODL_ask_suppress_exp(feature, &expression) == 0 && expression != nullptr && expression[0] != '\0';
+    QX_free(expression);
+    return has;
+}
+
+void tie_feature(tag_t feature) {
+    if (!controls(feature)) QX_MODL_set_suppress_exp(feature, "moldb_pock_supp");
+}
+
+void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results) {
+    if (application_code() != 1) return;
+    char file[257] = "";
+    if (zb_ask_attr_part("ZB_MOLDBASE", file, nullptr) != 0 || file[0] == '\0') return;
+    tag_t mold_base = NULL_TAG;
+    if (PART_ask_part_of_filename(file, &mold_base) != 0 || mold_base == NULL_TAG) return;
+    tag_t supp = NULL_TAG;
+    if (QX_EXP_ask_tag_of_name(mold_base, "supp_pock", &supp) != 0 || supp == NULL_TAG) return;
+    std::string name = file_stem(mold_base);
+    // A quote in the name would change the formula: such a mold base gets no tie.
+    if (name.empty() || name.size() > 30 || name.find('"') != std::string::npos) return;
+    tag_t own = NULL_TAG;
+    if (QX_EXP_ask_tag_of_name(target_part, "moldb_pock_supp", &own) != 0 || own == NULL_TAG) {
+        std::string formula = "moldb_pock_supp=\"" + name + "\"::supp_pock";
+        if (QX_EXP_create_in_part(target_part, formula.c_str(), &own) != 0) return;
+    }
+    for (tag_t result : results) {
+        int n = 0;
+        tag_t* parents = nullptr;
+        QX_MODL_ask_feat_parents(result, &n, &parents);
+        for (tag_t parent : pocket_tags(n, parents)) {
+            if (feature_type(parent) != "LINKED_BODY") continue;
+            tie_feature(parent);
+            int n_children = 0;
+            tag_t* children = nullptr;
+            QX_MODL_ask_feat_children(parent, &n_children, &children);
+            for (tag_t child : pocket_tags(n_children, children)) {
+                std::string type = feature_type(child);
+                if (type == "SUBTRACT" || type == "SYMBOLIC_THREAD" ||
+                    type.find("OFFSET") != std::string::npos)
+                    tie_feature(child);
+            }
+        }
+        // The threads and offsets made on the result's faces.
+        int n_children = 0;
+        tag_t* children = nullptr;
+        QX_MODL_ask_feat_children(result, &n_children, &children);
+        for (tag_t child : pocket_tags(n_children, children)) {
+            std::string type = feature_type(child);
+            if (type == "SYMBOLIC_THREAD" || type.find("OFFSET") != std::string::npos) tie_feature(child);
+        }
+        QX_MODL_update_part(target_part);
+    }
+}
+
+// After a good single subtraction: threads, die clearance offsets, mold base suppression.
+void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int thread,
+                const Subtraction& s) {
+    if (s.results.size() == 1 && thread == 1) {
+        int method = pocket_default_int("KQ_Pocket_ThreadMethod", 0);
+        if (method == 1 || method == 2) {
+            zb_pocket_create_threads(s.results.front(), tool_occurrence, method);
+            QX_DISP_refresh();
+        }
+    }
+    int app = application_code();
+    if (app == 2 && !s.results.empty()) {
+        tag_t meta = NULL_TAG;
+        int n = 0;
+        tag_t* children = nullptr;
+        QX_MODL_ask_feat_children(copy, &n, &children);
+        for (tag_t child : pocket_tags(n, children))
+            if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
+        svx_create_clearance_offsets(target.part, meta, s.results.front());
+    }
+    int supp = 0;
+    if (app != 2 && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
+        mold_base_suppression(target.part, s.results);
+}
+
+void delete_feature(tag_t feature) {
+    if (feature != NULL_TAG && alive(feature)) QX_MODL_delete_features(1, &feature);
+}
+
+std::vector<tag_t> subtree_breadth_first(tag_t component) {
+    std::vector<tag_t> out{component};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(out[i], &children);
+        for (tag_t child : pocket_tags(n, children))
+            out.push_back(child);
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" {
+
+int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
+    if (!alive(target_body)) return -1;
+    CutTarget target = resolve_target(target_body);
+    if (target.part == NULL_TAG) return -1;
+    int n = 0;
+    tag_t* objects = nullptr;
+    ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &objects);
+    std::vector<tag_t> tool_bodies = pocket_tags(n, objects);
+    PocketWorkPart work;
+    for (tag_t tool_body : tool_bodies) {
+        if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
+        tag_t copy = NULL_TAG;
+        int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
+        if (state == 2) continue;
+        if (!work.set(target.part)) continue;
+        int mark = 0;
+        bool own_copy = state == 0;
+        if (own_copy) {
+            mark = zb_set_undo("Pocket");
+            if (link_tool(tool_body, tool_occurrence, target.context, &copy) != 0) {
+                drop_mark(mark);
+                continue;
+            }
+        } else {
+            mark = zb_set_undo("Pocket");
+        }
+        int thread = zb_check_thread_attribute(tool_body);
+        if (thread == -1) warning("Failed to get faces of standard part");
+        tag_t copy_body = NULL_TAG;
+        QX_MODL_ask_feat_body(copy, &copy_body);
+        if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
+        Subtraction s = subtract(target.part, target.body, copy_body);
+        if (failed(s)) {
+            QX_UI_set_status(host_text(s.error).c_str());
+            if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
+                char line[600];
+                tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_occurrence);
+                std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s",
+                              file_stem(target.part).c_str(), file_stem(tool_part).c_str(),
+                              host_text(s.error).c_str());
+                warning(line);
+            } else if (s.error == QX_MODL_ERR_BUILD_FAILED) {
+                warning("Failed to subtract the target body,\n" + host_text(s.error));
+            }
+            delete_feature(copy);
+            drop_mark(mark);
+            continue;
+        }
+        if (s.unparameterized) {
+            char line[400];
+            std::snprintf(line, sizeof line,
+                          "The body in %s is split into unparameterized solids, continue to subtract?",
+                          file_stem(target.part).c_str());
+            const char* lines[] = {line};
+#ifdef ORTZ_LEGACY_BUILD
+            const char* labels[] = {"Yes", "No"};
+#else
+            const char* labels[] = {"Yes", "##74No"};
+#endif
+            if (ORTZSHARE_question_dialog("Unparameterized Solids", 1, 1, lines, 2, labels) != 1) {
+                back_to_mark(mark);
+                drop_mark(mark);
+                continue;
+            }
+        }
+        if (s.results.size() > 1) {
+            const char* lines[] = {"Unparameterized solid created"};
+            const char* labels[] = {"Undo", "Accept"};
+            if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
+                back_to_mark(mark);
+                drop_mark(mark);
+                continue;
+            }
+        }
+        finish_cut(target, copy, tool_occurrence, thread, s);
+        drop_mark(mark);
+    }
+    return 0;
+}
+
+int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
+    if (!alive(target_body)) return -1;
+    CutTarget target = resolve_target(target_body);
+    if (target.part == NULL_TAG) return -1;
+    std::vector<tag_t> chosen;
+    {
+        qx_list_p_t selected = ZB_POCKET_ask_select_list();
+        int count = 0;
+        QX_LIST_ask_count(selected, &count);
+        for (int i = 0; i < count; ++i) {
+            tag_t t = NULL_TAG;
+            if (QX_LIST_ask_item(selected, i, &t) == 0) chosen.push_back(t);
+        }
+    }
+    std::vector<tag_t> gathered;
+    for (int i = 0; i < std::min(n, 700) && tools != nullptr; ++i) {
+        std::vector<tag_t> subtree = subtree_breadth_first(tools[i]);
+        bool holds_target = false;
+        for (tag_t occ : subtree)
+            holds_target = holds_target || QX_ASSEM_ask_prototype_of_occ(occ) == target.part;
+        if (holds_target) continue;
+        for (tag_t occ : subtree) {
+            if (QX_ASSEM_ask_prototype_of_occ(occ) == NULL_TAG) continue;
+            if (std::find(gathered.begin(), gathered.end(), occ) != gathered.end()) continue;
+            bool picked = std::find(chosen.begin(), chosen.end(), occ) != chosen.end();
+            QX_OBJ_disp_props_t props{};
+            bool shown = QX_OBJ_ask_display_properties(occ, &props) == 0 && !props.blank_status &&
+                         layer_selectable_or_visible(props.layer);
+            if (picked || shown) gathered.push_back(occ);
+        }
+    }
+    PocketWorkPart work;
+    if (!work.set(target.part)) return 0;
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_visible, "", &mark);
+    int locked = 0;
+    QX_MODL_ask_update_lock(&locked);
+    QX_MODL_set_update_lock(1);
+    for (tag_t occ : gathered)
+        ORTZ_POCKET_target_sub_tool(target_body, occ);
+    QX_MODL_set_update_lock(locked);
+    JAXI_UPDATE_do_interpart_update(mark);
+    drop_mark(mark);
+    QX_DISP_regenerate_display();
+    return 0;
+}
+
+int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
+    if (!alive(target_body)) return -1;
+    tag_t display = QX_PART_ask_display_part();
+    tag_t display_root = display != NULL_TAG ? QX_ASSEM_ask_root_part_occ(display) : NULL_TAG;
+    struct Kept {
+        tag_t body, source;
+    };
+    std::vector<Kept> kept;
+    CutTarget target = resolve_target(target_body);
+    if (target.part == NULL_TAG) return -1;
+    for (int i = 0; i < std::min(n, 700) && tool_bodies != nullptr; ++i) {
+        tag_t tool = tool_bodies[i];
+        tag_t source = NULL_TAG;
+        if (QX_ASSEM_is_occurrence(tool)) {
+            source = QX_ASSEM_ask_part_occurrence(tool);
+        } else {
+            tag_t part = NULL_TAG;
+            QX_MODL_ask_owning_part(tool, &part);
+            source = part == display ? display_root : QX_ASSEM_ask_first_occ_of_part(NULL_TAG, part);
+            if (source == NULL_TAG) source = QX_ASSEM_ask_root_part_occ(part);
+        }
+        tag_t copy = NULL_TAG;
+        if (ortz_pocket_is_linked(tool, source, target.body, &copy) != 0) continue;
+        kept.push_back({QX_ASSEM_is_occurrence(tool) ? QX_ASSEM_ask_prototype_of_occ(tool) : tool, source});
+    }
+    PocketWorkPart work;
+    if (!work.set(target.part)) return 0;
+    // Links, each its own undo step.
+    struct Made {
+        tag_t copy, body;
+    };
+    std::vector<Made> copies;
+    for (const Kept& k : kept) {
+        int mark = zb_set_undo("Pocket");
+        tag_t copy = NULL_TAG;
+        int rc = k.source != NULL_TAG && k.source != target.context
+                     ? link_tool(k.body, k.source, target.context, &copy)
+                     : QX_MODL_create_linked_body(k.body, k.source, nullptr, 0, &copy);
+        if (rc != 0) {
+            drop_mark(mark);
+            continue;
+        }
+        tag_t body = NULL_TAG;
+        QX_MODL_ask_feat_body(copy, &body);
+        if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
+        copies.push_back({copy, body});
+    }
+    // First pass; split results are deferred.
+    std::vector<Made> deferred;
+    for (const Made& m : copies) {
+        int mark = zb_set_undo("Pocket");
+        Subtraction s = subtract(target.part, target.body, m.body);
+        if (failed(s)) {
+            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            back_to_mark(mark);
+            drop_mark(mark);
+            // A copy that cannot be subtracted is taken back, so that the tool can be pocketed again.
+            delete_feature(m.copy);
+        } else if (s.unparameterized) {
+            back_to_mark(mark);
+            drop_mark(mark);
+            deferred.push_back(m);
+        } else {
+            drop_mark(mark);
+        }
+    }
+    bool last_split = false;
+    for (const Made& m : deferred) {
+        int mark = zb_set_undo("Pocket");
+        Subtraction s = subtract(target.part, target.body, m.body);
+        last_split = false;
+        if (failed(s)) {
+            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            back_to_mark(mark);
+            drop_mark(mark);
+            delete_feature(m.copy);
+            continue;
+        }
+        if (!s.unparameterized) {
+            drop_mark(mark);
+            continue;
+        }
+        last_split = true;
+        if (deferred.size() > 1) {
+            back_to_mark(mark);
+            drop_mark(mark);
+            QX_UI_set_prompt("There are several bodies will split the target into unparameterized body.");
+            break;
+        }
+        const char* lines[] = {"Unparameterized solid created"};
+        const char* labels[] = {"Undo", "Accept"};
+        if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
+            back_to_mark(mark);
+            delete_feature(m.copy);
+        }
+        drop_mark(mark);
+    }
+    if (deferred.size() > 1 && last_split)
+        for (const Made& m : deferred)
+            delete_feature(m.copy);
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,614 @@
+// Pockets: plates and standard parts built through the host, pocketed and un-pocketed; the
+// candidate rules of the searches; threads, die clearances and the mold base's suppression; each
+// host call of a cut and of a removal failing in turn.
+#include "engine_fixture.h"
+
+#include "ortzcomint/pockets.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/command_class.h"
+#include "qx/expressions.h"
+#include "qx/layers.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+#include "qx/undo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kInside = 1, kOutside = 2;
+
+class Pockets : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ZB_POCKET_set_assoc(1);
+        plate = make("plate.prt");
+        QX_ATTR_assign_string(plate, "DP", "1");
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"100", "80", "20"};
+        tag_t block = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+        QX_MODL_ask_feat_body(block, &plate_body);
+        pin = make_tool("pin.prt", "6", "6.4");
+        top = make("top.prt");
+        plate_occ = add(top, "plate.prt", 0, 0, 0);
+        pin_occ = add(top, "pin.prt", 30, 30, 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        plate_target = QX_ASSEM_find_occurrence(plate_occ, plate_body);
+        ASSERT_NE(plate_target, NULL_TAG);
+    }
+    void TearDown() override {
+        ZB_POCKET_free_target_tool_list(0);
+        ortzcom_pocket_free_occs_array();
+        qx::clear_command_behaviours();
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    // A standard part: a pin body of diameter `d` in "TRUE", a tool body of `clearance` in
+    // "FALSE", both through the plate's thickness and beyond.
+    tag_t make_tool(const char* name, const char* d, const char* clearance, int standard = 1) {
+        tag_t part = make(name);
+        if (standard >= 0) QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", standard);
+        EXPECT_EQ(ASSY_set_work_part(part), 0);
+        double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+        tag_t f1 = NULL_TAG, f2 = NULL_TAG, body = NULL_TAG, tool = NULL_TAG, set = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", d, &f1), 0);
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", clearance, &f2), 0);
+        QX_MODL_ask_feat_body(f1, &body);
+        QX_MODL_ask_feat_body(f2, &tool);
+        EXPECT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
+        EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool, 1, &set), 0);
+        tool_bodies[part] = tool;
+        return part;
+    }
+    tag_t add(tag_t parent, const char* file, double x, double y, double z) {
+        EXPECT_EQ(ASSY_set_work_part(parent), 0);
+        double origin[3] = {x, y, z};
+        double axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t inst = NULL_TAG;
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
+        return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(parent), inst);
+    }
+    double plate_volume() const {
+        double v = 0;
+        EXPECT_EQ(QX_MODL_ask_body_volume(plate_body, &v), 0);
+        return v;
+    }
+    int in_plate(double x, double y) const {
+        double point[3] = {x, y, 10};
+        int result = 0;
+        EXPECT_EQ(QX_MODL_ask_point_containment(point, plate_body, &result), 0);
+        return result;
+    }
+    int feature_count(tag_t part) const {
+        int n = 0;
+        tag_t* features = nullptr;
+        QX_MODL_ask_features_of_part(part, &n, &features);
+        QX_free(features);
+        return n;
+    }
+    static double hole(double d, double h = 20) { return kPi * d * d / 4 * h; }
+    static std::vector<tag_t> items(qx_list_p_t list) {
+        std::vector<tag_t> out;
+        int n = 0;
+        QX_LIST_ask_count(list, &n);
+        for (int i = 0; i < n; ++i) {
+            tag_t t = NULL_TAG;
+            QX_LIST_ask_item(list, i, &t);
+            out.push_back(t);
+        }
+        return out;
+    }
+    tag_t top = NULL_TAG, plate = NULL_TAG, plate_body = NULL_TAG, plate_occ = NULL_TAG,
+          plate_target = NULL_TAG;
+    tag_t pin = NULL_TAG, pin_occ = NULL_TAG;
+    std::map<tag_t, tag_t> tool_bodies;
+};
+
+TEST_F(Pockets, ToolPartCutOnceAndRemovedAgainInBothAssociativities) {
+    const double whole = 100.0 * 80 * 20;
+    for (int assoc : {1, 0}) {
+        SCOPED_TRACE(assoc);
+        ZB_POCKET_set_assoc(assoc);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+        // The FALSE body (6.4) is cut, not the pin itself (6).
+        EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+        EXPECT_EQ(in_plate(30, 30), kOutside);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(ortz_pocket_is_linked(tool_bodies[pin], pin_occ, plate_target, &copy), 2);
+        EXPECT_NE(copy, NULL_TAG);
+        int link_broken = -1;
+        QX_MODL_ask_link_source(copy, nullptr, nullptr, nullptr, &link_broken);
+        EXPECT_EQ(link_broken, assoc == 1 ? 1 : 0);
+        // A second cut finds the pocket and changes nothing; no undo step is left behind.
+        int features = feature_count(plate);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+        EXPECT_EQ(feature_count(plate), features);
+        EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);
+
+        QX_LIST_put_item(ZB_POCKET_ask_tool_list(), pin_occ);
+        EXPECT_EQ(zb_remove_pocket(0), 1);
+        EXPECT_NEAR(plate_volume(), whole, 1e-3);
+        EXPECT_EQ(feature_count(plate), 1);
+        EXPECT_EQ(ortz_pocket_is_linked(tool_bodies[pin], pin_occ, plate_target, &copy), 0);
+        // The removal is one visible undo step.
+        ASSERT_EQ(QX_UNDO_ask_num_marks(), 1);
+        int id = 0, visibility = 0;
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_UNDO_ask_mark(0, &id, &visibility, name);
+        EXPECT_STREQ(name, "Pocket");
+        UNDO_TQ_delete_all_marks();
+        ZB_POCKET_free_target_tool_list(0);
+    }
+}
+
+TEST_F(Pockets, ToolWithoutFalseBodiesMakesNoChange) {
+    tag_t bare = make("bare.prt");
+    QX_ATTR_assign_integer(bare, "ZB_STANDARD_PART", 1);
+    ASSERT_EQ(ASSY_set_work_part(bare), 0);
+    double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+    tag_t f = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(origin, up, "40", "5", &f), 0);
+    tag_t occ = add(top, "bare.prt", 60, 40, 0);
+    EXPECT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    EXPECT_EQ(feature_count(plate), 1);
+    EXPECT_EQ(ORTZ_POCKET_target_sub_tool(NULL_TAG, occ), -1);
+}
+
+TEST_F(Pockets, ToolPartsWithSubComponentsAndATargetInsideATool) {
+    // A screw assembly holding a washer: both cut; a tool holding the plate's own part is skipped.
+    tag_t washer = make_tool("washer.prt", "8", "12", 1);
+    tag_t screw = make_tool("screw.prt", "5", "5.5", 1);
+    add(screw, "washer.prt", 0, 0, 0);
+    tag_t screw_occ = add(top, "screw.prt", 70, 40, 0);
+    tag_t holder = make("holder.prt");
+    QX_ATTR_assign_integer(holder, "ZB_STANDARD_PART", 1);
+    add(holder, "plate.prt", 0, 0, 0);
+    tag_t holder_occ = add(top, "holder.prt", 0, 0, 0);
+    (void)washer;
+    tag_t tools[] = {screw_occ, holder_occ};
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - hole(12), 1e-3); // the washer's hole holds the screw's
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);
+    EXPECT_EQ(zb_std_target_sub(NULL_TAG, 2, tools), -1);
+}
+
+TEST_F(Pockets, ToolBodiesCutAndTheFailedOneCanBeCutAgain) {
+    // Two picked bodies: one through the plate, one swallowing it (the subtract leaves nothing).
+    tag_t far_part = make_tool("far.prt", "400", "400", 1);
+    tag_t far_occ = add(top, "far.prt", 50, 40, 0);
+    tag_t pin_body = QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]);
+    tag_t far_body = QX_ASSEM_find_occurrence(far_occ, tool_bodies[far_part]);
+    tag_t picked[] = {pin_body, far_body};
+    ASSERT_EQ(zb_solid_sub(plate_target, 2, picked), 0);
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - hole(6.4), 1e-3);
+    // The failed tool left no copy behind, so it is not taken as pocketed.
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(ortz_pocket_is_linked(tool_bodies[far_part], far_occ, plate_target, &copy), 0);
+    EXPECT_EQ(feature_count(plate), 3);
+    // The pocket of one body goes with remove_solid_pocket.
+    EXPECT_EQ(remove_solid_pocket(pin_body), 0);
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20, 1e-3);
+    EXPECT_EQ(remove_solid_pocket(pin_body), 0); // nothing left to delete
+}
+
+TEST_F(Pockets, RemovalByTargetsKeepsThePocketsOfOtherSources) {
+    // Sources by ZB_STANDARD_PART: 1 and 3 are standard parts; 0, 2 and none keep their pockets.
+    struct Case {
+        const char* file;
+        int standard; // -1: no attribute
+        bool removed;
+    };
+    const std::vector<Case> cases = {{"s1.prt", 1, true},
+                                     {"s3.prt", 3, true},
+                                     {"s0.prt", 0, false},
+                                     {"s2.prt", 2, false},
+                                     {"sn.prt", -1, false}};
+    std::vector<tag_t> occs;
+    double x = 10;
+    for (const Case& c : cases) {
+        make_tool(c.file, "4", "4", c.standard);
+        occs.push_back(add(top, c.file, x, 10, 0));
+        x += 15;
+    }
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    for (tag_t occ : occs)
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    QX_LIST_put_item(ZB_POCKET_ask_target_list(), plate_target);
+    EXPECT_EQ(zb_remove_pocket(0), 0);
+    x = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(in_plate(x, 10), c.removed ? kInside : kOutside);
+        x += 15;
+    }
+}
+
+TEST_F(Pockets, RemovalInModeOneTakesAwayOnlyOrdinaryToolComponents) {
+    tag_t kept_part = make_tool("kept.prt", "4", "4", 2);
+    tag_t kept_occ = add(top, "kept.prt", 60, 20, 0);
+    (void)kept_part;
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, kept_occ), 0);
+    QX_LIST_put_item(ZB_POCKET_ask_tool_list(), pin_occ);
+    QX_LIST_put_item(ZB_POCKET_ask_tool_list(), kept_occ);
+    QX_LIST_put_item(ZB_POCKET_ask_target_list(), plate_target);
+    EXPECT_EQ(zb_remove_pocket(1), 2);
+    EXPECT_EQ(in_plate(30, 30), kInside);
+    EXPECT_EQ(in_plate(60, 20), kInside);
+    EXPECT_EQ(QX_ASSEM_ask_first_occ_of_part(top, pin), NULL_TAG); // removed, and its part closed
+    EXPECT_EQ(QX_PART_is_loaded(spec("pin.prt").c_str()), 0);
+    EXPECT_NE(QX_ASSEM_ask_first_occ_of_part(top, kept_part), NULL_TAG);
+}
+
+TEST_F(Pockets, TargetCandidates) {
+    // Each plate lies under the pin; only the candidates' bodies become targets.
+    struct Case {
+        const char* file;
+        const char* title; // attribute on the part ("" none)
+        int standard;      // ZB_STANDARD_PART (-1 none)
+        bool target;
+    };
+    const std::vector<Case> cases = {
+        {"p_plain.prt", "", -1, true},
+        {"p_top.prt", "ZB_TOP", -1, false},
+        {"p_layout.prt", "ZB_LAYOUT", -1, false},
+        {"p_std0.prt", "", 0, false},
+        {"p_std2.prt", "", 2, true},
+        {"p_std1.prt", "", 1, true},
+    };
+    std::vector<tag_t> bodies;
+    for (const Case& c : cases) {
+        tag_t part = make(c.file);
+        if (c.title[0]) QX_ATTR_assign_string(part, c.title, "1");
+        if (c.standard >= 0) QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", c.standard);
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        double corner[3] = {20, 20, 0};
+        const char* sizes[3] = {"20", "20", "5"};
+        tag_t f = NULL_TAG, body = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+        QX_MODL_ask_feat_body(f, &body);
+        bodies.push_back(QX_ASSEM_find_occurrence(add(top, c.file, 0, 0, 0), body));
+    }
+    // A component of the product model is never a target; a moldbase-named part neither.
+    tag_t prod = make("prod.prt");
+    QX_ATTR_assign_string(prod, "ZB_PROD", "1");
+    tag_t core = make("core.prt");
+    ASSERT_EQ(ASSY_set_work_part(core), 0);
+    double corner[3] = {20, 20, 0};
+    const char* sizes[3] = {"20", "20", "5"};
+    tag_t f = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+    add(prod, "core.prt", 0, 0, 0);
+    add(top, "prod.prt", 0, 0, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+
+    qx_list_p_t targets = ZB_POCKET_ask_target_list();
+    EXPECT_EQ(ZB_POCKET_find_target_bodies(0, &pin_occ), -1);
+    EXPECT_TRUE(items(targets).empty());
+    ASSERT_EQ(ZB_POCKET_find_target_bodies(1, &pin_occ), 0);
+    std::vector<tag_t> found = items(targets);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_EQ(std::count(found.begin(), found.end(), bodies[i]), cases[i].target ? 1 : 0);
+    }
+    // The plate itself and the pin's two bodies (a standard part is a target of other tools), and
+    // nothing of the product model.
+    EXPECT_EQ(std::count(found.begin(), found.end(), plate_target), 1);
+    EXPECT_EQ(found.size(),
+              3u + std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.target; }));
+}
+
+TEST_F(Pockets, TwoOccurrencesOfOnePlateOnlyTheLaterIsACandidate) {
+    tag_t second = add(top, "plate.prt", 0, 0, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ZB_POCKET_find_target_bodies(1, &pin_occ), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_target_list());
+    EXPECT_EQ(std::count(found.begin(), found.end(), QX_ASSEM_find_occurrence(second, plate_body)), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), plate_target), 0);
+}
+
+TEST_F(Pockets, ToolSearchAndBoxOverlap) {
+    // A pin standing on the plate's top face touches it only: no tool. A pin of value 2 and a
+    // pin on an invisible layer are no tools either.
+    make_tool("touch.prt", "4", "4", 1);
+    tag_t touch_occ = add(top, "touch.prt", 50, 50, 30); // z from 20 to 60
+    make_tool("two.prt", "4", "4", 2);
+    add(top, "two.prt", 70, 20, 0);
+    tag_t hidden = make_tool("hidden.prt", "4", "4", 1);
+    ASSERT_EQ(ASSY_set_work_part(hidden), 0);
+    QX_MODL_set_body_display(tool_bodies[hidden], 0, 50, 0);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(hidden, &n, &bodies);
+    for (int i = 0; i < n; ++i)
+        QX_MODL_set_body_display(bodies[i], 0, 50, 0);
+    QX_free(bodies);
+    add(top, "hidden.prt", 80, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(QX_LAYER_set_status(50, QX_LAYER_INVISIBLE), 0);
+
+    double a[6], b[6];
+    EXPECT_EQ(zb_is_intersection(0, plate_target, touch_occ, a, b), 0);
+    EXPECT_NEAR(a[5], b[2], 1e-9); // face to face
+    EXPECT_EQ(zb_is_intersection(0, plate_target, pin_occ, a, b), 1);
+    EXPECT_EQ(zb_is_intersection(0, plate_target, NULL_TAG, a, b), -1);
+    double given_a[6] = {0, 0, 0, 1, 1, 1}, given_b[6] = {0.5, 0.5, 0.5, 2, 2, 2};
+    EXPECT_EQ(zb_is_intersection(1, NULL_TAG, NULL_TAG, given_a, given_b), 1);
+
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{pin_occ});
+    // On the pocket's temporary layer the hidden pin counts again.
+    ZB_POCKET_free_target_tool_list(2);
+    tag_t hidden_occ = QX_ASSEM_ask_first_occ_of_part(top, hidden);
+    ASSERT_EQ(QX_OBJ_set_layer(hidden_occ, 111), 0);
+    double box[6] = {0};
+    ortzcom_pocket_ask_occs_box(&hidden_occ, 1, &box);
+    EXPECT_NEAR(box[0], 78, 1e-6);
+}
+
+TEST_F(Pockets, StandardPartLiftAndTheToolPartPick) {
+    // A screw body inside a component without ZB_STANDARD_PART lifts to the screw; the screw
+    // inside a ZB_STANDARD_PART_ROOT = 1 assembly lifts further to that assembly.
+    tag_t inner = make_tool("inner.prt", "4", "4", -1);
+    tag_t screw = make("screw2.prt");
+    QX_ATTR_assign_integer(screw, "ZB_STANDARD_PART", 1);
+    add(screw, "inner.prt", 0, 0, 0);
+    tag_t set_part = make("set.prt");
+    QX_ATTR_assign_integer(set_part, "ZB_STANDARD_PART_ROOT", 1);
+    QX_ATTR_assign_integer(set_part, "ZB_STANDARD_PART", 2);
+    add(set_part, "screw2.prt", 0, 0, 0);
+    tag_t set_occ = add(top, "set.prt", 10, 10, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(set_occ, &children), 1);
+    tag_t screw_occ = children[0];
+    QX_free(children);
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(screw_occ, &children), 1);
+    tag_t inner_occ = children[0];
+    QX_free(children);
+    tag_t inner_body = QX_ASSEM_find_occurrence(inner_occ, tool_bodies[inner]);
+    EXPECT_EQ(zb_pocket_std_part_of(inner_body), screw_occ);
+    EXPECT_EQ(zb_pocket_std_part_of(plate_body), NULL_TAG);
+
+    // Picked in the tool-part step, the inner body selects the whole set.
+    dir.write("dlg/pocket_steps.dlg", R"({"title": "Pocket", "items": [
+        {"id":"SELECTION_TYPE","kind":"option_menu","entries":["Part","Body"],"value":0},
+        {"id":"REMOVE_POCKET","kind":"action_button","label":"Remove"}]})");
+    QX_STYLER_add_dialog_folder((dir / "dlg").string().c_str());
+    static QX_STYLER_callback_info_t table[] = {{QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
+                                                 [](int dialog, void*, QX_STYLER_item_value_type_p_t) {
+                                                     EXPECT_EQ(zb_set_std_selection(dialog), 1);
+                                                     EXPECT_EQ(ZB_POCKET_is_part_method(dialog), 0);
+                                                     return 0;
+                                                 }},
+                                                {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    qx::scripted_user().pick({inner_body});
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("pocket_steps.dlg", table, 2, nullptr, &response), 0);
+    EXPECT_EQ(items(ZB_POCKET_ask_tool_list()), std::vector<tag_t>{set_occ});
+    EXPECT_EQ(items(ZB_POCKET_ask_select_list()), std::vector<tag_t>{set_occ});
+    EXPECT_TRUE(qx::transcript_has_text("1 tool parts selected"));
+}
+
+TEST_F(Pockets, TargetPickFilter) {
+    // The pin's FALSE body and a second occurrence of a selected plate body are refused.
+    tag_t second = add(top, "plate.prt", 0, 0, 40);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t second_body = QX_ASSEM_find_occurrence(second, plate_body);
+    tag_t false_body = QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]);
+    dir.write("dlg/pocket_targets.dlg", R"({"title": "Pocket", "items": [
+        {"id":"REMOVE_POCKET","kind":"action_button","label":"Remove"}]})");
+    QX_STYLER_add_dialog_folder((dir / "dlg").string().c_str());
+    static QX_STYLER_callback_info_t table[] = {{QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
+                                                 [](int dialog, void*, QX_STYLER_item_value_type_p_t) {
+                                                     EXPECT_EQ(zb_set_target_selection(dialog), 1);
+                                                     return 0;
+                                                 }},
+                                                {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    qx::scripted_user().pick({plate_target}).pick({false_body}).pick({second_body});
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("pocket_targets.dlg", table, 2, nullptr, &response), 0);
+    EXPECT_EQ(items(ZB_POCKET_ask_target_list()), std::vector<tag_t>{plate_target});
+    EXPECT_TRUE(qx::transcript_has_text("1 target bodies selected"));
+    qx::scripted_user().clear();
+}
+
+TEST_F(Pockets, ThreadedToolGetsASymbolicThread) {
+    tag_t screw = make_tool("tapped.prt", "6", "6", 1);
+    // The FALSE body's cylinder face is the tapped hole.
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(tool_bodies[screw], &n, &faces), 0);
+    for (int i = 0; i < n; ++i) {
+        int type = 0;
+        QX_MODL_ask_face_type(faces[i], &type);
+        if (type == QX_MODL_CYLINDRICAL_FACE) QX_ATTR_assign_integer(faces[i], "KQ_HOLE_THREAD", 1);
+    }
+    QX_free(faces);
+    tag_t occ = add(top, "tapped.prt", 70, 50, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    QX_DEFAULTS_set_value("KQ_Pocket_ThreadMethod", "1");
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    int threads = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n, &features), 0);
+    for (int i = 0; i < n; ++i) {
+        char* type = nullptr;
+        QX_MODL_ask_feat_type(features[i], &type);
+        threads += std::string(type) == "SYMBOLIC_THREAD";
+        QX_free(type);
+    }
+    QX_free(features);
+    EXPECT_EQ(threads, 1);
+}
+
+TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
+    set_app(2);
+    // The tool face carries the plate's clearance; the pocket's faces inherit it and are offset.
+    tag_t punch = make("punch.prt");
+    QX_ATTR_assign_integer(punch, "ZB_STANDARD_PART", 1);
+    ASSERT_EQ(ASSY_set_work_part(punch), 0);
+    double corner[3] = {-5, -5, -10};
+    const char* sizes[3] = {"10", "10", "40"};
+    tag_t f = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+    QX_MODL_ask_feat_body(f, &body);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i)
+        QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::0.5");
+    QX_free(faces);
+    tag_t occ = add(top, "punch.prt", 50, 40, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    // A 10 x 10 pocket grown by 0.5 on each of its four walls.
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
+}
+
+TEST_F(Pockets, MoldBaseSuppressesItsPockets) {
+    tag_t mold_base = make("mb_001.prt");
+    QX_ATTR_assign_string(mold_base, "ZB_MOLDBASE", "1");
+    tag_t supp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(mold_base, "supp_pock=1", &supp), 0);
+    add(top, "mb_001.prt", 0, 0, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    QX_DEFAULTS_set_value("KQ_Pocket_ExpressionSuppControl", "1");
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    tag_t tie = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(plate, "moldb_pock_supp", &tie), 0);
+    ASSERT_NE(tie, NULL_TAG);
+    char* text = nullptr;
+    QX_EXP_ask_right_side(tie, &text);
+    EXPECT_STREQ(text, "\"mb_001\"::supp_pock");
+    QX_free(text);
+    // A second cut reuses the same expression; setting supp_pock to 0 suppresses the pockets.
+    make_tool("pin2.prt", "4", "4", 1);
+    tag_t second = add(top, "pin2.prt", 70, 20, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, second), 0);
+    int count = 0;
+    tag_t* exps = nullptr;
+    QX_EXP_ask_part_expressions(plate, &count, &exps);
+    int ties = 0;
+    for (int i = 0; i < count; ++i) {
+        char* name = nullptr;
+        QX_EXP_ask_name(exps[i], &name);
+        ties += std::string(name) == "moldb_pock_supp";
+        QX_free(name);
+    }
+    QX_free(exps);
+    EXPECT_EQ(ties, 1);
+    EXPECT_LT(plate_volume(), 100.0 * 80 * 20 - 1);
+    ASSERT_EQ(QX_EXP_edit_right_side(supp, "0"), 0);
+    ASSERT_EQ(ASSY_set_work_part(mold_base), 0);
+    QX_MODL_update();
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    QX_MODL_update();
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20, 1e-3);
+}
+
+TEST_F(Pockets, CommandEntryAndExit) {
+    // Without a work part: the information dialog only.
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    int seen = 0;
+    qx::install_command_behaviour("OKV::ToolingUI::UICompPocket", [&](const qx::CommandContext&) {
+        ++seen;
+        int env = 0;
+        RTENV_ask_env(&env);
+        EXPECT_EQ(env, 5);
+        // The class cuts and moves the work part; the exit puts it back and ends the undo history.
+        ORTZ_POCKET_target_sub_tool(plate_target, pin_occ);
+        int mark = 0;
+        UNDO_TQ_set_mark(QX_UNDO_visible, "user", &mark);
+        ASSY_set_work_part(plate);
+        return 0;
+    });
+    KQ_POCKET_entry();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);
+    int env = -1;
+    RTENV_ask_env(&env);
+    EXPECT_EQ(env, 0);
+    EXPECT_EQ(in_plate(30, 30), kOutside);
+}
+
+TEST_F(Pockets, EachHostCallOfACutFailingInTurn) {
+    // Whatever fails, the plate holds the pin's pocket whole or not at all, and no copy that
+    // nothing subtracts is left behind.
+    const double whole = 100.0 * 80 * 20;
+    for (int n = 1; n < 3000; ++n) {
+        SCOPED_TRACE(n);
+        int before = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "before", &before), 0);
+        QX_TEST_fail_nth_call(n, 1);
+        ORTZ_POCKET_target_sub_tool(plate_target, pin_occ);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        qx::scripted_user().clear();
+        double v = plate_volume();
+        bool cut = std::abs(v - (whole - hole(6.4))) < 1e-3;
+        EXPECT_TRUE(cut || std::abs(v - whole) < 1e-3) << v;
+        EXPECT_EQ(feature_count(plate), cut ? 3 : 1);
+        EXPECT_EQ(QX_UNDO_ask_num_marks(), 1); // the test's own mark alone
+        EXPECT_EQ(CONTEXT_ask_work_part(), top);
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(before, nullptr), 0);
+        UNDO_TQ_delete_mark(before, nullptr);
+        if (reached) {
+            EXPECT_TRUE(cut);
+            break;
+        }
+    }
+}
+
+TEST_F(Pockets, EachHostCallOfARemovalFailingInTurn) {
+    const double whole = 100.0 * 80 * 20;
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    for (int n = 1; n < 3000; ++n) {
+        SCOPED_TRACE(n);
+        int before = 0;
+        ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "before", &before), 0);
+        QX_LIST_put_item(ZB_POCKET_ask_tool_list(), pin_occ);
+        QX_TEST_fail_nth_call(n, 1);
+        zb_remove_pocket(0);
+        bool reached = QX_TEST_ask_call_count() < n;
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(0, 0);
+        ZB_POCKET_free_target_tool_list(0);
+        double v = plate_volume();
+        bool removed = std::abs(v - whole) < 1e-3;
+        EXPECT_TRUE(removed || std::abs(v - (whole - hole(6.4))) < 1e-3) << v;
+        EXPECT_EQ(feature_count(plate), removed ? 1 : 3);
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(before, nullptr), 0);
+        UNDO_TQ_delete_mark(before, nullptr);
+        if (reached) {
+            EXPECT_TRUE(removed);
+            break;
+        }
+    }
+}
+
+} // namespace

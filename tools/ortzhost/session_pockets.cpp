@@ -1,0 +1,194 @@
+// Session script command for pockets: what the host's pocket command class does when the
+// library's KQ_POCKET_entry starts it, on the plates named in the script: the plates' bodies are
+// picked as targets, the tools are found by the library's search (or the standard parts named are
+// picked as tool parts), and the pockets are cut or removed; each plate's volume and linked bodies
+// are listed before and after. The library's operations are found by name.
+#include "session_pockets.h"
+
+#include "qx/assemblies.h"
+#include "qx/command_class.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/taglist.h"
+#include "qx/transcript.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ortzhost {
+
+namespace {
+
+constexpr const char* kPocketClass = "OKV::ToolingUI::UICompPocket";
+
+struct PocketServices {
+    void (*entry)() = nullptr;
+    qx_list_p_t (*targets)() = nullptr;
+    qx_list_p_t (*tools)() = nullptr;
+    int (*free_lists)(int) = nullptr;
+    void (*free_cache)() = nullptr;
+    int (*find_tools)(int, const tag_t*) = nullptr;
+    int (*cut)(tag_t, int, const tag_t*) = nullptr;
+    int (*remove)(int) = nullptr;
+
+    bool find(const Library& library) {
+        entry = reinterpret_cast<decltype(entry)>(library.find("KQ_POCKET_entry"));
+        targets = reinterpret_cast<decltype(targets)>(library.find("ZB_POCKET_ask_target_list"));
+        tools = reinterpret_cast<decltype(tools)>(library.find("ZB_POCKET_ask_tool_list"));
+        free_lists = reinterpret_cast<decltype(free_lists)>(library.find("ZB_POCKET_free_target_tool_list"));
+        free_cache = reinterpret_cast<decltype(free_cache)>(library.find("ortzcom_pocket_free_occs_array"));
+        find_tools = reinterpret_cast<decltype(find_tools)>(library.find("ZB_POCKET_find_tool_bodies"));
+        cut = reinterpret_cast<decltype(cut)>(library.find("zb_std_target_sub"));
+        remove = reinterpret_cast<decltype(remove)>(library.find("zb_remove_pocket"));
+        return entry && targets && tools && free_lists && free_cache && find_tools && cut && remove;
+    }
+};
+
+void listing(const std::string& text) {
+    qx::transcript_add(qx::TranscriptKind::Listing, "Pocket", text);
+}
+
+std::vector<tag_t> take(int n, tag_t* tags) {
+    std::vector<tag_t> out;
+    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
+    QX_free(tags);
+    return out;
+}
+
+std::string simple_name(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_simple_name(part, name);
+    std::string s = name;
+    std::size_t dot = s.rfind('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+bool solid(tag_t body) {
+    int type = 0;
+    return QX_MODL_ask_body_type(body, &type) == 0 && type == QX_MODL_SOLID_BODY;
+}
+
+// Volume of a plate's solid bodies, and its linked bodies with the parts they copy.
+void list_plate(tag_t part, const std::string& when) {
+    int n = 0;
+    tag_t* list = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n, &list);
+    double volume = 0;
+    for (tag_t body : take(n, list)) {
+        double v = 0;
+        if (solid(body) && QX_MODL_ask_body_volume(body, &v) == 0) volume += v;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "%s %s volume: %.3f", simple_name(part).c_str(), when.c_str(), volume);
+    listing(text);
+    QX_MODL_ask_features_of_part(part, &n, &list);
+    int links = 0;
+    std::string sources;
+    for (tag_t f : take(n, list)) {
+        char* type = nullptr;
+        QX_MODL_ask_feat_type(f, &type);
+        bool link = type != nullptr && std::string(type) == "LINKED_BODY";
+        QX_free(type);
+        if (!link) continue;
+        ++links;
+        tag_t source = NULL_TAG, source_part = NULL_TAG;
+        QX_MODL_ask_link_source(f, &source, nullptr, nullptr, nullptr);
+        QX_MODL_ask_owning_part(source, &source_part);
+        sources += " " + simple_name(source_part);
+    }
+    listing(simple_name(part) + " " + when + " linked bodies: " + std::to_string(links) + (links ? ":" : "") +
+            sources);
+}
+
+// The solid bodies of a plate as the displayed assembly holds them.
+std::vector<tag_t> plate_targets(tag_t part) {
+    std::vector<tag_t> out;
+    tag_t display = QX_PART_ask_display_part();
+    tag_t occ = part == display ? NULL_TAG : QX_ASSEM_ask_first_occ_of_part(display, part);
+    int n = 0;
+    tag_t* list = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n, &list);
+    for (tag_t body : take(n, list)) {
+        if (!solid(body)) continue;
+        tag_t target = occ == NULL_TAG ? body : QX_ASSEM_find_occurrence(occ, body);
+        if (target != NULL_TAG) out.push_back(target);
+    }
+    return out;
+}
+
+std::string check_pocket(const Line& l) {
+    if (l.args.size() < 2 || (l.args[0] != "cut" && l.args[0] != "remove" && l.args[0] != "show"))
+        return "usage: pocket-dialog cut|remove|show PLATE...";
+    return "";
+}
+
+} // namespace
+
+void add_pocket_commands(Session& session) {
+    session.add_command(
+        "pocket-dialog",
+        [&session](const Line& l) {
+            PocketServices p;
+            if (!p.find(session.library()))
+                return session.fail(l, "the library has no pocket command", kExitLibrary);
+            std::vector<tag_t> plates;
+            for (auto it = l.args.begin() + 1; it != l.args.end(); ++it) {
+                tag_t part = NULL_TAG;
+                PART_ask_part_of_filename(it->c_str(), &part);
+                if (part == NULL_TAG) return session.fail(l, "no loaded part: " + *it, kExitScriptFailed);
+                plates.push_back(part);
+            }
+            const std::string action = l.args[0];
+            if (action == "show") {
+                for (tag_t plate : plates)
+                    list_plate(plate, "now");
+                return int(kExitOk);
+            }
+            int result = 0;
+            qx::install_command_behaviour(kPocketClass, [&](const qx::CommandContext&) {
+                for (tag_t plate : plates)
+                    list_plate(plate, "before");
+                std::vector<tag_t> targets;
+                for (tag_t plate : plates)
+                    for (tag_t t : plate_targets(plate)) {
+                        QX_LIST_put_item(p.targets(), t);
+                        targets.push_back(t);
+                    }
+                if (action == "cut") {
+                    // Each target with the standard parts whose boxes overlap it.
+                    for (tag_t target : targets) {
+                        p.free_lists(2);
+                        p.find_tools(1, &target);
+                        int n = 0;
+                        QX_LIST_ask_count(p.tools(), &n);
+                        std::vector<tag_t> tools(static_cast<std::size_t>(n));
+                        for (int i = 0; i < n; ++i)
+                            QX_LIST_ask_item(p.tools(), i, &tools[static_cast<std::size_t>(i)]);
+                        tag_t part =
+                            QX_ASSEM_is_occurrence(target) ? QX_ASSEM_ask_prototype_of_occ(target) : target;
+                        QX_MODL_ask_owning_part(part, &part);
+                        listing(simple_name(part) + " tools found: " + std::to_string(n));
+                        if (n > 0) result = p.cut(target, n, tools.data());
+                    }
+                } else {
+                    // No tool picked: the pockets that standard parts cut into the targets go.
+                    result = p.remove(0);
+                }
+                for (tag_t plate : plates)
+                    list_plate(plate, "after");
+                p.free_lists(0);
+                p.free_cache();
+                return 0;
+            });
+            p.entry();
+            qx::install_command_behaviour(kPocketClass, nullptr);
+            session.out() << "pocket-dialog " << action << " returned " << result << "\n";
+            session.set_last_result(result);
+            return int(kExitOk);
+        },
+        check_pocket);
+}
+
+} // namespace ortzhost
