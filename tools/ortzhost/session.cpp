@@ -3,6 +3,7 @@
 #include "session_drafting.h"
 #include "session_registration.h"
 #include "session_std_update.h"
+#include "session_components.h"
 #include "session_pockets.h"
 #include "session_project_tools.h"
 
@@ -340,6 +341,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_project_tools_commands(*this);
     add_registration_commands(*this);
     add_pocket_commands(*this);
+    add_component_commands(*this);
 }
 
 Session::~Session() {
