@@ -2,7 +2,7 @@
 // lists has its data sheet and model; each mating row's faces are found (the part's own under the
 // model, the plate's through the node the row names in the sample die); the body component holds
 // its part in "TRUE" and its tool body in "FALSE", whose clearances name plates of the die; and the
-// sheet's inter-part row names the body component's sheet and node.
+// sheet's inter-part and false-body rows name the body component's sheet, node and tool body.
 #include "engine_fixture.h"
 
 #include "ortzcomint/die_clearance.h"
@@ -142,6 +142,13 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
                 QX_MODL_ask_body_volume(false_bodies[0], &false_volume);
                 EXPECT_GT(true_volume, 0);
                 EXPECT_GE(false_volume, true_volume - 1e-9); // the tool body fills the part's holes
+                // The false-body row names the tool body of the body component.
+                const auto false_rows = section(sheet, "FALSE_ATTRIBUTES");
+                ASSERT_EQ(false_rows.size(), 1u);
+                EXPECT_EQ(false_rows[0][0].substr(0, false_rows[0][0].find("::")), inter[0][0]);
+                char tool_name[QX_NAME_BUFSIZE] = "";
+                QX_OBJ_ask_name(false_bodies[0], tool_name);
+                EXPECT_EQ(false_rows[0][0].substr(false_rows[0][0].find("::") + 2), tool_name);
                 int n = 0;
                 tag_t* faces = nullptr;
                 ASSERT_EQ(QX_MODL_ask_body_faces(false_bodies[0], &n, &faces), 0);

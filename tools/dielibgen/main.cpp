@@ -275,6 +275,11 @@ void write_sheets(const std::filesystem::path& folder, const Family& f, bool met
         rows.push_back(m);
     rows.push_back({"INTER_PART"});
     rows.push_back({body_node(f), "./" + f.file + "_body.xls", f.key + "=" + f.key});
+    // How the tool body's pockets are made: bored with its clearance, or wire cut (the die
+    // button's seat in the die plate).
+    rows.push_back({"FALSE_ATTRIBUTES"});
+    rows.push_back(
+        {body_node(f) + "::" + f.component + "_TOOL", f.folder == "button" ? "WIRE_CUT" : "CLEARANCE_CUT"});
     write_text(folder / (f.file + ".xls.d") / (f.sheet + ".tsv"), tsv(rows));
 
     // The body component: its record by the key column, its sizes from the standard part.
