@@ -98,16 +98,30 @@ TEST_F(DieSampleProject, PlatesStackWithNamedTopAndBottomFaces) {
         EXPECT_LE(box[5], previous_bottom + 1e-6) << p.file << " overlaps the plate above it";
         previous_bottom = box[2];
     }
-    // Each plate's faces are found by name through the sub-die-frame, the first plate in order
-    // answering: the top backing plate's faces.
-    tag_t sub = part_of("die_demo_sub1");
-    for (const char* side : {"TOP", "BOTTOM"}) {
-        tag_t face = NULL_TAG, occurrence = NULL_TAG;
-        ASSERT_EQ(svx_find_named_face(sub, side, &face, &occurrence), 1) << side;
-        tag_t owner = NULL_TAG;
-        ASSERT_EQ(QX_MODL_ask_owning_part(QX_ASSEM_ask_prototype_of_occ(face), &owner), 0);
-        EXPECT_EQ(owner, part_of("die_demo_tbp")) << side;
+    // Each plate's faces are found by name through its node part, whose title the mating rows of
+    // the die library name; the sub-die-frame holds the plates only through their node parts.
+    const std::map<std::string, std::string> nodes = {{"die_demo_tsb", "TOP_SHOE"},
+                                                      {"die_demo_tbp", "TOP_BACKING_PLATE"},
+                                                      {"die_demo_pp", "PUNCH_PLATE"},
+                                                      {"die_demo_bp", "STRIPPER_BACKING_PLATE"},
+                                                      {"die_demo_sp", "STRIPPER_PLATE"},
+                                                      {"die_demo_dp", "DIE_PLATE"},
+                                                      {"die_demo_bbp", "BOTTOM_BACKING_PLATE"},
+                                                      {"die_demo_ds", "DIE_SHOE"}};
+    for (const auto& [file, node] : nodes) {
+        char name[257] = "";
+        ASSERT_EQ(zb_attr_part_sequence(node.c_str(), name), 0) << node;
+        tag_t holder = part_of(name);
+        for (const char* side : {"TOP", "BOTTOM"}) {
+            tag_t face = NULL_TAG, occurrence = NULL_TAG;
+            ASSERT_EQ(svx_find_named_face(holder, side, &face, &occurrence), 1) << node << " " << side;
+            tag_t owner = NULL_TAG;
+            ASSERT_EQ(QX_MODL_ask_owning_part(QX_ASSEM_ask_prototype_of_occ(face), &owner), 0);
+            EXPECT_EQ(owner, part_of(file.c_str())) << node << " " << side;
+        }
     }
+    tag_t face = NULL_TAG, occurrence = NULL_TAG;
+    EXPECT_EQ(svx_find_named_face(part_of("die_demo_sub1"), "TOP", &face, &occurrence), 0);
 }
 
 TEST_F(DieSampleProject, PunchPositionsLieOnTheStripOverTheDiePlate) {

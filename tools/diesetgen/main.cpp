@@ -78,10 +78,18 @@ tag_t face_along(tag_t body, const double normal[3]) {
 
 struct Plate {
     const char* file;
-    const char* key; // the plate's title and its SVX_COMPONENT_NAME
-    double x, y, z;  // lower corner in the die's frame
+    const char* key;  // the plate's title and its SVX_COMPONENT_NAME
+    const char* node; // the title of the plate's node part
+    double x, y, z;   // lower corner in the die's frame
     double dx, dy, dz;
 };
+
+// The node part of a plate: "<plate>_node.prt", holding the plate as its one component and
+// carrying the node title, by which a data sheet's mating rows name the plate's faces.
+std::string node_file(const Plate& p) {
+    std::string file = p.file;
+    return file.substr(0, file.rfind('.')) + "_node.prt";
+}
 
 // A plate of the die: one block whose top and bottom faces are named "TOP" and "BOTTOM", keyed by
 // its title, with the sizes as expressions of the part.
@@ -139,6 +147,10 @@ void save_and_close(tag_t part, const char* file) {
 //   die_demo_sub1 ("SUB" 1)      -> top backing plate "TBP", punch plate "PP", stripper backing
 //                                   plate "BP", stripper plate "SP", die plate "DP", bottom backing
 //                                   plate "BBP"
+//   each plate stands in a node part of its own (die_demo_pp_node, title "PUNCH_PLATE", ...)
+//   placed where the plate stands: the mating rows of the die library name a plate's face as
+//   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
+//   its key as a title and as SVX_COMPONENT_NAME and holds the faces "TOP" and "BOTTOM"
 //   die_demo_var ("SVX_VAR")     -> the process values of the die
 //   die_demo_strip ("STRIP")     -> the strip and the punch positions of its layout, points named
 //                                   PUNCH_1 ... on the strip's upper face
@@ -150,21 +162,24 @@ void write_sample_project(const std::string& data) {
     std::filesystem::current_path(folder);
     const double strip = 1.2;
     const Plate plates[] = {
-        {"die_demo_tsb.prt", "TSB", -25, -25, 86.2, 300, 200, 45},
-        {"die_demo_tbp.prt", "TBP", 0, 0, 71.2, 250, 150, 15},
-        {"die_demo_pp.prt", "PP", 0, 0, 51.2, 250, 150, 20},
-        {"die_demo_bp.prt", "BP", 0, 0, 31.2, 250, 150, 12},
-        {"die_demo_sp.prt", "SP", 0, 0, strip, 250, 150, 20},
-        {"die_demo_dp.prt", "DP", 0, 0, -25, 250, 150, 25},
-        {"die_demo_bbp.prt", "BBP", 0, 0, -45, 250, 150, 20},
-        {"die_demo_ds.prt", "DS", -25, -25, -95, 300, 200, 50},
+        {"die_demo_tsb.prt", "TSB", "TOP_SHOE", -25, -25, 86.2, 300, 200, 45},
+        {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", 0, 0, 71.2, 250, 150, 15},
+        {"die_demo_pp.prt", "PP", "PUNCH_PLATE", 0, 0, 51.2, 250, 150, 20},
+        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", 0, 0, 31.2, 250, 150, 12},
+        {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", 0, 0, strip, 250, 150, 20},
+        {"die_demo_dp.prt", "DP", "DIE_PLATE", 0, 0, -25, 250, 150, 25},
+        {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", 0, 0, -45, 250, 150, 20},
+        {"die_demo_ds.prt", "DS", "DIE_SHOE", -25, -25, -95, 300, 200, 50},
     };
-    for (const Plate& p : plates)
-        write_plate(p);
     std::vector<Child> sub, base;
     for (const Plate& p : plates) {
+        write_plate(p);
+        const std::string node = node_file(p);
+        tag_t holder = new_assembly(node.c_str(), {{p.file, p.key, {0, 0, 0}}});
+        if (holder != NULL_TAG) ok(QX_ATTR_assign_string(holder, p.node, "1"), p.node);
+        save_and_close(holder, node.c_str());
         std::string key = p.key;
-        (key == "TSB" || key == "DS" ? base : sub).push_back({p.file, key, {p.x, p.y, p.z}});
+        (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}});
     }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
     if (part != NULL_TAG) ok(QX_ATTR_assign_integer(part, "SUB", 1), "SUB");

@@ -4,6 +4,7 @@
 #include "session_registration.h"
 #include "session_drawing_lists.h"
 #include "session_std_update.h"
+#include "session_components.h"
 #include "session_pockets.h"
 #include "session_project_tools.h"
 
@@ -350,6 +351,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_registration_commands(*this);
     add_drawing_list_commands(*this);
     add_pocket_commands(*this);
+    add_component_commands(*this);
 }
 
 Session::~Session() {
