@@ -1,0 +1,216 @@
+// The data-sheet stepper over a small sheet with a scripted pause dialog and a recorder in place of
+// the placement; and the stepper's add loop placing the shipped ejector pin itself.
+#include "sheet_rows_fixture.h"
+#include "std_add_road_fixture.h"
+
+#include "ortzcomint/std_debug.h"
+#include "qx/session.h"
+#include "qx/transcript.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Combination = std::vector<std::string>;
+using ortz::test::MemorySheet;
+
+// Records: R1 with two lists and a range (8 combinations), R2 with single values.
+std::vector<MemorySheet::Row> two_records(bool end_first = false) {
+    std::vector<MemorySheet::Row> rows = {std::vector<std::string>{"NAME", "D", "L", "H"}};
+    if (end_first) rows.push_back(std::vector<std::string>{"END"});
+    rows.push_back(std::vector<std::string>{"R1", "6,8", "10,12", "5~9"});
+    rows.push_back(std::vector<std::string>{"R2", "3", "4", "5"});
+    rows.push_back(std::vector<std::string>{"END"});
+    return rows;
+}
+
+class StdDebugStepper : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+        make("work.prt"); // ranges are evaluated in the work part
+        ortz::set_debug_placement([this](const Combination& names, const Combination& values) {
+            placed_names.push_back(names);
+            placed.push_back(values);
+        });
+        qx::clear_error_log();
+    }
+    void TearDown() override {
+        ortz::set_debug_placement(nullptr);
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    int run(MemorySheet& sheet) {
+        kq_std_client_data client{};
+        return zb_add_std_part_debug_ui(0, &client, sheet.get(), "pin.prt", nullptr);
+    }
+    static std::vector<std::string> log_lines() {
+        std::vector<std::string> out;
+        for (const auto& e : qx::error_log())
+            out.push_back(e.text);
+        return out;
+    }
+    std::vector<Combination> placed, placed_names;
+};
+
+TEST_F(StdDebugStepper, EndRunsEveryCombinationRightmostFastestThenPausesOnceMore) {
+    MemorySheet sheet(two_records());
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("RESULT"), "Steps: 1"); });
+    user.activate("END");
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.label("RESULT"), "Steps: 9");
+        EXPECT_EQ(v.label("DIM_NAME"), "NAME = ");
+        EXPECT_EQ(v.entries("LIST"), (std::vector<std::string>{"R1", "R2"}));
+        EXPECT_EQ(v.selected("LIST"), std::vector<int>{0});
+    });
+    user.press_cancel();
+    EXPECT_EQ(run(sheet), 0);
+    const std::vector<Combination> expected = {
+        {"R1", "6", "10", " 5.00"}, {"R1", "6", "10", " 9.00"}, {"R1", "6", "12", " 5.00"},
+        {"R1", "6", "12", " 9.00"}, {"R1", "8", "10", " 5.00"}, {"R1", "8", "10", " 9.00"},
+        {"R1", "8", "12", " 5.00"}, {"R1", "8", "12", " 9.00"}, {"R2", "3", "4", "5"}};
+    EXPECT_EQ(placed, expected);
+    ASSERT_FALSE(placed_names.empty());
+    EXPECT_EQ(placed_names[0], (Combination{"NAME", "D", "L", "H"}));
+    EXPECT_EQ(ortz::debug_stepper_state().mode, 0);
+
+    // Each record's table goes to the diagnostic output, a dashed line before each placement.
+    auto lines = log_lines();
+    auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(count("Name  NAME  D    L      H    "), 1);
+    EXPECT_EQ(count("Value R1    6,8  10,12  5~9  "), 1);
+    EXPECT_EQ(count("Value R2    3  4  5  "), 1);
+    EXPECT_EQ(count(std::string(62, '-')), 9);
+}
+
+TEST_F(StdDebugStepper, PausesFollowTheChosenModeAndAJumpGoesToTheChosenRecord) {
+    struct Case {
+        const char* name;
+        std::function<void(qx::ScriptedUser&)> script;
+        std::vector<std::string> first_values; // first value of every placement, in order
+        int steps;
+    };
+    const std::vector<Case> cases = {
+        // STEP pauses after each placement: two steps, then the close box ends the run.
+        {"step", [](qx::ScriptedUser& u) { u.activate("STEP").press_cancel(); }, {"R1", "R1"}, 2},
+        // RECORD runs the rest of the record, then pauses.
+        {"record", [](qx::ScriptedUser& u) { u.activate("RECORD").press_cancel(); },
+         std::vector<std::string>(8, "R1"), 8},
+        // Another record chosen in the list, then STEP: the walk goes on there.
+        {"jump",
+         [](qx::ScriptedUser& u) { u.choose("LIST", 1).activate("STEP").press_cancel(); },
+         {"R1", "R2"},
+         2},
+        // After END the final pause restarts the walk from the first record.
+        {"restart", [](qx::ScriptedUser& u) { u.activate("END").activate("STEP").press_cancel(); },
+         std::vector<std::string>{"R1", "R1", "R1", "R1", "R1", "R1", "R1", "R1", "R2", "R1"}, 1},
+        // DATA and TEXT make the dialog again in the same pause.
+        {"reopen",
+         [](qx::ScriptedUser& u) { u.activate("DATA").activate("TEXT").activate("STEP").press_cancel(); },
+         {"R1", "R1"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placed.clear();
+        MemorySheet sheet(two_records());
+        c.script(qx::scripted_user());
+        EXPECT_EQ(run(sheet), 0);
+        std::vector<std::string> firsts;
+        for (const auto& p : placed)
+            firsts.push_back(p[0]);
+        EXPECT_EQ(firsts, c.first_values);
+        EXPECT_EQ(ortz::debug_stepper_state().steps, c.steps);
+        EXPECT_EQ(qx::scripted_user().report(), "");
+    }
+}
+
+TEST_F(StdDebugStepper, ARangeThatCannotBeEvaluatedIsPlacedAsItStands) {
+    MemorySheet sheet({std::vector<std::string>{"NAME", "H"}, std::vector<std::string>{"R1", "5~<NOPE>"},
+                       std::vector<std::string>{"END"}});
+    qx::scripted_user().press_cancel();
+    EXPECT_EQ(run(sheet), 0);
+    EXPECT_EQ(placed, (std::vector<Combination>{{"R1", "5~<NOPE>"}}));
+    auto lines = log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Range 5~<NOPE> cannot be evaluated"), lines.end());
+}
+
+TEST_F(StdDebugStepper, ASheetStartingWithEndPlacesNothingAndShowsNoSteps) {
+    MemorySheet sheet(two_records(true));
+    qx::scripted_user().check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.label("RESULT"), "Steps: 0");
+        EXPECT_TRUE(v.entries("LIST").empty());
+    });
+    qx::scripted_user().press_cancel();
+    EXPECT_EQ(run(sheet), 0);
+    EXPECT_TRUE(placed.empty());
+}
+
+TEST_F(StdDebugStepper, APauseDialogThatCannotBeMadeStopsTheRun) {
+    QX_TEST_reset_host(); // no dialog folders: "kq_std_debug.dlg" is not found
+    make("work.prt");
+    MemorySheet sheet(two_records());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(sheet), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(placed.size(), 1u); // the first placement, then the pause fails and the run ends
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(ortz::debug_stepper_state().mode, 0);
+}
+
+// ---- the stepper's add loop on the shipped ejector pin ----
+
+class StdDebugAddLoop : public StdAddRoadFixture {};
+
+TEST_F(StdDebugAddLoop, PlacesTheLibraryFileItselfWithTheGivenPairs) {
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    const std::string library =
+        ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt");
+    static int post_adds = 0;
+    post_adds = 0;
+    user.check([&](const qx::DialogView& v) {
+        kq_std_client_data client{};
+        client.install_type = 1;
+        client.post_add = [](tag_t, kq_std_client_data*) { return ++post_adds; };
+        sheet_table sheet{};
+        kq_ask_sheet_data(&sheet);
+        qx_list_p_t list = nullptr;
+        ASSERT_EQ(QX_LIST_create(&list), 0);
+        // Names and values are paired until either ends: CATALOG_LENGTH has no value.
+        const char* names[] = {"PIN_DIA", "CATALOG_LENGTH", nullptr};
+        const char* values[] = {"5", nullptr};
+        EXPECT_EQ(zb_add_std_part_debug(v.id(), &client, &sheet, library.c_str(), list,
+                                        const_cast<char**>(names), const_cast<char**>(values)),
+                  0);
+        int count = 0;
+        QX_LIST_ask_count(list, &count);
+        EXPECT_EQ(count, 1);
+        EXPECT_NE(client.edited_occurrence, NULL_TAG);
+        QX_LIST_delete(&list);
+        // No rows: nothing starts.
+        sheet_table empty{};
+        EXPECT_EQ(zb_add_std_part_debug(v.id(), &client, &empty, library.c_str(), nullptr, nullptr, nullptr),
+                  -1);
+    });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_EQ(post_adds, 1);
+    auto added = components();
+    ASSERT_EQ(added.size(), 1u) << qx::transcript_text();
+    tag_t part = QX_ASSEM_ask_child_of_instance(added[0]);
+    char file[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, file);
+    EXPECT_EQ(std::filesystem::path(file), std::filesystem::path(library)); // not installed: the file itself
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 5);
+    int value = 0, found = 0;
+    QX_ATTR_ask_integer(part, "ZB_STANDARD_PART_ROOT", &value, &found);
+    EXPECT_TRUE(found && value == 1);
+}
+
+} // namespace
