@@ -6,6 +6,7 @@
 #include "ortzcomint/std_debug.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
+#include "qx/undo.h"
 
 #include <string>
 #include <vector>
@@ -211,6 +212,114 @@ TEST_F(StdDebugAddLoop, PlacesTheLibraryFileItselfWithTheGivenPairs) {
     int value = 0, found = 0;
     QX_ATTR_ask_integer(part, "ZB_STANDARD_PART_ROOT", &value, &found);
     EXPECT_TRUE(found && value == 1);
+}
+
+} // namespace
+
+namespace {
+
+// The debug add loop on a part of the test's own, in a dialog of the items it reads.
+class StdDebugAddLoopParts : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        library = make("lib.prt");
+        ASSERT_EQ(QX_PART_save(library), 0);
+        top = make("asm.prt");
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(qx::scripted_user().report(), "");
+        qx::scripted_user().clear();
+        EngineFixture::TearDown();
+    }
+    static std::string items(const char* position, bool edit, const std::string& name) {
+        return std::string(R"({"id":"STD_NAME","kind":"text","value":")") + name + R"("},)" +
+               R"({"id":"STD_OPT","kind":"option_menu","entries":["Add","Edit"],"value":)" +
+               (edit ? "1" : "0") + R"(,"visible":)" + (edit ? "true" : "false") + "}," +
+               R"({"id":"POSITION","kind":"option_menu","entries":["WCS","POINT","POINT PATTERN","MATE"],"value":)" +
+               position + "}";
+    }
+    std::vector<tag_t> components() const {
+        int n = 0;
+        tag_t* instances = nullptr;
+        QX_ASSEM_ask_instances(top, &n, &instances);
+        std::vector<tag_t> out(instances, instances + n);
+        QX_free(instances);
+        return out;
+    }
+    tag_t library = NULL_TAG, top = NULL_TAG;
+};
+
+TEST_F(StdDebugAddLoopParts, PositionsAndApplicationsDecideCopiesAndAttributes) {
+    struct Case {
+        const char* name;
+        int app;
+        const char* position; // entry index of POSITION
+        int type;             // component type of the client's record
+        std::function<void()> script;
+        std::size_t copies;
+        bool type_attributes; // KQ_COMPONENT_TYPE and SVX_INSERT_GROUP_ROOT written
+    };
+    const std::vector<Case> cases = {
+        {"die insert group", 2, "0", 45, [] {}, 1, true},
+        {"die type 60", 2, "0", 60, [] {}, 1, false},
+        {"mold", 1, "0", 45, [] {}, 1, false},
+        {"point pattern: one copy", 1, "2", 0, [] {}, 1, false},
+        {"points until a cancel", 1, "1", 0,
+         [] {
+             qx::scripted_user().answer_point({10, 20, 0}).answer_point({30, 40, 0}).answer_response(1);
+         },
+         2, false},
+    };
+    MemorySheet sheet({std::vector<std::string>{"NAME", "D"}, std::vector<std::string>{"A", "1"},
+                       std::vector<std::string>{"END"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_app(c.app);
+        int mark = 0;
+        UNDO_TQ_set_mark(QX_UNDO_invisible, "case", &mark);
+        int info[3] = {c.type, 0, 0};
+        kq_std_client_data client{};
+        client.component_info = c.type != 0 ? info : nullptr;
+        qx_list_p_t list = nullptr;
+        ASSERT_EQ(QX_LIST_create(&list), 0);
+        c.script();
+        run_in_dialog(dir, items(c.position, false, ""), [&](int dialog) {
+            EXPECT_EQ(zb_add_std_part_debug(dialog, &client, sheet.get(), spec("lib.prt").c_str(), list,
+                                            nullptr, nullptr),
+                      0);
+        });
+        auto added = components();
+        ASSERT_EQ(added.size(), c.copies);
+        int count = 0;
+        QX_LIST_ask_count(list, &count);
+        EXPECT_EQ(static_cast<std::size_t>(count), c.copies);
+        QX_LIST_delete(&list);
+        for (tag_t instance : added)
+            EXPECT_EQ(QX_ASSEM_ask_child_of_instance(instance), library);
+        int value = 0, found = 0;
+        QX_ATTR_ask_integer(library, "KQ_COMPONENT_TYPE", &value, &found);
+        EXPECT_EQ(found != 0, c.type_attributes);
+        char text[QX_NAME_BUFSIZE] = "";
+        QX_ATTR_ask_string(library, "SVX_INSERT_GROUP_ROOT", text, &found);
+        EXPECT_EQ(found != 0, c.type_attributes);
+        QX_ATTR_ask_integer(library, "ZB_STANDARD_PART_ROOT", &value, &found);
+        EXPECT_TRUE(found && value == 1);
+        EXPECT_EQ(CONTEXT_ask_work_part(), top);
+        UNDO_TQ_undo_to_mark(mark, nullptr);
+        UNDO_TQ_delete_mark(mark, nullptr);
+    }
+}
+
+TEST_F(StdDebugAddLoopParts, TheEditPassRunsWithoutClientData) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(library, name);
+    run_in_dialog(dir, items("0", true, name), [&](int dialog) {
+        MemorySheet sheet({std::vector<std::string>{"NAME", "D"}, std::vector<std::string>{"A", "1"}});
+        EXPECT_EQ(zb_add_std_part_debug(dialog, nullptr, sheet.get(), "", nullptr, nullptr, nullptr), 0);
+    });
+    EXPECT_TRUE(components().empty());
 }
 
 } // namespace
