@@ -1,5 +1,6 @@
 // The data-sheet stepper over a small sheet with a scripted pause dialog and a recorder in place of
 // the placement; and the stepper's add loop placing the shipped ejector pin itself.
+#include "moldbase_fixture.h"
 #include "sheet_rows_fixture.h"
 #include "std_add_road_fixture.h"
 
@@ -320,6 +321,35 @@ TEST_F(StdDebugAddLoopParts, TheEditPassRunsWithoutClientData) {
         EXPECT_EQ(zb_add_std_part_debug(dialog, nullptr, sheet.get(), "", nullptr, nullptr, nullptr), 0);
     });
     EXPECT_TRUE(components().empty());
+}
+
+} // namespace
+
+namespace {
+
+class StdDebugMoldbase : public MoldbaseFixture {};
+
+// The mold-base walk hands each combination to the mold-base debug add: a list of two plate
+// heights gives the shipped mold base once, changed in place to the last height.
+TEST_F(StdDebugMoldbase, TheWalkAddsAndChangesTheMoldBase) {
+    const std::string model = ortz::test::binary_path("/data/cavora/moldbase/metric/ortz/moldbase_2p_mm.prt");
+    MemorySheet sheet({std::vector<std::string>{"A_H"}, std::vector<std::string>{"60,70"},
+                       std::vector<std::string>{"END"}});
+    auto& user = qx::scripted_user();
+    user.check([&](const qx::DialogView& v) {
+        EXPECT_EQ(zb_add_moldbase_part_debug_ui(v.id(), model.c_str(), sheet.get()), 0);
+    });
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("RESULT"), "Steps: 1"); });
+    user.activate("END");
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("RESULT"), "Steps: 2"); });
+    user.press_cancel(); // the pause dialog: the run ends
+    user.press_cancel(); // the mold-base dialog
+    KQ_MOLDBASE_entry();
+    tag_t mb = moldbase();
+    ASSERT_NE(mb, NULL_TAG);
+    EXPECT_EQ(expression(mb, "A_H"), 70);
+    EXPECT_EQ(ortz::debug_stepper_state().steps, 2);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
 } // namespace
