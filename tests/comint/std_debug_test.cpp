@@ -5,7 +5,9 @@
 #include "std_add_road_fixture.h"
 
 #include "ortzcomint/std_debug.h"
+#include "qx/csys.h"
 #include "qx/session.h"
+#include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
@@ -311,6 +313,58 @@ TEST_F(StdDebugAddLoopParts, PositionsAndApplicationsDecideCopiesAndAttributes) 
         UNDO_TQ_undo_to_mark(mark, nullptr);
         UNDO_TQ_delete_mark(mark, nullptr);
     }
+}
+
+// Whatever host call fails, the work part, the WCS and the assembly options come back and the list
+// holds only live occurrences.
+TEST_F(StdDebugAddLoopParts, EveryHostCallFailingInTurn) {
+    MemorySheet sheet({std::vector<std::string>{"NAME", "D"}, std::vector<std::string>{"A", "1"}});
+    QX_ASSEM_options_t before{};
+    QX_ASSEM_ask_assem_options(&before);
+    tag_t wcs = NULL_TAG;
+    QX_CSYS_ask_wcs(&wcs);
+    run_in_dialog(dir, items("0", false, ""), [&](int dialog) {
+        bool finished = false;
+        for (int n = 1; n < 2000 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            int mark = 0;
+            ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, "run", &mark), 0);
+            qx_list_p_t list = nullptr;
+            ASSERT_EQ(QX_LIST_create(&list), 0);
+            kq_std_client_data client{};
+            QX_TEST_fail_nth_call(n, 1);
+            int rc = zb_add_std_part_debug(dialog, &client, sheet.get(), spec("lib.prt").c_str(), list,
+                                           nullptr, nullptr);
+            finished = QX_TEST_ask_call_count() < n;
+            QX_TEST_fail_nth_call(0, 0);
+            QX_TEST_clear_failures();
+            EXPECT_TRUE(rc == 0 || rc == -1);
+            EXPECT_EQ(CONTEXT_ask_work_part(), top);
+            tag_t now = NULL_TAG;
+            QX_CSYS_ask_wcs(&now);
+            EXPECT_EQ(now, wcs);
+            QX_ASSEM_options_t after{};
+            QX_ASSEM_ask_assem_options(&after);
+            EXPECT_EQ(after.load_options, before.load_options);
+            EXPECT_EQ(after.load_components, before.load_components);
+            EXPECT_EQ(after.load_fully, before.load_fully);
+            int count = 0;
+            QX_LIST_ask_count(list, &count);
+            for (int i = 0; i < count; ++i) {
+                tag_t occ = NULL_TAG;
+                QX_LIST_ask_item(list, i, &occ);
+                EXPECT_TRUE(QX_ASSEM_is_occurrence(occ));
+            }
+            if (finished) {
+                EXPECT_EQ(count, 1);
+                EXPECT_GT(n, 10);
+            }
+            QX_LIST_delete(&list);
+            UNDO_TQ_undo_to_mark(mark, nullptr);
+            UNDO_TQ_delete_mark(mark, nullptr);
+        }
+        EXPECT_TRUE(finished);
+    });
 }
 
 TEST_F(StdDebugAddLoopParts, TheEditPassRunsWithoutClientData) {
