@@ -274,6 +274,12 @@ TEST_F(StdDebugAddLoopParts, PositionsAndApplicationsDecideCopiesAndAttributes) 
              qx::scripted_user().answer_point({10, 20, 0}).answer_point({30, 40, 0}).answer_response(1);
          },
          2, false},
+        // MATE: a constructed point and the host's mating command at once, until the constructor is left.
+        {"mate", 1, "3", 0,
+         [] {
+             qx::scripted_user().answer_point({5, 6, 0}).answer_response(1);
+         },
+         1, false},
     };
     MemorySheet sheet({std::vector<std::string>{"NAME", "D"}, std::vector<std::string>{"A", "1"},
                        std::vector<std::string>{"END"}});
@@ -310,6 +316,15 @@ TEST_F(StdDebugAddLoopParts, PositionsAndApplicationsDecideCopiesAndAttributes) 
         QX_ATTR_ask_integer(library, "ZB_STANDARD_PART_ROOT", &value, &found);
         EXPECT_TRUE(found && value == 1);
         EXPECT_EQ(CONTEXT_ask_work_part(), top);
+        if (std::string(c.name) == "mate") {
+            double origin[3], matrix[9], transform[4][4];
+            char part_name[QX_FSPEC_BUFSIZE], name[QX_NAME_BUFSIZE], refset[QX_NAME_BUFSIZE];
+            ASSERT_EQ(
+                QX_ASSEM_ask_component_data(added[0], part_name, refset, name, origin, matrix, transform), 0);
+            EXPECT_DOUBLE_EQ(origin[0], 5);
+            EXPECT_DOUBLE_EQ(origin[1], 6);
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "option 0"));
+        }
         UNDO_TQ_undo_to_mark(mark, nullptr);
         UNDO_TQ_delete_mark(mark, nullptr);
     }
