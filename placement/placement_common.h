@@ -1,8 +1,11 @@
 // Small helpers shared by the placement sources: the work-part guard, host texts and points.
 #pragma once
 
+#include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
+#include "qx/csys.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 
@@ -10,6 +13,27 @@
 #include <string>
 
 namespace ortz::placement {
+
+// A string list of the sibling, freed on every way out.
+struct StrListGuard {
+    char** list = nullptr;
+    ~StrListGuard() { zb_free_str_list(&list); }
+};
+
+// The work part and the WCS of an add: both come back on every way out (a WCS that is gone falls
+// back to the absolute one).
+struct WorkPartAndWcs {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t wcs = NULL_TAG;
+    WorkPartAndWcs() { QX_CSYS_ask_wcs(&wcs); }
+    ~WorkPartAndWcs() {
+        if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == 3)
+            QX_CSYS_set_wcs(wcs);
+        else
+            QX_CSYS_set_wcs(NULL_TAG);
+        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
+    }
+};
 
 // The work part for one operation: switched and set back on every way out.
 class WorkPart {

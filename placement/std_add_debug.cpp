@@ -15,6 +15,7 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
+#include "placement_common.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -42,25 +43,6 @@ constexpr const char* kPrompt = "Pick up a point to add standard part:";
 
 // The point-construction method of the MATE position, kept from call to call.
 int g_mate_method = 1;
-
-struct Lists {
-    char** list = nullptr;
-    ~Lists() { zb_free_str_list(&list); }
-};
-
-// The work part and the WCS come back on every way out.
-struct Restore {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t wcs = NULL_TAG;
-    Restore() { QX_CSYS_ask_wcs(&wcs); }
-    ~Restore() {
-        if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == 3)
-            QX_CSYS_set_wcs(wcs);
-        else
-            QX_CSYS_set_wcs(NULL_TAG);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    }
-};
 
 // The host's assembly options while the file is added: nothing loaded from elsewhere, components
 // loaded fully and listed; the previous options come back afterwards.
@@ -166,7 +148,7 @@ int Loop::start(const char* given, char** given_names, char** given_values) {
     name_mode = zb_std_askname(dialog, name);
     if (name_mode < 0) return -1;
     file = name_mode == 1 || name_mode == 2 ? name : (given != nullptr ? given : "");
-    Lists record_names, record_values;
+    ortz::placement::StrListGuard record_names, record_values;
     zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
     for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
         const char* n = record_names.list[i];
@@ -232,7 +214,7 @@ bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool firs
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
-            Lists picked_names, picked_values;
+            ortz::placement::StrListGuard picked_names, picked_values;
             if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
             for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
                 names.emplace_back(picked_names.list[i]);
@@ -314,7 +296,7 @@ bool Loop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
 }
 
 void Loop::run() {
-    Restore restore;
+    ortz::placement::WorkPartAndWcs restore;
     for (bool first = true;; first = false) {
         tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
         bool last = false;

@@ -20,6 +20,7 @@
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "placement_common.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -51,24 +52,6 @@ namespace {
 
 constexpr const char* kPickPrompt = "Pick up a point to add a standard part: ";
 
-struct AddLoopLists {
-    char** list = nullptr;
-    ~AddLoopLists() { zb_free_str_list(&list); }
-};
-
-// Work part and WCS come back on every way out of the loop.
-struct AddLoopRestore {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t wcs = NULL_TAG;
-    AddLoopRestore() { QX_CSYS_ask_wcs(&wcs); }
-    ~AddLoopRestore() {
-        if (wcs != NULL_TAG && QX_OBJ_ask_status(wcs) == 3)
-            QX_CSYS_set_wcs(wcs);
-        else
-            QX_CSYS_set_wcs(NULL_TAG);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    }
-};
 
 // The assembly options of the application while a component is installed.
 struct AddLoopAssemblyOptions {
@@ -303,7 +286,7 @@ int AddLoop::start(const char* library_file) {
     file = name_mode == 0 ? library : current_name;
     start_file = file;
     zb_ask_dim(dialog, names, values);
-    AddLoopLists record_names, record_values;
+    ortz::placement::StrListGuard record_names, record_values;
     zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
     for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
         const char* n = record_names.list[i];
@@ -614,7 +597,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
-            AddLoopLists picked_names, picked_values;
+            ortz::placement::StrListGuard picked_names, picked_values;
             if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
             for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
                 names.emplace_back(picked_names.list[i]);
@@ -757,7 +740,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
 }
 
 void AddLoop::run() {
-    AddLoopRestore restore;
+    ortz::placement::WorkPartAndWcs restore;
     for (bool first = true;; first = false) {
         tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
         bool last = false;
