@@ -1,6 +1,8 @@
 // Small helpers shared by the placement sources: the work-part guard, host texts and points.
 #pragma once
 
+#include "ortzcomint/std_cascade.h"
+#include "ortzcomint/std_data_layer.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/csys.h"
@@ -10,7 +12,9 @@
 #include "qx/session.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace ortz::placement {
 
@@ -19,6 +23,23 @@ struct StrListGuard {
     char** list = nullptr;
     ~StrListGuard() { zb_free_str_list(&list); }
 };
+
+// The current record's hidden rows ("#" names and "Hide" values) appended to the names and values
+// an add hands to the update.
+inline void append_hidden_record_values(int dialog, std::vector<std::string>& names,
+                                        std::vector<std::string>& values) {
+    StrListGuard record_names, record_values;
+    zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
+    for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
+        const char* n = record_names.list[i];
+        const char* v =
+            record_values.list != nullptr && record_values.list[i] != nullptr ? record_values.list[i] : "";
+        if (n[0] == '#' || std::strncmp(v, "Hide", 4) == 0) {
+            names.emplace_back(n);
+            values.emplace_back(v);
+        }
+    }
+}
 
 // The work part and the WCS of an add: both come back on every way out (a WCS that is gone falls
 // back to the absolute one).

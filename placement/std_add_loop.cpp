@@ -286,17 +286,7 @@ int AddLoop::start(const char* library_file) {
     file = name_mode == 0 ? library : current_name;
     start_file = file;
     zb_ask_dim(dialog, names, values);
-    ortz::placement::StrListGuard record_names, record_values;
-    zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
-    for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
-        const char* n = record_names.list[i];
-        const char* v =
-            record_values.list != nullptr && record_values.list[i] != nullptr ? record_values.list[i] : "";
-        if (n[0] == '#' || std::strncmp(v, "Hide", 4) == 0) {
-            names.emplace_back(n);
-            values.emplace_back(v);
-        }
-    }
+    ortz::placement::append_hidden_record_values(dialog, names, values);
     return 0;
 }
 
