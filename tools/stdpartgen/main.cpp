@@ -15,6 +15,7 @@
 #include "qx/parts.h"
 #include "qx/refsets.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,10 @@ struct Model {
     std::vector<std::string> children = {}; // models of the same folder placed as its components
     std::string body = {};             // the name of a block body the model holds ("" none)
     std::string only_tree = {};        // the one application tree the model belongs to ("" both)
+    // The register entry ("CLASS*PART*") of a part delivered inside a library assembly and also
+    // registered on its own in the mold tree: the part carries the saved catalog choice that the
+    // standard-part dialog reads when it switches from the assembly to this part ("" none).
+    std::string registered = {};
 };
 
 const std::vector<Model> kModels = {
@@ -57,7 +62,8 @@ const std::vector<Model> kModels = {
     // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
     {"screw", "washer", "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
-     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER"},
+     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER", {}, {}, {},
+     "Washers*Plain Washer*"},
     {"screw", "shcs_washer", "SHCS_WASHER",
      {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
@@ -161,7 +167,8 @@ int make_body(const std::vector<Cylinder>& cylinders, tag_t* body) {
     return 0;
 }
 
-int write_model(const std::string& path, int units, const Model& m, const std::vector<std::pair<std::string, std::string>>& exps) {
+int write_model(const std::string& path, const std::string& tree, int units, const Model& m,
+                const std::vector<std::pair<std::string, std::string>>& exps) {
     tag_t part = NULL_TAG;
     if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
     for (const auto& [name, rhs] : exps) {
@@ -175,6 +182,13 @@ int write_model(const std::string& path, int units, const Model& m, const std::v
     QX_ATTR_assign_string(part, "CATALOG", "");
     if (m.folder == "cooling") QX_ATTR_assign_string(part, "ZB_COOLING_HOLE", "1");
     if (!m.node.empty()) QX_ATTR_assign_string(part, m.node.c_str(), "1");
+    if (!m.registered.empty() && tree == "cavora") {
+        // The mold tree's catalogs are named after the model folders: ORTZ_SCREW, ORTZ_SCREW_IN.
+        std::string catalog = "ORTZ_";
+        for (char c : m.folder) catalog += char(std::toupper(static_cast<unsigned char>(c)));
+        if (units != QX_PART_UNITS_MM) catalog += "_IN";
+        QX_ATTR_assign_string(part, "ZB_STD_DIM", (catalog + "*" + m.registered).c_str());
+    }
     if (!m.body.empty()) {
         double corner[3] = {0, 0, 0};
         const char* sizes[3] = {"10", "10", "10"};
@@ -263,7 +277,7 @@ int main(int argc, char** argv) {
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
                 std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
-                if (int rc = write_model(path, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
+                if (int rc = write_model(path, tree, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
                     std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
                     ++failures;
                 }
