@@ -11,6 +11,7 @@
 #include "qx/command_class.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
@@ -23,6 +24,7 @@
 #include "ui/number_text.h"
 #include "ui/standins.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -335,6 +337,12 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
                 [](const Line& l) { return need(l, 2, 2, "setenv NAME VALUE"); });
     add_command("default", [this](const Line& l) { return cmd_default(l); },
                 [](const Line& l) { return need(l, 2, 2, "default NAME VALUE"); });
+    add_command("drive", [this](const Line& l) { return cmd_drive(l); }, [](const Line& l) {
+        return l.args.size() == 2 && l.args[0].size() == 2 && std::isalpha(static_cast<unsigned char>(l.args[0][0])) &&
+                       l.args[0][1] == ':'
+                   ? ""
+                   : "usage: drive LETTER: FOLDER";
+    });
     add_command("dialogs", [this](const Line& l) { return cmd_dialogs(l); },
                 [](const Line& l) { return need(l, 1, 1, "dialogs FOLDER"); });
     add_command("part", [this](const Line& l) { return cmd_part(l); }, check_part);
@@ -518,6 +526,17 @@ int Session::cmd_setenv(const Line& line) {
 int Session::cmd_default(const Line& line) {
     if (int rc = hooks_.set_default(line.args[0], line.args[1]))
         return host_failure(line, "default " + line.args[0], rc);
+    return kExitOk;
+}
+
+// A drive letter of the host's file names ("F:\\family") stands for a folder of this machine; a
+// relative folder lies in the project folder and is made when missing.
+int Session::cmd_drive(const Line& line) {
+    std::filesystem::path folder(line.args[1]);
+    if (folder.is_relative() && !options_.project_dir.empty()) folder = std::filesystem::path(options_.project_dir) / folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    QX_TEST_map_drive(line.args[0].c_str(), folder.string().c_str());
     return kExitOk;
 }
 

@@ -86,6 +86,7 @@ private:
     int cmd_app(const Line& line);
     int cmd_setenv(const Line& line);
     int cmd_default(const Line& line);
+    int cmd_drive(const Line& line);
     int cmd_dialogs(const Line& line);
     int cmd_part(const Line& line);
     int cmd_class(const Line& line);

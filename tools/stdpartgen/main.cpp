@@ -9,6 +9,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/families.h"
 #include "qx/modeling.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
@@ -262,6 +263,42 @@ int write_workpiece(const std::string& path, int units) {
     return rc;
 }
 
+// A part-family template of the mold library: a dowel pin whose members are its catalog sizes.
+// The family's columns are the member name, the two size expressions and the catalog text; a member
+// is made (in the save folder the application's customer default names) when it is added.
+int write_family_template(const std::string& path, int units) {
+    bool mm = units == QX_PART_UNITS_MM;
+    tag_t part = NULL_TAG;
+    if (int rc = QX_PART_new(path.c_str(), units, &part)) return rc;
+    for (const char* e : {mm ? "DOWEL_D=6" : "DOWEL_D=0.25", mm ? "DOWEL_L=20" : "DOWEL_L=1"}) {
+        tag_t exp = NULL_TAG;
+        if (int rc = QX_EXP_create_in_part(part, e, &exp)) return rc;
+    }
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", "DOWEL_PIN");
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "2");
+    QX_ATTR_assign_string(part, "CATALOG", "");
+    tag_t body = NULL_TAG, tool = NULL_TAG, set = NULL_TAG;
+    if (int rc = make_body({{1, "DOWEL_L", "DOWEL_D"}}, &body)) return rc;
+    if (int rc = make_body({{1, "DOWEL_L", mm ? "DOWEL_D+0.02" : "DOWEL_D+0.001"}}, &tool)) return rc;
+    if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set)) return rc;
+    if (int rc = QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool, 1, &set)) return rc;
+    const char* columns[] = {"DB_PART_NAME", "DOWEL_D", "DOWEL_L", "CATALOG"};
+    tag_t family = NULL_TAG;
+    if (int rc = QX_FAM_create_family(part, "DOWEL_PIN", 4, columns, 0, &family)) return rc;
+    const std::vector<std::vector<const char*>> members =
+        mm ? std::vector<std::vector<const char*>>{{"dowel_6x20", "6", "20", "DOWEL-6x20"},
+                                                   {"dowel_6x30", "6", "30", "DOWEL-6x30"},
+                                                   {"dowel_8x30", "8", "30", "DOWEL-8x30"},
+                                                   {"dowel_8x40", "8", "40", "DOWEL-8x40"}}
+           : std::vector<std::vector<const char*>>{{"dowel_0250x1000", "0.25", "1", "DOWEL-1/4x1"},
+                                                   {"dowel_0375x1500", "0.375", "1.5", "DOWEL-3/8x1-1/2"}};
+    for (const auto& row : members)
+        if (int rc = QX_FAM_add_member(family, const_cast<const char**>(row.data()))) return rc;
+    int rc = QX_PART_save(part);
+    QX_PART_close(part, 0);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +325,14 @@ int main(int argc, char** argv) {
         std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
         std::string path = data + "/cavora/subinsert/" + unit + "/workpiece.prt";
         if (int rc = write_workpiece(path, units)) {
+            std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
+            ++failures;
+        }
+    }
+    for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
+        std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
+        std::string path = data + "/cavora/standard/" + unit + "/dowel/dowel_pin.prt";
+        if (int rc = write_family_template(path, units)) {
             std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
             ++failures;
         }
