@@ -182,6 +182,8 @@ int write_model(const std::string& path, const std::string& tree, int units, con
     QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "2");
     QX_ATTR_assign_string(part, "CATALOG", "");
     if (m.folder == "cooling") QX_ATTR_assign_string(part, "ZB_COOLING_HOLE", "1");
+    // The mold tree's ejector pins are marked as such: the add loop recommends their catalog length.
+    if (m.folder == "ejector" && tree == "cavora") QX_ATTR_assign_string(part, "ZB_EJECTOR", "1");
     if (!m.node.empty()) QX_ATTR_assign_string(part, m.node.c_str(), "1");
     if (!m.registered.empty() && tree == "cavora") {
         // The mold tree's catalogs are named after the model folders: ORTZ_SCREW, ORTZ_SCREW_IN.
