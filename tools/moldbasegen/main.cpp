@@ -219,6 +219,9 @@ void write_unit(const std::string& data, const Unit& u) {
                                                               {"ER_H", num(s.er * u.scale)},
                                                               {"GP_D", num(s.gp * u.scale)},
                                                               {"PIN_CLR", num(0.5 * u.scale)},
+                                                              // What an ejector pin needs beyond the
+                                                              // height from its origin to the core.
+                                                              {"EJB_off", "0"},
                                                               {"supp_pock", "1"}};
         if (three) {
             e.push_back({"R_H", num(s.r * u.scale)});
