@@ -16,6 +16,7 @@
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -99,6 +100,25 @@ TEST_F(StdAddManaged, ACloneOfTheLibraryFileBecomesAnItemAndPicksAddInstancesOfI
     EXPECT_EQ(QX_PART_open("@DB/ejector_pin/A", &reopened, nullptr), 0);
 }
 
+TEST_F(StdAddManaged, ASecondCloneIsANewItemAndTheFirstKeepsItsSize) {
+    for (const char* size : {"5", "6"}) {
+        choose_ejector_pin(size);
+        auto& user = qx::scripted_user();
+        user.choose_text("POSITION", "POINT");
+        user.press_apply();
+        user.answer_point({std::atof(size) * 10, 0, 0});
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+    }
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text();
+    tag_t first = QX_ASSEM_ask_child_of_instance(added[0]), second = QX_ASSEM_ask_child_of_instance(added[1]);
+    EXPECT_EQ(part_name(first), "@DB/ejector_pin/A");
+    EXPECT_EQ(part_name(second), "@DB/ejector_pin_1/A");
+    EXPECT_DOUBLE_EQ(expression(first, "PIN_DIA"), 5);
+    EXPECT_DOUBLE_EQ(expression(second, "PIN_DIA"), 6);
+}
+
 TEST_F(StdAddManaged, AnItemIsInstalledByRenameAndFurtherInstancesTakeCutNames) {
     // The library part held by the manager under a long part number (install type "RVM_CLONE").
     const std::string number = "EJECTOR_PIN_LIBRARY_ITEM_0001";
@@ -167,7 +187,9 @@ TEST_F(StdAddManaged, EachHostCallOfTheInstallFailingInTurn) {
     add_with_each_host_call_failing(
         &client, metric_pin(),
         [&](int n) {
-            // A manager folder of its own for every run: what a run leaves behind is its own.
+            // A manager of its own for every run: what a run leaves behind is its own (a failed
+            // run's items stay with the manager, which undo does not reach).
+            QX_TEST_pdm_forget_items();
             folder = spec("pdm" + std::to_string(n));
             ASSERT_EQ(QX_PDM_set_folder(folder.c_str()), 0);
         },

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -340,7 +341,8 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
     ASSERT_EQ(QX_ATTR_assign_string(QX_PART_ask_display_part(), "ZB_PROJECT", "m01"), 0);
 
     // Rename of an item: the project's name in front, or the typed name; a clone of an item takes
-    // a new number; an item held already is used as it is.
+    // a new number; a number the manager holds already is never used again (the next free one, or
+    // a typed one refused).
     struct Case {
         int method;
         const char* source;
@@ -354,7 +356,8 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
         {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "", ""},
         {ORTZSHARE_INSTALL_CLONE, "@DB/pin/A", nullptr, "@DB/QX000001/A"},
         {ORTZSHARE_INSTALL_CLONE, "@DB/pin_asm/A", nullptr, "@DB/QX000002/A"},
-        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/mold_top_pin/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", nullptr, "@DB/mold_top_pin_1/A"},
+        {ORTZSHARE_INSTALL_RENAME, "@DB/pin/A", "pin_left", ""},
         {ORTZSHARE_INSTALL_CLONE, "@DB/nothing/A", nullptr, ""},
     };
     for (const Case& c : cases) {
@@ -365,6 +368,44 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
         EXPECT_STREQ(installed, c.want);
     }
     EXPECT_FALSE(fs::exists(dir / "evil.prt"));
+}
+
+TEST_F(ShareAssembly, ManagedInstallNeverTakesAnItemTheManagerHolds) {
+    library();
+    tag_t project = part("proj/mold_top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "m01"), 0);
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+    char first[257] = "", second[257] = "";
+    const std::string lib = spec("lib/pin_asm.prt");
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, lib.c_str(), "", "", 0, 1, first), 0);
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, lib.c_str(), "", "", 0, 1, second), 0);
+    EXPECT_STREQ(first, "@DB/pin_asm/A");
+    EXPECT_STREQ(second, "@DB/pin_asm_1/A");
+    // The second clone's components are items of their own, and each top names its own.
+    auto children = [](const char* top) {
+        tag_t opened = NULL_TAG;
+        QX_PART_load_status_t status{};
+        EXPECT_EQ(QX_PART_open(top, &opened, &status), 0);
+        QX_PART_free_load_status(&status);
+        std::vector<std::string> out;
+        int n = 0;
+        tag_t* instances = nullptr;
+        EXPECT_EQ(QX_ASSEM_ask_instances(opened, &n, &instances), 0);
+        for (int i = 0; i < n; ++i) {
+            char child[QX_FSPEC_BUFSIZE] = "";
+            QX_PART_ask_part_name(QX_ASSEM_ask_child_of_instance(instances[i]), child);
+            out.push_back(child);
+        }
+        QX_free(instances);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    EXPECT_EQ(children(first), (std::vector<std::string>{"@DB/pin/A", "@DB/screw/A"}));
+    EXPECT_EQ(children(second), (std::vector<std::string>{"@DB/pin_1/A", "@DB/screw_1/A"}));
+    // Nothing of the edited copies is left in the temporary folder's place or the library.
+    EXPECT_FALSE(fs::exists(dir / "lib" / "pin_1.prt"));
 }
 
 } // namespace

@@ -17,11 +17,14 @@
 #include "util/bounded.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <strings.h>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -163,10 +166,53 @@ int walk_visit(tag_t occurrence, int /*depth*/, void* data) {
     return w->visit(occurrence, w->data);
 }
 
+std::string apply_name_rule(const std::string& rule, const std::string& base);
+
+// A part number the manager holds already (any revision).
+bool item_taken(const std::string& number) {
+    int exists = 0;
+    return QX_PDM_ask_part_exists(number.c_str(), "", &exists) != 0 || exists != 0;
+}
+
+// The first part number of the stem the manager does not hold: the stem itself, else
+// "<stem>_<n>" with the smallest n from 1 on. "" when none is found.
+std::string free_item(const std::string& stem) {
+    if (stem.empty()) return "";
+    for (int n = 0; n < 100000; ++n) {
+        std::string candidate = n == 0 ? stem : stem + "_" + std::to_string(n);
+        if (!item_taken(candidate)) return candidate;
+    }
+    return "";
+}
+
+// A folder of its own for the copies an install edits before the manager takes them in; removed
+// with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "ortzshare-install-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Under the product-data manager the installed parts are items of the manager: the assembly's
-// other part files come in first, each as the item named by its file's simple name (an item held
-// already stays as it is), then the top as the item the method names. 0 with the encoded name of
-// the top in `installed`, or -1.
+// other part files come in first, then the top as the item the method names. Every installed part
+// is a new item, never an item the manager holds already (an item is a part of some project, and
+// the update from the data sheet that follows the install would rewrite it): the top gets the first
+// free number of its proposal or clone name (a typed name that is taken is refused), and a
+// component whose number is taken comes in under a free number, its parents naming it so. 0 with
+// the encoded name of the top in `installed`, or -1.
 int install_into_manager(int method, const char* file, int rename_dialog, char* installed) {
     char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
     int decoded = 0, exists = 0;
@@ -183,45 +229,74 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
     }
     char project_name[QX_FSPEC_BUFSIZE] = "";
     zb_ask_project_path(nullptr, project_name);
-    std::string target = source_number;
+    std::string target;
     if (method == ORTZSHARE_INSTALL_RENAME) {
-        target = project_name[0] ? std::string(project_name) + "_" + source_number : source_number;
+        std::string proposal = project_name[0] ? std::string(project_name) + "_" + source_number : source_number;
         if (rename_dialog) {
             char text[QX_FSPEC_BUFSIZE] = "";
-            ortzshare::copy_bounded(text, sizeof text, target);
+            ortzshare::copy_bounded(text, sizeof text, proposal);
             int response = 0;
             if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
                 response != QX_UI_OK || text[0] == '\0')
                 return -1;
             target = text;
+            if (item_taken(target)) return -1;
+        } else {
+            target = free_item(proposal);
         }
     } else if (decoded) {
         // A clone of an item is a new item of the manager's numbering.
         char fresh[QX_NAME_BUFSIZE] = "", first[QX_NAME_BUFSIZE] = "";
         if (QX_PDM_ask_new_part_number(fresh, first) != 0) return -1;
         target = fresh;
+    } else {
+        kq_clone_para para;
+        zb_clone_init_para(&para);
+        target = free_item(apply_name_rule(para.name_rule, source_number));
+        zb_clone_free_para(&para);
     }
+    if (target.empty()) return -1;
+
+    std::string source = file;
     if (!decoded) {
         std::vector<std::string> files;
         collect(file, files);
-        for (std::size_t i = files.size(); i-- > 1;) {
+        // Each component's number: its file's simple name when the manager does not hold it yet,
+        // else a free one.
+        std::vector<std::pair<std::string, std::string>> renamed; // child file name, its new file name
+        std::vector<std::string> numbers(files.size());
+        for (std::size_t i = 1; i < files.size(); ++i) {
             std::string folder, name;
             split(files[i], folder, name);
-            std::string child = stem_of(name);
-            char ignored[QX_FSPEC_BUFSIZE] = "";
-            if (QX_PDM_ask_item_file_exists(child.c_str(), "", &exists) != 0) return -1;
-            if (!exists && QX_PDM_import_part(files[i].c_str(), child.c_str(), "A", ignored) != 0) return -1;
+            numbers[i] = free_item(stem_of(name));
+            if (numbers[i].empty()) return -1;
+            if (numbers[i] != stem_of(name)) renamed.emplace_back(name, numbers[i] + ".prt");
         }
+        // The files whose components got other numbers come in from copies that name them so.
+        ScratchFolder scratch;
+        std::vector<std::string> sources = files;
+        if (!renamed.empty()) {
+            if (scratch.path().empty()) return -1;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                std::string copy = join(scratch.path(), std::to_string(i) + ".prt");
+                if (copy.empty() || copy_file(files[i], copy, false) != 0) return -1;
+                for (const auto& [old_name, new_name] : renamed)
+                    if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0)
+                        return -1;
+                sources[i] = copy;
+            }
+        }
+        for (std::size_t i = files.size(); i-- > 1;) {
+            char ignored[QX_FSPEC_BUFSIZE] = "";
+            if (QX_PDM_import_part(sources[i].c_str(), numbers[i].c_str(), "A", ignored) != 0) return -1;
+        }
+        char out[QX_FSPEC_BUFSIZE] = "";
+        if (QX_PDM_import_part(sources[0].c_str(), target.c_str(), "A", out) != 0) return -1;
+        ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, out);
+        return 0;
     }
     char out[QX_FSPEC_BUFSIZE] = "";
-    if (QX_PDM_ask_item_file_exists(target.c_str(), "", &exists) != 0) return -1;
-    if (exists) {
-        if (QX_PDM_ask_last_revision(target.c_str(), revision) != 0 ||
-            QX_PDM_encode_part_filename(target.c_str(), revision, out) != 0)
-            return -1;
-    } else if (QX_PDM_import_part(file, target.c_str(), "A", out) != 0) {
-        return -1;
-    }
+    if (QX_PDM_import_part(source.c_str(), target.c_str(), "A", out) != 0) return -1;
     ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, out);
     return 0;
 }

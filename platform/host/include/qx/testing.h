@@ -22,6 +22,10 @@ void QX_TEST_clear_failures(void);
 /* Number of host calls that went through the failure check since the last clear. */
 int QX_TEST_ask_call_count(void);
 
+/* Forgets the product-data manager's items of this session (its folder's store file stays): a
+   manager that holds nothing, as a fresh database. */
+void QX_TEST_pdm_forget_items(void);
+
 /* Resets the whole host to a fresh session: every part, object, setting and armed failure. */
 void QX_TEST_reset_host(void);
 

@@ -3,6 +3,7 @@
 #include "model/faults.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/testing.h"
 #include "qx/session.h"
 
 #include <nlohmann/json.hpp>
@@ -615,6 +616,8 @@ extern "C" int QX_PDM_is_active(int* active) {
     *active = core_settings().pdm_active ? 1 : 0;
     return 0;
 }
+
+extern "C" void QX_TEST_pdm_forget_items(void) { core_settings().pdm_parts.clear(); }
 
 extern "C" int QX_PDM_set_folder(const char* folder) {
     QX_CHECK_FAIL("QX_PDM_set_folder");

@@ -60,22 +60,27 @@ int zb_attr_assign(tag_t object, const char* title, const char* text);
 enum { ORTZSHARE_INSTALL_CLONE = 0, ORTZSHARE_INSTALL_RENAME = 2 };
 
 /* Installs a part file (with the part files of its assembly) into the project folder
-   (zb_ask_project_path; under the product-data manager its folder).
-   CLONE copies the files under their own names. RENAME copies the top file under the name
-   "<project>_<file>" (the rename dialog, when asked for, lets the user change it: a text prompt
-   "Part Name", cancelled = -1); the assembly's other files keep their names. A name that is no
-   plain file name (a separator, a drive, "..", a character a file name may not hold) is -1. A file already in
-   the project folder is used as it is, never overwritten. `folder` and `rule` are accepted for the
-   callers ("" both). installed (257 bytes) gets the installed top file. 0; -1 when the file does not
-   exist, there is no project folder, the user cancelled or a copy failed.
+   (zb_ask_project_path; under the product-data manager its folder). The installed top is always a
+   new part, never a part the project holds already.
+   RENAME names the top "<project><delimiter><file>", numbered "_<n>" with the smallest free n when
+   that is taken; the rename dialog, when asked for, lets the user change it (a text prompt "Part
+   Name"; cancelled, or a typed name that is taken, = -1). CLONE names the top by the clone name
+   rule (zb_clone_init_para), numbered alike. The assembly's other files keep their names; a file
+   of that name already in the project folder is used when it is that library file unchanged,
+   otherwise the component gets a free name of its own and the copies name it so. A name that is no
+   plain file name (a separator, a drive, "..", a character a file name may not hold) is -1.
+   Nothing is ever overwritten. `folder` and `rule` are accepted for the callers ("" both).
+   installed (257 bytes) gets the installed top file. 0; -1 when the file does not exist, there is
+   no project folder, the user cancelled or a copy failed.
    Under the product-data manager the parts become items of the manager (QX_PDM_import_part)
    instead of files of a folder: `file` is a part file or the encoded name of an item. The
    assembly's other part files come in first, each as the item named by its simple name, revision
-   "A" (an item the manager holds already is used as it is). The top becomes the item
-   "<project>_<number>" with RENAME (the rename dialog may change it; an empty answer is -1) and
-   keeps its own number with CLONE, where the number of a part file is its simple name; a clone
-   of an item is given a new part number by the manager. An item the manager already holds is
-   used as it is. `installed` gets the encoded name of the top item. */
+   "A", or, when the manager holds that number already, the first free "<name>_<n>" (the parents
+   come in from copies that name it so). The top becomes the item "<project>_<number>" with RENAME
+   (the rename dialog may change it; an empty or taken answer is -1) and the clone rule's name with
+   CLONE, where the number of a part file is its simple name, each numbered "_<n>" when taken; a
+   clone of an item is given a new part number by the manager. `installed` gets the encoded name
+   of the top item. */
 int ORTZSHARE_UI_install_assembly(int application, int method, const char* file, const char* folder,
                                   const char* rule, int rename_dialog, int flag, char* installed);
 
