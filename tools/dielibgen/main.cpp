@@ -69,7 +69,8 @@ struct Family {
     Table mating;                                                 // the MATING rows
     std::string clearance; // the tool body's SVX_POCKET_CLEARANCE text ("" none)
     std::vector<Shape> shapes;
-    std::string key; // the column the body component's record is chosen by
+    std::string key;  // the column the body component's record is chosen by
+    std::string side; // the die half it belongs to: "Top" (upper die) or "Bottom" (lower die)
 };
 
 const std::vector<Family> kFamilies = {
@@ -92,7 +93,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"punch",
      "shaped_punch",
      "SHAPED_PUNCH",
@@ -108,7 +110,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}},
-     "W"},
+     "W",
+     "Top"},
     {"pilot",
      "pilot",
      "PILOT",
@@ -124,7 +127,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"button",
      "die_button",
      "DIE_BUTTON",
@@ -146,7 +150,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
      "DP::0.05",
      {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"}, {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"}},
-     "P"},
+     "P",
+     "Bottom"},
     {"stripper",
      "stripper_bolt",
      "STRIPPER_BOLT",
@@ -162,7 +167,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.2;BP::0.2",
      {{Shape::Cylinder, -1, 0, "BOLT_LEN", "BOLT_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"stripper",
      "die_spring",
      "DIE_SPRING",
@@ -176,7 +182,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "MATE", "<THIS>::BOTTOM", "<STRIPPER_BACKING_PLATE>::TOP"}},
      "",
      {{Shape::Cylinder, 1, 0, "SPRING_LEN", "SPRING_OD"}, {Shape::Hole, 1, 0, "SPRING_LEN", "SPRING_ID"}},
-     "OD"},
+     "OD",
+     "Top"},
     {"guide",
      "guide_post",
      "GUIDE_POST",
@@ -190,7 +197,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "MATE", "<THIS>::BOTTOM", "<DIE_SHOE>::TOP"}},
      "",
      {{Shape::Cylinder, 1, 0, "POST_LEN", "POST_DIA"}},
-     "D"},
+     "D",
+     "Bottom"},
     {"guide",
      "guide_bushing",
      "GUIDE_BUSHING",
@@ -204,7 +212,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "ALIGN", "<THIS>::BOTTOM", "<TOP_SHOE>::BOTTOM"}},
      "",
      {{Shape::Cylinder, 1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, 1, 0, "BUSHING_LEN", "BUSHING_ID"}},
-     "D"},
+     "D",
+     "Top"},
 };
 
 // The value of a sheet text for the model's own default record: tokens replaced by the first
@@ -270,6 +279,7 @@ void write_sheets(const std::filesystem::path& folder, const Family& f, bool met
     rows.push_back({"ATTRIBUTES"});
     rows.push_back({"CATALOG", f.catalog});
     rows.push_back({"KQ_COMPONENT_NAME", f.component});
+    rows.push_back({"KQ_SIDE", f.side});
     rows.push_back({"MATING"});
     for (const Row& m : f.mating)
         rows.push_back(m);
@@ -382,6 +392,9 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
     ok(QX_ATTR_assign_string(part, body_node(f).c_str(), "1"), body_file);
     ok(QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1), body_file);
     ok(QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", (f.component + "_BODY").c_str()), body_file);
+    // The body stands in its part's half of the die; the parts list lists the part, not its body.
+    ok(QX_ATTR_assign_string(part, "KQ_SIDE", f.side.c_str()), body_file);
+    ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), body_file);
     tag_t solid = make_body(f, false);
     tag_t tool = make_body(f, true);
     if (solid != NULL_TAG && tool != NULL_TAG) {
@@ -413,6 +426,7 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
     ok(QX_ATTR_assign_string(root, "KQ_COMPONENT_NAME", f.component.c_str()), file);
     ok(QX_ATTR_assign_string(root, "KQ_COMPONENT_TYPE", "2"), file);
     ok(QX_ATTR_assign_string(root, "CATALOG", ""), file);
+    ok(QX_ATTR_assign_string(root, "KQ_SIDE", f.side.c_str()), file);
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
     if (ok(QX_ASSEM_add_part_to_assembly(root, body_file.c_str(), "", "", origin, axes, -1, &instance,
