@@ -337,17 +337,29 @@ tag_t make_body(const Family& f, bool tool) {
         if (tool && s.kind == Shape::Hole) continue;
         tag_t feature = NULL_TAG, b = NULL_TAG;
         if (s.kind == Shape::Block) {
+            // Centred on the axis: four quarter blocks, each with a corner on the axis, so that a
+            // size change grows the block on every side alike. Each quarter runs along a (half its
+            // width or thickness), along z x a and along z from the end at `at`.
             std::string w = s.diameter.substr(0, s.diameter.find(',')),
                         t = s.diameter.substr(s.diameter.find(',') + 1);
-            double width = 0, thickness = 0, height = 0;
-            tag_t part = CONTEXT_ask_work_part();
-            QX_EXP_evaluate_text(part, w.c_str(), &width);
-            QX_EXP_evaluate_text(part, t.c_str(), &thickness);
-            QX_EXP_evaluate_text(part, s.height.c_str(), &height);
-            // Centred on the axis at the model's sizes; a size change grows it from this corner.
-            double corner[3] = {-width / 2, -thickness / 2, s.dir < 0 ? s.at - height : s.at};
-            const char* lengths[3] = {w.c_str(), t.c_str(), s.height.c_str()};
-            if (!ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), f.file)) return NULL_TAG;
+            const std::string half_w = "(" + w + ")/2", half_t = "(" + t + ")/2";
+            const double corner[3] = {0, 0, s.at};
+            const double along[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+            for (const auto& a : along) {
+                const double orientation[9] = {a[0], a[1], 0, -s.dir * a[1], s.dir * a[0],
+                                               0,    0,    0, double(s.dir)};
+                const bool x_first = a[0] != 0;
+                const char* lengths[3] = {x_first ? half_w.c_str() : half_t.c_str(),
+                                          x_first ? half_t.c_str() : half_w.c_str(), s.height.c_str()};
+                if (!ok(QX_MODL_create_block(corner, orientation, lengths, &feature), f.file))
+                    return NULL_TAG;
+                if (!ok(QX_MODL_ask_feat_body(feature, &b), f.file)) return NULL_TAG;
+                if (body == NULL_TAG)
+                    body = b;
+                else
+                    unite.push_back(b);
+            }
+            continue;
         } else {
             double origin[3] = {0, 0, s.at}, direction[3] = {0, 0, double(s.dir)};
             if (!ok(QX_MODL_create_cylinder(origin, direction, s.height.c_str(), s.diameter.c_str(),
