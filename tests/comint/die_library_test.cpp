@@ -2,7 +2,9 @@
 // lists has its data sheet and model; each mating row's faces are found (the part's own under the
 // model, the plate's through the node the row names in the sample die); the body component holds
 // its part in "TRUE" and its tool body in "FALSE", whose clearances name plates of the die; and the
-// sheet's inter-part and false-body rows name the body component's sheet, node and tool body.
+// sheet's inter-part and false-body rows name the body component's sheet, node and tool body. The
+// part and its body stand in the half of the die of the plate they mate to (the drawing's views
+// choose by that side), and the parts list lists the part without its body.
 #include "engine_fixture.h"
 
 #include "ortzcomint/die_clearance.h"
@@ -57,6 +59,13 @@ std::vector<Cells> section(const std::vector<Cells>& sheet, const std::string& k
     return rows;
 }
 
+std::string string_attribute(tag_t object, const char* title) {
+    char text[133] = "";
+    int found = 0;
+    QX_ATTR_ask_string(object, title, text, &found);
+    return found ? text : "";
+}
+
 std::string node_of(const std::string& reference) {
     std::string node = reference.substr(0, reference.find("::"));
     return node.substr(1, node.size() - 2); // without its brackets
@@ -104,6 +113,7 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
                 ASSERT_EQ(ASSY_set_work_part(top), 0);
                 const auto mating = section(sheet, "MATING");
                 ASSERT_EQ(mating.size(), 1u);
+                std::string plate_side;
                 for (const Cells& m : mating) {
                     ASSERT_EQ(m.size(), 4u);
                     EXPECT_TRUE(m[1] == "MATE" || m[1] == "ALIGN") << m[1];
@@ -116,7 +126,10 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
                     ASSERT_EQ(PART_ask_part_of_filename(holder, &holder_part), 0);
                     const std::string to_face = m[3].substr(m[3].find("::") + 2);
                     EXPECT_EQ(svx_find_named_face(holder_part, to_face.c_str(), &face, &occ), 1) << m[3];
+                    plate_side = string_attribute(holder_part, "KQ_SIDE");
                 }
+                EXPECT_NE(plate_side, "");
+                EXPECT_EQ(string_attribute(model, "KQ_SIDE"), plate_side);
 
                 // The body component: its node and sheet as the inter-part row names them.
                 const auto inter = section(sheet, "INTER_PART");
@@ -129,6 +142,9 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
                 EXPECT_TRUE(std::filesystem::is_directory(folder / (body_book + ".xls.d"))) << body_book;
                 tag_t body_part = NULL_TAG;
                 ASSERT_EQ(PART_ask_part_of_filename(body_name, &body_part), 0);
+                EXPECT_EQ(string_attribute(body_part, "KQ_SIDE"), plate_side);
+                EXPECT_EQ(string_attribute(body_part, "PLIST_IGNORE_MEMBER"), "1");
+                EXPECT_EQ(string_attribute(model, "PLIST_IGNORE_MEMBER"), "");
 
                 int n_true = 0, n_false = 0;
                 tag_t *true_bodies = nullptr, *false_bodies = nullptr;

@@ -1,10 +1,12 @@
 // The shipped sample die project: it opens from a copy of its folder with all of its components,
 // its plates carry the keys and the named faces that the die operations look for, they stand in
-// the die's stack without overlapping, and the strip's punch positions lie over the die plate.
+// the die's stack without overlapping, the strip's punch positions lie over the die plate, and the
+// parts carry the sides the drawing's views choose by and the marks the parts list leaves out by.
 #include "engine_fixture.h"
 
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/die_mating.h"
+#include "ortzcomint/drafting.h"
 #include "ortzcomint/std_engine.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -144,6 +146,45 @@ TEST_F(DieSampleProject, PunchPositionsLieOnTheStripOverTheDiePlate) {
         ++found;
     }
     EXPECT_EQ(found, 6);
+}
+
+// Each plate and its node stand in the half of the die their place in the stack gives (above the
+// strip the upper die, "top"; below it the lower die, "bottom"), as the drawing's side filter reads
+// them; the sub-die-frame, holding both halves, is neither; the variable part and the strip are
+// "none" (no view shows them) and, with the plates' nodes, left out of the parts list.
+TEST_F(DieSampleProject, PartsCarryTheSideOfTheirHalfAndTheMarksOfThePartsList) {
+    auto has_side = [](tag_t part, const char* side) {
+        bool none = false;
+        return KQ_DR_find_if_comp_has_attribute(part, "KQ_SIDE", side, &none);
+    };
+    auto ignored = [](tag_t part) {
+        char text[133] = "";
+        int found = 0;
+        QX_ATTR_ask_string(part, "PLIST_IGNORE_MEMBER", text, &found);
+        return found != 0 && std::string(text) == "1";
+    };
+    for (const SamplePlate& p : kSamplePlates) {
+        const char* half = p.bottom >= 1.2 - 1e-9 ? "top" : "bottom";
+        const std::string node = std::string(p.file) + "_node";
+        for (const std::string& file : {std::string(p.file), node}) {
+            SCOPED_TRACE(file);
+            EXPECT_TRUE(has_side(part_of(file.c_str()), half));
+            EXPECT_FALSE(has_side(part_of(file.c_str()), std::string(half) == "top" ? "bottom" : "top"));
+        }
+        EXPECT_TRUE(ignored(part_of(node.c_str()))) << node;
+        EXPECT_FALSE(ignored(part_of(p.file))) << p.file;
+    }
+    const tag_t sub = part_of("die_demo_sub1");
+    for (const char* side : {"top", "bottom", "hide", "none"})
+        EXPECT_FALSE(has_side(sub, side)) << side;
+    EXPECT_TRUE(has_side(sub, "both"));
+    EXPECT_FALSE(ignored(sub));
+    for (const char* file : {"die_demo_var", "die_demo_strip"}) {
+        bool none = false;
+        KQ_DR_find_if_comp_has_attribute(part_of(file), "KQ_SIDE", "none", &none);
+        EXPECT_TRUE(none) << file;
+        EXPECT_TRUE(ignored(part_of(file))) << file;
+    }
 }
 
 } // namespace

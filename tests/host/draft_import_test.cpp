@@ -102,6 +102,55 @@ TEST_F(DraftTest, TemplateImportLeavesAGroupNamedAfterTheFile) {
     EXPECT_EQ(QX_PART_import(path.c_str(), &modes, origin, identity, 1.0, &group), -641002);
 }
 
+// A template whose sheet carries a parts list standing on its title block: the import makes it the
+// work part's parts list, its note at the imported place and listing the work part's components;
+// a part that has a parts list keeps it.
+TEST_F(DraftTest, TemplateImportBringsItsPartsListUnlessThePartHasOne) {
+    ortz::test::TempDir dir("draft_import_plist");
+    tag_t work = qx::part_store().work_part, display = qx::part_store().display_part;
+    tag_t tpl = test_support::new_part("C:\\templates\\die_a3_.prt");
+    qx::part_store().display_part = tpl;
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    tag_t sheet = 0, plist = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("A3", &a3, &sheet), 0);
+    const double on_block[3] = {290, 42, 0};
+    ASSERT_EQ(QX_PLIST_create(tpl, on_block, &plist), 0);
+    qx::part_store().work_part = work;
+    qx::part_store().display_part = display;
+    nlohmann::json file{{"sections", {{"drafting", drafting_section_of(tpl)}}}};
+    std::string path = dir.write("assembly_drawing/die_a3_.prt", file.dump()).string();
+
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &sheet), 0);
+    tag_t none = 0;
+    ASSERT_EQ(QX_PLIST_ask_tag(asm_.top, &none), 0);
+    ASSERT_EQ(none, 0u);
+    QX_PART_import_modes_t modes{1, 1, 0, 0, false};
+    const double origin[3] = {10, 5, 0};
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t group = 0;
+    ASSERT_EQ(QX_PART_import(path.c_str(), &modes, origin, identity, 1.0, &group), 0);
+    tag_t imported = 0, note = 0;
+    ASSERT_EQ(QX_PLIST_ask_tag(asm_.top, &imported), 0);
+    ASSERT_NE(imported, 0u);
+    ASSERT_EQ(QX_PLIST_ask_note(imported, &note), 0);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_DOUBLE_EQ(params.origin[0], 300);
+    EXPECT_DOUBLE_EQ(params.origin[1], 47);
+    EXPECT_EQ(params.drawing, sheet);
+    EXPECT_EQ(params.num_columns, 3);
+    EXPECT_GT(params.num_rows, 1); // the heading and the work part's components
+
+    // Imported again (a template replaced): the part keeps the parts list it has, where it stands.
+    const double elsewhere[3] = {100, 100, 0};
+    ASSERT_EQ(QX_PART_import(path.c_str(), &modes, elsewhere, identity, 1.0, &group), 0);
+    tag_t kept = 0;
+    ASSERT_EQ(QX_PLIST_ask_tag(asm_.top, &kept), 0);
+    EXPECT_EQ(kept, imported);
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_DOUBLE_EQ(params.origin[0], 300);
+}
+
 TEST_F(DraftTest, DraftingSectionWritesAndReadsBack) {
     QX_DRAW_info_t a3 = sheet_info(3, 1);
     tag_t sheet = 0, view = 0, note = 0, table = 0, plist = 0;

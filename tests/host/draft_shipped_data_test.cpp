@@ -74,7 +74,8 @@ TEST_F(DraftShippedData, TemplatesHoldASheetOfTheirTaggedSize) {
                 QX_PART_close(part, 1);
             }
         }
-        EXPECT_EQ(found, 8) << tree;
+        // The die tree carries its own die templates (A3 and B) besides the eight.
+        EXPECT_EQ(found, std::string(tree) == "stamvex" ? 10 : 8) << tree;
     }
 }
 

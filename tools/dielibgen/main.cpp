@@ -69,7 +69,8 @@ struct Family {
     Table mating;                                                 // the MATING rows
     std::string clearance; // the tool body's SVX_POCKET_CLEARANCE text ("" none)
     std::vector<Shape> shapes;
-    std::string key; // the column the body component's record is chosen by
+    std::string key;  // the column the body component's record is chosen by
+    std::string side; // the die half it belongs to: "Top" (upper die) or "Bottom" (lower die)
 };
 
 const std::vector<Family> kFamilies = {
@@ -92,7 +93,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"punch",
      "shaped_punch",
      "SHAPED_PUNCH",
@@ -108,7 +110,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}},
-     "W"},
+     "W",
+     "Top"},
     {"pilot",
      "pilot",
      "PILOT",
@@ -124,7 +127,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"button",
      "die_button",
      "DIE_BUTTON",
@@ -146,7 +150,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
      "DP::0.05",
      {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"}, {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"}},
-     "P"},
+     "P",
+     "Bottom"},
     {"stripper",
      "stripper_bolt",
      "STRIPPER_BOLT",
@@ -162,7 +167,8 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.2;BP::0.2",
      {{Shape::Cylinder, -1, 0, "BOLT_LEN", "BOLT_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
-     "D"},
+     "D",
+     "Top"},
     {"stripper",
      "die_spring",
      "DIE_SPRING",
@@ -176,7 +182,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "MATE", "<THIS>::BOTTOM", "<STRIPPER_BACKING_PLATE>::TOP"}},
      "",
      {{Shape::Cylinder, 1, 0, "SPRING_LEN", "SPRING_OD"}, {Shape::Hole, 1, 0, "SPRING_LEN", "SPRING_ID"}},
-     "OD"},
+     "OD",
+     "Top"},
     {"guide",
      "guide_post",
      "GUIDE_POST",
@@ -190,7 +197,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "MATE", "<THIS>::BOTTOM", "<DIE_SHOE>::TOP"}},
      "",
      {{Shape::Cylinder, 1, 0, "POST_LEN", "POST_DIA"}},
-     "D"},
+     "D",
+     "Bottom"},
     {"guide",
      "guide_bushing",
      "GUIDE_BUSHING",
@@ -204,7 +212,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "ALIGN", "<THIS>::BOTTOM", "<TOP_SHOE>::BOTTOM"}},
      "",
      {{Shape::Cylinder, 1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, 1, 0, "BUSHING_LEN", "BUSHING_ID"}},
-     "D"},
+     "D",
+     "Top"},
 };
 
 // The value of a sheet text for the model's own default record: tokens replaced by the first
@@ -270,6 +279,7 @@ void write_sheets(const std::filesystem::path& folder, const Family& f, bool met
     rows.push_back({"ATTRIBUTES"});
     rows.push_back({"CATALOG", f.catalog});
     rows.push_back({"KQ_COMPONENT_NAME", f.component});
+    rows.push_back({"KQ_SIDE", f.side});
     rows.push_back({"MATING"});
     for (const Row& m : f.mating)
         rows.push_back(m);
@@ -327,17 +337,29 @@ tag_t make_body(const Family& f, bool tool) {
         if (tool && s.kind == Shape::Hole) continue;
         tag_t feature = NULL_TAG, b = NULL_TAG;
         if (s.kind == Shape::Block) {
+            // Centred on the axis: four quarter blocks, each with a corner on the axis, so that a
+            // size change grows the block on every side alike. Each quarter runs along a (half its
+            // width or thickness), along z x a and along z from the end at `at`.
             std::string w = s.diameter.substr(0, s.diameter.find(',')),
                         t = s.diameter.substr(s.diameter.find(',') + 1);
-            double width = 0, thickness = 0, height = 0;
-            tag_t part = CONTEXT_ask_work_part();
-            QX_EXP_evaluate_text(part, w.c_str(), &width);
-            QX_EXP_evaluate_text(part, t.c_str(), &thickness);
-            QX_EXP_evaluate_text(part, s.height.c_str(), &height);
-            // Centred on the axis at the model's sizes; a size change grows it from this corner.
-            double corner[3] = {-width / 2, -thickness / 2, s.dir < 0 ? s.at - height : s.at};
-            const char* lengths[3] = {w.c_str(), t.c_str(), s.height.c_str()};
-            if (!ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), f.file)) return NULL_TAG;
+            const std::string half_w = "(" + w + ")/2", half_t = "(" + t + ")/2";
+            const double corner[3] = {0, 0, s.at};
+            const double along[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+            for (const auto& a : along) {
+                const double orientation[9] = {a[0], a[1], 0, -s.dir * a[1], s.dir * a[0],
+                                               0,    0,    0, double(s.dir)};
+                const bool x_first = a[0] != 0;
+                const char* lengths[3] = {x_first ? half_w.c_str() : half_t.c_str(),
+                                          x_first ? half_t.c_str() : half_w.c_str(), s.height.c_str()};
+                if (!ok(QX_MODL_create_block(corner, orientation, lengths, &feature), f.file))
+                    return NULL_TAG;
+                if (!ok(QX_MODL_ask_feat_body(feature, &b), f.file)) return NULL_TAG;
+                if (body == NULL_TAG)
+                    body = b;
+                else
+                    unite.push_back(b);
+            }
+            continue;
         } else {
             double origin[3] = {0, 0, s.at}, direction[3] = {0, 0, double(s.dir)};
             if (!ok(QX_MODL_create_cylinder(origin, direction, s.height.c_str(), s.diameter.c_str(),
@@ -382,6 +404,9 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
     ok(QX_ATTR_assign_string(part, body_node(f).c_str(), "1"), body_file);
     ok(QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1), body_file);
     ok(QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", (f.component + "_BODY").c_str()), body_file);
+    // The body stands in its part's half of the die; the parts list lists the part, not its body.
+    ok(QX_ATTR_assign_string(part, "KQ_SIDE", f.side.c_str()), body_file);
+    ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), body_file);
     tag_t solid = make_body(f, false);
     tag_t tool = make_body(f, true);
     if (solid != NULL_TAG && tool != NULL_TAG) {
@@ -413,6 +438,7 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
     ok(QX_ATTR_assign_string(root, "KQ_COMPONENT_NAME", f.component.c_str()), file);
     ok(QX_ATTR_assign_string(root, "KQ_COMPONENT_TYPE", "2"), file);
     ok(QX_ATTR_assign_string(root, "CATALOG", ""), file);
+    ok(QX_ATTR_assign_string(root, "KQ_SIDE", f.side.c_str()), file);
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
     if (ok(QX_ASSEM_add_part_to_assembly(root, body_file.c_str(), "", "", origin, axes, -1, &instance,

@@ -2,18 +2,23 @@
 // calls.
 //   - templates/die_set/: the die-set template, a top part carrying "SVX_PROJECT" with the die's
 //     data part ("SVX_DB") and variable part ("SVX_VAR") as components;
-//   - sample_project/: the sample die project "die_demo" (see write_sample_project).
+//   - sample_project/: the sample die project "die_demo" (see write_sample_project);
+//   - drafting/assembly_drawing/: the die's assembly drawing templates (see write_die_template).
 //
 //   diesetgen DATA_DIR
 //
 // Run it again after changing the lists below and commit the written ".prt" files.
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
 #include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/plist.h"
+#include "qx/view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,6 +85,7 @@ struct Plate {
     const char* file;
     const char* key;  // the plate's title and its SVX_COMPONENT_NAME
     const char* node; // the title of the plate's node part
+    const char* side; // "Top" for the upper die, "Bottom" for the lower die
     double x, y, z;   // lower corner in the die's frame
     double dx, dy, dz;
 };
@@ -113,6 +119,7 @@ void write_plate(const Plate& p) {
     }
     ok(QX_ATTR_assign_string(part, p.key, "1"), p.key);
     ok(QX_ATTR_assign_string(part, "SVX_COMPONENT_NAME", p.key), p.key);
+    ok(QX_ATTR_assign_string(part, "KQ_SIDE", p.side), p.key);
     ok(QX_PART_save(part), p.file);
     QX_PART_close(part, 1);
 }
@@ -162,27 +169,38 @@ void write_sample_project(const std::string& data) {
     std::filesystem::current_path(folder);
     const double strip = 1.2;
     const Plate plates[] = {
-        {"die_demo_tsb.prt", "TSB", "TOP_SHOE", -25, -25, 86.2, 300, 200, 45},
-        {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", 0, 0, 71.2, 250, 150, 15},
-        {"die_demo_pp.prt", "PP", "PUNCH_PLATE", 0, 0, 51.2, 250, 150, 20},
-        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", 0, 0, 31.2, 250, 150, 12},
-        {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", 0, 0, strip, 250, 150, 20},
-        {"die_demo_dp.prt", "DP", "DIE_PLATE", 0, 0, -25, 250, 150, 25},
-        {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", 0, 0, -45, 250, 150, 20},
-        {"die_demo_ds.prt", "DS", "DIE_SHOE", -25, -25, -95, 300, 200, 50},
+        {"die_demo_tsb.prt", "TSB", "TOP_SHOE", "Top", -25, -25, 86.2, 300, 200, 45},
+        {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", "Top", 0, 0, 71.2, 250, 150, 15},
+        {"die_demo_pp.prt", "PP", "PUNCH_PLATE", "Top", 0, 0, 51.2, 250, 150, 20},
+        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", "Top", 0, 0, 31.2, 250, 150, 12},
+        {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", "Top", 0, 0, strip, 250, 150, 20},
+        {"die_demo_dp.prt", "DP", "DIE_PLATE", "Bottom", 0, 0, -25, 250, 150, 25},
+        {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", "Bottom", 0, 0, -45, 250, 150, 20},
+        {"die_demo_ds.prt", "DS", "DIE_SHOE", "Bottom", -25, -25, -95, 300, 200, 50},
     };
     std::vector<Child> sub, base;
     for (const Plate& p : plates) {
         write_plate(p);
         const std::string node = node_file(p);
         tag_t holder = new_assembly(node.c_str(), {{p.file, p.key, {0, 0, 0}}});
-        if (holder != NULL_TAG) ok(QX_ATTR_assign_string(holder, p.node, "1"), p.node);
+        if (holder != NULL_TAG) {
+            ok(QX_ATTR_assign_string(holder, p.node, "1"), p.node);
+            // The node stands on the plate's side of the die; the parts list lists the plate, not
+            // its node.
+            ok(QX_ATTR_assign_string(holder, "KQ_SIDE", p.side), p.node);
+            ok(QX_ATTR_assign_string(holder, "PLIST_IGNORE_MEMBER", "1"), p.node);
+        }
         save_and_close(holder, node.c_str());
         std::string key = p.key;
         (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}});
     }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
-    if (part != NULL_TAG) ok(QX_ATTR_assign_integer(part, "SUB", 1), "SUB");
+    if (part != NULL_TAG) {
+        ok(QX_ATTR_assign_integer(part, "SUB", 1), "SUB");
+        // The sub-die-frame holds plates of both halves: every view shows it and decides on its
+        // plates one by one.
+        ok(QX_ATTR_assign_string(part, "KQ_SIDE", "Both"), "SUB");
+    }
     save_and_close(part, "die_demo_sub1.prt");
     base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
     part = new_assembly("die_demo_db.prt", base);
@@ -200,6 +218,9 @@ void write_sample_project(const std::string& data) {
             ok(QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp), name);
         }
         ok(QX_ATTR_assign_string(part, "SVX_VAR", "1"), "SVX_VAR");
+        // The die's process values: no view shows the part, no parts list lists it.
+        ok(QX_ATTR_assign_string(part, "KQ_SIDE", "None"), "SVX_VAR");
+        ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "SVX_VAR");
     }
     save_and_close(part, "die_demo_var.prt");
 
@@ -219,6 +240,10 @@ void write_sample_project(const std::string& data) {
                 ok(QX_OBJ_set_name(tag, ("PUNCH_" + std::to_string(++i)).c_str()), "punch position");
         }
         ok(QX_ATTR_assign_string(part, "STRIP", "1"), "STRIP");
+        // The strip layout is the product's, not a part of the die: the die's drawing shows it
+        // nowhere and its parts list leaves it out.
+        ok(QX_ATTR_assign_string(part, "KQ_SIDE", "None"), "STRIP");
+        ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "STRIP");
     }
     save_and_close(part, "die_demo_strip.prt");
 
@@ -231,6 +256,108 @@ void write_sample_project(const std::string& data) {
     }
     save_and_close(part, "die_demo_top.prt");
     std::filesystem::current_path(before);
+}
+
+// The die's assembly drawing templates (drafting/assembly_drawing/<units>/die_assy_<size>_.prt):
+// one sheet with the die's tool-half views, the upper die seen from below ("TOPHALF") and the lower
+// die seen from above ("BOTTOMHALF"), the section "FRONTSECTION" that a drawing cuts through the
+// lower die's view, the border 10 mm in from the sheet's edges, a title block of 120 x 8 mm rows in
+// the lower right corner (one named note a row) and the parts list standing on the title block.
+struct DieTemplate {
+    const char* folder;
+    const char* file;
+    int size_state, size_code, units;
+    double width, height;
+};
+
+void write_die_template(const std::string& drafting, const DieTemplate& t) {
+    const std::string folder = drafting + "/" + t.folder;
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + t.file;
+    std::filesystem::remove(path);
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), t.units, &part), path)) return;
+    const bool inch = t.units == QX_PART_UNITS_INCH;
+    const double u = inch ? 1.0 / 25.4 : 1.0; // a millimetre in the sheet's units
+    int ints[QX_DRF_PREF_INTS];
+    double doubles[QX_DRF_PREF_DOUBLES];
+    if (ok(QX_DRF_ask_preferences(part, QX_DRF_PREF_LINES_ARROWS, ints, doubles), "lines")) {
+        ints[QX_DRF_LINES_HIDDEN_LINES] = 1;
+        ok(QX_DRF_set_preferences(part, QX_DRF_PREF_LINES_ARROWS, ints, doubles), "lines");
+    }
+    if (ok(QX_DRF_ask_preferences(part, QX_DRF_PREF_HATCH_FILL, ints, doubles), "hatch")) {
+        ints[QX_DRF_HATCH_SHEET_BODIES] = 0;
+        ints[QX_DRF_HATCH_BACKGROUND] = 1;
+        ints[QX_DRF_HATCH_CROSSHATCH] = 1;
+        ints[QX_DRF_HATCH_ASSEMBLY] = 1;
+        ints[QX_DRF_HATCH_HIDDEN_LINES] = 0;
+        doubles[QX_DRF_HATCH_DISTANCE] = 3.0 * u;
+        doubles[QX_DRF_HATCH_ANGLE] = 45.0;
+        ok(QX_DRF_set_preferences(part, QX_DRF_PREF_HATCH_FILL, ints, doubles), "hatch");
+    }
+    QX_DRAW_info_t info{};
+    info.size_state = t.size_state;
+    info.size_code = t.size_code;
+    info.custom_size[0] = t.height;
+    info.custom_size[1] = t.width;
+    info.drawing_scale = 1;
+    info.units = t.units;
+    info.projection_angle = inch ? 3 : 1;
+    tag_t drawing = NULL_TAG;
+    if (!ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path)) return;
+    struct Placed {
+        const char* name;
+        const char* model_view;
+        double x, y; // fractions of the sheet
+    };
+    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.6, 0.7},
+                            Placed{"FRONTSECTION", "FRONT", 0.25, 0.3}}) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
+        const double at[2] = {p.x * t.width, p.y * t.height};
+        if (!ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.name)) continue;
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        const std::string given = name;
+        ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
+    }
+    const double m = 10 * u, block = 120 * u, row = 8 * u;
+    auto line = [](double x1, double y1, double x2, double y2, int weight) {
+        const double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
+        tag_t made = NULL_TAG;
+        ok(QX_DRF_create_sheet_line(a, b, weight, &made), "sheet line");
+    };
+    const double w = t.width, h = t.height;
+    line(m, m, w - m, m, 2);
+    line(w - m, m, w - m, h - m, 2);
+    line(w - m, h - m, m, h - m, 2);
+    line(m, h - m, m, m, 2);
+    const std::pair<const char*, const char*> rows[] = {
+        {"TITLE", "DIE ASSEMBLY"}, {"DRAWING_NO", ""}, {"DRAWN_BY", ""}, {"SCALE", "1:1"}};
+    const double left = w - m - block, top = m + row * 4;
+    line(left, m, left, top, 2);
+    line(left, top, w - m, top, 2);
+    for (int i = 0; i < 4; ++i) {
+        const double bottom = top - row * (i + 1);
+        if (i < 3) line(left, bottom, w - m, bottom, 1);
+        const char* lines[1] = {rows[i].second};
+        const double origin[3] = {left + 3 * u, bottom + 2.5 * u, 0};
+        tag_t note = NULL_TAG;
+        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), rows[i].first))
+            QX_OBJ_set_name(note, rows[i].first);
+    }
+    // The parts list: its heading row on the title block's top edge, its rows growing upwards.
+    const double list_origin[3] = {left, top, 0};
+    tag_t plist = NULL_TAG;
+    ok(QX_PLIST_create(part, list_origin, &plist), "parts list");
+    ok(QX_PART_save(part), path);
+    QX_PART_close(part, 1);
+}
+
+void write_die_templates(const std::string& data) {
+    const std::string drafting = data + "/stamvex/drafting/assembly_drawing";
+    write_die_template(drafting, {"metric", "die_assy_a3_.prt", 0, 3, QX_PART_UNITS_MM, 420, 297});
+    write_die_template(drafting, {"english", "die_assy_b_.prt", 1, 1, QX_PART_UNITS_INCH, 17, 11});
 }
 
 } // namespace
@@ -266,5 +393,6 @@ int main(int argc, char** argv) {
     if (rc != 0) std::fprintf(stderr, "diesetgen: %s: %d\n", top.c_str(), rc);
     QX_PART_close(part, 1);
     write_sample_project(data);
+    write_die_templates(data);
     return rc != 0 || failures != 0;
 }

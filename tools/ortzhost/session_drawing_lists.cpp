@@ -1,6 +1,6 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
 // "views" (the views of the current drawing with their scales, tags and hidden components) and
-// "table-rows" (the rows of the tabular notes of the displayed part).
+// "table-rows" (the place and the rows of the tabular notes of the displayed part).
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
@@ -86,6 +86,18 @@ void add_drawing_list_commands(Session& session) {
                 QX_OBJ_ask_type_and_subtype(note, &type, &subtype);
                 if (subtype != 4) continue;
                 ++table;
+                // Where the table stands on its sheet: its origin and the width of its columns.
+                QX_TABNOT_params_t params{};
+                QX_TABNOT_ask_parameters(note, &params);
+                double width = 0;
+                for (int c = 0; c < params.num_columns; ++c) {
+                    double w = 0;
+                    if (QX_TABNOT_ask_column_width(note, c, &w) == 0) width += w;
+                }
+                char place[96];
+                std::snprintf(place, sizeof place, " origin: (%.3f, %.3f) width: %.3f", params.origin[0],
+                              params.origin[1], width);
+                list_line("Tables", "table " + std::to_string(table) + place);
                 int rows = 0;
                 QX_TABNOT_ask_nm_rows(note, &rows);
                 for (int r = 0; r < rows; ++r) {

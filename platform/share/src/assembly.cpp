@@ -329,6 +329,17 @@ bool loaded_elsewhere(const std::string& name, const std::string& target) {
     return QX_PART_ask_part_name(part, spec) != 0 || !same_file(spec, target);
 }
 
+// The project's file `target` is loaded and changed in the session (a placed part's update sized
+// it), so it is no longer the library file its content on disk still equals.
+bool changed_in_session(const std::string& name, const std::string& target) {
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(name.c_str(), &part) != 0 || part == NULL_TAG) return false;
+    char spec[QX_FSPEC_BUFSIZE] = "";
+    int modified = 0;
+    return QX_PART_ask_part_name(part, spec) == 0 && same_file(spec, target) &&
+           QX_PART_is_modified(part, &modified) == 0 && modified != 0;
+}
+
 // No file of that stem in the folder and no loaded part of that file name.
 bool name_is_free(const std::string& folder, const std::string& stem) {
     std::string target = join(folder, stem + ".prt");
@@ -512,7 +523,9 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         if (target.empty()) return -1;
         std::string used = name;
         for (int n = 1;
-             (is_file(target) && !same_content(files[i], target)) || loaded_elsewhere(used, target); ++n) {
+             (is_file(target) && (!same_content(files[i], target) || changed_in_session(used, target))) ||
+             loaded_elsewhere(used, target);
+             ++n) {
             used = stem_of(name) + "_" + std::to_string(n) + ".prt";
             target = join(project_folder, used);
             if (target.empty() || n > 100000) return -1;

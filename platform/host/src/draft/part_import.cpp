@@ -1,9 +1,13 @@
 // Part import: the annotation of a part's first drawing copied onto the current drawing of the work
-// part, gathered in a group named after the imported file.
+// part, gathered in a group named after the imported file. A parts list that stands on that drawing
+// comes along as the work part's parts list (its fields, its note where the imported part has it),
+// unless the work part has one already.
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 #include "draft/draft_file.h"
+#include "draft/tables.h"
 #include "model/parts.h"
+#include "qx/plist.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +34,47 @@ Vec3 place(const Vec3& p, const Vec3& origin, const double* m, double scale) {
 
 Vec3 json_point(const json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
 
-int import_section(const json& section, const std::string& group_name, const Vec3& origin, const double* matrix,
-                   double scale, tag_t* group) {
+// The imported part's parts list, made the work part's with its note at the imported place.
+void import_parts_list(const json& section, const std::string& sheet, const Vec3& origin,
+                       const double* matrix, double scale) {
+    Tag part = part_store().work_part;
+    tag_t existing = kNullTag;
+    if (QX_PLIST_ask_tag(part, &existing) != 0 || existing != kNullTag) return;
+    const json* list = nullptr;
+    for (const json& item : section.at("objects")) {
+        if (item.at("data").at("kind").get<std::string>() == "parts_list") list = &item.at("data");
+    }
+    if (list == nullptr) return;
+    const std::string note_ref = list->at("note").get<std::string>();
+    for (const json& item : section.at("objects")) {
+        const json& d = item.at("data");
+        if (d.at("kind").get<std::string>() != "table" ||
+            "#" + std::to_string(item.at("id").get<Tag>()) != note_ref)
+            continue;
+        if (!sheet.empty() && d.at("drawing").get<std::string>() != sheet) return;
+        const Vec3 at = place(json_point(d.at("origin")), origin, matrix, scale);
+        tag_t made = kNullTag;
+        if (QX_PLIST_create(part, at.data(), &made) != 0) return;
+        PartsList& l = store().parts_lists.at(made);
+        l.fields.clear();
+        for (const json& f : list->at("fields")) {
+            auto ints = f.at("ints").get<std::vector<int>>();
+            l.fields.push_back({f.at("label").get<std::string>(), f.at("alt").get<std::string>(),
+                                f.at("attribute").get<std::string>(), f.at("kind").get<int>(),
+                                f.at("format").get<std::string>(), ints.at(0), ints.at(1), ints.at(2)});
+        }
+        if (TabularNote* t = find_table(l.note); t != nullptr) {
+            t->widths = d.value("widths", std::vector<double>{});
+            for (double& w : t->widths)
+                w *= scale;
+        }
+        QX_PLIST_update(made);
+        return;
+    }
+}
+
+int import_section(const json& section, const std::string& group_name, const Vec3& origin,
+                   const double* matrix, double scale, tag_t* group) {
     Tag part = part_store().work_part;
     Tag drawing = part_draft(part).current_drawing;
     std::string sheet;
@@ -67,6 +110,7 @@ int import_section(const json& section, const std::string& group_name, const Vec
             made.push_back(tag);
         }
     }
+    import_parts_list(section, sheet, origin, matrix, scale);
     Tag g = make_object(kGroupType, 0, part, group_name).tag;
     store().groups[g] = {part, 0, made};
     *group = g;
