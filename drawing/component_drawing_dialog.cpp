@@ -111,6 +111,11 @@ int set_texts(int dialog_id, const char* item, const std::vector<std::string>& t
     return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, item, static_cast<int>(raw.size()), raw.data());
 }
 
+// Shows or hides an item as a whole, a list or button row with all its entries.
+void show_item(int dialog_id, const char* item, bool visible) {
+    KQ_DR_UI_DLG_set_visibility_nav(dialog_id, item, -1, visible);
+}
+
 // Selects every entry of a multi list, one after the other (a multi list keeps the entries
 // selected before).
 int select_every_entry(int dialog_id, const char* item, int count) {
@@ -323,8 +328,8 @@ int update_actions(int dialog_id) {
         }
     }
     const bool create = status == 0 && shown_text(dialog_id, "OPT_DNAME") == kCompCreateNew;
-    KQ_DR_UI_DLG_set_sensitivity(dialog_id, "STR_NDNAME", create);
-    KQ_DR_UI_DLG_set_sensitivity(dialog_id, "MLST_VIEWS", create);
+    KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "STR_NDNAME", -1, create);
+    KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "MLST_VIEWS", -1, create);
     if (create || status == 0) {
         for (int button = 0; button < 4; ++button)
             KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "BLO_ACTIONS", button, (button < 2) == create);
@@ -410,9 +415,9 @@ int current_step(int dialog_id) {
 
 int show_step(int dialog_id, KQ_DR_comp_draw_t* comp, int step) {
     for (const char* item : kStep0Items)
-        KQ_DR_UI_DLG_set_visibility(dialog_id, item, step == 0);
+        show_item(dialog_id, item, step == 0);
     for (const char* item : kStep1Items)
-        KQ_DR_UI_DLG_set_visibility(dialog_id, item, step != 0);
+        show_item(dialog_id, item, step != 0);
     if (step == 0) {
         comp->step_counters[0] = comp->step_counters[1] = 0;
         return QX_UI_set_prompt("Select Components to create the drawing");
@@ -582,9 +587,10 @@ int reapply_template(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
     KQ_DR_draw_t draw;
     kq_dr_draw_init(&draw);
     draw.dialog_type = KQ_DR_COMPONENT_DRAWING;
+    int status = QX_DRAW_ask_current_drawing(&draw.current_drawing);
     const std::string tmpl = shown_text(dialog_id, "OPT_TNAMES");
     // No dialog of the assembly drawing command is open: the template's title list goes nowhere.
-    const int status = KQ_DR_edit_template(0, QX_PART_ask_display_part(), tmpl.c_str(), &draw);
+    if (status == 0) status = KQ_DR_edit_template(0, QX_PART_ask_display_part(), tmpl.c_str(), &draw);
     kq_dr_draw_free(&draw);
     return status;
 }
@@ -713,10 +719,8 @@ int integer_of(QX_STYLER_item_value_type_p_t value) {
     return value != nullptr ? value->value.integer : 0;
 }
 
-} // namespace ortz::draft::comp_dialog
-
-using namespace ortz::draft::comp_dialog;
-
+// The exported functions are defined inside the namespace (C linkage names them all the same), so
+// that the helpers above are found before any other file's of the same name.
 extern "C" {
 
 int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
@@ -766,7 +770,7 @@ int KQ_DR_UI_COMP_constructor_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     if (!session.ok()) return 1;
     if (comp == nullptr) return QX_ERR_bad_argument;
     for (const char* item : kStep1Items)
-        KQ_DR_UI_DLG_set_visibility(dialog_id, item, false);
+        show_item(dialog_id, item, false);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, false);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, false);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_SEL_STEPS", 1, false);
@@ -1014,3 +1018,5 @@ int KQ_DR_COMP_blo_actions_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) {
 }
 
 } // extern "C"
+
+} // namespace ortz::draft::comp_dialog
