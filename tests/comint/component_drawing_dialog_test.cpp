@@ -352,6 +352,16 @@ TEST_F(ComponentDrawingDialog, FailuresAreShownAndTheDialogStays) {
     EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "Part File does not exist"), 1)
         << qx::transcript_text();
     EXPECT_EQ(drawing_count(pin), 0);
+    // The die application: its own dialog file, and its own first drawing name.
+    QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
+    QX_APP_set_application_code(2);
+    qx::set_environment_variable("STAMVEX_DIR", tree.string());
+    user.check([](const qx::DialogView& d) { EXPECT_EQ(d.file(), "kq_dr_ui_comp_draw_svx.dlg"); })
+        .choose_text("MLT_COMP_LIST", "pin")
+        .press_ok()
+        .check([](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_NDNAME"), "die_draw1"); })
+        .press_cancel();
+    EXPECT_EQ(run(), 0);
     // Other application codes open nothing.
     qx::clear_transcript();
     QX_APP_set_application_code(3);
