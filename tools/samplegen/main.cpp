@@ -330,14 +330,16 @@ void write_component_template(const std::string& folder, const Template& t) {
         const char* view;
         double x, y;
     };
-    for (const Placed& p : {Placed{"TOP", 0.3, 0.68}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.65, 0.3}}) {
+    for (const Placed& p :
+         {Placed{"TOP", 0.3, 0.68}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.65, 0.3}}) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(p.view, &model_view);
         const double at[2] = {p.x * t.width, p.y * t.height};
         ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
     }
-    write_border_and_title_block(t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
-                                 {{"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}});
+    write_border_and_title_block(
+        t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
+        {{"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}});
     save_and_close(part, path);
 }
 
@@ -352,16 +354,22 @@ void write_templates(const std::string& data) {
                                            {"mold_assy_e_.prt", 1, 4, 44, 34}};
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/assembly_drawing";
-        for (const Template& t : metric) write_template(kind + "/metric", t);
-        for (const Template& t : english) write_template(kind + "/english", t);
+        for (const Template& t : metric)
+            write_template(kind + "/metric", t);
+        for (const Template& t : english)
+            write_template(kind + "/english", t);
     }
     write_section_template(data + "/cavora/drafting/assembly_drawing/metric");
-    const std::vector<Template> component_metric = {{"comp_a3_.prt", 0, 3, 420, 297}, {"comp_a4_.prt", 0, 4, 297, 210}};
-    const std::vector<Template> component_english = {{"comp_a_.prt", 1, 0, 11, 8.5}, {"comp_b_.prt", 1, 1, 17, 11}};
+    const std::vector<Template> component_metric = {{"comp_a3_.prt", 0, 3, 420, 297},
+                                                    {"comp_a4_.prt", 0, 4, 297, 210}};
+    const std::vector<Template> component_english = {{"comp_a_.prt", 1, 0, 11, 8.5},
+                                                     {"comp_b_.prt", 1, 1, 17, 11}};
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/component_drawing";
-        for (const Template& t : component_metric) write_component_template(kind + "/metric", t);
-        for (const Template& t : component_english) write_component_template(kind + "/english", t);
+        for (const Template& t : component_metric)
+            write_component_template(kind + "/metric", t);
+        for (const Template& t : component_english)
+            write_component_template(kind + "/english", t);
     }
 }
 
