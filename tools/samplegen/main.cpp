@@ -354,10 +354,8 @@ void write_templates(const std::string& data) {
                                            {"mold_assy_e_.prt", 1, 4, 44, 34}};
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/assembly_drawing";
-        for (const Template& t : metric)
-            write_template(kind + "/metric", t);
-        for (const Template& t : english)
-            write_template(kind + "/english", t);
+        for (const Template& t : metric) write_template(kind + "/metric", t);
+        for (const Template& t : english) write_template(kind + "/english", t);
     }
     write_section_template(data + "/cavora/drafting/assembly_drawing/metric");
     const std::vector<Template> component_metric = {{"comp_a3_.prt", 0, 3, 420, 297},
