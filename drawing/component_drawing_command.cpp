@@ -1,6 +1,7 @@
 // The component drawing command: prepares the tool assembly (its top part displayed, the root part
 // the work part, every component loaded) under the undo mark "Create Component Drawing" and hands
-// the interaction to the host's component drawing command class.
+// the interaction to the host's component drawing command class; the older build opens the classic
+// component drawing dialog instead.
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
