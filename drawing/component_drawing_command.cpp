@@ -1,6 +1,7 @@
 // The component drawing command: prepares the tool assembly (its top part displayed, the root part
 // the work part, every component loaded) under the undo mark "Create Component Drawing" and hands
-// the interaction to the host's component drawing command class.
+// the interaction to the host's component drawing command class; the older build opens the classic
+// component drawing dialog instead.
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
@@ -122,9 +123,14 @@ void KQ_COMPONENT_entry(void) {
     } else {
         status = marked;
     }
-    // The classic component drawing dialog is not in this library yet: the user is told so and
-    // the run is taken back.
-    if (status == 0) status = KQ_DR_ERR_NOT_SUPPORTED;
+    if (status == 0) {
+        // The classic dialog on a fresh record whose chosen list exists, empty.
+        KQ_DR_comp_draw_t comp{};
+        int response = 2;
+        status = QX_LIST_create(&comp.chosen);
+        if (status == 0) status = KQ_DR_UI_create_comp_draw_dlg(&response, &comp);
+        kq_dr_comp_draw_free(&comp);
+    }
     if (status != 0) KQ_DR_ERROR_note(status);
 #else
     if (marked == 0) {

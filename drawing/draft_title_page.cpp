@@ -160,7 +160,8 @@ int kq_dr_read_template_views(bool create_model_views, const char* path, const K
         for (int i = 0; status == 0 && i < n; ++i) {
             if (selection != nullptr && selection->chosen_count != 0) {
                 char name[133] = "";
-                QX_VIEW_ask_name(views[i], name);
+                // A view whose name cannot be read is not silently left out.
+                if ((status = QX_VIEW_ask_name(views[i], name)) != 0) break;
                 std::string base = std::string(name).substr(0, std::string(name).find('@'));
                 bool chosen = false;
                 for (int k = 0; k < selection->chosen_count && selection->chosen_names != nullptr; ++k) {

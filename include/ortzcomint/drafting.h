@@ -438,6 +438,48 @@ typedef struct KQ_DR_comp_draw_s {
 } KQ_DR_comp_draw_t;
 void kq_dr_comp_draw_free(KQ_DR_comp_draw_t* comp);
 
+/* The component drawing dialog ("kq_dr_ui_comp_draw.dlg", the die application's "_svx" twin; other
+   application codes open nothing and answer 0). Step 0 chooses components of the work part, step 1
+   makes, re-templates or opens their drawings. Answers the creation status of the dialog. */
+int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp);
+/* Its callbacks: each runs the operation below, shows a failure and keeps the dialog open; OK
+   answers what its operation answers, cancel ends the dialog. */
+int KQ_DR_COMP_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_sel_steps_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_act_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_act_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_ctol_color_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_act_reset_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_mlt_comp_list_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_act_sel_all_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_act_all_but_sel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_opt_cnames_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_opt_dfile_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_opt_dname_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_COMP_blo_actions_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* The operations of the dialog's items; each opens and closes the host session itself and answers
+   0 or the first failure's code (OK: 0 stay, 1 end). The colour is the value of the colour item,
+   the button the pressed entry of "BLO_ACTIONS" (0 create for the current component, 1 for all
+   chosen components, 2 apply the template again, 3 open the drawing). */
+int KQ_DR_UI_COMP_constructor_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_ok_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_cancel_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_sel_steps_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_act_type_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_act_draw_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_ctol_color_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int colour);
+int KQ_DR_UI_COMP_act_reset_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_mlt_comp_list_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_act_sel_all_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_mlt_comp_list_cb1(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_act_all_but_sel_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_opt_cnames_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_opt_dfile_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_opt_dname_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
+int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int button);
+
 /* Client data of the edit section line dialog. */
 typedef struct KQ_DR_ed_sect_line_rec_s {
     int line_kind;   /* 1 simple, 2 stepped */

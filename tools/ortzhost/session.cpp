@@ -7,6 +7,7 @@
 #include "session_components.h"
 #include "session_pockets.h"
 #include "session_project_tools.h"
+#include "session_comp_drawing.h"
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
@@ -360,6 +361,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_drawing_list_commands(*this);
     add_pocket_commands(*this);
     add_component_commands(*this);
+    add_comp_drawing_commands(*this);
 }
 
 Session::~Session() {

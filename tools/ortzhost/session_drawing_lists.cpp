@@ -1,6 +1,7 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
-// "views" (the views of the current drawing with their scales, tags and hidden components) and
-// "table-rows" (the place and the rows of the tabular notes of the displayed part).
+// "views" (the views of the current drawing with their scales, tags and hidden components),
+// "table-rows" (the place and the rows of the tabular notes of the displayed part) and "drawings" (the drawings of
+// a loaded part with their views).
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
@@ -122,6 +123,48 @@ void add_drawing_list_commands(Session& session) {
             return int(kExitOk);
         },
         check_no_arguments);
+
+    session.add_command(
+        "drawings",
+        [&session](const Line& l) {
+            tag_t part = NULL_TAG;
+            PART_ask_part_of_filename(l.args[0].c_str(), &part);
+            if (part == NULL_TAG) PART_ask_part_of_filename((l.args[0] + ".prt").c_str(), &part);
+            if (part == NULL_TAG) {
+                list_line("Drawings", "no loaded part " + l.args[0]);
+                session.set_last_result(-1);
+                return int(kExitOk);
+            }
+            char file[QX_FSPEC_BUFSIZE] = "";
+            QX_PART_ask_part_name(part, file);
+            std::string simple = file;
+            const size_t slash = simple.find_last_of("/\\");
+            if (slash != std::string::npos) simple = simple.substr(slash + 1);
+            list_line("Drawings", "part " + simple);
+            int n = 0;
+            tag_t* drawings = nullptr;
+            QX_DRAW_ask_drawings(part, &n, &drawings);
+            for (int i = 0; i < n; ++i) {
+                char name[QX_NAME_BUFSIZE] = "";
+                QX_OBJ_ask_name(drawings[i], name);
+                int n_views = 0;
+                tag_t* views = nullptr;
+                QX_DRAW_ask_views(drawings[i], &n_views, &views);
+                std::string text = std::string(name) + " views:";
+                for (int k = 0; k < n_views; ++k) {
+                    char view[133] = "";
+                    QX_VIEW_ask_name(views[k], view);
+                    text += " " + std::string(view);
+                }
+                QX_free(views);
+                list_line("Drawings", text);
+            }
+            QX_free(drawings);
+            list_line("Drawings", "count: " + std::to_string(n));
+            session.set_last_result(0);
+            return int(kExitOk);
+        },
+        [](const Line& l) { return l.args.size() == 1 ? std::string() : "usage: drawings PART"; });
 }
 
 } // namespace ortzhost

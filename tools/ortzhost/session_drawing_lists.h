@@ -1,5 +1,5 @@
-// Session script commands that list views and table rows ("views", "table-rows"; see the README's
-// "Session scripts").
+// Session script commands that list views, table rows and the drawings of a part ("views",
+// "table-rows", "drawings"; see the README's "Session scripts").
 #pragma once
 
 #include "session.h"

@@ -1,5 +1,5 @@
-// samplegen: writes the sample mold project and the assembly drawing templates of the shipped data
-// trees through the host's part calls.
+// samplegen: writes the sample mold project and the assembly and component drawing templates of the
+// shipped data trees through the host's part calls.
 //
 //   samplegen DATA_DIR
 //
@@ -307,6 +307,42 @@ void write_section_template(const std::string& folder) {
     save_and_close(part, path);
 }
 
+// Component drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views of one part,
+// the border and a title block naming the part.
+void write_component_template(const std::string& folder, const Template& t) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + t.file;
+    const int units = t.size_state == 0 ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH;
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), units, &part), path)) return;
+    set_view_preferences(part, units);
+    QX_DRAW_info_t info{};
+    info.size_state = t.size_state;
+    info.size_code = t.size_code;
+    info.custom_size[0] = t.height;
+    info.custom_size[1] = t.width;
+    info.drawing_scale = 1;
+    info.units = units;
+    info.projection_angle = units == QX_PART_UNITS_MM ? 1 : 3;
+    tag_t drawing = NULL_TAG;
+    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
+    struct Placed {
+        const char* view;
+        double x, y;
+    };
+    for (const Placed& p :
+         {Placed{"TOP", 0.3, 0.68}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.65, 0.3}}) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        QX_VIEW_ask_tag_of_name(p.view, &model_view);
+        const double at[2] = {p.x * t.width, p.y * t.height};
+        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
+    }
+    write_border_and_title_block(
+        t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
+        {{"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}});
+    save_and_close(part, path);
+}
+
 void write_templates(const std::string& data) {
     const std::vector<Template> metric = {{"mold_assy_a0_.prt", 0, 0, 1189, 841},
                                           {"mold_assy_a1_.prt", 0, 1, 841, 594},
@@ -322,6 +358,17 @@ void write_templates(const std::string& data) {
         for (const Template& t : english) write_template(kind + "/english", t);
     }
     write_section_template(data + "/cavora/drafting/assembly_drawing/metric");
+    const std::vector<Template> component_metric = {{"comp_a3_.prt", 0, 3, 420, 297},
+                                                    {"comp_a4_.prt", 0, 4, 297, 210}};
+    const std::vector<Template> component_english = {{"comp_a_.prt", 1, 0, 11, 8.5},
+                                                     {"comp_b_.prt", 1, 1, 17, 11}};
+    for (const char* tree : {"cavora", "stamvex"}) {
+        const std::string kind = data + "/" + tree + "/drafting/component_drawing";
+        for (const Template& t : component_metric)
+            write_component_template(kind + "/metric", t);
+        for (const Template& t : component_english)
+            write_component_template(kind + "/english", t);
+    }
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+// Session script command for the host's component drawing class (the class that the library's
+// component drawing command starts in the current build): the user's choices are given in the
+// script; the class makes the drawing in the component's own part with the host's drafting calls:
+// the template's sheet, its border and title block, and the component's model views placed where
+// the template's views are.
+#include "session_comp_drawing.h"
+
+#include "qx/assemblies.h"
+#include "qx/command_class.h"
+#include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/environment.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/transcript.h"
+#include "qx/view.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ortzhost {
+
+namespace {
+
+constexpr const char* kComponentDrawingClass = "OKV::ToolingUI::UICompCompDrawing";
+
+void listing(const std::string& text) {
+    qx::transcript_add(qx::TranscriptKind::Listing, "Component Drawing", text);
+}
+
+struct TemplateView {
+    std::string model_view; // the template view's name without "@n"
+    double at[2] = {0, 0};
+    double scale = 1;
+};
+
+// The sheet and the views of the template's first drawing.
+int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<TemplateView>* views) {
+    tag_t part = NULL_TAG;
+    bool opened = false;
+    PART_ask_part_of_filename(path.c_str(), &part);
+    if (part == NULL_TAG) {
+        if (int rc = QX_PART_open_quiet(path.c_str(), &part, nullptr)) return rc;
+        opened = true;
+    }
+    int n = 0;
+    tag_t* drawings = nullptr;
+    int rc = QX_DRAW_ask_drawings(part, &n, &drawings);
+    if (rc == 0 && n == 0) rc = -1;
+    if (rc == 0) rc = QX_DRAW_ask_drawing_info(drawings[0], sheet);
+    int n_views = 0;
+    tag_t* tags = nullptr;
+    if (rc == 0) rc = QX_DRAW_ask_views(drawings[0], &n_views, &tags);
+    for (int i = 0; rc == 0 && i < n_views; ++i) {
+        char name[133] = "";
+        double point[3] = {0, 0, 0};
+        TemplateView v;
+        if ((rc = QX_VIEW_ask_name(tags[i], name)) != 0) break;
+        if ((rc = QX_DRAW_ask_drawing_ref_pt(tags[i], point)) != 0) break;
+        if ((rc = QX_VIEW_ask_scale(tags[i], &v.scale)) != 0) break;
+        const std::string full = name;
+        v.model_view = full.substr(0, full.find('@'));
+        v.at[0] = point[0];
+        v.at[1] = point[1];
+        views->push_back(v);
+    }
+    QX_free(tags);
+    QX_free(drawings);
+    if (opened) QX_PART_close(part, 0);
+    return rc;
+}
+
+std::string template_path(tag_t part, const std::string& file) {
+    int code = 1;
+    QX_APP_ask_application_code(&code);
+    char* tree = nullptr;
+    if (QX_ENV_translate_variable(code == 2 ? "STAMVEX_DIR" : "CAVORA_DIR", &tree) != 0 || tree == nullptr)
+        return {};
+    std::string folder = tree;
+    QX_free(tree);
+    int units = QX_PART_UNITS_MM;
+    QX_PART_ask_units(part, &units);
+    return folder + "/drafting/component_drawing/" + (units == QX_PART_UNITS_MM ? "metric/" : "english/") +
+           file;
+}
+
+bool parse_scale(const std::string& text, double& scale) {
+    char* end = nullptr;
+    scale = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && scale > 0;
+}
+
+std::string check_comp_drawing(const Line& l) {
+    double scale = 0;
+    if (l.args.size() < 3 || l.args.size() > 4 || (l.args.size() == 4 && !parse_scale(l.args[3], scale)))
+        return "usage: comp-drawing COMPONENT TEMPLATE NAME [SCALE]";
+    return "";
+}
+
+} // namespace
+
+int run_component_drawing_class(const std::string& component, const std::string& template_file,
+                                const std::string& name, double scale) {
+    // The component: a loaded part that occurs in the displayed assembly.
+    const tag_t assembly = QX_PART_ask_display_part();
+    tag_t part = NULL_TAG;
+    PART_ask_part_of_filename(component.c_str(), &part);
+    if (part == NULL_TAG) PART_ask_part_of_filename((component + ".prt").c_str(), &part);
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (part != NULL_TAG && assembly != NULL_TAG) QX_ASSEM_ask_occs_of_part(assembly, part, &n, &occurrences);
+    QX_free(occurrences);
+    if (part == NULL_TAG || n == 0) {
+        listing("no component " + component);
+        return -1;
+    }
+    const std::string path = template_path(part, template_file);
+    QX_DRAW_info_t sheet{};
+    std::vector<TemplateView> views;
+    if (int rc = read_template(path, &sheet, &views)) {
+        listing("no template " + template_file + ": " + std::to_string(rc));
+        return rc;
+    }
+    // The drawing lives in the component's own part.
+    if (int rc = PART_set_displayed_part(part)) return rc;
+    tag_t drawing = NULL_TAG;
+    if (int rc = QX_DRAW_create_drawing(name.c_str(), &sheet, &drawing)) return rc;
+    if (int rc = QX_DRAW_open_drawing(drawing)) return rc;
+    QX_PART_import_modes_t modes{1, 1, 0, 0, false};
+    const double origin[3] = {0, 0, 0};
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t group = NULL_TAG;
+    if (int rc = QX_PART_import(path.c_str(), &modes, origin, identity, 1.0, &group))
+        return rc < 0 ? -rc : rc;
+    std::string made;
+    for (const TemplateView& v : views) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        if (int rc = QX_VIEW_ask_tag_of_name(v.model_view.c_str(), &model_view)) return rc;
+        if (int rc = QX_DRAW_import_view(drawing, model_view, v.at, nullptr, &view)) return rc;
+        if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : v.scale)) return rc;
+        char view_name[133] = "";
+        QX_VIEW_ask_name(view, view_name);
+        made += std::string(" ") + view_name;
+    }
+    if (int rc = QX_DRAW_regenerate_drawing(drawing)) return rc;
+    char file[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, file);
+    listing(std::string("drawing ") + name + " in " + file + " views:" + made);
+    return 0;
+}
+
+void add_comp_drawing_commands(Session& session) {
+    session.add_command(
+        "comp-drawing",
+        [](const Line& l) {
+            double scale = 0;
+            if (l.args.size() == 4) parse_scale(l.args[3], scale);
+            const std::string component = l.args[0], file = l.args[1], name = l.args[2];
+            qx::install_command_behaviour(
+                kComponentDrawingClass, [component, file, name, scale](const qx::CommandContext&) {
+                    return run_component_drawing_class(component, file, name, scale);
+                });
+            return int(kExitOk);
+        },
+        check_comp_drawing);
+}
+
+} // namespace ortzhost
