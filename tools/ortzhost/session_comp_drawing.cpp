@@ -37,8 +37,16 @@ struct TemplateView {
     double scale = 1;
 };
 
-// The sheet and the views of the template's first drawing.
-int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<TemplateView>* views) {
+// The template's drafting standard: its nine preference sets.
+struct TemplatePreferences {
+    int ints[9][QX_DRF_PREF_INTS] = {};
+    double doubles[9][QX_DRF_PREF_DOUBLES] = {};
+    bool read[9] = {};
+};
+
+// The sheet, the views and the drafting preferences of the template's first drawing.
+int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<TemplateView>* views,
+                  TemplatePreferences* preferences) {
     tag_t part = NULL_TAG;
     bool opened = false;
     PART_ask_part_of_filename(path.c_str(), &part);
@@ -69,6 +77,9 @@ int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<Te
     }
     QX_free(tags);
     QX_free(drawings);
+    for (int set = QX_DRF_PREF_LETTERING; rc == 0 && set <= QX_DRF_PREF_ORDINATE; ++set)
+        preferences->read[set - 1] = QX_DRF_ask_preferences(part, set, preferences->ints[set - 1],
+                                                             preferences->doubles[set - 1]) == 0;
     if (opened) QX_PART_close(part, 0);
     return rc;
 }
@@ -120,12 +131,18 @@ int run_component_drawing_class(const std::string& component, const std::string&
     const std::string path = template_path(part, template_file);
     QX_DRAW_info_t sheet{};
     std::vector<TemplateView> views;
-    if (int rc = read_template(path, &sheet, &views)) {
+    TemplatePreferences preferences;
+    if (int rc = read_template(path, &sheet, &views, &preferences)) {
         listing("no template " + template_file + ": " + std::to_string(rc));
         return rc;
     }
-    // The drawing lives in the component's own part.
+    // The drawing lives in the component's own part, drawn to the template's standard (hidden
+    // edges, hatching, lettering) from now on.
     if (int rc = PART_set_displayed_part(part)) return rc;
+    for (int set = QX_DRF_PREF_LETTERING; set <= QX_DRF_PREF_ORDINATE; ++set)
+        if (preferences.read[set - 1])
+            if (int rc = QX_DRF_set_preferences(part, set, preferences.ints[set - 1], preferences.doubles[set - 1]))
+                return rc;
     tag_t drawing = NULL_TAG;
     if (int rc = QX_DRAW_create_drawing(name.c_str(), &sheet, &drawing)) return rc;
     if (int rc = QX_DRAW_open_drawing(drawing)) return rc;
