@@ -17,7 +17,9 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -112,6 +114,25 @@ tag_t product_body(const Product& p) {
     return shell;
 }
 
+// Names the edge of the body's parting face that starts at its corner (x0, y0) and runs along x,
+// where a hole report's ordinate origin goes.
+void name_origin_edge(tag_t body, double x0, double y0, double length) {
+    int n = 0;
+    tag_t* edges = nullptr;
+    if (!ok(QX_MODL_ask_body_edges(body, &n, &edges), "edges")) return;
+    auto at = [](const double* p, double x, double y) {
+        return std::abs(p[0] - x) < 1e-9 && std::abs(p[1] - y) < 1e-9 && std::abs(p[2]) < 1e-9;
+    };
+    for (int i = 0; i < n; ++i) {
+        double p1[3], p2[3];
+        int vertices = 0;
+        if (QX_MODL_ask_edge_verts(edges[i], p1, p2, &vertices) != 0 || vertices != 2) continue;
+        if ((at(p1, x0, y0) && at(p2, x0 + length, y0)) || (at(p2, x0, y0) && at(p1, x0 + length, y0)))
+            ok(QX_OBJ_set_name(edges[i], "INSERT_ORIGIN_EDGE"), "edge name");
+    }
+    QX_free(edges);
+}
+
 void save_and_close(tag_t part, const std::string& path) {
     ok(QX_PART_save(part), path);
     QX_PART_close(part, 1);
@@ -134,6 +155,7 @@ struct Component {
     std::string file;
     std::string name;
     double origin[3];
+    std::string refset = ""; // the reference set shown ("" the whole part)
 };
 
 void write_assembly(const std::string& file, int units, const Attributes& attributes,
@@ -192,11 +214,15 @@ void write_project(const std::string& data, const Project& pj) {
         tag_t body = block(-ix / 2, -iy / 2, -in.below, ix, iy, in.below);
         unite(body, {block(-p.length / 2, -p.width / 2, -p.wall, p.length, p.width, p.height + p.wall)});
         subtract(body, {product_body(p)});
+        name_origin_edge(body, -ix / 2, -iy / 2, ix);
         set_attributes(part, {{"KQ_COMPONENT_NAME", "CORE"},
                               {"KQ_SIDE", "B"},
                               {"MATERIAL", pj.material},
                               {"CATALOG", size + num(in.below)}});
-        save_and_close(part, core);
+        ok(QX_PART_save(part), core);
+        // An earlier version of the core that no assembly uses any more.
+        ok(QX_PART_save_as(part, (pj.name + "_core_v1.prt").c_str()), core);
+        QX_PART_close(part, 1);
     }
     // The cavity: the block over the parting plane less the product's outer box.
     part = new_part(cavity, pj.units);
@@ -243,6 +269,18 @@ void write_project(const std::string& data, const Project& pj) {
         set_attributes(part, {{"ZB_TRIM_PART", "1"}, {"KQ_COMPONENT_NAME", "TRIM"}, {"KQ_SIDE", "hide"}});
         save_and_close(part, trim);
     }
+    // The inserts' pocket: their box as the tool body ("FALSE") that the pocket command cuts into
+    // the mold base's plates; the part shows nothing ("TRUE" is empty).
+    const std::string pocket = pj.name + "_pocket.prt";
+    part = new_part(pocket, pj.units);
+    if (part != NULL_TAG) {
+        tag_t body = block(-ix / 2, -iy / 2, -in.below, ix, iy, in.below + in.above);
+        tag_t set = NULL_TAG;
+        ok(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), "FALSE");
+        ok(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, nullptr, 0, &set), "TRUE");
+        set_attributes(part, {{"KQ_COMPONENT_NAME", "INSERT_POCKET"}, {"KQ_SIDE", "hide"}});
+        save_and_close(part, pocket);
+    }
     // The layout: the inserts' extent, which the mold-base dialog shows.
     const std::string layout = pj.name + "_layout.prt", top = pj.name + "_top.prt";
     write_assembly(layout, pj.units, {{"ZB_LAYOUT", "1"}, {"KQ_COMPONENT_NAME", "LAYOUT"}},
@@ -259,7 +297,8 @@ void write_project(const std::string& data, const Project& pj) {
                     {product, "PRODUCT", {at[0], at[1], at[2]}},
                     {core, "CORE", {at[0], at[1], at[2]}},
                     {cavity, "CAVITY", {at[0], at[1], at[2]}},
-                    {trim, "TRIM", {at[0], at[1], at[2]}}});
+                    {trim, "TRIM", {at[0], at[1], at[2]}},
+                    {pocket, "INSERT_POCKET", {at[0], at[1], at[2]}, "TRUE"}});
     std::filesystem::current_path(before);
 }
 
