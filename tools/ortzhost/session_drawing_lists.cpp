@@ -1,6 +1,7 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
 // "views" (the views of the current drawing with their scales, tags and hidden components) and
-// "table-rows" (the rows of the tabular notes of the displayed part).
+// "table-rows" (the rows of the tabular notes of the displayed part); and "plist-move", the drafter
+// dragging the parts list to its place on the sheet.
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
@@ -8,11 +9,13 @@
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/plist.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/view.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,35 @@ void add_drawing_list_commands(Session& session) {
             return int(kExitOk);
         },
         check_no_arguments);
+
+    // plist-move X Y: the displayed part's parts list dragged so that its origin lies at (X, Y) on
+    // the sheet.
+    session.add_command(
+        "plist-move",
+        [&session](const Line& l) {
+            tag_t plist = NULL_TAG, note = NULL_TAG;
+            if (QX_PLIST_ask_tag(QX_PART_ask_display_part(), &plist) != 0 || plist == NULL_TAG ||
+                QX_PLIST_ask_note(plist, &note) != 0 || note == NULL_TAG)
+                return session.fail(l, "the displayed part has no parts list", kExitScriptFailed);
+            const double origin[3] = {std::stod(l.args[0]), std::stod(l.args[1]), 0};
+            if (QX_TABNOT_set_origin(note, origin) != 0)
+                return session.fail(l, "the parts list cannot be moved", kExitScriptFailed);
+            list_line("Parts List", "origin: " + format_number(origin[0]) + ", " + format_number(origin[1]));
+            return int(kExitOk);
+        },
+        [](const Line& l) -> std::string {
+            auto number = [](const std::string& text) {
+                std::size_t used = 0;
+                try {
+                    std::stod(text, &used);
+                } catch (const std::exception&) {
+                    return false;
+                }
+                return used == text.size();
+            };
+            return l.args.size() == 2 && number(l.args[0]) && number(l.args[1]) ? ""
+                                                                                : "usage: plist-move X Y";
+        });
 }
 
 } // namespace ortzhost
