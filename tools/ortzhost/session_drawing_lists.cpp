@@ -1,11 +1,13 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
 // "views" (the views of the current drawing with their scales, tags and hidden components) and
 // "table-rows" (the rows of the tabular notes of the displayed part); and "plist-move", the drafter
-// dragging the parts list to its place on the sheet.
+// dragging the parts list to its place on the sheet; "id-symbols" (the ID symbols with their
+// texts and the views their leaders point into).
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
 #include "qx/draw.h"
+#include "qx/drf.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
@@ -109,6 +111,37 @@ void add_drawing_list_commands(Session& session) {
                 }
             }
             list_line("Tables", "tables: " + std::to_string(table));
+            (void)session;
+            return int(kExitOk);
+        },
+        check_no_arguments);
+
+    // id-symbols: the ID symbols of the displayed part: their texts, where they stand and the
+    // view each leader points into.
+    session.add_command(
+        "id-symbols",
+        [&session](const Line&) {
+            const tag_t part = QX_PART_ask_display_part();
+            tag_t symbol = NULL_TAG;
+            int count = 0;
+            while (QX_OBJ_cycle_objs_in_part(part, 25, &symbol) == 0 && symbol != NULL_TAG) {
+                int type = 0, subtype = 0;
+                QX_OBJ_ask_type_and_subtype(symbol, &type, &subtype);
+                QX_DRF_id_symbol_info_t* info = nullptr;
+                if (subtype != 3 || QX_DRF_ask_id_symbol_info(symbol, &info) != 0 || info == nullptr)
+                    continue;
+                ++count;
+                std::string text = std::string(info->upper_text) + " at " + format_number(info->origin[0]) +
+                                   ", " + format_number(info->origin[1]);
+                for (int i = 0; i < info->num_leaders; ++i) {
+                    char view[133] = "";
+                    QX_VIEW_ask_name(info->leaders[i].leader_view, view);
+                    text += std::string(" leader into ") + view;
+                }
+                QX_DRF_free_idsymbol(info);
+                list_line("ID Symbols", text);
+            }
+            list_line("ID Symbols", "count: " + std::to_string(count));
             (void)session;
             return int(kExitOk);
         },
