@@ -344,7 +344,8 @@ void write_section_template_a3(const std::string& folder) {
         const std::string given = name;
         ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
     }
-    write_border_and_title_block(420, 297, 1.0, {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:2.5"}});
+    write_border_and_title_block(420, 297, 1.0,
+                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:2.5"}});
     save_and_close(part, path);
 }
 
