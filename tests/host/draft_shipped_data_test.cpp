@@ -74,7 +74,8 @@ TEST_F(DraftShippedData, TemplatesHoldASheetOfTheirTaggedSize) {
                 QX_PART_close(part, 1);
             }
         }
-        EXPECT_EQ(found, 8) << tree;
+        // The mold tree also ships the A3 core/cavity template.
+        EXPECT_EQ(found, std::string(tree) == "cavora" ? 9 : 8) << tree;
     }
 }
 
