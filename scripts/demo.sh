@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release tree and runs the demo session of the headless host,
-# then the chapters of demo/chapters.txt, each a session of its own; ends by listing what they wrote.
+# Installs what is missing, builds the Release tree and runs the demo's story (demo/session.ortz, a
+# mold designer's work on the housing project) in the headless host, then the chapters of
+# demo/chapters.txt, each a session of its own; ends by listing the pictures and files they wrote.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -30,7 +31,9 @@ while read -r chapter script how; do
     (cd "$dir" && "$host" "${args[@]}" "$root/$script") || rc=1
 done < "$root/demo/chapters.txt"
 echo
-echo "Results written to $out:"
-(cd "$out" && find . -path ./'*'/data -prune -o -type f \( -name '*.svg' -o -name '*.xls' -o -name '*.txt' \) -print |
+echo "Sheet pictures written to $out (SVG: any browser opens them):"
+(cd "$out" && find . -path ./'*'/data -prune -o -type f -name '*.svg' -print | sort | sed 's/^\.\//  /')
+echo "Other files written:"
+(cd "$out" && find . -path ./'*'/data -prune -o -type f \( -name '*.xls' -o -name '*.txt' \) -print |
     sort | sed 's/^\.\//  /')
 exit $rc

@@ -51,7 +51,7 @@ TEST_F(DraftDrawingPage, NamesAreCheckedDrawingsMadeAndDeleted) {
                 EXPECT_FALSE(d.sensitive("ACT_DEL_DRAW"));
                 EXPECT_TRUE(d.sensitive("NAME"));
                 EXPECT_EQ(d.integer("RAD_TEMP_UNITS"), 1);
-                EXPECT_EQ(d.entries("TEMP_LIST").size(), 5u);   // the shipped metric templates
+                EXPECT_EQ(d.entries("TEMP_LIST").size(), 6u);   // the shipped metric templates
             },
             "empty")
         .set_text("NAME", "  ")

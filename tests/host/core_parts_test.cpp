@@ -1,19 +1,20 @@
 // Parts and part files through the C interface: names, loading, work/displayed part, PDM mode,
 // and the part-file round trip (save -> reopen -> save gives the same file).
+#include "core_fixture.h"
+#include "core_model/core.h"
+#include "model/hooks.h"
+#include "model/objects.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/libneeds_bom_draft.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
-#include "core_fixture.h"
-#include "core_model/core.h"
-#include "model/hooks.h"
-#include "model/objects.h"
 
 #include <nlohmann/json.hpp>
 
@@ -390,6 +391,37 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
     tag_t found = NULL_TAG;
     ASSERT_EQ(PART_ask_part_of_filename(encoded, &found), 0);
     EXPECT_EQ(found, part);
+}
+
+// Names given to features (a parting sheet looked up by its name) come back with the part file;
+// features never named get their type's name again.
+TEST_F(CoreParts, FeatureNamesSurviveTheFile) {
+    tag_t part = make("trim.prt");
+    const double corner[3] = {0, 0, 0};
+    const char* const lengths[3] = {"10", "10", "10"};
+    tag_t block = NULL_TAG, body = NULL_TAG, plain = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(block, &body), 0);
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &plain), 0);
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    tag_t sheet = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_offset_surface(faces[0], "0", &sheet), 0);
+    QX_free(faces);
+    ASSERT_EQ(QX_OBJ_set_name(sheet, "CAVITY_TRIM_SHEET"), 0);
+    ASSERT_EQ(QX_OBJ_set_name(block, "BASE"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close(part, 1), 0);
+    ASSERT_EQ(QX_PART_open(spec("trim.prt").c_str(), &part, nullptr), 0);
+    for (const char* name : {"CAVITY_TRIM_SHEET", "BASE"}) {
+        tag_t found = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, name, QX_MODL_FEATURE_TYPE, &found), 0);
+        EXPECT_NE(found, NULL_TAG) << name;
+    }
+    tag_t found = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "BLOCK(2)", QX_MODL_FEATURE_TYPE, &found), 0);
+    EXPECT_NE(found, NULL_TAG);
 }
 
 } // namespace

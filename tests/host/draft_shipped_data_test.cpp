@@ -74,8 +74,9 @@ TEST_F(DraftShippedData, TemplatesHoldASheetOfTheirTaggedSize) {
                 QX_PART_close(part, 1);
             }
         }
-        // The die tree carries its own die templates (A3 and B) besides the eight.
-        EXPECT_EQ(found, std::string(tree) == "stamvex" ? 10 : 8) << tree;
+        // The die tree carries its own die templates (A3 and B) besides the eight, the mold tree also
+        // the A3 core/cavity template.
+        EXPECT_EQ(found, std::string(tree) == "stamvex" ? 10 : 9) << tree;
     }
 }
 

@@ -95,3 +95,30 @@ TEST(Session, MissingLibraryAndMissingEntryAreReported) {
     EXPECT_EQ(session2.run_file("/nonexistent/script.ortz"), kExitUsage);
     EXPECT_EQ(err2.str(), "ortzhost: cannot read session script /nonexistent/script.ortz\n");
 }
+
+// The project commands' words are checked with the rest of the script: a malformed line names
+// itself and nothing runs.
+TEST(Session, ProjectCommandFormsAreCheckedBeforeAnythingRuns) {
+    struct Bad {
+        const char* line;
+        const char* usage;
+    } bad[] = {
+        {"pocket-dialog cut with tool", "usage: pocket-dialog cut PLATE... with TOOL..."},
+        {"pocket-dialog cut plate with", "usage: pocket-dialog cut PLATE... with TOOL..."},
+        {"pocket-dialog show plate with tool", "usage: pocket-dialog cut PLATE... with TOOL..."},
+        {"plist-move 290", "usage: plist-move X Y"},
+        {"plist-move right 34", "usage: plist-move X Y"},
+        {"workbook-rows", "usage: workbook-rows FILE"},
+        {"unused-parts all", "usage: unused-parts [delete]"},
+        {"id-symbols now", "usage: id-symbols"},
+    };
+    for (const Bad& b : bad) {
+        Options options;
+        Library library;
+        std::ostringstream out, err;
+        Session session(options, library, out, err);
+        EXPECT_EQ(session.run_text(std::string("echo first\n") + b.line + "\n", "s"), kExitUsage) << b.line;
+        EXPECT_EQ(out.str(), "") << b.line;
+        EXPECT_EQ(err.str(), std::string("ortzhost: s:2: ") + b.usage + "\n") << b.line;
+    }
+}

@@ -1,19 +1,24 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
 // "views" (the views of the current drawing with their scales, tags and hidden components),
-// "table-rows" (the place and the rows of the tabular notes of the displayed part) and "drawings" (the drawings of
-// a loaded part with their views).
+// "table-rows" (the place and the rows of the tabular notes of the displayed part), "drawings" (the
+// drawings of a loaded part with their views) and "id-symbols" (the ID symbols with their texts and
+// the views their leaders point into); and "plist-move", the drafter dragging the parts list to its
+// place on the sheet.
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
 #include "qx/draw.h"
+#include "qx/drf.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/plist.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/view.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +170,66 @@ void add_drawing_list_commands(Session& session) {
             return int(kExitOk);
         },
         [](const Line& l) { return l.args.size() == 1 ? std::string() : "usage: drawings PART"; });
+
+    // id-symbols: the ID symbols of the displayed part: their texts, where they stand and the
+    // view each leader points into.
+    session.add_command(
+        "id-symbols",
+        [&session](const Line&) {
+            const tag_t part = QX_PART_ask_display_part();
+            tag_t symbol = NULL_TAG;
+            int count = 0;
+            while (QX_OBJ_cycle_objs_in_part(part, 25, &symbol) == 0 && symbol != NULL_TAG) {
+                int type = 0, subtype = 0;
+                QX_OBJ_ask_type_and_subtype(symbol, &type, &subtype);
+                QX_DRF_id_symbol_info_t* info = nullptr;
+                if (subtype != 3 || QX_DRF_ask_id_symbol_info(symbol, &info) != 0 || info == nullptr)
+                    continue;
+                ++count;
+                std::string text = std::string(info->upper_text) + " at " + format_number(info->origin[0]) +
+                                   ", " + format_number(info->origin[1]);
+                for (int i = 0; i < info->num_leaders; ++i) {
+                    char view[133] = "";
+                    QX_VIEW_ask_name(info->leaders[i].leader_view, view);
+                    text += std::string(" leader into ") + view;
+                }
+                QX_DRF_free_idsymbol(info);
+                list_line("ID Symbols", text);
+            }
+            list_line("ID Symbols", "count: " + std::to_string(count));
+            (void)session;
+            return int(kExitOk);
+        },
+        check_no_arguments);
+
+    // plist-move X Y: the displayed part's parts list dragged so that its origin lies at (X, Y) on
+    // the sheet.
+    session.add_command(
+        "plist-move",
+        [&session](const Line& l) {
+            tag_t plist = NULL_TAG, note = NULL_TAG;
+            if (QX_PLIST_ask_tag(QX_PART_ask_display_part(), &plist) != 0 || plist == NULL_TAG ||
+                QX_PLIST_ask_note(plist, &note) != 0 || note == NULL_TAG)
+                return session.fail(l, "the displayed part has no parts list", kExitScriptFailed);
+            const double origin[3] = {std::stod(l.args[0]), std::stod(l.args[1]), 0};
+            if (QX_TABNOT_set_origin(note, origin) != 0)
+                return session.fail(l, "the parts list cannot be moved", kExitScriptFailed);
+            list_line("Parts List", "origin: " + format_number(origin[0]) + ", " + format_number(origin[1]));
+            return int(kExitOk);
+        },
+        [](const Line& l) -> std::string {
+            auto number = [](const std::string& text) {
+                std::size_t used = 0;
+                try {
+                    std::stod(text, &used);
+                } catch (const std::exception&) {
+                    return false;
+                }
+                return used == text.size();
+            };
+            return l.args.size() == 2 && number(l.args[0]) && number(l.args[1]) ? ""
+                                                                                : "usage: plist-move X Y";
+        });
 }
 
 } // namespace ortzhost

@@ -1,7 +1,7 @@
 // Session script command for pockets: what the host's pocket command class does when the
 // library's KQ_POCKET_entry starts it, on the plates named in the script: the plates' bodies are
-// picked as targets, the tools are found by the library's search (or the standard parts named are
-// picked as tool parts), and the pockets are cut or removed; each plate's volume and linked bodies
+// picked as targets, the tools are found by the library's search (or the parts named after "with"
+// are picked as tool parts), and the pockets are cut or removed; each plate's volume and linked bodies
 // are listed before and after. The library's operations are found by name.
 #include "session_pockets.h"
 
@@ -14,6 +14,7 @@
 #include "qx/taglist.h"
 #include "qx/transcript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -121,7 +122,11 @@ std::vector<tag_t> plate_targets(tag_t part) {
 
 std::string check_pocket(const Line& l) {
     if (l.args.size() < 2 || (l.args[0] != "cut" && l.args[0] != "remove" && l.args[0] != "show"))
-        return "usage: pocket-dialog cut|remove|show PLATE...";
+        return "usage: pocket-dialog cut|remove|show PLATE... [with TOOL...]";
+    const auto with = std::find(l.args.begin(), l.args.end(), "with");
+    if (with != l.args.end() &&
+        (l.args[0] != "cut" || with == l.args.begin() + 1 || with + 1 == l.args.end()))
+        return "usage: pocket-dialog cut PLATE... with TOOL...";
     return "";
 }
 
@@ -185,12 +190,26 @@ void add_pocket_commands(Session& session) {
             PocketServices p;
             if (!p.find(session.library()))
                 return session.fail(l, "the library has no pocket command", kExitLibrary);
-            std::vector<tag_t> plates;
+            // PLATE... [with TOOL...]: the parts after "with" are the tool parts the user picks.
+            std::vector<tag_t> plates, picked;
+            bool tools_follow = false;
             for (auto it = l.args.begin() + 1; it != l.args.end(); ++it) {
+                if (*it == "with") {
+                    tools_follow = true;
+                    continue;
+                }
                 tag_t part = NULL_TAG;
                 PART_ask_part_of_filename(it->c_str(), &part);
                 if (part == NULL_TAG) return session.fail(l, "no loaded part: " + *it, kExitScriptFailed);
-                plates.push_back(part);
+                (tools_follow ? picked : plates).push_back(part);
+            }
+            std::vector<tag_t> picked_occurrences;
+            for (tag_t part : picked) {
+                int n = 0;
+                tag_t* occurrences = nullptr;
+                QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occurrences);
+                for (tag_t occ : take(n, occurrences))
+                    picked_occurrences.push_back(occ);
             }
             const std::string action = l.args[0];
             if (action == "show") {
@@ -209,10 +228,13 @@ void add_pocket_commands(Session& session) {
                         targets.push_back(t);
                     }
                 if (action == "cut") {
-                    // Each target with the standard parts whose boxes overlap it.
+                    // Each target with the standard parts whose boxes overlap it, or with the
+                    // tool parts picked.
                     for (tag_t target : targets) {
                         p.free_lists(2);
-                        p.find_tools(1, &target);
+                        if (picked.empty()) p.find_tools(1, &target);
+                        for (tag_t occ : picked_occurrences)
+                            QX_LIST_put_item(p.tools(), occ);
                         int n = 0;
                         QX_LIST_ask_count(p.tools(), &n);
                         std::vector<tag_t> tools(static_cast<std::size_t>(n));

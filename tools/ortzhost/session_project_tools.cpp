@@ -12,6 +12,7 @@
 #include "qx/plist.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
+#include "workbook/workbook.h"
 
 #include <filesystem>
 #include <memory>
@@ -38,10 +39,6 @@ std::string check_stock_size(const Line& l) {
         !parse_precision(l.args[1], precision))
         return "usage: stock-size block|cylinder PRECISION PART...";
     return "";
-}
-
-std::string check_none(const Line& l) {
-    return l.args.empty() ? "" : "usage: " + l.command;
 }
 
 std::string check_export(const Line& l) {
@@ -183,6 +180,31 @@ void add_project_tools_commands(Session& session) {
         },
         check_export);
 
+    // workbook-rows FILE: the rows of every sheet of a workbook in the project folder, as the
+    // spreadsheet program shows them.
+    session.add_command(
+        "workbook-rows",
+        [&session](const Line& l) {
+            const Options& o = session.options();
+            std::filesystem::path file = o.project_dir.empty() ? std::filesystem::current_path()
+                                                               : std::filesystem::path(o.project_dir);
+            file /= l.args[0];
+            ortzshare::Workbook book;
+            if (ortzshare::load_workbook(file.string(), book) != ortzshare::ReadStatus::ok)
+                return session.fail(l, "cannot read the workbook " + l.args[0], kExitScriptFailed);
+            for (const ortzshare::Sheet& sheet : book.sheets) {
+                for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+                    std::string text = sheet.name + " row " + std::to_string(r + 1) + ":";
+                    for (std::size_t c = 0; c < sheet.rows[r].size(); ++c)
+                        text += (c == 0 ? " " : " | ") + sheet.rows[r][c].value_or("");
+                    listing("Workbook", text);
+                }
+                listing("Workbook", sheet.name + " rows: " + std::to_string(sheet.rows.size()));
+            }
+            return int(kExitOk);
+        },
+        [](const Line& l) -> std::string { return l.args.size() == 1 ? "" : "usage: workbook-rows FILE"; });
+
     session.add_command(
         "unused-parts",
         [&session](const Line& l) {
@@ -198,13 +220,35 @@ void add_project_tools_commands(Session& session) {
                 for (char** p = unused; p != nullptr && *p != nullptr; ++p)
                     listing("Delete Files", std::string("unused: ") + *p);
                 listing("Delete Files", "count: " + std::to_string(zb_str_list_count(unused)));
+                // "delete": the user selects every file listed and presses Delete, which deletes
+                // them from the project folder through the library.
+                auto* remove = reinterpret_cast<int (*)(const char*, char**)>(
+                    session.library().find("SVX_CLEARPART_delete_part_list"));
+                if (rc == 0 && !l.args.empty() && unused != nullptr) {
+                    if (remove == nullptr)
+                        return session.fail(l, "the library cannot delete part files", kExitLibrary);
+                    const Options& o = session.options();
+                    const std::string folder =
+                        o.project_dir.empty() ? std::filesystem::current_path().string() : o.project_dir;
+                    rc = remove(folder.c_str(), unused);
+                    for (char** p = unused; p != nullptr && *p != nullptr; ++p) {
+                        std::error_code ec;
+                        const bool gone = !std::filesystem::exists(
+                            std::filesystem::path(folder) / (std::string(*p) + ".prt"), ec);
+                        listing("Delete Files", std::string(gone ? "deleted: " : "kept: ") + *p);
+                    }
+                }
                 zb_free_str_list(&unused);
             }
             session.out() << "SVX_clear_unused_parts_entry returned " << rc << "\n";
             session.set_last_result(rc);
             return int(kExitOk);
         },
-        check_none);
+        [](const Line& l) -> std::string {
+            return l.args.empty() || (l.args.size() == 1 && l.args[0] == "delete")
+                       ? ""
+                       : "usage: unused-parts [delete]";
+        });
 }
 
 } // namespace ortzhost

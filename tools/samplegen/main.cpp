@@ -343,6 +343,48 @@ void write_component_template(const std::string& folder, const Template& t) {
     save_and_close(part, path);
 }
 
+// A metric A3 template of the same views at scale 0.4, with room on the right for a parts list
+// above the title block.
+void write_section_template_a3(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/mold_core_cavity_a3_.prt";
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
+    set_view_preferences(part, QX_PART_UNITS_MM);
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.custom_size[0] = 297;
+    info.custom_size[1] = 420;
+    info.drawing_scale = 1;
+    info.units = QX_PART_UNITS_MM;
+    info.projection_angle = 1;
+    tag_t drawing = NULL_TAG;
+    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
+    struct Placed {
+        const char* name;
+        const char* model_view;
+        double x, y;
+    };
+    QX_DRAW_view_options_t options{};
+    options.use_scale = 1;
+    options.scale = 0.4;
+    for (const Placed& p : {Placed{"CORE", "TOP", 85, 205}, Placed{"CAVITY", "TOP", 200, 205},
+                            Placed{"FRONTSECTION", "FRONT", 85, 80}}) {
+        tag_t model_view = NULL_TAG, view = NULL_TAG;
+        QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
+        const double at[2] = {p.x, p.y};
+        if (!ok(QX_DRAW_import_view(drawing, model_view, at, &options, &view), p.name)) continue;
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        const std::string given = name;
+        ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
+    }
+    write_border_and_title_block(420, 297, 1.0,
+                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:2.5"}});
+    save_and_close(part, path);
+}
+
 void write_templates(const std::string& data) {
     const std::vector<Template> metric = {{"mold_assy_a0_.prt", 0, 0, 1189, 841},
                                           {"mold_assy_a1_.prt", 0, 1, 841, 594},
@@ -369,6 +411,7 @@ void write_templates(const std::string& data) {
         for (const Template& t : component_english)
             write_component_template(kind + "/english", t);
     }
+    write_section_template_a3(data + "/cavora/drafting/assembly_drawing/metric");
 }
 
 } // namespace

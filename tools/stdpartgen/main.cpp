@@ -215,6 +215,8 @@ int write_model(const std::string& path, const std::string& tree, int units, con
         if (int rc = QX_MODL_create_cylinder(origin, down, "MAX_LENGTH", "HOLE_1_DIA", &cylinder)) return rc;
         if (int rc = QX_MODL_ask_feat_body(cylinder, &body)) return rc;
         QX_OBJ_set_name(body, "BAFFLE_BODY");
+        // The baffle's hole is what a pocket cuts and what its length is measured with.
+        if (int rc = QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &false_set)) return rc;
     }
     // Components are named by file name only: they load from the model's own folder.
     std::vector<tag_t> loaded;

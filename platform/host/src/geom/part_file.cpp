@@ -294,10 +294,17 @@ int load_section(Tag part, const json& in) {
         for (const json& jf : features) {
             FeatureKind kind;
             if (!feature_kind_from_text(jf.at("type").get<std::string>(), kind)) return kBadSection;
-            Feature& f = add_feature(part, kind, jf.contains("object") ? object_from_ref(jf["object"]) : kNullTag);
+            const Tag saved = jf.contains("object") ? object_from_ref(jf["object"]) : kNullTag;
+            // A feature keeps the name it was saved with (a name the user gave it); one without
+            // gets its type's name.
+            const ObjectHeader* saved_header = saved != kNullTag ? find_object(saved) : nullptr;
+            const std::string saved_name = saved_header != nullptr ? saved_header->name : std::string();
+            Feature& f = add_feature(part, kind, saved);
             f.serial = jf.at("serial").get<int>();
             if (ObjectHeader* h = find_object(f.tag))
-                h->name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
+                h->name = !saved_name.empty()
+                              ? saved_name
+                              : std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
             f.exprs = jf.value("exprs", std::map<std::string, std::string>{});
             f.owned = jf.value("owned", std::map<std::string, std::string>{});
             f.vecs = jf.value("vecs", std::map<std::string, std::vector<double>>{});
