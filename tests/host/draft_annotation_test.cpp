@@ -1,6 +1,7 @@
 // Annotation: notes, ID symbols with leaders, groups, markers, ordinates, centre lines, and the
 // drafting preferences that undo must put back.
 #include "draft_fixture.h"
+#include "qx/view.h"
 
 using namespace draft_test;
 
@@ -38,7 +39,12 @@ TEST_F(DraftTest, IdSymbolsKeepTheirLeaderAndAssociation) {
     ASSERT_EQ(info->num_leaders, 1);
     EXPECT_EQ(info->leaders[0].leader_view, s.view);
     ASSERT_EQ(info->leaders[0].num_points, 1);
-    EXPECT_DOUBLE_EQ(info->leaders[0].points[0], 162);
+    // The leader point is the model point as the view shows it on the sheet.
+    double on_sheet[2] = {0, 0};
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.view, leader, on_sheet), 0);
+    EXPECT_NE(on_sheet[0], 162);
+    EXPECT_DOUBLE_EQ(info->leaders[0].points[0], on_sheet[0]);
+    EXPECT_DOUBLE_EQ(info->leaders[0].points[1], on_sheet[1]);
     QX_DRF_free_idsymbol(info);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), live);
     QX_DRF_object_t assoc{};

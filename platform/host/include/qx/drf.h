@@ -34,8 +34,10 @@ typedef struct QX_DRF_object_s {
     int object_assoc_modifier;
 } QX_DRF_object_t;
 
-/* ID symbols (25/3): type 1..10, upper and lower text (up to 132 characters each), origin; with
-   leader mode 2 a leader from the object to the leader point, else no leader. */
+/* ID symbols (25/3): type 1..10, upper and lower text (up to 132 characters each), origin (drawing
+   coordinates); with leader mode 2 a leader from the object to the leader point, else no leader.
+   The leader point is a model point of the leader object's view (mapped onto the sheet through
+   that view; taken as a drawing point when the object has no view). */
 int QX_DRF_create_id_symbol(int type, const char* upper_text, const char* lower_text, const double origin[3],
                             int leader_mode, int attach_type, const QX_DRF_object_t* leader_object,
                             const double leader_point[3], tag_t* symbol);

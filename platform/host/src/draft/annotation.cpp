@@ -117,7 +117,12 @@ extern "C" int QX_DRF_create_id_symbol(int type, const char* upper_text, const c
         leader.view = leader_object->object_view_tag;
         leader.association = leader_object->object_assoc_type;
         leader.modifier = leader_object->object_assoc_modifier;
-        leader.points.push_back(vec(leader_point));
+        // The leader point is a point of the model as the leader's view shows it; the symbol keeps
+        // it on the sheet, where its leader is drawn.
+        Vec3 point = vec(leader_point);
+        if (const View* view = leader.view != kNullTag ? find_view(leader.view) : nullptr)
+            point = model_to_drawing(*view, point);
+        leader.points.push_back(point);
         made.leaders.push_back(leader);
     }
     Tag tag = make_object(kAnnotationType, kIdSymbolSubtype, part).tag;
