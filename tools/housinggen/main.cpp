@@ -236,8 +236,8 @@ void write_project(const std::string& data, const Project& pj) {
         save_and_close(part, cavity);
     }
     // The trim part: the parting surfaces that cooling baffles are cut to, the core's under the
-    // product's top wall and the cavity's on its top face, as sheets offset from the faces of two
-    // blanked blocks.
+    // product's top wall (also the core's seed sheet) and the cavity's on its top face, as sheets
+    // offset from the faces of two blanked blocks.
     const std::string trim = pj.name + "_trim.prt";
     part = new_part(trim, pj.units);
     if (part != NULL_TAG) {
@@ -245,8 +245,8 @@ void write_project(const std::string& data, const Project& pj) {
         const tag_t inner =
             block(-p.length / 2 + w, -p.width / 2 + w, 0, p.length - 2 * w, p.width - 2 * w, p.height - w);
         const tag_t outer = block(-p.length / 2, -p.width / 2, 0, p.length, p.width, p.height);
-        for (const auto& [body, name] :
-             {std::pair{inner, "CORE_TRIM_SHEET"}, std::pair{outer, "CAVITY_TRIM_SHEET"}}) {
+        for (const auto& [body, name] : {std::pair{inner, "CORE_TRIM_SHEET"}, std::pair{inner, "CORE_SEED_SHEET"},
+                                         std::pair{outer, "CAVITY_TRIM_SHEET"}}) {
             int n = 0;
             tag_t* faces = nullptr;
             if (!ok(QX_MODL_ask_body_faces(body, &n, &faces), name)) continue;
@@ -260,13 +260,22 @@ void write_project(const std::string& data, const Project& pj) {
                 tag_t sheet = NULL_TAG;
                 if (ok(QX_MODL_create_offset_surface(faces[i], "0", &sheet), name))
                     QX_OBJ_set_name(sheet, name);
+                // The seed sheet is looked up as a body of its name.
+                tag_t sheet_body = NULL_TAG;
+                if (std::string(name) == "CORE_SEED_SHEET" && ok(QX_MODL_ask_feat_body(sheet, &sheet_body), name))
+                    QX_OBJ_set_name(sheet_body, name);
             }
             QX_free(faces);
             int colour = 0, layer = 0, blanked = 0;
             QX_MODL_ask_body_display(body, &colour, &layer, &blanked);
             QX_MODL_set_body_display(body, colour, layer, 1);
         }
-        set_attributes(part, {{"ZB_TRIM_PART", "1"}, {"KQ_COMPONENT_NAME", "TRIM"}, {"KQ_SIDE", "hide"}});
+        // It is the parting part too: the product's shrinkage, and the core's seed sheet that the
+        // ejector pins are to reach.
+        set_attributes(part, {{"ZB_TRIM_PART", "1"},
+                              {"KQ_COMPONENT_NAME", "TRIM"},
+                              {"KQ_SIDE", "hide"},
+                              {"ZB_SHRINKAGE", "1"}});
         save_and_close(part, trim);
     }
     // The inserts' pocket: their box as the tool body ("FALSE") that the pocket command cuts into
