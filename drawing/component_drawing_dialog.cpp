@@ -3,6 +3,7 @@
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
 #include "ortzcomint/drafting.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/text_copy.h"
 
@@ -62,25 +63,6 @@ std::string name_of_component(tag_t component) {
     char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
     KQ_DR_ask_component_name(component, name);
     return name;
-}
-
-int dialog_selection(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
-}
-
-std::vector<tag_t> dialog_selected_objects(int selection) {
-    int n = 0;
-    unsigned int* objects = nullptr;
-    std::vector<tag_t> out;
-    if (QX_UI_ask_sel_object_list(selection, &n, &objects) == 0 && objects != nullptr)
-        out.assign(objects, objects + n);
-    QX_free(objects);
-    return out;
 }
 
 std::vector<std::string> texts_of(int dialog_id, const char* item, bool selected_only) {
@@ -473,7 +455,7 @@ int choose_objects(int dialog_id, KQ_DR_comp_draw_t* comp, const std::vector<tag
 // The dialog's selection and the chosen list become the given components.
 int choose_tags(int dialog_id, KQ_DR_comp_draw_t* comp, const std::vector<tag_t>& tags) {
     int selection = 0;
-    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     if (comp->chosen != nullptr) QX_LIST_delete(&comp->chosen);
     if (int rc = QX_LIST_create(&comp->chosen)) return rc;
@@ -527,7 +509,7 @@ int deselect_object(int dialog_id, KQ_DR_comp_draw_t* comp, tag_t object, int se
             }
             if (shown) break;
         }
-        const std::vector<tag_t> in_selection = dialog_selected_objects(selection);
+        const std::vector<tag_t> in_selection = ortz::draft::selected_objects(selection);
         for (int i = 0; i < n && status == 0; ++i) {
             if (std::find(in_selection.begin(), in_selection.end(), instances[i]) == in_selection.end())
                 continue;
@@ -776,7 +758,7 @@ int KQ_DR_UI_COMP_constructor_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_SEL_STEPS", 1, false);
     if (int rc = show_all(dialog_id, comp)) return rc;
     int selection = 0;
-    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     const QX_UI_mask_t mask[] = {{kComponentType, 0, 0}};
     if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, mask)) return rc;
     return QX_UI_set_sel_procs(selection, kq_dr_comp_sel_filter, kq_dr_comp_sel_cb, comp);
@@ -933,7 +915,7 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
     int index = 0;
     if (int rc = KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_CNAMES", &index)) return rc;
     int selection = 0;
-    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     switch (button) {
     case 0:

@@ -2,6 +2,7 @@
 // cursor, optionally snapped to a margin rectangle around the view) or automatically once per
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
+#include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
 #include "ortzcomint/host_session.h"
@@ -39,25 +40,6 @@ constexpr int kCreateTypes[10] = {1, 2, 7, 8, 3, 4, 5, 6, 9, 10};
 constexpr int kDisplayTypes[10] = {1, 2, 8, 7, 3, 4, 5, 6, 9, 0};
 // The symbol preference set to 0 while a symbol is made.
 constexpr int kSymbolRealOff = 9;
-
-int selection_of(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
-}
-
-std::vector<tag_t> selected(int selection) {
-    int n = 0;
-    unsigned int* objects = nullptr;
-    std::vector<tag_t> out;
-    if (QX_UI_ask_sel_object_list(selection, &n, &objects) == 0 && objects != nullptr)
-        out.assign(objects, objects + n);
-    QX_free(objects);
-    return out;
-}
 
 bool is_symbol(tag_t object) {
     int type = 0, subtype = 0;
@@ -356,7 +338,7 @@ int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (rec->component != 0) {
         if (int rc = kq_dr_id_place_on_box(dialog_id, rec)) return rc;
         int selection = 0;
-        if (selection_of(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
+        if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
     }
     rec->component = 0;
     return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_CRE_SYMBOL", false);
@@ -379,8 +361,8 @@ int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (!session.ok()) return 1;
     if (int rc = KQ_DR_UI_DLG_get_widgetreal(dialog_id, "REAL_MARGIN", &rec->margin)) return rc;
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
-    const std::vector<tag_t> objects = selected(selection);
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
+    const std::vector<tag_t> objects = ortz::draft::selected_objects(selection);
     for (tag_t o : objects)
         QX_DISP_set_highlight(o, 0);
     int status = 0;
@@ -429,7 +411,7 @@ int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (!session.ok()) return 1;
     if (rec->symbol == 0) return 0;
     int selection = 0;
-    if (selection_of(dialog_id, &selection) == 0) {
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) {
         unsigned int o = rec->symbol;
         QX_UI_remove_from_sel_list(selection, 1, &o, 1);
     }
@@ -551,7 +533,7 @@ int KQ_DR_UI_id_sel_cb(int n_selected, tag_t* picked, int, tag_t*, KQ_DR_draw_p_
     KQ_DR_id_symbol_t* rec = &draw->id_symbol;
     int dialog_id = 0;
     QX_UI_ask_sel_dialog(selection, &dialog_id);
-    std::vector<tag_t> objects = selected(selection);
+    std::vector<tag_t> objects = ortz::draft::selected_objects(selection);
     for (size_t i = 0; i + 1 < objects.size(); ++i) {
         unsigned int o = objects[i];
         QX_UI_remove_from_sel_list(selection, 1, &o, 1);

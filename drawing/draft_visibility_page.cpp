@@ -2,6 +2,7 @@
 // attributes by which the views decide what they show. For one attribute and value the page lists
 // the components that carry it and, filtered by a name pattern, those that do not; components
 // picked in the list (with their dependents) or in the graphics window get the value on Assign.
+#include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
 #include "ortzcomint/host_session.h"
@@ -34,25 +35,6 @@ int application() {
 
 const char* type_title() {
     return application() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
-}
-
-int selection_of_dialog(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
-}
-
-std::vector<tag_t> selected_objects(int selection) {
-    int n = 0;
-    unsigned int* objects = nullptr;
-    std::vector<tag_t> out;
-    if (QX_UI_ask_sel_object_list(selection, &n, &objects) == 0 && objects != nullptr)
-        out.assign(objects, objects + n);
-    QX_free(objects);
-    return out;
 }
 
 // Every occurrence of the component's part in the session, or the component itself.
@@ -278,8 +260,8 @@ int KQ_DR_ATT_refill_lists(int dialog_id, const char* title, const char* value, 
         }
     }
     int selection = 0;
-    if (int rc = selection_of_dialog(dialog_id, &selection)) return rc;
-    for (tag_t object : selected_objects(selection)) {
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
+    for (tag_t object : ortz::draft::selected_objects(selection)) {
         if (in_filtered_list(draw->filtered_components, object)) {
             reselect_entry(dialog_id, component_name(object));
         } else if (QX_OBJ_ask_status(object) != QX_OBJ_DELETED) {
@@ -317,7 +299,7 @@ int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t) {
     Session session;
     if (!session.ok()) return 1;
     int selection = 0;
-    if (int rc = selection_of_dialog(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     for (const std::string& text : list_selection(dialog_id, "MLT_ALL_COMP")) {
         if (int rc = KQ_DR_UI_DLG_deselect_list_entry(dialog_id, "MLT_ALL_COMP", text.c_str())) return rc;
@@ -414,7 +396,7 @@ int KQ_DR_ATT_mlt_all_comp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         if (tags[i] != NULL_TAG) kq_dr_filt_list_add(tags[i], buffer.data(), draw->filtered_components);
     }
     int selection = 0;
-    if (int rc = selection_of_dialog(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     std::vector<unsigned int> picked;
     for (size_t i = 0; i < limit; ++i) {
@@ -429,8 +411,8 @@ int KQ_DR_ATT_mlt_all_comp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
 
 int KQ_DR_ATT_assign(int dialog_id, const char* title, const char* value) {
     int selection = 0;
-    if (int rc = selection_of_dialog(dialog_id, &selection)) return rc;
-    const std::vector<tag_t> objects = selected_objects(selection);
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
+    const std::vector<tag_t> objects = ortz::draft::selected_objects(selection);
     const bool side = std::strcmp(title, "KQ_SIDE") == 0;
     const bool type = std::strcmp(title, type_title()) == 0;
     for (tag_t object : objects) {
@@ -504,7 +486,7 @@ int KQ_DR_UI_comp_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_
     for (int i = 0; i < n_deselected; ++i) {
         const std::string name = component_name(deselected[i]);
         if (!name.empty()) KQ_DR_UI_DLG_deselect_list_entry(dialog_id, "MLT_ALL_COMP", name.c_str());
-        const std::vector<tag_t> in_selection = selected_objects(selection);
+        const std::vector<tag_t> in_selection = ortz::draft::selected_objects(selection);
         for (tag_t occ : occurrences_of(deselected[i], CONTEXT_ask_work_part())) {
             if (std::find(in_selection.begin(), in_selection.end(), occ) == in_selection.end()) continue;
             unsigned int o = occ;
