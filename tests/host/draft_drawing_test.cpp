@@ -4,6 +4,7 @@
 #include "draft/draft_api.h"
 #include "qx/view.h"
 #include "qx/drf.h"
+#include "qx/plist.h"
 #include "qx/tabnote.h"
 #include "support/temp_dir.h"
 
@@ -434,4 +435,71 @@ TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
     read(dashed);
     EXPECT_GE(dashed.hidden, 2);   // the bore's walls behind the plate's front
     EXPECT_EQ(QX_DRAW_write_svg(0, (dir / "no/such/folder/x.svg").string().c_str()), QX_DRAFT_ERR_FILE);
+}
+
+// An inch part drafts in inches: its lettering, a parts list's rows and columns and the picture of
+// its B sheet come out at inch sizes, where a metric part on an A3 sheet keeps its millimetres.
+TEST_F(DraftTest, InchPartDraftsAtInchSizes) {
+    struct Case {
+        int units, size_state, size_code;
+        double width, height, lettering, column, row;
+        const char* unit;
+    };
+    const Case cases[] = {{2, 1, 1, 17, 11, 0.125, 1.5, 0.25, "in"}, {1, 0, 3, 420, 297, 3.5, 40, 8, "mm"}};
+    ortz::test::TempDir dir("unit_sheets");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        tag_t part = test_support::new_part(std::string("C:\\proj\\sheet_") + c.unit + ".prt", c.units);
+        ASSY_set_work_part(part);
+        PART_set_displayed_part(part);
+        test_support::block_body({0, 0, 0}, c.units == 2 ? "4" : "100", c.units == 2 ? "3" : "75", "1");
+        int ints[QX_DRF_PREF_INTS];
+        double doubles[QX_DRF_PREF_DOUBLES];
+        ASSERT_EQ(QX_DRF_ask_preferences(part, QX_DRF_PREF_LETTERING, ints, doubles), 0);
+        EXPECT_DOUBLE_EQ(doubles[0], c.lettering);
+
+        QX_DRAW_info_t info{};
+        info.size_state = c.size_state;
+        info.size_code = c.size_code;
+        info.custom_size[0] = c.height;
+        info.custom_size[1] = c.width;
+        info.drawing_scale = 1;
+        info.units = c.units;
+        info.projection_angle = 3;
+        tag_t sheet = 0, view = 0, note = 0, plist = 0, plist_note = 0;
+        ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &info, &sheet), 0);
+        const double view_at[2] = {c.width / 3, c.height / 2};
+        ASSERT_EQ(QX_DRAW_import_view(sheet, model_view("TOP"), view_at, nullptr, &view), 0);
+        const char* lines[] = {"MOLD ASSEMBLY"};
+        const double note_at[3] = {c.width * 0.7, c.height * 0.05, 0}, list_at[3] = {c.width * 0.6, c.height * 0.2, 0};
+        ASSERT_EQ(QX_DRF_create_note(1, lines, note_at, 0, &note), 0);
+        ASSERT_EQ(QX_PLIST_create(part, list_at, &plist), 0);
+        ASSERT_EQ(QX_PLIST_ask_note(plist, &plist_note), 0);
+        double column = 0;
+        ASSERT_EQ(QX_TABNOT_ask_column_width(plist_note, 1, &column), 0);
+        EXPECT_DOUBLE_EQ(column, c.column);
+
+        const std::string file = (dir / (std::string(c.unit) + ".svg")).string();
+        ASSERT_EQ(QX_DRAW_write_svg(sheet, file.c_str()), 0);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str()));
+        pugi::xml_node svg = doc.child("svg");
+        EXPECT_STREQ(svg.attribute("width").value(), (std::to_string(static_cast<int>(c.width)) + c.unit).c_str());
+        // Texts may be set in finer units and scaled back to the sheet's.
+        const pugi::xml_node title = doc.select_node("//text[.='MOLD ASSEMBLY']").node();
+        double text_scale = 1;
+        std::sscanf(title.attribute("transform").value(), "scale(%lf)", &text_scale);
+        EXPECT_NEAR(title.attribute("font-size").as_double() * text_scale, c.lettering, 1e-4);
+        EXPECT_NEAR(title.attribute("x").as_double() * text_scale, note_at[0], 1e-3);
+        pugi::xpath_node_set cells = doc.select_nodes("//g[@class='table']/rect");
+        ASSERT_EQ(cells.size(), 3u);   // the heading row of three fields
+        for (pugi::xpath_node cell : cells) {
+            const pugi::xml_node r = cell.node();
+            EXPECT_NEAR(r.attribute("height").as_double(), c.row, 1e-4);
+            EXPECT_NEAR(r.attribute("width").as_double(), c.column, 1e-4);
+            EXPECT_LE(r.attribute("x").as_double() + r.attribute("width").as_double(), c.width);
+            EXPECT_GE(r.attribute("y").as_double(), 0);
+        }
+        EXPECT_FALSE(doc.select_nodes("//g[@id='TOP@1']/*").empty());
+    }
 }

@@ -4,6 +4,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/drf.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
@@ -71,6 +72,13 @@ TEST_F(DraftShippedData, TemplatesHoldASheetOfTheirTaggedSize) {
                 tag_t title = NULL_TAG;
                 ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "TITLE", 25, &title), 0);
                 EXPECT_NE(title, NULL_TAG);
+                if (name.rfind("mold_assy", 0) == 0) {
+                    // Lettering at the sheet's own sizes: 3.5 mm, 0.125 in.
+                    int ints[QX_DRF_PREF_INTS];
+                    double doubles[QX_DRF_PREF_DOUBLES];
+                    ASSERT_EQ(QX_DRF_ask_preferences(part, QX_DRF_PREF_LETTERING, ints, doubles), 0);
+                    EXPECT_DOUBLE_EQ(doubles[0], std::string(t.units) == "metric" ? 3.5 : 0.125);
+                }
                 QX_PART_close(part, 1);
             }
         }

@@ -41,8 +41,10 @@ void default_preferences(PartDraft& draft, Tag part) {
         for (int i = 0; i < kPrefInts; ++i) set.ints[static_cast<size_t>(i)] = (i == 0) ? s + 1 : 0;
         for (int i = 0; i < kPrefDoubles; ++i) set.doubles[static_cast<size_t>(i)] = 0.0;
     }
+    // Sizes in the part's own units: an inch part letters at 0.125 in, a metric one at 3.5 mm.
+    const bool inch = adapter_part_units(part) == kUnitsInch;
     auto& lettering = draft.prefs[0];
-    lettering.doubles[0] = 3.5;   // character size
+    lettering.doubles[0] = inch ? 0.125 : 3.5;   // character size
     lettering.doubles[1] = 0.9;   // aspect ratio
     auto& symbols = draft.prefs[1];
     symbols.doubles[9] = 1.0;
@@ -54,7 +56,7 @@ void default_preferences(PartDraft& draft, Tag part) {
     hatch.ints[QX_DRF_HATCH_BACKGROUND] = 1;
     hatch.ints[QX_DRF_HATCH_CROSSHATCH] = 1;
     hatch.ints[QX_DRF_HATCH_ASSEMBLY] = 1;
-    hatch.doubles[QX_DRF_HATCH_DISTANCE] = adapter_part_units(part) == kUnitsInch ? 0.12 : 3.0;
+    hatch.doubles[QX_DRF_HATCH_DISTANCE] = inch ? 0.12 : 3.0;
     hatch.doubles[QX_DRF_HATCH_ANGLE] = 45.0;
 }
 
@@ -208,6 +210,17 @@ std::string upper(std::string text) {
 }
 
 std::string base_of(const std::string& name) { return name.substr(0, name.find('@')); }
+
+namespace {
+bool inch_table(const TabularNote& table) {
+    if (const Drawing* d = table.drawing == kNullTag ? nullptr : find_drawing(table.drawing)) return d->units == 2;
+    return table.part != kNullTag && adapter_part_units(table.part) == kUnitsInch;
+}
+} // namespace
+
+double default_column_width(const TabularNote& table) { return inch_table(table) ? 1.5 : 40.0; }
+
+double default_row_height(const TabularNote& table) { return inch_table(table) ? 0.25 : 8.0; }
 
 double units_factor(const View& view) {
     const Drawing* d = view.drawing == kNullTag ? nullptr : find_drawing(view.drawing);

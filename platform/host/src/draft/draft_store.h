@@ -182,12 +182,15 @@ struct TabularNote {
     std::vector<Tag> rows;        // heading rows first
     bool changed = false;
     Tag parts_list = kNullTag;
-    std::vector<double> widths;   // column widths on the sheet (missing ones: kDefaultColumnWidth)
+    std::vector<double> widths;   // column widths on the sheet (missing ones: default_column_width)
     // Cell settings that rows added below the heading take (from the table's template).
     std::array<int, 16> body_ints{};
     std::array<double, 8> body_doubles{};
 };
-constexpr double kDefaultColumnWidth = 40.0;
+// A table's default column width and row height in its sheet's units: 40 by 8 mm on a metric
+// sheet, 1.5 by 0.25 in on an inch sheet (a table off any sheet: its part's units).
+double default_column_width(const TabularNote& table);
+double default_row_height(const TabularNote& table);
 
 struct PlistField {
     std::string label, alt_label, attribute;

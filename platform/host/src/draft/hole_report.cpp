@@ -256,11 +256,10 @@ HoleColumn column_of(std::string heading) {
 }
 
 // The standard layout of a report whose template does not read: a merged title row and the
-// headings hole number, X, Y and fit.
+// headings hole number, X, Y and fit, in columns of the sheet's default width.
 TableTemplate standard_layout() {
     TableTemplate t;
     t.columns = 4;
-    t.widths.assign(4, kDefaultColumnWidth);
     t.heading.push_back({{"HOLE REPORT", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}});
     t.heading.push_back({{"HOLE No.", false, {}, {}}, {"X", false, {}, {}}, {"Y", false, {}, {}}, {"FIT", false, {}, {}}});
     return t;

@@ -24,7 +24,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Sizes in millimetres on the sheet; an inch sheet takes them divided by 25.4.
 constexpr double kTextHeight = 3.5;      // notes and cells without a height of their own
-constexpr double kRowHeight = 8.0;       // table rows
 constexpr double kSymbolRadius = 5.0;    // ID symbol balloons
 constexpr double kArrowLength = 8.0;     // section line arrows
 constexpr double kCentreOvershoot = 3.0; // centre lines beyond their circle
@@ -62,14 +61,16 @@ std::string sheet_style(double k) {
 
 class Picture {
 public:
-    Picture(double width, double height, double k) : height_(height) {
+    // `inch`: the sheet's units are inches, else millimetres.
+    Picture(double width, double height, double k, bool inch) : height_(height), text_units_(inch ? 100 : 1) {
         pugi::xml_node decl = doc_.append_child(pugi::node_declaration);
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "UTF-8";
         svg_ = doc_.append_child("svg");
         svg_.append_attribute("xmlns") = "http://www.w3.org/2000/svg";
-        svg_.append_attribute("width") = (num(width) + "mm").c_str();
-        svg_.append_attribute("height") = (num(height) + "mm").c_str();
+        const char* unit = inch ? "in" : "mm";
+        svg_.append_attribute("width") = (num(width) + unit).c_str();
+        svg_.append_attribute("height") = (num(height) + unit).c_str();
         svg_.append_attribute("viewBox") = ("0 0 " + num(width) + " " + num(height)).c_str();
         pugi::xml_node style = svg_.append_child("style");
         style.text() = sheet_style(k).c_str();
@@ -140,11 +141,15 @@ public:
         p.append_attribute("d") = d.c_str();
     }
 
+    // Texts of an inch sheet are set in hundredths of an inch and scaled back: renderers draw the
+    // glyphs of a font a fraction of a user unit high with broken curves.
     void text(pugi::xml_node at, double x, double y, double size, const std::string& content, const char* anchor = "start") {
         pugi::xml_node t = at.append_child("text");
-        t.append_attribute("x") = num(x).c_str();
-        t.append_attribute("y") = num(y_of(y)).c_str();
-        t.append_attribute("font-size") = num(size).c_str();
+        const double f = text_units_;
+        t.append_attribute("x") = num(x * f).c_str();
+        t.append_attribute("y") = num(y_of(y) * f).c_str();
+        t.append_attribute("font-size") = num(size * f).c_str();
+        if (f != 1) t.append_attribute("transform") = ("scale(" + num(1 / f) + ")").c_str();
         if (std::string(anchor) != "start") t.append_attribute("text-anchor") = anchor;
         t.text() = content.c_str();
     }
@@ -210,6 +215,7 @@ private:
     pugi::xml_node svg_;
     pugi::xml_node defs_;
     double height_;
+    double text_units_;   // text user units per sheet unit
     int patterns_ = 0;
 };
 
@@ -481,10 +487,10 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
 
 // A table hangs down from its origin, its top left corner; a parts list stands on its origin, its
 // bottom left corner, with its heading at the bottom and its rows above.
-void draw_table(Picture& pic, const TabularNote& t, double k, double text) {
+void draw_table(Picture& pic, const TabularNote& t, double text) {
     pugi::xml_node g = pic.group("table");
     bool upward = t.parts_list != kNullTag;
-    const double row_height = kRowHeight * k;
+    const double row_height = default_row_height(t);
     double y = upward ? t.origin[1] + row_height * static_cast<double>(t.rows.size()) : t.origin[1];
     std::vector<Tag> rows = t.rows;
     if (upward) std::reverse(rows.begin(), rows.end());
@@ -495,10 +501,10 @@ void draw_table(Picture& pic, const TabularNote& t, double k, double text) {
         // Merged cells widen the cell before them.
         for (size_t c = 0; c < row.cells.size();) {
             const Cell& cell = store().cells.at(row.cells[c]);
-            double width = c < t.widths.size() ? t.widths[c] : kDefaultColumnWidth;
+            double width = c < t.widths.size() ? t.widths[c] : default_column_width(t);
             size_t next = c + 1;
             while (next < row.cells.size() && store().cells.at(row.cells[next]).merged && cell.merged) {
-                width += next < t.widths.size() ? t.widths[next] : kDefaultColumnWidth;
+                width += next < t.widths.size() ? t.widths[next] : default_column_width(t);
                 ++next;
             }
             pic.rect(g, "cell", x, y - height, width, height);
@@ -533,7 +539,7 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
         const int part_units = adapter_part_units(d->part);
         text = part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4;
     }
-    Picture pic(d->width, d->height, k);
+    Picture pic(d->width, d->height, k, d->units == 2);
     pugi::xml_node sheet = pic.group("sheet");
     pic.rect(sheet, "border", 0, 0, d->width, d->height);
     // The border and title block the template brought onto the sheet.
@@ -581,7 +587,7 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     for (const auto& [tag, t] : store().tables) {
         if (t.drawing != drawing || alive_object(tag) == nullptr || t.origin[0] <= QX_TABNOT_NOT_PLACED)
             continue;
-        draw_table(pic, t, k, text);
+        draw_table(pic, t, text);
     }
     DRAFT_REQUIRE(pic.save(file_spec), QX_DRAFT_ERR_FILE);
     return 0;

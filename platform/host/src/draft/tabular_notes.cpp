@@ -175,7 +175,7 @@ Tag make_table_from_template(Tag part, Tag drawing, const Vec3& origin, const Ta
     Tag note = make_table(part, drawing, origin, headings, layout.columns, headings);
     TabularNote& t = store().tables.at(note);
     t.widths = layout.widths;
-    t.widths.resize(static_cast<size_t>(layout.columns), kDefaultColumnWidth);
+    t.widths.resize(static_cast<size_t>(layout.columns), default_column_width(t));
     t.body_ints = layout.body.ints;
     t.body_doubles = layout.body.doubles;
     for (int r = 0; r < headings; ++r) {
@@ -257,7 +257,7 @@ extern "C" int QX_TABNOT_ask_column_width(tag_t note, int column, double* width)
     const TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
-    *width = static_cast<size_t>(column) < t->widths.size() ? t->widths[static_cast<size_t>(column)] : kDefaultColumnWidth;
+    *width = static_cast<size_t>(column) < t->widths.size() ? t->widths[static_cast<size_t>(column)] : default_column_width(*t);
     return 0;
 }
 
@@ -267,7 +267,7 @@ extern "C" int QX_TABNOT_set_column_width(tag_t note, int column, double width) 
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
     DRAFT_REQUIRE(width > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
-    if (t->widths.size() < static_cast<size_t>(t->columns)) t->widths.resize(static_cast<size_t>(t->columns), kDefaultColumnWidth);
+    if (t->widths.size() < static_cast<size_t>(t->columns)) t->widths.resize(static_cast<size_t>(t->columns), default_column_width(*t));
     t->widths[static_cast<size_t>(column)] = width;
     return 0;
 }
