@@ -120,8 +120,9 @@ int& update_depth() {
 
 // Tells every object linking a deleted object, then drops the link.
 void deliver_delete_notices() {
-    auto& notices = state<UdoNotices>().deleted;
-    while (!notices.empty()) {
+    // The list is reached again each round: a delete method may set an undo mark.
+    while (!state<UdoNotices>().deleted.empty()) {
+        auto& notices = state<UdoNotices>().deleted;
         const Tag udo = notices.front().first;
         const UdoLink link = notices.front().second;
         notices.erase(notices.begin());
