@@ -6,6 +6,8 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -50,15 +52,21 @@ bool updates_wait() {
 // that refer to a part, and the parts a part refers to (each list sorted, each part once).
 struct PartLinks {
     std::unordered_map<Tag, std::vector<Tag>> referring_to, referenced_by;
+    std::unordered_map<Tag, std::unordered_set<std::string_view>> names_read; // of a part, by other parts
     PartLinks() {
+        // Many references name the same few parts: each name is looked up once.
+        std::unordered_map<std::string_view, Tag> part_of_name;
         for (auto& [tag, rec] : expression_store().expressions) {
             if (!rec.interpart || find_part(rec.part) == nullptr) continue;
             for (const expr::Reference& ref : rec.formula->refs) {
                 if (!ref.interpart) continue;
-                Tag p = expr_find_loaded_part(ref.part);
+                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
+                if (fresh) known->second = expr_find_loaded_part(ref.part);
+                Tag p = known->second;
                 if (p == kNullTag || p == rec.part) continue;
                 referring_to[p].push_back(rec.part);
                 referenced_by[rec.part].push_back(p);
+                names_read[p].insert(ref.name);
             }
         }
         for (auto* index : {&referring_to, &referenced_by})
@@ -75,8 +83,7 @@ struct PartLinks {
 
 // The parts to update for a change of `seeds`: the seeds and every loaded part whose expressions
 // refer to one of them, directly or through others; parts referred to come first.
-std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
-    const PartLinks links;
+std::vector<Tag> update_order(const std::vector<Tag>& seeds, const PartLinks& links) {
     std::vector<Tag> reach;
     std::unordered_set<Tag> in_reach;
     for (Tag seed : seeds)
@@ -110,20 +117,73 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
     return order;
 }
 
+// What the other parts read of a part now: each name with its value, or its text for a text
+// expression.
+std::string values_read(Tag part, const std::unordered_set<std::string_view>& read) {
+    std::vector<std::string_view> names(read.begin(), read.end());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (std::string_view name : names) {
+        out += name;
+        Tag exp = expr_find(part, name);
+        const ExpressionRecord* rec = exp != kNullTag ? find_expression(exp) : nullptr;
+        if (rec == nullptr) {
+            out += "\x1f?";
+        } else if (rec->formula->is_text) {
+            out += "\x1ft";
+            out += rec->rhs;
+        } else {
+            double value = 0;
+            int rc = expr_value(exp, value);
+            char text[48];
+            std::snprintf(text, sizeof text, "\x1f%d:%a", rc, value);
+            out += text;
+        }
+        out += '\x1e';
+    }
+    return out;
+}
+
 int update_parts(const std::vector<Tag>& seeds) {
     int first = 0;
-    std::vector<Tag> order = update_order(seeds);
-    const auto index = order.size() > 1 ? expr_update_index() : std::unordered_map<Tag, std::vector<Tag>>{};
+    const PartLinks links;
+    std::vector<Tag> order = update_order(seeds, links);
+    // The expressions of every part are listed once, when a second part is to be updated.
+    std::unordered_map<Tag, std::vector<Tag>> index;
     struct Listed {
         const std::unordered_map<Tag, std::vector<Tag>>* before = update_index();
-        explicit Listed(const std::unordered_map<Tag, std::vector<Tag>>* now) { update_index() = now; }
         ~Listed() { update_index() = before; }
-    } listed(order.size() > 1 ? &index : nullptr);
+    } listed;
+    update_index() = nullptr;
+    int run = 0;
+    // A part reached only through what it reads is updated when a part it reads changed what it
+    // reads in this update; the seeds, the parts waiting and the parts never updated always are.
+    std::unordered_set<Tag> must(seeds.begin(), seeds.end());
+    for (Tag part : expression_store().waiting)
+        must.insert(part);
+    std::unordered_set<Tag> changed;
     for (Tag part : order) {
+        if (must.count(part) == 0 && expression_store().updated.count(part) != 0) {
+            const std::vector<Tag> reads = links.of(links.referenced_by, part);
+            if (std::none_of(reads.begin(), reads.end(), [&](Tag p) { return changed.count(p) != 0; }))
+                continue;
+        }
+        if (++run == 2) {
+            index = expr_update_index();
+            update_index() = &index;
+        }
         int rc = run_update_steps(part);
         if (rc != 0 && first == 0) first = rc;
-        auto& waiting = expression_store().waiting;
+        ExpressionStore& store = expression_store();
+        auto& waiting = store.waiting;
         waiting.erase(std::remove(waiting.begin(), waiting.end(), part), waiting.end());
+        store.updated.insert(part);
+        if (auto read = links.names_read.find(part); read != links.names_read.end()) {
+            std::string now = values_read(part, read->second);
+            std::string& before = expression_store().read_values_at_update[part];
+            if (before != now || rc != 0) changed.insert(part);
+            before = std::move(now);
+        }
     }
     return first;
 }
