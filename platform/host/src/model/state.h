@@ -73,6 +73,14 @@ template <class T> T& state() {
     return store->value;
 }
 
+// A store for reading only: not a use that makes the marks keep a copy. Whatever changes the store
+// reaches it through state<T>().
+template <class T> const T& peek_state() {
+    static const Store<T>* store = static_cast<const Store<T>*>(
+        &register_store(std::type_index(typeid(T)), [] { return std::unique_ptr<StoreBase>(new Store<T>()); }));
+    return store->value;
+}
+
 // The state of every store as an undo mark keeps it. Taking one copies nothing: a store's value is
 // copied on its first use after the mark (shared with every mark set while it went unused), so a
 // mark costs what the work after it changes, not the size of the session.
