@@ -117,12 +117,19 @@ TEST_F(ExprUpdate, DependentPartsFollowInOrder) {
     recorder().parts.clear();
     EXPECT_EQ(QX_MODL_update(), 0);
     EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part}));
+    // A part that reads it and was never updated is updated with it all the same.
+    qx::Tag e = make_part("C:\\proj\\e.prt");
+    make(e, "V=base_plate::X+1");
+    ASSERT_EQ(QX_EXP_edit_right_side(free, "1"), 0);
+    recorder().parts.clear();
+    EXPECT_EQ(QX_MODL_update(), 0);
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, e}));
 
     // A failing step of one part is returned; the other parts are still updated.
     recorder().parts.clear();
     recorder().fail_code = 99;
     EXPECT_EQ(QX_MODL_update(), 99);
-    EXPECT_EQ(recorder().parts.size(), 3u);
+    EXPECT_EQ(recorder().parts.size(), 4u); // the work part and the three parts that read it
 }
 
 TEST_F(ExprUpdate, LockAndDelayHoldUpdatesUntilTheInterpartUpdate) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,9 +76,43 @@ struct PartLinks {
                 list.erase(std::unique(list.begin(), list.end()), list.end());
             }
     }
-    std::vector<Tag> of(const std::unordered_map<Tag, std::vector<Tag>>& index, Tag part) const {
+    const std::vector<Tag>& of(const std::unordered_map<Tag, std::vector<Tag>>& index, Tag part) const {
+        static const std::vector<Tag> none;
         auto it = index.find(part);
-        return it == index.end() ? std::vector<Tag>{} : it->second;
+        return it == index.end() ? none : it->second;
+    }
+};
+
+// The same ties for one part only: the parts that read it, what they read, and whether it reads
+// another part itself.
+struct OnePartLinks {
+    std::vector<Tag> readers;
+    std::unordered_set<std::string_view> names_read;
+    bool reads_others = false;
+    explicit OnePartLinks(Tag part) {
+        std::unordered_map<std::string_view, Tag> part_of_name;
+        std::unordered_set<Tag> loaded_readers;
+        for (auto& [tag, rec] : expression_store().expressions) {
+            if (!rec.interpart) continue;
+            bool reader_loaded = false, reader_known = false;
+            for (const expr::Reference& ref : rec.formula->refs) {
+                if (!ref.interpart) continue;
+                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
+                if (fresh) known->second = expr_find_loaded_part(ref.part);
+                Tag p = known->second;
+                if (p == kNullTag || p == rec.part) continue;
+                if (rec.part == part) {
+                    reads_others = true;
+                } else if (p == part) {
+                    if (!reader_known) {
+                        reader_known = true;
+                        reader_loaded = find_part(rec.part) != nullptr;
+                        if (reader_loaded && loaded_readers.insert(rec.part).second) readers.push_back(rec.part);
+                    }
+                    if (reader_loaded) names_read.insert(ref.name);
+                }
+            }
+        }
     }
 };
 
@@ -95,19 +130,29 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds, const PartLinks& li
     // Depth-first over "refers to" within the reach: a part after the parts it refers to.
     std::vector<Tag> order;
     std::unordered_set<Tag> placed, entered;
+    // Each entry: a part and how many of the parts it refers to are still to be visited (from the
+    // last one back).
+    struct Visit {
+        Tag part;
+        const std::vector<Tag>* next;
+        size_t left;
+    };
+    std::vector<Visit> stack;
     for (Tag start : reach) {
         if (placed.count(start) != 0) continue;
-        std::vector<std::pair<Tag, std::vector<Tag>>> stack;
-        stack.emplace_back(start, links.of(links.referenced_by, start));
+        const std::vector<Tag>* first = &links.of(links.referenced_by, start);
+        stack.push_back({start, first, first->size()});
         entered.insert(start);
         while (!stack.empty()) {
-            auto& [part, next] = stack.back();
-            if (!next.empty()) {
-                Tag dep = next.back();
-                next.pop_back();
+            Visit& top = stack.back();
+            Tag part = top.part;
+            if (top.left > 0) {
+                Tag dep = (*top.next)[--top.left];
                 // A part already entered (placed, or on the way: a cycle between parts) is passed.
-                if (in_reach.count(dep) != 0 && entered.insert(dep).second)
-                    stack.emplace_back(dep, links.of(links.referenced_by, dep));
+                if (in_reach.count(dep) != 0 && entered.insert(dep).second) {
+                    const std::vector<Tag>* next = &links.of(links.referenced_by, dep);
+                    stack.push_back({dep, next, next->size()});
+                }
                 continue;
             }
             if (placed.insert(part).second) order.push_back(part);
@@ -146,8 +191,7 @@ std::string values_read(Tag part, const std::unordered_set<std::string_view>& re
 
 int update_parts(const std::vector<Tag>& seeds) {
     int first = 0;
-    const PartLinks links;
-    std::vector<Tag> order = update_order(seeds, links);
+    std::optional<PartLinks> all_links; // made when more than the seed is to be updated
     // The expressions of every part are listed once, when a second part is to be updated.
     std::unordered_map<Tag, std::vector<Tag>> index;
     struct Listed {
@@ -156,34 +200,59 @@ int update_parts(const std::vector<Tag>& seeds) {
     } listed;
     update_index() = nullptr;
     int run = 0;
-    // A part reached only through what it reads is updated when a part it reads changed what it
-    // reads in this update; the seeds, the parts waiting and the parts never updated always are.
-    std::unordered_set<Tag> must(seeds.begin(), seeds.end());
-    for (Tag part : expression_store().waiting)
-        must.insert(part);
-    std::unordered_set<Tag> changed;
-    for (Tag part : order) {
-        if (must.count(part) == 0 && expression_store().updated.count(part) != 0) {
-            const std::vector<Tag> reads = links.of(links.referenced_by, part);
-            if (std::none_of(reads.begin(), reads.end(), [&](Tag p) { return changed.count(p) != 0; }))
-                continue;
-        }
+    std::unordered_set<Tag> changed, done;
+    auto update = [&](Tag part, const std::unordered_set<std::string_view>* names_read) {
         if (++run == 2) {
             index = expr_update_index();
             update_index() = &index;
         }
         int rc = run_update_steps(part);
         if (rc != 0 && first == 0) first = rc;
+        done.insert(part);
         ExpressionStore& store = expression_store();
         auto& waiting = store.waiting;
         waiting.erase(std::remove(waiting.begin(), waiting.end(), part), waiting.end());
         store.updated.insert(part);
-        if (auto read = links.names_read.find(part); read != links.names_read.end()) {
-            std::string now = values_read(part, read->second);
+        if (names_read != nullptr && !names_read->empty()) {
+            std::string now = values_read(part, *names_read);
             std::string& before = expression_store().read_values_at_update[part];
             if (before != now || rc != 0) changed.insert(part);
             before = std::move(now);
         }
+    };
+
+    // One seed that refers to no other part comes first whatever else is updated; when what the
+    // parts that read it read did not change, and they were all updated before, they are done.
+    if (seeds.size() == 1 && find_part(seeds[0]) != nullptr) {
+        const Tag seed = seeds[0];
+        const auto& waiting = expression_store().waiting;
+        bool others_wait = std::any_of(waiting.begin(), waiting.end(), [&](Tag p) { return p != seed; });
+        const OnePartLinks links(seed);
+        if (!others_wait && !links.reads_others) {
+            update(seed, &links.names_read);
+            const auto& readers = links.readers;
+            const auto& updated = expression_store().updated;
+            if (changed.empty() &&
+                std::all_of(readers.begin(), readers.end(), [&](Tag p) { return updated.count(p) != 0; }))
+                return first;
+        }
+    }
+
+    // A part reached only through what it reads is updated when a part it reads changed what it
+    // reads in this update; the seeds, the parts waiting and the parts never updated always are.
+    const PartLinks& links = all_links.emplace();
+    std::unordered_set<Tag> must(seeds.begin(), seeds.end());
+    for (Tag part : expression_store().waiting)
+        must.insert(part);
+    for (Tag part : update_order(seeds, links)) {
+        if (done.count(part) != 0) continue;
+        if (must.count(part) == 0 && expression_store().updated.count(part) != 0) {
+            const std::vector<Tag>& reads = links.of(links.referenced_by, part);
+            if (std::none_of(reads.begin(), reads.end(), [&](Tag p) { return changed.count(p) != 0; }))
+                continue;
+        }
+        auto read = links.names_read.find(part);
+        update(part, read != links.names_read.end() ? &read->second : nullptr);
     }
     return first;
 }
