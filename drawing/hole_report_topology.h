@@ -35,7 +35,7 @@ public:
     TopologyMemo& operator=(const TopologyMemo&) = delete;
 
     static TopologyMemo*& current() {
-        static thread_local TopologyMemo* memo = nullptr;
+        static TopologyMemo* memo = nullptr; // the host calls the library on its one thread
         return memo;
     }
 

@@ -93,15 +93,43 @@ TEST_F(ExprUpdate, DependentPartsFollowInOrder) {
     EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, b, c}));
 
     recorder().parts.clear();
-    EXPECT_EQ(QX_MODL_update_part(b), 0); // b refers to the work part, which is not updated
-    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{b, c}));
+    EXPECT_EQ(QX_MODL_update_part(b), 0);                   // b refers to the work part, which is not updated
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{b})); // what c reads of b did not change
     EXPECT_EQ(QX_MODL_update_part(4242), QX_EXP_ERR_NO_PART);
+
+    // A part that reads another is updated again when what it reads changed, also two parts on.
+    tag_t x = 0, y = 0, free = 0;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(b, "Y", &y), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(y, "base_plate::X*3"), 0);
+    recorder().parts.clear();
+    EXPECT_EQ(QX_MODL_update_part(b), 0);
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{b, c}));
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "X", &x), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(x, "2"), 0);
+    recorder().parts.clear();
+    EXPECT_EQ(QX_MODL_update(), 0);
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, b, c}));
+    EXPECT_EQ(value(y), 6);
+    // A change of an expression no other part reads updates the part alone.
+    make(part, "FREE=1");
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "FREE", &free), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(free, "0"), 0);
+    recorder().parts.clear();
+    EXPECT_EQ(QX_MODL_update(), 0);
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part}));
+    // A part that reads it and was never updated is updated with it all the same.
+    qx::Tag e = make_part("C:\\proj\\e.prt");
+    make(e, "V=base_plate::X+1");
+    ASSERT_EQ(QX_EXP_edit_right_side(free, "1"), 0);
+    recorder().parts.clear();
+    EXPECT_EQ(QX_MODL_update(), 0);
+    EXPECT_EQ(recorder().parts, (std::vector<qx::Tag>{part, e}));
 
     // A failing step of one part is returned; the other parts are still updated.
     recorder().parts.clear();
     recorder().fail_code = 99;
     EXPECT_EQ(QX_MODL_update(), 99);
-    EXPECT_EQ(recorder().parts.size(), 3u);
+    EXPECT_EQ(recorder().parts.size(), 4u); // the work part and the three parts that read it
 }
 
 TEST_F(ExprUpdate, LockAndDelayHoldUpdatesUntilTheInterpartUpdate) {

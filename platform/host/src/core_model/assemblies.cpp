@@ -81,7 +81,7 @@ bool refset_known(Tag part, const std::string& name) {
     if (name.empty() || name == "Entire Part" || name == "Empty") return true;
     if (part == kNullTag) return true;   // not loaded: taken as it is
     for (auto& [tag, rs] : refset_store().refsets) {
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h != nullptr && h->part == part && h->name == name) return true;
     }
     return false;
@@ -145,7 +145,7 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     AssemblyStore& a = assembly_store();
     for (const auto& e : in.at("instances")) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag)) return QX_ERR_bad_part_file;
         InstanceRecord r;
         r.tag = tag;
@@ -819,7 +819,7 @@ extern "C" tag_t QX_ASSEM_ask_first_occ_of_part(tag_t context_part, tag_t part) 
 
 extern "C" tag_t QX_ASSEM_find_occurrence(tag_t part_occurrence, tag_t object) {
     OccurrenceRecord* occ = find_part_occ(part_occurrence);
-    ObjectHeader* h = alive_object(object);
+    const ObjectHeader* h = alive_object(object);
     if (occ == nullptr || h == nullptr || occ->prototype == kNullTag) return NULL_TAG;
     AssemblyStore& a = assembly_store();
     if (a.object_occurrences.count(object) || a.occurrences.count(object)) return NULL_TAG;

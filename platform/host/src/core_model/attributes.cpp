@@ -103,7 +103,7 @@ void attributes_section_save(Tag part, nlohmann::json& out) {
     std::vector<std::pair<std::string, Tag>> occurrences;
     for (auto& [tag, attrs] : attribute_store().by_object) {
         if (attrs.empty()) continue;
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr) continue;
         if (tag == part) own.emplace_back(0, tag);
         else if (std::uint32_t id = file_id_of(tag)) own.emplace_back(id, tag);

@@ -61,7 +61,7 @@ int concept_section_load(Tag, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_concept_symbol_type) return QX_ERR_bad_part_file;
         SymbolRecord s;
         s.point = tag_of_file_id(file_u32(e.at("point")));
@@ -169,7 +169,7 @@ extern "C" int TOOLING_CD_insert_symbol(tag_t point, const double matrix[9], con
     QX_CHECK_FAIL("TOOLING_CD_insert_symbol");
     if (symbol == nullptr || matrix == nullptr) return QX_ERR_bad_argument;
     *symbol = NULL_TAG;
-    ObjectHeader* p = alive_object(point);
+    const ObjectHeader* p = alive_object(point);
     if (p == nullptr) return QX_ERR_invalid_tag;
     bool known = false;
     if (symbol_name != nullptr)

@@ -82,13 +82,13 @@ int csys_section_load(Tag part, const nlohmann::json& in) {
     CsysStore& store = csys_store();
     for (const auto& e : in.at("matrices")) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_matrix_type) return QX_ERR_bad_part_file;
         store.matrices[tag] = e.at("matrix").get<std::array<double, 9>>();
     }
     for (const auto& e : in.at("csys")) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         Tag matrix = tag_of_file_id(file_u32(e.at("matrix")));
         if (h == nullptr || h->type != QX_csys_type || store.matrices.count(matrix) == 0) return QX_ERR_bad_part_file;
         store.csys[tag] = {tag, e.at("origin").get<std::array<double, 3>>(), matrix, false};

@@ -54,7 +54,7 @@ int families_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_family_type) return QX_ERR_bad_part_file;
         FamilyRecord f;
         f.template_part = part;

@@ -59,7 +59,7 @@ extern "C" int QX_OBJ_ask_type_and_subtype(tag_t object, int* type, int* subtype
 
 extern "C" int QX_OBJ_ask_name(tag_t object, char name[QX_NAME_BUFSIZE]) {
     QX_CHECK_FAIL("QX_OBJ_ask_name");
-    ObjectHeader* header = alive_object(object);
+    const ObjectHeader* header = alive_object(object);
     if (header == nullptr || name == nullptr) return QX_ERR_invalid_tag;
     bounded_copy(name, QX_NAME_BUFSIZE, header->name.c_str());
     return 0;
@@ -67,7 +67,7 @@ extern "C" int QX_OBJ_ask_name(tag_t object, char name[QX_NAME_BUFSIZE]) {
 
 extern "C" int QX_OBJ_set_name(tag_t object, const char* name) {
     QX_CHECK_FAIL("QX_OBJ_set_name");
-    ObjectHeader* header = alive_object(object);
+    ObjectHeader* header = alive_object_to_change(object);
     if (header == nullptr) return QX_ERR_invalid_tag;
     std::string text = name != nullptr ? name : "";
     if (text.size() > QX_NAME_BUFSIZE - 1) return QX_ERR_bad_argument;
@@ -78,7 +78,7 @@ extern "C" int QX_OBJ_set_name(tag_t object, const char* name) {
 extern "C" int QX_OBJ_ask_owning_part(tag_t object, tag_t* part) {
     QX_CHECK_FAIL("QX_OBJ_ask_owning_part");
     if (part != nullptr) *part = NULL_TAG;
-    ObjectHeader* header = alive_object(object);
+    const ObjectHeader* header = alive_object(object);
     if (header == nullptr || part == nullptr) return QX_ERR_invalid_tag;
     *part = header->part;
     return 0;
@@ -142,7 +142,7 @@ extern "C" int QX_OBJ_find_first_by_name(const char* name, tag_t* object) {
 
 extern "C" int QX_OBJ_delete_object(tag_t object) {
     QX_CHECK_FAIL("QX_OBJ_delete_object");
-    ObjectHeader* header = alive_object(object);
+    const ObjectHeader* header = alive_object(object);
     if (header == nullptr) return QX_ERR_invalid_tag;
     if (header->type == kPartType && header->part == object) return QX_ERR_refused;
     delete_object(object);

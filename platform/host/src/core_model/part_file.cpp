@@ -161,7 +161,7 @@ void adopt_area_objects(Tag part, FileContext& context, Tag first_area_tag) {
         ObjectHeader area_header = *find_object(area);
         for (size_t i = 0; i < saved.size(); ++i) {
             if (taken[i]) continue;
-            ObjectHeader* h = alive_object(saved[i].second);
+            ObjectHeader* h = alive_object_to_change(saved[i].second);
             if (h == nullptr || h->type != area_header.type || h->subtype != area_header.subtype || h->name != area_header.name)
                 continue;
             taken[i] = true;

@@ -22,7 +22,7 @@ RefsetRecord* find_refset(Tag tag) {
 }
 
 bool member_of_part(Tag object, Tag part) {
-    ObjectHeader* h = alive_object(object);
+    const ObjectHeader* h = alive_object(object);
     return h != nullptr && h->part == part && object != part && !h->transient;
 }
 
@@ -50,7 +50,7 @@ int refsets_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_reference_set_type) return QX_ERR_bad_part_file;
         RefsetRecord rs;
         rs.tag = tag;

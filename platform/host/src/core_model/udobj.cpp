@@ -77,7 +77,7 @@ int udobj_section_load(Tag part, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     for (const auto& e : in) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != QX_udo_type) return QX_ERR_bad_part_file;
         std::string name = e.at("class").get<std::string>();
         if (name.empty()) return QX_ERR_bad_part_file;
@@ -120,8 +120,9 @@ int& update_depth() {
 
 // Tells every object linking a deleted object, then drops the link.
 void deliver_delete_notices() {
-    auto& notices = state<UdoNotices>().deleted;
-    while (!notices.empty()) {
+    // The list is reached again each round: a delete method may set an undo mark.
+    while (!state<UdoNotices>().deleted.empty()) {
+        auto& notices = state<UdoNotices>().deleted;
         const Tag udo = notices.front().first;
         const UdoLink link = notices.front().second;
         notices.erase(notices.begin());
@@ -209,7 +210,7 @@ extern "C" int UDOBJ_cycle_udos_by_class(tag_t part, unsigned int class_id, tag_
     if (find_part(part) == nullptr) return QX_ERR_not_a_part;
     auto& map = udo_store().udos;
     for (auto it = map.upper_bound(*udo); it != map.end(); ++it) {
-        ObjectHeader* h = alive_object(it->first);
+        const ObjectHeader* h = alive_object(it->first);
         if (h != nullptr && h->part == part && it->second.class_id == class_id) {
             *udo = it->first;
             return 0;

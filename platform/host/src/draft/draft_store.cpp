@@ -121,7 +121,7 @@ void kill(Tag tag) {
 } // namespace
 
 void delete_drafting_object(Tag tag) {
-    ObjectHeader* header = alive_object(tag);
+    const ObjectHeader* header = alive_object(tag);
     if (header == nullptr) return;
     DraftStore& s = store();
     Tag part = header->part;

@@ -114,7 +114,7 @@ extern "C" int QX_DRAW_rename_drawing(tag_t drawing, const char* name) {
     Tag other = drawing_by_name(d->part, name);
     DRAFT_REQUIRE(other == kNullTag || other == drawing, QX_DRAFT_ERR_NAME_EXISTS);
     find_object(drawing)->name = name;
-    if (ObjectHeader* sheet = alive_object(d->sheet_view)) sheet->name = upper(name) + "@0";
+    if (ObjectHeader* sheet = alive_object_to_change(d->sheet_view)) sheet->name = upper(name) + "@0";
     return 0;
 }
 

@@ -6,6 +6,9 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -50,15 +53,21 @@ bool updates_wait() {
 // that refer to a part, and the parts a part refers to (each list sorted, each part once).
 struct PartLinks {
     std::unordered_map<Tag, std::vector<Tag>> referring_to, referenced_by;
+    std::unordered_map<Tag, std::unordered_set<std::string_view>> names_read; // of a part, by other parts
     PartLinks() {
+        // Many references name the same few parts: each name is looked up once.
+        std::unordered_map<std::string_view, Tag> part_of_name;
         for (auto& [tag, rec] : expression_store().expressions) {
             if (!rec.interpart || find_part(rec.part) == nullptr) continue;
             for (const expr::Reference& ref : rec.formula->refs) {
                 if (!ref.interpart) continue;
-                Tag p = expr_find_loaded_part(ref.part);
+                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
+                if (fresh) known->second = expr_find_loaded_part(ref.part);
+                Tag p = known->second;
                 if (p == kNullTag || p == rec.part) continue;
                 referring_to[p].push_back(rec.part);
                 referenced_by[rec.part].push_back(p);
+                names_read[p].insert(ref.name);
             }
         }
         for (auto* index : {&referring_to, &referenced_by})
@@ -67,16 +76,49 @@ struct PartLinks {
                 list.erase(std::unique(list.begin(), list.end()), list.end());
             }
     }
-    std::vector<Tag> of(const std::unordered_map<Tag, std::vector<Tag>>& index, Tag part) const {
+    const std::vector<Tag>& of(const std::unordered_map<Tag, std::vector<Tag>>& index, Tag part) const {
+        static const std::vector<Tag> none;
         auto it = index.find(part);
-        return it == index.end() ? std::vector<Tag>{} : it->second;
+        return it == index.end() ? none : it->second;
+    }
+};
+
+// The same ties for one part only: the parts that read it, what they read, and whether it reads
+// another part itself.
+struct OnePartLinks {
+    std::vector<Tag> readers;
+    std::unordered_set<std::string_view> names_read;
+    bool reads_others = false;
+    explicit OnePartLinks(Tag part) {
+        std::unordered_map<std::string_view, Tag> part_of_name;
+        std::unordered_set<Tag> loaded_readers;
+        for (auto& [tag, rec] : expression_store().expressions) {
+            if (!rec.interpart) continue;
+            bool reader_loaded = false, reader_known = false;
+            for (const expr::Reference& ref : rec.formula->refs) {
+                if (!ref.interpart) continue;
+                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
+                if (fresh) known->second = expr_find_loaded_part(ref.part);
+                Tag p = known->second;
+                if (p == kNullTag || p == rec.part) continue;
+                if (rec.part == part) {
+                    reads_others = true;
+                } else if (p == part) {
+                    if (!reader_known) {
+                        reader_known = true;
+                        reader_loaded = find_part(rec.part) != nullptr;
+                        if (reader_loaded && loaded_readers.insert(rec.part).second) readers.push_back(rec.part);
+                    }
+                    if (reader_loaded) names_read.insert(ref.name);
+                }
+            }
+        }
     }
 };
 
 // The parts to update for a change of `seeds`: the seeds and every loaded part whose expressions
 // refer to one of them, directly or through others; parts referred to come first.
-std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
-    const PartLinks links;
+std::vector<Tag> update_order(const std::vector<Tag>& seeds, const PartLinks& links) {
     std::vector<Tag> reach;
     std::unordered_set<Tag> in_reach;
     for (Tag seed : seeds)
@@ -88,19 +130,29 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
     // Depth-first over "refers to" within the reach: a part after the parts it refers to.
     std::vector<Tag> order;
     std::unordered_set<Tag> placed, entered;
+    // Each entry: a part and how many of the parts it refers to are still to be visited (from the
+    // last one back).
+    struct Visit {
+        Tag part;
+        const std::vector<Tag>* next;
+        size_t left;
+    };
+    std::vector<Visit> stack;
     for (Tag start : reach) {
         if (placed.count(start) != 0) continue;
-        std::vector<std::pair<Tag, std::vector<Tag>>> stack;
-        stack.emplace_back(start, links.of(links.referenced_by, start));
+        const std::vector<Tag>* first = &links.of(links.referenced_by, start);
+        stack.push_back({start, first, first->size()});
         entered.insert(start);
         while (!stack.empty()) {
-            auto& [part, next] = stack.back();
-            if (!next.empty()) {
-                Tag dep = next.back();
-                next.pop_back();
+            Visit& top = stack.back();
+            Tag part = top.part;
+            if (top.left > 0) {
+                Tag dep = (*top.next)[--top.left];
                 // A part already entered (placed, or on the way: a cycle between parts) is passed.
-                if (in_reach.count(dep) != 0 && entered.insert(dep).second)
-                    stack.emplace_back(dep, links.of(links.referenced_by, dep));
+                if (in_reach.count(dep) != 0 && entered.insert(dep).second) {
+                    const std::vector<Tag>* next = &links.of(links.referenced_by, dep);
+                    stack.push_back({dep, next, next->size()});
+                }
                 continue;
             }
             if (placed.insert(part).second) order.push_back(part);
@@ -110,20 +162,97 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds) {
     return order;
 }
 
+// What the other parts read of a part now: each name with its value, or its text for a text
+// expression.
+std::string values_read(Tag part, const std::unordered_set<std::string_view>& read) {
+    std::vector<std::string_view> names(read.begin(), read.end());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (std::string_view name : names) {
+        out += name;
+        Tag exp = expr_find(part, name);
+        const ExpressionRecord* rec = exp != kNullTag ? find_expression(exp) : nullptr;
+        if (rec == nullptr) {
+            out += "\x1f?";
+        } else if (rec->formula->is_text) {
+            out += "\x1ft";
+            out += rec->rhs;
+        } else {
+            double value = 0;
+            int rc = expr_value(exp, value);
+            char text[48];
+            std::snprintf(text, sizeof text, "\x1f%d:%a", rc, value);
+            out += text;
+        }
+        out += '\x1e';
+    }
+    return out;
+}
+
 int update_parts(const std::vector<Tag>& seeds) {
     int first = 0;
-    std::vector<Tag> order = update_order(seeds);
-    const auto index = order.size() > 1 ? expr_update_index() : std::unordered_map<Tag, std::vector<Tag>>{};
+    std::optional<PartLinks> all_links; // made when more than the seed is to be updated
+    // The expressions of every part are listed once, when a second part is to be updated.
+    std::unordered_map<Tag, std::vector<Tag>> index;
     struct Listed {
         const std::unordered_map<Tag, std::vector<Tag>>* before = update_index();
-        explicit Listed(const std::unordered_map<Tag, std::vector<Tag>>* now) { update_index() = now; }
         ~Listed() { update_index() = before; }
-    } listed(order.size() > 1 ? &index : nullptr);
-    for (Tag part : order) {
+    } listed;
+    update_index() = nullptr;
+    int run = 0;
+    std::unordered_set<Tag> changed, done;
+    auto update = [&](Tag part, const std::unordered_set<std::string_view>* names_read) {
+        if (++run == 2) {
+            index = expr_update_index();
+            update_index() = &index;
+        }
         int rc = run_update_steps(part);
         if (rc != 0 && first == 0) first = rc;
-        auto& waiting = expression_store().waiting;
+        done.insert(part);
+        ExpressionStore& store = expression_store();
+        auto& waiting = store.waiting;
         waiting.erase(std::remove(waiting.begin(), waiting.end(), part), waiting.end());
+        store.updated.insert(part);
+        if (names_read != nullptr && !names_read->empty()) {
+            std::string now = values_read(part, *names_read);
+            std::string& before = expression_store().read_values_at_update[part];
+            if (before != now || rc != 0) changed.insert(part);
+            before = std::move(now);
+        }
+    };
+
+    // One seed that refers to no other part comes first whatever else is updated; when what the
+    // parts that read it read did not change, and they were all updated before, they are done.
+    if (seeds.size() == 1 && find_part(seeds[0]) != nullptr) {
+        const Tag seed = seeds[0];
+        const auto& waiting = expression_store().waiting;
+        bool others_wait = std::any_of(waiting.begin(), waiting.end(), [&](Tag p) { return p != seed; });
+        const OnePartLinks links(seed);
+        if (!others_wait && !links.reads_others) {
+            update(seed, &links.names_read);
+            const auto& readers = links.readers;
+            const auto& updated = expression_store().updated;
+            if (changed.empty() &&
+                std::all_of(readers.begin(), readers.end(), [&](Tag p) { return updated.count(p) != 0; }))
+                return first;
+        }
+    }
+
+    // A part reached only through what it reads is updated when a part it reads changed what it
+    // reads in this update; the seeds, the parts waiting and the parts never updated always are.
+    const PartLinks& links = all_links.emplace();
+    std::unordered_set<Tag> must(seeds.begin(), seeds.end());
+    for (Tag part : expression_store().waiting)
+        must.insert(part);
+    for (Tag part : update_order(seeds, links)) {
+        if (done.count(part) != 0) continue;
+        if (must.count(part) == 0 && expression_store().updated.count(part) != 0) {
+            const std::vector<Tag>& reads = links.of(links.referenced_by, part);
+            if (std::none_of(reads.begin(), reads.end(), [&](Tag p) { return changed.count(p) != 0; }))
+                continue;
+        }
+        auto read = links.names_read.find(part);
+        update(part, read != links.names_read.end() ? &read->second : nullptr);
     }
     return first;
 }

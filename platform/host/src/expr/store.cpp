@@ -448,6 +448,8 @@ void expr_forget_part(Tag part) {
     });
     store.names.erase(part);
     std::erase(store.waiting, part);
+    store.read_values_at_update.erase(part);
+    store.updated.erase(part);
     ++store.generation;
     ++store.names_generation;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,10 @@ struct ExpressionStore {
     bool session_delayed = false;
     int update_fail_option = 0;
     std::vector<Tag> waiting; // parts waiting for the update, in the order they came
+    // Per part, the values its expressions that other parts read had at its last update; a part
+    // that refers to it is updated again only when they changed (or when it is updated itself).
+    std::map<Tag, std::string> read_values_at_update;
+    std::set<Tag> updated; // parts updated at least once
 };
 
 inline ExpressionStore& expression_store() {

@@ -57,7 +57,7 @@ Tag instance_of(Tag component) {
 }
 
 bool is_instance(Tag tag) {
-    ObjectHeader* h = alive_object(tag);
+    const ObjectHeader* h = alive_object(tag);
     return h != nullptr && QX_ASSEM_ask_parent_of_instance(tag) != kNullTag;
 }
 

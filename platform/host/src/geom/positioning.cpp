@@ -291,7 +291,7 @@ void positioning_section_save(Tag part, nlohmann::json& out) {
     std::set<Tag> from_conditions = mating_condition_constraints();
     nlohmann::json items = nlohmann::json::array();
     for (auto& [tag, c] : posn().constraints) {
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->part != part || from_conditions.count(tag)) continue;
         items.push_back({{"constraint", file_id_of(tag)},
                          {"type", c.type},
@@ -304,7 +304,7 @@ void positioning_section_save(Tag part, nlohmann::json& out) {
     }
     // Constraints still waiting for a part that is not loaded stay in the file as they were.
     for (const PendingConstraint& p : posn().pending) {
-        ObjectHeader* h = alive_object(p.tag);
+        const ObjectHeader* h = alive_object(p.tag);
         if (h == nullptr || h->part != part) continue;
         nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
         if (!item.is_object()) continue;
@@ -322,7 +322,7 @@ int positioning_section_load(Tag, const nlohmann::json& in) {
             !item.contains("constraint") || !item["constraint"].is_number_unsigned())
             return QX_ERR_bad_part_file;
         Tag tag = tag_of_file_id(file_u32(item["constraint"]));
-        ObjectHeader* h = alive_object(tag);
+        const ObjectHeader* h = alive_object(tag);
         if (h == nullptr || h->type != kConstraintType) return QX_ERR_bad_part_file;
         // A file id names an object of this part: kept as its handle, which outlives the read.
         nlohmann::json kept = item;

@@ -206,12 +206,12 @@ Tag feature_of_serial(Tag part, int serial) {
 }
 
 Tag owning_part(Tag object) {
-    ObjectHeader* header = alive_object(object);
+    const ObjectHeader* header = alive_object(object);
     return header == nullptr ? kNullTag : header->part;
 }
 
 TopoDS_Shape shape_of(Tag object) {
-    ObjectHeader* header = alive_object(object);
+    const ObjectHeader* header = alive_object(object);
     if (header == nullptr) return {};
     // An object of a component seen through its occurrence: the prototype's shape, placed.
     Tag prototype = kNullTag, occurrence = kNullTag;

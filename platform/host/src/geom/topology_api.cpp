@@ -64,7 +64,7 @@ int face_of(tag_t tag, FaceRec*& out) {
     if (geom_object_occurrence(tag, &prototype, &occurrence)) return face_occurrence(tag, prototype, occurrence, out);
     // One look-up of the header and of the record (a build adds records and changes statuses but
     // never removes either, so both stay valid across it).
-    ObjectHeader* header = alive_object(tag);
+    const ObjectHeader* header = alive_object(tag);
     auto& faces = store().faces;
     auto it = faces.find(tag);
     if (header == nullptr && it == faces.end()) return QX_MODL_ERR_NO_OBJECT;
@@ -97,7 +97,7 @@ int edge_of(tag_t tag, EdgeRec*& out) {
         out = &seen;
         return 0;
     }
-    ObjectHeader* header = alive_object(tag);
+    const ObjectHeader* header = alive_object(tag);
     if (header == nullptr) return QX_MODL_ERR_NO_OBJECT;
     ensure_built(header->part);
     // The header and the record stay valid across a build (see face_of).
@@ -496,7 +496,7 @@ int QX_MODL_ask_edge_type(tag_t edge, int* type) {
     QX_CHECK_FAIL("QX_MODL_ask_edge_type");
     // An edge of a body of this part: its record's type. Anything else (an edge seen through a
     // component, a line or arc) is measured as a curve.
-    ObjectHeader* header = alive_object(edge);
+    const ObjectHeader* header = alive_object(edge);
     if (header != nullptr && header->type == kBodyType && header->subtype == kEdgeSubtype &&
         !geom_object_occurrence(edge, nullptr, nullptr)) {
         EdgeRec* e = nullptr;

@@ -24,7 +24,13 @@ ObjectHeader* find_object(Tag tag) {
     return it == objects.end() ? nullptr : &it->second;
 }
 
-ObjectHeader* alive_object(Tag tag) {
+const ObjectHeader* alive_object(Tag tag) {
+    const auto& objects = peek_state<ObjectTable>().objects;
+    auto it = objects.find(tag);
+    return it != objects.end() && it->second.status == kStatusAlive ? &it->second : nullptr;
+}
+
+ObjectHeader* alive_object_to_change(Tag tag) {
     ObjectHeader* header = find_object(tag);
     return header != nullptr && header->status == kStatusAlive ? header : nullptr;
 }
@@ -55,7 +61,7 @@ void notify_created(Tag tag) {
 }
 
 void delete_object(Tag tag) {
-    ObjectHeader* header = alive_object(tag);
+    ObjectHeader* header = alive_object_to_change(tag);
     if (header == nullptr) return;
     header->status = kStatusDeleted;
     for (auto hook : delete_hooks()) hook(tag);

@@ -38,8 +38,10 @@ inline ObjectTable& object_table() { return state<ObjectTable>(); }
 ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& name = {});
 // The header of a live or deleted object; nullptr when the tag was never given out.
 ObjectHeader* find_object(Tag tag);
-// The header of an alive object; nullptr otherwise.
-ObjectHeader* alive_object(Tag tag);
+// The header of an alive object; nullptr otherwise. Reading it is no use of the object table that
+// an undo mark must copy it for; a change goes through alive_object_to_change.
+const ObjectHeader* alive_object(Tag tag);
+ObjectHeader* alive_object_to_change(Tag tag);
 
 // Deletes an object: its status becomes deleted and every area's delete hook is told, so that it
 // can drop what it keeps for the object (attributes, links, members ...). Deleting an object that

@@ -1,4 +1,4 @@
-// Registry of the host's model stores.
+// Registry of the host's model stores, and the undo marks' snapshots of them.
 #include "model/state.h"
 
 #include "model/objects.h"
@@ -11,51 +11,107 @@
 namespace qx {
 
 namespace {
-std::map<std::type_index, std::unique_ptr<StoreBase>>& registry() {
-    static std::map<std::type_index, std::unique_ptr<StoreBase>> stores;
+struct Registry {
+    std::map<std::type_index, std::unique_ptr<StoreBase>> by_type;
+    std::vector<StoreBase*> in_order; // by StoreBase::index_
+};
+Registry& registry() {
+    static Registry stores;
     return stores;
 }
 std::set<std::type_index>& kept_types() {
     static std::set<std::type_index> kept;
     return kept;
 }
+// The kept stores by registry place (filled as they are registered or marked kept).
+std::vector<bool>& kept_places() {
+    static std::vector<bool> kept;
+    return kept;
+}
+void mark_kept(std::type_index type) {
+    auto& stores = registry();
+    auto it = stores.by_type.find(type);
+    if (it == stores.by_type.end()) return;
+    auto& places = kept_places();
+    if (places.size() <= it->second->index()) places.resize(it->second->index() + 1, false);
+    places[it->second->index()] = true;
+}
+bool is_kept(std::size_t index) {
+    const auto& places = kept_places();
+    return index < places.size() && places[index];
+}
+// The object table's tag counter, read without counting as a use of the table.
+Tag next_tag_now() {
+    auto& stores = registry().by_type;
+    auto it = stores.find(std::type_index(typeid(ObjectTable)));
+    return it == stores.end() ? 1 : static_cast<const Store<ObjectTable>&>(*it->second).value.next_tag;
+}
 } // namespace
 
-void keep_across_undo(std::type_index type) { kept_types().insert(type); }
+void keep_across_undo(std::type_index type) {
+    kept_types().insert(type);
+    mark_kept(type);
+}
 
 StoreBase& register_store(std::type_index type, std::unique_ptr<StoreBase> (*make)()) {
     auto& stores = registry();
-    auto it = stores.find(type);
-    if (it == stores.end()) it = stores.emplace(type, make()).first;
+    auto it = stores.by_type.find(type);
+    if (it == stores.by_type.end()) {
+        it = stores.by_type.emplace(type, make()).first;
+        it->second->index_ = stores.in_order.size();
+        stores.in_order.push_back(it->second.get());
+        if (kept_types().count(type)) mark_kept(type);
+    }
     return *it->second;
+}
+
+void StoreBase::save_for_marks() {
+    // Only the store itself holding the saved value: every mark that waited for it is gone.
+    if (open_.use_count() > 1) open_->value = clone();
+    open_.reset();
 }
 
 Snapshot take_snapshot() {
     Snapshot snapshot;
-    for (auto& [type, store] : registry()) snapshot.stores_.emplace_back(type, store->clone());
+    const auto& stores = registry().in_order;
+    snapshot.saved_.reserve(stores.size());
+    for (StoreBase* store : stores) {
+        if (is_kept(store->index())) {
+            snapshot.saved_.emplace_back();
+            continue;
+        }
+        if (!store->open_) store->open_ = std::make_shared<SavedStore>();
+        snapshot.saved_.push_back(store->open_);
+    }
     return snapshot;
 }
 
 void restore_snapshot(const Snapshot& snapshot) {
     // Tags are never given out twice in a session, not even after an undo.
-    const Tag high_water = object_table().next_tag;
-    for (auto& [type, store] : registry()) {
-        if (kept_types().count(type)) continue;
-        bool found = false;
-        for (auto& [saved_type, saved] : snapshot.stores_) {
-            if (saved_type == type) {
-                store->assign(*saved);
-                found = true;
-                break;
-            }
+    const Tag high_water = next_tag_now();
+    for (StoreBase* store : registry().in_order) {
+        if (is_kept(store->index())) continue;
+        if (store->index() >= snapshot.saved_.size()) {
+            // Made after the mark: as fresh as it was then.
+            store->before_use();
+            store->reset();
+            continue;
         }
-        if (!found) store->reset();
+        const std::shared_ptr<SavedStore>& saved = snapshot.saved_[store->index()];
+        // No value saved: the store was not used since the mark and still has the mark's value.
+        if (!saved || !saved->value) continue;
+        store->before_use(); // marks set since its last use keep today's value
+        store->assign(*saved->value);
     }
-    object_table().next_tag = std::max(object_table().next_tag, high_water);
+    if (next_tag_now() < high_water) object_table().next_tag = high_water;
 }
 
+// A fresh session: snapshots taken before it mean nothing afterwards.
 void reset_all_stores() {
-    for (auto& [type, store] : registry()) store->reset();
+    for (StoreBase* store : registry().in_order) {
+        store->open_.reset();
+        store->reset();
+    }
 }
 
 } // namespace qx

@@ -57,7 +57,7 @@ Block* block_of(const sheet_table* table) {
 } // namespace
 
 std::vector<SheetCollector::Entry>& SheetCollector::spare_entries() {
-    thread_local std::vector<Entry> spare;
+    static std::vector<Entry> spare; // the host calls the library on its one thread
     return spare;
 }
 

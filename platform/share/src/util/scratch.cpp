@@ -12,7 +12,8 @@ constexpr size_t kMaxSpares = 4;
 constexpr size_t kMaxSpareBytes = size_t(64) << 20;
 
 std::vector<std::string>& spares() {
-    thread_local std::vector<std::string> list;
+    // The host calls the library on its one thread: one list of spares serves every call.
+    static std::vector<std::string> list;
     return list;
 }
 
