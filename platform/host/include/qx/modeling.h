@@ -146,6 +146,18 @@ int QX_MODL_create_unite(tag_t target, int n_tools, const tag_t* tools, tag_t* f
    would no longer bound material (a 10 mm arm offset by -20), or the body would fall apart. */
 int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* distance, tag_t* feature);
 
+/* Trims a solid body of the work part by a planar sheet body of the work part: the body keeps the
+   material behind the sheet's plane (the plane taken as far as the body reaches) and loses what
+   lies on the side the sheet's normal points to; with `reverse` 1 it keeps that side instead. The
+   body keeps its tag; the sheet stays a body of the part. A TRIM_SHT feature, rebuilt when the
+   sheet or the body changes; suppressed, the body is whole again. Refused with
+   QX_MODL_ERR_NOT_A_BODY (no such solid or sheet), QX_MODL_ERR_BUILD_FAILED (a sheet that is not
+   planar) or QX_MODL_ERR_BOOLEAN_EMPTY (nothing would be left). */
+int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* feature);
+/* Gives a feature a name of its own (the feature list and QX_MODL_ask_feat_name show it); "" gives
+   back the name of its type and time stamp. */
+int QX_MODL_set_feat_name(tag_t feature, const char* name);
+
 /* ---- feature queries ----------------------------------------------------------------------- */
 
 /* The features of a part in order. */
@@ -155,9 +167,9 @@ int QX_MODL_cycle_features(tag_t part, tag_t* feature);
 /* "BLOCK", "CYLINDER", "CONE", "SPHERE", "SIMPLE HOLE", "COUNTERBORE HOLE", "COUNTERSINK HOLE",
    "EXTRUDED", "SUBTRACT", "UNITE", "LINKED_BODY", "OFFSET", "SYMBOLIC_THREAD", "DATUM_POINT",
    "DATUM_PLANE", "SMART_POINT", "SM_LINKED_FACE", "SM_LINKED_CURVE", "LINKED_REGION", "INSTANCE",
-   "OFFSET_SURFACE", "INTERSECT". */
+   "OFFSET_SURFACE", "INTERSECT", "TRIM_SHT". */
 int QX_MODL_ask_feat_type(tag_t feature, char** type);
-/* "<TYPE>(<time stamp>)", as the feature list shows it. */
+/* "<TYPE>(<time stamp>)", as the feature list shows it, or the name the feature was given. */
 int QX_MODL_ask_feat_name(tag_t feature, char** name);
 int QX_MODL_ask_feat_timestamp(tag_t feature, int* timestamp);
 int QX_MODL_ask_feat_body(tag_t feature, tag_t* body);

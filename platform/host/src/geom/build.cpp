@@ -421,6 +421,65 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     f.active = true;
 }
 
+// Cuts away what lies on one side of the tool sheet's plane: a slab on that side, wider and deeper
+// than the body, is subtracted.
+void add_trim_body(Feature& f, BuildContext& ctx) {
+    Tag target = ref0(f, "target");
+    auto tit = ctx.live.find(target);
+    auto sit = ctx.live.find(ref0(f, "tool"));
+    if (tit == ctx.live.end() || sit == ctx.live.end()) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+    gp_Pln plane;
+    bool found = false;
+    for (TopExp_Explorer e(sit->second.shape, TopAbs_FACE); e.More(); e.Next()) {
+        BRepAdaptor_Surface s(TopoDS::Face(e.Current()));
+        if (s.GetType() != GeomAbs_Plane) return fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        gp_Pln p = s.Plane();
+        if (e.Current().Orientation() == TopAbs_REVERSED) p.SetAxis(p.Axis().Reversed());
+        if (!found) {
+            plane = p;
+            found = true;
+        } else if (!p.Axis().Direction().IsEqual(plane.Axis().Direction(), 1e-9) ||
+                   plane.Distance(p.Location()) > 1e-6) {
+            return fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+        }
+    }
+    if (!found) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+    gp_Dir away = plane.Axis().Direction();
+    if (f.flags["reverse"] != 0) away.Reverse();
+    Bnd_Box box;
+    BRepBndLib::Add(tit->second.shape, box);
+    if (box.IsVoid()) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+    gp_Pnt centre((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+    double reach = std::sqrt(box.SquareExtent()) + 1.0;
+    double h = gp_Vec(plane.Location(), centre).Dot(gp_Vec(away));
+    gp_Pnt origin = centre.Translated(gp_Vec(away) * (-h));
+    gp_Pln slab_plane(origin, away);
+    TopoDS_Face face = BRepBuilderAPI_MakeFace(slab_plane, -reach, reach, -reach, reach).Face();
+    BRepPrimAPI_MakePrism prism(face, gp_Vec(away) * (2 * reach + std::fabs(h)));
+    if (!prism.IsDone()) return fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+    Keyed tool = keyed_by_index(prism.Shape(), f.serial);
+    BRepAlgoAPI_Cut op;
+    TopTools_ListOfShape args, tools;
+    args.Append(tit->second.shape);
+    tools.Append(tool.shape);
+    op.SetArguments(args);
+    op.SetTools(tools);
+    op.SetRunParallel(false);
+    try {
+        op.Build();
+        if (op.IsDone() && !op.HasErrors()) op.SimplifyResult();
+    } catch (const Standard_Failure&) {
+    }
+    if (!op.IsDone() || op.HasErrors()) return fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+    if (!has_solid(op.Shape())) return fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+    Keyed result;
+    result.shape = op.Shape();
+    result.keys = keys_after(op, {&tit->second, &tool}, result.shape);
+    ctx.live[target] = std::move(result);
+    f.body = target;
+    f.active = true;
+}
+
 // The transform of a linked feature: from its context occurrence when it has one alive, else the
 // one it keeps.
 Xform link_transform(Feature& f) {
@@ -1270,6 +1329,7 @@ int rebuild_part(Tag part) {
             }
             case FeatureKind::Intersect: add_intersect(f, ctx); break;
             case FeatureKind::OffsetSurface: add_offset_surface(f, ctx); break;
+            case FeatureKind::TrimBody: add_trim_body(f, ctx); break;
             default: break;
             }
         } catch (const Standard_Failure&) {

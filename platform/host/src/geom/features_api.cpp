@@ -3,6 +3,7 @@
 
 #include "model/faults.h"
 #include "model/parts.h"
+#include "qx/core_types.h"
 
 #include <algorithm>
 #include <cstring>
@@ -385,6 +386,47 @@ int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* dist
     return 0;
 }
 
+int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* feature) {
+    QX_CHECK_FAIL("QX_MODL_create_trim_body");
+    Tag part = work_part();
+    if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
+    if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    ensure_built(part);
+    Body* body = find_body(target);
+    Body* sheet = find_body(tool);
+    if (body == nullptr || sheet == nullptr || body->sheet || body->wire || !sheet->sheet || target == tool)
+        return QX_MODL_ERR_NOT_A_BODY;
+    if (body->part != part || sheet->part != part) return QX_MODL_ERR_WRONG_PART;
+    Feature& f = add_feature(part, FeatureKind::TrimBody);
+    f.refs["target"] = {target};
+    f.refs["tool"] = {tool};
+    f.flags["reverse"] = reverse != 0 ? 1 : 0;
+    f.body = target;
+    Tag tag = f.tag;
+    rebuild_part(part);
+    Feature* made = find_feature(tag);
+    if (made != nullptr && made->error != 0) {
+        int rc = made->error;
+        discard_feature(tag);
+        rebuild_part(part);
+        return rc;
+    }
+    *feature = tag;
+    return 0;
+}
+
+int QX_MODL_set_feat_name(tag_t feature, const char* name) {
+    QX_CHECK_FAIL("QX_MODL_set_feat_name");
+    Feature* f = find_feature(feature);
+    if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
+    if (name == nullptr || std::strlen(name) > QX_NAME_BUFSIZE - 1) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (*name == '\0')
+        f->texts.erase("name");
+    else
+        f->texts["name"] = name;
+    return 0;
+}
+
 // ---- feature queries ----------------------------------------------------------------------------
 
 int QX_MODL_ask_features_of_part(tag_t part, int* n, tag_t** features) {
@@ -443,7 +485,10 @@ int QX_MODL_ask_feat_name(tag_t feature, char** name) {
     *name = nullptr;
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
-    std::string text = std::string(type_text(*f)) + "(" + std::to_string(f->serial) + ")";
+    auto given = f->texts.find("name");
+    std::string text = given != f->texts.end() && !given->second.empty()
+                           ? given->second
+                           : std::string(type_text(*f)) + "(" + std::to_string(f->serial) + ")";
     *name = host_strdup(text.c_str());
     return *name == nullptr ? QX_MODL_ERR_NO_MEMORY : 0;
 }

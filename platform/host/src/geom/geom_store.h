@@ -44,6 +44,7 @@ enum class FeatureKind {
     Instance,
     OffsetSurface,
     Intersect,
+    TrimBody,
 };
 
 // The type text of a feature kind, as the feature queries report it.
