@@ -471,4 +471,128 @@ TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
     KQ_MOLDBASE_entry();
 }
 
+// Trimmed ejectors across a change of the mold base's height H: the ejector's LEVEL follows H, its
+// body is a linked copy of an insert trimmed by a sheet (or, for the height-0 row, a trim of its
+// own); after the change the trim is on again or stays off, and the ejector's length attribute and
+// L follow the new level.
+struct TrimCase {
+    const char* name;
+    const char* from; // H before
+    const char* to;   // H after
+    double catalog_length;
+    bool own_trim;     // the ejector trims a body of its own: no height, no attribute
+    const char* title; // the customer default for the attribute title (nullptr: none)
+    int suppressed;
+    const char* attribute; // on the ejector under the title ("<none>": not written)
+    const char* l_formula;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MoldbaseTrim : public MoldbaseMini, public ::testing::WithParamInterface<TrimCase> {
+protected:
+    // A 100 x 100 x 50 block trimmed at z = 30 by the plane of a sheet, in the work part; the trim
+    // feature carries `name`.
+    static tag_t trimmed_block(const char* name) {
+        const double corner[3] = {0, 0, 0}, holder_corner[3] = {300, 0, 20};
+        const char* const lengths[3] = {"100", "100", "50"};
+        const char* const holder_lengths[3] = {"10", "10", "10"};
+        tag_t block = NULL_TAG, holder = NULL_TAG, body = NULL_TAG, holder_body = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        EXPECT_EQ(QX_MODL_create_block(holder_corner, nullptr, holder_lengths, &holder), 0);
+        QX_MODL_ask_feat_body(block, &body);
+        QX_MODL_ask_feat_body(holder, &holder_body);
+        tag_t top_face = NULL_TAG;
+        int n = 0;
+        tag_t* faces = nullptr;
+        EXPECT_EQ(QX_MODL_ask_body_faces(holder_body, &n, &faces), 0);
+        for (int i = 0; i < n; ++i) {
+            double box[6];
+            if (QX_MODL_ask_bounding_box(faces[i], box) == 0 && box[2] > 29.999 && box[5] < 30.001)
+                top_face = faces[i];
+        }
+        QX_free(faces);
+        tag_t sheet = NULL_TAG, sheet_body = NULL_TAG, trim = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_offset_surface(top_face, "0", &sheet), 0);
+        QX_MODL_ask_feat_body(sheet, &sheet_body);
+        EXPECT_EQ(QX_MODL_create_trim_body(body, sheet_body, 0, &trim), 0);
+        EXPECT_EQ(QX_MODL_set_feat_name(trim, name), 0);
+        return trim;
+    }
+    static std::string stem_of(tag_t part) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_part_name(part, name);
+        std::string file = name;
+        file = file.substr(file.find_last_of("/\\") + 1);
+        return file.substr(0, file.rfind('.'));
+    }
+};
+
+TEST_P(MoldbaseTrim, RestoresTheTrimAfterTheHeightChanges) {
+    const TrimCase& c = GetParam();
+    if (c.title) qx::set_customer_default("KQ_TrimInforAttrName", c.title);
+    auto& user = qx::scripted_user();
+    user.choose_text("OPT_0", c.from);
+    user_add_first();
+    tag_t mb = moldbase();
+    ASSERT_EQ(expression(mb, "H"), std::stod(c.from));
+
+    tag_t trim = NULL_TAG, ejector = NULL_TAG, exp = NULL_TAG;
+    const std::string folder = dir.path().string();
+    if (!c.own_trim) {
+        tag_t insert = NULL_TAG;
+        ASSERT_EQ(QX_PART_new((folder + "/core_insert.prt").c_str(), QX_PART_UNITS_MM, &insert), 0);
+        trim = trimmed_block("TRIM_BODY(3)");
+    }
+    ASSERT_EQ(QX_PART_new((folder + "/ej_pin.prt").c_str(), QX_PART_UNITS_MM, &ejector), 0);
+    ASSERT_EQ(QX_ATTR_assign_string(ejector, "ZB_EJECTOR", "1"), 0);
+    const std::string level = "LEVEL=\"" + stem_of(mb) + "\"::H";
+    const std::string catalog = "CATALOG_LENGTH=" + std::to_string(c.catalog_length);
+    for (const std::string& e : {level, catalog, std::string("L=80")})
+        ASSERT_EQ(QX_EXP_create_in_part(ejector, e.c_str(), &exp), 0) << e;
+    if (c.own_trim) {
+        trim = trimmed_block("TRIMED_BODY(3)");
+    } else {
+        tag_t source = NULL_TAG, link = NULL_TAG;
+        ASSERT_EQ(QX_MODL_ask_feat_body(trim, &source), 0);
+        ASSERT_EQ(QX_MODL_create_linked_body(source, NULL_TAG, nullptr, 0, &link), 0);
+        ASSERT_EQ(QX_MODL_set_feat_name(link, "TRIMED_BODY(2)"), 0);
+    }
+    PART_set_displayed_part(top);
+    ASSY_set_work_part(top);
+
+    int count = 0;
+    double heights[4] = {}, levels[4] = {}, lengths[4] = {};
+    ASSERT_EQ(kq_moldbase_collect_trimmed_ejectors(4, lengths, heights, levels, nullptr, nullptr, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(heights[0], c.own_trim ? 0 : 30);
+    EXPECT_DOUBLE_EQ(levels[0], c.own_trim ? 0 : std::stod(c.from));
+
+    user.choose_text("OPT_0", c.to);
+    user.press_ok();
+    KQ_MOLDBASE_entry();
+    ASSERT_EQ(moldbase(), mb);
+    ASSERT_EQ(expression(mb, "H"), std::stod(c.to));
+
+    int suppressed = -1;
+    ASSERT_EQ(QX_MODL_ask_suppress_feature(trim, &suppressed), 0);
+    EXPECT_EQ(suppressed, c.suppressed);
+    EXPECT_EQ(text_attribute(ejector, c.title ? c.title : "DESCRIPTION"), c.attribute);
+    EXPECT_EQ(formula(ejector, "L"), c.l_formula);
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoldbaseTrim,
+    ::testing::Values(TrimCase{"Raised", "30", "40", 45, false, nullptr, 0, "Length=  30.000000", "80"},
+                      TrimCase{"Unchanged", "30", "30", 45, false, nullptr, 0, "<none>", "80"},
+                      TrimCase{"LoweredWithinTheCatalogLength", "40", "30", 45, false, nullptr, 0,
+                               "Length=  30.000000", "80"},
+                      TrimCase{"LoweredBeyondTheCatalogLength", "40", "30", 35, false, "TRIM_INFO", 1,
+                               "Length=  35.000000", "CATALOG_LENGTH"},
+                      TrimCase{"OwnTrimWithoutHeight", "40", "30", 35, true, nullptr, 0, "<none>", "80"}),
+    [](const ::testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+
 } // namespace
