@@ -171,3 +171,21 @@ TEST_F(GeomTrimBody, PartFileKeepsTheTrimItsNameAndSuppression) {
     ASSERT_EQ(QX_MODL_suppress_feature(trims[1], 0), 0);
     expect_box(box_of(body_of(trims[1])), {0, 200, 30, 10, 210, 50});
 }
+
+TEST_F(GeomTrimBody, ByADatumPlaneThatFollowsItsOffset) {
+    tag_t holder = body_of(block(500, 0, 20, "10", "10", "10"));
+    tag_t datum = 0;
+    ASSERT_EQ(QX_MODL_create_relative_datum_plane(face_facing(holder, 0, 0, 1), "5", "0", &datum), 0);
+    tag_t target = body_of(block(0, 0, 0, "100", "80", "50"));
+    tag_t trim = 0;
+    ASSERT_EQ(QX_MODL_create_trim_body(target, datum, 1, &trim), 0);
+    expect_box(box_of(target), {0, 0, 35, 100, 80, 50});
+
+    ASSERT_EQ(QX_MODL_edit_feat_exp(datum, "offset", "-10"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    expect_box(box_of(target), {0, 0, 20, 100, 80, 50});
+    EXPECT_NEAR(trim_volume(target), 100.0 * 80 * 30, 1e-6);
+    double origin[3], normal[3];
+    ASSERT_EQ(QX_MODL_ask_datum_plane(datum, origin, normal), 0);
+    EXPECT_NEAR(origin[2], 20.0, kTol);
+}

@@ -146,9 +146,10 @@ int QX_MODL_create_unite(tag_t target, int n_tools, const tag_t* tools, tag_t* f
    would no longer bound material (a 10 mm arm offset by -20), or the body would fall apart. */
 int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* distance, tag_t* feature);
 
-/* Trims a solid body of the work part by a planar sheet body of the work part: the body keeps the
-   material behind the sheet's plane (the plane taken as far as the body reaches) and loses what
-   lies on the side the sheet's normal points to; with `reverse` 1 it keeps that side instead. The
+/* Trims a solid body of the work part by a planar sheet body or a datum plane of the work part
+   (the datum's feature or its plane object): the body keeps the material behind the plane (taken
+   as far as the body reaches) and loses what lies on the side the sheet's or datum's normal points
+   to; with `reverse` 1 it keeps that side instead. The
    body keeps its tag; the sheet stays a body of the part. A TRIM_SHT feature, rebuilt when the
    sheet or the body changes; suppressed, the body is whole again. Refused with
    QX_MODL_ERR_NOT_A_BODY (no such solid or sheet), QX_MODL_ERR_BUILD_FAILED (a sheet that is not

@@ -421,16 +421,64 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     f.active = true;
 }
 
+// A relative datum plane on its planar face: origin and normal.
+bool datum_plane_on(const Feature& f, const TopoDS_Face& face, gp_Pnt& origin, gp_Dir& n) {
+    BRepAdaptor_Surface s(face);
+    if (s.GetType() != GeomAbs_Plane) return false;
+    gp_Pln pln = s.Plane();
+    n = pln.Axis().Direction();
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    // Origin: the plane point nearest the face's centre.
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    gp_Pnt centre =
+        box.IsVoid() ? pln.Location() : gp_Pnt((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+    double h = gp_Vec(pln.Location(), centre).Dot(gp_Vec(n));
+    origin = centre.Translated(gp_Vec(n) * (-h));
+    double angle = value_or(f, "angle", 0) * kPi / 180.0;
+    if (angle != 0) n.Rotate(gp_Ax1(origin, pln.XAxis().Direction()), angle);
+    origin.Translate(gp_Vec(n) * value_or(f, "offset", 0));
+    return true;
+}
+
+// The plane of a datum as this build has it so far: its face as the body now stands (datum planes
+// themselves are placed after the bodies, too late for a feature that cuts by them).
+bool datum_plane_now(Tag datum, BuildContext& ctx, gp_Pln& plane) {
+    Feature* d = find_feature(datum);
+    if (d == nullptr || d->kind != FeatureKind::DatumPlane) return false;
+    Tag face_tag = ref0(*d, "face");
+    auto rec = store().faces.find(face_tag);
+    if (rec == store().faces.end()) return false;
+    TopoDS_Face face;
+    if (auto it = ctx.live.find(rec->second.body); it != ctx.live.end())
+        for (KeyMap::Iterator k(it->second.keys); k.More(); k.Next())
+            if (k.Value().key == rec->second.key) face = TopoDS::Face(k.Key());
+    if (face.IsNull() && rec->second.present) face = rec->second.face;
+    gp_Pnt origin;
+    gp_Dir n;
+    if (face.IsNull() || !datum_plane_on(*d, face, origin, n)) return false;
+    plane = gp_Pln(origin, n);
+    return true;
+}
+
 // Cuts away what lies on one side of the tool sheet's plane: a slab on that side, wider and deeper
 // than the body, is subtracted.
 void add_trim_body(Feature& f, BuildContext& ctx) {
     Tag target = ref0(f, "target");
     auto tit = ctx.live.find(target);
-    auto sit = ctx.live.find(ref0(f, "tool"));
-    if (tit == ctx.live.end() || sit == ctx.live.end()) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+    if (tit == ctx.live.end()) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
     gp_Pln plane;
     bool found = false;
-    for (TopExp_Explorer e(sit->second.shape, TopAbs_FACE); e.More(); e.Next()) {
+    TopoDS_Shape sheet;
+    if (Tag datum = ref0(f, "datum"); datum != kNullTag) {
+        if (!datum_plane_now(datum, ctx, plane)) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        found = true;
+    } else {
+        auto sit = ctx.live.find(ref0(f, "tool"));
+        if (sit == ctx.live.end()) return fail(f, QX_MODL_ERR_NOT_A_BODY, ctx);
+        sheet = sit->second.shape;
+    }
+    for (TopExp_Explorer e(sheet, TopAbs_FACE); !sheet.IsNull() && e.More(); e.Next()) {
         BRepAdaptor_Surface s(TopoDS::Face(e.Current()));
         if (s.GetType() != GeomAbs_Plane) return fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
         gp_Pln p = s.Plane();
@@ -996,20 +1044,9 @@ void build_late(Feature& f, BuildContext& ctx) {
     case FeatureKind::DatumPlane: {
         FaceRec* face = find_face(ref0(f, "face"));
         if (face == nullptr) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
-        BRepAdaptor_Surface s(face->face);
-        if (s.GetType() != GeomAbs_Plane) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
-        gp_Pln pln = s.Plane();
-        gp_Dir n = pln.Axis().Direction();
-        if (face->face.Orientation() == TopAbs_REVERSED) n.Reverse();
-        // Origin: the plane point nearest the face's centre.
-        Bnd_Box box;
-        BRepBndLib::Add(face->face, box);
-        gp_Pnt centre = box.IsVoid() ? pln.Location() : gp_Pnt((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
-        double h = gp_Vec(pln.Location(), centre).Dot(gp_Vec(n));
-        gp_Pnt origin = centre.Translated(gp_Vec(n) * (-h));
-        double angle = value_or(f, "angle", 0) * kPi / 180.0;
-        if (angle != 0) n.Rotate(gp_Ax1(origin, pln.XAxis().Direction()), angle);
-        origin.Translate(gp_Vec(n) * value_or(f, "offset", 0));
+        gp_Pnt origin;
+        gp_Dir n;
+        if (!datum_plane_on(f, face->face, origin, n)) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
         f.result = {origin.X(), origin.Y(), origin.Z(), n.X(), n.Y(), n.Z()};
         if (CurveRec* c = find_curve(ref0(f, "result"))) c->data = f.result;
         f.active = true;

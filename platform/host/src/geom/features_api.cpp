@@ -393,13 +393,21 @@ int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* featu
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     ensure_built(part);
     Body* body = find_body(target);
-    Body* sheet = find_body(tool);
-    if (body == nullptr || sheet == nullptr || body->sheet || body->wire || !sheet->sheet || target == tool)
-        return QX_MODL_ERR_NOT_A_BODY;
-    if (body->part != part || sheet->part != part) return QX_MODL_ERR_WRONG_PART;
+    if (body == nullptr || body->sheet || body->wire) return QX_MODL_ERR_NOT_A_BODY;
+    // A datum plane: its feature or the plane object it places.
+    Tag datum = kNullTag;
+    if (Feature* d = find_feature(tool); d != nullptr && d->kind == FeatureKind::DatumPlane)
+        datum = tool;
+    else if (CurveRec* c = find_curve(tool); c != nullptr && c->kind == kDatumPlaneType)
+        datum = c->feature;
+    Body* sheet = datum == kNullTag ? find_body(tool) : nullptr;
+    if (datum == kNullTag && (sheet == nullptr || !sheet->sheet)) return QX_MODL_ERR_NOT_A_BODY;
+    if (body->part != part || (sheet != nullptr && sheet->part != part) ||
+        (datum != kNullTag && owning_part(datum) != part))
+        return QX_MODL_ERR_WRONG_PART;
     Feature& f = add_feature(part, FeatureKind::TrimBody);
     f.refs["target"] = {target};
-    f.refs["tool"] = {tool};
+    f.refs[datum != kNullTag ? "datum" : "tool"] = {datum != kNullTag ? datum : tool};
     f.flags["reverse"] = reverse != 0 ? 1 : 0;
     f.body = target;
     Tag tag = f.tag;
