@@ -202,8 +202,8 @@ void write_project(const std::string& data) {
 }
 
 struct Template {
-    const char* file;     // carries the size tag of its sheet
-    int size_state;       // 0 metric, 1 English
+    const char* file; // carries the size tag of its sheet
+    int size_state;   // 0 metric, 1 English
     int size_code;
     double width, height;
 };
@@ -211,7 +211,8 @@ struct Template {
 // The border of a template's sheet (10 mm in from its edges) and a title block of 120 by 8 mm rows in
 // its lower right corner, one row a named note, the first name the top row; `u` is a millimetre in
 // the sheet's units.
-void write_border_and_title_block(double width, double height, double u, const std::vector<std::pair<std::string, std::string>>& rows) {
+void write_border_and_title_block(double width, double height, double u,
+                                  const std::vector<std::pair<std::string, std::string>>& rows) {
     const double m = 10 * u, block = 120 * u, row = 8 * u;
     auto line = [](double x1, double y1, double x2, double y2, int weight) {
         const double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
@@ -231,18 +232,19 @@ void write_border_and_title_block(double width, double height, double u, const s
         const char* lines[1] = {rows[i].second.c_str()};
         const double origin[3] = {left + 3 * u, bottom + 2.5 * u, 0};
         tag_t note = NULL_TAG;
-        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), rows[i].first)) QX_OBJ_set_name(note, rows[i].first.c_str());
+        if (ok(QX_DRF_create_note(1, lines, origin, 0, &note), rows[i].first))
+            QX_OBJ_set_name(note, rows[i].first.c_str());
     }
 }
 
-// Assembly drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views, the border and
-// the title block with its named notes.
-void write_template(const std::string& folder, const Template& t) {
+// A template part holding one drawing "SHEET1" of the template's size, drafted to the preferences
+// a template of its units sets. NULL_TAG when the part cannot be made; `path` gets its file.
+tag_t new_template_sheet(const std::string& folder, const Template& t, std::string* path, tag_t* drawing) {
     std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + t.file;
+    *path = folder + "/" + t.file;
     const int units = t.size_state == 0 ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH;
     tag_t part = NULL_TAG;
-    if (!ok(QX_PART_new(path.c_str(), units, &part), path)) return;
+    if (!ok(QX_PART_new(path->c_str(), units, &part), *path)) return NULL_TAG;
     set_view_preferences(part, units);
     QX_DRAW_info_t info{};
     info.size_state = t.size_state;
@@ -252,136 +254,61 @@ void write_template(const std::string& folder, const Template& t) {
     info.drawing_scale = 1;
     info.units = units;
     info.projection_angle = units == QX_PART_UNITS_MM ? 1 : 3;
+    ok(QX_DRAW_create_drawing("SHEET1", &info, drawing), *path);
+    return part;
+}
+
+// A view of a template's sheet: the model view it shows, where (sheet fractions of the width and
+// height, or sheet coordinates), and the name it is given ("" keeps the host's).
+struct TemplateView {
+    const char* name;
+    const char* model_view;
+    double x, y;
+};
+
+// Plan-view templates (assembly and component drawings): the TOP, FRONT and RIGHT views placed at
+// fractions of the sheet, the border and the title block with its named notes.
+void write_plan_template(const std::string& folder, const Template& t, const std::vector<TemplateView>& views,
+                         const std::vector<std::pair<std::string, std::string>>& title) {
+    std::string path;
     tag_t drawing = NULL_TAG;
-    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
-    struct Placed {
-        const char* view;
-        double x, y;
-    };
-    for (const Placed& p : {Placed{"TOP", 0.3, 0.65}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.7, 0.3}}) {
+    const tag_t part = new_template_sheet(folder, t, &path, &drawing);
+    if (part == NULL_TAG) return;
+    for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
-        QX_VIEW_ask_tag_of_name(p.view, &model_view);
-        const double at[2] = {p.x * t.width, p.y * t.height};
-        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
+        QX_VIEW_ask_tag_of_name(v.model_view, &model_view);
+        const double at[2] = {v.x * t.width, v.y * t.height};
+        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), v.model_view);
     }
-    write_border_and_title_block(t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
-                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"DRAWN_BY", ""}, {"SCALE", "1:1"}});
+    write_border_and_title_block(t.width, t.height, t.size_state == 0 ? 1.0 : 1.0 / 25.4, title);
     save_and_close(part, path);
 }
 
-// A metric A4 template whose sheet carries the tool-half views "CORE" and "CAVITY" and the section
-// view "FRONTSECTION" (a FRONT view that a drawing cuts through the core view), with the title notes.
-void write_section_template(const std::string& folder) {
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/mold_core_cavity_a4_.prt";
-    tag_t part = NULL_TAG;
-    if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
-    set_view_preferences(part, QX_PART_UNITS_MM);
-    QX_DRAW_info_t info{};
-    info.size_state = 0;
-    info.size_code = 4;
-    info.custom_size[0] = 210;
-    info.custom_size[1] = 297;
-    info.drawing_scale = 1;
-    info.units = QX_PART_UNITS_MM;
-    info.projection_angle = 1;
+// Metric templates whose sheet carries the tool-half views "CORE" and "CAVITY" and the section view
+// "FRONTSECTION" (a FRONT view that a drawing cuts through the core view), at the template's scale
+// (0: the host's), with the title notes.
+void write_section_template(const std::string& folder, const Template& t,
+                            const std::vector<TemplateView>& views, double scale, const char* scale_text) {
+    std::string path;
     tag_t drawing = NULL_TAG;
-    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
-    struct Placed {
-        const char* name;
-        const char* model_view;
-        double x, y;
-    };
-    for (const Placed& p : {Placed{"CORE", "TOP", 75, 140}, Placed{"CAVITY", "TOP", 220, 140},
-                            Placed{"FRONTSECTION", "FRONT", 75, 50}}) {
-        tag_t model_view = NULL_TAG, view = NULL_TAG;
-        QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
-        const double at[2] = {p.x, p.y};
-        if (!ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.name)) continue;
-        char name[133] = "";
-        QX_VIEW_ask_name(view, name);
-        const std::string given = name;
-        ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
-    }
-    write_border_and_title_block(297, 210, 1.0, {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:1"}});
-    save_and_close(part, path);
-}
-
-// Component drawing templates: one sheet "SHEET1" with the TOP, FRONT and RIGHT views of one part,
-// the border and a title block naming the part.
-void write_component_template(const std::string& folder, const Template& t) {
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + t.file;
-    const int units = t.size_state == 0 ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH;
-    tag_t part = NULL_TAG;
-    if (!ok(QX_PART_new(path.c_str(), units, &part), path)) return;
-    set_view_preferences(part, units);
-    QX_DRAW_info_t info{};
-    info.size_state = t.size_state;
-    info.size_code = t.size_code;
-    info.custom_size[0] = t.height;
-    info.custom_size[1] = t.width;
-    info.drawing_scale = 1;
-    info.units = units;
-    info.projection_angle = units == QX_PART_UNITS_MM ? 1 : 3;
-    tag_t drawing = NULL_TAG;
-    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
-    struct Placed {
-        const char* view;
-        double x, y;
-    };
-    for (const Placed& p :
-         {Placed{"TOP", 0.3, 0.68}, Placed{"FRONT", 0.3, 0.3}, Placed{"RIGHT", 0.65, 0.3}}) {
-        tag_t model_view = NULL_TAG, view = NULL_TAG;
-        QX_VIEW_ask_tag_of_name(p.view, &model_view);
-        const double at[2] = {p.x * t.width, p.y * t.height};
-        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), p.view);
-    }
-    write_border_and_title_block(
-        t.width, t.height, units == QX_PART_UNITS_MM ? 1.0 : 1.0 / 25.4,
-        {{"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}});
-    save_and_close(part, path);
-}
-
-// A metric A3 template of the same views at scale 0.4, with room on the right for a parts list
-// above the title block.
-void write_section_template_a3(const std::string& folder) {
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/mold_core_cavity_a3_.prt";
-    tag_t part = NULL_TAG;
-    if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
-    set_view_preferences(part, QX_PART_UNITS_MM);
-    QX_DRAW_info_t info{};
-    info.size_state = 0;
-    info.size_code = 3;
-    info.custom_size[0] = 297;
-    info.custom_size[1] = 420;
-    info.drawing_scale = 1;
-    info.units = QX_PART_UNITS_MM;
-    info.projection_angle = 1;
-    tag_t drawing = NULL_TAG;
-    ok(QX_DRAW_create_drawing("SHEET1", &info, &drawing), path);
-    struct Placed {
-        const char* name;
-        const char* model_view;
-        double x, y;
-    };
+    const tag_t part = new_template_sheet(folder, t, &path, &drawing);
+    if (part == NULL_TAG) return;
     QX_DRAW_view_options_t options{};
     options.use_scale = 1;
-    options.scale = 0.4;
-    for (const Placed& p : {Placed{"CORE", "TOP", 85, 205}, Placed{"CAVITY", "TOP", 200, 205},
-                            Placed{"FRONTSECTION", "FRONT", 85, 80}}) {
+    options.scale = scale;
+    for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
-        QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
-        const double at[2] = {p.x, p.y};
-        if (!ok(QX_DRAW_import_view(drawing, model_view, at, &options, &view), p.name)) continue;
+        QX_VIEW_ask_tag_of_name(v.model_view, &model_view);
+        const double at[2] = {v.x, v.y};
+        if (!ok(QX_DRAW_import_view(drawing, model_view, at, scale > 0 ? &options : nullptr, &view), v.name))
+            continue;
         char name[133] = "";
         QX_VIEW_ask_name(view, name);
         const std::string given = name;
-        ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
+        ok(QX_VIEW_rename(view, (v.name + given.substr(given.find('@'))).c_str()), v.name);
     }
-    write_border_and_title_block(420, 297, 1.0,
-                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", "1:2.5"}});
+    write_border_and_title_block(t.width, t.height, 1.0,
+                                 {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", scale_text}});
     save_and_close(part, path);
 }
 
@@ -394,24 +321,43 @@ void write_templates(const std::string& data) {
                                            {"mold_assy_c_.prt", 1, 2, 22, 17},
                                            {"mold_assy_d_.prt", 1, 3, 34, 22},
                                            {"mold_assy_e_.prt", 1, 4, 44, 34}};
+    const std::vector<TemplateView> assembly_views = {
+        {"", "TOP", 0.3, 0.65}, {"", "FRONT", 0.3, 0.3}, {"", "RIGHT", 0.7, 0.3}};
+    const std::vector<std::pair<std::string, std::string>> assembly_title = {
+        {"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"DRAWN_BY", ""}, {"SCALE", "1:1"}};
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/assembly_drawing";
-        for (const Template& t : metric) write_template(kind + "/metric", t);
-        for (const Template& t : english) write_template(kind + "/english", t);
+        for (const Template& t : metric)
+            write_plan_template(kind + "/metric", t, assembly_views, assembly_title);
+        for (const Template& t : english)
+            write_plan_template(kind + "/english", t, assembly_views, assembly_title);
     }
-    write_section_template(data + "/cavora/drafting/assembly_drawing/metric");
+    const std::string sections = data + "/cavora/drafting/assembly_drawing/metric";
+    write_section_template(
+        sections, {"mold_core_cavity_a4_.prt", 0, 4, 297, 210},
+        {{"CORE", "TOP", 75, 140}, {"CAVITY", "TOP", 220, 140}, {"FRONTSECTION", "FRONT", 75, 50}}, 0, "1:1");
+    // The A3 one at scale 0.4, with room on the right for a parts list above the title block.
+    write_section_template(
+        sections, {"mold_core_cavity_a3_.prt", 0, 3, 420, 297},
+        {{"CORE", "TOP", 85, 205}, {"CAVITY", "TOP", 200, 205}, {"FRONTSECTION", "FRONT", 85, 80}}, 0.4,
+        "1:2.5");
+    // Component drawing templates: the TOP, FRONT and RIGHT views of one part and a title block
+    // naming the part.
     const std::vector<Template> component_metric = {{"comp_a3_.prt", 0, 3, 420, 297},
                                                     {"comp_a4_.prt", 0, 4, 297, 210}};
     const std::vector<Template> component_english = {{"comp_a_.prt", 1, 0, 11, 8.5},
                                                      {"comp_b_.prt", 1, 1, 17, 11}};
+    const std::vector<TemplateView> component_views = {
+        {"", "TOP", 0.3, 0.68}, {"", "FRONT", 0.3, 0.3}, {"", "RIGHT", 0.65, 0.3}};
+    const std::vector<std::pair<std::string, std::string>> component_title = {
+        {"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}};
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/component_drawing";
         for (const Template& t : component_metric)
-            write_component_template(kind + "/metric", t);
+            write_plan_template(kind + "/metric", t, component_views, component_title);
         for (const Template& t : component_english)
-            write_component_template(kind + "/english", t);
+            write_plan_template(kind + "/english", t, component_views, component_title);
     }
-    write_section_template_a3(data + "/cavora/drafting/assembly_drawing/metric");
 }
 
 } // namespace
