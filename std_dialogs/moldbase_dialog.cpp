@@ -339,8 +339,7 @@ extern "C" int MOLDBASEUI_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 extern "C" int MOLDBASEUI_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     MbSession session;
     if (!session.ok()) return 0;
-    apply_action(dialog);
-    return 1;
+    return apply_action(dialog) == KQ_MB_MODEL_MISSING ? 0 : 1;
 }
 
 extern "C" int MOLDBASEUI_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {

@@ -22,6 +22,7 @@
 #include "qx/attributes.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
@@ -474,8 +475,15 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         spec = model;
     } else {
         char path[ORTZSHARE_PATH_SIZE] = "";
-        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0)
-            return -1;
+        int kind = 0;
+        // A model the type names but the library lacks is reported before anything changes.
+        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0 ||
+            QX_FILE_ask_exists(path, &kind) != 0 || kind != 1) {
+            char text[ORTZSHARE_PATH_SIZE + 64];
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), model.c_str());
+            uc1601(text, 1);
+            return KQ_MB_MODEL_MISSING;
+        }
         spec = path;
     }
 

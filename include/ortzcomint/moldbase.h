@@ -134,6 +134,10 @@ void zb_mb_reset_tables(void);
 
 /* ---- adding, replacing or changing the mold base ---- */
 
+/* 0; -1 when the old mold base cannot be removed or the new one cannot be installed;
+   KQ_MB_MODEL_MISSING when the type's model file is not in the library (reported, nothing changed:
+   the dialog stays open). */
+#define KQ_MB_MODEL_MISSING (-2)
 int kq_moldbase_add_or_replace(int dialog);
 int kq_moldbase_install(int dialog, const char* model_spec);
 int kq_moldbase_change_type(int dialog);

@@ -419,6 +419,30 @@ TEST_F(MoldbaseMini, DebugAddTakesTheModelFileWithGivenDimensions) {
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
+// A type whose model file is not in the library: OK reports it and keeps the dialog open; neither
+// a new mold base nor the replace question comes, the mold base there stays.
+TEST_F(MoldbaseMini, MissingModelIsReportedAndTheDialogStaysOpen) {
+    std::filesystem::remove(dir / "mini_tree" / "moldbase" / "mini" / "mini_b.prt");
+    auto& user = qx::scripted_user();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.text("TYPE"), "B"); }); // still open
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has_text("Cannot find the part file: /moldbase/mini/mini_b.prt"));
+    EXPECT_EQ(moldbase(), NULL_TAG);
+    EXPECT_TRUE(project_files().empty());
+
+    user_add_first();
+    const tag_t first = moldbase();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(moldbase(), first);
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
+}
+
 TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {
     auto& user = qx::scripted_user();
     user.choose_text("TYPE", "C");
