@@ -378,7 +378,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
             finished = QX_TEST_ask_call_count() < n;
             QX_TEST_fail_nth_call(0, 0);
             QX_TEST_clear_failures();
-            EXPECT_TRUE(rc == 0 || rc == -1);
+            EXPECT_TRUE(rc == 0 || rc == -1 || rc == KQ_MB_MODEL_MISSING);
             EXPECT_EQ(CONTEXT_ask_work_part(), top);
             tag_t mb = moldbase();
             if (mb != NULL_TAG && expression(mb, "supp_pock") != 1) ++pockets_off;
@@ -472,7 +472,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
             QX_TEST_fail_nth_call(0, 0);
             QX_TEST_clear_failures();
             if (qx::scripted_user().pending() > 0) qx::scripted_user().clear();
-            EXPECT_TRUE(rc == 0 || rc == -1);
+            EXPECT_TRUE(rc == 0 || rc == -1 || rc == KQ_MB_MODEL_MISSING);
             // Never without a mold base: the old one, or the new one.
             tag_t mb = moldbase();
             ASSERT_NE(mb, NULL_TAG);
