@@ -57,6 +57,21 @@ struct LinkCatalogs {
     }
 };
 
+// The catalog of the mold base's own parts: the standard list of the chosen type's data sheet,
+// which the mold base's data sheets and Edit Components use. Parts added from it read the mold
+// base too, so they are linked again with the standard catalogs of the project's unit.
+void append_moldbase_parts_catalog(kq_std_client_data& record) {
+    sheet_table* table = kq_moldbase_ask_catalog_table();
+    if (table == nullptr || table->rows == nullptr) return;
+    char** line = nullptr;
+    if (sheet_ask_keyword_line(table, SHEET_KEY_STANDARD_LIST, &line) >= 0 && zb_str_list_count(line) >= 2 &&
+        line[0][0] != '\0' && line[1][0] != '\0' && zb_str_list_find(record.catalog_names, line[0]) < 0) {
+        zb_add_str_list(&record.catalog_names, line[0]);
+        zb_add_str_list(&record.catalog_specs, line[1]);
+    }
+    zb_free_str_list(&line);
+}
+
 void release_link_table(sheet_table& t) {
     sheet_release_memo(&t);
     t = sheet_table{};
@@ -212,6 +227,7 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
     if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
     int app = KVLSHARE_get_wizard_type();
     int project_units = zb_ask_proj_unit();
+    append_moldbase_parts_catalog(project_units == 2 ? catalogs.english : catalogs.metric);
     std::string reference = moldbase_reference(simple);
 
     int result = 0;

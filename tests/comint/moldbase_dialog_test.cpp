@@ -145,7 +145,8 @@ TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCata
         EXPECT_EQ(v.title(), "Edit Moldbase Components");
         EXPECT_EQ(v.entries("CAT"), (Strings{"ORTZ_MB_PARTS"}));
         EXPECT_EQ(v.entries("PARTLIST"),
-                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin"}));
+                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin", "----Plates----",
+                           "Plate"}));
     });
     user.press_cancel(); // the standard-part dialog ends with 3: the mold-base dialog closes too
     KQ_MOLDBASE_entry();

@@ -79,8 +79,20 @@ void save_close(tag_t part, const std::string& path) {
     QX_PART_close(part, 1);
 }
 
+// The marks of a mold-base component: its name, the mold-base component type (3), a standard part
+// that the standard-part dialog can pick and that pockets cut (2: no pocket tool itself), and for
+// a part of the mold base's own catalog the catalog, class and part it stands for there.
+void mark_component(tag_t part, const char* name, const std::string& std_dim = "") {
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
+    QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", 3);
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 2);
+    QX_ATTR_assign_string(part, "CATALOG", name);
+    if (!std_dim.empty()) QX_ATTR_assign_string(part, "ZB_STD_DIM", std_dim.c_str());
+}
+
 // A plate: a block of its own expressions.
-void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h) {
+void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h,
+                 const std::string& std_dim) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
     expression(part, "PLATE_W=" + num(w));
@@ -91,16 +103,14 @@ void write_plate(const std::string& path, const Unit& u, const char* name, doubl
     tag_t block = NULL_TAG;
     ok(QX_MODL_create_block(corner, nullptr, lengths, &block), path);
     set_origin_point(path);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "3");
-    QX_ATTR_assign_string(part, "CATALOG", name);
+    mark_component(part, name, std_dim);
     QX_ATTR_assign_string(part, "MATERIAL", "1.1730");
     save_close(part, path);
 }
 
 // A round standard part of the mold base: a cylinder of its own expressions.
 void write_round(const std::string& path, const Unit& u, const char* name, const char* dia, const char* len,
-                 double d, double l) {
+                 double d, double l, const std::string& std_dim = "", bool of_mold_base = true) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
     expression(part, std::string(dia) + "=" + num(d));
@@ -110,9 +120,10 @@ void write_round(const std::string& path, const Unit& u, const char* name, const
     tag_t cylinder = NULL_TAG;
     ok(QX_MODL_create_cylinder(origin, direction, len, dia, &cylinder), path);
     set_origin_point(path);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "3");
-    QX_ATTR_assign_string(part, "CATALOG", name);
+    if (of_mold_base)
+        mark_component(part, name, std_dim);
+    else
+        QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
     save_close(part, path);
 }
 
@@ -215,16 +226,28 @@ void write_unit(const std::string& data, const Unit& u) {
         {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r},
         {"mb_stripper", "STRIPPER_PLATE", s.w, s.l, s.s},
     };
+    const std::string parts_catalog = inch ? "ORTZ_MB_PARTS_IN" : "ORTZ_MB_PARTS";
     for (const Plate& p : plates)
-        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h);
+        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h, parts_catalog + "*Plates*Plate*");
     // Round parts at the first size (the data sheet sizes them when the mold base is applied).
     const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, screw = inch ? 0.75 : 20;
     const double rp = inch ? 0.5 : 12;
-    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap);
+    // The pins the mold base's catalog of parts offers (its standard list) name their entry there.
+    const std::string guide_dim = parts_catalog + "*Guide Elements*Guide Pin*",
+                      return_dim = parts_catalog + "*Ejection*Return Pin*";
+    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, guide_dim);
     write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + bush, s.a);
-    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b);
+    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
+                return_dim);
     write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", rp, s.cp + screw);
     write_round(f("mb_support_pin", u), u, "SUPPORT_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a / 2 + s.r + s.cp);
+
+    // The models the catalog of parts installs (other files than the mold base's own pins, so that a
+    // pin added beside them is renamed into the project without a clash).
+    const std::string parts = data + "/cavora/moldbase/" + u.folder + "/parts/";
+    write_round(parts + f("guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, "", false);
+    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
+                "", false);
 
     // The mold base's origin is the centre of its parting face (the A plate's underside); the
     // levels of the stack below it follow from the plate heights.
@@ -326,7 +349,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: moldbasegen DATA_DIR\n");
         return 2;
     }
-    const std::string data = argv[1];
+    const std::string data = std::filesystem::absolute(argv[1]).string();
     write_unit(data, Unit{"metric", "mm", QX_PART_UNITS_MM, 1.0});
     write_unit(data, Unit{"english", "in", QX_PART_UNITS_INCH, 1.0 / 25.4});
     write_concept_template(data, "moldbase_mm.prt", QX_PART_UNITS_MM, 1.0);
