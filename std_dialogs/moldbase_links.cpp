@@ -505,13 +505,18 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
             if (number && *number) QX_ATTR_assign_string(part, "PART_NUMBER", number);
             QX_ATTR_assign_string(part, "ITEM_TYPE", item_type ? item_type : "");
         }
-        for (int n = 0; children && children[n]; ++n) {
-            char title[64];
-            std::snprintf(title, sizeof title, "%s%d", "CHILD_ORIGINAL_NAME", n);
-            QX_ATTR_assign_string(part, title, children[n]);
-            std::snprintf(title, sizeof title, "%s%d", "CHILD_CURRENT_NAME", n);
-            QX_ATTR_assign_string(part, title, children[n]);
-        }
+        // The clone names come per child part: its source name and new name, and under the manager
+        // its part number and item type too.
+        const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME", "CHILD_CURRENT_PART_NUMBER",
+                                            "CHILD_CURRENT_ITEM_TYPE"};
+        const int per_child = managed ? 4 : 2;
+        const int listed = zb_str_list_count(children);
+        for (int n = 0; (n + 1) * per_child <= listed; ++n)
+            for (int k = 0; k < per_child; ++k) {
+                char title[64];
+                std::snprintf(title, sizeof title, "%s%d", child_titles[k], n);
+                QX_ATTR_assign_string(part, title, children[n * per_child + k]);
+            }
         QX_free(new_name);
         QX_free(number);
         QX_free(item_type);

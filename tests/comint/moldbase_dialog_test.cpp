@@ -117,7 +117,14 @@ TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
     EXPECT_EQ(expression(concept_part, "mold_w"), 200);
     EXPECT_EQ(expression(concept_part, "A_H"), 40);
     EXPECT_EQ(expression(concept_part, "PLATE_COUNT"), 8);
-    EXPECT_EQ(expression(concept_part, "mold_h"), 300);
+    // The block is as high as the stack of that size: two clamping plates, A, B, support plate and
+    // spacer blocks (25 + 40 + 40 + 30 + 70 + 25).
+    EXPECT_EQ(expression(concept_part, "mold_h"), 230);
+    // The clone names of the model's parts, each child as the pair of its source and new name.
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_ORIGINAL_NAME0"), "mb_bot_clamp_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_CURRENT_NAME0"), "proj_mb_bot_clamp_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_ORIGINAL_NAME1"), "mb_spacer_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_CURRENT_PART_NUMBER0"), "<none>"); // managed mode only
 
     // Same model, another type of it is not there; the three-plate type is another model: asked,
     // removed on the first button, and nothing new in that run.
