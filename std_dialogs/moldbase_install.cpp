@@ -4,6 +4,7 @@
 // the change.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/std_dimension_list.h"
@@ -56,12 +57,6 @@ struct TrimRecord {
     double catalog_length = 0;
     double height = 0;
 };
-
-tag_t part_with(const char* title) {
-    tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
-    return part;
-}
 
 std::string name_of_part(tag_t part) {
     char name[QX_FSPEC_BUFSIZE] = "";
@@ -274,7 +269,7 @@ void set_supp_pock_on(tag_t part) {
 } // namespace
 
 extern "C" int kq_moldbase_blank_layout(int hide) {
-    tag_t layout = part_with("ZB_LAYOUT");
+    tag_t layout = ortz::moldbase_attribute_part("ZB_LAYOUT");
     if (layout == NULL_TAG) return 0;
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), layout);
     if (occ == NULL_TAG) return 0;
@@ -328,7 +323,7 @@ extern "C" int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catal
 }
 
 extern "C" int kq_moldbase_change_type(int dialog) {
-    tag_t part = part_with("ZB_MOLDBASE");
+    tag_t part = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (part == NULL_TAG || ASSY_set_work_part(part) != 0) return -1;
     kq_supp_pocket(nullptr, 0);
     // A type that cannot be applied leaves the pockets as they were.
@@ -358,13 +353,8 @@ extern "C" int kq_moldbase_change_type(int dialog) {
         return -1;
     }
     // The type at that index, taken by row.
-    int start = sheet_ask_field_start_no(&reg), seen = 0;
-    for (int r = start; start >= 0 && r < reg.row_count && reg.current_record < 0; ++r) {
-        char** row = reg.rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-        if (seen++ == index) reg.current_record = r;
-    }
-    if (reg.current_record < 0 || start < 0) {
+    reg.current_record = ortz::moldbase_record_row(&reg, index);
+    if (reg.current_record < 0) {
         sheet_release_memo(&reg);
         return -1;
     }
@@ -420,7 +410,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     }
 
     tag_t parent = work;
-    tag_t top = part_with("ZB_TOP");
+    tag_t top = ortz::moldbase_attribute_part("ZB_TOP");
     if (top != NULL_TAG) {
         PART_set_displayed_part(top);
         ASSY_set_work_part(top);
@@ -564,7 +554,7 @@ extern "C" int zb_add_moldbase_part_debug(int dialog, const char* model, char** 
     if (PART_ask_part_of_filename(model, &part) == 0 && part != NULL_TAG) {
         ASSY_set_work_part(part);
     } else {
-        tag_t parent = part_with("ZB_TOP");
+        tag_t parent = ortz::moldbase_attribute_part("ZB_TOP");
         if (parent == NULL_TAG) parent = work;
         QX_ASSEM_options_t previous{};
         bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;

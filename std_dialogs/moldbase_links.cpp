@@ -3,6 +3,7 @@
 // component.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/std_batch_update.h"
@@ -75,18 +76,6 @@ void append_moldbase_parts_catalog(kq_std_client_data& record) {
 void release_link_table(sheet_table& t) {
     sheet_release_memo(&t);
     t = sheet_table{};
-}
-
-// The records of a sheet in row order (rows up to the first empty or keyword row).
-std::vector<int> record_rows(const sheet_table* t) {
-    std::vector<int> out;
-    int start = sheet_ask_field_start_no(t);
-    for (int r = start; start >= 0 && r < t->row_count; ++r) {
-        char** row = t->rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-        out.push_back(r);
-    }
-    return out;
 }
 
 std::string link_cell(const sheet_table* t, int row, int col) {
@@ -191,7 +180,7 @@ extern "C" int kq_read_std_catalogs_of_unit(const char* register_spec, const cha
     if (QX_FILE_ask_exists(workbook, &kind) == 0 && kind == 1) {
         sheet_table table{};
         if (ORTZSHARE_read_spreadsheet(app, sheet_path, &table) == 0) {
-            for (int r : record_rows(&table)) {
+            for (int r : ortz::moldbase_record_rows(&table)) {
                 std::string name = link_cell(&table, r, 0);
                 std::string spec = "/standard/" + file + "::" + link_cell(&table, r, 1);
                 zb_add_str_list(&record->catalog_names, name.c_str());
@@ -265,7 +254,7 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
         // The register entry of exactly that size: a size contained in another entry's name does
         // not take that entry's sheet.
         int row = -1;
-        for (int r : record_rows(&reg))
+        for (int r : ortz::moldbase_record_rows(&reg))
             if (row < 0 && link_cell(&reg, r, 0) == size) row = r;
         if (row < 0) {
             release_link_table(reg);
@@ -350,7 +339,7 @@ extern "C" int kq_moldbase_read_type_record(const char* sheet_spec, const char* 
     sheet_get_field_name_list(&t, &fields);
     // The record whose TYPE cell is the type, compared as text (never read as search language).
     int type_col = zb_str_list_find(fields, "TYPE");
-    for (int r : record_rows(&t))
+    for (int r : ortz::moldbase_record_rows(&t))
         if (type_col >= 0 && t.current_record < 0 && link_cell(&t, r, type_col) == type) t.current_record = r;
     if (t.current_record >= 0) {
         for (int c = 0; fields && fields[c]; ++c) {

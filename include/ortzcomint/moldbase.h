@@ -128,9 +128,6 @@ int zb_mb_read_value_list(int dialog, sheet_table* table, char*** names, char***
    1 again on every way out. */
 int zb_mb_std_change_dimension(int dialog, const char* part_name, sheet_table* table, char** names,
                                char** values);
-/* The last cascade level and the saved tables (for the tests): 0 at load. */
-int zb_mb_ask_last_level(void);
-void zb_mb_reset_tables(void);
 
 /* ---- adding, replacing or changing the mold base ---- */
 
