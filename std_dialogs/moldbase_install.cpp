@@ -34,6 +34,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,83 @@ std::string feature_text(int (*ask)(tag_t, char**), tag_t feature) {
     if (ask(feature, &text) == 0 && text) out = text;
     QX_free(text);
     return out;
+}
+
+// Ejector pins whose heads stand in the mold base's ejector retainer plate: the occurrences of the
+// parts that carry ZB_EJECTOR under the displayed part whose origin lies in that plate's box. The
+// plate is the mold base's component named EJECTOR_RETAINER_PLATE.
+bool retainer_box(double box[6]) {
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
+    if (occ == NULL_TAG) return false;
+    std::vector<tag_t> todo{occ};
+    while (!todo.empty()) {
+        tag_t at = todo.back();
+        todo.pop_back();
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(at, &children);
+        for (int i = 0; i < n; ++i) {
+            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
+            char name[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            if (part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
+                std::strcmp(name, "EJECTOR_RETAINER_PLATE") == 0 && QX_MODL_ask_component_box(children[i], box) == 0) {
+                QX_free(children);
+                return true;
+            }
+            todo.push_back(children[i]);
+        }
+        QX_free(children);
+    }
+    return false;
+}
+
+std::vector<tag_t> seated_ejectors() {
+    std::vector<tag_t> out;
+    double box[6];
+    if (!retainer_box(box)) return out;
+    constexpr double kTol = 1e-6;
+    tag_t part = NULL_TAG;
+    char value[QX_NAME_BUFSIZE];
+    while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG) {
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occs);
+        for (int i = 0; i < n; ++i) {
+            double t[4][4];
+            if (QX_ASSEM_ask_transform_of_occ(occs[i], t) != 0) continue;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside = inside && t[k][3] >= box[k] - kTol && t[k][3] <= box[k + 3] + kTol;
+            if (inside) out.push_back(occs[i]);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+// After the mold base changed: the ejector pins that stood in the retainer plate before and do not
+// now are named to the user (their heads end in another plate or in the air).
+void tell_unseated_ejectors(const std::vector<tag_t>& before) {
+    if (before.empty()) return;
+    std::vector<tag_t> now = seated_ejectors();
+    std::vector<std::string> lines{"These ejector pins no longer stand in the ejector retainer plate:"};
+    for (tag_t occ : before) {
+        if (QX_OBJ_ask_status(occ) != kMbObjectAlive || std::find(now.begin(), now.end(), occ) != now.end()) continue;
+        char name[QX_FSPEC_BUFSIZE] = "";
+        double t[4][4];
+        QX_ASSEM_ask_component_name(occ, name);
+        QX_ASSEM_ask_transform_of_occ(occ, t);
+        char line[QX_FSPEC_BUFSIZE + 96];
+        std::snprintf(line, sizeof line, "%s at (%g, %g, %g)", name, t[0][3], t[1][3], t[2][3]);
+        lines.emplace_back(line);
+    }
+    if (lines.size() == 1) return;
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
 }
 
 std::vector<TrimRecord> collect_trims() {
@@ -523,6 +601,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
 
+    std::vector<tag_t> seated = seated_ejectors();
     int installed = kq_moldbase_install(dialog, spec.c_str());
     if (installed != 0 && replacing) {
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
@@ -533,6 +612,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
                                                  standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
+    if (installed == 0) tell_unseated_ejectors(seated);
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
     return installed != 0 ? -1 : 0;
 }
