@@ -134,6 +134,15 @@ TEST_F(LegacyStockDialog, OkStoresAValidText) {
         })
         .press_cancel();
     EXPECT_EQ(StockSize(&stock, &response, &result), 0);
+
+    // A blank size takes the stored size off the part and closes with result 2.
+    user.set_text("STR_0", "").press_ok();
+    EXPECT_EQ(StockSize(&stock, &response, &result), 0);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_OK);
+    EXPECT_EQ(result, 2);
+    EXPECT_STREQ(stock.size_text, "");
+    EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE"), "<none>");
+    EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE_RADIO"), "<none>");
     QX_free(stock.bodies);
 }
 
