@@ -264,6 +264,9 @@ int make_cylinder(const Vec& base_wcs, const std::string& height, const std::str
     QX_CSYS_save_wcs(&saved);
     kq_std_set_wcs_absolute();
     const int rc = QX_MODL_create_cylinder(base.data(), direction, height.c_str(), diameter.c_str(), feature);
+    // The cylinder is shown dashed, as a stock outline and not as a solid of the part.
+    tag_t body = NULL_TAG;
+    if (rc == 0 && QX_MODL_ask_feat_body(*feature, &body) == 0 && body != NULL_TAG) QX_OBJ_set_font(body, 2);
     if (saved != NULL_TAG) {
         QX_CSYS_set_wcs(saved);
         tag_t matrix = NULL_TAG;
@@ -386,6 +389,7 @@ extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_v
     if (!session.ok()) return 1;
     auto* stock = static_cast<StockStru*>(client_data);
     highlight_bodies(stock, 1);
+    QX_VIEW_fit_view(0, 0.5);
     stock->temp_block = stock->temp_cylinder = NULL_TAG;
     wcs_matrix(s_dialog.orientation);
     std::string text, radio;
