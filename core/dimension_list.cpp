@@ -415,12 +415,25 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
         }
     }
     if (locked(bare(name))) return 0;
-    zb_delete_dim_list(dialog, name.c_str());
-    if (value.compare(0, 4, "Hide") == 0) return 0;
+    // The rows are read once; the new row is appended to the list as it stands, which is
+    // rewritten only when an older row of that name goes (many adds in a row stay linear).
     std::vector<std::string> list = rows(dialog);
-    list.push_back(row_text(name, value));
-    put_rows(dialog, list);
-    zb_highlight_dim(dialog);
+    const bool replaced = remove_rows(list, name, true);
+    if (replaced) put_rows(dialog, list);
+    if (value.compare(0, 4, "Hide") == 0) {
+        if (replaced) zb_highlight_dim(dialog);
+        return 0;
+    }
+    const std::string row = row_text(name, value);
+    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_INSERT, -1);
+    v.value.string = const_cast<char*>(row.c_str());
+    if (QX_STYLER_set_value(dialog, &v) != 0) return -1;
+    list.push_back(row);
+    if (select_row(dialog, 0) != 0) return 0;
+    std::string first_name, first_value;
+    split_row(list[0], first_name, first_value);
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
     return 0;
 }
 

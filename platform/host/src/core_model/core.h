@@ -134,6 +134,10 @@ Matrix4 occurrence_transform(Tag occurrence);
 void load_components(Tag part, std::vector<std::pair<std::string, int>>& failures, int depth);
 // Resolves an instance against the loaded parts.
 void resolve_instances();
+// Whether the loaded components make a part its own component at some depth.
+bool assembly_has_cycle();
+// Unloads the parts loaded after the first `kept` of the load order (a refused open or add).
+void unload_parts_after(std::size_t kept);
 
 // ---- reference sets ----------------------------------------------------------------------------
 struct RefsetRecord {

@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
 #include <NCollection_IndexedMap.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -274,7 +275,14 @@ bool to_dir(const double* v, gp_Dir& out) {
 
 gp_Trsf to_trsf(const Xform& x) {
     gp_Trsf t;
-    t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    // The kernel refuses a singular matrix with an exception. Component placements are refused
+    // where they enter the model (part files, adds, repositions); anything else singular that
+    // reaches this point leaves the shape where it is rather than taking the host down.
+    try {
+        t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    } catch (const Standard_Failure&) {
+        t = gp_Trsf();
+    }
     return t;
 }
 
