@@ -53,7 +53,8 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
     const std::filesystem::path cat = library("metric/NEWCAT");
     EXPECT_EQ(bytes(cat / "cavora_catalog.txt"),
               "!\n! Standard part register file\n!\n\nNEWCAT     /standard/metric/NEWCAT/NEWCAT.xs4::NEWCAT");
-    const std::vector<std::string> row = {"/standard/metric/newcat/data", "rivet.xs4",
+    // The data sheet and bitmap are named after the part.
+    const std::vector<std::string> row = {"/standard/metric/newcat/data", "rivet_a.xs4",
                                           "/standard/metric/newcat/model", "rivet.prt"};
     Rows reg = read_sheet((cat / "NEWCAT.xls").string() + "::NEWCAT");
     ASSERT_EQ(reg.size(), 3u);
@@ -62,7 +63,7 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
     EXPECT_TRUE(read_sheet((cat / "NEWCAT.xls").string() + "::Temporary_Format").empty());
     EXPECT_FALSE(exists(cat / "NEWCAT_of_reg.txt"));
 
-    Rows data = read_sheet((cat / "data" / "rivet.xls").string() + "::Main_Sheet");
+    Rows data = read_sheet((cat / "data" / "rivet_a.xls").string() + "::Main_Sheet");
     auto has = [&](std::vector<std::string> wanted) {
         for (auto r : data) {
             while (!r.empty() && (r.back().empty() || r.back() == " "))
@@ -72,12 +73,12 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
         return false;
     };
     EXPECT_TRUE(has({"PARENT", "<ZB_OTHER>"}));
-    EXPECT_TRUE(has({"BITMAP", "/standard/metric/newcat/bitmap/rivet.bmp"}));
+    EXPECT_TRUE(has({"BITMAP", "/standard/metric/newcat/bitmap/rivet_a.bmp"}));
     EXPECT_TRUE(has({"D", "L"}));
     EXPECT_TRUE(has({"5", "20"}));
     EXPECT_TRUE(has({"END"}));
     EXPECT_TRUE(exists(cat / "model" / "rivet.prt"));
-    EXPECT_TRUE(exists(cat / "bitmap" / "rivet.bmp"));
+    EXPECT_TRUE(exists(cat / "bitmap" / "rivet_a.bmp"));
 
     // The client data lists the catalog; the catalog readers find it in the unit folder.
     ASSERT_EQ(zb_str_list_count(client.catalog_names), 2);
@@ -117,11 +118,11 @@ TEST_F(RegistrationWizard, NewPartJoinsItsClassificationWithTheGoldenBlocks) {
         {"Record_Number", "1", " ", " ", " "},
         {"Dest_Row", "DEMO", "PINS", "1", " "},
         {"Data_Begin", "", " ", " ", " "},
-        {"PIN_C", "/standard/metric/demo/data", "rivet.xs4", "/standard/metric/demo/model", "rivet.prt"},
+        {"PIN_C", "/standard/metric/demo/data", "pin_c.xs4", "/standard/metric/demo/model", "rivet.prt"},
         {"Data_End", "", " ", " ", " "}};
     EXPECT_EQ(block, golden);
 
-    Rows sheet = read_sheet(library("metric/demo/data/rivet.xls").string() + "::Temporary_Format");
+    Rows sheet = read_sheet(library("metric/demo/data/pin_c.xls").string() + "::Temporary_Format");
     ASSERT_GT(sheet.size(), 20u);
     for (const auto& r : sheet) {
         EXPECT_LE(r.size(), 5u);
@@ -430,7 +431,7 @@ TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
         SCOPED_TRACE(n);
         ortz::test::write_workbook(book, "DEMO", original);
         std::filesystem::remove(library("metric/demo/model/rivet.prt"));
-        std::filesystem::remove(library("metric/demo/data/rivet.xls"));
+        std::filesystem::remove(library("metric/demo/data/pin_c.xls"));
         bool listed = false;
         qx::clear_transcript();
         qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
