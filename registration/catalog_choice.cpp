@@ -85,8 +85,15 @@ bool data_file_found(kq_std_client_data* client) {
     return !path.empty() && file_exists(path.substr(0, path.find("::")));
 }
 
-std::string parent_folder(const std::string& logical) {
-    return folder_of(folder_of(logical));
+
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
+// folder, or its own folder where the catalog keeps its files together (the shipped
+// catalogs of the master register).
+std::string catalog_folder_of(const std::string& logical) {
+    std::string folder = folder_of(logical.substr(0, logical.find("::")));
+    for (const char* kind : {"data", "model", "bitmap"})
+        if (same_name(file_of(folder), kind)) return folder_of(folder);
+    return folder;
 }
 
 void rebuild_fields_under_unit(int dialog, bool with_register) {
@@ -398,7 +405,8 @@ void take_data_sheet_bitmap(kq_std_client_data* client) {
     if (size_t dot = data.find('.'); dot != std::string::npos) data.erase(dot);
     if (!data.empty()) w.bitmap_file = lower_text(data) + ".bmp";
     zb_free_str_list(&client->bitmaps);
-    zb_add_str_list(&client->bitmaps, (parent_folder(client->data_sheet_path) + "/bitmap/" + w.bitmap_file).c_str());
+    zb_add_str_list(&client->bitmaps,
+                    (catalog_folder_of(client->data_sheet_path) + "/bitmap/" + w.bitmap_file).c_str());
 }
 
 void show_paths(int dialog, const char* item, kq_std_client_data* client) {
@@ -415,7 +423,7 @@ void show_paths(int dialog, const char* item, kq_std_client_data* client) {
         // The master register lies above the unit folders: a new entry of one of its catalogs
         // goes beside the catalog's own data (its first data sheet's folder).
         if (catalog_list_folder(to_absolute(r)) != to_absolute(r)) {
-            std::string own = folder_of(client->data_sheet_path);
+            std::string own = catalog_folder_of(client->data_sheet_path);
             if (!own.empty() && inside_library(own + "/x")) r = own;
         }
         set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
@@ -425,9 +433,9 @@ void show_paths(int dialog, const char* item, kq_std_client_data* client) {
     } else {
         std::string bitmap =
             client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
-        set_item_text(dialog, "STR_DAT", parent_folder(client->data_sheet_path) + "/data/" + w.data_file);
-        set_item_text(dialog, "STR_MOD", parent_folder(client->model_path) + "/model/" + w.model_file);
-        set_item_text(dialog, "STR_BIT", parent_folder(bitmap) + "/bitmap/" + w.bitmap_file);
+        set_item_text(dialog, "STR_DAT", catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
+        set_item_text(dialog, "STR_MOD", catalog_folder_of(client->model_path) + "/model/" + w.model_file);
+        set_item_text(dialog, "STR_BIT", catalog_folder_of(bitmap) + "/bitmap/" + w.bitmap_file);
     }
     sync_name_field(dialog, "OPT_CAT", w.catalog);
     sync_name_field(dialog, "OPT_CLS", w.klass);

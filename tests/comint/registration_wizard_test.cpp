@@ -152,6 +152,7 @@ TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogCh
 }
 
 TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
+    const std::string long_part(150, 'P');
     struct Case {
         const char* catalog;
         const char* klass;
@@ -168,6 +169,19 @@ TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
         {"CAT", "-C-", "P", "cannot be used"},
         {"CAT", "C", "!P", "cannot be used"},
         {"CAT", "C", "", ""},
+        // What a folder, a sheet or a file name refuses, each with its reason.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "C", "P", "a catalog name holds at most 31 characters"},
+        {"A*B", "C", "P", "may not hold any of"},
+        {"A[B]", "C", "P", "may not hold any of"},
+        {"CAT", "C\"D", "P", "may not hold any of"},
+        {"CAT", "C", "P<1>", "may not hold any of"},
+        {"CAT", "C", "P|Q", "may not hold any of"},
+        {"CAT", "C", "CON", "the host keeps it for a device"},
+        {"CAT", "C", "P.", "may not end with a dot"},
+        {"CAT", "PINS-", "P", "may not end with -"},
+        {"CAT", "New_Name", "P", "Cannot use \"New_Name\" as classification name."},
+        {"CAT", "C", "New_Name", "Cannot use \"New_Name\" as part name."},
+        {"CAT", "C", long_part.c_str(), "a part name holds at most 132 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.catalog) + "/" + c.klass + "/" + c.part);
@@ -251,9 +265,8 @@ TEST_F(RegistrationWizard, FailuresOfTheWritersStopTheCreation) {
         if (c.message[0] != '\0') {
             EXPECT_TRUE(shown(c.message));
         }
-        if (what != "program") {
-            EXPECT_EQ(bytes(book), before);
-        }
+        // A failed program run puts the register back as it was, too.
+        EXPECT_EQ(bytes(book), before);
         EXPECT_EQ(read_sheet(book.string() + "::DEMO").size(), 7u);
         QX_TEST_set_file_in_use(book.string().c_str(), 0);
         if (what == "leftover") ortz::test::write_workbook(book, "DEMO", reg);
@@ -304,6 +317,10 @@ TEST_F(RegistrationWizard, DeletingACatalogOfTheMasterRegisterKeepsTheSharedWork
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(exists(library("standard_reg.xls")));
     EXPECT_TRUE(shown("is shared with other catalogs"));
+    // The catalog's line leaves the unit folder's list file, which lists the master register's
+    // catalogs.
+    EXPECT_EQ(bytes(library("metric/cavora_catalog.txt")).find("ORTZ_SCREW"), std::string::npos);
+    EXPECT_NE(list_before.find("ORTZ_SCREW"), std::string::npos);
     ASSERT_EQ(zb_str_list_count(client.catalog_names), 1);
     EXPECT_STREQ(client.catalog_names[0], "ORTZ_EJECTOR");
 }
