@@ -292,8 +292,9 @@ int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
 int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok) return 1;
-    // A wizard ended without its Back (the close box) leaves no part behind either.
-    close_opened_part(false);
+    // A wizard ended without its Back (the close box) leaves no part behind either; a part
+    // changed on the pages is saved first when the user wants it, as Back asks.
+    close_opened_part(true);
     Wizard& w = wizard();
     w.catalogs.clear();
     w.classes.clear();

@@ -312,6 +312,25 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
     }
 }
 
+TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
+    // A path that climbs out of the data tree is refused at Next, before anything is written.
+    for (const char* field : {"STR_MOD", "STR_DAT", "STR_BIT", "STR_REG"}) {
+        SCOPED_TRACE(field);
+        qx::clear_transcript();
+        const std::string kind = std::string(field) == "STR_MOD"   ? ".prt"
+                                 : std::string(field) == "STR_BIT" ? ".bmp"
+                                                                   : ".xs4";
+        type_names("NEWCAT", "C", "P");
+        qx::scripted_user().set_text(field, "/standard/metric/../../../ESC_x" + kind, QX_STYLER_VALUE_CHANGED_REASON);
+        next();
+        check_step("Design Steps: 1 of 3");
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(shown("does not lie inside the library"));
+        EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT")));
+    }
+}
+
 TEST_F(RegistrationLibrary, ADataTreeAtALongPathTakesNewParts) {
     // The register's absolute path is longer than a table cell: it no longer decides whether
     // the register can be written.

@@ -61,6 +61,8 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
     EXPECT_EQ(reg[1], (std::vector<std::string>{"------ RIVETS ------", row[0], row[1], row[2], row[3]}));
     EXPECT_EQ(reg[2], (std::vector<std::string>{"RIVET_A", row[0], row[1], row[2], row[3]}));
     EXPECT_TRUE(read_sheet((cat / "NEWCAT.xls").string() + "::Temporary_Format").empty());
+    // The template's empty register sheet does not stay in front of the catalog's.
+    EXPECT_TRUE(read_sheet((cat / "NEWCAT.xls").string() + "::Register").empty());
     EXPECT_FALSE(exists(cat / "NEWCAT_of_reg.txt"));
 
     Rows data = read_sheet((cat / "data" / "rivet_a.xls").string() + "::Main_Sheet");
@@ -419,6 +421,19 @@ TEST_F(RegistrationWizard, BackClosesThePartThatNextOpened) {
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(QX_PART_is_loaded("other"));
     EXPECT_EQ(QX_PART_ask_display_part(), model);
+
+    // The close box after a change on page 2 asks as Back does; Yes keeps the change.
+    qx::clear_transcript();
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user().set_text("STR_MOD", "/standard/metric/other.prt");
+    next();
+    qx::scripted_user().select_entries("EXP_LIST", {0});
+    qx::scripted_user().set_text("EXP_VALUE", "9", QX_STYLER_VALUE_CHANGED_REASON).activate("EXP_OK");
+    qx::scripted_user().answer_question(1);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "save it before it is closed"));
+    EXPECT_NE(ortz::test::read_file(library("metric/other.prt")).find("\"9\""), std::string::npos);
+    EXPECT_FALSE(QX_PART_is_loaded("other"));
 }
 
 TEST_F(RegistrationWizard, AnEmptyCatalogListOpensTheWizardAndNoListRefusesIt) {
