@@ -308,11 +308,13 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     // The entry's data sheet first, then its register rows, then the list line that makes the
     // catalog visible: a failure at any step leaves the library as it was.
     WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
+    if (!data_undo.ready()) return -1;
     if (write_data_sheet(dialog, data.absolute) != 0) {
         message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
         return -1;
     }
     WorkbookUndo register_undo(register_path);
+    if (!register_undo.ready()) return -1;
     if (!register_exists &&
         zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
         return -1;
@@ -418,6 +420,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     create_bitmap(bitmap.absolute);
     // The data sheet first: no register row ever names a sheet that is not written.
     WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
+    if (!data_undo.ready()) return -1;
     if (write_data_sheet(dialog, data.absolute) != 0) {
         message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
         return -1;

@@ -68,7 +68,7 @@ public:
     }
     void remove_mirror() {
         close_mirror();
-        if (file_exists(mirror_path_)) QX_FILE_delete(mirror_path_.c_str(), QX_FILE_TYPE_OTHER);
+        remove_working_file(mirror_path_);
     }
     // The first cell text the table writer would refuse; "" when every cell fits.
     const std::string& too_long() const { return too_long_; }
@@ -254,6 +254,7 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
     if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
     // The register is whole or as it was: a failed write or program run puts the old one back.
     WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
     if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
     int rc = block.write("Failed to create temporary sheet. Please check and remove Temporary_Format table.",
                          workbook);
@@ -288,6 +289,7 @@ extern "C" int zb_reg_write_register_delete(const char* register_path, int level
     block.close_mirror();
     if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
     WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
     if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
     int rc = block.write("Failed to create temporary sheet.", workbook);
     if (rc == 0) rc = run_spreadsheet(workbook);
@@ -319,6 +321,7 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     if (!cells_fit(block, workbook)) return -1;
     // The data sheet is whole or as it was: a template copy that gets no block does not stay.
     WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
     if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
     if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) {
         message_with("Cannot open %s for writing; nothing was written.", workbook);

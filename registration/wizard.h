@@ -85,6 +85,10 @@ std::string lower_text(std::string text);
 // A library path field that stays inside the library: no ".." and under the library root.
 bool inside_library(const std::string& logical);
 
+// Deletes a working file of a write (a text mirror, a kept copy); a refused delete is tried
+// once more, a missing file is no failure.
+void remove_working_file(const std::string& path);
+
 // A workbook kept as it was until the write that changes it is committed: a copy is taken
 // first and put back (or the new file removed) when the write fails.
 class WorkbookUndo {
@@ -95,6 +99,8 @@ public:
     WorkbookUndo& operator=(const WorkbookUndo&) = delete;
     void commit();
     void undo();
+    // False (after a message) when the workbook could not be kept: the write must not start.
+    bool ready() const;
 
 private:
     std::string file_, copy_;
@@ -117,7 +123,6 @@ public:
 private:
     struct Folder {
         std::string path;
-        bool existed = false;
         std::vector<std::string> files;
     };
     std::vector<Folder> folders_;

@@ -265,9 +265,19 @@ bool inside_library(const std::string& logical) {
            absolute[base.size()] == '\\';
 }
 
+void remove_working_file(const std::string& path) {
+    if (path.empty()) return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
+        if (rc == 0 || rc == QX_ERR_FILE_NOT_FOUND) return;
+    }
+}
+
 WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
     static unsigned counter = 0;
-    existed_ = file_exists(file_);
+    int kind = 0;
+    // A workbook whose presence cannot be asked counts as there: it is never removed.
+    existed_ = QX_FILE_ask_exists(file_.c_str(), &kind) != 0 || kind != 0;
     if (!existed_) return;
     copy_ = file_ + ".undo" + std::to_string(++counter);
     if (QX_FILE_copy(file_.c_str(), copy_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
@@ -279,35 +289,47 @@ WorkbookUndo::~WorkbookUndo() {
     if (!done_) undo();
 }
 
+bool WorkbookUndo::ready() const {
+    if (!existed_ || !copy_.empty()) return true;
+    message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
+    return false;
+}
+
 void WorkbookUndo::commit() {
     done_ = true;
-    if (!copy_.empty()) QX_FILE_delete(copy_.c_str(), QX_FILE_TYPE_OTHER);
+    remove_working_file(copy_);
 }
 
 void WorkbookUndo::undo() {
     if (done_) return;
     done_ = true;
     if (!existed_) {
-        if (file_exists(file_)) QX_FILE_delete(file_.c_str(), QX_FILE_TYPE_OTHER);
-    } else if (!copy_.empty()) {
+        remove_working_file(file_);
+        return;
+    }
+    if (copy_.empty()) return;
+    // The kept copy goes back over the workbook; a refused move is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
         QX_FILE_make_writable(file_.c_str());
-        QX_FILE_move(copy_.c_str(), file_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                     QX_FILE_TYPE_OTHER);
+        if (QX_FILE_move(copy_.c_str(), file_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                         QX_FILE_TYPE_OTHER) == 0)
+            return;
     }
 }
 
 namespace {
 
-std::vector<std::string> files_of(const std::string& folder) {
-    std::vector<std::string> files;
+// The files of a folder; false when it cannot be listed.
+bool files_of(const std::string& folder, std::vector<std::string>& files) {
     int scan = QX_FILE_scan_begin(folder.c_str(), "*.*", 0);
-    if (scan <= 0) return files;
+    if (scan <= 0) return false;
     char name[QX_FILE_SPEC_BUFSIZE];
     int type = 0;
-    while (QX_FILE_scan_next(scan, name, &type) == 0 && type != -1 && name[0] != '\0')
+    int rc = 0;
+    while ((rc = QX_FILE_scan_next(scan, name, &type)) == 0 && type != -1 && name[0] != '\0')
         files.emplace_back(name);
     QX_FILE_scan_end(scan);
-    return files;
+    return rc == 0;
 }
 
 } // namespace
@@ -316,20 +338,25 @@ void Leftovers::watch(const std::string& folder) {
     if (folder.empty()) return;
     for (const Folder& f : folders_)
         if (same_name(f.path, folder)) return;
+    // Only a folder known to be missing, or listed whole, is watched: what cannot be told
+    // apart from the files that were there is never removed.
+    int kind = 0;
+    if (QX_FILE_ask_exists(folder.c_str(), &kind) != 0) return;
     Folder f;
     f.path = folder;
-    f.existed = folder_exists(folder);
-    if (f.existed) f.files = files_of(folder);
+    if (kind != 0 && !files_of(folder, f.files)) return;
     folders_.push_back(std::move(f));
 }
 
 void Leftovers::remove_new() {
     for (const Folder& f : folders_) {
-        for (const std::string& name : files_of(f.path)) {
+        std::vector<std::string> now;
+        files_of(f.path, now);
+        for (const std::string& name : now) {
             bool old = false;
             for (const std::string& had : f.files)
                 old = old || same_name(had, name);
-            if (!old) QX_FILE_delete((f.path + "\\" + name).c_str(), QX_FILE_TYPE_OTHER);
+            if (!old) remove_working_file(f.path + "\\" + name);
         }
     }
     folders_.clear();

@@ -490,6 +490,18 @@ TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
         const bool added = now.size() == original.size() + 1 && now[4][0] == "PIN_C";
         EXPECT_TRUE(now == original || added)
             << now.size() << " rows; row 4: " << (now.size() > 4 ? now[4][0] : "");
+        // The data sheet is there exactly when the register names it, and holds no block.
+        const std::filesystem::path sheet = library("metric/demo/data/pin_c.xls");
+        EXPECT_EQ(exists(sheet), added);
+        if (exists(sheet)) {
+            EXPECT_TRUE(read_sheet(sheet.string() + "::Temporary_Format").empty());
+        }
+        EXPECT_TRUE(read_sheet(book.string() + "::Temporary_Format").empty());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("metric/demo"))) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.find("_of_reg.txt") == std::string::npos && name.find(".undo") == std::string::npos)
+                << name;
+        }
         // A part is never listed that the register lacks (a failed menu update may leave one
         // out); the run that fails nothing lists it.
         EXPECT_TRUE(!listed || added) << qx::transcript_text();
