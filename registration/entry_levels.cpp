@@ -217,6 +217,23 @@ std::string catalog_file_name() {
     }
 }
 
+int catalog_name_in_use(const std::string& register_spec, const std::string& name) {
+    std::string absolute = to_absolute(register_spec);
+    absolute = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
+    if (absolute.empty()) return -1;
+    std::vector<std::string> sheets;
+    if (file_exists(absolute) && !workbook_sheets(absolute, sheets)) {
+        message_with("Cannot read the register %s; nothing was written.", absolute);
+        return -1;
+    }
+    bool used = catalog_file_lists(catalog_list_folder(folder_of(absolute)), name);
+    for (const std::string& sheet : sheets)
+        used = used || same_name(sheet, name);
+    if (!used) return 0;
+    message("The name exists, select another name for the new catalog.");
+    return 1;
+}
+
 std::string catalog_list_folder(const std::string& register_folder) {
     char root[LIBRARY_PATH_BUFSIZE] = "";
     if (zb_ask_default_path(1, root) == 0) {
@@ -277,21 +294,9 @@ int new_catalog(int dialog, kq_std_client_data* client) {
         replace_first(reg.absolute.substr(0, reg.absolute.find("::")), ".xs4", ".xls");
     const std::string list_folder = catalog_list_folder(reg.folder);
     const std::string list_file = list_folder + "\\" + catalog_file_name();
-    // A register that is there already gets the catalog's sheet beside its others; a catalog
-    // of the same name there (a sheet or a list line, in any case) is the name in use.
+    // A register that is there already gets the catalog's sheet beside its others.
     const bool register_exists = file_exists(register_path);
-    std::vector<std::string> sheets;
-    if (register_exists && !workbook_sheets(register_path, sheets)) {
-        message_with("Cannot read the register %s; nothing was written.", register_path);
-        return -1;
-    }
-    bool used = catalog_file_lists(list_folder, name);
-    for (const std::string& sheet : sheets)
-        used = used || same_name(sheet, name);
-    if (used) {
-        message("The name exists, select another name for the new catalog.");
-        return 1;
-    }
+    if (int used = catalog_name_in_use(reg.text, name)) return used;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     w.catalog = name;

@@ -106,6 +106,11 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
     char folder[LIBRARY_PATH_BUFSIZE] = "";
     if (kq_decode_catalog_name(dialog, "STR_REG", folder) == 0 && folder[0] != '\0')
         w.catalog_folder = folder;
+    // A new catalog's name must be free in the register it joins, as Finish will ask.
+    bool listed = false;
+    for (size_t i = 1; i < w.catalogs.size(); ++i)
+        listed = listed || same_name(trim(w.catalogs[i]), catalog);
+    if (!listed && catalog_name_in_use(trim(item_text(dialog, "STR_REG")), catalog) != 0) return false;
     return part_name_free(client, trim(item_text(dialog, "STR_PRT")));
 }
 

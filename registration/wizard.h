@@ -74,8 +74,6 @@ void message_with(const std::string& format, const std::string& argument);
 void warning(const std::string& text);
 // The sibling's question dialog; the No button's "##NN" number is dropped in the older build.
 int ask_question(const std::string& title, const std::string& text, const char* no_label);
-// A name that may become a folder, a header cell or a catalog list line.
-bool name_is_safe(const std::string& name, bool catalog);
 // Levels of an entry's names: 0 catalog, 1 classification, 2 part.
 // Why a typed name cannot be created at its level; "" when it can.
 std::string name_refusal(const std::string& name, int level);
@@ -174,6 +172,10 @@ std::string catalog_file_name();
 // The folder whose catalog list file lists the catalogs of a register folder: the unit folder
 // for the master register's folder, else the register's own folder.
 std::string catalog_list_folder(const std::string& register_folder);
+// Whether a new catalog's name is taken in the register it would join (a sheet of that name)
+// or in the list file that lists that register's catalogs, ignoring case: 1 taken (reported),
+// -1 the register cannot be read (reported), 0 free.
+int catalog_name_in_use(const std::string& register_spec, const std::string& name);
 void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client);
 
 // Parameter and property pages.

@@ -197,10 +197,6 @@ int ask_question(const std::string& title, const std::string& text, const char* 
     return ORTZSHARE_question_dialog(title.c_str(), 3, 1, lines, 2, labels);
 }
 
-bool name_is_safe(const std::string& name, bool catalog) {
-    return name_refusal(name, catalog ? 0 : 2).empty();
-}
-
 std::string lower_text(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -127,6 +127,16 @@ TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets
     const Names before = sheets(master);
     ASSERT_GE(before.size(), 6u);
     const Rows screws = read_sheet(master.string() + "::SCREW_MM");
+    // A sheet of the register already has the name (in another case): refused at Next.
+    type_names("screw_mm", "C", "P");
+    qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    check_step("Design Steps: 1 of 3");
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown("The name exists, select another name for the new catalog."));
+    EXPECT_EQ(sheets(master), before);
+
     type_names("NEWC", "C", "P");
     qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
     next();
