@@ -423,6 +423,15 @@ int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_PT", &kind);
     int type = 0, subtype = 0;
     QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+    // A solid edge gives an origin only in the part the drawing's views show: an edge of another
+    // part has no place on this sheet.
+    tag_t owner = 0;
+    if (type == 70 && (QX_OBJ_ask_owning_part(object, &owner) != 0 || owner != CONTEXT_ask_work_part())) {
+        unsigned int refused = object;
+        QX_UI_remove_from_sel_list(selection, 1, &refused, 1);
+        uc1601("The selected edge is not in the part of the drawing's views.", 1);
+        return 0;
+    }
     const bool pairing = kind == 1 && (state->first_object == 0 || state->second_object == 0) && type != 26;
     if (!pairing) {
         QX_UI_clear_sel_list(selection, 0);
