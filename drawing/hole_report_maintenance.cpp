@@ -745,6 +745,10 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     if (status == 0) status = rc;
     rc = KQ_HR_assign_hole_report_attributes(used_origin, note);
     if (status == 0) status = rc;
+    if (used_origin != own_origin) {
+        rc = ortz::hr::move_report_object(note, used_origin);
+        if (status == 0) status = rc;
+    }
     if (quadrant != 0) {
         rc = KQ_HR_edit_hole_report(quadrant, note);
         if (status == 0) status = rc;

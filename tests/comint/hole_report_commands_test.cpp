@@ -301,3 +301,50 @@ TEST_F(ReportCommands, DeletingReportObjects) {
     EXPECT_EQ(owned(made[11].udo), std::vector<tag_t>{made[11].note});
     EXPECT_EQ(qx::scripted_user().report(), "");
 }
+
+// The add/delete hole dialog on reports the create command made: picking a report's table deletes
+// the table with its rows' objects and keeps the origin; picking a report's origin deletes the
+// origin and that report's table; a cancelled selection keeps everything; another report stays.
+TEST_F(ReportCommands, DeleteHolesOnReportsTheCreateCommandMade) {
+    drafting_plate();
+    ASSERT_EQ(report(), 0);
+    const tag_t first_note = note, first_origin = origin;
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    // A second report from a second origin.
+    const double a[3] = {10, 20, 20}, b[3] = {10, 70, 20};
+    tag_t line = 0;
+    ASSERT_EQ(QX_CURVE_create_line(a, b, &line), 0);
+    const tag_t objects[2] = {line, 0};
+    ASSERT_EQ(KQ_HR_create_ordinate_origin(objects, view, 1, 1, "ORDINATE2", &origin), 0);
+    ASSERT_EQ(report(), 0);
+    const tag_t second_note = note, second_origin = origin;
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ASSERT_EQ(udos_of("HOLE_REPORT_UDO").size(), 2u);
+    ASSERT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 4u);
+    tag_t section = 0;
+    ASSERT_EQ(QX_TABNOT_ask_nth_section(first_note, 0, &section), 0);
+
+    auto& user = qx::scripted_user();
+    user.activate("DELETE_HOLES").answer_response(QX_UI_CANCEL).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(first_note), QX_OBJ_ALIVE);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 4u);
+
+    user.activate("DELETE_HOLES").pick({section}).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(first_note), QX_OBJ_DELETED);
+    EXPECT_EQ(QX_OBJ_ask_status(first_origin), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_OBJ_ask_status(second_note), QX_OBJ_ALIVE);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+
+    user.activate("DELETE_HOLES").pick({second_origin}).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(second_origin), QX_OBJ_DELETED);
+    EXPECT_EQ(QX_OBJ_ask_status(second_note), QX_OBJ_DELETED);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 0u);
+}
