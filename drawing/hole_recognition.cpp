@@ -99,6 +99,7 @@ int drawing_units(tag_t drawing, int* units) {
 }
 
 void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, double depths, int decimals);
+void forget_stages();
 
 // Steps 8 and 9: units of the drawing, then the counterbore tolerance.
 int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, double diameter_tolerance,
@@ -140,6 +141,7 @@ int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, int decimals
     r.main_diameter = r.main_depth = r.thread_length = r.tap_hole_diameter = 0;
     r.sub_hole_diameter = r.sub_hole_depth = 0;
     r.start_edge = edge;
+    forget_stages();
     int status = identify_brep_hole_type(edge, *index, records);
     if (r.type[0] == '\0') {
         free_faces(r);
@@ -207,9 +209,9 @@ char* host_text(const std::string& text) {
     return out;
 }
 
-// A stage of a stepped hole below its first one: a hole wall (a hollow cylinder) of the chain,
-// with its diameter and its depth along its axis (adjacent cones other than the start edge's faces
-// included). Consecutive faces of one diameter are one stage.
+// A stage of a stepped hole below its first one: a cylinder of the chain (the chain goes on below a
+// step only along a hole wall), with its diameter and its depth along its axis (adjacent cones other
+// than the start edge's faces included). Consecutive faces of one diameter are one stage.
 struct Stage {
     double diameter = 0;
     double depth = 0;
@@ -224,9 +226,6 @@ int stages_below(tag_t edge, const KQ_DR_HR_hole_info_t& r, std::vector<Stage>& 
         int type = 0;
         if (int rc = face_type(r.faces[i], type)) return rc;
         if (type != QX_MODL_CYLINDRICAL_FACE) continue;
-        int hollow = 0;
-        if (int rc = hole_report_check_is_hollow(r.faces[i], &hollow)) return rc;
-        if (!hollow) continue;   // a pin or boss standing in the hole is no stage of it
         std::vector<tag_t> edges;
         if (int rc = face_edges(r.faces[i], edges)) return rc;
         bool first_stage = false;
@@ -246,10 +245,19 @@ int stages_below(tag_t edge, const KQ_DR_HR_hole_info_t& r, std::vector<Stage>& 
 
 // The stages below the sub hole as the category header names sizes ("<O>6.000 DP3.500"), in
 // drawing units, ahead of the type text.
+// The stages of the hole being recognised, as its sub hole measurement found them.
+std::vector<Stage>& measured_stages() {
+    static std::vector<Stage> stages;
+    return stages;
+}
+
+void forget_stages() { measured_stages().clear(); }
+
 void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, double depths, int decimals) {
+    (void)edge;
     if (!is_type(r, "COUNTERBORE") && !is_type(r, "COUNTERSINK")) return;
-    std::vector<Stage> stages;
-    if (stages_below(edge, r, stages) != 0 || stages.size() < 2) return;
+    const std::vector<Stage>& stages = measured_stages();
+    if (stages.size() < 2) return;
     decimals = std::clamp(decimals, 0, 12);
     std::string text;
     for (size_t i = 1; i < stages.size(); ++i) {
@@ -437,17 +445,17 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
             if (inner.edges.size() != 1) return 1;
             tag_t inner_face = face_across(inner.edges[0], next);
             if (inner_face == 0 || face_type(inner_face, inner_type) != 0 || !is_cyl_or_cone(inner_type)) return 1;
-            // Only a hole wall goes on below the step. A pin or boss standing in the hole (a
-            // cylinder with material inside it) makes the step the hole's floor: the chain ends
-            // after it.
-            bool floor = false;
-            if (inner_type == QX_MODL_CYLINDRICAL_FACE) {
-                int hollow = 0;
-                if (hole_report_check_is_hollow(inner_face, &hollow) != 0) return 1;
-                floor = !hollow;
-            }
             FaceData plane;
             if (face_data(next, plane) != 0) return 1;
+            // Only a hole wall goes on below the step, on the material side of it. A pin or boss
+            // standing in the hole rises from the step into the hole (the side the step faces):
+            // the step is the hole's floor and the chain ends after it.
+            FaceData inner_data;
+            if (face_data(inner_face, inner_data) != 0) return 1;
+            const double* box = inner_data.box;
+            const double middle[3] = {(box[0] + box[3]) / 2 - plane.point[0], (box[1] + box[4]) / 2 - plane.point[1],
+                                      (box[2] + box[5]) / 2 - plane.point[2]};
+            const bool floor = dot(middle, plane.dir) > kSizeTol;
             bool walled = false;
             for (tag_t e : outer.edges) {
                 tag_t across = face_across(e, next);
@@ -606,7 +614,7 @@ int kq_hr_measure_main_depth(tag_t edge, int index, KQ_DR_HR_hole_info_t* record
 int kq_hr_measure_sub_hole(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
     KQ_DR_HR_hole_info_t& r = records[index];
     if (is_type(r, "HOLE") || is_type(r, "THROUGH HOLE")) return 0;
-    std::vector<Stage> stages;
+    std::vector<Stage>& stages = measured_stages();
     if (int rc = stages_below(edge, r, stages)) return rc;
     // The stage right below the counterbore or countersink is the sub hole; deeper stages are
     // named in the type text once the sizes are in drawing units.
