@@ -1,7 +1,9 @@
 // The geometry store and its lookups, and the helpers of kernel.h.
 #include "geom/kernel.h"
 
+#include "model/hooks.h"
 #include "model/parts.h"
+#include "model/state.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
@@ -363,4 +365,28 @@ Xform part_to_absolute(Tag part) { return geom_part_to_absolute(part); }
 
 int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
 
+} // namespace qx::geom
+
+namespace qx::geom {
+namespace {
+
+// A part read from a file makes its faces and edges at its first build: a status query on one of
+// them builds the part first, so the loaded part's objects answer as they are. Parts built once
+// since (and so parts edited and not yet updated) are left as they stand.
+void prepare_topology(Tag object) {
+    const GeomStore& st = peek_state<GeomStore>();
+    Tag body = kNullTag;
+    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
+    else return;
+    auto b = st.bodies.find(body);
+    if (b == st.bodies.end()) return;
+    auto p = st.parts.find(b->second.part);
+    if (p == st.parts.end() || !p->second.dirty || p->second.built_state != nullptr) return;
+    ensure_built(b->second.part);
+}
+
+const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });
+
+} // namespace
 } // namespace qx::geom

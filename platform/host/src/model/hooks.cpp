@@ -56,6 +56,19 @@ int expression_value(Tag part, const std::string& text, double* value) {
 }
 
 namespace {
+PrepareObjectFn& prepare_fn() {
+    static PrepareObjectFn fn = nullptr;
+    return fn;
+}
+} // namespace
+
+void set_prepare_object_fn(PrepareObjectFn fn) { prepare_fn() = fn; }
+
+void prepare_object(Tag object) {
+    if (prepare_fn() != nullptr) prepare_fn()(object);
+}
+
+namespace {
 std::vector<void (*)(Tag, Tag)>& retag_hooks() {
     static std::vector<void (*)(Tag, Tag)> hooks;
     return hooks;

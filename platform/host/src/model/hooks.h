@@ -74,6 +74,14 @@ using ExpressionValueFn = std::function<int(Tag part, const std::string& text, d
 void set_expression_value_fn(ExpressionValueFn fn);
 int expression_value(Tag part, const std::string& text, double* value);
 
+// An area that makes some of a loaded part's objects only when they are first needed (the geometry
+// builds the faces and edges of a part read from a file on demand) installs here what brings such
+// an object into being; the status query runs it first, so that it answers for the objects of a
+// loaded part as for any other. Without one, nothing is run.
+using PrepareObjectFn = void (*)(Tag object);
+void set_prepare_object_fn(PrepareObjectFn fn);
+void prepare_object(Tag object);
+
 // Moving an object's data to another tag (the part-file reader's adoption, above): each area
 // that keeps data by tag registers how it moves it.
 void register_retag_hook(void (*hook)(Tag from, Tag to));
