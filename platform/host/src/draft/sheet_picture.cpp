@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 using namespace qx;
 using namespace qx::draft;
@@ -176,8 +177,8 @@ public:
     }
 
     // Closed loops filled with a pattern, holes left open (even-odd).
-    void filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
-                      const std::string& pattern) {
+    pugi::xml_node filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
+                                const std::string& pattern) {
         std::string d;
         for (const auto& loop : loops) {
             if (loop.size() < 3) continue;
@@ -186,12 +187,13 @@ public:
             }
             d += " Z ";
         }
-        if (d.empty()) return;
+        if (d.empty()) return {};
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("fill-rule") = "evenodd";
         p.append_attribute("fill") = ("url(#" + pattern + ")").c_str();
         p.append_attribute("d") = d.c_str();
+        return p;
     }
 
     void polygon(pugi::xml_node at, const std::string& cls, const std::vector<Point>& points) {
@@ -338,22 +340,112 @@ double sheet_mm(const Drawing& d) {
     return d.units == 2 ? 1.0 / 25.4 : 1.0;
 }
 
-// The cut faces of a section view, hatched body by body, and the section curves around them.
-void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line) {
-    int body_index = 0;
-    for (Tag group : line.curve_groups) {
-        std::vector<Tag> curves;
-        std::vector<std::vector<Point>> loops = section_cut_loops(view, group, &curves);
-        if (curves.empty()) continue;
-        if (view.display[2] != 0) {
-            // Neighbouring bodies alternate their hatch direction when assembly hatching is on.
-            double angle = view.hatch_angle + (view.display[3] != 0 && body_index % 2 == 1 ? 90.0 : 0.0);
-            std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
-            pic.filled_loops(g, "hatch", loops, pattern);
+// Distance between two segments of the sheet.
+double segment_distance(const Point& a, const Point& b, const Point& c, const Point& d) {
+    auto cross = [](const Point& o, const Point& p, const Point& q) {
+        return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
+    };
+    const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+    auto to_segment = [](const Point& p, const Point& s0, const Point& s1) {
+        const double dx = s1[0] - s0[0], dy = s1[1] - s0[1], len = dx * dx + dy * dy;
+        double t = len > 0 ? ((p[0] - s0[0]) * dx + (p[1] - s0[1]) * dy) / len : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        return std::hypot(p[0] - s0[0] - t * dx, p[1] - s0[1] - t * dy);
+    };
+    return std::min({to_segment(a, c, d), to_segment(b, c, d), to_segment(c, a, b), to_segment(d, a, b)});
+}
+
+// Two bodies' cut faces touch on the sheet (within `tolerance`).
+bool loops_touch(const std::vector<std::vector<Point>>& a, const std::vector<std::vector<Point>>& b, double tolerance) {
+    for (const auto& la : a) {
+        for (size_t i = 0; i + 1 < la.size(); ++i) {
+            for (const auto& lb : b) {
+                for (size_t j = 0; j + 1 < lb.size(); ++j) {
+                    if (segment_distance(la[i], la[i + 1], lb[j], lb[j + 1]) <= tolerance) return true;
+                }
+            }
         }
-        for (Tag m : curves)
+    }
+    return false;
+}
+
+std::array<double, 4> loops_box(const std::vector<std::vector<Point>>& loops) {
+    std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+    for (const auto& loop : loops) {
+        for (const Point& p : loop) {
+            box[0] = std::min(box[0], p[0]);
+            box[1] = std::min(box[1], p[1]);
+            box[2] = std::max(box[2], p[0]);
+            box[3] = std::max(box[3], p[1]);
+        }
+    }
+    return box;
+}
+
+// The cut faces of a section view, hatched body by body, and the section curves around them. Only
+// the bodies the view shows are drawn (not those of components hidden in it, nor bodies outside
+// their components' reference sets). With assembly hatching on, bodies whose cut faces touch get
+// different hatch directions; the bodies of one part keep one hatch where their neighbours allow.
+void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line, double k) {
+    struct Cut {
+        Tag occurrence = kNullTag;
+        std::vector<Tag> curves;
+        std::vector<std::vector<Point>> loops;
+        std::array<double, 4> box{};
+        int hatch = 0;
+    };
+    std::map<Tag, Tag> shown;   // body -> occurrence
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
+        if (body.occurrence == kNullTag || !occurrence_hidden_in(view, body.occurrence)) shown[body.body] = body.occurrence;
+    }
+    std::vector<Cut> cuts;
+    for (Tag group : line.curve_groups) {
+        tag_t solid = kNullTag;
+        if (QX_DRAW_ask_solid_of_section(group, &solid) != 0 || shown.count(solid) == 0) continue;
+        Cut cut;
+        cut.occurrence = shown[solid];
+        cut.loops = section_cut_loops(view, group, &cut.curves);
+        if (cut.curves.empty()) continue;
+        cut.box = loops_box(cut.loops);
+        cuts.push_back(std::move(cut));
+    }
+    // Turns of the hatch from the view's angle, tried in order for each body.
+    static constexpr double kTurns[] = {0, 90, -15, 75, 15, 105, -30, 60};
+    constexpr int kHatches = static_cast<int>(sizeof kTurns / sizeof kTurns[0]);
+    const double tolerance = 0.5 * k;
+    std::map<Tag, int> of_part;   // prototype part -> hatch its first body took
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        if (view.display[3] == 0) break;
+        std::vector<bool> taken(kHatches, false);
+        for (size_t j = 0; j < i; ++j) {
+            const auto& a = cuts[i].box;
+            const auto& b = cuts[j].box;
+            if (a[0] > b[2] + tolerance || b[0] > a[2] + tolerance || a[1] > b[3] + tolerance || b[1] > a[3] + tolerance)
+                continue;
+            if (loops_touch(cuts[i].loops, cuts[j].loops, tolerance)) taken[static_cast<size_t>(cuts[j].hatch)] = true;
+        }
+        const Tag part = adapter_prototype(cuts[i].occurrence);
+        auto same = of_part.find(part);
+        if (part != kNullTag && same != of_part.end() && !taken[static_cast<size_t>(same->second)]) {
+            cuts[i].hatch = same->second;
+            continue;
+        }
+        int pick = 0;
+        while (pick < kHatches - 1 && taken[static_cast<size_t>(pick)]) ++pick;
+        cuts[i].hatch = pick;
+        if (part != kNullTag && same == of_part.end()) of_part[part] = pick;
+    }
+    for (const Cut& cut : cuts) {
+        if (view.display[2] != 0) {
+            const double angle = view.hatch_angle + kTurns[cut.hatch];
+            std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
+            pugi::xml_node path = pic.filled_loops(g, "hatch", cut.loops, pattern);
+            if (path && cut.occurrence != kNullTag)
+                path.append_attribute("data-component") = adapter_component_name(cut.occurrence).c_str();
+        }
+        for (Tag m : cut.curves)
             draw_model_curve(pic, g, view, m);
-        ++body_index;
     }
 }
 
@@ -380,9 +472,7 @@ void draw_section_line(Picture& pic, pugi::xml_node g, const View& parent, const
     std::vector<Stop> stops;
     for (const SectionSegment& seg : line.segments) {
         if (seg.kind != 2 && seg.kind != 3) continue;
-        Vec3 model = seg.point_kind == 1 ? object_model_point(seg.object, seg.association, &parent)
-                                         : drawing_to_model(parent, {seg.x, seg.y, 0});
-        Vec3 p = model_to_drawing(parent, model);
+        Vec3 p = model_to_drawing(parent, section_segment_model_point(seg, parent));
         stops.push_back(
             {p[0] * along[0] + p[1] * along[1], p[0] * across[0] + p[1] * across[1], seg.kind == 2});
     }
@@ -478,7 +568,7 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     }
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
-    draw_section(pic, g, view, line->second);
+    draw_section(pic, g, view, line->second, k);
     // The section view's label under it.
     std::array<double, 4> b = view_borders(view);
     pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,
@@ -558,14 +648,24 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
                      note.lines[i]);
     }
     pugi::xml_node symbols = pic.group("symbols");
+    // Balloons at the part's ID symbol size (in the part's units), else 10 mm across.
+    double radius = kSymbolRadius * k;
+    if (double size = part_draft(d->part).prefs[QX_DRF_PREF_SYMBOLS - 1].doubles[0]; size > 0) {
+        const int part_units = adapter_part_units(d->part);
+        radius = (part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4) / 2;
+    }
     for (const auto& [tag, s] : store().symbols) {
         if (s.drawing != drawing || alive_object(tag) == nullptr) continue;
         for (const Leader& leader : s.leaders) {
-            std::vector<std::array<double, 2>> points{{s.origin[0], s.origin[1]}};
+            if (leader.points.empty()) continue;
+            // The leader leaves the balloon at its edge, towards its first point.
+            const Point to{leader.points.front()[0], leader.points.front()[1]};
+            const Point way = unit2(to[0] - s.origin[0], to[1] - s.origin[1]);
+            std::vector<std::array<double, 2>> points{{s.origin[0] + way[0] * radius, s.origin[1] + way[1] * radius}};
             for (const Vec3& p : leader.points) points.push_back({p[0], p[1]});
             pic.polyline(symbols, "leader", points);
         }
-        pic.arc(symbols, "leader", s.origin[0], s.origin[1], kSymbolRadius * k, 0, 360);
+        pic.arc(symbols, "leader", s.origin[0], s.origin[1], radius, 0, 360);
         pic.text(symbols, s.origin[0], s.origin[1] - text / 3, text, s.upper, "middle");
     }
     pugi::xml_node ordinates = pic.group("ordinates");
