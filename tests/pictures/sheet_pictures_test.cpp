@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -221,6 +222,18 @@ TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;
         check_title_scale(sheet, file);
+    }
+    // A component's drawing names its part, not the template's placeholder.
+    for (const auto& [script, file, part] :
+         {std::tuple<const char*, const char*, const char*>{"demo", "housing_core_insert.svg", "housing_core"},
+          {"component_drawing", "component_drawing.svg", "mold_demo_ejector_plate"}}) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        std::set<std::string> texts;
+        for (pugi::xml_node t : sheet.svg.find_child_by_attribute("g", "class", "notes").children("text"))
+            texts.insert(t.text().get());
+        EXPECT_EQ(texts.count("COMPONENT"), 0u) << file;
+        EXPECT_EQ(texts.count(part), 1u) << file;
     }
 }
 
