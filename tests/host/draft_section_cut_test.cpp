@@ -7,12 +7,14 @@
 
 #include "qx/assemblies.h"
 #include "qx/modeling.h"
+#include "qx/parts.h"
 #include "qx/refsets.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <map>
 #include <set>
@@ -215,4 +217,46 @@ TEST_F(DraftTest, SectionLineByScreenPositionMovesWithItsView) {
     ASSERT_EQ(after.cutline_ys.size(), before.cutline_ys.size());
     for (size_t i = 0; i < after.cutline_ys.size(); ++i)
         EXPECT_NEAR(after.cutline_ys[i], before.cutline_ys[i] - 10, 1e-3);   // the picture's y runs down
+}
+
+// Hidden edges read as dashes at any length: a 3 mm plate's 4 mm hole seen from the front is
+// hidden behind the plate's face; its short edges get dashes of their own, and the hole's circles
+// seen edge-on are not written twice over each other.
+TEST_F(DraftTest, HiddenEdgesReadAsDashesAtAnyLength) {
+    tag_t part = test_support::new_part("C:\\proj\\thin_plate.prt");
+    tag_t body = test_support::in_work_part(part, [] { return test_support::block_body({0, 0, 0}, "40", "40", "3"); });
+    ASSERT_NE(body, 0u);
+    ASSERT_NE(test_support::in_work_part(part, [&] { return test_support::drill(body, 20, 20, 3, "4"); }), 0u);
+    ASSERT_EQ(PART_set_displayed_part(part), 0);
+    QX_DRAW_info_t info = sheet_info(3, 1.0);
+    tag_t drawing = 0, front = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &info, &drawing), 0);
+    const double at[2] = {200, 150};
+    QX_DRAW_view_options_t one{1, 1.0, 0, 0};
+    ASSERT_EQ(QX_DRAW_import_view(drawing, model_view("FRONT"), at, &one, &front), 0);
+    ASSERT_EQ(QX_VIEW_set_hidden_line_display(front, 1), 0);
+    ortz::test::TempDir dir("hidden_dashes");
+    const std::string file = (dir.path() / "front.svg").string();
+    ASSERT_EQ(QX_DRAW_write_svg(drawing, file.c_str()), 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    std::vector<std::array<double, 4>> hidden;
+    for (pugi::xpath_node n : doc.select_nodes("//line[@class='hidden']")) {
+        pugi::xml_node l = n.node();
+        std::array<double, 4> e{l.attribute("x1").as_double(), l.attribute("y1").as_double(),
+                                l.attribute("x2").as_double(), l.attribute("y2").as_double()};
+        const double length = std::hypot(e[2] - e[0], e[3] - e[1]);
+        // Shorter than the sheet's dash pattern (3 + 1.5, three times): dashes of its own.
+        if (length < 13.5) {
+            const std::string style = l.attribute("style").value();
+            EXPECT_NE(style.find("stroke-dasharray"), std::string::npos) << length;
+        }
+        for (const auto& o : hidden) {
+            const bool same = (std::hypot(o[0] - e[0], o[1] - e[1]) < 1e-3 && std::hypot(o[2] - e[2], o[3] - e[3]) < 1e-3) ||
+                              (std::hypot(o[0] - e[2], o[1] - e[3]) < 1e-3 && std::hypot(o[2] - e[0], o[3] - e[1]) < 1e-3);
+            EXPECT_FALSE(same) << e[0] << "," << e[1] << " " << e[2] << "," << e[3];
+        }
+        hidden.push_back(e);
+    }
+    EXPECT_GE(hidden.size(), 2u);   // the hole's two sides at least
 }

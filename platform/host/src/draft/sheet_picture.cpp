@@ -98,8 +98,8 @@ public:
         r.append_attribute("height") = num(h).c_str();
     }
 
-    void polyline(pugi::xml_node at, const std::string& cls, const std::vector<std::array<double, 2>>& points) {
-        if (points.size() < 2) return;
+    pugi::xml_node polyline(pugi::xml_node at, const std::string& cls, const std::vector<std::array<double, 2>>& points) {
+        if (points.size() < 2) return {};
         if (points.size() == 2) {
             pugi::xml_node l = at.append_child("line");
             l.append_attribute("class") = cls.c_str();
@@ -107,7 +107,7 @@ public:
             l.append_attribute("y1") = num(y_of(points[0][1])).c_str();
             l.append_attribute("x2") = num(points[1][0]).c_str();
             l.append_attribute("y2") = num(y_of(points[1][1])).c_str();
-            return;
+            return l;
         }
         std::string list;
         for (const auto& p : points) {
@@ -119,17 +119,18 @@ public:
         pugi::xml_node l = at.append_child("polyline");
         l.append_attribute("class") = cls.c_str();
         l.append_attribute("points") = list.c_str();
+        return l;
     }
 
     // A circle, or the arc from `start` to `end` degrees counter-clockwise on the sheet.
-    void arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r, double start, double end) {
+    pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r, double start, double end) {
         if (std::fabs(end - start) >= 360 - 1e-6) {
             pugi::xml_node c = at.append_child("circle");
             c.append_attribute("class") = cls.c_str();
             c.append_attribute("cx") = num(cx).c_str();
             c.append_attribute("cy") = num(y_of(cy)).c_str();
             c.append_attribute("r") = num(r).c_str();
-            return;
+            return c;
         }
         double a = start * kPi / 180, b = end * kPi / 180;
         // Counter-clockwise on the sheet is counter-clockwise in the picture too, which is the
@@ -140,6 +141,7 @@ public:
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("d") = d.c_str();
+        return p;
     }
 
     // Texts of an inch sheet are set in hundredths of an inch and scaled back: renderers draw the
@@ -550,16 +552,109 @@ bool has_centre_lines(Tag view) {
     return false;
 }
 
+// A polyline whose points all lie on one straight line: its two extreme points (in a fixed order,
+// so that two edges over each other start their dashes at the same end). An edge seen edge-on
+// (a circle seen from its side) comes as such a line, out and back.
+bool straight(const std::vector<Point>& points, Point* a, Point* b) {
+    if (points.size() < 2) return false;
+    Point lo = points.front(), hi = points.front();
+    double best = 0;
+    for (const Point& p : points) {
+        for (const Point& q : points) {
+            const double d = std::hypot(p[0] - q[0], p[1] - q[1]);
+            if (d > best) {
+                best = d;
+                lo = p;
+                hi = q;
+            }
+        }
+        if (points.size() > 16) break;   // long polylines: measured from their first point
+    }
+    if (best < 1e-9) return false;
+    const double ux = (hi[0] - lo[0]) / best, uy = (hi[1] - lo[1]) / best;
+    for (const Point& p : points) {
+        if (std::fabs((p[0] - lo[0]) * uy - (p[1] - lo[1]) * ux) > 1e-4 * std::max(1.0, best)) return false;
+    }
+    if (hi[0] < lo[0] - 1e-9 || (std::fabs(hi[0] - lo[0]) <= 1e-9 && hi[1] < lo[1])) std::swap(lo, hi);
+    *a = lo;
+    *b = hi;
+    return true;
+}
+
+// Straight segments on one line that overlap or touch become one segment.
+std::vector<std::array<Point, 2>> join_collinear(std::vector<std::array<Point, 2>> lines, double tolerance) {
+    std::vector<std::array<Point, 2>> out;
+    std::vector<bool> used(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        Point a = lines[i][0], b = lines[i][1];
+        const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+        const double ux = (b[0] - a[0]) / len, uy = (b[1] - a[1]) / len;
+        double from = 0, to = len;
+        bool grown = true;
+        while (grown) {
+            grown = false;
+            for (size_t j = 0; j < lines.size(); ++j) {
+                if (used[j]) continue;
+                const Point& p = lines[j][0];
+                const Point& q = lines[j][1];
+                auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
+                if (off(p) > tolerance || off(q) > tolerance) continue;
+                double s = (p[0] - a[0]) * ux + (p[1] - a[1]) * uy, t = (q[0] - a[0]) * ux + (q[1] - a[1]) * uy;
+                if (s > t) std::swap(s, t);
+                if (s > to + tolerance || t < from - tolerance) continue;
+                from = std::min(from, s);
+                to = std::max(to, t);
+                used[j] = true;
+                grown = true;
+            }
+        }
+        out.push_back({Point{a[0] + ux * from, a[1] + uy * from}, Point{a[0] + ux * to, a[1] + uy * to}});
+    }
+    return out;
+}
+
+// A hidden edge too short for the sheet's dashes gets dashes of its own: three dashes and two
+// gaps over its length, so that it still reads as hidden.
+void short_dashes(pugi::xml_node line, double length, double k) {
+    const double pattern = 3 * (3 + 1.5) * k;
+    if (!line || !(length > 0) || length >= pattern) return;
+    const double dash = length / 4;
+    line.append_attribute("style") = ("stroke-dasharray:" + num(dash) + " " + num(dash / 2)).c_str();
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
     g.append_attribute("data-scale") = num(view.scale).c_str();
     const std::vector<GeomViewCurve> curves = view_curves(view);
+    std::vector<std::array<Point, 2>> hidden_lines;
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
+        if (!c.visible && !c.arc) {
+            // Straight hidden edges are drawn once each, after overlaps are joined.
+            Point a{}, b{};
+            if (straight(c.points, &a, &b)) {
+                hidden_lines.push_back({a, b});
+                continue;
+            }
+        }
         const char* cls = c.visible ? "edge" : "hidden";
-        if (c.arc) pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
-        else pic.polyline(g, cls, c.points);
+        pugi::xml_node made;
+        if (c.arc) made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
+        else made = pic.polyline(g, cls, c.points);
+        if (!c.visible && made) {
+            double length = 0;
+            if (c.arc) length = c.radius * std::fabs(c.end - c.start) * kPi / 180;
+            for (size_t i = 1; i < c.points.size(); ++i)
+                length += std::hypot(c.points[i][0] - c.points[i - 1][0], c.points[i][1] - c.points[i - 1][1]);
+            short_dashes(made, length, k);
+        }
+    }
+    for (const auto& line : join_collinear(hidden_lines, 1e-3 * k)) {
+        pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
+        short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
     }
     if (has_centre_lines(tag)) draw_centre_lines(pic, g, curves, k);
     // The section lines this view shows.
