@@ -260,3 +260,25 @@ TEST_F(DraftTest, HiddenEdgesReadAsDashesAtAnyLength) {
     }
     EXPECT_GE(hidden.size(), 2u);   // the hole's two sides at least
 }
+
+// A cut segment added to a simple line: the drawn line steps where the section steps, halfway
+// between the two cuts.
+TEST_F(DraftTest, AddedCutSegmentIsDrawnWithItsStep) {
+    SectionSheet s = cut_through_second_pin();
+    tag_t line = 0;
+    int kind = 0;
+    ASSERT_EQ(QX_DRAW_ask_section_line_of_view(s.section, &line, &kind), 0);
+    // A second cut through the first pin (x 12, y 12).
+    const double model[3] = {12, 12, 40};
+    double sheet[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, model, sheet), 0);
+    QX_DRAW_sxline_point_t point{5, 0, 0, 0, sheet[0], sheet[1]};
+    ASSERT_EQ(QX_DRAW_add_sxseg(line, 2, &point), 0);
+    ortz::test::TempDir dir("section_step");
+    Picture pic = picture_of(s.drawing, (dir.path() / "step.svg").string());
+    EXPECT_EQ(components_of(pic).count("PIN_1"), 1u);
+    // The line runs at both pins' heights: at y 12 and at y 62 of the model (50 apart on the sheet).
+    ASSERT_GE(pic.cutline_ys.size(), 4u);
+    const auto [lo, hi] = std::minmax_element(pic.cutline_ys.begin(), pic.cutline_ys.end());
+    EXPECT_NEAR(*hi - *lo, 50, 1e-3);
+}

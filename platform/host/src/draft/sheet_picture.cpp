@@ -503,7 +503,17 @@ void draw_section_line(Picture& pic, pugi::xml_node g, const View& parent, const
     }
     std::vector<Point> path{point(lo, offset)};
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i].cut) continue;
+        if (stops[i].cut) {
+            // Two cuts with no bend between them: the cut steps across halfway, where the section
+            // itself changes from one cut to the next.
+            if (i + 1 < stops.size() && stops[i + 1].cut && std::fabs(stops[i + 1].off - offset) > 1e-9) {
+                const double mid = (stops[i].at + stops[i + 1].at) / 2;
+                path.push_back(point(mid, offset));
+                path.push_back(point(mid, stops[i + 1].off));
+                offset = stops[i + 1].off;
+            }
+            continue;
+        }
         // A bend: the cut steps across to the next cut's offset.
         double next = offset;
         for (size_t j = i + 1; j < stops.size(); ++j) {
