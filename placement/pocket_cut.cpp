@@ -190,6 +190,9 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         QX_MODL_ask_feat_children(copy, &n, &children);
         for (tag_t child : pocket_tags(n, children))
             if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
+        // A host whose linked copy has no such child owns the pocket's faces by the copy itself:
+        // only the faces this tool left are offset, never those of earlier pockets.
+        if (meta == NULL_TAG) meta = copy;
         svx_create_clearance_offsets(target.part, meta, s.results.front());
     }
     int supp = 0;
