@@ -67,7 +67,8 @@ struct Family {
     Table metric, english; // records
     std::vector<std::pair<std::string, std::string>> expressions; // expression, sheet text
     Table mating;                                                 // the MATING rows
-    std::string clearance; // the tool body's SVX_POCKET_CLEARANCE text ("" none)
+    std::string clearance;    // the tool body's SVX_POCKET_CLEARANCE text in mm ("" none)
+    std::string clearance_in; // the same clearances per side in inch
     std::vector<Shape> shapes;
     std::string key;  // the column the body component's record is chosen by
     std::string side; // the die half it belongs to: "Top" (upper die) or "Bottom" (lower die)
@@ -92,6 +93,7 @@ const std::vector<Family> kFamilies = {
      {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
+     "PP::0.0008;BP::0.004;SP::0.008",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -109,6 +111,7 @@ const std::vector<Family> kFamilies = {
      {{"P_WIDTH", "<W>"}, {"P_THK", "<T>"}, {"P_LEN", "<L>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
+     "PP::0.0008;BP::0.004;SP::0.008",
      {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}},
      "W",
      "Top"},
@@ -126,6 +129,7 @@ const std::vector<Family> kFamilies = {
      {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
+     "PP::0.0008;BP::0.004;SP::0.008",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -149,6 +153,7 @@ const std::vector<Family> kFamilies = {
       {"HOLE_DIA", "<P>+2*<SVX_VAR>::PUNCH_DIE_CLEARANCE"}},
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
      "DP::0.05",
+     "DP::0.002",
      {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"}, {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"}},
      "P",
      "Bottom"},
@@ -166,6 +171,7 @@ const std::vector<Family> kFamilies = {
      {{"BOLT_DIA", "<D>"}, {"BOLT_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.2;BP::0.2",
+     "PP::0.008;BP::0.008",
      {{Shape::Cylinder, -1, 0, "BOLT_LEN", "BOLT_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -180,6 +186,7 @@ const std::vector<Family> kFamilies = {
      {{"DSP", "0.625", "0.3125", "1,1.25,1.5"}, {"DSP", "0.75", "0.375", "1,1.25,1.5"}},
      {{"SPRING_OD", "<OD>"}, {"SPRING_ID", "<ID>"}, {"SPRING_LEN", "<L>"}},
      {{"seat", "MATE", "<THIS>::BOTTOM", "<STRIPPER_BACKING_PLATE>::TOP"}},
+     "",
      "",
      {{Shape::Cylinder, 1, 0, "SPRING_LEN", "SPRING_OD"}, {Shape::Hole, 1, 0, "SPRING_LEN", "SPRING_ID"}},
      "OD",
@@ -196,6 +203,7 @@ const std::vector<Family> kFamilies = {
      {{"POST_DIA", "<D>"}, {"POST_LEN", "<L>"}},
      {{"seat", "MATE", "<THIS>::BOTTOM", "<DIE_SHOE>::TOP"}},
      "",
+     "",
      {{Shape::Cylinder, 1, 0, "POST_LEN", "POST_DIA"}},
      "D",
      "Bottom"},
@@ -210,6 +218,7 @@ const std::vector<Family> kFamilies = {
      {{"GB", "0.75", "1.125", "2,2.5"}, {"GB", "1", "1.375", "2,2.5"}},
      {{"BUSHING_ID", "<D>"}, {"BUSHING_OD", "<OD>"}, {"BUSHING_LEN", "<L>"}},
      {{"seat", "ALIGN", "<THIS>::BOTTOM", "<TOP_SHOE>::BOTTOM"}},
+     "",
      "",
      {{Shape::Cylinder, 1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, 1, 0, "BUSHING_LEN", "BUSHING_ID"}},
      "D",
@@ -275,7 +284,7 @@ void write_sheets(const std::filesystem::path& folder, const Family& f, bool met
     rows.push_back({"END"});
     rows.push_back({"EXPRESSIONS"});
     for (const auto& [name, text] : f.expressions)
-        if (text.find("SVX_VAR") == std::string::npos) rows.push_back({name, text});
+        rows.push_back({name, text});
     rows.push_back({"ATTRIBUTES"});
     rows.push_back({"CATALOG", f.catalog});
     rows.push_back({"KQ_COMPONENT_NAME", f.component});
@@ -414,12 +423,14 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
         ok(QX_OBJ_set_name(tool, (f.component + "_TOOL").c_str()), "tool name");
         ok(QX_OBJ_set_name(end_face(solid, 1), "TOP"), f.file + " TOP");
         ok(QX_OBJ_set_name(end_face(solid, -1), "BOTTOM"), f.file + " BOTTOM");
-        if (!f.clearance.empty()) {
+        // The clearances are lengths of the part's own units.
+        const std::string& clearance = metric ? f.clearance : f.clearance_in;
+        if (!clearance.empty()) {
             int n = 0;
             tag_t* faces = nullptr;
             if (ok(QX_MODL_ask_body_faces(tool, &n, &faces), "tool faces"))
                 for (int i = 0; i < n; ++i)
-                    ok(QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", f.clearance.c_str()),
+                    ok(QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", clearance.c_str()),
                        "clearance");
             QX_free(faces);
         }

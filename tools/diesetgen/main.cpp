@@ -33,7 +33,13 @@ using Expressions = std::vector<std::pair<std::string, std::string>>;
 
 const Expressions kData = {
     {"DIE_LENGTH", "300"}, {"DIE_WIDTH", "200"}, {"PLATE_THK", "30"}, {"PUNCH_THK", "20"}};
-const Expressions kVariables = {{"STRIP_THK", "1.2"}, {"DIE_CLEARANCE", "0.05"}};
+// The die's process values in its variable part ("SVX_VAR"): the die defaults and every value the
+// library's formulas read through <SVX_VAR> (the die button's hole reads PUNCH_DIE_CLEARANCE).
+// SHUT_HEIGHT is the height of the closed die, from the die shoe's bottom to the top shoe's top.
+const Expressions kVariables = {{"SHUT_HEIGHT", "181.2"},   {"MACHINE_STROKE", "60"},
+                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
+                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
+                                {"DIE_CLEARANCE", "0.05"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -209,11 +215,7 @@ void write_sample_project(const std::string& data) {
 
     part = new_assembly("die_demo_var.prt", {});
     if (part != NULL_TAG) {
-        const Expressions values = {{"SHUT_HEIGHT", "181.2"},   {"MACHINE_STROKE", "60"},
-                                    {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                    {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
-                                    {"DIE_CLEARANCE", "0.05"}};
-        for (const auto& [name, rhs] : values) {
+        for (const auto& [name, rhs] : kVariables) {
             tag_t exp = NULL_TAG;
             ok(QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp), name);
         }
