@@ -106,7 +106,8 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
     user.check([](const qx::DialogView& v) {
         EXPECT_EQ(v.label("CLEARANCE_PLATE1"), "Die plate");
         EXPECT_TRUE(v.visible("CLEARANCE_PLATE5"));
-        EXPECT_FALSE(v.visible("CLEARANCE_PLATE6"));
+        EXPECT_EQ(v.label("CLEARANCE_PLATE6"), "Stripper backing plate");
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE7"));
         EXPECT_FALSE(v.visible("CLEARANCE_VALUE10"));
         EXPECT_FALSE(v.sensitive("CLEARANCE_VALUE1"));
     });
@@ -147,6 +148,23 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
     EXPECT_EQ(clearance(faces[0]), "DP::0.05;SP::0.2");
     EXPECT_EQ(clearance(faces[1]), "DP::0.2;BBP::0.3");
     EXPECT_EQ(clearance(faces[2]), "");
+}
+
+// A punch's tool face lists the stripper backing plate, which the page shows, and a plate it does
+// not show: a change of another plate keeps both.
+TEST_F(ClearancePage, ApplyKeepsTheEntriesOfPlatesThePageDoesNotShow) {
+    QX_ATTR_assign_string(faces[3], "SVX_POCKET_CLEARANCE", "PP::0.02;BP::0.1;TBP:clr_tbp:0.3;SP::0.2");
+    auto& user = qx::scripted_user();
+    user.pick({faces[3]});
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE6"), 1);
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE6"), 0.1);
+    });
+    user.set_value("CLEARANCE_VALUE3", 0.05);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    EXPECT_EQ(clearance(faces[3]), "SP::0.05;PP::0.02;BP::0.1;TBP:clr_tbp:0.3");
 }
 
 TEST_F(ClearancePage, DataSheetFileBox) {
