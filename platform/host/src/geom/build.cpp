@@ -600,6 +600,7 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
     }
     Xform x = link_transform(f);
     ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    f.linked_from = src.shape;
     f.active = true;
 }
 
