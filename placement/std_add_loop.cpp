@@ -31,6 +31,7 @@
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/layers.h"
@@ -43,7 +44,11 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,6 +273,31 @@ struct AddLoop {
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
 
+// Another instance of a placed part keeps that part's sizes: when the dialog shows other sizes
+// and no new component is asked for, the status line says so (the instance is added all the same).
+void tell_other_sizes(const std::string& part_name, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values) {
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(part_name.c_str(), &part) != 0 || part == NULL_TAG) return;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        char* end = nullptr;
+        const double chosen = std::strtod(values[i].c_str(), &end);
+        if (end == values[i].c_str() || *end != '\0') continue;
+        tag_t exp = NULL_TAG;
+        double has = 0;
+        if (QX_EXP_ask_tag_of_name(part, names[i].c_str(), &exp) != 0 || exp == NULL_TAG ||
+            QX_EXP_ask_value(exp, &has) != 0 || std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
+            continue;
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "%s is added as another instance with its own sizes (%s %g, not %g); switch on New "
+                      "Component to place the sizes chosen",
+                      part_name.c_str(), names[i].c_str(), has, chosen);
+        QX_UI_set_status(text);
+        return;
+    }
+}
+
 int AddLoop::start(const char* library_file) {
     int install_type = client != nullptr ? client->install_type : 1;
     if ((install_type == 3 || install_type == 4) && !managed) return -1;
@@ -287,6 +317,7 @@ int AddLoop::start(const char* library_file) {
     start_file = file;
     zb_ask_dim(dialog, names, values);
     ortz::placement::append_hidden_record_values(dialog, names, values);
+    if (name_mode == 1) tell_other_sizes(current_name, names, values);
     return 0;
 }
 

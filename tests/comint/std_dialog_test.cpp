@@ -237,7 +237,7 @@ TEST_F(StdDialog, DieDialogClearancePageApply) {
     user.switch_page(2);
     user.check([](const qx::DialogView& v) {
         EXPECT_EQ(v.label("CLEARANCE_PLATE2"), "Backing plate");
-        EXPECT_FALSE(v.visible("CLEARANCE_PLATE6"));
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE7"));
     });
     user.press_apply();  // nothing selected: nothing written, the page is reset
     user.press_cancel();
