@@ -98,6 +98,30 @@ bool logical_default(const char* key, int preset) {
     return value == 1;
 }
 
+// What a pass changed, taken back when the part's sheet update fails: the pass's undo mark (set
+// before the install or the edit), undone when the site's automatic undo is on (its preset), and
+// the part file the install made for it.
+struct PassUndo {
+    int mark = 0;
+    bool marked = false;
+    void set() { marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "Standard part", &mark) == 0; }
+    void keep() {
+        if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+        marked = false;
+    }
+    // True when the pass's changes were taken back.
+    bool take_back() {
+        bool undone = false;
+        int value = 1;
+        ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
+                                       &value);
+        if (marked && value != 0) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
+        keep();
+        return undone;
+    }
+    ~PassUndo() { keep(); }
+};
+
 int install_method_code(int app, bool managed, int install_type) {
     const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
                       : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
@@ -253,6 +277,7 @@ struct AddLoop {
     int method_code = ORTZSHARE_INSTALL_RENAME;
     tag_t saved_display = NULL_TAG;
     std::string library; // the caller's library file
+    bool made_file = false; // the last install copied the library model into a file of its own
 
     int start(const char* library_file);
     void run();
@@ -292,9 +317,16 @@ int AddLoop::start(const char* library_file) {
 
 bool AddLoop::edit_pass(tag_t& occurrence) {
     occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
+    PassUndo undo;
+    undo.set();
     kq_supp_pocket(file.c_str(), 0);
     int install_type = client != nullptr ? client->install_type : 1;
-    if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
+    if ((install_type == 1 || install_type == 3) && zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices.
+        undo.take_back();
+        return false;
+    }
+    undo.keep();
     if (occurrence != NULL_TAG) zb_std_unsuppress_child_constraints(occurrence);
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
@@ -388,6 +420,7 @@ tag_t AddLoop::install(tag_t& part) {
         QX_ASSEM_replace_refset(1, &work_occurrence, "");
     }
     bool failed = false;
+    made_file = false;
     if (pass_mode == 1) {
         if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1,
                                           &instance, nullptr) != 0 &&
@@ -405,6 +438,7 @@ tag_t AddLoop::install(tag_t& part) {
             ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1,
                                                out) == 0;
             installed = out;
+            made_file = ok && drawing.empty();
         }
         if (ok) {
             std::string installed_drawing;
@@ -599,6 +633,9 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
     int install_type = client != nullptr ? client->install_type : 1;
     method_code = install_method_code(app, managed, install_type);
+    PassUndo undo;
+    std::string shown_before = read_text(dialog, "STD_NAME");
+    if (pass_mode == 0) undo.set();
     instance = managed ? install_managed(part) : install(part);
     if (instance == NULL_TAG) return false;
     bool family = false;
@@ -636,8 +673,20 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (names[i] == "CATALOG_LENGTH") values[i] = length;
         }
-        if (install_type == 1 || install_type == 3)
-            zb_std_change_dimension(dialog, file, sheet, names, values);
+        if ((install_type == 1 || install_type == 3) &&
+            zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+            // A copy whose sheet update failed is not added: component, part and file are taken
+            // back and the loop ends (the update has said why).
+            if (occurrence != NULL_TAG && list != nullptr) QX_LIST_delete_item(list, occurrence);
+            bool new_file = made_file;
+            if (undo.take_back()) {
+                if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
+                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+                zb_std_putname1(dialog, shown_before.c_str());
+            }
+            return false;
+        }
+        undo.keep();
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
             // The baffle is measured in the assembly it was added to, as when it is edited.
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
@@ -735,7 +784,7 @@ void AddLoop::run() {
         tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
         bool last = false;
         if (name_mode == 2) {
-            edit_pass(occurrence);
+            if (!edit_pass(occurrence)) break;
             last = true;
         } else {
             if (first) pass_mode = name_mode;
