@@ -17,6 +17,7 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_family.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -26,11 +27,13 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/layers.h"
@@ -44,8 +47,11 @@
 #include "qx/ui.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -288,6 +294,14 @@ struct AddLoop {
     tag_t install(tag_t& part);
     tag_t install_managed(tag_t& part);
     bool family_ending(const std::string& template_file);
+    void prefer_chosen_member();
+    // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
+    std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
+    std::string sheet_expression_value(const char* name) const;
+    // An ejector pin's head put onto the ejector plate under the origin (head thickness given):
+    // the origin and the instance move; false when no plate lies under it.
+    bool seat_on_ejector_plate(tag_t instance, double head);
+    void mark_family_member(tag_t member);
     // True when the file a rename would make is already loaded, so the copy must be a clone.
     bool rename_target_loaded() const;
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
@@ -497,15 +511,80 @@ bool AddLoop::family_ending(const std::string& template_file) {
     int is_template = 0;
     QX_PART_is_family_template(template_part, &is_template);
     if (is_template) {
+        prefer_chosen_member();
         tag_t member = NULL_TAG;
         zb_std_add_family_member(template_file.c_str(), parent, origin, axes, &member);
+        zb_std_prefer_family_member(nullptr, nullptr);
         if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
+        if (member != NULL_TAG) mark_family_member(member);
     } else {
         const char* line = "The model is not a family template.";
         QX_UI_warning_dialog("Add Component", 1, &line);
     }
     QX_PART_close(template_part, 0);
     return false;
+}
+
+// The chooser preselects the member of the sizes chosen in the dialog: the dimension list's
+// values and the data sheet's expression rows worked out from them.
+std::vector<std::pair<std::string, std::string>> AddLoop::sheet_expression_rows() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    ortz::placement::StrListGuard list_names, list_values, rows, formulas;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        zb_add_str_list(&list_names.list, names[i].c_str());
+        zb_add_str_list(&list_values.list, values[i].c_str());
+    }
+    int n = sheet != nullptr ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &rows.list, &formulas.list) : 0;
+    for (int i = 0; i < n && rows.list != nullptr && rows.list[i] != nullptr; ++i)
+        if (formulas.list != nullptr && formulas.list[i] != nullptr)
+            out.emplace_back(rows.list[i], zb_replace_exp_val(formulas.list[i], list_names.list, list_values.list));
+    return out;
+}
+
+std::string AddLoop::sheet_expression_value(const char* name) const {
+    for (const auto& [row, value] : sheet_expression_rows())
+        if (row == name) return value;
+    return "";
+}
+
+bool AddLoop::seat_on_ejector_plate(tag_t instance, double head) {
+    double top = 0;
+    if (instance == NULL_TAG || !ortz::ejector_plate_top(origin, &top)) return false;
+    origin[2] = top + head;
+    double matrix[6] = {axes[0], axes[1], axes[2], axes[3], axes[4], axes[5]};
+    return QX_ASSEM_reposition_instance(instance, origin, matrix) == 0;
+}
+
+void AddLoop::prefer_chosen_member() {
+    std::vector<std::string> wanted_names = names, wanted_values = values;
+    for (const auto& [row, value] : sheet_expression_rows()) {
+        wanted_names.push_back(row);
+        wanted_values.push_back(value);
+    }
+    std::vector<char*> n_list, v_list;
+    for (std::size_t i = 0; i < wanted_names.size() && i < wanted_values.size(); ++i) {
+        n_list.push_back(wanted_names[i].data());
+        v_list.push_back(wanted_values[i].data());
+    }
+    n_list.push_back(nullptr);
+    v_list.push_back(nullptr);
+    zb_std_prefer_family_member(n_list.data(), v_list.data());
+}
+
+// A family member is a standard part of the assembly as any other: it carries the standard-part
+// attributes and the dialog's state, so that pockets, picking, flip and removal find it.
+void AddLoop::mark_family_member(tag_t member) {
+    tag_t part = QX_ASSEM_ask_child_of_instance(member);
+    if (part == NULL_TAG) return;
+    write_standard_attribute(part, false);
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
+    tag_t occurrence = occurrence_of_instance(member, parent);
+    if (occurrence == NULL_TAG) return;
+    if (list != nullptr) QX_LIST_put_item(list, occurrence);
+    zb_std_add_occ_to_true_refset(occurrence);
+    // STD_NAME is left alone: the next Apply asks for a member again.
+    if (client != nullptr) client->edited_occurrence = occurrence;
+    zb_save_standard_ui(dialog, occurrence);
 }
 
 // Installing under the product-data manager: another instance of the item placed first, or a
@@ -649,6 +728,13 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         zb_free_str_list(&attribute_names);
         zb_get_customize_attrs(part, excluded);
     }
+    if (pass_mode == 1 && code == ZB_POS_POINT && logical_default("KQ_EjectPinRecommendLength", 0) &&
+        has_attr(part, "ZB_EJECTOR")) {
+        double head = 0;
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG) QX_EXP_ask_value(exp, &head);
+        seat_on_ejector_plate(instance, head);
+    }
     occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
     if (pass_mode == 1) move_trim_bodies(part);
@@ -664,7 +750,12 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         kq_supp_pocket(file.c_str(), 0);
         // An ejector pin gets the catalog length that reaches the core surface (the key's preset
         // is off: only a site that asks for it gets the recommendation).
+        // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
+        // core surface: its catalog length is the next one up, its own length what it needs.
+        double pin_length = 0;
         if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
+            double head = std::atof(sheet_expression_value("HEAD_THK").c_str());
+            bool seated = code == ZB_POS_POINT && seat_on_ejector_plate(instance, head);
             int units = QX_PART_UNITS_MM, found = 0;
             QX_PART_ask_units(part, &units);
             char length[10] = "";
@@ -672,6 +763,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             if (code == ZB_POS_POINT && found && rc == 0)
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (names[i] == "CATALOG_LENGTH") values[i] = length;
+            if (seated && found && rc == 0 && ortz::ejector_pin_needed_length(origin, &pin_length) != 0)
+                pin_length = 0;
         }
         if ((install_type == 1 || install_type == 3) &&
             zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
@@ -687,6 +780,14 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             return false;
         }
         undo.keep();
+        if (pin_length > 0) {
+            tag_t exp = NULL_TAG;
+            char rhs[32];
+            std::snprintf(rhs, sizeof rhs, "%.3f", pin_length);
+            if (QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) == 0 && exp != NULL_TAG &&
+                QX_EXP_edit_right_side(exp, rhs) == 0)
+                QX_MODL_update_part(part);
+        }
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
             // The baffle is measured in the assembly it was added to, as when it is edited.
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
