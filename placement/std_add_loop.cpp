@@ -295,6 +295,7 @@ struct AddLoop {
     tag_t install_managed(tag_t& part);
     bool family_ending(const std::string& template_file);
     void prefer_chosen_member();
+    bool confirm_origin_placement() const;
     // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
     std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
     std::string sheet_expression_value(const char* name) const;
@@ -306,6 +307,18 @@ struct AddLoop {
     bool rename_target_loaded() const;
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
+
+// A position that neither picks nor is mated by the data sheet puts the part at the absolute
+// origin: only when the user says so.
+bool AddLoop::confirm_origin_placement() const {
+    if (sheet != nullptr && sheet_get_keyword_list(sheet, SHEET_KEY_MATING, nullptr, nullptr) > 0) return true;
+    const char* lines[] = {"No position is chosen: the part would be added at the absolute origin.\n"
+                           "Add it there?"};
+    const char* labels[] = {"Yes", "No"};
+    int pressed = 0;
+    QX_UI_question_dialog("Add Standard Part", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
+    return pressed == 1;
+}
 
 int AddLoop::start(const char* library_file) {
     int install_type = client != nullptr ? client->install_type : 1;
@@ -700,6 +713,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
+            if (code == ZB_POS_OTHER && !confirm_origin_placement()) return false;
             ortz::placement::StrListGuard picked_names, picked_values;
             if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
             for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {

@@ -88,8 +88,15 @@ void fill(int dialog, const char* item, const std::vector<std::string>& entries,
     if (!entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, std::max(0, selected));
 }
 
+// The positions offered, the data sheet's one chosen; a sheet that names none keeps the choice
+// the dialog shows.
 void fill_positions(int dialog, const std::string& chosen) {
     auto it = std::find(kPositions.begin(), kPositions.end(), chosen);
+    if (it == kPositions.end()) {
+        char shown[64] = "";
+        if (ORTZSHARE_UI_ask_item_text(dialog, "POSITION", shown, sizeof shown) == 0)
+            it = std::find(kPositions.begin(), kPositions.end(), std::string(shown));
+    }
     fill(dialog, "POSITION", kPositions, it == kPositions.end() ? 0 : static_cast<int>(it - kPositions.begin()));
 }
 
