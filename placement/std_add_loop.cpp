@@ -22,6 +22,7 @@
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
 #include "placement_common.h"
+#include "pocket_common.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -296,6 +297,9 @@ struct AddLoop {
     bool family_ending(const std::string& template_file);
     void prefer_chosen_member();
     bool confirm_origin_placement() const;
+    // After an edit: pockets cut loose from the part's old size are not changed with it; the user
+    // is told so.
+    void tell_stale_pockets() const;
     // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
     std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
     std::string sheet_expression_value(const char* name) const;
@@ -318,6 +322,27 @@ bool AddLoop::confirm_origin_placement() const {
     int pressed = 0;
     QX_UI_question_dialog("Add Standard Part", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
     return pressed == 1;
+}
+
+void AddLoop::tell_stale_pockets() const {
+    tag_t part = ortz::loaded_part_of_name(file);
+    if (part == NULL_TAG) PART_ask_part_of_filename(file.c_str(), &part);
+    if (part == NULL_TAG) return;
+    int stale = 0;
+    int n = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n, &bodies);
+    for (int i = 0; i < n; ++i)
+        for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
+            if (ortz::pocket::link_info(copy).broken) ++stale;
+    QX_free(bodies);
+    if (stale == 0) return;
+    std::string name = simple_name(file);
+    const char* format = QX_MSG_translate("The pockets cut by %s keep its former size.\n"
+                                          "Remove them and cut them again to follow the new size.");
+    std::vector<char> text(std::strlen(format) + name.size() + 8);
+    std::snprintf(text.data(), text.size(), format, name.c_str());
+    uc1601(text.data(), 1);
 }
 
 int AddLoop::start(const char* library_file) {
@@ -354,6 +379,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
         return false;
     }
     undo.keep();
+    tell_stale_pockets();
     if (occurrence != NULL_TAG) zb_std_unsuppress_child_constraints(occurrence);
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
