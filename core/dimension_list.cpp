@@ -6,6 +6,7 @@
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
@@ -106,14 +107,6 @@ int select_row(int dialog, int index) {
     int rc = dim_set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
     if (rc == 0) dim_set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
     return rc;
-}
-
-std::string item_text(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_VALUE);
-    if (QX_STYLER_ask_value(dialog, &v) != 0) return "";
-    std::string s = v.value_type == QX_STYLER_STRING_VALUE && v.value.string ? v.value.string : "";
-    QX_STYLER_free_value(&v);
-    return s;
 }
 
 void set_scale(int dialog, int slot, double value) {
@@ -372,7 +365,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     std::string name, old_value;
     split_row(list[index], name, old_value);
     std::string field = bare(name);
-    std::string typed = cut(item_text(dialog, "DIM_CHANGE"), kRowMax);
+    std::string typed = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
     double value = 0;
     if (!plain_number(typed, value) || trim(typed) == trim(old_value)) return 0;
     double low = 0, high = 0;
@@ -412,7 +405,7 @@ extern "C" int zb_change_dim(int dialog) {
     if (index < 0 || index >= static_cast<int>(list.size())) return 0;
     std::string name, old_value;
     split_row(list[index], name, old_value);
-    std::string value = cut(item_text(dialog, "DIM_CHANGE"), kRowMax);
+    std::string value = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
     list[index] = row_text(name, value);
     put_rows(dialog, list);
     select_row(dialog, index);

@@ -18,6 +18,7 @@
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_family.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -80,15 +81,6 @@ std::string read_text(int dialog, const char* item, bool* ok = nullptr) {
     int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
     if (ok != nullptr) *ok = rc == 0;
     return text;
-}
-
-std::string simple_name(const std::string& file) {
-    char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
-    if (QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, name) != 0) return file;
-    std::string out = name;
-    std::size_t dot = out.rfind('.');
-    if (dot != std::string::npos) out.resize(dot);
-    return out;
 }
 
 bool ieq(const std::string& a, const char* b) {
@@ -194,7 +186,7 @@ std::string component_name_of(const std::string& file, std::size_t longest) {
     char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
     int decoded = 0;
     QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded);
-    return (decoded ? std::string(number) : simple_name(file)).substr(0, longest);
+    return (decoded ? std::string(number) : ortz::file_stem(file)).substr(0, longest);
 }
 
 // The encoded file name of a managed part name ("number" or "number/revision"); an encoded name
@@ -218,7 +210,7 @@ std::string managed_base_name(const std::string& file) {
     if (decoded) return number;
     std::size_t slash = file.find('/');
     std::string base = !file.empty() && file[0] != '/' && slash != std::string::npos ? file.substr(0, slash)
-                                                                                      : simple_name(file);
+                                                                                      : ortz::file_stem(file);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     return base.substr(0, 256);
@@ -337,7 +329,7 @@ void AddLoop::tell_stale_pockets() const {
             if (ortz::pocket::link_info(copy).broken) ++stale;
     QX_free(bodies);
     if (stale == 0) return;
-    std::string name = simple_name(file);
+    std::string name = ortz::file_stem(file);
     const char* format = QX_MSG_translate("The pockets cut by %s keep its former size.\n"
                                           "Remove them and cut them again to follow the new size.");
     std::vector<char> text(std::strlen(format) + name.size() + 8);
@@ -438,7 +430,7 @@ bool AddLoop::pick(bool& last) {
 
 bool AddLoop::rename_target_loaded() const {
     std::string named = tog_int_new ? start_file : file;
-    return ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+    return ortz::loaded_part_of_name(ortz::file_stem(named)) != NULL_TAG ||
            QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED;
 }
 
@@ -464,7 +456,7 @@ tag_t AddLoop::install(tag_t& part) {
     if (zb_ask_std_refset(dialog, refset) != 0) ortz::copy_text(refset, "TRUE");
     refset_name = refset;
     AddLoopAssemblyOptions options;
-    std::string component = simple_name(file).substr(0, 30);
+    std::string component = ortz::file_stem(file).substr(0, 30);
     tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
     char pattern_refset[133] = "";
     bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
@@ -510,7 +502,7 @@ tag_t AddLoop::install(tag_t& part) {
                 }
                 if (children != nullptr) QX_free_string_array(n, children);
             }
-            component = simple_name(installed).substr(0, 132);
+            component = ortz::file_stem(installed).substr(0, 132);
             double transform[4][4];
             TOOLING_ASSY_pack_transform(origin, axes, transform);
             // A model without the chosen reference set is added whole, as another instance is.
@@ -522,7 +514,7 @@ tag_t AddLoop::install(tag_t& part) {
             tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
             if (new_part != NULL_TAG && !installed_drawing.empty())
                 QX_ATTR_assign_string(new_part, "DRAWING_PART",
-                                      simple_name(installed_drawing).append(".prt").c_str());
+                                      ortz::file_stem(installed_drawing).append(".prt").c_str());
             if (new_part != NULL_TAG && !managed)
                 zb_std_install_drawing_parts(file.c_str(), new_part, app, method_code);
             file = installed;
