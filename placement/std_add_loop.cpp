@@ -289,6 +289,9 @@ struct AddLoop {
     bool family_ending(const std::string& template_file);
     void prefer_chosen_member();
     bool confirm_origin_placement() const;
+    // The sheet's attributes written again on the part (a baffle's catalog text after its length
+    // was cut to the parting surface).
+    void refresh_attributes(tag_t part) const;
     // After an edit: pockets cut loose from the part's old size are not changed with it; the user
     // is told so.
     void tell_stale_pockets() const;
@@ -314,6 +317,13 @@ bool AddLoop::confirm_origin_placement() const {
     int pressed = 0;
     QX_UI_question_dialog("Add Standard Part", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
     return pressed == 1;
+}
+
+void AddLoop::refresh_attributes(tag_t part) const {
+    tag_t work = CONTEXT_ask_work_part();
+    if (ASSY_set_work_part(part) != 0) return;
+    zb_add_attributes(sheet, names, values);
+    if (work != NULL_TAG) ASSY_set_work_part(work);
 }
 
 void AddLoop::tell_stale_pockets() const {
@@ -375,8 +385,9 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     if (occurrence != NULL_TAG) zb_std_unsuppress_child_constraints(occurrence);
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE")
-            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part);
+        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE" &&
+            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part) == 0)
+            refresh_attributes(part);
     }
     kq_supp_pocket(file.c_str(), 1);
     if (app == 2 && client != nullptr) {
@@ -825,7 +836,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
             if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
             if (above == NULL_TAG) above = parent;
-            zb_adjust_baffle_length(above, part);
+            if (zb_adjust_baffle_length(above, part) == 0) refresh_attributes(part);
         }
         kq_supp_pocket(file.c_str(), 1);
         pass_mode = 1;
