@@ -21,6 +21,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
+#include "std_dialog_tables.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
@@ -90,14 +91,11 @@ void fill(int dialog, const char* item, const std::vector<std::string>& entries,
 }
 
 // The positions offered, the data sheet's one chosen; a sheet that names none keeps the choice
-// the dialog shows.
+// made among them before (the first position when none was).
 void fill_positions(int dialog, const std::string& chosen) {
     auto it = std::find(kPositions.begin(), kPositions.end(), chosen);
-    if (it == kPositions.end()) {
-        char shown[64] = "";
-        if (ORTZSHARE_UI_ask_item_text(dialog, "POSITION", shown, sizeof shown) == 0)
-            it = std::find(kPositions.begin(), kPositions.end(), std::string(shown));
-    }
+    if (it == kPositions.end() && ortz::dialog_entries(dialog, "POSITION") == kPositions)
+        it = std::find(kPositions.begin(), kPositions.end(), ortz::dialog_item_text(dialog, "POSITION"));
     fill(dialog, "POSITION", kPositions, it == kPositions.end() ? 0 : static_cast<int>(it - kPositions.begin()));
 }
 

@@ -472,7 +472,7 @@ Matrix4 instance_matrix(const InstanceRecord& instance) {
     return m;
 }
 
-Matrix4 occurrence_transform(Tag occurrence) {
+Matrix4 occurrence_transform(Tag occurrence, bool units) {
     Matrix4 m = identity4();
     AssemblyStore& a = assembly_store();
     if (auto oo = a.object_occurrences.find(occurrence); oo != a.object_occurrences.end())
@@ -480,7 +480,7 @@ Matrix4 occurrence_transform(Tag occurrence) {
     OccurrenceRecord* rec = find_part_occ(occurrence);
     if (rec == nullptr) return m;
     for (Tag inst : rec->path) {
-        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, instance_matrix(*r));
+        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, units ? instance_matrix(*r) : r->transform);
     }
     return m;
 }

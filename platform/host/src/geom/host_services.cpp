@@ -156,7 +156,7 @@ std::optional<GeomOccurrence> geom_find_occurrence(Tag occurrence) {
     out.parent = inst->parent_part;
     out.instance = rec->instance;
     out.placement = xform_of(instance_matrix(*inst));
-    out.parent_absolute = xform_of(occurrence_transform(rec->parent));
+    out.parent_absolute = xform_of(occurrence_transform(rec->parent, true));
     return out;
 }
 
@@ -187,7 +187,7 @@ std::vector<GeomComponent> geom_components_of(Tag part) {
     return out;
 }
 
-Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence)); }
+Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence, true)); }
 
 bool geom_object_occurrence(Tag object, Tag* prototype, Tag* part_occurrence) {
     auto& all = assembly_store().object_occurrences;
