@@ -6,6 +6,7 @@
 #include "model/state.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <NCollection_IndexedMap.hxx>
 #include <Standard_Failure.hxx>
@@ -15,6 +16,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qx::geom {
@@ -290,7 +292,11 @@ gp_Trsf to_trsf(const Xform& x) {
 
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     if (shape.IsNull()) return shape;
-    return shape.Moved(TopLoc_Location(to_trsf(x)));
+    gp_Trsf trsf = to_trsf(x);
+    // A component in other units is scaled into its assembly: a location cannot scale, so the
+    // geometry is transformed.
+    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12) return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
+    return shape.Moved(TopLoc_Location(trsf));
 }
 
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
