@@ -51,8 +51,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-}
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -311,7 +309,6 @@ struct AddLoop {
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
 
-<<<<<<< HEAD
 // Another instance of a placed part keeps that part's sizes: when the dialog shows other sizes
 // and no new component is asked for, the status line says so (the instance is added all the same).
 void tell_other_sizes(const std::string& part_name, const std::vector<std::string>& names,
@@ -335,7 +332,8 @@ void tell_other_sizes(const std::string& part_name, const std::vector<std::strin
         QX_UI_set_status(text);
         return;
     }
-=======
+}
+
 // A position that neither picks nor is mated by the data sheet puts the part at the absolute
 // origin: only when the user says so.
 bool AddLoop::confirm_origin_placement() const {
@@ -374,7 +372,6 @@ void AddLoop::tell_stale_pockets() const {
     std::vector<char> text(std::strlen(format) + name.size() + 8);
     std::snprintf(text.data(), text.size(), format, name.c_str());
     uc1601(text.data(), 1);
->>>>>>> std45
 }
 
 int AddLoop::start(const char* library_file) {
