@@ -498,3 +498,41 @@ TEST_F(GeomAssembly, LinkedFaceKeepsItsContextAcrossSaveAndReopen) {
         ASSERT_EQ(QX_PART_close_all(), 0);
     }
 }
+
+// A component whose origin is mated to a smart point built on the assembly's expressions moves
+// with them in the model update, also inside a sub-assembly that stands turned in its parent.
+TEST_F(GeomAssembly, ModelUpdateMovesComponentsMatedToPointsOfExpressions) {
+    set_work(pin_part);
+    const double zero[3] = {0, 0, 0};
+    tag_t pin_origin = 0;
+    ASSERT_EQ(QX_CURVE_create_point(zero, &pin_origin), 0);
+    qx::Tag holder = make_part("C:\\work\\holder.prt");
+    set_work(holder);
+    tag_t x = 0, place = 0, mate = 0;
+    ASSERT_EQ(QX_EXP_create("X=10", &x), 0);
+    ASSERT_EQ(QX_SO_create_point_3_scalars("X", "-X/2", "5", &place), 0);
+    qx::Tag occ = add_component(holder, pin_part, shifted(0, 0, 0));
+    ASSERT_NE(occ, 0u);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, pin_origin, 0, place, nullptr, &mate), 0);
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(holder, &status), 0);
+    expect_box(component_box(occ), {5, -10, 5, 15, 0, 35});
+
+    // The holder stands turned by 90 degrees about Z in the work part; the update of the holder
+    // moves the pin within the holder, wherever the holder stands.
+    set_work(part);
+    double turned[6] = {0, 1, 0, -1, 0, 0}, origin[3] = {200, 0, 0};
+    tag_t instance = 0;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(part, "C:\\work\\holder.prt", "", "HOLDER", origin, turned, -1,
+                                            &instance, nullptr),
+              0);
+    qx::part_store().work_part = holder; // the work part in the displayed top part
+    ASSERT_EQ(QX_EXP_edit_with_text("X=40"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    expect_box(component_box(occ), {35, -25, 5, 45, -15, 35});
+    double at[3], axes[9];
+    ASSERT_EQ(QX_ASSEM_ask_instance_position(QX_ASSEM_ask_inst_of_part_occ(occ), at, axes), 0);
+    EXPECT_NEAR(at[0], 40, 1e-9);
+    EXPECT_NEAR(at[1], -20, 1e-9);
+    EXPECT_NEAR(at[2], 5, 1e-9);
+}
