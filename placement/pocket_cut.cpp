@@ -351,7 +351,7 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
             bool picked = std::find(chosen.begin(), chosen.end(), occ) != chosen.end();
             QX_OBJ_disp_props_t props{};
             bool shown = QX_OBJ_ask_display_properties(occ, &props) == 0 && !props.blank_status &&
-                         layer_selectable_or_visible(props.layer);
+                         layer_shows(props.layer);
             if (picked || shown) gathered.push_back(occ);
         }
     }
@@ -398,9 +398,11 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     }
     PocketWorkPart work;
     if (!work.set(target.part)) return 0;
-    // Links, each its own undo step.
+    // Links, each set under a mark of its own.
     struct Made {
         tag_t copy, body;
+        int mark;
+        tag_t tool_part;
     };
     std::vector<Made> copies;
     for (const Kept& k : kept) {
@@ -416,15 +418,28 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         tag_t body = NULL_TAG;
         QX_MODL_ask_feat_body(copy, &body);
         if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
-        copies.push_back({copy, body});
+        tag_t tool_part = NULL_TAG;
+        QX_MODL_ask_owning_part(k.body, &tool_part);
+        copies.push_back({copy, body, mark, tool_part});
     }
+    // A tool that removes nothing is told, whichever way the kernel refused it.
+    auto report = [&](const Subtraction& s, const Made& m) {
+        if (s.error == QX_MODL_ERR_BUILD_FAILED) {
+            warning("Failed to subtract the target body");
+        } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
+            char line[600];
+            std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", file_stem(target.part).c_str(),
+                          file_stem(m.tool_part).c_str(), host_text(s.error).c_str());
+            warning(line);
+        }
+    };
     // First pass; split results are deferred.
     std::vector<Made> deferred;
     for (const Made& m : copies) {
         int mark = zb_set_undo("Pocket");
         Subtraction s = subtract(target.part, target.body, m.body);
         if (failed(s)) {
-            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            report(s, m);
             back_to_mark(mark);
             drop_mark(mark);
             // A copy that cannot be subtracted is taken back, so that the tool can be pocketed again.
@@ -443,7 +458,7 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         Subtraction s = subtract(target.part, target.body, m.body);
         last_split = false;
         if (failed(s)) {
-            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            report(s, m);
             back_to_mark(mark);
             drop_mark(mark);
             delete_feature(m.copy);
@@ -471,6 +486,17 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     if (deferred.size() > 1 && last_split)
         for (const Made& m : deferred)
             delete_feature(m.copy);
+    // The cut is one undo step, under the mark of its first copy that stayed: one Undo takes every
+    // copy and subtraction back (no copy is left as a loose solid), and a copy taken back leaves
+    // no empty step.
+    bool step_kept = false;
+    for (const Made& m : copies) {
+        if (!step_kept && alive(m.copy)) {
+            step_kept = true;
+            continue;
+        }
+        drop_mark(m.mark);
+    }
     return 0;
 }
 

@@ -120,6 +120,20 @@ bool has_solid(const TopoDS_Shape& shape) {
     return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
 }
 
+// Whether a cut took material away: some face of a tool (or a piece of one) bounds the result.
+bool cuts_material(BRepAlgoAPI_BooleanOperation& op, const TopTools_ListOfShape& tools) {
+    TopTools_IndexedMapOfShape result_faces;
+    TopExp::MapShapes(op.Shape(), TopAbs_FACE, result_faces);
+    for (const TopoDS_Shape& tool : tools) {
+        for (TopExp_Explorer face(tool, TopAbs_FACE); face.More(); face.Next()) {
+            if (result_faces.Contains(face.Current())) return true;
+            for (const TopoDS_Shape& image : op.Modified(face.Current()))
+                if (result_faces.Contains(image)) return true;
+        }
+    }
+    return false;
+}
+
 // Keys of a keyed shape in the kernel's face order.
 std::vector<std::string> keys_in_order(const Keyed& k) {
     TopTools_IndexedMapOfShape faces;
@@ -406,6 +420,12 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         return;
     }
     if (!has_solid(op->Shape())) {
+        fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+        return;
+    }
+    if (cut && !cuts_material(*op, tools)) {
+        // Every face of the tools fell outside the material (a tool in a void of the target, or
+        // one that only touches it): the kernel reports that the tool does not intersect.
         fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
         return;
     }

@@ -213,6 +213,8 @@ int ensure_built(Tag part);
 // Builds every feature of the part from its definition.
 int rebuild_part(Tag part);
 void mark_dirty(Tag part);
+// The part's definition changed (a feature made, edited or deleted): it is modified until saved.
+void note_changed(Tag part);
 // Resolves the references read from part files that wait for another part or for an occurrence
 // (a link's context) that is there now; the parts that use them are built again.
 void resolve_pending_part_refs();

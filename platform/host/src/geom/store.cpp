@@ -98,6 +98,10 @@ CurveRec* find_curve(Tag tag) {
     return it == store().curves.end() ? nullptr : &it->second;
 }
 
+void note_changed(Tag part) {
+    if (PartRecord* record = find_part(part)) record->modified = true;
+}
+
 void mark_dirty(Tag part) {
     PartGeom& pg = store().parts[part];
     pg.dirty = true;
@@ -124,6 +128,7 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     f.serial = pg.next_serial++;
     header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
     pg.features.push_back(f.tag);
+    note_changed(part);   // a part being read is made unmodified after its last feature
     // Appending to a part built as it stands lets its next build go on from the last one.
     pg.append_only = pg.built_state != nullptr && (!pg.dirty || pg.append_only);
     pg.dirty = true;
