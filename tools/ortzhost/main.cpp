@@ -4,6 +4,7 @@
 #include "run_folder.h"
 #include "session.h"
 
+#include <fstream>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
     if (!library.load(options.lib_path, error)) {
         std::cerr << "ortzhost: " << error << "\n";
         return ortzhost::kExitLibrary;
+    }
+    if (!options.transcript_path.empty()) {
+        std::ofstream transcript(options.transcript_path);
+        if (!transcript) {
+            std::cerr << "ortzhost: cannot write the transcript " << options.transcript_path << "\n";
+            return ortzhost::kExitUsage;
+        }
+        ortzhost::Session session(options, library, transcript, std::cerr);
+        session.set_story(&std::cout);
+        return session.run_file(options.script_path);
     }
     ortzhost::Session session(options, library, std::cout, std::cerr);
     return session.run_file(options.script_path);

@@ -54,7 +54,8 @@ int remove_stale_run_folders(const std::filesystem::path& temp) {
 RunFolder::RunFolder(Options& options) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir, &options.lib_path})
+    for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir, &options.lib_path,
+                              &options.transcript_path})
         if (!path->empty()) *path = fs::absolute(*path, ec).string();
     previous_ = fs::current_path(ec);
     const fs::path temp = fs::temp_directory_path(ec);
