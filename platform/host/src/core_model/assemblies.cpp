@@ -506,7 +506,23 @@ bool resolve_unresolved_instances() {
 
 } // namespace
 
-Matrix4 occurrence_transform(Tag occurrence) {
+double instance_unit_scale(const InstanceRecord& instance) {
+    const PartRecord* child = find_part(instance.child_part);
+    const PartRecord* parent = find_part(instance.parent_part);
+    if (child == nullptr || parent == nullptr || child->units == parent->units) return 1.0;
+    return child->units == kUnitsInch ? 25.4 : 1.0 / 25.4;
+}
+
+Matrix4 instance_matrix(const InstanceRecord& instance) {
+    Matrix4 m = instance.transform;
+    double scale = instance_unit_scale(instance);
+    if (scale != 1.0)
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) m[size_t(row * 4 + col)] *= scale;
+    return m;
+}
+
+Matrix4 occurrence_transform(Tag occurrence, bool units) {
     Matrix4 m = identity4();
     AssemblyStore& a = assembly_store();
     if (auto oo = a.object_occurrences.find(occurrence); oo != a.object_occurrences.end())
@@ -514,7 +530,7 @@ Matrix4 occurrence_transform(Tag occurrence) {
     OccurrenceRecord* rec = find_part_occ(occurrence);
     if (rec == nullptr) return m;
     for (Tag inst : rec->path) {
-        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, r->transform);
+        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, units ? instance_matrix(*r) : r->transform);
     }
     return m;
 }

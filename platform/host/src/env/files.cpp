@@ -307,7 +307,12 @@ extern "C" int QX_FILE_join_spec(const char* folder, const char* name, int type,
     std::string tail = name != nullptr ? name : "";
     if (type == QX_FILE_TYPE_PART && !tail.empty() && !ends_with_part_extension(tail)) tail += ".prt";
     std::string text = head;
-    if (!head.empty() && !tail.empty() && !is_path_separator(head.back())) text += '\\';
+    // The folder's own separator joins (the last one it holds; '\\' when it has none), so that a
+    // folder written with '/' does not come back with a mixed spelling.
+    if (!head.empty() && !tail.empty() && !is_path_separator(head.back())) {
+        size_t last = head.find_last_of("/\\");
+        text += last == std::string::npos ? '\\' : head[last];
+    }
     text += tail;
     return write_output(spec, text);
 }

@@ -1,9 +1,12 @@
 // The geometry store and its lookups, and the helpers of kernel.h.
 #include "geom/kernel.h"
 
+#include "model/hooks.h"
 #include "model/parts.h"
+#include "model/state.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <NCollection_IndexedMap.hxx>
 #include <Standard_Failure.hxx>
@@ -13,6 +16,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qx::geom {
@@ -94,6 +98,10 @@ CurveRec* find_curve(Tag tag) {
     return it == store().curves.end() ? nullptr : &it->second;
 }
 
+void note_changed(Tag part) {
+    if (PartRecord* record = find_part(part)) record->modified = true;
+}
+
 void mark_dirty(Tag part) {
     PartGeom& pg = store().parts[part];
     pg.dirty = true;
@@ -120,6 +128,7 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     f.serial = pg.next_serial++;
     header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
     pg.features.push_back(f.tag);
+    note_changed(part);   // a part being read is made unmodified after its last feature
     // Appending to a part built as it stands lets its next build go on from the last one.
     pg.append_only = pg.built_state != nullptr && (!pg.dirty || pg.append_only);
     pg.dirty = true;
@@ -288,7 +297,11 @@ gp_Trsf to_trsf(const Xform& x) {
 
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     if (shape.IsNull()) return shape;
-    return shape.Moved(TopLoc_Location(to_trsf(x)));
+    gp_Trsf trsf = to_trsf(x);
+    // A component in other units is scaled into its assembly: a location cannot scale, so the
+    // geometry is transformed.
+    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12) return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
+    return shape.Moved(TopLoc_Location(trsf));
 }
 
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
@@ -363,4 +376,28 @@ Xform part_to_absolute(Tag part) { return geom_part_to_absolute(part); }
 
 int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
 
+} // namespace qx::geom
+
+namespace qx::geom {
+namespace {
+
+// A part read from a file makes its faces and edges at its first build: a status query on one of
+// them builds the part first, so the loaded part's objects answer as they are. Parts built once
+// since (and so parts edited and not yet updated) are left as they stand.
+void prepare_topology(Tag object) {
+    const GeomStore& st = peek_state<GeomStore>();
+    Tag body = kNullTag;
+    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
+    else return;
+    auto b = st.bodies.find(body);
+    if (b == st.bodies.end()) return;
+    auto p = st.parts.find(b->second.part);
+    if (p == st.parts.end() || !p->second.dirty || p->second.built_state != nullptr) return;
+    ensure_built(b->second.part);
+}
+
+const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });
+
+} // namespace
 } // namespace qx::geom
