@@ -6,14 +6,17 @@
 #include "model/state.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <NCollection_IndexedMap.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qx::geom {
@@ -95,6 +98,10 @@ CurveRec* find_curve(Tag tag) {
     return it == store().curves.end() ? nullptr : &it->second;
 }
 
+void note_changed(Tag part) {
+    if (PartRecord* record = find_part(part)) record->modified = true;
+}
+
 void mark_dirty(Tag part) {
     PartGeom& pg = store().parts[part];
     pg.dirty = true;
@@ -121,6 +128,7 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     f.serial = pg.next_serial++;
     header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
     pg.features.push_back(f.tag);
+    note_changed(part);   // a part being read is made unmodified after its last feature
     // Appending to a part built as it stands lets its next build go on from the last one.
     pg.append_only = pg.built_state != nullptr && (!pg.dirty || pg.append_only);
     pg.dirty = true;
@@ -276,13 +284,24 @@ bool to_dir(const double* v, gp_Dir& out) {
 
 gp_Trsf to_trsf(const Xform& x) {
     gp_Trsf t;
-    t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    // The kernel refuses a singular matrix with an exception. Component placements are refused
+    // where they enter the model (part files, adds, repositions); anything else singular that
+    // reaches this point leaves the shape where it is rather than taking the host down.
+    try {
+        t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    } catch (const Standard_Failure&) {
+        t = gp_Trsf();
+    }
     return t;
 }
 
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     if (shape.IsNull()) return shape;
-    return shape.Moved(TopLoc_Location(to_trsf(x)));
+    gp_Trsf trsf = to_trsf(x);
+    // A component in other units is scaled into its assembly: a location cannot scale, so the
+    // geometry is transformed.
+    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12) return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
+    return shape.Moved(TopLoc_Location(trsf));
 }
 
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {

@@ -36,6 +36,19 @@ void register_update_step(UpdateStep step) {
 const std::vector<UpdateStep>& update_steps() { return steps(); }
 
 namespace {
+std::vector<std::function<void(std::vector<Tag>&)>>& stale_fns() {
+    static std::vector<std::function<void(std::vector<Tag>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn) { stale_fns().push_back(std::move(fn)); }
+
+void append_stale_parts(std::vector<Tag>& parts) {
+    for (auto& fn : stale_fns()) fn(parts);
+}
+
+namespace {
 ExpressionValueFn& expression_fn() {
     static ExpressionValueFn fn;
     return fn;

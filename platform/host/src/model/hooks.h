@@ -64,6 +64,12 @@ struct UpdateStep {
 void register_update_step(UpdateStep step);
 const std::vector<UpdateStep>& update_steps();
 
+// Parts whose geometry copies geometry of another part that has changed since they were built (a
+// linked body whose source body changed): the inter-part update takes them up as well. Each area
+// that keeps such copies registers a function that appends those parts.
+void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn);
+void append_stale_parts(std::vector<Tag>& parts);
+
 // Runs every update step on a part in order; 0 or the first failure.
 int run_update_steps(Tag part);
 
