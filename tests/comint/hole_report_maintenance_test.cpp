@@ -292,7 +292,7 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
         drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "6");
         tag_t screw = drill(50, 40, QX_MODL_COUNTERBORE_HOLE, true, "6.6", nullptr, nullptr, "11", "6.5");
-        tag_t tapped = drill(30, 60, QX_MODL_SIMPLE_HOLE, true, "5");
+        drill(30, 60, QX_MODL_SIMPLE_HOLE, true, "5");
         tag_t thread = thread_on(cylinder_at(30, 60, 2.5, 10), "M6X1", "6", "12", "5");
         ASSERT_NE(thread, 0u);
         sheet(1, c.scale);
@@ -335,7 +335,9 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
             UDOBJ_free_udo_data(&d);
         }
         // A part just opened is updated before anything else asks for its geometry.
-        if (c.change != kReopened) ASSERT_EQ(QX_MODL_update(), 0);
+        if (c.change != kReopened) {
+            ASSERT_EQ(QX_MODL_update(), 0);
+        }
         std::vector<std::vector<std::string>> passes;
         for (int pass = 0; pass < 2; ++pass) {
             EXPECT_EQ(HOLE_REPORT_update_table(table, pass == 0 ? dialog_view : 0, dialog_origin, 0), 0);
