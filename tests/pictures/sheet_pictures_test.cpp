@@ -244,3 +244,16 @@ TEST(SheetPictures, SectionsHatchOnlyShownBodiesAndNeighboursApart) {
     ASSERT_TRUE(die.load("die_road", "die_road_assembly.svg"));
     check_sections(die, "die_road_assembly.svg", {"STRIP", "DIE_VAR"});
 }
+
+// The section line edited through the views page (tests/e2e/section_line_edit.ortz): a second cut
+// 10 mm above the first, the line stepping between them; the section still hatched as it should.
+TEST(SheetPictures, SectionLineEditedThroughTheViewsPage) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("section_line_edit", "section_line_edit.svg"));
+    pugi::xpath_node line = sheet.svg.select_node("//g[@class='section-line']/*[@class='cutline']");
+    ASSERT_TRUE(line);
+    const std::vector<Point> points = points_of(line.node());
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_NEAR(std::fabs(points[0][1] - points[3][1]), 10, 1e-6);
+    check_sections(sheet, "section_line_edit.svg", {});
+}
