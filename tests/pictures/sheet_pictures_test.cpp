@@ -213,6 +213,28 @@ TEST(SheetPictures, AssemblyDrawingIdSymbols) {
     check_balloons(sheet, "housing_assembly.svg");
 }
 
+// Every text of the parts list stays inside its cell (a character about 0.6 of its height wide).
+TEST(SheetPictures, PartsListTextsFitTheirCells) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
+    for (pugi::xml_node table : sheet.svg.children("g")) {
+        if (std::string(table.attribute("class").value()) != "table") continue;
+        std::vector<std::array<double, 4>> cells;
+        for (pugi::xml_node r : table.children("rect"))
+            cells.push_back({r.attribute("x").as_double(), r.attribute("y").as_double(), r.attribute("width").as_double(),
+                             r.attribute("height").as_double()});
+        for (pugi::xml_node t : table.children("text")) {
+            const double x = t.attribute("x").as_double(), y = t.attribute("y").as_double();
+            const double width = 0.6 * t.attribute("font-size").as_double() * std::string(t.text().get()).size();
+            for (const auto& c : cells) {
+                if (x > c[0] && x < c[0] + c[2] && y > c[1] && y < c[1] + c[3]) {
+                    EXPECT_LE(width, c[2]) << t.text().get();
+                }
+            }
+        }
+    }
+}
+
 TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
