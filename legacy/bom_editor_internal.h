@@ -14,12 +14,23 @@ inline constexpr const char* kActions = "BLO_3";
 inline constexpr const char* kHiddenList = "MULTI_LIST_21";
 inline constexpr int kMaxFields = 26;
 
+// One recorded edit as typed: the parts of its record, the attribute of its column and the text.
+// A refresh of the rows (hiding, adding, showing parts) renumbers the records; the edit keeps
+// the parts it was made for, so that it is written on them and on no other part.
+struct PendingEdit {
+    std::vector<std::string> parts;
+    std::string attribute;
+    std::string text;
+};
+
 // Module state of one run of the record editor.
 struct EditorState {
     int edits = 0;           // recorded edits
     int rows = 0;            // rows of the parts list (the records shown)
     char** hidden = nullptr; // hidden parts (names without folder and extension), a string list
     BomLayout layout;
+    std::vector<PendingEdit> pending; // the recorded edits, in the order recorded
+    bomRecordData* record = nullptr;  // the record of the open dialog
 };
 extern EditorState g_editor;
 
@@ -57,6 +68,6 @@ void highlight_row(int dialog_id, const dataTrans& data, int row);
 void choose_record(int dialog_id, const dataTrans& data, int row);
 int message_box(const char* text);
 int confirm(const char* text, const char* first, const char* second);
-void write_row_attribute(const dataTrans& data, int row, const std::string& title, const std::string& text);
+int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title, const std::string& text);
 
 } // namespace ortz::legacy

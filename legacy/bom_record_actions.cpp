@@ -231,10 +231,16 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     }
     PART_set_displayed_part(displayed);
     if (rc != 0) return;
+    if (result == 2) {
+        // A blank size: the part's stock size goes.
+        QX_ATTR_delete(part, QX_ATTR_string, "KQ_STOCK_SIZE_RADIO");
+        QX_ATTR_delete(part, QX_ATTR_string, kStockAttribute);
+        stock.size_text[0] = '\0';
+    }
     if (result != 0) {
         set_cell(data, column, row, stock.size_text);
         if (column < kMaxFields) set_item_text(dialog_id, field_item(column), stock.size_text);
-        QX_ATTR_assign_string(part, kStockAttribute, stock.size_text);
+        if (result != 2) QX_ATTR_assign_string(part, kStockAttribute, stock.size_text);
         lay_out(dialog_id, data);
         choose_line(dialog_id, row + 1);
     }
@@ -331,11 +337,13 @@ void add_action(int dialog_id, bomRecordData* record) {
                 int response = 0;
                 kq_bom_keyfield_value(labels, values, &collected, &response);
                 if (response == QX_STYLER_RESPONSE_OK) {
+                    // The dialog collects a value for each of its fields only: labels beyond them
+                    // get nothing.
                     int i = 0;
-                    for (char** label = labels; label != nullptr && *label != nullptr; ++label, ++i) {
-                        const char* value = collected != nullptr ? collected[i] : nullptr;
-                        if (value != nullptr && std::strcmp(value, " ") != 0)
-                            QX_ATTR_assign_string(part, *label, value);
+                    for (char** label = labels; collected != nullptr && label != nullptr && *label != nullptr; ++label, ++i) {
+                        const char* value = collected[i];
+                        if (value == nullptr) break;
+                        if (std::strcmp(value, " ") != 0) QX_ATTR_assign_string(part, *label, value);
                     }
                     show_part_again(dialog_id, part);
                 } else {

@@ -223,8 +223,40 @@ int read_rows(dataTrans& data) {
     return rc;
 }
 
+namespace {
+
+int column_of_attribute(const dataTrans& data, const std::string& attribute) {
+    for (int c = 0; c < data.col_count; ++c)
+        if (attribute_of_column(data, c) == attribute) return c;
+    return -1;
+}
+
+int row_of_parts(const dataTrans& data, const std::vector<std::string>& parts) {
+    for (int r = 0; r < shown_rows(data); ++r)
+        if (row_parts(data, r) == parts) return r;
+    return -1;
+}
+
+// Rows read again: every recorded edit follows its parts to the record that now holds them and
+// shows its text there; an edit whose parts left the list keeps its parts and text for Apply.
+void carry_edits(dataTrans& data) {
+    bomRecordData* record = g_editor.record;
+    for (size_t i = 0; i < g_editor.pending.size(); ++i) {
+        const PendingEdit& edit = g_editor.pending[i];
+        const int row = row_of_parts(data, edit.parts);
+        const int column = column_of_attribute(data, edit.attribute);
+        if (row >= 0 && column >= 0) set_cell(data, column, row, edit.text);
+        if (record != nullptr && &record->data == &data && record->edit_rows != nullptr &&
+            static_cast<int>(i) < g_editor.edits)
+            record->edit_rows[i] = row;
+    }
+}
+
+} // namespace
+
 void refresh_rows(int dialog_id, dataTrans& data) {
     read_rows(data);
+    carry_edits(data);
     lay_out(dialog_id, data);
 }
 
@@ -281,11 +313,23 @@ int confirm(const char* text, const char* first, const char* second) {
     return ORTZSHARE_question_dialog("Confirm", 3, 1, lines, 2, labels);
 }
 
-void write_row_attribute(const dataTrans& data, int row, const std::string& title, const std::string& text) {
-    for (const std::string& name : row_parts(data, row)) {
+// Writes the attribute on every loaded part of the list; the first refusal of the host is the
+// result (the other parts are still written).
+int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title, const std::string& text) {
+    int status = 0;
+    for (const std::string& name : parts) {
         tag_t part = part_named(name);
-        if (part != NULL_TAG) QX_ATTR_assign_string(part, title.c_str(), text.c_str());
+        if (part == NULL_TAG) continue;
+        const int rc = QX_ATTR_assign_string(part, title.c_str(), text.c_str());
+        if (rc != 0 && status == 0) {
+            status = rc;
+            char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(rc, message);
+            std::string shown = "Cannot save " + title + " of " + name + ": " + message;
+            uc1601(shown.c_str(), 1);
+        }
     }
+    return status;
 }
 
 } // namespace ortz::legacy
@@ -302,7 +346,7 @@ void free_record(bomRecordData* record) {
     record->edit_cols = nullptr;
 }
 
-void record_edit(bomRecordData* record, int row, int column) {
+void record_edit(bomRecordData* record, int row, int column, const std::string& text) {
     const int n = g_editor.edits + 1;
     int error = 0;
     auto* rows = static_cast<int*>(QX_allocate_memory(static_cast<unsigned>(sizeof(int) * n), &error));
@@ -323,18 +367,23 @@ void record_edit(bomRecordData* record, int row, int column) {
     record->edit_rows = rows;
     record->edit_cols = cols;
     g_editor.edits = n;
+    g_editor.pending.push_back({row_parts(record->data, row), attribute_of_column(record->data, column), text});
 }
 
-// Writes every recorded edit, in the order recorded, and updates the parts list.
-void write_edits(bomRecordData* record) {
-    dataTrans& data = record->data;
-    for (int i = 0; i < g_editor.edits; ++i) {
-        const int row = record->edit_rows[i], column = record->edit_cols[i];
-        const std::string title = attribute_of_column(data, column);
-        if (title.empty()) continue;
-        const std::string text = cell(data, column, row);
-        if (title == "KQ_STOCK_SIZE" && text.empty()) {
-            for (const std::string& name : row_parts(data, row)) {
+// Writes every recorded edit, in the order recorded, on the parts it was made for, with the last
+// text typed for those parts and that attribute, and updates the parts list. The result is the
+// first refusal of the host (0 when every write was taken).
+int write_edits(bomRecordData* record) {
+    int status = 0;
+    const std::vector<PendingEdit>& pending = g_editor.pending;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const PendingEdit& edit = pending[i];
+        if (edit.attribute.empty()) continue;
+        std::string text = edit.text;
+        for (size_t j = i + 1; j < pending.size(); ++j)
+            if (pending[j].parts == edit.parts && pending[j].attribute == edit.attribute) text = pending[j].text;
+        if (edit.attribute == "KQ_STOCK_SIZE" && text.empty()) {
+            for (const std::string& name : edit.parts) {
                 tag_t part = part_named(name);
                 if (part == NULL_TAG) continue;
                 QX_ATTR_delete(part, QX_ATTR_string, "KQ_STOCK_SIZE");
@@ -342,9 +391,11 @@ void write_edits(bomRecordData* record) {
             }
             continue;
         }
-        write_row_attribute(data, row, title, text);
+        const int rc = write_parts_attribute(edit.parts, edit.attribute, text);
+        if (rc != 0 && status == 0) status = rc;
     }
-    QX_PLIST_update(data.plist);
+    QX_PLIST_update(record->data.plist);
+    return status;
 }
 
 bool is_record_line(const dataTrans& data, int line) {
@@ -534,8 +585,8 @@ extern "C" int BOMRECORD_destruct_cb(int, void*, QX_STYLER_item_value_type_p_t) 
 extern "C" int BOMRECORD_ok_cb(int, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    write_edits(static_cast<bomRecordData*>(client_data));
-    return 1;
+    // A refused write keeps the dialog open with the edits, so that nothing typed is lost.
+    return write_edits(static_cast<bomRecordData*>(client_data)) == 0 ? 1 : 0;
 }
 
 extern "C" int BOMRECORD_apply_cb(int, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -600,7 +651,7 @@ extern "C" int BOMRECORD_str_cb(int dialog_id, void* client_data, QX_STYLER_item
         return 0;
     }
     // Every edit, the stock size's too, is written by Apply or OK.
-    record_edit(record, row, i);
+    record_edit(record, row, i, text);
     set_cell(data, i, row, text);
     lay_out(dialog_id, data);
     choose_line(dialog_id, line);
@@ -637,6 +688,8 @@ extern "C" int bomRecordEdit(tag_t plist, int* response) {
     record.data.plist = plist;
     g_editor.edits = 0;
     g_editor.rows = 0;
+    g_editor.pending.clear();
+    g_editor.record = &record;
     int dialog_response = 0;
     const int rc = QX_STYLER_create_dialog("kq_bom_record_edit.dlg", callbacks, kMaxFields + 11, &record,
                                            &dialog_response);
@@ -649,6 +702,8 @@ extern "C" int bomRecordEdit(tag_t plist, int* response) {
     free_record(&record);
     zb_free_str_list(&g_editor.hidden);
     g_editor.edits = 0;
+    g_editor.pending.clear();
+    g_editor.record = nullptr;
     return rc;
 }
 

@@ -90,8 +90,9 @@ BomLayout bom_layout_lines(const std::vector<std::string>& titles,
             for (size_t i = 0; i < n; ++i) {
                 if (widths[i] > text_length(titles[i])) --widths[i];
             }
-            // Titles are shortened only while the line is still too long.
-            if (total_width(widths) > kLineWidth) shorten(widths, layout.shown_titles, titles);
+            // A layout that went over the line is given shortened titles, whatever the total after
+            // the step back.
+            shorten(widths, layout.shown_titles, titles);
         }
     }
 

@@ -139,6 +139,8 @@ int svx_make_temp_exp_group(std::vector<std::string>& terms,
     if (!groups.empty() && groups.back().second == "-") group = swapped(group);
     tag_t exp = NULL_TAG;
     const std::string assignment = std::string(name) + "=" + group;
+    // A term that alone is longer than an expression text holds cannot be kept in a temporary.
+    if (assignment.size() > kTextLimit) return -1;
     if (QX_EXP_create_in_part(CONTEXT_ask_work_part(), assignment.c_str(), &exp) != 0 || exp == NULL_TAG)
         return -1;
     QX_EXP_set_descriptor(exp, mark_of(s_owner).c_str());
@@ -220,6 +222,11 @@ extern "C" char* svx_split_long_expression(const char* expression_text) {
     for (size_t i = 0; i < groups.size(); ++i) {
         text += groups[i].first;
         if (i + 1 < groups.size()) text += groups[i].second;
+    }
+    if (text.size() > kTextLimit) {
+        // The temporaries alone make too long a text (a long name, many groups): none is kept.
+        delete_created(CONTEXT_ask_work_part(), groups);
+        return nullptr;
     }
     char* out = static_cast<char*>(std::malloc(text.size() + 1));
     if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);

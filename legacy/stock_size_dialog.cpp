@@ -41,7 +41,7 @@ struct StockDialogState {
     Vec min_corner{}, max_corner{}; // remembered box, absolute
     std::string text_copy;          // the last size text
     double orientation[9] = {};     // the WCS when the dialog opened (or the last change)
-    int result = 0;                 // 1 when a size text was stored
+    int result = 0;                 // 1 when a size text was stored, 2 when a blank one took it off
 };
 StockDialogState s_dialog;
 
@@ -264,6 +264,9 @@ int make_cylinder(const Vec& base_wcs, const std::string& height, const std::str
     QX_CSYS_save_wcs(&saved);
     kq_std_set_wcs_absolute();
     const int rc = QX_MODL_create_cylinder(base.data(), direction, height.c_str(), diameter.c_str(), feature);
+    // The cylinder is shown dashed, as a stock outline and not as a solid of the part.
+    tag_t body = NULL_TAG;
+    if (rc == 0 && QX_MODL_ask_feat_body(*feature, &body) == 0 && body != NULL_TAG) QX_OBJ_set_font(body, 2);
     if (saved != NULL_TAG) {
         QX_CSYS_set_wcs(saved);
         tag_t matrix = NULL_TAG;
@@ -341,13 +344,22 @@ tag_t stock_part() {
     return part != NULL_TAG ? part : CONTEXT_ask_work_part();
 }
 
-// Apply and OK: 1 when the text was valid and stored, 0 when it was not, -1 when it cannot be read.
+// Apply and OK: 1 when the text was valid and stored, 2 when it was blank and the stored size was
+// taken off, 0 when it was not valid, -1 when it cannot be read.
 int store_size(int dialog_id, StockStru* stock) {
     const int type = ask_choice(dialog_id, "RADIO_0");
     const int form = ask_choice(dialog_id, "RADIO_1");
     const int rule = ask_choice(dialog_id, "RADIO_2");
     std::string text;
-    if (type < 0 || form < 0 || !ask_item_text(dialog_id, kSizeItem, &text) || text.empty()) return -1;
+    if (type < 0 || form < 0 || !ask_item_text(dialog_id, kSizeItem, &text)) return -1;
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        // A blank size takes the stock size off the part (result 2 tells the caller so).
+        QX_ATTR_delete(stock_part(), QX_ATTR_string, "KQ_STOCK_SIZE");
+        QX_ATTR_delete(stock_part(), QX_ATTR_string, "KQ_STOCK_SIZE_RADIO");
+        stock->size_text[0] = '\0';
+        s_dialog.result = 2;
+        return 2;
+    }
     if (zb_str_is_valid(text.c_str(), type) != 0) {
         uc1601("String is not valid, please input a correct one", 1);
         s_dialog.result = 0;
@@ -371,24 +383,13 @@ int store_size(int dialog_id, StockStru* stock) {
 
 } // namespace
 
-extern "C" void kq_std_set_wcs_absolute(void) {
-    QX_DISP_set_display(0);
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const double origin[3] = {0, 0, 0};
-    tag_t matrix = NULL_TAG, csys = NULL_TAG;
-    if (QX_CSYS_create_matrix(identity, &matrix) == 0 && QX_CSYS_create_temp_csys(origin, matrix, &csys) == 0)
-        QX_CSYS_set_wcs(csys);
-    // The WCS keeps the position it was given; the helpers are not left in the part.
-    if (csys != NULL_TAG) QX_OBJ_delete_object(csys);
-    if (matrix != NULL_TAG) QX_OBJ_delete_object(matrix);
-    QX_DISP_set_display(1);
-}
 
 extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
     auto* stock = static_cast<StockStru*>(client_data);
     highlight_bodies(stock, 1);
+    QX_VIEW_fit_view(0, 0.5);
     stock->temp_block = stock->temp_cylinder = NULL_TAG;
     wcs_matrix(s_dialog.orientation);
     std::string text, radio;
@@ -446,7 +447,8 @@ extern "C" int STOCK_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
     SessionGuard session;
     if (!session.ok()) return 1;
     auto* stock = static_cast<StockStru*>(client_data);
-    if (store_size(dialog_id, stock) != 1) return 0;
+    const int stored = store_size(dialog_id, stock);
+    if (stored != 1 && stored != 2) return 0;
     delete_temps(stock);
     highlight_bodies(stock, 0);
     return 1;

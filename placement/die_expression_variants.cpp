@@ -63,6 +63,13 @@ std::vector<std::string> list_tokens(const std::string& text) {
     return tokens;
 }
 
+// A formula longer than the die texts hold is refused whole: a cut one would be another formula.
+bool too_long(const std::string& text) {
+    if (text.size() <= kTextMax) return false;
+    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kTextMax, text.c_str());
+    return true;
+}
+
 // A text cut to n characters; the cut is told on the diagnostic output.
 std::string cut(const std::string& s, std::size_t n, const char* what = nullptr) {
     if (s.size() <= n) return s;
@@ -221,8 +228,8 @@ int edit_expression(tag_t exp, const std::string& name, const std::string& value
     return rc;
 #else
     (void)name;
-#endif
     return edit_right_side(exp, value);
+#endif
 }
 
 int current_value_text(tag_t exp, std::string& text) {
@@ -347,7 +354,8 @@ extern "C" tag_t SVX_ask_attr_part_01(const char* title) {
 
 int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
     tag_t receiving = receiving_part();
-    std::string text = cut(text_in, kTextMax, "Expression text");
+    if (too_long(text_in)) return -1;
+    const std::string& text = text_in;
     std::vector<std::string> tokens = list_tokens(text);
     std::string working = text;
     for (const std::string& token : tokens) {
@@ -367,7 +375,8 @@ int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
 }
 
 int SVX_zb_replace_exp_name1(const std::string& text_in, std::string& result) {
-    std::string working = cut(text_in, kTextMax, "Expression text");
+    if (too_long(text_in)) return -1;
+    std::string working = text_in;
     for (const std::string& token : list_tokens(working)) {
         std::string name = token.substr(1);
         name = name.substr(0, name.find('>'));
@@ -449,7 +458,7 @@ extern "C" int SVX_STD_is_part_suppressed(tag_t object) {
 // ---- One expression ----
 
 extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* value_in) {
-    if (name_in == nullptr || value_in == nullptr) return -1;
+    if (name_in == nullptr || value_in == nullptr || too_long(value_in)) return -1;
     std::string name = cut(name_in, kNameMax, "Expression name");
     if (name.find("::") != std::string::npos) return -1;
     tag_t part = resolve_part(part_in);
@@ -524,7 +533,7 @@ extern "C" int SVX_update_exp1(tag_t part, const char* assignment) {
 }
 
 extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* target_in, const char* value_in) {
-    if (target_in == nullptr || value_in == nullptr) return -1;
+    if (target_in == nullptr || value_in == nullptr || too_long(value_in)) return -1;
     std::string target = target_in;
     std::string node, name;
     tag_t part = NULL_TAG;

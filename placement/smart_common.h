@@ -29,6 +29,7 @@ int point_of_scalars(const double at[3], tag_t* out);
 bool face_parameters(tag_t face, double un, double vn, double uv[2]);
 
 // The absolute coordinate system made the WCS.
+void make_wcs_absolute();
 void set_wcs_absolute();
 
 } // namespace ortz::placement

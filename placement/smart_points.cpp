@@ -1,6 +1,9 @@
 // Smart-point toolkit: handle attributes, face and edge queries, coordinate mapping, smart points
 // and datum points.
 #include "ortzcomint/smart_points.h"
+#ifdef ORTZ_LEGACY_BUILD
+#include "ortzcomint/legacy.h"
+#endif
 
 #include "placement_common.h"
 #include "smart_common.h"
@@ -86,17 +89,33 @@ bool face_parameters(tag_t face, double un, double vn, double uv[2]) {
     return true;
 }
 
-void set_wcs_absolute() {
+// The WCS made the absolute system; its helper matrix and coordinate system are deleted again
+// (the WCS keeps the position it was given), so nothing stays behind in the part.
+void make_wcs_absolute() {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
-    WorkPart work;
-    tag_t display = QX_PART_ask_display_part();
-    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set(display);
     tag_t matrix = NULL_TAG, csys = NULL_TAG;
     if (QX_CSYS_create_matrix(identity, &matrix) == 0 && QX_CSYS_create_temp_csys(origin, matrix, &csys) == 0)
         QX_CSYS_set_wcs(csys);
+    if (csys != NULL_TAG) QX_OBJ_delete_object(csys);
+    if (matrix != NULL_TAG) QX_OBJ_delete_object(matrix);
+}
+
+void set_wcs_absolute() {
+    WorkPart work;
+    tag_t display = QX_PART_ask_display_part();
+    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set(display);
+    make_wcs_absolute();
 }
 
 } // namespace ortz::placement
+
+#ifdef ORTZ_LEGACY_BUILD
+extern "C" void kq_std_set_wcs_absolute(void) {
+    QX_DISP_set_display(0);
+    ortz::placement::make_wcs_absolute();
+    QX_DISP_set_display(1);
+}
+#endif
 
 namespace {
 

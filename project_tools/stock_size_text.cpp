@@ -42,9 +42,11 @@ bool is_number(const std::string& token, int* decimals) {
 }
 
 int check_size_text(const char* size_text, int stock_type, int* decimals) {
-    std::string text =
-        size_text != nullptr ? std::string(size_text).substr(0, kCheckedLength) : std::string();
+    std::string text = size_text != nullptr ? std::string(size_text) : std::string();
     if (text.empty()) return 1;
+    // A size is stored in at most this many characters: a longer text is not a size, whatever
+    // stands in its first characters.
+    if (text.size() > kCheckedLength) return -1;
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     const long separators = std::count_if(text.begin(), text.end(), is_separator);
     if ((stock_type == 0 && separators != 2) || (stock_type == 1 && separators != 1)) return -1;

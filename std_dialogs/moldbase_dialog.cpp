@@ -431,6 +431,7 @@ extern "C" int MOLDBASEUI_data_opt0_act_cb(int dialog, void*, QX_STYLER_item_val
 
 namespace {
 
+#ifndef ORTZ_LEGACY_BUILD
 QX_STYLER_callback_info_t kMoldbaseTable[] = {
     {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, MOLDBASEUI_constr_cb},
     {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, MOLDBASEUI_dest_cb},
@@ -454,14 +455,13 @@ QX_STYLER_callback_info_t kMoldbaseTable[] = {
     {"OPT_8", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
     {"OPT_9", QX_STYLER_ACTIVATE_REASON, 0, MOLDBASEUI_data_opt0_act_cb},
     {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+#endif
 
 } // namespace
 
+#ifndef ORTZ_LEGACY_BUILD
+// The older build has no mold-base command: it exports no entry for one.
 extern "C" void KQ_MOLDBASE_entry(void) {
-#ifdef ORTZ_LEGACY_BUILD
-    // The older build has no mold-base command.
-    return;
-#endif
     int app = KVLSHARE_get_wizard_type();
     if (ORTZSHARE_module_start(app) != 0) return;
     HELP_push_context("MOLD_moldbase");
@@ -511,3 +511,4 @@ extern "C" void KQ_MOLDBASE_entry(void) {
     zb_free_str_list(&record.catalog_specs);
     if (QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
 }
+#endif

@@ -303,10 +303,7 @@ extern "C" int kq_anycatalog(void) {
     } else {
 #ifdef ORTZ_LEGACY_BUILD
         uc1601(QX_MSG_translate("Failed to open register file."), 1);
-        zb_free_str_list(&record.catalog_names);
-        zb_free_str_list(&record.catalog_specs);
-        return -1;
-#endif
+#else
         char folder[ORTZSHARE_PATH_SIZE] = "";
         int kind = 0;
         if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard", folder) != 0 ||
@@ -317,7 +314,7 @@ extern "C" int kq_anycatalog(void) {
         } else {
             information(QX_MSG_translate("Failed to open register file."));
         }
-
+#endif
     }
     zb_free_str_list(&record.catalog_names);
     zb_free_str_list(&record.catalog_specs);

@@ -1,5 +1,6 @@
 // The die application's expression update: node replacement, one expression, the batches with
 // their retry of circular refusals, node targets and the expression section.
+#include "support/long_formula.h"
 #include "support/temp_dir.h"
 #include "engine_assembly_fixture.h"
 
@@ -134,6 +135,30 @@ TEST_F(DieUpdate, OneExpression) {
     EXPECT_EQ(rhs(top, "H"), "GAPX");
     EXPECT_EQ(rhs(top, "GAPX"), "30.000000");
     EXPECT_TRUE(logged("Failed to edit this expression: H=GAPX"));
+}
+
+// A formula up to the die texts' 1023 characters is stored whole; a longer one is refused and the
+// expression keeps its formula (a cut one would be another formula, reported as done).
+TEST_F(DieUpdate, LongFormulaWholeOrRefused) {
+    exp(top, "a=2");
+    exp(top, "len=1");
+    for (std::size_t length : {std::size_t{1023}, std::size_t{1024}, std::size_t{1169}}) {
+        SCOPED_TRACE(length);
+        const std::string formula = ortz::test::formula_of_length(length);
+        ASSERT_EQ(formula.size(), length);
+        const std::string before = rhs(top, "len");
+        const int rc = SVX_update_exp(0, "len", formula.c_str());
+        const int rc_interpart = SVX_update_exp_include_interpart(top, "len", formula.c_str());
+        if (length <= 1023) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(rc_interpart, 0);
+            EXPECT_EQ(rhs(top, "len"), formula);
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(rc_interpart, -1);
+            EXPECT_EQ(rhs(top, "len"), before);
+        }
+    }
 }
 
 TEST_F(DieUpdate, ProjectVariables) {

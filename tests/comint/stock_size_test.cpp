@@ -69,6 +69,12 @@ TEST(StockSizeRules, SizeTextCheck) {
         {"10 XX 20 X 30", 0, -1, -7}, // three separators
         {"10 X 20 X 30", 5, 0, 0},    // other types: not counted, two numbers read
     };
+    // The whole text is checked: what follows the first 250 characters is stored too.
+    const std::string padded = "10 X 20 X 30" + std::string(250, ' ') + "X JUNK";
+    int padded_decimals = -7;
+    EXPECT_EQ(zb_str_is_valid(padded.c_str(), 0, &padded_decimals), -1);
+    const std::string longest = "10 X 20 X 30" + std::string(238, ' ');
+    EXPECT_EQ(zb_str_is_valid(longest.c_str(), 0, &padded_decimals), 0);
     for (const Case& c : cases) {
         int decimals = -7;
         EXPECT_EQ(zb_str_is_valid(c.text, c.type, &decimals), c.status) << (c.text ? c.text : "null");

@@ -10,6 +10,7 @@
 #include "qx/plist_rows.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace bom_test;
 
@@ -101,6 +102,127 @@ TEST_F(LegacyRecordEditor, EditsAreWrittenOnApply) {
     EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "This value cannot be edited"), 1);
     EXPECT_EQ(attribute(pin, "MATERIAL"), "NAK80");
 }
+
+// An edit stays with the parts it was typed for while the rows are read again (a part hidden, a
+// hidden part shown, a hide question dismissed): Apply and OK write it on those parts only.
+struct RefreshCase {
+    const char* name;
+    const char* edited;   // part whose MATERIAL is typed
+    const char* hidden;   // part hidden after (or, with show_again, before) the edit
+    bool dismiss;         // the hide question (a sub-assembly) is dismissed
+    bool show_again;      // hidden first, edited, then shown again
+    bool ok;              // OK, else Apply then Cancel
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LegacyRecordEditorRefresh : public LegacyRecordEditor, public testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(LegacyRecordEditorRefresh, EditsFollowTheirPartsAcrossRefreshes) {
+    const RefreshCase& c = GetParam();
+    make_list();
+    const std::map<std::string, tag_t> parts = {{"plate", plate}, {"pin", pin}, {"screw", screw},
+                                               {"ejector_sub", sub}};
+    std::map<std::string, std::string> before;
+    for (const auto& [name, part] : parts) before[name] = attribute(part, "MATERIAL");
+    const int edit_line = line_of(c.edited), hide_line = line_of(c.hidden);
+    ASSERT_GT(edit_line, 0);
+    ASSERT_GT(hide_line, 0);
+    auto& user = qx::scripted_user();
+    if (c.show_again) {
+        user.choose("LIST_0", hide_line).activate("BLO_3", 2);
+        // The edited record moved up one line once the hidden one left.
+        user.choose("LIST_0", edit_line - (hide_line < edit_line ? 1 : 0)).set_text("STR_3", "EDITED");
+        user.select_entries("MULTI_LIST_21", {0}).activate("SHOW_COMP");
+    } else {
+        user.choose("LIST_0", edit_line).set_text("STR_3", "EDITED");
+        user.choose("LIST_0", hide_line).activate("BLO_3", 2);
+        if (c.dismiss) user.answer_question(0);
+    }
+    user.check([&](const qx::DialogView& d) {
+        if (std::string(c.edited) != c.hidden) {
+            EXPECT_TRUE(lists(d, "EDITED")); // still shown as typed
+        }
+    });
+    if (c.ok) {
+        user.press_ok();
+    } else {
+        user.press_apply().press_cancel();
+    }
+    KQ_BOM_entry();
+    for (const auto& [name, part] : parts) {
+        if (name == c.edited) {
+            EXPECT_EQ(attribute(part, "MATERIAL"), "EDITED") << name;
+        } else {
+            EXPECT_EQ(attribute(part, "MATERIAL"), before[name]) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LegacyRecordEditorRefresh,
+    testing::Values(RefreshCase{"LaterRecordEarlierOneHiddenApply", "screw", "plate", false, false, false},
+                    RefreshCase{"EditedRecordHiddenItselfOk", "pin", "pin", false, false, true},
+                    RefreshCase{"HideQuestionDismissedOk", "plate", "ejector_sub", true, false, true},
+                    RefreshCase{"HiddenPartShownAgainOk", "screw", "plate", false, true, true}),
+    [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+
+// A write the host refuses is said, and OK keeps the dialog open with the edit.
+TEST_F(LegacyRecordEditor, RefusedWriteIsSaidAndKeepsTheDialog) {
+    make_list();
+    const int pin_line = line_of("pin");
+    const std::string too_long(1104, 'd');
+    bool still_open = false;
+    qx::scripted_user()
+        .choose("LIST_0", pin_line)
+        .set_text("STR_3", too_long)
+        .press_ok()
+        .check([&](const qx::DialogView&) { still_open = true; })
+        .set_text("STR_3", "NAK80")
+        .press_ok();
+    KQ_BOM_entry();
+    EXPECT_TRUE(still_open);
+    EXPECT_TRUE(qx::transcript_has_text("Cannot save MATERIAL of pin"));
+    EXPECT_EQ(attribute(pin, "MATERIAL"), "NAK80");
+}
+
+// More key fields than the key-field dialog has fields: the values typed reach their attributes,
+// the keys beyond the dialog's fields get nothing, and nothing reads past the values collected.
+class LegacyRecordEditorKeys : public LegacyRecordEditor, public testing::WithParamInterface<int> {};
+
+TEST_P(LegacyRecordEditorKeys, AddingWithManyKeyFields) {
+    const int keys = GetParam();
+    {
+        make_list(QX_PLIST_FIELD_KEY);
+        ASSERT_EQ(QX_PLIST_define_field(plist, 2, "COMPONENT", "", "$COMPONENT_NAME", nullptr, QX_PLIST_FIELD_KEY,
+                                        0, 0),
+                  0);
+        for (int k = 2; k <= keys; ++k) {
+            const std::string name = "KEY" + std::to_string(k);
+            ASSERT_EQ(QX_PLIST_define_field(plist, 3 + k, name.c_str(), "", name.c_str(), nullptr,
+                                            QX_PLIST_FIELD_KEY, 0, 0),
+                      0);
+        }
+        QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1");
+        qx::scripted_user()
+            .pick_occurrences({"PLATE"})
+            .answer_question(1)
+            .activate("BLO_3", 3)
+            .set_text("STR_0", "S50C")
+            .set_text("STR_13", "K14")
+            .press_ok()
+            .press_cancel();
+        KQ_BOM_entry();
+        EXPECT_EQ(attribute(plate, "MATERIAL"), "S50C");
+        EXPECT_EQ(attribute(plate, "KEY14"), "K14");
+        EXPECT_EQ(attribute(plate, "KEY15"), "<none>");
+        EXPECT_EQ(attribute(plate, "PLIST_IGNORE_MEMBER"), "<none>");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LegacyRecordEditorKeys, testing::Values(16, 20));
 
 TEST_F(LegacyRecordEditor, ThirtyColumnsWarnAndStayInTheList) {
     make_list();

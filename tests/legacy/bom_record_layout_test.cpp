@@ -32,8 +32,8 @@ TEST(LegacyBomLayout, WidthsTable) {
         // 40 + 50 + 108 do not fit: every column grows from its title (at least 4) to 132
         {"grows to 132", {"A", "B", "C"}, {40, 50, 108}, {40, 45, 45}},
         // a pass that ends at 133 (66 + 66 + 1) takes one back from the columns wider than their
-        // titles and keeps the titles whole
-        {"overshoot by one", {"A", "B"}, {100, 200}, {65, 65}},
+        // titles, and the layout is then shortened from the limit of 12 (short titles stay whole)
+        {"overshoot by one", {"A", "B"}, {100, 200}, {12, 12}},
     };
     for (const LayoutCase& c : cases) {
         const auto layout = bom_layout_lines(c.titles, one_row(c.cell_lengths), 1);

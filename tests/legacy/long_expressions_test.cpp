@@ -2,8 +2,11 @@
 // the splitter's own temporaries are deleted on the next split, and their numbers are reused.
 #include "../comint/bom_fixture.h"
 
+#include "support/long_formula.h"
+
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/legacy.h"
+#include "qx/environment.h"
 #include "qx/expressions.h"
 
 #include <cmath>
@@ -144,6 +147,44 @@ TEST_F(LegacyLongExpressions, FailedEditKeepsTheFormulaAndItsTemporaries) {
         const std::string temp = split_text.substr(at, split_text.find("''tmp", at) + 5 - at);
         EXPECT_NE(exp(temp), 0u) << temp;
     }
+}
+
+// Up to 1023 characters a formula is kept whole through the temporaries; longer ones are refused
+// and the expression keeps what it had.
+TEST_F(LegacyLongExpressions, LongFormulaWholeOrRefused) {
+    QX_APP_set_application_code(2);
+    for (std::size_t length : {std::size_t{1023}, std::size_t{1024}, std::size_t{1169}}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(QX_EXP_edit_right_side(exp("len"), "1"), 0);
+        const std::string formula = ortz::test::formula_of_length(length);
+        const int rc = SVX_update_exp(part, "len", formula.c_str());
+        if (length <= 1023) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_NEAR(value("len"), evaluate(formula), 1e-6);
+            EXPECT_LE(right_side("len").size() + 4, 132u);
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(right_side("len"), "1");
+        }
+    }
+}
+
+// Where the temporaries cannot keep the text within 132 characters (a term longer than that, or a
+// name so long that the temporaries alone exceed it), none is made and the caller's text stands.
+TEST_F(LegacyLongExpressions, SplitterGivesUpRatherThanBreakTheLimit) {
+    std::string one_term = "a*(1";
+    while (one_term.size() < 158)
+        one_term += "+1";
+    one_term += ")";
+    ASSERT_GT(4 + one_term.size(), 160u);
+    EXPECT_EQ(svx_split_long_expression(("len=" + one_term).c_str()), nullptr);
+    EXPECT_EQ(exp("z0''tmp"), 0u);
+
+    const std::string name(111, 'n');
+    tag_t long_name = 0;
+    ASSERT_EQ(QX_EXP_create_in_part(part, (name + "=1").c_str(), &long_name), 0);
+    EXPECT_EQ(svx_split_long_expression((name + "=" + long_formula()).c_str()), nullptr);
+    EXPECT_EQ(exp("z0''tmp"), 0u);
 }
 
 TEST(LegacySmallEntries, StatusMessageOnlyForFailures) {

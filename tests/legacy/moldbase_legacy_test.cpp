@@ -1,16 +1,15 @@
-// The older build has no mold-base command: its entry opens nothing and says nothing.
-#include "../comint/moldbase_fixture.h"
+// The older build has no mold-base command: it exports no entry the host could find.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace {
 
-class LegacyMoldbase : public MoldbaseFixture {};
-
-TEST_F(LegacyMoldbase, EntryDoesNothing) {
-    qx::scripted_user().press_ok();
-    KQ_MOLDBASE_entry();
-    EXPECT_TRUE(qx::transcript().empty());
-    EXPECT_EQ(moldbase(), NULL_TAG);
-    qx::scripted_user().clear();
+TEST(LegacyMoldbase, NoEntryIsExported) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(dlsym(self, "KQ_MOLDBASE_entry"), nullptr);
+    EXPECT_NE(dlsym(self, "KQ_BOM_entry"), nullptr); // the older build's own entries are there
+    dlclose(self);
 }
 
 } // namespace

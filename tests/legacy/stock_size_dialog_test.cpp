@@ -5,6 +5,7 @@
 #include "ortzcomint/legacy.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
+#include "qx/layers.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/ui.h"
@@ -87,12 +88,27 @@ TEST_F(LegacyStockDialog, BlockAndCylinderAlongTheWcs) {
         .check([&](const qx::DialogView& d) {
             EXPECT_EQ(d.text("STR_0"), "22.361 X 30.000"); // the diagonal
             EXPECT_EQ(features(), before + 1);
+            // The cylinder's body is drawn dashed.
+            int n = 0;
+            tag_t* list = nullptr;
+            QX_MODL_ask_features_of_part(part, &n, &list);
+            tag_t cylinder_body = NULL_TAG;
+            if (n > 0) QX_MODL_ask_feat_body(list[n - 1], &cylinder_body);
+            QX_free(list);
+            int font = 0;
+            ASSERT_EQ(QX_OBJ_ask_font(cylinder_body, &font), 0);
+            EXPECT_EQ(font, 2);
         })
         .press_cancel();
     StockStru stock = record();
-    int response = 0, result = -1;
+    int response = 0, result = -1, fits_before = 0, fits = 0;
+    double factor = 0;
+    QX_DISP_ask_fit(&fits_before, nullptr);
     EXPECT_EQ(StockSize(&stock, &response, &result), 0);
     EXPECT_EQ(result, 0);
+    QX_DISP_ask_fit(&fits, &factor); // the view is fitted once as the dialog opens, to half
+    EXPECT_EQ(fits, fits_before + 1);
+    EXPECT_DOUBLE_EQ(factor, 0.5);
     EXPECT_EQ(features(), before); // no cylinder is left behind
     // The WCS is the turned one again, and no coordinate system or matrix of the cylinders stays.
     double origin[3], axes[9];
@@ -134,6 +150,15 @@ TEST_F(LegacyStockDialog, OkStoresAValidText) {
         })
         .press_cancel();
     EXPECT_EQ(StockSize(&stock, &response, &result), 0);
+
+    // A blank size takes the stored size off the part and closes with result 2.
+    user.set_text("STR_0", "").press_ok();
+    EXPECT_EQ(StockSize(&stock, &response, &result), 0);
+    EXPECT_EQ(response, QX_STYLER_RESPONSE_OK);
+    EXPECT_EQ(result, 2);
+    EXPECT_STREQ(stock.size_text, "");
+    EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE"), "<none>");
+    EXPECT_EQ(attribute(part, "KQ_STOCK_SIZE_RADIO"), "<none>");
     QX_free(stock.bodies);
 }
 

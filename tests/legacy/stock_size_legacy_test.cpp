@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -14,6 +15,7 @@ TEST(LegacyStockSize, CheckWithoutDecimals) {
     EXPECT_EQ(zb_str_is_valid("10 X -5", 1), -1);
     EXPECT_EQ(zb_str_is_valid("1.2.3 X 4", 1), -1);
     EXPECT_EQ(zb_str_is_valid("12 X 40", 1), 0);
+    EXPECT_EQ(zb_str_is_valid(("10 X 20 X 30" + std::string(250, ' ') + "X JUNK").c_str(), 0), -1);
     void* self = dlopen(nullptr, RTLD_NOW);
     EXPECT_EQ(dlsym(self, "Stock_body_select_cb"), nullptr);
     EXPECT_EQ(dlsym(self, "ORTZCOM_STOCK_mold_tool_stock_size"), nullptr);

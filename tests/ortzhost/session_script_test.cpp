@@ -115,6 +115,27 @@ protected:
     int app = 0;
 };
 
+// With the transcript in a file, the terminal (the story stream) gets the echo lines and the count
+// of passed checks; a failed check reaches the error stream and no count is given.
+TEST_F(SessionScriptTest, StoryShowsStepsAndPassedChecks) {
+    std::ostringstream story;
+    Session session(options, library, out, err);
+    session.hooks().set_application = [](int) { return 0; };
+    session.set_story(&story);
+    const std::string text = "echo 1. First step\ncall TEST_args_entry 40 \"ab\"\ncheck result 42\n"
+                             "echo 2. Second step\ncheck pending 0\n";
+    EXPECT_EQ(session.run_file(dir.write("story.ortz", text).string()), kExitOk);
+    EXPECT_EQ(story.str(), "1. First step\n2. Second step\n2 result checks passed\n");
+    EXPECT_NE(out.str().find("TEST_args_entry returned 42"), std::string::npos); // the transcript
+
+    std::ostringstream story2;
+    Session failing(options, library, out, err);
+    failing.set_story(&story2);
+    EXPECT_EQ(failing.run_file(dir.write("bad.ortz", "echo step\ncheck pending 3\n").string()), kExitScriptFailed);
+    EXPECT_EQ(story2.str(), "step\n");
+    EXPECT_NE(err.str().find("check failed: 0 answers pending, expected 3"), std::string::npos);
+}
+
 TEST_F(SessionScriptTest, ScriptDrivesDialogQuestionAndCommandClass) {
     int rc = run(R"(# a whole session
 app die

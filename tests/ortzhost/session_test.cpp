@@ -47,6 +47,10 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_EQ(o.script_path, "s.ortz");
     EXPECT_EQ(app_code_of(o.app), 2);
 
+    const char* with_transcript[] = {"ortzhost", "--transcript", "t.txt", "s.ortz"};
+    ASSERT_TRUE(parse_options(4, with_transcript, o, error)) << error;
+    EXPECT_EQ(o.transcript_path, "t.txt");
+
     const char* help[] = {"ortzhost", "--help"};
     ASSERT_TRUE(parse_options(2, help, o, error));
     EXPECT_TRUE(o.help);

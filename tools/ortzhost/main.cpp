@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -18,7 +19,8 @@ public:
     explicit RunFolder(ortzhost::Options& options) {
         namespace fs = std::filesystem;
         std::error_code ec;
-        for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir, &options.lib_path})
+        for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir, &options.lib_path,
+                                  &options.transcript_path})
             if (!path->empty()) *path = fs::absolute(*path, ec).string();
         previous_ = fs::current_path(ec);
         std::string pattern = (fs::temp_directory_path(ec) / "ortzhost-XXXXXX").string();
@@ -57,6 +59,16 @@ int main(int argc, char** argv) {
     if (!library.load(options.lib_path, error)) {
         std::cerr << "ortzhost: " << error << "\n";
         return ortzhost::kExitLibrary;
+    }
+    if (!options.transcript_path.empty()) {
+        std::ofstream transcript(options.transcript_path);
+        if (!transcript) {
+            std::cerr << "ortzhost: cannot write the transcript " << options.transcript_path << "\n";
+            return ortzhost::kExitUsage;
+        }
+        ortzhost::Session session(options, library, transcript, std::cerr);
+        session.set_story(&std::cout);
+        return session.run_file(options.script_path);
     }
     ortzhost::Session session(options, library, std::cout, std::cerr);
     return session.run_file(options.script_path);

@@ -21,7 +21,8 @@ int app_code_of(const std::string& app) {
 }
 
 std::string usage_text() {
-    return "usage: ortzhost [--app mold|die|die3|electrode] [--data DIR] [--project DIR] [--lib PATH] SCRIPT\n"
+    return "usage: ortzhost [--app mold|die|die3|electrode] [--data DIR] [--project DIR] [--lib PATH]\n"
+           "                [--transcript FILE] SCRIPT\n"
            "\n"
            "Loads the tooling library, runs the session SCRIPT against the headless host and prints\n"
            "everything the user would have seen.\n"
@@ -31,6 +32,8 @@ std::string usage_text() {
            "  --project DIR  folder of the project's part files: relative part paths of the script lie there\n"
            "                 (default: the current folder)\n"
            "  --lib PATH     library to load (default: the built libortzcomint.so)\n"
+           "  --transcript FILE  write the transcript to FILE; the terminal shows only the script's echo\n"
+           "                 lines, failures and how many result checks passed\n"
            "  --help         print this text\n";
 }
 
@@ -62,6 +65,8 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             if (!value(out.project_dir)) return false;
         } else if (arg == "--lib") {
             if (!value(out.lib_path)) return false;
+        } else if (arg == "--transcript") {
+            if (!value(out.transcript_path)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + std::string(arg);
             return false;

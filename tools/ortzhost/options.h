@@ -11,6 +11,7 @@ struct Options {
     std::string project_dir;    // folder of the user's project parts; a temporary folder when empty
     std::string lib_path;       // libortzcomint to load
     std::string script_path;    // session script
+    std::string transcript_path; // where the transcript goes; the terminal then shows the story only
     bool help = false;
 };
 

@@ -460,6 +460,8 @@ int Session::run_text(const std::string& text, const std::string& name) {
         rc = kExitScriptFailed;
     }
     if (user.faults().size() > faults_accepted_) rc = kExitScriptFailed;
+    if (story_ != nullptr && rc == kExitOk)
+        *story_ << checks_passed_ << (checks_passed_ == 1 ? " result check" : " result checks") << " passed\n";
     return rc;
 }
 
@@ -509,6 +511,7 @@ int Session::cmd_call(const Line& line) {
 int Session::cmd_echo(const Line& line) {
     print_transcript(false);
     out_ << line.rest << "\n";
+    if (story_ != nullptr) *story_ << line.rest << "\n" << std::flush;
     return kExitOk;
 }
 
@@ -755,6 +758,7 @@ int Session::cmd_check(const Line& line) {
             return failed(line.args[1] + "::" + line.args[2] + " is \"" + shown + "\", expected \"" +
                           line.args[3] + "\"");
     }
+    ++checks_passed_;
     return kExitOk;
 }
 

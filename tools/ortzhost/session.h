@@ -67,6 +67,10 @@ public:
     // text of the code> (host code N)"; returns kExitScriptFailed.
     int host_failure(const Line& line, const std::string& what, int host_code);
 
+    // The terminal of a run whose transcript goes to a file: it gets the script's echo lines and,
+    // at the end, how many result checks passed.
+    void set_story(std::ostream* story) { story_ = story; }
+
     std::ostream& out() { return out_; }
     Library& library() { return library_; }
     const Options& options() const { return options_; }
@@ -115,6 +119,8 @@ private:
     };
     std::map<std::string, std::shared_ptr<std::vector<ClassStep>>> class_steps_;
     std::size_t check_failures_seen_ = 0;
+    std::ostream* story_ = nullptr;
+    int checks_passed_ = 0;
 };
 
 // Splits a script line into its command and words; double quotes group words. Returns false

@@ -35,6 +35,9 @@ int QX_OBJ_ask_display_properties(tag_t object, QX_OBJ_disp_props_t* props);
 int QX_OBJ_set_layer(tag_t object, int layer);
 int QX_OBJ_set_color(tag_t object, int color);
 int QX_OBJ_set_blank_status(tag_t object, int blanked);
+/* Line font of an object's edges (a body's, a curve's): 1 solid, 2 dashed, up to 7. */
+int QX_OBJ_set_font(tag_t object, int font);
+int QX_OBJ_ask_font(tag_t object, int* font);
 
 int QX_DISP_set_highlight(tag_t object, int on);
 int QX_DISP_ask_highlight(tag_t object, int* on);
@@ -48,6 +51,10 @@ int QX_DISP_ask_display(int* on);
 int QX_DISP_refresh(void);
 int QX_DISP_regenerate_display(void);
 int QX_DISP_ask_refresh_counts(int* refreshes, int* regenerations);
+/* Fits the work view (view 0) to what it shows, `factor` of the view filled (0 < factor <= 1).
+   Fits are counted; the count and the last factor can be read. */
+int QX_VIEW_fit_view(tag_t view, double factor);
+int QX_DISP_ask_fit(int* count, double* factor);
 
 #ifdef __cplusplus
 }

@@ -202,6 +202,7 @@ struct DisplayProps {
     int layer = 1;
     int color = 0;
     bool blanked = false;
+    int font = 1; // line font: 1 solid, 2 dashed, ...
 };
 struct PartLayers {
     std::array<int, 257> status{};   // [1..256]; 0 = not set (selectable)
@@ -214,6 +215,8 @@ struct DisplayStore {
     bool display_on = true;
     int refresh_count = 0;
     int regenerate_count = 0;
+    int fit_count = 0;       // fits of the work view
+    double fit_factor = 0;   // the last fit's factor
 };
 inline DisplayStore& display_store() { return state<DisplayStore>(); }
 PartLayers& part_layers(Tag part);

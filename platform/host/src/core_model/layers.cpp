@@ -177,6 +177,23 @@ extern "C" int QX_OBJ_set_blank_status(tag_t object, int blanked) {
     return 0;
 }
 
+extern "C" int QX_OBJ_set_font(tag_t object, int font) {
+    QX_CHECK_FAIL("QX_OBJ_set_font");
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    if (font < 1 || font > 7) return QX_ERR_bad_argument;
+    display_store().props[object].font = font;
+    return 0;
+}
+
+extern "C" int QX_OBJ_ask_font(tag_t object, int* font) {
+    if (font == nullptr) return QX_ERR_bad_argument;
+    if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
+    const DisplayStore& d = display_store();
+    auto it = d.props.find(object);
+    *font = it != d.props.end() ? it->second.font : 1;
+    return 0;
+}
+
 extern "C" int QX_DISP_set_highlight(tag_t object, int on) {
     QX_CHECK_FAIL("QX_DISP_set_highlight");
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
@@ -220,6 +237,21 @@ extern "C" int QX_DISP_refresh(void) {
 extern "C" int QX_DISP_regenerate_display(void) {
     QX_CHECK_FAIL("QX_DISP_regenerate_display");
     ++display_store().regenerate_count;
+    return 0;
+}
+
+extern "C" int QX_VIEW_fit_view(tag_t view, double factor) {
+    QX_CHECK_FAIL("QX_VIEW_fit_view");
+    if (view != 0 && alive_object(view) == nullptr) return QX_ERR_invalid_tag;
+    if (!(factor > 0 && factor <= 1)) return QX_ERR_bad_argument;
+    ++display_store().fit_count;
+    display_store().fit_factor = factor;
+    return 0;
+}
+
+extern "C" int QX_DISP_ask_fit(int* count, double* factor) {
+    if (count != nullptr) *count = display_store().fit_count;
+    if (factor != nullptr) *factor = display_store().fit_factor;
     return 0;
 }
 
