@@ -109,10 +109,6 @@ inline bool layer_shows(int layer) {
     int status = 0;
     return QX_LAYER_ask_status(layer, &status) == 0 && status != 0 && status != QX_LAYER_INVISIBLE;
 }
-inline bool layer_selectable_or_visible(int layer) {
-    int status = 0;
-    return QX_LAYER_ask_status(layer, &status) == 0 && status >= 1 && status <= 2;
-}
 
 inline int temporary_layer() {
     int layer = 111;

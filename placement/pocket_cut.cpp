@@ -13,6 +13,8 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -190,11 +192,34 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         QX_MODL_ask_feat_children(copy, &n, &children);
         for (tag_t child : pocket_tags(n, children))
             if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
+        // A host whose linked copy has no such child owns the pocket's faces by the copy itself:
+        // only the faces this tool left are offset, never those of earlier pockets.
+        if (meta == NULL_TAG) meta = copy;
         svx_create_clearance_offsets(target.part, meta, s.results.front());
     }
     int supp = 0;
     if (app != 2 && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
         mold_base_suppression(target.part, s.results);
+}
+
+// A pocket cut from a copy whose link was broken keeps the tool's shape of that time: when the
+// tool has changed since (a size edited), the user is told that the pocket no longer fits it.
+void tell_if_stale(tag_t copy, tag_t tool_body, tag_t target_part, tag_t tool_occurrence) {
+    tag_t source = NULL_TAG, context = NULL_TAG, copy_body = NULL_TAG;
+    int broken = 0;
+    if (QX_MODL_ask_link_source(copy, &source, &context, nullptr, &broken) != 0 || !broken) return;
+    double was = 0, now = 0;
+    if (QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0 ||
+        QX_MODL_ask_body_volume(tool_body, &now) != 0)
+        return;
+    if (std::fabs(was - now) <= 1e-6 * std::max(std::fabs(was), std::fabs(now))) return;
+    char line[600];
+    std::snprintf(line, sizeof line,
+                  "The pocket of %s in %s was cut before its tool changed and no longer fits it.\nRemove the "
+                  "pocket and cut it again.",
+                  file_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(), file_stem(target_part).c_str());
+    QX_UI_set_status(line);
+    warning(line);
 }
 
 void delete_feature(tag_t feature) {
@@ -229,7 +254,10 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
-        if (state == 2) continue;
+        if (state == 2) {
+            tell_if_stale(copy, tool_body, target.part, tool_occurrence);
+            continue;
+        }
         if (!work.set(target.part)) continue;
         int mark = 0;
         bool own_copy = state == 0;
@@ -323,7 +351,7 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
             bool picked = std::find(chosen.begin(), chosen.end(), occ) != chosen.end();
             QX_OBJ_disp_props_t props{};
             bool shown = QX_OBJ_ask_display_properties(occ, &props) == 0 && !props.blank_status &&
-                         layer_selectable_or_visible(props.layer);
+                         layer_shows(props.layer);
             if (picked || shown) gathered.push_back(occ);
         }
     }
@@ -370,9 +398,11 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     }
     PocketWorkPart work;
     if (!work.set(target.part)) return 0;
-    // Links, each its own undo step.
+    // Links, each set under a mark of its own.
     struct Made {
         tag_t copy, body;
+        int mark;
+        tag_t tool_part;
     };
     std::vector<Made> copies;
     for (const Kept& k : kept) {
@@ -388,15 +418,28 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         tag_t body = NULL_TAG;
         QX_MODL_ask_feat_body(copy, &body);
         if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
-        copies.push_back({copy, body});
+        tag_t tool_part = NULL_TAG;
+        QX_MODL_ask_owning_part(k.body, &tool_part);
+        copies.push_back({copy, body, mark, tool_part});
     }
+    // A tool that removes nothing is told, whichever way the kernel refused it.
+    auto report = [&](const Subtraction& s, const Made& m) {
+        if (s.error == QX_MODL_ERR_BUILD_FAILED) {
+            warning("Failed to subtract the target body");
+        } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
+            char line[600];
+            std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", file_stem(target.part).c_str(),
+                          file_stem(m.tool_part).c_str(), host_text(s.error).c_str());
+            warning(line);
+        }
+    };
     // First pass; split results are deferred.
     std::vector<Made> deferred;
     for (const Made& m : copies) {
         int mark = zb_set_undo("Pocket");
         Subtraction s = subtract(target.part, target.body, m.body);
         if (failed(s)) {
-            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            report(s, m);
             back_to_mark(mark);
             drop_mark(mark);
             // A copy that cannot be subtracted is taken back, so that the tool can be pocketed again.
@@ -415,7 +458,7 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         Subtraction s = subtract(target.part, target.body, m.body);
         last_split = false;
         if (failed(s)) {
-            if (s.error == QX_MODL_ERR_BUILD_FAILED) warning("Failed to subtract the target body");
+            report(s, m);
             back_to_mark(mark);
             drop_mark(mark);
             delete_feature(m.copy);
@@ -443,6 +486,17 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     if (deferred.size() > 1 && last_split)
         for (const Made& m : deferred)
             delete_feature(m.copy);
+    // The cut is one undo step, under the mark of its first copy that stayed: one Undo takes every
+    // copy and subtraction back (no copy is left as a loose solid), and a copy taken back leaves
+    // no empty step.
+    bool step_kept = false;
+    for (const Made& m : copies) {
+        if (!step_kept && alive(m.copy)) {
+            step_kept = true;
+            continue;
+        }
+        drop_mark(m.mark);
+    }
     return 0;
 }
 

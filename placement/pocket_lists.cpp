@@ -214,7 +214,7 @@ std::vector<tag_t> target_bodies_of(tag_t occurrence, tag_t root) {
     for (tag_t body : pocket_tags(n, bodies)) {
         if (QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
         BodyDisplay d = body_display(body);
-        if (!d.ok || d.blanked || !layer_selectable_or_visible(d.layer)) continue;
+        if (!d.ok || d.blanked || !layer_shows(d.layer)) continue;
         tag_t object = occurrence == root ? body : QX_ASSEM_find_occurrence(occurrence, body);
         if (object != NULL_TAG) out.push_back(object);
     }

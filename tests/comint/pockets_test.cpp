@@ -73,6 +73,21 @@ protected:
         tool_bodies[part] = tool;
         return part;
     }
+    // A tool part whose "FALSE" body is a block (corner and sizes in the part).
+    tag_t block_tool_part(const char* name, double x, double y, double z, const char* dx, const char* dy,
+                          const char* dz) {
+        tag_t part = make(name);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        EXPECT_EQ(ASSY_set_work_part(part), 0);
+        double corner[3] = {x, y, z};
+        const char* sizes[3] = {dx, dy, dz};
+        tag_t f = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+        QX_MODL_ask_feat_body(f, &body);
+        EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+        tool_bodies[part] = body;
+        return part;
+    }
     tag_t add(tag_t parent, const char* file, double x, double y, double z) {
         EXPECT_EQ(ASSY_set_work_part(parent), 0);
         double origin[3] = {x, y, z};
@@ -156,6 +171,102 @@ TEST_F(Pockets, ToolPartCutOnceAndRemovedAgainInBothAssociativities) {
     }
 }
 
+// The parts saved, the session closed and the top part opened again: the plate, its body as the
+// top part holds it, the pin's occurrence and the pin's tool body.
+struct Reopened {
+    tag_t plate = NULL_TAG, plate_body = NULL_TAG, target = NULL_TAG, pin_occ = NULL_TAG, pin_tool = NULL_TAG;
+};
+
+TEST_F(Pockets, PocketsSurviveSaveCloseAndReopenInBothAssociativities) {
+    // The pin's file named as a joined folder spells it ("<folder>/.\\pin.prt"); reopened, the
+    // part's file reads "<folder>/pin.prt": the same file, so every link still finds its source.
+    const double whole = 100.0 * 80 * 20;
+    for (int assoc : {1, 0}) {
+        SCOPED_TRACE(assoc);
+        ASSERT_EQ(QX_PART_close_all(), 0);
+        ZB_POCKET_set_assoc(assoc);
+        tag_t plate_part = make("rplate.prt");
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"100", "80", "20"};
+        tag_t block = NULL_TAG, body = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+        QX_MODL_ask_feat_body(block, &body);
+        make_tool(".\\rpin.prt", "6", "6.4");
+        tag_t rtop = make("rtop.prt");
+        tag_t occ = add(rtop, "rplate.prt", 0, 0, 0);
+        tag_t pin_at = add(rtop, ".\\rpin.prt", 30, 30, 0);
+        ASSERT_EQ(ASSY_set_work_part(rtop), 0);
+        tag_t target = QX_ASSEM_find_occurrence(occ, body);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(target, pin_at), 0);
+        double cut = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(body, &cut), 0);
+        ASSERT_NEAR(cut, whole - hole(6.4), 1e-3);
+        (void)plate_part;
+        for (int i = QX_PART_ask_num_parts(); i-- > 0;)
+            ASSERT_EQ(QX_PART_save(QX_PART_ask_nth_part(i)), 0);
+        ASSERT_EQ(QX_PART_close_all(), 0);
+        EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);
+
+        tag_t top_again = NULL_TAG;
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open(spec("rtop.prt").c_str(), &top_again, &status), 0);
+        QX_PART_free_load_status(&status);
+        Reopened r;
+        PART_ask_part_of_filename(spec("rplate.prt").c_str(), &r.plate);
+        ASSERT_NE(r.plate, NULL_TAG);
+        tag_t pin_part = NULL_TAG;
+        // One part, however its path is spelled.
+        PART_ask_part_of_filename((dir.path().string() + "/./RPin.prt").c_str(), &pin_part);
+        ASSERT_NE(pin_part, NULL_TAG);
+        int n = 0;
+        tag_t* list = nullptr;
+        QX_MODL_ask_bodies_of_part(r.plate, &n, &list);
+        for (int i = 0; i < n; ++i) {
+            int type = 0;
+            if (QX_MODL_ask_body_type(list[i], &type) == 0 && type == QX_MODL_SOLID_BODY && r.plate_body == NULL_TAG)
+                r.plate_body = list[i];
+        }
+        QX_free(list);
+        QX_MODL_ask_bodies_of_part(pin_part, &n, &list);
+        double largest = 0;
+        for (int i = 0; i < n; ++i) {
+            double v = 0;
+            if (QX_MODL_ask_body_volume(list[i], &v) == 0 && v > largest) largest = v, r.pin_tool = list[i];
+        }
+        QX_free(list);
+        r.target = QX_ASSEM_find_occurrence(QX_ASSEM_ask_first_occ_of_part(top_again, r.plate), r.plate_body);
+        r.pin_occ = QX_ASSEM_ask_first_occ_of_part(top_again, pin_part);
+        ASSERT_NE(r.target, NULL_TAG);
+        ASSERT_NE(r.pin_occ, NULL_TAG);
+
+        auto volume = [&] {
+            double v = 0;
+            EXPECT_EQ(QX_MODL_ask_body_volume(r.plate_body, &v), 0);
+            return v;
+        };
+        // The pocket is there, known as the pin's, and its link names its source.
+        EXPECT_NEAR(volume(), whole - hole(6.4), 1e-3);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(ortz_pocket_is_linked(r.pin_tool, r.pin_occ, r.target, &copy), 2);
+        tag_t source = NULL_TAG;
+        EXPECT_EQ(QX_MODL_ask_link_source(copy, &source, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(source, r.pin_tool);
+        // Cutting again adds nothing.
+        ASSERT_EQ(ASSY_set_work_part(top_again), 0);
+        int features = feature_count(r.plate);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(r.target, r.pin_occ), 0);
+        EXPECT_EQ(feature_count(r.plate), features);
+        EXPECT_NEAR(volume(), whole - hole(6.4), 1e-3);
+        // The removal gives the pocket back.
+        QX_LIST_put_item(ZB_POCKET_ask_tool_list(), r.pin_occ);
+        EXPECT_EQ(zb_remove_pocket(0), 1);
+        EXPECT_NEAR(volume(), whole, 1e-3);
+        EXPECT_EQ(feature_count(r.plate), 1);
+        ZB_POCKET_free_target_tool_list(0);
+        UNDO_TQ_delete_all_marks();
+    }
+}
+
 TEST_F(Pockets, ToolWithoutFalseBodiesMakesNoChange) {
     tag_t bare = make("bare.prt");
     QX_ATTR_assign_integer(bare, "ZB_STANDARD_PART", 1);
@@ -206,6 +317,107 @@ TEST_F(Pockets, ToolBodiesCutAndTheFailedOneCanBeCutAgain) {
     EXPECT_EQ(remove_solid_pocket(pin_body), 0);
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20, 1e-3);
     EXPECT_EQ(remove_solid_pocket(pin_body), 0); // nothing left to delete
+}
+
+TEST_F(Pockets, ToolsThatRemoveNothingAreReportedAndLeaveNothingBehind) {
+    // A hole through the plate with a thin pin standing in it: the pin's tool body touches no
+    // material. Tool-part mode warns with the host's reason; so does tool-body mode.
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    tag_t bore_body = NULL_TAG;
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    tag_t cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    make_tool("thin.prt", "3", "4", 1);
+    tag_t thin_occ = add(top, "thin.prt", 70, 40, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double before = plate_volume();
+    const int features = feature_count(plate);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        qx::clear_transcript();
+        if (mode == 0) {
+            ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, thin_occ), 0);
+        } else {
+            tag_t body = QX_ASSEM_find_occurrence(thin_occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(thin_occ)]);
+            ASSERT_EQ(zb_solid_sub(plate_target, 1, &body), 0);
+        }
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
+                                       "Failed to subtract plate and thin,\nTool body does not intersect the target body"));
+        EXPECT_NEAR(plate_volume(), before, 1e-3);
+        EXPECT_EQ(feature_count(plate), features); // no copy left
+        EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);     // and no empty undo step
+    }
+}
+
+TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
+    // A blade across the whole plate cuts it in two: the user is asked; "No" takes it back.
+    tag_t blade = block_tool_part("blade.prt", -10, 39, -5, "120", "2", "30");
+    tag_t blade_occ = add(top, "blade.prt", 0, 0, 0);
+    (void)blade;
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = plate_volume();
+    qx::scripted_user().answer_question(2);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "The body in plate is split into unparameterized solids"));
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    EXPECT_EQ(feature_count(plate), 1);
+    qx::scripted_user().answer_question(1);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
+    EXPECT_NEAR(plate_volume(), whole - 100.0 * 2 * 20, 1e-3);
+    EXPECT_EQ(qx::scripted_user().pending(), 0u);
+}
+
+TEST_F(Pockets, SplittingToolBodiesAreDeferredToTheSecondPass) {
+    tag_t a = block_tool_part("blade_a.prt", -10, 59, -5, "120", "2", "30");
+    tag_t b = block_tool_part("blade_b.prt", -10, 49, -5, "120", "2", "30");
+    tag_t a_body = QX_ASSEM_find_occurrence(add(top, "blade_a.prt", 0, 0, 0), tool_bodies[a]);
+    tag_t b_body = QX_ASSEM_find_occurrence(add(top, "blade_b.prt", 0, 0, 0), tool_bodies[b]);
+    tag_t pin_body = QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = plate_volume();
+    // Two splitting bodies: the good tool is cut, the prompt is shown and both copies go.
+    tag_t three[] = {a_body, pin_body, b_body};
+    ASSERT_EQ(zb_solid_sub(plate_target, 3, three), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Prompt,
+                                   "There are several bodies will split the target into unparameterized body."));
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    EXPECT_EQ(feature_count(plate), 3); // the pin's copy and its subtraction
+    // One splitting body: the warning's "Undo" takes it back, "Accept" keeps it.
+    qx::scripted_user().answer_question(1);
+    ASSERT_EQ(zb_solid_sub(plate_target, 1, &a_body), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Unparameterized solid created"));
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    EXPECT_EQ(feature_count(plate), 3);
+    qx::scripted_user().answer_question(2);
+    ASSERT_EQ(zb_solid_sub(plate_target, 1, &a_body), 0);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4) - 100.0 * 2 * 20, 1e-3);
+    EXPECT_EQ(qx::scripted_user().pending(), 0u);
+}
+
+TEST_F(Pockets, OneUndoTakesAToolBodyCutBackWhole) {
+    make_tool("pin2.prt", "6", "6.4");
+    tag_t pin2_occ = add(top, "pin2.prt", 70, 50, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t picked[] = {QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]),
+                      QX_ASSEM_find_occurrence(pin2_occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(pin2_occ)])};
+    const double whole = plate_volume();
+    ASSERT_EQ(zb_solid_sub(plate_target, 2, picked), 0);
+    EXPECT_NEAR(plate_volume(), whole - 2 * hole(6.4), 1e-3);
+    ASSERT_EQ(QX_UNDO_ask_num_marks(), 1);
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_ask_newest_mark(1, &mark), 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    // No copy is left in the plate as a loose solid.
+    EXPECT_EQ(feature_count(plate), 1);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(plate, &n, &bodies);
+    QX_free(bodies);
+    EXPECT_EQ(n, 1);
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
 }
 
 TEST_F(Pockets, RemovalByTargetsKeepsThePocketsOfOtherSources) {
@@ -315,6 +527,55 @@ TEST_F(Pockets, TargetCandidates) {
     EXPECT_EQ(std::count(found.begin(), found.end(), plate_target), 1);
     EXPECT_EQ(found.size(),
               3u + std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.target; }));
+}
+
+TEST_F(Pockets, LayerStatusesOfToolsAndTargets) {
+    // Work, selectable and visible-only layers take part; an invisible layer does not.
+    struct Case {
+        int layer;
+        int status; // 0: the work layer
+        bool used;
+    };
+    const std::vector<Case> cases = {{1, 0, true},
+                                     {60, QX_LAYER_SELECTABLE, true},
+                                     {61, QX_LAYER_VISIBLE_ONLY, true},
+                                     {62, QX_LAYER_INVISIBLE, false}};
+    std::vector<tag_t> tools, plate_bodies;
+    double x = 15;
+    for (const Case& c : cases) {
+        std::string name = "t" + std::to_string(c.layer);
+        make_tool((name + ".prt").c_str(), "4", "4", 1);
+        tools.push_back(add(top, (name + ".prt").c_str(), x, 60, 0));
+        tag_t part = make("b" + std::to_string(c.layer) + ".prt");
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        double corner[3] = {25, 25, 0};
+        const char* sizes[3] = {"10", "10", "5"};
+        tag_t f = NULL_TAG, body = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+        QX_MODL_ask_feat_body(f, &body);
+        ASSERT_EQ(QX_MODL_set_body_display(body, 0, c.layer, 0), 0);
+        plate_bodies.push_back(QX_ASSEM_find_occurrence(add(top, ("b" + std::to_string(c.layer) + ".prt").c_str(), 0, 0, 0), body));
+        x += 20;
+    }
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].status != 0) {
+            ASSERT_EQ(QX_LAYER_set_status(cases[i].layer, cases[i].status), 0);
+        }
+        ASSERT_EQ(QX_OBJ_set_layer(tools[i], cases[i].layer), 0);
+    }
+    // Tools not picked by hand are cut only from the layers that take part.
+    ASSERT_EQ(zb_std_target_sub(plate_target, int(tools.size()), tools.data()), 0);
+    ASSERT_EQ(ZB_POCKET_find_target_bodies(1, &pin_occ), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_target_list());
+    x = 15;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].layer);
+        EXPECT_EQ(in_plate(x, 60), cases[i].used ? kOutside : kInside);
+        EXPECT_EQ(std::count(found.begin(), found.end(), plate_bodies[i]), cases[i].used ? 1 : 0);
+        x += 20;
+    }
 }
 
 TEST_F(Pockets, TwoOccurrencesOfOnePlateOnlyTheLaterIsACandidate) {
@@ -486,6 +747,70 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     // A 10 x 10 pocket grown by 0.5 on each of its four walls.
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
 }
+
+// Die tools whose pocket offsets are refused or made, cut one after the other in both orders: a
+// refused offset is reported once and spoils no later pocket, and a tool whose walls are made of
+// several faces (a rectangular punch built of quarter blocks) is offset like a single wall.
+class DiePocketOrder : public Pockets, public ::testing::WithParamInterface<bool> {
+protected:
+    // A square tool `size` wide standing through the plate at (x, y), its faces carrying `text`;
+    // `quarters` builds it of four united quarter blocks.
+    tag_t die_tool(const char* name, double size, const char* text, bool quarters) {
+        tag_t part = make(name);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        EXPECT_EQ(ASSY_set_work_part(part), 0);
+        const std::string half = std::to_string(size / 2), whole = std::to_string(size);
+        std::vector<tag_t> bodies;
+        const int pieces = quarters ? 4 : 1;
+        for (int i = 0; i < pieces; ++i) {
+            double corner[3] = {quarters ? (i % 2 ? 0 : -size / 2) : -size / 2,
+                                quarters ? (i / 2 ? 0 : -size / 2) : -size / 2, -10};
+            const char* sizes[3] = {quarters ? half.c_str() : whole.c_str(),
+                                    quarters ? half.c_str() : whole.c_str(), "40"};
+            tag_t f = NULL_TAG, b = NULL_TAG;
+            EXPECT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+            QX_MODL_ask_feat_body(f, &b);
+            bodies.push_back(b);
+        }
+        tag_t united = NULL_TAG, set = NULL_TAG;
+        if (bodies.size() > 1) {
+            EXPECT_EQ(QX_MODL_create_unite(bodies[0], 3, &bodies[1], &united), 0);
+        }
+        int n = 0;
+        tag_t* faces = nullptr;
+        EXPECT_EQ(QX_MODL_ask_body_faces(bodies[0], &n, &faces), 0);
+        for (int i = 0; i < n; ++i) QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
+        QX_free(faces);
+        EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &bodies[0], 1, &set), 0);
+        return part;
+    }
+};
+
+TEST_P(DiePocketOrder, ARefusedOffsetSpoilsNoOtherPocket) {
+    set_app(2);
+    // 30 per side would swallow the plate's 20 between the pocket and the edge: refused.
+    die_tool("refused.prt", 10, "DP::30", false);
+    die_tool("round.prt", 10, "DP::0.5", false);
+    die_tool("shaped.prt", 12, "dp::0.25", true);
+    std::vector<tag_t> occs;
+    const bool refused_first = GetParam();
+    for (const char* file : refused_first ? std::vector<const char*>{"refused.prt", "shaped.prt", "round.prt"}
+                                          : std::vector<const char*>{"round.prt", "shaped.prt", "refused.prt"}) {
+        const std::string f = file;
+        occs.push_back(add(top, file, f == "refused.prt" ? 15 : f == "round.prt" ? 50 : 80, 40, 0));
+    }
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    for (tag_t occ : occs) ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    // The refused tool's own 10 x 10; the round tool's 11 x 11; the quartered one's 12.5 x 12.5.
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - (10.0 * 10 + 11.0 * 11 + 12.5 * 12.5) * 20, 1e-3);
+    int refusals = 0;
+    for (const auto& entry : qx::transcript()) {
+        if (entry.text.find("Just failed to create clearance feature.") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DiePocketOrder, ::testing::Bool());
 
 TEST_F(Pockets, MoldBaseSuppressesItsPockets) {
     tag_t mold_base = make("mb_001.prt");

@@ -185,7 +185,9 @@ TEST(HostFileNames, SplitJoinAndShortName) {
     } joins[] = {
         {"C:\\proj", "top", 2, "C:\\proj\\top.prt"},
         {"C:\\proj\\", "top.PRT", 2, "C:\\proj\\top.PRT"},
-        {"/data/cavora", "drafting", 100, "/data/cavora\\drafting"},
+        {"/data/cavora", "drafting", 100, "/data/cavora/drafting"},
+        {"C:\\proj/.", "pin", 2, "C:\\proj/./pin.prt"},
+        {"C:", "top", 2, "C:\\top.prt"},
         {"", "x.xls", 0, "x.xls"},
         {"C:\\proj", "", 0, "C:\\proj"},
     };

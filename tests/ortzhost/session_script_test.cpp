@@ -9,6 +9,7 @@
 #include "qx/parts.h"
 #include "qx/styler.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
 
 #include "model/objects.h"
@@ -65,6 +66,14 @@ extern "C" int TEST_step(int n) {
     return n;
 }
 
+bool draft_entry_ran = false;
+extern "C" void TEST_void_entry(void) { draft_entry_ran = true; }
+
+extern "C" int TEST_value(int n) {
+    qx::transcript_add(qx::TranscriptKind::Listing, "Test", "value: " + std::to_string(n));
+    return 0;
+}
+
 extern "C" int TEST_class_entry(void) {
     RTENV_set_env(5);
     UIFW_set_command_class("OKV::ToolingUI::UICompTest");
@@ -97,6 +106,8 @@ protected:
         library.add_entry("TEST_step", reinterpret_cast<void*>(&TEST_step));
         library.add_entry("TEST_class_entry", reinterpret_cast<void*>(&TEST_class_entry));
         library.add_entry("TEST_pick_entry", reinterpret_cast<void*>(&TEST_pick_entry));
+        library.add_entry("KQ_DRAFT_entry", reinterpret_cast<void*>(&TEST_void_entry));
+        library.add_entry("TEST_value", reinterpret_cast<void*>(&TEST_value));
     }
     int run(const std::string& text) {
         out.str("");
@@ -240,6 +251,17 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"part open no_such.prt\n", "s.ortz:1: part open no_such.prt: File not found (host code 1800003)\n"},
         {"pick name:NOBODY\n", "s.ortz:1: no object 'name:NOBODY'"},
         {"call TEST_missing\n", "s.ortz:1: no command entry 'TEST_missing' in the library"},
+        // An entry that returns nothing has no result to check.
+        {"call KQ_DRAFT_entry\ncheck result 0\necho not reached\n",
+         "s.ortz:2: check result: KQ_DRAFT_entry returns nothing, there is no result to check"},
+        // A remembered value against a newer entry only.
+        {"call TEST_value 5\nremember v \"value:\"\ncheck same v \"value:\"\necho not reached\n",
+         "s.ortz:3: check failed: no transcript entry after the one remembered as v contains \"value:\""},
+        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 6\ncheck same v \"value:\"\necho not reached\n",
+         "s.ortz:4: check failed: v was \" 5\", now \" 6\""},
+        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\ncheck changed v \"value:\"\necho not reached\n",
+         "s.ortz:4: check failed: v is still \" 5\""},
+        {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
     };
     for (const Case& c : cases) {
         QX_TEST_reset_host();
@@ -261,6 +283,44 @@ TEST_F(SessionScriptTest, PartsAreCreatedSavedAndOpened) {
     int units = 0;
     EXPECT_EQ(QX_PART_ask_units(CONTEXT_ask_work_part(), &units), 0);
     EXPECT_EQ(units, 2);
+}
+
+TEST_F(SessionScriptTest, EntriesThatReturnNothingAndRememberedValues) {
+    draft_entry_ran = false;
+    int rc = run("call KQ_DRAFT_entry\ncall TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\n"
+                 "check same v \"value:\"\ncall TEST_value 7\ncheck changed v \"value:\"\ncheck result 0\n");
+    EXPECT_EQ(rc, kExitOk) << err.str();
+    EXPECT_TRUE(draft_entry_ran);
+    EXPECT_NE(out.str().find("< KQ_DRAFT_entry returned\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("remembered v: 5\n"), std::string::npos) << out.str();
+}
+
+extern "C" const char* TEST_ask_legacy(void) { return "legacy"; }
+
+TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
+    const std::string script = "only legacy\ncall TEST_step 1\nonly current\ncall TEST_step 2\nonly all\ncall TEST_step 3\n";
+    ASSERT_EQ(run(script), kExitOk) << err.str();
+    EXPECT_EQ(steps_run, (std::vector<int>{2, 3}));
+    EXPECT_NE(out.str().find("s.ortz:1: for the legacy build only: not run on the current build"), std::string::npos);
+    steps_run.clear();
+    library.add_entry("ORTZCOMINT_ask_build", reinterpret_cast<void*>(&TEST_ask_legacy));
+    ASSERT_EQ(run(script), kExitOk) << err.str();
+    EXPECT_EQ(steps_run, (std::vector<int>{1, 3}));
+    EXPECT_EQ(run("only older\n"), kExitUsage);
+}
+
+TEST_F(SessionScriptTest, SaveAllWritesTheChangedPartsAndCloseAllClosesThem) {
+    const std::string a = (dir / "a.prt").string(), b = (dir / "b.prt").string();
+    int rc = run("part new \"" + a + "\"\npart new \"" + b + "\"\npart save-all\npart save-all\npart close-all\n");
+    ASSERT_EQ(rc, kExitOk) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_NE(out.str().find("saved: a\nsaved: b\npart save-all: 2 parts saved\npart save-all: 0 parts saved\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+    rc = run("part open \"" + a + "\"\npart close-all extra\n");
+    EXPECT_EQ(rc, kExitUsage);
 }
 
 TEST_F(SessionScriptTest, PicksByNameAndExpectedFaults) {

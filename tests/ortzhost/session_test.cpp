@@ -107,9 +107,9 @@ TEST(Session, ProjectCommandFormsAreCheckedBeforeAnythingRuns) {
         const char* line;
         const char* usage;
     } bad[] = {
-        {"pocket-dialog cut with tool", "usage: pocket-dialog cut PLATE... with TOOL..."},
-        {"pocket-dialog cut plate with", "usage: pocket-dialog cut PLATE... with TOOL..."},
-        {"pocket-dialog show plate with tool", "usage: pocket-dialog cut PLATE... with TOOL..."},
+        {"pocket-dialog cut with tool", "usage: pocket-dialog cut|remove PLATE... with TOOL..."},
+        {"pocket-dialog cut plate with", "usage: pocket-dialog cut|remove PLATE... with TOOL..."},
+        {"pocket-dialog show plate with tool", "usage: pocket-dialog cut|remove PLATE... with TOOL..."},
         {"plist-move 290", "usage: plist-move X Y"},
         {"plist-move right 34", "usage: plist-move X Y"},
         {"workbook-rows", "usage: workbook-rows FILE"},

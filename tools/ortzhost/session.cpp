@@ -20,6 +20,7 @@
 #include "qx/styler.h"
 #include "qx/tooling.h"
 #include "qx/transcript.h"
+#include "qx/udobj.h"
 
 #include "model/objects.h"
 #include "ui/number_text.h"
@@ -68,6 +69,46 @@ int invoke(void* address, const std::vector<Arg>& args, std::size_t i, Done... d
         return invoke(address, args, i + 1, done..., args[i].number);
     }
     return 0;
+}
+
+// The library's exported functions that return nothing (their declarations say void): they are
+// called as such, and "check result" after them is refused, since there is no result to check.
+bool returns_nothing(const std::string& name) {
+    static const char* const names[] = {
+        "KQ_STD_entry",          "KQ_MOLDBASE_entry",  "KQ_STANDARD_BATCHES_entry", "KQ_POCKET_entry",
+        "KQ_DRAFT_entry",        "KQ_COMPONENT_entry", "KQ_HOLE_REPORT_entry",      "KQ_BOM_entry",
+        "KQ_DELETE_entry",       "UI_KQ_HR_note",      "UI_KQ_HR_edit_desc_l",      "UI_KQ_HR_edit_desc_2",
+        "UI_KQ_HR_prefs_l",      "UI_KQ_HR_prefs",     "UI_KQ_HR_add_delete_hole",  "UI_KQ_HR_create",
+        "ORTZCOM_int_entry_test",
+    };
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+template <class... Done>
+void invoke_void(void* address, const std::vector<Arg>& args, std::size_t i, Done... done) {
+    if (i == args.size()) {
+        reinterpret_cast<void (*)(Done...)>(address)(done...);
+        return;
+    }
+    if constexpr (sizeof...(Done) < kMaxArgs) {
+        if (args[i].is_text) return invoke_void(address, args, i + 1, done..., args[i].text.c_str());
+        return invoke_void(address, args, i + 1, done..., args[i].number);
+    }
+}
+
+// What follows `text` in the newest transcript entry that holds it; false when none does.
+bool newest_following(const std::string& text, std::string& value, std::size_t& index) {
+    const auto& entries = qx::transcript();
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        std::size_t at = entries[i].text.find(text);
+        if (at == std::string::npos) continue;
+        value = entries[i].text.substr(at + text.size());
+        index = i;
+        return true;
+    }
+    return false;
 }
 
 // Reads "KEY VALUE" options after the fixed words of a line (e.g. "view 3", "at 1 2 3").
@@ -124,7 +165,7 @@ const char* const kAnswerUsage =
     "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
     "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE | "
-    "expression PART NAME VALUE | formula PART NAME TEXT";
+    "expression PART NAME VALUE | formula PART NAME TEXT | same NAME TEXT | changed NAME TEXT";
 
 std::string check_dialog(const Line& l) {
     if (l.args.empty()) return std::string("usage: ") + kDialogUsage;
@@ -186,6 +227,7 @@ std::string check_check(const Line& l) {
     if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
     if (sub == "expression" || sub == "formula")
         return n == 4 ? "" : "usage: check " + sub + " PART NAME EXPECTED";
+    if (sub == "same" || sub == "changed") return n == 3 ? "" : "usage: check " + sub + " NAME TEXT";
     return "unknown check '" + sub + "'";
 }
 
@@ -198,7 +240,7 @@ std::string check_pick(const Line& l) {
 }
 
 std::string check_part(const Line& l) {
-    if (l.args.empty()) return "usage: part new PATH [mm|inch] | open PATH | save [PATH]";
+    if (l.args.empty()) return "usage: part new PATH [mm|inch] | open PATH | save [PATH] | save-all | close-all";
     const std::string& sub = l.args[0];
     const std::size_t n = l.args.size();
     if (sub == "new") {
@@ -207,6 +249,7 @@ std::string check_part(const Line& l) {
     }
     if (sub == "open") return n == 2 ? "" : "usage: part open PATH";
     if (sub == "save") return n <= 2 ? "" : "usage: part save [PATH]";
+    if (sub == "save-all" || sub == "close-all") return n == 1 ? "" : "'part " + sub + "' takes nothing more";
     return "unknown part command '" + sub + "'";
 }
 
@@ -354,6 +397,20 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_command("check", [this](const Line& l) { return cmd_check(l); }, check_check);
     add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
                 [](const Line& l) { return need(l, 0, 0, "transcript"); });
+    add_command("only", [](const Line&) { return int(kExitOk); }, [](const Line& l) {
+        return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy" || l.args[0] == "all")
+                   ? ""
+                   : "usage: only current|legacy|all";
+    });
+    add_command("remember", [this](const Line& l) { return cmd_remember(l); },
+                [](const Line& l) { return need(l, 2, 2, "remember NAME TEXT"); });
+    // The host's UPDATE: deferred deletions and the update methods of the objects linked to what
+    // changed (hole reports, user-defined objects).
+    add_command("update", [this](const Line& l) {
+        if (int rc = UPDATE_do_update()) return host_failure(l, "update", rc);
+        out_ << "update done\n";
+        return int(kExitOk);
+    }, [](const Line& l) { return need(l, 0, 0, "update"); });
     add_drafting_commands(*this);
     add_std_update_commands(*this);
     add_project_tools_commands(*this);
@@ -444,7 +501,20 @@ int Session::run_text(const std::string& text, const std::string& name) {
         hooks_.set_env("STAMVEX_DIR", (std::filesystem::path(options_.data_dir) / "stamvex").string());
     }
     if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
+    // "only BUILD" runs the lines up to the next "only" on that build of the library alone.
+    bool skipping = false;
     for (const Line& line : lines) {
+        if (line.command == "only") {
+            const std::string build = library_build();
+            skipping = line.args[0] != "all" && line.args[0] != build;
+            if (skipping) {
+                print_transcript(false);
+                out_ << "(" << line.file << ":" << line.number << ": for the " << line.args[0]
+                     << " build only: not run on the " << build << " build)\n";
+            }
+            continue;
+        }
+        if (skipping) continue;
         int rc = commands_[line.command].first(line);
         if (rc == kExitOk) rc = after_command(line);
         if (rc != kExitOk) {
@@ -485,6 +555,14 @@ void Session::print_transcript(bool all) {
     out_.flush();
 }
 
+// "current" or "legacy": what the loaded library says of itself ("current" when it does not say).
+std::string Session::library_build() {
+    using Ask = const char* (*)();
+    auto ask = reinterpret_cast<Ask>(library_.find("ORTZCOMINT_ask_build"));
+    const char* build = ask != nullptr ? ask() : nullptr;
+    return build != nullptr ? build : "current";
+}
+
 int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
     void* address = library_.find(name);
     if (address == nullptr) return fail(line, "no command entry '" + name + "' in the library", kExitLibrary);
@@ -494,6 +572,13 @@ int Session::call_entry(const Line& line, const std::string& name, const std::ve
     for (const std::string& w : words) out_ << " " << w;
     out_ << "\n";
     out_.flush();
+    if (returns_nothing(name)) {
+        invoke_void(address, args, 0);
+        result = 0;
+        print_transcript(false);
+        out_ << "< " << name << " returned\n";
+        return kExitOk;
+    }
     result = invoke(address, args, 0);
     print_transcript(false);
     out_ << "< " << name << " returned " << result << "\n";
@@ -504,7 +589,10 @@ int Session::cmd_call(const Line& line) {
     std::vector<std::string> words(line.args.begin() + 1, line.args.end());
     int result = 0;
     int rc = call_entry(line, line.args[0], words, result);
-    if (rc == kExitOk) last_result_ = result;
+    if (rc == kExitOk) {
+        set_last_result(result);
+        if (returns_nothing(line.args[0])) last_call_returned_nothing_ = line.args[0];
+    }
     return rc;
 }
 
@@ -565,6 +653,13 @@ int Session::cmd_part(const Line& line) {
     std::vector<std::string> args = line.args;
     if (args.size() >= 2) args[1] = in_project(args[1]);
     int rc = 0;
+    if (sub == "save-all") return save_all(line);
+    if (sub == "close-all") {
+        // As the host's Close All: every part of the session closed, its undo history gone.
+        if (int code = QX_PART_close_all()) return host_failure(line, "part close-all", code);
+        out_ << "part close-all: every part closed\n";
+        return kExitOk;
+    }
     if (sub == "new") {
         if (!hooks_.new_part) return fail(line, "creating parts is not available in this host", kExitScriptFailed);
         rc = hooks_.new_part(args[1], args.size() == 3 && args[2] == "inch" ? 2 : 1);
@@ -576,6 +671,24 @@ int Session::cmd_part(const Line& line) {
         rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
     if (rc != 0) return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
+    return kExitOk;
+}
+
+// Every loaded part changed since it was opened or saved is written to its file.
+int Session::save_all(const Line& line) {
+    std::vector<tag_t> modified;
+    for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i) {
+        tag_t part = QX_PART_ask_nth_part(i);
+        int changed = 0;
+        if (QX_PART_is_modified(part, &changed) == 0 && changed) modified.push_back(part);
+    }
+    for (tag_t part : modified) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_simple_name(part, name);
+        if (int rc = QX_PART_save(part)) return host_failure(line, std::string("part save-all: ") + name, rc);
+        out_ << "saved: " << name << "\n";
+    }
+    out_ << "part save-all: " << modified.size() << " parts saved\n";
     return kExitOk;
 }
 
@@ -716,6 +829,9 @@ int Session::cmd_check(const Line& line) {
     auto failed = [&](const std::string& what) { return fail(line, "check failed: " + what, kExitScriptFailed); };
     int n = 0;
     if (sub == "result") {
+        if (!last_call_returned_nothing_.empty())
+            return fail(line, "check result: " + last_call_returned_nothing_ + " returns nothing, there is no result to check",
+                        kExitUsage);
         parse_int(line.args[1], n);
         if (last_result_ != n) return failed("the last call returned " + std::to_string(last_result_) + ", expected " + line.args[1]);
     } else if (sub == "pending") {
@@ -731,6 +847,19 @@ int Session::cmd_check(const Line& line) {
         bool has = qx::transcript_has_text(line.args[1]);
         if (sub == "transcript" && !has) return failed("no transcript entry contains \"" + line.args[1] + "\"");
         if (sub == "no-transcript" && has) return failed("a transcript entry contains \"" + line.args[1] + "\"");
+    } else if (sub == "same" || sub == "changed") {
+        // The value read by "remember NAME" against what follows TEXT in a newer transcript entry.
+        auto kept = remembered_.find(line.args[1]);
+        if (kept == remembered_.end()) return fail(line, "nothing remembered as " + line.args[1], kExitUsage);
+        std::string now;
+        std::size_t index = 0;
+        if (!newest_following(line.args[2], now, index) || index <= kept->second.second)
+            return failed("no transcript entry after the one remembered as " + line.args[1] + " contains \"" +
+                          line.args[2] + "\"");
+        if (sub == "same" && now != kept->second.first)
+            return failed(line.args[1] + " was \"" + kept->second.first + "\", now \"" + now + "\"");
+        if (sub == "changed" && now == kept->second.first)
+            return failed(line.args[1] + " is still \"" + now + "\"");
     } else if (sub == "env") {
         std::string value = qx::ui_get_env(line.args[1]);
         if (value != line.args[2]) return failed(line.args[1] + " is \"" + value + "\", expected \"" + line.args[2] + "\"");
@@ -759,6 +888,18 @@ int Session::cmd_check(const Line& line) {
                           line.args[3] + "\"");
     }
     ++checks_passed_;
+    return kExitOk;
+}
+
+// remember NAME TEXT: what follows TEXT in the newest transcript entry holding it is kept, for a
+// later "check same NAME ..." or "check changed NAME ...".
+int Session::cmd_remember(const Line& line) {
+    std::string value;
+    std::size_t index = 0;
+    if (!newest_following(line.args[1], value, index))
+        return fail(line, "remember: no transcript entry contains \"" + line.args[1] + "\"", kExitScriptFailed);
+    remembered_[line.args[0]] = {value, index};
+    out_ << "remembered " << line.args[0] << ":" << value << "\n";
     return kExitOk;
 }
 

@@ -77,7 +77,10 @@ public:
     HostHooks& hooks() { return hooks_; }
     int last_result() const { return last_result_; }
     // What "check result" compares with; commands that stand for a library call set it.
-    void set_last_result(int result) { last_result_ = result; }
+    void set_last_result(int result) {
+        last_result_ = result;
+        last_call_returned_nothing_.clear();
+    }
 
 private:
     int parse(const std::string& text, const std::string& name, std::vector<Line>& lines);
@@ -93,12 +96,15 @@ private:
     int cmd_drive(const Line& line);
     int cmd_dialogs(const Line& line);
     int cmd_part(const Line& line);
+    int save_all(const Line& line);
+    std::string library_build();
     int cmd_class(const Line& line);
     int cmd_dialog(const Line& line);
     int cmd_pick(const Line& line);
     int cmd_answer(const Line& line);
     int cmd_check(const Line& line);
     int cmd_transcript(const Line& line);
+    int cmd_remember(const Line& line);
 
     const Options& options_;
     Library& library_;
@@ -108,6 +114,9 @@ private:
     std::map<std::string, std::pair<Handler, Checker>> commands_;
     std::string script_dir_;
     int last_result_ = 0;
+    std::string last_call_returned_nothing_;   // the entry last called, when it returns nothing
+    // Values kept by "remember": the text and the transcript entry it was read from.
+    std::map<std::string, std::pair<std::string, std::size_t>> remembered_;
     std::size_t printed_ = 0;          // transcript entries printed so far
     std::size_t faults_seen_ = 0;      // scripted-user faults reported so far
     std::size_t faults_accepted_ = 0;  // scripted-user faults a "check faults" expected

@@ -1,7 +1,8 @@
 // Session script command for pockets: what the host's pocket command class does when the
 // library's KQ_POCKET_entry starts it, on the plates named in the script: the plates' bodies are
 // picked as targets, the tools are found by the library's search (or the parts named after "with"
-// are picked as tool parts), and the pockets are cut or removed; each plate's volume and linked bodies
+// are picked as tool parts), and the pockets are cut or removed (those of the tool parts picked, or
+// every standard part's); each plate's volume and linked bodies
 // are listed before and after. The library's operations are found by name.
 #include "session_pockets.h"
 
@@ -125,8 +126,8 @@ std::string check_pocket(const Line& l) {
         return "usage: pocket-dialog cut|remove|show PLATE... [with TOOL...]";
     const auto with = std::find(l.args.begin(), l.args.end(), "with");
     if (with != l.args.end() &&
-        (l.args[0] != "cut" || with == l.args.begin() + 1 || with + 1 == l.args.end()))
-        return "usage: pocket-dialog cut PLATE... with TOOL...";
+        (l.args[0] == "show" || with == l.args.begin() + 1 || with + 1 == l.args.end()))
+        return "usage: pocket-dialog cut|remove PLATE... with TOOL...";
     return "";
 }
 
@@ -247,7 +248,11 @@ void add_pocket_commands(Session& session) {
                         if (n > 0) result = p.cut(target, n, tools.data());
                     }
                 } else {
-                    // No tool picked: the pockets that standard parts cut into the targets go.
+                    // The pockets of the tool parts picked go; with none picked, the pockets that
+                    // standard parts cut into the targets.
+                    p.free_lists(2);
+                    for (tag_t occ : picked_occurrences)
+                        QX_LIST_put_item(p.tools(), occ);
                     result = p.remove(0);
                 }
                 for (tag_t plate : plates)

@@ -44,6 +44,7 @@ int QX_PART_open_quiet(const char* file_spec, tag_t* part, QX_PART_load_status_t
 /* Closes a part; with `with_sub_parts` also the parts loaded for its components that no other
    loaded part uses. Work and displayed part fall back to none. */
 int QX_PART_close(tag_t part, int with_sub_parts);
+/* Closes every part of the session (the host's Close All); the undo marks go with them. */
 int QX_PART_close_all(void);
 /* Writes the part to its file. In PDM mode the file is kept in the PDM folder. */
 int QX_PART_save(tag_t part);

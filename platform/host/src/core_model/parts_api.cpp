@@ -3,6 +3,7 @@
 #include "model/faults.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/undo.h"
 #include "qx/testing.h"
 #include "qx/session.h"
 
@@ -157,6 +158,7 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
         fill_status(status, {});
         return part;
     }
+    const std::size_t loaded_before = part_store().load_order.size();
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
     find_part(part)->file_spec = spec;
@@ -164,6 +166,12 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     resolve_instances();
     load_components(part, failures, 0);
     resolve_instances();
+    // A part that is its own component at some depth never ends: the open is refused.
+    if (assembly_has_cycle()) {
+        unload_parts_after(loaded_before);
+        *code = QX_ERR_cycle;
+        return kNullTag;
+    }
     rebuild_occurrences();
     fill_status(status, failures);
     return part;
@@ -184,7 +192,13 @@ Tag find_part_by_name(const std::string& name) {
     if (name.empty()) return kNullTag;
     std::string wanted = normalized_name(name);
     PartStore& store = part_store();
-    for (int form = 0; form < 3; ++form) {
+    // The full name first: one file however its path is spelled.
+    const std::string identity = part_file_identity(name);
+    for (Tag tag : store.load_order) {
+        PartRecord* record = find_part(tag);
+        if (record != nullptr && part_file_identity(record->file_spec) == identity) return tag;
+    }
+    for (int form = 1; form < 3; ++form) {
         for (Tag tag : store.load_order) {
             PartRecord* record = find_part(tag);
             if (record != nullptr && normalized_name(name_form(*record, form)) == wanted) return tag;
@@ -335,6 +349,8 @@ extern "C" int QX_PART_close_all(void) {
     QX_CHECK_FAIL("QX_PART_close_all");
     std::vector<Tag> parts = part_store().load_order;
     for (Tag p : parts) unload_part(p);
+    // Nothing is left to undo into: the session's undo history goes with its parts.
+    UNDO_TQ_delete_all_marks();
     return 0;
 }
 
@@ -360,7 +376,7 @@ extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {
     if (new_file_spec == nullptr || *new_file_spec == '\0' || std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
         return QX_ERR_bad_argument;
     Tag other = find_part_by_name(new_file_spec);
-    if (other != kNullTag && other != part && normalized_name(find_part(other)->file_spec) == normalized_name(new_file_spec))
+    if (other != kNullTag && other != part && same_part_file(find_part(other)->file_spec, new_file_spec))
         return QX_ERR_part_already_loaded;
     std::string old = record->file_spec;
     record->file_spec = new_file_spec;

@@ -219,7 +219,7 @@ Tag adapter_tag_of_handle(const std::string& handle) {
 
 Tag adapter_loaded_part(const std::string& file_spec) {
     for (const auto& [tag, record] : part_store().parts) {
-        if (record.file_spec == file_spec) return tag;
+        if (same_part_file(record.file_spec, file_spec)) return tag;
     }
     return kNullTag;
 }

@@ -33,6 +33,19 @@ constexpr int kArcType = 5;
 
 using Point = std::array<double, 2>;
 
+// The symbols a drafting text names by code, drawn as the characters they stand for: "<O>" is the
+// diameter sign of the hole reports' sizes.
+std::string with_symbols(const std::string& text) {
+    static const std::pair<const char*, const char*> codes[] = {{"<O>", "\u2300"}};
+    std::string out = text;
+    for (const auto& [code, symbol] : codes) {
+        const std::string from = code, to = symbol;
+        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    }
+    return out;
+}
+
 std::string num(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", std::fabs(v) < 5e-5 ? 0.0 : v);
@@ -154,7 +167,7 @@ public:
         t.append_attribute("font-size") = num(size * f).c_str();
         if (f != 1) t.append_attribute("transform") = ("scale(" + num(1 / f) + ")").c_str();
         if (std::string(anchor) != "start") t.append_attribute("text-anchor") = anchor;
-        t.text() = content.c_str();
+        t.text() = with_symbols(content).c_str();
     }
 
     // A pattern of parallel lines `distance` apart at `angle` degrees counter-clockwise on the sheet.

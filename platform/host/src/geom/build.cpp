@@ -120,6 +120,20 @@ bool has_solid(const TopoDS_Shape& shape) {
     return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
 }
 
+// Whether a cut took material away: some face of a tool (or a piece of one) bounds the result.
+bool cuts_material(BRepAlgoAPI_BooleanOperation& op, const TopTools_ListOfShape& tools) {
+    TopTools_IndexedMapOfShape result_faces;
+    TopExp::MapShapes(op.Shape(), TopAbs_FACE, result_faces);
+    for (const TopoDS_Shape& tool : tools) {
+        for (TopExp_Explorer face(tool, TopAbs_FACE); face.More(); face.Next()) {
+            if (result_faces.Contains(face.Current())) return true;
+            for (const TopoDS_Shape& image : op.Modified(face.Current()))
+                if (result_faces.Contains(image)) return true;
+        }
+    }
+    return false;
+}
+
 // Keys of a keyed shape in the kernel's face order.
 std::vector<std::string> keys_in_order(const Keyed& k) {
     TopTools_IndexedMapOfShape faces;
@@ -409,6 +423,12 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
         return;
     }
+    if (cut && !cuts_material(*op, tools)) {
+        // Every face of the tools fell outside the material (a tool in a void of the target, or
+        // one that only touches it): the kernel reports that the tool does not intersect.
+        fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
+        return;
+    }
     Keyed result;
     result.shape = op->Shape();
     result.keys = keys_after(*op, inputs, result.shape);
@@ -600,6 +620,7 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
     }
     Xform x = link_transform(f);
     ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    f.linked_from = src.shape;
     f.active = true;
 }
 
@@ -748,6 +769,15 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     if (!BRepCheck_Analyzer(result.shape).IsValid()) return QX_MODL_ERR_OFFSET_REFUSED;
     bool kept = false;
     for (KeyMap::Iterator it(result.keys); it.More() && !kept; it.Next()) kept = it.Value().key == name.key;
+    if (!kept) {
+        // The moved face may have joined a neighbour already moved into the same plane (a wall
+        // made of several faces): it bounds material as that face does.
+        TopTools_IndexedMapOfShape result_faces;
+        TopExp::MapShapes(result.shape, TopAbs_FACE, result_faces);
+        kept = result_faces.Contains(prism.LastShape());
+        for (TopTools_ListOfShape::Iterator m(op->Modified(prism.LastShape())); m.More() && !kept; m.Next())
+            kept = result_faces.Contains(m.Value());
+    }
     if (!kept) return QX_MODL_ERR_OFFSET_REFUSED;
     auto solids = [](const TopoDS_Shape& shape) {
         int count = 0;
@@ -777,8 +807,20 @@ void add_offset(Feature& f, BuildContext& ctx) {
     }
     if (d != 0) {
         Keyed work = tit->second;
+        std::set<std::string> present;
+        for (KeyMap::Iterator it(work.keys); it.More(); it.Next()) present.insert(it.Value().key);
         for (const std::string& key : keys) {
-            if (int rc = offset_one_face(work, key, d, f.serial)) {
+            if (present.count(key) == 0) {
+                fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+                return;
+            }
+        }
+        for (const std::string& key : keys) {
+            int rc = offset_one_face(work, key, d, f.serial);
+            // Faces of one surface move together: a face that an earlier face's move took in is
+            // already where it is to be.
+            if (rc == QX_MODL_ERR_NOT_A_FACE) continue;
+            if (rc != 0) {
                 fail(f, rc, ctx);
                 return;
             }

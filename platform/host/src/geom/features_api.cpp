@@ -598,6 +598,7 @@ int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expressio
     if (!geom_eval_size(f->part, expression, v)) return QX_MODL_ERR_BAD_EXPRESSION;
     if (!set_size(*f, name, expression)) return QX_MODL_ERR_BAD_EXPRESSION;
     mark_dirty(f->part);
+    note_changed(f->part);
     return 0;
 }
 
@@ -621,6 +622,7 @@ int QX_MODL_suppress_feature(tag_t feature, int suppressed) {
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     f->suppressed = suppressed != 0;
     mark_dirty(f->part);
+    note_changed(f->part);
     return 0;
 }
 
@@ -633,6 +635,7 @@ int QX_MODL_set_suppress_exp(tag_t feature, const char* expression) {
     if (!text.empty() && !geom_eval_size(f->part, text, v)) return QX_MODL_ERR_BAD_EXPRESSION;
     f->suppress_expr = text;
     mark_dirty(f->part);
+    note_changed(f->part);
     return 0;
 }
 
@@ -663,7 +666,10 @@ int QX_MODL_delete_features(int n, const tag_t* features) {
     std::set<Tag> parts;
     for (Tag t : doomed) parts.insert(owning_part(t));
     for (Tag t : doomed) discard_feature(t);
-    for (Tag p : parts) mark_dirty(p);
+    for (Tag p : parts) {
+        mark_dirty(p);
+        note_changed(p);
+    }
     return 0;
 }
 

@@ -72,6 +72,7 @@ struct Feature {
     std::string suppress_expr; // when set, the feature is suppressed while it evaluates to non-zero
     bool broken = false;       // linked body whose link was broken: keeps `frozen`
     TopoDS_Shape frozen;       // linked body: the shape at the time stamp or at the break
+    TopoDS_Shape linked_from;  // linked body: the source's shape the last build copied
 
     // Results of the last build.
     std::map<std::string, double> values; // evaluated sizes
@@ -212,6 +213,8 @@ int ensure_built(Tag part);
 // Builds every feature of the part from its definition.
 int rebuild_part(Tag part);
 void mark_dirty(Tag part);
+// The part's definition changed (a feature made, edited or deleted): it is modified until saved.
+void note_changed(Tag part);
 // Resolves the references read from part files that wait for another part or for an occurrence
 // (a link's context) that is there now; the parts that use them are built again.
 void resolve_pending_part_refs();

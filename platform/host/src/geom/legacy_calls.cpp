@@ -12,6 +12,8 @@
 #include "model/parts.h"
 #include "qx/memory.h"
 
+#include <TopExp_Explorer.hxx>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +109,16 @@ int QX_KQ_DSS_TEMP_set_protect_status(int protect) {
     return 0;
 }
 
+namespace {
+int solid_count(tag_t body) {
+    auto it = store().bodies.find(body);
+    if (it == store().bodies.end() || it->second.shape.IsNull()) return 0;
+    int n = 0;
+    for (TopExp_Explorer solid(it->second.shape, TopAbs_SOLID); solid.More(); solid.Next()) ++n;
+    return n;
+}
+} // namespace
+
 int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools, int keep_target,
                                          int keep_tools, int* unparameterized, int* n_results, tag_t** results) {
     QX_CHECK_FAIL("JAXI_FEATURE_create_subtract_feature");
@@ -120,11 +132,16 @@ int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, 
     if (owning_part(target) != part) return QX_MODL_ERR_WRONG_PART;
     tag_t feature = 0;
     int rc = 0;
+    ensure_built(part);
+    const int pieces_before = solid_count(target);
     {
         WorkPartSwitch in_part(part);
         rc = QX_MODL_create_subtract(target, n_tools, tools, &feature);
     }
     if (rc != 0) return rc;
+    // A target cut into more pieces than it had is a body of several solids: its feature
+    // parameters no longer describe one solid.
+    if (solid_count(target) > pieces_before) *unparameterized = 1;
     return out_tags({feature}, n_results, results);
 }
 

@@ -146,6 +146,7 @@ int QX_MODL_break_link(tag_t feature) {
     if (f->broken) return 0;
     if (f->kind != FeatureKind::LinkedCurve) freeze(*f);
     f->broken = true;
+    note_changed(f->part);
     return 0;
 }
 
@@ -173,6 +174,7 @@ int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const doubl
     f->flags["fix"] = 0;
     Tag tag = f->tag;
     mark_dirty(part);
+    note_changed(part);
     if (update || fixed) rebuild_part(part);
     if (fixed) {
         Feature* again = find_feature(tag);

@@ -13,6 +13,7 @@
 #include "qx/assemblies.h"
 
 #include <BRepTools.hxx>
+#include <Standard_Failure.hxx>
 #include <BRep_Builder.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -40,9 +41,12 @@ std::string file_of(Tag part) {
     return record == nullptr ? std::string() : record->file_spec;
 }
 
+// The loaded part of a file named in a reference, however its path was spelled when it was saved.
 Tag part_of_file(const std::string& file) {
+    if (file.empty()) return kNullTag;
+    const std::string identity = part_file_identity(file);
     for (auto& [tag, record] : part_store().parts)
-        if (record.file_spec == file && find_part(tag) != nullptr) return tag;
+        if (find_part(tag) != nullptr && part_file_identity(record.file_spec) == identity) return tag;
     return kNullTag;
 }
 
@@ -398,6 +402,9 @@ int load_section(Tag part, const json& in) {
         resolve_pending_refs();
         return 0;
     } catch (const std::exception&) {
+        return kBadSection;
+    } catch (const Standard_Failure&) {
+        // The kernel's own exceptions (a frozen shape text it cannot read) are no std::exception.
         return kBadSection;
     }
 }

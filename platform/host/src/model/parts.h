@@ -44,6 +44,13 @@ inline PartStore& part_store() { return state<PartStore>(); }
 // The record of a loaded part; nullptr when the tag is not a loaded part.
 PartRecord* find_part(Tag part);
 
+// The identity of a part file: one text for every spelling of the file's path. Either separator,
+// "." and ".." segments, a relative path (from the base folder), a folder of this machine that lies
+// below a mapped drive, and the case of the names (the file layer ignores it) all give the same
+// text. A name of the product-data manager stands for itself (case ignored).
+std::string part_file_identity(const std::string& file_spec);
+bool same_part_file(const std::string& a, const std::string& b);
+
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
 // either separator); kNullTag when none.
 Tag find_part_by_name(const std::string& name);
