@@ -926,6 +926,15 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
             char status[KQ_DR_NAME_BUFSIZE];
             std::snprintf(status, sizeof status, "%s (%d/%d)", "Creating Drawing", i + 1, count);
             QX_UI_set_status(status);
+            // Each component's drawing is named from that component's own drawings.
+            int file_index = 0;
+            KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DFILE", &file_index);
+            if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_CNAMES", i)) return rc;
+            if (int rc = refresh_create_step(dialog_id, comp, false, true, true)) return rc;
+            if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_DFILE", file_index)) return rc;
+            if (file_index != 0) {
+                if (int rc = refresh_create_step(dialog_id, comp, false, true, false)) return rc;
+            }
             if (int rc = create_drawing(true, dialog_id, i, comp)) return rc;
         }
         return 0;

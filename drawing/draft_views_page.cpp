@@ -526,9 +526,9 @@ int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, d
     return 0;
 }
 
-int kq_dr_layout_confirm_scale(double* scale, int* response) {
+int kq_dr_layout_confirm_scale(double* scale, int* response, bool too_large) {
     KQ_DR_scale_t record{};
-    record.message = "The views are too large to fit on this drawing.";
+    record.message = too_large ? "The views are too large to fit on this drawing." : "The views fit on this drawing.";
     record.recommended_scale = *scale;
     *response = 0;
     int rc = KQ_DR_UI_create_scale_dlg(&record, response);
@@ -558,6 +558,37 @@ void kq_dr_layout_place(int kind, double width, double height, int columns, int 
     }
 }
 
+namespace {
+
+// Drafting scales a view is drawn at, largest first: a fitted scale is taken down to one of them.
+double standard_scale_at_most(double scale) {
+    static const double kScales[] = {10, 5, 4, 3, 2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
+                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
+    for (double s : kScales)
+        if (s <= scale * (1 + 1e-9)) return s;
+    return scale;
+}
+
+// The largest scale at which every view fits its cell (C columns, R rows of W x H) with a tenth
+// of the cell to spare: from each view's extent on the sheet at its current scale. 0 when no
+// view answers.
+double views_fit_scale(int count, const tag_t* views, int columns, int rows, double width, double height) {
+    double fit = 0;
+    for (int i = 0; i < count; ++i) {
+        double borders[4] = {0, 0, 0, 0}, scale = 0;
+        if (QX_DRAW_ask_view_borders(views[i], borders) != 0 || QX_VIEW_ask_scale(views[i], &scale) != 0 || !(scale > 0))
+            continue;
+        const double w = (borders[2] - borders[0]) / scale, h = (borders[3] - borders[1]) / scale;
+        double s = 1e300;
+        if (w > 0) s = std::min(s, 0.9 * width / columns / w);
+        if (h > 0) s = std::min(s, 0.9 * height / rows / h);
+        if (s < 1e300) fit = fit == 0 ? s : std::min(fit, s);
+    }
+    return fit;
+}
+
+} // namespace
+
 int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* area, KQ_DR_layout_t* layout,
                       int* response) {
     *response = 0;
@@ -570,12 +601,19 @@ int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* 
         width *= 0.95;
         height *= 0.95;
     }
+    const double x0 = area != nullptr ? area->first[0] : 0, y0 = area != nullptr ? area->first[1] : 0;
     const Names n = names_of_application();
     int kinds[4] = {-1, -1, -1, -1}; // core, cavity, front, right: the last view of each kind
     for (int i = 0; i < count; ++i) {
         layout[i] = KQ_DR_layout_t{};
         const std::string name = view_name(views[i]);
         ortz::copy_text(layout[i].view_name, name);
+        // A view the grid has no place for stays where it is.
+        double at[3] = {0, 0, 0};
+        if (QX_DRAW_ask_drawing_ref_pt(views[i], at) == 0) {
+            layout[i].position[0] = at[0] - x0;
+            layout[i].position[1] = at[1] - y0;
+        }
         const std::string u = ortz::upper(name);
         if (contains(u, n.core)) kinds[0] = i;
         if (contains(u, n.cavity))
@@ -585,16 +623,51 @@ int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* 
         else if (contains(u, "RIGHTSECTION"))
             kinds[3] = i;
     }
+    // Views of none of the four kinds (a part's TOP, FRONT and RIGHT) take the grid's free cells.
+    std::vector<int> others;
+    for (int i = 0; i < count; ++i)
+        if (std::find(kinds, kinds + 4, i) == kinds + 4) others.push_back(i);
     const int first = kinds[1] >= 0 ? kinds[1] : kinds[3] >= 0 ? kinds[3] : kinds[0] >= 0 ? kinds[0] : 0;
     double scale = 1;
     if (count > 0) QX_VIEW_ask_scale(views[first], &scale);
     const bool halves = kinds[0] >= 0 || kinds[1] >= 0, sections = kinds[2] >= 0 || kinds[3] >= 0;
-    const int columns = (kinds[0] >= 0 && kinds[1] >= 0) || (kinds[2] >= 0 && kinds[3] >= 0) ? 2 : 1;
-    const int rows = halves && sections ? 2 : 1;
-    if (int rc = kq_dr_layout_fit_scale(columns, rows, width, height, &scale)) return rc;
-    if (int rc = kq_dr_layout_confirm_scale(&scale, response)) return rc;
-    for (int k = 0; k < 4; ++k)
-        if (kinds[k] >= 0) kq_dr_layout_place(k, width, height, columns, rows, layout[kinds[k]].position);
+    int columns = (kinds[0] >= 0 && kinds[1] >= 0) || (kinds[2] >= 0 && kinds[3] >= 0) ? 2 : 1;
+    int rows = halves && sections ? 2 : 1;
+    const int placed = static_cast<int>(std::count_if(kinds, kinds + 4, [](int k) { return k >= 0; }));
+    if (!others.empty()) {
+        const int cells = std::min(4, placed + static_cast<int>(others.size()));
+        columns = std::max(columns, cells > 1 ? 2 : 1);
+        rows = std::max(rows, cells > 2 ? 2 : 1);
+    }
+    // The fit counts every view as it is drawn (a section as tall as the mold); without views that
+    // answer, the assembly's size for the grid.
+    const double starting = scale;
+    if (const double fit = views_fit_scale(count, views, columns, rows, width, height); fit > 0) {
+        if (fit < scale) scale = standard_scale_at_most(fit);
+    } else if (int rc = kq_dr_layout_fit_scale(columns, rows, width, height, &scale)) {
+        return rc;
+    }
+    if (int rc = kq_dr_layout_confirm_scale(&scale, response, scale < starting)) return rc;
+    // Cells: column c from the left, row r from the top.
+    bool taken[2][2] = {{false, false}, {false, false}};
+    for (int k = 0; k < 4; ++k) {
+        if (kinds[k] < 0) continue;
+        kq_dr_layout_place(k, width, height, columns, rows, layout[kinds[k]].position);
+        const int c = k == 1 || k == 3 ? std::min(1, columns - 1) : 0;
+        const int r = k >= 2 ? std::min(1, rows - 1) : 0;
+        taken[c][r] = true;
+    }
+    // Free cells in the order a plan, its front view beneath and its side view beside that take.
+    const int order[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    size_t next = 0;
+    for (const auto& cell : order) {
+        const int c = cell[0], r = cell[1];
+        if (next >= others.size() || c >= columns || r >= rows || taken[c][r]) continue;
+        taken[c][r] = true;
+        double* position = layout[others[next++]].position;
+        position[0] = (2 * c + 1) * width / (2.0 * columns);
+        position[1] = (2 * (rows - 1 - r) + 1) * height / (2.0 * rows);
+    }
     if (*response != 2 || count == 0) return 0;
     int status = 0;
     for (int i = 0; i < count; ++i) {

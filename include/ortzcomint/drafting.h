@@ -559,7 +559,9 @@ int KQ_DR_VIEW_auto_arrange_views(void);
 int kq_dr_view_layout(int count, const tag_t* views, const KQ_DR_layout_area_t* area, KQ_DR_layout_t* layout,
                       int* response);
 int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, double* scale);
-int kq_dr_layout_confirm_scale(double* scale, int* response);
+/* The scale dialog on the recommended scale; its status line says whether the views had to be made
+   smaller (`too_large`) or fit as they are. */
+int kq_dr_layout_confirm_scale(double* scale, int* response, bool too_large);
 void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3],
                             const double second[3], double lo[3], double hi[3]);
 /* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)

@@ -194,8 +194,8 @@ TEST_F(ComponentDrawingDialog, EveryChosenComponentGetsItsOwnDrawingFile) {
     ASSERT_NE(plate_dwg, NULL_TAG);
     ASSERT_NE(pin_dwg, NULL_TAG);
     EXPECT_EQ(drawing_names(plate_dwg), (Names{"mold_draw1"}));
-    // The second drawing takes the name proposed after the first.
-    EXPECT_EQ(drawing_names(pin_dwg), (Names{"mold_draw2"}));
+    // The second component's first drawing in its own file: named from that file's drawings.
+    EXPECT_EQ(drawing_names(pin_dwg), (Names{"mold_draw1"}));
     EXPECT_EQ(drawing_count(plate), 0);
     EXPECT_EQ(bom_test::attribute(plate, "MASTER MODEL FILE NAME"), "plate_dwg");
     EXPECT_EQ(bom_test::attribute(pin, "MASTER MODEL FILE NAME"), "pin_sheets");

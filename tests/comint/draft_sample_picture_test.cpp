@@ -9,13 +9,18 @@
 #include "ortzcomint/drafting.h"
 #include "qx/environment.h"
 #include "qx/parts.h"
+#include "qx/draw.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
+#include "qx/view.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,3 +155,80 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
 }
 
 } // namespace
+
+namespace {
+
+// Every view of the current drawing lies on the sheet, apart from the others, all at one scale.
+void expect_arranged(const char* what) {
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    double width = 0, height = 0;
+    ASSERT_EQ(KQ_DR_ask_size_of_current_drawing(&width, &height), 0);
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    std::vector<std::array<double, 4>> boxes;
+    std::set<double> scales;
+    for (int i = 0; i < n; ++i) {
+        double b[4], scale = 0;
+        ASSERT_EQ(QX_DRAW_ask_view_borders(views[i], b), 0);
+        QX_VIEW_ask_scale(views[i], &scale);
+        scales.insert(scale);
+        EXPECT_TRUE(b[0] >= 0 && b[1] >= 0 && b[2] <= width && b[3] <= height)
+            << what << " view " << i << ": " << b[0] << "," << b[1] << " " << b[2] << "," << b[3];
+        for (const auto& o : boxes) {
+            const bool overlap = b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3];
+            EXPECT_FALSE(overlap) << what << " view " << i;
+        }
+        boxes.push_back({b[0], b[1], b[2], b[3]});
+    }
+    QX_free(views);
+    EXPECT_EQ(scales.size(), 1u) << what;
+}
+
+} // namespace
+
+// Automatic arrangement on both kinds of sheet: the core/cavity/section sheet (the section as tall
+// as the mold counted in the fit) and a part's TOP, FRONT and RIGHT views, first stacked anywhere:
+// every view gets a cell of the grid on the sheet, at one scale; the scale dialog says the views
+// are too large only when they had to be made smaller.
+TEST_F(DraftSamplePicture, AutomaticArrangementPlacesEveryViewOnTheSheet) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+    user.press_ok();
+    ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
+    expect_arranged("core/cavity/section");
+
+    // A sheet of the part's own views, all at 1 and on one spot.
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.drawing_scale = 1;
+    info.units = 1;
+    info.projection_angle = 1;
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_create_drawing("PLAN", &info, &drawing), 0);
+    ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
+    for (const char* name : {"TOP", "FRONT", "RIGHT"}) {
+        tag_t model = NULL_TAG, view = NULL_TAG;
+        ASSERT_EQ(QX_VIEW_ask_tag_of_name(name, &model), 0);
+        const double at[2] = {10, 10};
+        ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &view), 0);
+    }
+    user.press_ok();
+    ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
+    EXPECT_TRUE(qx::transcript_has_text("The views are too large to fit on this drawing."));
+    expect_arranged("TOP/FRONT/RIGHT");
+    // Arranged again: they fit as they are now.
+    user.press_ok();
+    ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
+    EXPECT_TRUE(qx::transcript_has_text("The views fit on this drawing."));
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+}

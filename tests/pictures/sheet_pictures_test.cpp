@@ -213,6 +213,28 @@ TEST(SheetPictures, AssemblyDrawingIdSymbols) {
     check_balloons(sheet, "housing_assembly.svg");
 }
 
+// Every text of the parts list stays inside its cell (a character about 0.6 of its height wide).
+TEST(SheetPictures, PartsListTextsFitTheirCells) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
+    for (pugi::xml_node table : sheet.svg.children("g")) {
+        if (std::string(table.attribute("class").value()) != "table") continue;
+        std::vector<std::array<double, 4>> cells;
+        for (pugi::xml_node r : table.children("rect"))
+            cells.push_back({r.attribute("x").as_double(), r.attribute("y").as_double(), r.attribute("width").as_double(),
+                             r.attribute("height").as_double()});
+        for (pugi::xml_node t : table.children("text")) {
+            const double x = t.attribute("x").as_double(), y = t.attribute("y").as_double();
+            const double width = 0.6 * t.attribute("font-size").as_double() * std::string(t.text().get()).size();
+            for (const auto& c : cells) {
+                if (x > c[0] && x < c[0] + c[2] && y > c[1] && y < c[1] + c[3]) {
+                    EXPECT_LE(width, c[2]) << t.text().get();
+                }
+            }
+        }
+    }
+}
+
 TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
@@ -243,4 +265,17 @@ TEST(SheetPictures, SectionsHatchOnlyShownBodiesAndNeighboursApart) {
     check_sections(mold, "housing_assembly_views.svg", {"INSERT_POCKET", "LAYOUT", "TRIM"});
     ASSERT_TRUE(die.load("die_road", "die_road_assembly.svg"));
     check_sections(die, "die_road_assembly.svg", {"STRIP", "DIE_VAR"});
+}
+
+// The section line edited through the views page (tests/e2e/section_line_edit.ortz): a second cut
+// 10 mm above the first, the line stepping between them; the section still hatched as it should.
+TEST(SheetPictures, SectionLineEditedThroughTheViewsPage) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("section_line_edit", "section_line_edit.svg"));
+    pugi::xpath_node line = sheet.svg.select_node("//g[@class='section-line']/*[@class='cutline']");
+    ASSERT_TRUE(line);
+    const std::vector<Point> points = points_of(line.node());
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_NEAR(std::fabs(points[0][1] - points[3][1]), 10, 1e-6);
+    check_sections(sheet, "section_line_edit.svg", {});
 }

@@ -719,6 +719,10 @@ void draw_table(Picture& pic, const TabularNote& t, double text) {
             pic.rect(g, "cell", x, y - height, width, height);
             // A cell's own character size, else the part's lettering size.
             double size = cell.format_doubles[0] > 0 ? cell.format_doubles[0] : text;
+            // A text wider than its cell is set smaller so that it stays inside (a character of
+            // the sans-serif lettering takes about 0.6 of its height).
+            const double fits = (width - size * 0.5) / (0.6 * static_cast<double>(cell.text.size()));
+            if (!cell.text.empty() && fits < size) size = std::max(fits, size / 3);
             if (!cell.text.empty())
                 pic.text(g, x + width / 2, y - height / 2 - size / 3, size, cell.text, "middle");
             x += width;
