@@ -6,6 +6,7 @@
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
@@ -19,9 +20,13 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/tooling.h"
+#include "qx/ui.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,14 +107,6 @@ int select_row(int dialog, int index) {
     int rc = dim_set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
     if (rc == 0) dim_set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
     return rc;
-}
-
-std::string item_text(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_VALUE);
-    if (QX_STYLER_ask_value(dialog, &v) != 0) return "";
-    std::string s = v.value_type == QX_STYLER_STRING_VALUE && v.value.string ? v.value.string : "";
-    QX_STYLER_free_value(&v);
-    return s;
 }
 
 void set_scale(int dialog, int slot, double value) {
@@ -316,13 +313,99 @@ extern "C" int zb_select_dim(int dialog) {
     return 0;
 }
 
+namespace {
+
+// A text that is a plain number (an expression or a link is not checked here).
+bool plain_number(const std::string& text, double& value) {
+    std::string t = trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// The numeric entries of the main option showing a field; false when no option shows it.
+bool option_sizes(int dialog, const std::string& field, std::vector<double>& sizes) {
+    char label[kCacheText];
+    for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
+        if (kq_get_OPT_main_lab(i, label) != 0 || field != label) continue;
+        char item[32];
+        std::snprintf(item, sizeof item, "OPT_%d", i);
+        QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_SUBITEM_VALUES);
+        if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
+        for (int k = 0; v.value_type == QX_STYLER_STRINGS_VALUE && k < v.count; ++k) {
+            double size = 0;
+            if (v.value.strings[k] != nullptr && plain_number(v.value.strings[k], size)) sizes.push_back(size);
+        }
+        QX_STYLER_free_value(&v);
+        return !sizes.empty();
+    }
+    return false;
+}
+
+void tell(const char* format, const std::string& name, const std::string& value, const std::string& range) {
+    const char* text = QX_MSG_translate(format);
+    std::vector<char> shown(std::strlen(text) + name.size() + value.size() + range.size() + 8);
+    std::snprintf(shown.data(), shown.size(), text, name.c_str(), value.c_str(), range.c_str());
+    uc1601(shown.data(), 1);
+}
+
+std::string number_text(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+} // namespace
+
+extern "C" int zb_std_check_typed_dim(int dialog) {
+    std::vector<std::string> list = rows(dialog);
+    int index = selected_row(dialog);
+    if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+    std::string name, old_value;
+    split_row(list[index], name, old_value);
+    std::string field = bare(name);
+    std::string typed = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
+    double value = 0;
+    if (!plain_number(typed, value) || trim(typed) == trim(old_value)) return 0;
+    double low = 0, high = 0;
+    std::vector<double> sizes;
+    bool catalog = false;
+    if (int scale = main_scale_of(field); scale >= 0) {
+        const ortz::ScaleSlot* slot = ortz::main_scale_slot(scale);
+        if (slot == nullptr) return 0;
+        low = slot->minimum;
+        high = slot->maximum;
+    } else if (option_sizes(dialog, field, sizes)) {
+        low = *std::min_element(sizes.begin(), sizes.end());
+        high = *std::max_element(sizes.begin(), sizes.end());
+        catalog = true;
+    } else {
+        return 0;
+    }
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(high));
+    if (value < low - tolerance || value > high + tolerance) {
+        tell("%s = %s is refused: the sizes of this part lie from %s", field, trim(typed),
+             number_text(low) + " to " + number_text(high));
+        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        return -1;
+    }
+    if (catalog && std::none_of(sizes.begin(), sizes.end(),
+                                [&](double size) { return std::fabs(size - value) <= tolerance; })) {
+        std::string listed;
+        for (double size : sizes) listed += (listed.empty() ? "" : ", ") + number_text(size);
+        tell("%s = %s is not a catalog size of this part (%s)", field, trim(typed), listed);
+    }
+    return 0;
+}
+
 extern "C" int zb_change_dim(int dialog) {
     std::vector<std::string> list = rows(dialog);
     int index = selected_row(dialog);
     if (index < 0 || index >= static_cast<int>(list.size())) return 0;
     std::string name, old_value;
     split_row(list[index], name, old_value);
-    std::string value = cut(item_text(dialog, "DIM_CHANGE"), kRowMax);
+    std::string value = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
     list[index] = row_text(name, value);
     put_rows(dialog, list);
     select_row(dialog, index);
@@ -415,12 +498,25 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
         }
     }
     if (locked(bare(name))) return 0;
-    zb_delete_dim_list(dialog, name.c_str());
-    if (value.compare(0, 4, "Hide") == 0) return 0;
+    // The rows are read once; the new row is appended to the list as it stands, which is
+    // rewritten only when an older row of that name goes (many adds in a row stay linear).
     std::vector<std::string> list = rows(dialog);
-    list.push_back(row_text(name, value));
-    put_rows(dialog, list);
-    zb_highlight_dim(dialog);
+    const bool replaced = remove_rows(list, name, true);
+    if (replaced) put_rows(dialog, list);
+    if (value.compare(0, 4, "Hide") == 0) {
+        if (replaced) zb_highlight_dim(dialog);
+        return 0;
+    }
+    const std::string row = row_text(name, value);
+    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_INSERT, -1);
+    v.value.string = const_cast<char*>(row.c_str());
+    if (QX_STYLER_set_value(dialog, &v) != 0) return -1;
+    list.push_back(row);
+    if (select_row(dialog, 0) != 0) return 0;
+    std::string first_name, first_value;
+    split_row(list[0], first_name, first_value);
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
+    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
     return 0;
 }
 

@@ -184,13 +184,13 @@ std::string current(const sheet_table* table, const std::string& field) {
 }
 
 // The catalog slot of an extra sheet from its column names; -1 after the error message.
-int catalog_slot(const std::vector<std::string>& fields) {
+int catalog_slot(const std::vector<std::string>& fields, bool clear = true) {
     int number = 0;
     if (zb_get_cat_num(fields[3].c_str(), &number) != 0) {
         message_box(QX_MSG_translate("Catalog number -- error\n"));
         return -1;
     }
-    kq_put_CAT_val(number, "");
+    if (clear) kq_put_CAT_val(number, "");
     return number;
 }
 
@@ -587,7 +587,9 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
     std::string option = option_in, value = value_in ? value_in : "";
     std::vector<std::string> fields = field_names(extra);
     if (fields.size() != 5) return -1;
-    int slot = catalog_slot(fields);
+    // A parameter of the sheet (kind 2) does not choose its record: the catalog text the record
+    // gave stays.
+    int slot = catalog_slot(fields, kind != 2);
     search(extra, "FIND>=ZB_ALL_RECORD");
     if (kind == 2) {
         add_dim(dialog, option, value, 149);
@@ -628,7 +630,11 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
     std::vector<std::string> listed = search(extra, condition);
     if (listed.empty()) return -1;
     if (listed.size() == 1) {
-        add_dim(dialog, fields[1], listed.front(), 149);
+        // The one value is also the option's only entry and its remembered choice.
+        if (kind == 0)
+            show_option(dialog, fields[1], listed);
+        else
+            add_dim(dialog, fields[1], listed.front(), 149);
         if (apply_cells(dialog, extra, {current(extra, fields[2])}, index, 1) != 0) return -1;
         take_catalog_and_bitmap(extra, fields, slot);
         return 0;

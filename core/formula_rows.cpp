@@ -62,7 +62,8 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
                        : zb_update_expression(batch_names, batch_values);
     if (rc != 0) {
         char text[512];
-        std::snprintf(text, sizeof text, QX_MSG_translate("Failed to update %s expressions"), cut(part_name, 256).c_str());
+        std::snprintf(text, sizeof text, QX_MSG_translate("Failed to update %s expressions"),
+                      cut(ortz::one_separator(part_name), 256).c_str());
         message_box(text);
         if (auto_undo() && marked) {
             UNDO_TQ_undo_to_mark(mark, nullptr);

@@ -560,8 +560,15 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
         if (how == SnapCase::dragged || !is_main) {
             v = static_cast<int>((v - entry.minimum) / entry.step + 0.5) * entry.step + entry.minimum;
         } else if (std::fabs(v - entry.value) > 1e-10) {
-            v = v > entry.value ? static_cast<int>((v + entry.step) / entry.step) * entry.step
-                                : static_cast<int>((v - entry.step) / entry.step) * entry.step;
+            // A typed value on the step grid (from the minimum) is taken as it stands; one between
+            // two grid values goes to the next one in the direction it was changed.
+            double steps = (v - entry.minimum) / entry.step;
+            double nearest = std::round(steps);
+            if (std::fabs(steps - nearest) < 1e-6)
+                steps = nearest;
+            else
+                steps = v > entry.value ? std::ceil(steps) : std::floor(steps);
+            v = entry.minimum + steps * entry.step;
         }
     }
     // The step formulas can leave the range (a maximum off the step grid, or a step below the

@@ -3,6 +3,7 @@
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
 #include "engine_update_common.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/std_attributes.h"
@@ -59,12 +60,6 @@ void message(const char* format, const std::string& a, const std::string& b = {}
     std::vector<char> text(std::strlen(format) + a.size() + b.size() + 16);
     std::snprintf(text.data(), text.size(), QX_MSG_translate(format), a.c_str(), b.c_str());
     uc1601(text.data(), 1);
-}
-
-std::string simple_name(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    QX_PART_ask_simple_name(part, name);
-    return name;
 }
 
 // The value stored for a name in the part's index-2 user object (its index, or -1 / a host code).
@@ -322,7 +317,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
     tag_t related = find_related(cells[0], related_name);
     if (related_name.empty() || cells.size() < 3) return;
     if (related != NULL_TAG && ortz::std_update_in_progress(related)) {
-        message("Related parts lead back to <%s.prt>; it is not updated again", simple_name(related));
+        message("Related parts lead back to <%s.prt>; it is not updated again", ortz::part_simple_name(related));
         return;
     }
     InterpartConditions conditions = build_conditions(cells, names, values);
@@ -336,7 +331,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
         display_mode = needs_display_mode(related) || ASSY_set_work_part(related) != 0;
         if (display_mode) PART_set_displayed_part(related);
     }
-    std::string shown_name = related != NULL_TAG ? simple_name(related) : related_name;
+    std::string shown_name = related != NULL_TAG ? ortz::part_simple_name(related) : related_name;
 
     bool found = false;
     for (std::size_t i = conditions.remembered.size(); i-- > 0 && !found;) {
@@ -368,7 +363,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
         if (marked) UNDO_TQ_delete_mark(mark, nullptr);
         zb_expression_update(shown_name, &table, columns, related_values);
         zb_add_attributes(&table, columns, related_values);
-        int chain = zb_std_change_dimension(dialog, simple_name(related), &table, columns, related_values);
+        int chain = zb_std_change_dimension(dialog, ortz::part_simple_name(related), &table, columns, related_values);
         rebuild_saved_choices(related, table, columns, chain == 0);
     }
 

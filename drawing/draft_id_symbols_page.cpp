@@ -25,6 +25,7 @@
 #include "qx/view.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,107 @@ struct MarginLines {
             if (l != 0) QX_CURVE_delete(l);
     }
 };
+
+// The size of a balloon on the sheet: the symbol preferences' first value (the part's default
+// symbol size), else the margin.
+double balloon_size(double margin) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0 && doubles[0] > 0) return doubles[0];
+    return margin;
+}
+
+// What a balloon must keep clear of on the current drawing: the other ID symbols of its views,
+// every view's border, and the sheet's edges.
+struct Clearance {
+    std::vector<std::array<double, 2>> balloons;
+    std::vector<std::array<double, 4>> views;
+    tag_t own_view = 0;
+    double width = 0, height = 0;
+};
+
+Clearance clearance_of(tag_t own_view) {
+    Clearance c;
+    c.own_view = own_view;
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return c;
+    KQ_DR_ask_size_of_current_drawing(&c.width, &c.height);
+    int n = 0;
+    tag_t* views = nullptr;
+    if (QX_DRAW_ask_views(drawing, &n, &views) == 0) {
+        for (int i = 0; i < n; ++i) {
+            double b[4];
+            if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
+        }
+    }
+    QX_free(views);
+    tag_t object = 0;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        if (!is_symbol(object)) continue;
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+        tag_t of = 0;
+        const bool here = info->num_leaders == 0 ||
+                          (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
+        if (here) c.balloons.push_back({info->origin[0], info->origin[1]});
+        QX_DRF_free_idsymbol(info);
+    }
+    return c;
+}
+
+bool clear_at(const Clearance& c, double x, double y, double size) {
+    const double r = size / 2, apart = size * 1.2;
+    if (c.width > 0 && (x < r || y < r || x > c.width - r || y > c.height - r)) return false;
+    for (const auto& b : c.balloons)
+        if (std::hypot(x - b[0], y - b[1]) < apart) return false;
+    for (const auto& v : c.views)
+        if (x > v[0] - r && x < v[2] + r && y > v[1] - r && y < v[3] + r) return false;
+    return true;
+}
+
+// The point of the rectangle (lo, hi) at `s` along its outline, counter-clockwise from the lower
+// left corner.
+std::array<double, 2> outline_point(const double lo[3], const double hi[3], double s) {
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1], perimeter = 2 * (w + h);
+    s = std::fmod(std::fmod(s, perimeter) + perimeter, perimeter);
+    if (s <= w) return {lo[0] + s, lo[1]};
+    if (s <= w + h) return {hi[0], lo[1] + s - w};
+    if (s <= 2 * w + h) return {hi[0] - (s - w - h), hi[1]};
+    return {lo[0], hi[1] - (s - 2 * w - h)};
+}
+
+double outline_position(const double lo[3], const double hi[3], const double at[3]) {
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1];
+    const double d[4] = {std::fabs(at[1] - lo[1]), std::fabs(at[0] - hi[0]), std::fabs(at[1] - hi[1]),
+                         std::fabs(at[0] - lo[0])};
+    const int side = static_cast<int>(std::min_element(d, d + 4) - d);
+    switch (side) {
+    case 0: return at[0] - lo[0];
+    case 1: return w + at[1] - lo[1];
+    case 2: return w + h + hi[0] - at[0];
+    default: return 2 * w + h + hi[1] - at[1];
+    }
+}
+
+// Slides a balloon along the margin rectangle from where it stands to the nearest place where it
+// keeps clear of the other balloons, the views and the sheet's edges; it stays where it is when
+// the rectangle has no such place.
+void spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size, double origin[3]) {
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1], perimeter = 2 * (w + h);
+    if (!(perimeter > 0) || clear_at(c, origin[0], origin[1], size)) return;
+    const double start = outline_position(lo, hi, origin), step = size / 8;
+    for (double d = step; d <= perimeter / 2; d += step) {
+        for (double s : {start + d, start - d}) {
+            const std::array<double, 2> p = outline_point(lo, hi, s);
+            if (clear_at(c, p[0], p[1], size)) {
+                origin[0] = p[0];
+                origin[1] = p[1];
+                return;
+            }
+        }
+    }
+}
 
 } // namespace ortz::draft::id_symbols
 
@@ -207,6 +309,9 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
         }
     }
     QX_CURVE_delete(marker);
+    // Balloons of neighbouring edges would stand on each other: the symbol moves along the
+    // rectangle until it is clear of the others, of the views and of the sheet's edges.
+    spread_on_outline(lo, hi, clearance_of(view), balloon_size(rec->margin), rec->origin);
     int rc = kq_dr_id_create_symbol(dialog_id, rec);
     if (rc == 0 && view != 0) {
         char name[133] = "";
@@ -420,6 +525,49 @@ int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
 }
 
+int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
+    tag_t object = 0;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        if (!is_symbol(object)) continue;
+        QX_DRF_object_t assoc{};
+        if (QX_DRF__ask_assoc_info(object, &assoc) != 0 || assoc.object_tag == 0) continue;
+        tag_t of = 0;
+        if (assoc.object_view_tag == 0 || QX_DRAW_ask_drawing_of_view(assoc.object_view_tag, &of) != 0 || of != drawing)
+            continue;
+        tag_t component = 0;
+        char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(assoc.object_tag, &component, name) != 0 || name[0] == '\0') continue;
+        double position[3] = {0, 0, 0};
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(object, &info) == 0 && info != nullptr && info->num_leaders > 0 &&
+            info->leaders[0].num_points > 0)
+            to_model(assoc.object_view_tag, info->leaders[0].points, position);
+        QX_DRF_free_idsymbol(info);
+        KQ_DR_auto_symbols_t* last = rec->auto_symbols;
+        bool known = false;
+        for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr; node = node->next) {
+            known = known || std::strcmp(node->text, name) == 0;
+            last = node;
+        }
+        if (known || last == nullptr) continue;
+        if (last->text[0] != '\0') {
+            int error = 0;
+            auto* node =
+                static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
+            if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
+            *node = KQ_DR_auto_symbols_t{};
+            last->next = node;
+            last = node;
+        }
+        ortz::copy_text(last->text, name);
+        std::copy(position, position + 3, last->position);
+    }
+    return 0;
+}
+
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
     if (view == 0) return 0;
     rec->view = view;
@@ -444,10 +592,13 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
     QX_free(visible);
     QX_free(hidden);
     int status = 0;
-    for (tag_t object : objects) {
+    // Edges whose points all lie near earlier balloons' points: the first of each component, used
+    // at the end for a component that got no balloon from any other edge.
+    std::vector<tag_t> crowded_edges;
+    auto balloon = [&](tag_t object, bool take_crowded) {
         int type = 0, subtype = 0;
-        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) continue;
-        if (!(type == 3 || (type == 70 && subtype == 3))) continue;
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
+        if (!(type == 3 || (type == 70 && subtype == 3))) return 0;
         rec->component = object;
         double t = 0.1, point[3] = {0, 0, 0}, tangent[3], normal[3], radius = 0;
         int curve = 0;
@@ -472,17 +623,23 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
             }
             t += 0.1;
         }
-        if (!placed && curve == 0) continue;
+        if (!placed && curve == 0) {
+            if (!take_crowded) {
+                crowded_edges.push_back(object);
+                return 0;
+            }
+            curve = QX_MODL_ask_curve_props(object, 0.1, point, tangent, normal, &radius);
+        }
         tag_t component = 0;
         char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (kq_dr_id_ask_component_of_object(object, &component, name) != 0 || name[0] == '\0') continue;
+        if (kq_dr_id_ask_component_of_object(object, &component, name) != 0 || name[0] == '\0') return 0;
         bool known = false;
         KQ_DR_auto_symbols_t* last = rec->auto_symbols;
         for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr; node = node->next) {
             known = known || std::strcmp(node->text, name) == 0;
             last = node;
         }
-        if (known || last == nullptr) continue;
+        if (known || last == nullptr) return 0;
         if (last->text[0] == '\0') {
             ortz::copy_text(last->text, name);
             std::copy(point, point + 3, last->position);
@@ -498,12 +655,20 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
         }
         rec->auto_place = true;
         std::copy(point, point + 3, rec->attach_point);
+        int rc = 0;
         if (curve == 0) {
-            status = kq_dr_id_fill_texts(dialog_id, rec);
-            if (status == 0) status = kq_dr_id_place_on_box(dialog_id, rec);
+            rc = kq_dr_id_fill_texts(dialog_id, rec);
+            if (rc == 0) rc = kq_dr_id_place_on_box(dialog_id, rec);
         }
+        return rc;
+    };
+    for (tag_t object : objects) {
+        status = balloon(object, false);
         if (status != 0) break;
     }
+    // Every component the view shows is reached: one whose edges all lie among other balloons'
+    // points still gets its balloon (the placement keeps the balloons themselves apart).
+    for (size_t i = 0; status == 0 && i < crowded_edges.size(); ++i) status = balloon(crowded_edges[i], true);
     return status;
 }
 

@@ -63,6 +63,12 @@ int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* id_symbol);
+// Enters the components that already have an ID symbol on the current drawing into the auto list,
+// so that automatic creation gives them no second one.
+int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* id_symbol);
+// Fills the title block's "SCALE" note of the current drawing with the scale most of its views are
+// drawn at ("1:2", "3:10") and, with `part_name`, its "TITLE" note with the displayed part's name.
+int kq_dr_title_fill_from_drawing(bool part_name);
 // Copies the top part's parts-list columns into the drawing part's parts list.
 int KQ_DR_ID_create_plist_in_master_model(void);
 

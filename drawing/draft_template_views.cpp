@@ -3,6 +3,7 @@
 // a section view, cut through the core view along a section line the user gives. In assembly
 // drawings each listed component is then shown or hidden by its side and type, and parts marked
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
+#include "drawing/draft_pages.h"
 #include "ortzcomint/drafting.h"
 
 #include "ortzcomint/text_copy.h"
@@ -465,6 +466,7 @@ int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw) {
     tag_t drawing = NULL_TAG;
     int asked = QX_DRAW_ask_current_drawing(&drawing);
     if (drawing != NULL_TAG) QX_DRAW_regenerate_drawing(drawing);
+    if (status == 0 && asked == 0) status = kq_dr_title_fill_from_drawing(false);
     return status != 0 ? status : asked;
 }
 

@@ -409,6 +409,8 @@ int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* shee
     int n_sheets = 0;
     QX_DRAW_info_t* sheets = nullptr;
     int status = kq_dr_read_template_sheets(new_sheets, draw, &tmpl, &n_sheets, &sheets);
+    // A template part without a drawing sheet makes no drawing: that is no drawing created.
+    if (status == 0 && new_sheets && n_sheets == 0) status = KQ_DR_ERR_NO_TEMPLATE;
     int auto_views = 0;
     ORTZSHARE_get_customer_default(templates_application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL, &auto_views);
     const bool create_views = draw->dialog_type == KQ_DR_COMPONENT_DRAWING || auto_views == 1;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -279,9 +280,92 @@ int kq_dr_title_follow_note(int dialog_id, tag_t note, int count, char** entries
     return 0;
 }
 
+// A drawing scale as its title block states it: "1:2", "1:2.5", "3:10", "2:1".
+std::string scale_text(double scale) {
+    char text[48];
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (scale >= 1 - 1e-9) {
+        std::snprintf(text, sizeof text, "%g:1", std::round(scale * 1000) / 1000);
+        return text;
+    }
+    const double down = 1 / scale;
+    if (whole(down * 10)) {
+        std::snprintf(text, sizeof text, "1:%g", std::round(down * 10) / 10);
+        return text;
+    }
+    for (int n = 2; n <= 100; ++n) {
+        if (whole(scale * n)) {
+            std::snprintf(text, sizeof text, "%d:%d", static_cast<int>(std::round(scale * n)), n);
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "1:%.3g", down);
+    return text;
+}
+
+// The note of that name on the current drawing, 0 when none.
+tag_t title_note_named(const char* name) {
+    tag_t note = NULL_TAG;
+    const tag_t part = CONTEXT_ask_work_part();
+    while (QX_OBJ_cycle_by_name_and_type(part, name, kTitleNoteType, &note) == 0 && note != NULL_TAG) {
+        if (note_on_current_drawing(note)) return note;
+    }
+    return NULL_TAG;
+}
+
+int replace_title(const char* name, const std::string& text) {
+    const tag_t note = title_note_named(name);
+    if (note == NULL_TAG || first_line(note) == text) return 0;
+    const char* lines[1] = {text.c_str()};
+    const int answer = QX_DRF_legacy_replace_note_text(note, 1, lines);
+    return answer > 1 ? answer : 0;
+}
+
 } // namespace
 
 extern "C" {
+
+int kq_dr_title_fill_from_drawing(bool part_name) {
+    tag_t drawing = title_current_drawing();
+    if (drawing == NULL_TAG) return 0;
+    // The scale most of the drawing's views are drawn at.
+    int n = 0;
+    tag_t* views = nullptr;
+    if (int rc = QX_DRAW_ask_views(drawing, &n, &views)) return rc;
+    std::vector<double> scales;
+    for (int i = 0; i < n; ++i) {
+        double scale = 0;
+        if (QX_VIEW_ask_scale(views[i], &scale) == 0 && scale > 0) scales.push_back(scale);
+    }
+    QX_free(views);
+    int status = 0;
+    if (!scales.empty()) {
+        double common = scales.front();
+        size_t most = 0;
+        for (double s : scales) {
+            const auto count = static_cast<size_t>(
+                std::count_if(scales.begin(), scales.end(), [s](double o) { return std::fabs(o - s) < 1e-9; }));
+            if (count > most) {
+                most = count;
+                common = s;
+            }
+        }
+        status = replace_title("SCALE", scale_text(common));
+    }
+    if (status == 0 && part_name) {
+        char file[QX_FSPEC_BUFSIZE] = "";
+        if (QX_PART_ask_part_name(QX_PART_ask_display_part(), file) == 0) {
+            std::string name = file;
+            const size_t slash = name.find_last_of("/\\");
+            if (slash != std::string::npos) name = name.substr(slash + 1);
+            const size_t dot = name.rfind('.');
+            if (dot != std::string::npos) name = name.substr(0, dot);
+            if (!name.empty()) status = replace_title("TITLE", name);
+        }
+    }
+    return status;
+}
+
 
 int KQ_DR_UI_ask_template_name(tag_t part, bool* found, tag_t* group, char* name) {
     if (found == nullptr || group == nullptr || name == nullptr) return QX_ERR_bad_argument;
@@ -324,6 +408,8 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
         if (t.template_path[0] != '\0') status = kq_dr_import_template_part(t.template_path);
         if (status == 0) status = kq_dr_read_template_views(true, t.template_path, draw->view_selection, &t);
         if (status == 0 && create_views) status = KQ_DR_UI_create_views(draw);
+        // The title block states the drawing's scale and, on a component's drawing, the part.
+        if (status == 0) status = kq_dr_title_fill_from_drawing(draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
     } else {
         bool found = false;
         tag_t group = NULL_TAG;

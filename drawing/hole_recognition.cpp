@@ -98,8 +98,12 @@ int drawing_units(tag_t drawing, int* units) {
     return 0;
 }
 
+void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, double depths, int decimals);
+void forget_stages();
+
 // Steps 8 and 9: units of the drawing, then the counterbore tolerance.
-int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, double diameter_tolerance) {
+int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, double diameter_tolerance,
+                       int decimals) {
     KQ_DR_HR_hole_info_t& r = records[index];
     tag_t hole_part = 0;
     int hole_u = 0, work_u = 0, draw_u = 0;
@@ -119,6 +123,7 @@ int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, 
         set_type(r, "HOLE");
         r.main_depth += r.sub_hole_depth;
     }
+    name_deeper_stages(r.start_edge, r, diameters, depths, decimals);
     return 0;
 }
 
@@ -128,14 +133,15 @@ void free_faces(KQ_DR_HR_hole_info_t& r) {
     r.face_count = 0;
 }
 
-int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, const char* fit_title, int* index,
-              KQ_DR_HR_hole_info_t* records) {
+int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, int decimals, const char* fit_title,
+              int* index, KQ_DR_HR_hole_info_t* records) {
     if (index == nullptr || records == nullptr || *index < 0) return -1;
     TopologyMemo memo;   // the steps below ask about the same faces and edges many times
     KQ_DR_HR_hole_info_t& r = records[*index];
     r.main_diameter = r.main_depth = r.thread_length = r.tap_hole_diameter = 0;
     r.sub_hole_diameter = r.sub_hole_depth = 0;
     r.start_edge = edge;
+    forget_stages();
     int status = identify_brep_hole_type(edge, *index, records);
     if (r.type[0] == '\0') {
         free_faces(r);
@@ -145,7 +151,7 @@ int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, const char* 
         status = kq_hr_measure_main_diameter(edge, *index, records);
         if (status == 0) status = kq_hr_measure_main_depth(edge, *index, records);
         if (status == 0) status = kq_hr_measure_sub_hole(edge, *index, records);
-        if (status == 0) status = convert_and_settle(*index, records, drawing, diameter_tolerance);
+        if (status == 0) status = convert_and_settle(*index, records, drawing, diameter_tolerance, decimals);
     }
     if (fit_title != nullptr) KQ_HR_get_hole_fit_string(r.faces, r.face_count, fit_title, r.fit);
     if (status != 0) {
@@ -201,6 +207,67 @@ char* host_text(const std::string& text) {
     char* out = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(text.size() + 1), &error));
     if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
     return out;
+}
+
+// A stage of a stepped hole below its first one: a cylinder of the chain (the chain goes on below a
+// step only along a hole wall), with its diameter and its depth along its axis (adjacent cones other
+// than the start edge's faces included). Consecutive faces of one diameter are one stage.
+struct Stage {
+    double diameter = 0;
+    double depth = 0;
+};
+
+int stages_below(tag_t edge, const KQ_DR_HR_hole_info_t& r, std::vector<Stage>& stages) {
+    stages.clear();
+    const bool countersink = is_type(r, "COUNTERSINK");
+    std::vector<tag_t> start_faces;
+    edge_faces(edge, start_faces);
+    for (int i = 0; i < r.face_count; ++i) {
+        int type = 0;
+        if (int rc = face_type(r.faces[i], type)) return rc;
+        if (type != QX_MODL_CYLINDRICAL_FACE) continue;
+        std::vector<tag_t> edges;
+        if (int rc = face_edges(r.faces[i], edges)) return rc;
+        bool first_stage = false;
+        for (tag_t e : edges) first_stage = first_stage || kq_hr_edges_share_face(e, edge);
+        if (first_stage && !countersink) continue;
+        double radius = 0, depth = 0;
+        if (int rc = kq_hr_ask_face_radius(r.faces[i], &radius)) return rc;
+        if (int rc = extent_with_cones(r.faces[i], start_faces, &depth)) return rc;
+        if (!stages.empty() && std::fabs(stages.back().diameter - 2 * radius) <= kSizeTol) {
+            stages.back().depth += depth;
+            continue;
+        }
+        stages.push_back({2 * radius, depth});
+    }
+    return 0;
+}
+
+// The stages below the sub hole as the category header names sizes ("<O>6.000 DP3.500"), in
+// drawing units, ahead of the type text.
+// The stages of the hole being recognised, as its sub hole measurement found them.
+std::vector<Stage>& measured_stages() {
+    static std::vector<Stage> stages;
+    return stages;
+}
+
+void forget_stages() { measured_stages().clear(); }
+
+void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, double depths, int decimals) {
+    (void)edge;
+    if (!is_type(r, "COUNTERBORE") && !is_type(r, "COUNTERSINK")) return;
+    const std::vector<Stage>& stages = measured_stages();
+    if (stages.size() < 2) return;
+    decimals = std::clamp(decimals, 0, 12);
+    std::string text;
+    for (size_t i = 1; i < stages.size(); ++i) {
+        char piece[96];
+        std::snprintf(piece, sizeof piece, "<O>%.*f DP%.*f ", decimals, stages[i].diameter * diameters, decimals,
+                      stages[i].depth * depths);
+        text += piece;
+    }
+    text += r.type;
+    if (text.size() < sizeof r.type - 8) set_type(r, text.c_str());   // room for a "-<n>" of the report
 }
 
 } // namespace
@@ -380,6 +447,15 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
             if (inner_face == 0 || face_type(inner_face, inner_type) != 0 || !is_cyl_or_cone(inner_type)) return 1;
             FaceData plane;
             if (face_data(next, plane) != 0) return 1;
+            // Only a hole wall goes on below the step, on the material side of it. A pin or boss
+            // standing in the hole rises from the step into the hole (the side the step faces):
+            // the step is the hole's floor and the chain ends after it.
+            FaceData inner_data;
+            if (face_data(inner_face, inner_data) != 0) return 1;
+            const double* box = inner_data.box;
+            const double middle[3] = {(box[0] + box[3]) / 2 - plane.point[0], (box[1] + box[4]) / 2 - plane.point[1],
+                                      (box[2] + box[5]) / 2 - plane.point[2]};
+            const bool floor = dot(middle, plane.dir) > kSizeTol;
             bool walled = false;
             for (tag_t e : outer.edges) {
                 tag_t across = face_across(e, next);
@@ -393,6 +469,10 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
                 }
             }
             if (!walled) return 1;
+            if (floor) {
+                *face = next;
+                return 0;
+            }
         }
     }
     std::vector<tag_t> edges;
@@ -534,28 +614,15 @@ int kq_hr_measure_main_depth(tag_t edge, int index, KQ_DR_HR_hole_info_t* record
 int kq_hr_measure_sub_hole(tag_t edge, int index, KQ_DR_HR_hole_info_t* records) {
     KQ_DR_HR_hole_info_t& r = records[index];
     if (is_type(r, "HOLE") || is_type(r, "THROUGH HOLE")) return 0;
-    bool countersink = is_type(r, "COUNTERSINK");
-    tag_t sub = 0;
-    for (int i = 0; i < r.face_count; ++i) {
-        int type = 0;
-        if (int rc = face_type(r.faces[i], type)) return rc;
-        if (type != QX_MODL_CYLINDRICAL_FACE) continue;
-        std::vector<tag_t> edges;
-        if (int rc = face_edges(r.faces[i], edges)) return rc;
-        bool first_stage = false;
-        for (tag_t e : edges) first_stage = first_stage || kq_hr_edges_share_face(e, edge);
-        if (first_stage && !countersink) continue;
-        sub = r.faces[i];
+    std::vector<Stage>& stages = measured_stages();
+    if (int rc = stages_below(edge, r, stages)) return rc;
+    // The stage right below the counterbore or countersink is the sub hole; deeper stages are
+    // named in the type text once the sizes are in drawing units.
+    if (!stages.empty()) {
+        r.sub_hole_diameter = stages.front().diameter;
+        r.sub_hole_depth = stages.front().depth;
     }
-    if (sub != 0) {
-        double radius = 0;
-        if (int rc = kq_hr_ask_face_radius(sub, &radius)) return rc;
-        r.sub_hole_diameter = 2 * radius;
-        std::vector<tag_t> start_faces;
-        edge_faces(edge, start_faces);
-        if (int rc = extent_with_cones(sub, start_faces, &r.sub_hole_depth)) return rc;
-    }
-    if (sub == 0 || std::fabs(r.sub_hole_diameter - r.main_diameter) <= kSizeTol) set_type(r, "HOLE");
+    if (stages.empty() || std::fabs(r.sub_hole_diameter - r.main_diameter) <= kSizeTol) set_type(r, "HOLE");
     return 0;
 }
 
@@ -657,7 +724,8 @@ int get_brep_hole_info(tag_t edge, int* index, KQ_DR_HR_hole_info_t* records) {
     if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
     KQ_HT_hole_prefs_t prefs{};
     if (int rc = KQ_HT_ask_prefs(&prefs)) return rc;
-    return recognise(edge, drawing, prefs.diameter_tolerance, nullptr, index, records);
+    return recognise(edge, drawing, prefs.diameter_tolerance, prefs.category_decimal_places, nullptr, index,
+                     records);
 }
 
 int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, double major_diameter,
@@ -672,7 +740,9 @@ int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, double major
 int get_brep_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* prefs, int* index,
                        KQ_DR_HR_hole_info_t* records) {
     double tolerance = prefs != nullptr ? prefs->diameter_tolerance : 0;
-    return recognise(edge, drawing, tolerance, prefs != nullptr ? prefs->fit_attribute_title : nullptr, index, records);
+    const int decimals = prefs != nullptr ? prefs->category_decimal_places : 3;
+    return recognise(edge, drawing, tolerance, decimals, prefs != nullptr ? prefs->fit_attribute_title : nullptr,
+                     index, records);
 }
 
 int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double major_diameter,

@@ -423,6 +423,15 @@ int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_PT", &kind);
     int type = 0, subtype = 0;
     QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+    // A solid edge gives an origin only in the part the drawing's views show: an edge of another
+    // part has no place on this sheet.
+    tag_t owner = 0;
+    if (type == 70 && (QX_OBJ_ask_owning_part(object, &owner) != 0 || owner != CONTEXT_ask_work_part())) {
+        unsigned int refused = object;
+        QX_UI_remove_from_sel_list(selection, 1, &refused, 1);
+        uc1601("The selected edge is not in the part of the drawing's views.", 1);
+        return 0;
+    }
     const bool pairing = kind == 1 && (state->first_object == 0 || state->second_object == 0) && type != 26;
     if (!pairing) {
         QX_UI_clear_sel_list(selection, 0);
@@ -1105,9 +1114,10 @@ bool is_tabular_note(tag_t object) {
     return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == 25 && subtype == 4;
 }
 
-bool is_plain_note(tag_t object) {
+// Any note: a plain note or a report's tabular note.
+bool is_note(tag_t object) {
     int type = 0, subtype = 0;
-    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == 25 && subtype != 4;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == 25;
 }
 
 int delete_chosen(std::vector<ReportObject>& reports, const std::vector<tag_t>& chosen) {
@@ -1143,7 +1153,7 @@ int delete_chosen(std::vector<ReportObject>& reports, const std::vector<tag_t>& 
     // A report with no note left loses its tables; the others get their objects back.
     for (ReportObject& r : reports) {
         bool has_note = std::any_of(r.owned.begin(), r.owned.end(),
-                                    [](tag_t o) { return alive_object(o) && is_plain_note(o); });
+                                    [](tag_t o) { return alive_object(o) && is_note(o); });
         if (!has_note) {
             for (tag_t o : r.owned)
                 if (alive_object(o) && is_tabular_note(o)) QX_OBJ_delete_object(o);
@@ -1215,5 +1225,7 @@ extern "C" int kq_hr_delete_hole_report_objects(void) {
     if (response != QX_UI_OK) return fail(0);
     if (int failed = delete_chosen(reports, chosen)) return fail(failed);
     UNDO_TQ_delete_mark(mark, "");
-    return 0;
+    // A deleted report table hands its association objects to the update: carried out now, so
+    // that no later update meets a report without its table.
+    return chosen.empty() ? 0 : UPDATE_do_update();
 }

@@ -9,6 +9,7 @@
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/datafile.h"
+#include "ortzshare/services.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
@@ -23,6 +24,7 @@
 #include "qx/undo.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -615,6 +617,7 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
     if (created == 0) {
 #ifndef ORTZ_LEGACY_BUILD
         keep_table_object = true;
+        if (status == 0) status = ortz::hr::keep_report_object(origin, view, note);
 #endif
         if (table != nullptr) *table = note;
     }
@@ -698,3 +701,40 @@ int KQ_HR_get_top_planar_face(tag_t part, tag_t* face) {
 }
 
 } // extern "C"
+
+#ifndef ORTZ_LEGACY_BUILD
+namespace ortz::hr {
+
+int keep_report_object(tag_t origin, tag_t view, tag_t note) {
+    const unsigned int class_id = HOLE_REPORT_UDO_ask_class_id();
+    if (class_id == 0) return 0;
+    tag_t report = 0;
+    if (int rc = UDOBJ_create_udo(class_id, &report)) return rc;
+    const QX_UDOBJ_link_t links[2] = {{1, origin, 0}, {3, view, 0}};
+    int rc = UDOBJ_add_links(report, origin != 0 ? 2 : 0, links);
+    if (rc == 0) rc = UDOBJ_attach_owned_objects(report, 1, &note);
+    if (rc != 0) QX_OBJ_delete_object(report);
+    return rc;
+}
+
+int move_report_object(tag_t note, tag_t origin) {
+    const unsigned int class_id = HOLE_REPORT_UDO_ask_class_id();
+    if (class_id == 0 || origin == 0) return 0;
+    tag_t report = 0;
+    while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), class_id, &report) == 0 && report != 0) {
+        int n = 0;
+        tag_t* owned = nullptr;
+        if (UDOBJ_ask_owned_objects(report, &n, &owned) != 0) continue;
+        const bool owns = owned != nullptr && std::find(owned, owned + n, note) != owned + n;
+        QX_free(owned);
+        if (!owns) continue;
+        UdoData data(report);
+        if (data.num_links() > 0) return UDOBJ_edit_link(report, 0, origin);
+        const QX_UDOBJ_link_t link{1, origin, 0};
+        return UDOBJ_add_links(report, 1, &link);
+    }
+    return 0;
+}
+
+} // namespace ortz::hr
+#endif

@@ -19,6 +19,7 @@
 #include "qx/objects.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,23 @@ KQ_HT_hole_category_info_t category_of_record(const KQ_DR_HR_hole_info_t& r) {
 
 bool near(double a, double b) {
     return std::fabs(a - b) <= kSizeTol;
+}
+
+// Whether any face of a table or any start edge or face of its holes is alive.
+bool any_link_alive(const UdoData& table, const std::vector<std::pair<tag_t, tag_t>>& holes) {
+    const int n = table.integer(kTableFaceCount);
+    bool any_link = n > 0;
+    for (int i = 1; i <= n; ++i)
+        if (alive(table.link(i))) return true;
+    for (const auto& entry : holes) {
+        UdoData h(entry.first);
+        const int k = h.integer(0);
+        for (int i = 0; i <= k; ++i) {
+            any_link = true;
+            if (alive(h.link(i))) return true;
+        }
+    }
+    return !any_link;
 }
 
 // The record of a start edge with its position in drawing units from the table's origin.
@@ -345,7 +363,9 @@ bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
     return std::strstr(info.type, record->type) == nullptr ||
            !near(info.main_diameter, record->main_diameter) || !near(info.main_depth, record->main_depth) ||
            !near(info.thread_length, record->thread_length) ||
-           !near(info.sub_hole_depth, record->sub_hole_depth);
+           !near(info.sub_hole_diameter, record->sub_hole_diameter) ||
+           !near(info.sub_hole_depth, record->sub_hole_depth) ||
+           !near(info.tap_hole_diameter, record->tap_hole_diameter);
 }
 
 bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data,
@@ -596,7 +616,12 @@ int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t orig
     double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
     if (int rc = ANN_ask_origin(t.link(n + 2), before)) return rc;
     if (int rc = ANN_ask_origin(origin, after)) return rc;
-    const double shift[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+    // The origins lie on the sheet, the stored positions are lengths on the part (the sheet's
+    // lengths divided by the view's scale): the shift goes into the positions' frame first.
+    double scale = 1;
+    if (QX_VIEW_ask_scale(t.link(n + 1), &scale) != 0 || !(std::fabs(scale) > kSizeTol)) scale = 1;
+    const double shift[3] = {(after[0] - before[0]) / scale, (after[1] - before[1]) / scale,
+                             (after[2] - before[2]) / scale};
     int status = 0;
     for (tag_t category : categories_of(t)) {
         UdoData c(category);
@@ -642,6 +667,10 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
         for (tag_t h : holes_of(c))
             holes.emplace_back(h, *it);
     }
+
+    // A report none of whose faces and hole edges reads as alive lost nothing the host confirmed:
+    // its part is not there to ask (not loaded, or not yet built). Its rows stay as they are.
+    if (!any_link_alive(t, holes)) return 0;
 
     int status = 0;
     for (const auto& [hole, category] : holes) {
@@ -716,6 +745,10 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     if (status == 0) status = rc;
     rc = KQ_HR_assign_hole_report_attributes(used_origin, note);
     if (status == 0) status = rc;
+    if (used_origin != own_origin) {
+        rc = ortz::hr::move_report_object(note, used_origin);
+        if (status == 0) status = rc;
+    }
     if (quadrant != 0) {
         rc = KQ_HR_edit_hole_report(quadrant, note);
         if (status == 0) status = rc;

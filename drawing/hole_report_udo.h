@@ -48,4 +48,13 @@ private:
     bool read_ = false;
 };
 
+#ifndef ORTZ_LEGACY_BUILD
+// The sibling keeps each report as an object of its hole report class: the report's ordinate
+// origin as its first link, the view as its second, and the report's tabular note as an owned
+// object. The add/delete hole dialog reaches reports through these objects.
+int keep_report_object(tag_t origin, tag_t view, tag_t note);
+// Points the report object that owns `note` at a new ordinate origin (nothing when there is none).
+int move_report_object(tag_t note, tag_t origin);
+#endif
+
 } // namespace ortz::hr

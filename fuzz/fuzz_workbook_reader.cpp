@@ -44,5 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zb_free_str_list(&list);
     }
     sheet_release_memo(&table);
+    // The file goes with each input: a run that ends, however it ends, leaves nothing behind but
+    // the one input it stopped on.
+    std::remove(path.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Cooling checks: clearance against overlapping standard parts, distance to the trim sheets, and
 // the relink of a trim sheet through a linked region.
 #include "ortzcomint/cooling_checks.h"
+#include "ortzcomint/std_names.h"
 
 #include "placement_common.h"
 #include "smart_common.h"
@@ -110,8 +111,6 @@ int collect_visible(tag_t occurrence, void* data) {
     return 0;
 }
 
-std::string file_stem(tag_t part) { return part_simple_name(part); }
-
 void report(const char* source, const std::string& text) { ORTZSHARE_printf("%s: %s\n", source, text.c_str()); }
 
 tag_t feature_named(tag_t part, const char* name) {
@@ -217,7 +216,7 @@ extern "C" int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_oc
         if (!hit) continue;
         char text[QX_NAME_BUFSIZE * 2];
         std::snprintf(text, sizeof text, QX_MSG_translate("The adding cooling part is interferenced with : %s.prt"),
-                      file_stem(QX_ASSEM_ask_prototype_of_occ(candidate)).c_str());
+                      ortz::part_simple_name(QX_ASSEM_ask_prototype_of_occ(candidate)).c_str());
         uc1601(text, 1);
     }
     return 0;

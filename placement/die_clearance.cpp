@@ -250,10 +250,13 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
                 UNDO_TQ_undo_to_mark(mark, "Clearance Offset");
                 UNDO_TQ_delete_mark(mark, "Clearance Offset");
                 report_refusal(rc);
-                continue;
+            } else {
+                UNDO_TQ_delete_mark(mark, "Clearance Offset");
             }
-            UNDO_TQ_delete_mark(mark, "Clearance Offset");
+            // Handled either way: a refused group is reported once and never regrouped with the
+            // faces of a later pocket, whose offset it would spoil.
             for (tag_t face : g.faces) QX_ATTR_assign_integer(face, kDone, 1);
+            if (rc != 0) continue;
             if (associative) {
                 std::string name;
                 if (make_suppression(suppression_operand(g), name) != NULL_TAG) QX_MODL_set_suppress_exp(feature, name.c_str());

@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,10 @@ int visit_node(tag_t occurrence, int depth, void* data) {
     return ++search->seen >= kMaxNodeParts ? 1 : 0;
 }
 
-int apply_false_body_row(tag_t part, const std::string& reference, const std::string& text) {
+// The false-body attributes one application of a section has assigned, by body and title.
+using Assigned = std::set<std::pair<tag_t, std::string>>;
+
+int apply_false_body_row(tag_t part, const std::string& reference, const std::string& text, Assigned& assigned) {
     std::string node = reference, body_name;
     std::size_t sep = reference.find("::");
     if (sep != std::string::npos) {
@@ -142,7 +146,17 @@ int apply_false_body_row(tag_t part, const std::string& reference, const std::st
         if (title.size() > kTitleMax) return -1; // a stem this long leaves no room for the number
         int type = 0;
         if (QX_ATTR_find_attribute(body, QX_ATTR_any, title.c_str(), &type) != 0) return -1;
-        if (type == 0) return QX_ATTR_assign_string(body, title.c_str(), text.c_str());
+        if (type == 0) {
+            int rc = QX_ATTR_assign_string(body, title.c_str(), text.c_str());
+            if (rc == 0) assigned.insert({body, title});
+            return rc;
+        }
+        // The same text from an earlier application (the part updated again): already given.
+        char value[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        if (assigned.count({body, title}) == 0 && type == QX_ATTR_string &&
+            QX_ATTR_ask_string(body, title.c_str(), value, &found) == 0 && found && text == value)
+            return 0;
     }
 }
 
@@ -247,6 +261,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
     if (header < 0) return 0;
     if (header == sheet->row_count - 1) return -1;
     int result = -1;
+    Assigned assigned;
     for (int r = header + 1; r < sheet->row_count; ++r) {
         char** row = sheet->rows[r];
         if (row == nullptr) continue;
@@ -259,7 +274,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
             slots.push_back(cell);
         }
         if (slots.size() < 2) continue;
-        result = apply_false_body_row(part, slots[0], slots[1]);
+        result = apply_false_body_row(part, slots[0], slots[1], assigned);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
+#include "ortzcomint/std_names.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/csys.h"
@@ -102,11 +103,7 @@ inline std::string fail_text(int code) {
     return text;
 }
 
-inline std::string part_simple_name(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
-    return name;
-}
+using ortz::part_simple_name;
 
 inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline void cross3(const double a[3], const double b[3], double out[3]) {

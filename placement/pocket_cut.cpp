@@ -13,6 +13,8 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -190,11 +192,34 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         QX_MODL_ask_feat_children(copy, &n, &children);
         for (tag_t child : pocket_tags(n, children))
             if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
+        // A host whose linked copy has no such child owns the pocket's faces by the copy itself:
+        // only the faces this tool left are offset, never those of earlier pockets.
+        if (meta == NULL_TAG) meta = copy;
         svx_create_clearance_offsets(target.part, meta, s.results.front());
     }
     int supp = 0;
     if (app != 2 && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
         mold_base_suppression(target.part, s.results);
+}
+
+// A pocket cut from a copy whose link was broken keeps the tool's shape of that time: when the
+// tool has changed since (a size edited), the user is told that the pocket no longer fits it.
+void tell_if_stale(tag_t copy, tag_t tool_body, tag_t target_part, tag_t tool_occurrence) {
+    tag_t source = NULL_TAG, context = NULL_TAG, copy_body = NULL_TAG;
+    int broken = 0;
+    if (QX_MODL_ask_link_source(copy, &source, &context, nullptr, &broken) != 0 || !broken) return;
+    double was = 0, now = 0;
+    if (QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0 ||
+        QX_MODL_ask_body_volume(tool_body, &now) != 0)
+        return;
+    if (std::fabs(was - now) <= 1e-6 * std::max(std::fabs(was), std::fabs(now))) return;
+    char line[600];
+    std::snprintf(line, sizeof line,
+                  "The pocket of %s in %s was cut before its tool changed and no longer fits it.\nRemove the "
+                  "pocket and cut it again.",
+                  file_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(), file_stem(target_part).c_str());
+    QX_UI_set_status(line);
+    warning(line);
 }
 
 void delete_feature(tag_t feature) {
@@ -229,7 +254,10 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
-        if (state == 2) continue;
+        if (state == 2) {
+            tell_if_stale(copy, tool_body, target.part, tool_occurrence);
+            continue;
+        }
         if (!work.set(target.part)) continue;
         int mark = 0;
         bool own_copy = state == 0;

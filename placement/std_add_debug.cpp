@@ -13,6 +13,7 @@
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "placement_common.h"
@@ -66,21 +67,6 @@ struct Options {
 int item_int(int dialog, const char* item, int fallback) {
     int value = fallback;
     return ORTZSHARE_UI_ask_item_int(dialog, item, &value) == 0 ? value : fallback;
-}
-
-std::string item_text(int dialog, const char* item, bool* ok = nullptr) {
-    char text[257] = "";
-    int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
-    if (ok != nullptr) *ok = rc == 0;
-    return text;
-}
-
-std::string file_stem(const std::string& file) {
-    char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
-    std::string out = QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, name) == 0 ? name : file;
-    std::size_t dot = out.rfind('.');
-    if (dot != std::string::npos && dot > 0) out.resize(dot);
-    return out;
 }
 
 bool carries(tag_t object, const char* title) {
@@ -190,7 +176,7 @@ bool Loop::pick(bool& last) {
 }
 
 bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
-    std::string parent_name = item_text(dialog, "PARENT");
+    std::string parent_name = ortz::dialog_item_text(dialog, "PARENT");
     if (!parent_name.empty()) {
         tag_t found = ortz::loaded_part_of_name(ortz::part_number_of_name(parent_name));
         if (found != NULL_TAG) {
@@ -200,7 +186,7 @@ bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool firs
     }
     if (first) {
         bool ok = false;
-        std::string position = item_text(dialog, "POSITION", &ok);
+        std::string position = ortz::dialog_item_text(dialog, "POSITION", &ok);
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
@@ -216,7 +202,7 @@ bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool firs
     }
     if (!pick(last)) return false;
     if (previous != NULL_TAG) QX_DISP_set_highlight(previous, 0);
-    std::string component = file_stem(file);
+    std::string component = ortz::file_stem(file);
     {
         Options options;
         for (const char* refset : {"", static_cast<const char*>(nullptr)}) {

@@ -17,20 +17,25 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_family.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
 #include "placement_common.h"
+#include "pocket_common.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/layers.h"
@@ -43,9 +48,14 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,15 +85,6 @@ std::string read_text(int dialog, const char* item, bool* ok = nullptr) {
     return text;
 }
 
-std::string simple_name(const std::string& file) {
-    char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
-    if (QX_FILE_split_spec(file.c_str(), QX_FILE_TYPE_OTHER, folder, name) != 0) return file;
-    std::string out = name;
-    std::size_t dot = out.rfind('.');
-    if (dot != std::string::npos) out.resize(dot);
-    return out;
-}
-
 bool ieq(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -97,6 +98,30 @@ bool logical_default(const char* key, int preset) {
     TOOLING_ask_customer_default(key, QX_DEFAULT_LOGICAL, &value, 0);
     return value == 1;
 }
+
+// What a pass changed, taken back when the part's sheet update fails: the pass's undo mark (set
+// before the install or the edit), undone when the site's automatic undo is on (its preset), and
+// the part file the install made for it.
+struct PassUndo {
+    int mark = 0;
+    bool marked = false;
+    void set() { marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "Standard part", &mark) == 0; }
+    void keep() {
+        if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+        marked = false;
+    }
+    // True when the pass's changes were taken back.
+    bool take_back() {
+        bool undone = false;
+        int value = 1;
+        ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
+                                       &value);
+        if (marked && value != 0) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
+        keep();
+        return undone;
+    }
+    ~PassUndo() { keep(); }
+};
 
 int install_method_code(int app, bool managed, int install_type) {
     const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
@@ -163,7 +188,7 @@ std::string component_name_of(const std::string& file, std::size_t longest) {
     char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
     int decoded = 0;
     QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded);
-    return (decoded ? std::string(number) : simple_name(file)).substr(0, longest);
+    return (decoded ? std::string(number) : ortz::file_stem(file)).substr(0, longest);
 }
 
 // The encoded file name of a managed part name ("number" or "number/revision"); an encoded name
@@ -187,7 +212,7 @@ std::string managed_base_name(const std::string& file) {
     if (decoded) return number;
     std::size_t slash = file.find('/');
     std::string base = !file.empty() && file[0] != '/' && slash != std::string::npos ? file.substr(0, slash)
-                                                                                      : simple_name(file);
+                                                                                      : ortz::file_stem(file);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     return base.substr(0, 256);
@@ -253,6 +278,7 @@ struct AddLoop {
     int method_code = ORTZSHARE_INSTALL_RENAME;
     tag_t saved_display = NULL_TAG;
     std::string library; // the caller's library file
+    bool made_file = false; // the last install copied the library model into a file of its own
 
     int start(const char* library_file);
     void run();
@@ -263,10 +289,90 @@ struct AddLoop {
     tag_t install(tag_t& part);
     tag_t install_managed(tag_t& part);
     bool family_ending(const std::string& template_file);
+    void prefer_chosen_member();
+    bool confirm_origin_placement() const;
+    // The sheet's attributes written again on the part (a baffle's catalog text after its length
+    // was cut to the parting surface).
+    void refresh_attributes(tag_t part) const;
+    // After an edit: pockets cut loose from the part's old size are not changed with it; the user
+    // is told so.
+    void tell_stale_pockets() const;
+    // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
+    std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
+    std::string sheet_expression_value(const char* name) const;
+    // An ejector pin's head put onto the ejector plate under the origin (head thickness given):
+    // the origin and the instance move; false when no plate lies under it.
+    bool seat_on_ejector_plate(tag_t instance, double head);
+    void mark_family_member(tag_t member);
     // True when the file a rename would make is already loaded, so the copy must be a clone.
     bool rename_target_loaded() const;
     bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
 };
+
+// Another instance of a placed part keeps that part's sizes: when the dialog shows other sizes
+// and no new component is asked for, the status line says so (the instance is added all the same).
+void tell_other_sizes(const std::string& part_name, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values) {
+    tag_t part = NULL_TAG;
+    if (PART_ask_part_of_filename(part_name.c_str(), &part) != 0 || part == NULL_TAG) return;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        char* end = nullptr;
+        const double chosen = std::strtod(values[i].c_str(), &end);
+        if (end == values[i].c_str() || *end != '\0') continue;
+        tag_t exp = NULL_TAG;
+        double has = 0;
+        if (QX_EXP_ask_tag_of_name(part, names[i].c_str(), &exp) != 0 || exp == NULL_TAG ||
+            QX_EXP_ask_value(exp, &has) != 0 || std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
+            continue;
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "%s is added as another instance with its own sizes (%s %g, not %g); switch on New "
+                      "Component to place the sizes chosen",
+                      part_name.c_str(), names[i].c_str(), has, chosen);
+        QX_UI_set_status(text);
+        return;
+    }
+}
+
+// A position that neither picks nor is mated by the data sheet puts the part at the absolute
+// origin: only when the user says so.
+bool AddLoop::confirm_origin_placement() const {
+    if (sheet != nullptr && sheet_get_keyword_list(sheet, SHEET_KEY_MATING, nullptr, nullptr) > 0) return true;
+    const char* lines[] = {"No position is chosen: the part would be added at the absolute origin.\n"
+                           "Add it there?"};
+    const char* labels[] = {"Yes", "No"};
+    int pressed = 0;
+    QX_UI_question_dialog("Add Standard Part", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
+    return pressed == 1;
+}
+
+void AddLoop::refresh_attributes(tag_t part) const {
+    tag_t work = CONTEXT_ask_work_part();
+    if (ASSY_set_work_part(part) != 0) return;
+    zb_add_attributes(sheet, names, values);
+    if (work != NULL_TAG) ASSY_set_work_part(work);
+}
+
+void AddLoop::tell_stale_pockets() const {
+    tag_t part = ortz::loaded_part_of_name(file);
+    if (part == NULL_TAG) PART_ask_part_of_filename(file.c_str(), &part);
+    if (part == NULL_TAG) return;
+    int stale = 0;
+    int n = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n, &bodies);
+    for (int i = 0; i < n; ++i)
+        for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
+            if (ortz::pocket::link_info(copy).broken) ++stale;
+    QX_free(bodies);
+    if (stale == 0) return;
+    std::string name = ortz::file_stem(file);
+    const char* format = QX_MSG_translate("The pockets cut by %s keep its former size.\n"
+                                          "Remove them and cut them again to follow the new size.");
+    std::vector<char> text(std::strlen(format) + name.size() + 8);
+    std::snprintf(text.data(), text.size(), format, name.c_str());
+    uc1601(text.data(), 1);
+}
 
 int AddLoop::start(const char* library_file) {
     int install_type = client != nullptr ? client->install_type : 1;
@@ -287,19 +393,29 @@ int AddLoop::start(const char* library_file) {
     start_file = file;
     zb_ask_dim(dialog, names, values);
     ortz::placement::append_hidden_record_values(dialog, names, values);
+    if (name_mode == 1) tell_other_sizes(current_name, names, values);
     return 0;
 }
 
 bool AddLoop::edit_pass(tag_t& occurrence) {
     occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
+    PassUndo undo;
+    undo.set();
     kq_supp_pocket(file.c_str(), 0);
     int install_type = client != nullptr ? client->install_type : 1;
-    if (install_type == 1 || install_type == 3) zb_std_change_dimension(dialog, file, sheet, names, values);
+    if ((install_type == 1 || install_type == 3) && zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices.
+        undo.take_back();
+        return false;
+    }
+    undo.keep();
+    tell_stale_pockets();
     if (occurrence != NULL_TAG) zb_std_unsuppress_child_constraints(occurrence);
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE")
-            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part);
+        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE" &&
+            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part) == 0)
+            refresh_attributes(part);
     }
     kq_supp_pocket(file.c_str(), 1);
     if (app == 2 && client != nullptr) {
@@ -353,7 +469,7 @@ bool AddLoop::pick(bool& last) {
 
 bool AddLoop::rename_target_loaded() const {
     std::string named = tog_int_new ? start_file : file;
-    return ortz::loaded_part_of_name(simple_name(named)) != NULL_TAG ||
+    return ortz::loaded_part_of_name(ortz::file_stem(named)) != NULL_TAG ||
            QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED;
 }
 
@@ -379,7 +495,7 @@ tag_t AddLoop::install(tag_t& part) {
     if (zb_ask_std_refset(dialog, refset) != 0) ortz::copy_text(refset, "TRUE");
     refset_name = refset;
     AddLoopAssemblyOptions options;
-    std::string component = simple_name(file).substr(0, 30);
+    std::string component = ortz::file_stem(file).substr(0, 30);
     tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
     char pattern_refset[133] = "";
     bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
@@ -388,6 +504,7 @@ tag_t AddLoop::install(tag_t& part) {
         QX_ASSEM_replace_refset(1, &work_occurrence, "");
     }
     bool failed = false;
+    made_file = false;
     if (pass_mode == 1) {
         if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1,
                                           &instance, nullptr) != 0 &&
@@ -405,6 +522,7 @@ tag_t AddLoop::install(tag_t& part) {
             ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1,
                                                out) == 0;
             installed = out;
+            made_file = ok && drawing.empty();
         }
         if (ok) {
             std::string installed_drawing;
@@ -423,7 +541,7 @@ tag_t AddLoop::install(tag_t& part) {
                 }
                 if (children != nullptr) QX_free_string_array(n, children);
             }
-            component = simple_name(installed).substr(0, 132);
+            component = ortz::file_stem(installed).substr(0, 132);
             double transform[4][4];
             TOOLING_ASSY_pack_transform(origin, axes, transform);
             // A model without the chosen reference set is added whole, as another instance is.
@@ -435,7 +553,7 @@ tag_t AddLoop::install(tag_t& part) {
             tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
             if (new_part != NULL_TAG && !installed_drawing.empty())
                 QX_ATTR_assign_string(new_part, "DRAWING_PART",
-                                      simple_name(installed_drawing).append(".prt").c_str());
+                                      ortz::file_stem(installed_drawing).append(".prt").c_str());
             if (new_part != NULL_TAG && !managed)
                 zb_std_install_drawing_parts(file.c_str(), new_part, app, method_code);
             file = installed;
@@ -463,15 +581,80 @@ bool AddLoop::family_ending(const std::string& template_file) {
     int is_template = 0;
     QX_PART_is_family_template(template_part, &is_template);
     if (is_template) {
+        prefer_chosen_member();
         tag_t member = NULL_TAG;
         zb_std_add_family_member(template_file.c_str(), parent, origin, axes, &member);
+        zb_std_prefer_family_member(nullptr, nullptr);
         if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
+        if (member != NULL_TAG) mark_family_member(member);
     } else {
         const char* line = "The model is not a family template.";
         QX_UI_warning_dialog("Add Component", 1, &line);
     }
     QX_PART_close(template_part, 0);
     return false;
+}
+
+// The chooser preselects the member of the sizes chosen in the dialog: the dimension list's
+// values and the data sheet's expression rows worked out from them.
+std::vector<std::pair<std::string, std::string>> AddLoop::sheet_expression_rows() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    ortz::placement::StrListGuard list_names, list_values, rows, formulas;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        zb_add_str_list(&list_names.list, names[i].c_str());
+        zb_add_str_list(&list_values.list, values[i].c_str());
+    }
+    int n = sheet != nullptr ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &rows.list, &formulas.list) : 0;
+    for (int i = 0; i < n && rows.list != nullptr && rows.list[i] != nullptr; ++i)
+        if (formulas.list != nullptr && formulas.list[i] != nullptr)
+            out.emplace_back(rows.list[i], zb_replace_exp_val(formulas.list[i], list_names.list, list_values.list));
+    return out;
+}
+
+std::string AddLoop::sheet_expression_value(const char* name) const {
+    for (const auto& [row, value] : sheet_expression_rows())
+        if (row == name) return value;
+    return "";
+}
+
+bool AddLoop::seat_on_ejector_plate(tag_t instance, double head) {
+    double top = 0;
+    if (instance == NULL_TAG || !ortz::ejector_plate_top(origin, &top)) return false;
+    origin[2] = top + head;
+    double matrix[6] = {axes[0], axes[1], axes[2], axes[3], axes[4], axes[5]};
+    return QX_ASSEM_reposition_instance(instance, origin, matrix) == 0;
+}
+
+void AddLoop::prefer_chosen_member() {
+    std::vector<std::string> wanted_names = names, wanted_values = values;
+    for (const auto& [row, value] : sheet_expression_rows()) {
+        wanted_names.push_back(row);
+        wanted_values.push_back(value);
+    }
+    std::vector<char*> n_list, v_list;
+    for (std::size_t i = 0; i < wanted_names.size() && i < wanted_values.size(); ++i) {
+        n_list.push_back(wanted_names[i].data());
+        v_list.push_back(wanted_values[i].data());
+    }
+    n_list.push_back(nullptr);
+    v_list.push_back(nullptr);
+    zb_std_prefer_family_member(n_list.data(), v_list.data());
+}
+
+// A family member is a standard part of the assembly as any other: it carries the standard-part
+// attributes and the dialog's state, so that pockets, picking, flip and removal find it.
+void AddLoop::mark_family_member(tag_t member) {
+    tag_t part = QX_ASSEM_ask_child_of_instance(member);
+    if (part == NULL_TAG) return;
+    write_standard_attribute(part, false);
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
+    tag_t occurrence = occurrence_of_instance(member, parent);
+    if (occurrence == NULL_TAG) return;
+    if (list != nullptr) QX_LIST_put_item(list, occurrence);
+    zb_std_add_occ_to_true_refset(occurrence);
+    // STD_NAME is left alone: the next Apply asks for a member again.
+    if (client != nullptr) client->edited_occurrence = occurrence;
+    zb_save_standard_ui(dialog, occurrence);
 }
 
 // Installing under the product-data manager: another instance of the item placed first, or a
@@ -587,6 +770,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
+            if (code == ZB_POS_OTHER && !confirm_origin_placement()) return false;
             ortz::placement::StrListGuard picked_names, picked_values;
             if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
             for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
@@ -599,6 +783,9 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
     int install_type = client != nullptr ? client->install_type : 1;
     method_code = install_method_code(app, managed, install_type);
+    PassUndo undo;
+    std::string shown_before = read_text(dialog, "STD_NAME");
+    if (pass_mode == 0) undo.set();
     instance = managed ? install_managed(part) : install(part);
     if (instance == NULL_TAG) return false;
     bool family = false;
@@ -611,6 +798,13 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             excluded.emplace_back(*p);
         zb_free_str_list(&attribute_names);
         zb_get_customize_attrs(part, excluded);
+    }
+    if (pass_mode == 1 && code == ZB_POS_POINT && logical_default("KQ_EjectPinRecommendLength", 0) &&
+        has_attr(part, "ZB_EJECTOR")) {
+        double head = 0;
+        tag_t exp = NULL_TAG;
+        if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG) QX_EXP_ask_value(exp, &head);
+        seat_on_ejector_plate(instance, head);
     }
     occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
@@ -627,7 +821,12 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         kq_supp_pocket(file.c_str(), 0);
         // An ejector pin gets the catalog length that reaches the core surface (the key's preset
         // is off: only a site that asks for it gets the recommendation).
+        // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
+        // core surface: its catalog length is the next one up, its own length what it needs.
+        double pin_length = 0;
         if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
+            double head = std::atof(sheet_expression_value("HEAD_THK").c_str());
+            bool seated = code == ZB_POS_POINT && seat_on_ejector_plate(instance, head);
             int units = QX_PART_UNITS_MM, found = 0;
             QX_PART_ask_units(part, &units);
             char length[10] = "";
@@ -635,15 +834,37 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             if (code == ZB_POS_POINT && found && rc == 0)
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (names[i] == "CATALOG_LENGTH") values[i] = length;
+            if (seated && found && rc == 0 && ortz::ejector_pin_needed_length(origin, &pin_length) != 0)
+                pin_length = 0;
         }
-        if (install_type == 1 || install_type == 3)
-            zb_std_change_dimension(dialog, file, sheet, names, values);
+        if ((install_type == 1 || install_type == 3) &&
+            zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+            // A copy whose sheet update failed is not added: component, part and file are taken
+            // back and the loop ends (the update has said why).
+            if (occurrence != NULL_TAG && list != nullptr) QX_LIST_delete_item(list, occurrence);
+            bool new_file = made_file;
+            if (undo.take_back()) {
+                if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
+                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+                zb_std_putname1(dialog, shown_before.c_str());
+            }
+            return false;
+        }
+        undo.keep();
+        if (pin_length > 0) {
+            tag_t exp = NULL_TAG;
+            char rhs[32];
+            std::snprintf(rhs, sizeof rhs, "%.3f", pin_length);
+            if (QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) == 0 && exp != NULL_TAG &&
+                QX_EXP_edit_right_side(exp, rhs) == 0)
+                QX_MODL_update_part(part);
+        }
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
             // The baffle is measured in the assembly it was added to, as when it is edited.
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
             if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
             if (above == NULL_TAG) above = parent;
-            zb_adjust_baffle_length(above, part);
+            if (zb_adjust_baffle_length(above, part) == 0) refresh_attributes(part);
         }
         kq_supp_pocket(file.c_str(), 1);
         pass_mode = 1;
@@ -735,7 +956,7 @@ void AddLoop::run() {
         tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
         bool last = false;
         if (name_mode == 2) {
-            edit_pass(occurrence);
+            if (!edit_pass(occurrence)) break;
             last = true;
         } else {
             if (first) pass_mode = name_mode;

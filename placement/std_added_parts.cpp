@@ -534,9 +534,9 @@ tag_t core_surface(tag_t parting) {
 
 } // namespace
 
-extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found,
-                                           char* length, kq_std_client_data* client) {
-    if (found != nullptr) *found = 0;
+namespace ortz {
+
+int ejector_pin_needed_length(const double origin[3], double* needed) {
     tag_t parting = NULL_TAG;
     if (int rc = TOOLING_ask_attribute_part("ZB_SHRINKAGE", &parting); rc != 0 || parting == NULL_TAG) {
         uc1601(QX_MSG_translate("Cannot find the parting part"), 1);
@@ -584,7 +584,46 @@ extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], i
         if (int rc = QX_EXP_ask_tag_of_name(moldbase, "EJB_off", &e)) return rc;
         if (int rc = QX_EXP_ask_value(e, &ejb_off)) return rc;
     }
-    const double needed = std::fabs((p[2] - s[2]) - std::fabs(ejb_off));
+    if (needed != nullptr) *needed = std::fabs((p[2] - s[2]) - std::fabs(ejb_off));
+    return 0;
+}
+
+bool ejector_plate_top(const double origin[3], double* top) {
+    tag_t display = QX_PART_ask_display_part();
+    double root[3];
+    if (display == NULL_TAG || kq_so_map_point_to_root(display, origin, root) != 0) return false;
+    bool found = false;
+    double best = 0;
+    tag_t plate = NULL_TAG;
+    char value[QX_NAME_BUFSIZE] = "";
+    while (TOOLING_cycle_parts_by_attribute("KQ_COMPONENT_NAME", &plate, value) == 0 && plate != NULL_TAG) {
+        if (std::strcmp(value, "EJECTOR_PLATE") != 0) continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, plate, &n, &occs);
+        for (int i = 0; i < n; ++i) {
+            double box[6];
+            if (QX_MODL_ask_component_box(occs[i], box) != 0) continue;
+            if (root[0] < box[0] || root[0] > box[3] || root[1] < box[1] || root[1] > box[4]) continue;
+            if (!found || box[5] > best) best = box[5];
+            found = true;
+        }
+        QX_free(occs);
+    }
+    if (!found) return false;
+    double seat[3] = {root[0], root[1], best}, local[3];
+    if (kq_so_map_root_point(CONTEXT_ask_work_part(), seat, local) != 0) return false;
+    if (top != nullptr) *top = local[2];
+    return true;
+}
+
+} // namespace ortz
+
+extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], int part_units, int* found,
+                                           char* length, kq_std_client_data* client) {
+    if (found != nullptr) *found = 0;
+    double needed = 0;
+    if (int rc = ortz::ejector_pin_needed_length(origin, &needed)) return rc;
     int option = -1;
     for (int i = 0; i < kq_ask_OPT_main_count(); ++i) {
         char field[ZB_CACHE_TEXT_SIZE] = "";

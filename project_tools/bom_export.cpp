@@ -91,6 +91,35 @@ std::string utf8_head(const std::string& text, size_t max) {
     return text.substr(0, cut);
 }
 
+// A sheet name a workbook accepts made from any text: at most 31 bytes of whole UTF-8
+// characters, none of [ ] : * ? / \ or a control character, no apostrophe at either end; bytes
+// that are no UTF-8 become '_' as well.
+std::string valid_sheet_name(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool whole = length != 0 && i + length <= text.size() && !(length == 2 && c < 0xC2);
+        for (size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            out += '_';
+            ++i;
+            continue;
+        }
+        if (length == 1 && (c < 0x20 || c == 0x7F || std::strchr("[]:*?/\\", c) != nullptr)) {
+            out += '_';
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    out = utf8_head(out, 31);
+    if (!out.empty() && out.front() == '\'') out.front() = '_';
+    if (!out.empty() && out.back() == '\'') out.back() = '_';
+    return out;
+}
+
 int application_code() {
     int code = 0;
     QX_APP_ask_application_code(&code);
@@ -289,9 +318,14 @@ int export_table(const BomTable& t) {
         message(kExportTitle, "All records are hidden.", false);
         return ZB_BOM_EXPORT_NO_RECORDS;
     }
-    if (QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                     QX_FILE_TYPE_OTHER) != 0)
+    if (const int copied = QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                                        QX_FILE_TYPE_OTHER);
+        copied != 0) {
+        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(copied, reason);
+        message("Warning", "Cannot write " + path + ": " + reason, true);
         return -1;
+    }
     QX_FILE_make_writable(path.c_str());
     // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
     const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
@@ -309,7 +343,7 @@ int export_table(const BomTable& t) {
 
     int status = KTDB_Connect_RW_Mode(path.c_str(), 1);
     if (status == 0) {
-        status = create_table(std::string("BOM_of_") + project, columns);
+        status = create_table(valid_sheet_name(std::string("BOM_of_") + project), columns);
         if (status == 0) {
             for (sKTDB_Field_Value* row : rows)
                 if (row != nullptr) KTDB_Add_Record(row);
@@ -323,6 +357,11 @@ int export_table(const BomTable& t) {
     for (sKTDB_Field_Value* row : rows)
         SM_free(row);
     if (mirror != nullptr) std::fclose(mirror);
+    // A failed export leaves neither the template's copy nor the mirror behind.
+    if (status != 0) {
+        QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
+        QX_FILE_delete(mirror_path.c_str(), QX_FILE_TYPE_OTHER);
+    }
     return status;
 }
 

@@ -102,6 +102,38 @@ std::string recycle_folder() {
     return folder + SVX_CLEARPART_RECYCLE_BIN;
 }
 
+bool is_link(const std::string& spec) {
+    int link = 0;
+    // A host that cannot say counts as a link: nothing is moved or deleted through it.
+    return QX_FILE_ask_link(spec.c_str(), &link) != 0 || link != 0;
+}
+
+// The recycle folder is a real folder inside the project (or not there yet). A link of that name
+// could lead anywhere, the project folder itself included: then nothing goes through it.
+bool recycle_folder_usable(const std::string& recycle) {
+    if (!is_link(recycle)) return true;
+    information("Message", "The recycle bin is a link to another folder; no file is moved or deleted through it.");
+    return false;
+}
+
+// A name of a list is a plain part name of the folder: no folder part of its own.
+bool plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+// A part the project uses, or the part shown or worked on, is never deleted nor moved away.
+bool part_in_use(const std::string& name) {
+    const std::string key = lower(name);
+    for (const std::string& used : s_used)
+        if (lower(used) == key) return true;
+    for (tag_t part : {QX_PART_ask_display_part(), CONTEXT_ask_work_part()}) {
+        if (part == NULL_TAG) continue;
+        const std::string file = part_file_name(part);
+        if (!file.empty() && lower(simple_name(file)) == key) return true;
+    }
+    return false;
+}
+
 int clear_application_code() {
     int code = 0;
     QX_APP_ask_application_code(&code);
@@ -418,12 +450,14 @@ void refresh(int dialog, int view, char** given) {
     std::vector<std::string> names;
     if (view == 1) {
         const std::string recycle = recycle_folder();
-        if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
         set_dir_label(dialog, recycle);
-        char** parts = nullptr;
-        SVX_CLEARPART_ask_parts_from_dir(recycle.c_str(), &parts);
-        names = to_vector(parts);
-        zb_free_str_list(&parts);
+        if (!is_link(recycle)) {
+            if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
+            char** parts = nullptr;
+            SVX_CLEARPART_ask_parts_from_dir(recycle.c_str(), &parts);
+            names = to_vector(parts);
+            zb_free_str_list(&parts);
+        }
     } else {
         set_dir_label(dialog, s_project_folder);
         if (given == nullptr) {
@@ -451,11 +485,16 @@ int confirm(const char* question, const char* no_label) {
 // Moves part files between two folders; an existing file of the same name is never replaced.
 // Answers the names moved; what was not moved is told to the user.
 std::vector<std::string> move_parts(const std::vector<std::string>& names, const std::string& from,
-                                    const std::string& to, const char* refused_format) {
+                                    const std::string& to, const char* refused_format, bool out_of_project) {
     std::vector<std::string> moved;
     std::vector<std::string> lines;
     for (const std::string& name : names) {
         const std::string target = part_spec(to, name);
+        if (!plain_name(name)) continue;
+        if (out_of_project && part_in_use(name)) {
+            lines.push_back(name + ": " + QX_MSG_translate("the part is in use; it was not moved."));
+            continue;
+        }
         if (is_file(target)) {
             char line[512];
             std::snprintf(line, sizeof line, QX_MSG_translate(refused_format), name.c_str());
@@ -596,8 +635,14 @@ int SVX_CLEARPART_ask_parts_from_dir(const char* folder, char*** list) {
 
 int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     if (list == nullptr) return -1;
-    for (char** p = list; *p != nullptr; ++p)
-        QX_FILE_delete(part_spec(folder != nullptr ? folder : "", *p).c_str(), QX_FILE_TYPE_PART);
+    const std::string from = folder != nullptr ? folder : "";
+    // Through a link named as the recycle folder the files would be deleted somewhere else.
+    if (!from.empty() && simple_name(from) == SVX_CLEARPART_RECYCLE_BIN && is_link(from)) return 0;
+    for (char** p = list; *p != nullptr; ++p) {
+        const std::string name = *p;
+        if (!plain_name(name) || part_in_use(name)) continue;
+        QX_FILE_delete(part_spec(from, name).c_str(), QX_FILE_TYPE_PART);
+    }
     return 0;
 }
 
@@ -618,6 +663,10 @@ int CLEARPART_switch_recycle_bin_cb(int dialog_id, void*, QX_STYLER_item_value_t
     if (!session.ok()) return 1;
     if (!dialog_ready()) return 0;
     const std::string recycle = recycle_folder();
+    if (!recycle_folder_usable(recycle)) {
+        set_int(dialog_id, kRecycleToggle, 0); // the project view stays
+        return 0;
+    }
     if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
     const int view = value != nullptr ? value->value.integer : ask_int(dialog_id, kRecycleToggle);
     refresh(dialog_id, view == 1 ? 1 : 0, s_remembered);
@@ -681,7 +730,7 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
         const int view = ask_int(dialog_id, kRecycleToggle);
         if (view == 0) {
             SVX_CLEARPART_delete_part_list(s_project_folder, list);
-        } else if (is_folder(recycle)) {
+        } else if (recycle_folder_usable(recycle) && is_folder(recycle)) {
             SVX_CLEARPART_delete_part_list(recycle.c_str(), list);
         }
         zb_free_str_list(&list);
@@ -689,18 +738,19 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
         break;
     }
     case 1: {
+        if (!recycle_folder_usable(recycle)) break;
         if (!is_folder(recycle) && QX_FILE_create_folder(recycle.c_str(), 0) != 0) break;
         move_parts(selected_names(dialog_id), s_project_folder, recycle,
-                   "%s.prt is already in the recycle bin; it was not moved.");
+                   "%s.prt is already in the recycle bin; it was not moved.", true);
         zb_free_str_list(&s_remembered);
         refresh(dialog_id, 0, nullptr);
         break;
     }
     case 2: {
-        if (!is_folder(recycle)) break;
+        if (!recycle_folder_usable(recycle) || !is_folder(recycle)) break;
         const std::vector<std::string> restored =
             move_parts(selected_names(dialog_id), recycle, s_project_folder,
-                       "%s.prt exists in the project directory; it was not restored.");
+                       "%s.prt exists in the project directory; it was not restored.", false);
         for (const std::string& name : restored)
             if (zb_str_list_find(s_remembered, name.c_str()) < 0)
                 zb_add_str_list(&s_remembered, name.c_str());
@@ -708,7 +758,7 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
         break;
     }
     case 3: {
-        if (!is_folder(recycle)) break;
+        if (!recycle_folder_usable(recycle) || !is_folder(recycle)) break;
         char** parts = nullptr;
         SVX_CLEARPART_ask_parts_from_dir(recycle.c_str(), &parts);
         if (parts == nullptr) {

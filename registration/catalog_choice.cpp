@@ -52,9 +52,12 @@ std::string header_name(const std::string& cell) {
     return result;
 }
 
+// A typed name finds its entry as the host finds a file: ignoring case.
 int find_entry(const std::vector<std::string>& list, const std::string& name) {
     for (size_t i = 1; i < list.size(); ++i)
         if (trim(list[i]) == name) return static_cast<int>(i);
+    for (size_t i = 1; i < list.size(); ++i)
+        if (same_name(trim(list[i]), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -82,8 +85,15 @@ bool data_file_found(kq_std_client_data* client) {
     return !path.empty() && file_exists(path.substr(0, path.find("::")));
 }
 
-std::string parent_folder(const std::string& logical) {
-    return folder_of(folder_of(logical));
+
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
+// folder, or its own folder where the catalog keeps its files together (the shipped
+// catalogs of the master register).
+std::string catalog_folder_of(const std::string& logical) {
+    std::string folder = folder_of(logical.substr(0, logical.find("::")));
+    for (const char* kind : {"data", "model", "bitmap"})
+        if (same_name(file_of(folder), kind)) return folder_of(folder);
+    return folder;
 }
 
 void rebuild_fields_under_unit(int dialog, bool with_register) {
@@ -231,12 +241,21 @@ void sync_name_field(int dialog, const char* menu, const std::string& name) {
     set_sensitive(dialog, button, find_entry(list, name) >= 1);
 }
 
+// The data sheet and bitmap are named after the part (so that two parts made from one model
+// get a sheet each); before a part is named, after the model.
 void derive_file_names() {
     Wizard& w = wizard();
-    std::string base = w.model_file;
-    if (size_t at = base.find(".prt"); at != std::string::npos) base.erase(at);
+    std::string base;
+    const std::string part = trim(w.part);
+    if (!part.empty() && part != kNewName && name_refusal(part, 2).empty()) {
+        base = lower_text(part);
+    } else {
+        base = w.model_file;
+        if (size_t at = base.find(".prt"); at != std::string::npos) base.erase(at);
+    }
     w.data_file = base + ".xs4";
     w.bitmap_file = base + ".bmp";
+    w.data_named = w.bitmap_named = false;
 }
 
 void fill_catalog_list(int dialog, kq_std_client_data* client) {
@@ -378,7 +397,16 @@ void take_data_sheet_bitmap(kq_std_client_data* client) {
         zb_add_str_list(&client->bitmaps, bitmap.c_str());
         return;
     }
-    message("There is no BITMAP section in data file.");
+    // Data sheets of the shipped catalogs name no bitmap (the dialogs show theirs from the
+    // catalog's own sheets): the entry's bitmap is the one beside its data sheet, without a
+    // message on every choice.
+    std::string data = client->data_sheet_path;
+    data = file_of(data.substr(0, data.find("::")));
+    if (size_t dot = data.find('.'); dot != std::string::npos) data.erase(dot);
+    if (!data.empty()) w.bitmap_file = lower_text(data) + ".bmp";
+    zb_free_str_list(&client->bitmaps);
+    zb_add_str_list(&client->bitmaps,
+                    (catalog_folder_of(client->data_sheet_path) + "/bitmap/" + w.bitmap_file).c_str());
 }
 
 void show_paths(int dialog, const char* item, kq_std_client_data* client) {
@@ -392,6 +420,12 @@ void show_paths(int dialog, const char* item, kq_std_client_data* client) {
     set_item_text(dialog, "STR_REG", reg);
     if (w.klass == kNewName || w.part == kNewName) {
         std::string r = folder_of(reg);
+        // The master register lies above the unit folders: a new entry of one of its catalogs
+        // goes beside the catalog's own data (its first data sheet's folder).
+        if (catalog_list_folder(to_absolute(r)) != to_absolute(r)) {
+            std::string own = catalog_folder_of(client->data_sheet_path);
+            if (!own.empty() && inside_library(own + "/x")) r = own;
+        }
         set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
         set_item_text(dialog, "STR_BIT", r + "/bitmap/" + w.bitmap_file);
         set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
@@ -399,9 +433,9 @@ void show_paths(int dialog, const char* item, kq_std_client_data* client) {
     } else {
         std::string bitmap =
             client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
-        set_item_text(dialog, "STR_DAT", parent_folder(client->data_sheet_path) + "/data/" + w.data_file);
-        set_item_text(dialog, "STR_MOD", parent_folder(client->model_path) + "/model/" + w.model_file);
-        set_item_text(dialog, "STR_BIT", parent_folder(bitmap) + "/bitmap/" + w.bitmap_file);
+        set_item_text(dialog, "STR_DAT", catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
+        set_item_text(dialog, "STR_MOD", catalog_folder_of(client->model_path) + "/model/" + w.model_file);
+        set_item_text(dialog, "STR_BIT", catalog_folder_of(bitmap) + "/bitmap/" + w.bitmap_file);
     }
     sync_name_field(dialog, "OPT_CAT", w.catalog);
     sync_name_field(dialog, "OPT_CLS", w.klass);

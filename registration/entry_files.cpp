@@ -166,6 +166,13 @@ void choose_model(int dialog) {
     set_path_field(dialog, 0, path);
 }
 
+// A data sheet or bitmap the user named stays when the part name changes.
+void note_named(const char* item) {
+    const int kind = kind_of_field(item);
+    if (kind == 1) wizard().data_named = true;
+    if (kind == 2) wizard().bitmap_named = true;
+}
+
 } // namespace
 
 void change_path(int dialog, const char* item) {
@@ -264,7 +271,8 @@ int copy_model(int dialog, const std::string& model_path) {
         char line[600];
         std::snprintf(line, sizeof line, QX_MSG_translate("%s exists, Overwrite or not?"),
                       model_path.c_str());
-        if (ask_question("File Copy", line, "##81No") != 1) return -1;
+        // No keeps the model that is there: the entry uses it, nothing is copied.
+        if (ask_question("File Copy", line, "##81No") != 1) return 0;
     }
     char** files = nullptr;
     zb_clone_ask_assem_child(display.c_str(), 3, &files);
@@ -297,7 +305,10 @@ extern "C" {
 int STD_REG_change_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
     if (!session.ok) return 1;
-    if (value != nullptr && value->item_id != nullptr) change_path(dialog, value->item_id);
+    if (value != nullptr && value->item_id != nullptr) {
+        change_path(dialog, value->item_id);
+        note_named(value->item_id);
+    }
     return 0;
 }
 
@@ -324,6 +335,7 @@ int STD_REG_select_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) 
         choose_model(dialog);
     } else if (choose_file(dialog, kind, field_of_kind(kind)) == 2) {
         set_path_field(dialog, kind, wizard().chosen_file);
+        note_named(field_of_kind(kind));
     }
     return 0;
 }

@@ -37,10 +37,45 @@ struct FileField {
     }
 };
 
+// Names of a level are compared as the host compares file names: a catalog becomes a folder
+// and a sheet, a part the name of its data sheet and bitmap.
 bool listed(const std::vector<std::string>& list, const std::string& name) {
     for (size_t i = 1; i < list.size(); ++i)
-        if (trim(list[i]) == name) return true;
+        if (same_name(trim(list[i]), name)) return true;
     return false;
+}
+
+// The part rows of a register sheet (every classification).
+std::vector<std::string> register_parts(const sheet_table& table) {
+    std::vector<std::string> parts;
+    for (int r = 1; r < table.row_count; ++r) {
+        const char* first = table.rows[r][0];
+        if (first == nullptr || first[0] == '\0' || first[0] == '-') continue;
+        parts.emplace_back(trim(first));
+    }
+    return parts;
+}
+
+// The sheet names of a workbook; false when it cannot be read.
+bool workbook_sheets(const std::string& workbook, std::vector<std::string>& names) {
+    if (KTDB_Connect(workbook.c_str()) != 0) return false;
+    char** list = nullptr;
+    KTDB_Query_Table_Names(&list);
+    for (int i = 0; list != nullptr && list[i] != nullptr; ++i)
+        names.emplace_back(list[i]);
+    zb_free_str_list(&list);
+    KTDB_Disconnect_RW_Mode(0);
+    return true;
+}
+
+// The four fields of an entry must name files inside the library.
+bool fields_inside(std::initializer_list<const FileField*> fields) {
+    for (const FileField* f : fields)
+        if (!inside_library(f->text) || f->absolute.empty()) {
+            message_with("The path %s does not lie inside the library; nothing was written.", f->text);
+            return false;
+        }
+    return true;
 }
 
 std::vector<std::string> entry_row(const std::string& first, const FileField& data, const FileField& model) {
@@ -79,18 +114,12 @@ std::string register_of_client(kq_std_client_data* client) {
     return sheet == std::string::npos ? file : file + absolute.substr(sheet);
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The register workbook of a catalog may be deleted: it lies below the library's register
 // folder, is a ".xls" file other than the master register, and no other catalog uses it.
 bool workbook_deletable(const std::string& workbook, kq_std_client_data* client) {
     char root[LIBRARY_PATH_BUFSIZE] = "";
     if (zb_ask_default_path(1, root) != 0) return false;
-    std::string path = lower(workbook), base = lower(root);
+    std::string path = lower_text(workbook), base = lower_text(root);
     for (char& c : path)
         if (c == '/') c = '\\';
     for (char& c : base)
@@ -103,7 +132,7 @@ bool workbook_deletable(const std::string& workbook, kq_std_client_data* client)
     if (file_of(path) == "standard_reg.xls") return false;
     for (int i = 0; client->catalog_specs[i] != nullptr; ++i) {
         if (i == client->current_catalog) continue;
-        std::string other = lower(to_absolute(client->catalog_specs[i]));
+        std::string other = lower_text(to_absolute(client->catalog_specs[i]));
         other = replace_first(other.substr(0, other.find("::")), ".xs4", ".xls");
         for (char& c : other)
             if (c == '/') c = '\\';
@@ -112,43 +141,65 @@ bool workbook_deletable(const std::string& workbook, kq_std_client_data* client)
     return true;
 }
 
+// The lines of a catalog list file; false when there is none.
+bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines) {
+    FILE* in = QX_FILE_open_stream(list.c_str(), "r");
+    if (in == nullptr) return false;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::fclose(in);
+    return true;
+}
+
+bool write_lines(const std::string& list, const std::vector<std::string>& lines) {
+    FILE* out = QX_FILE_open_stream(list.c_str(), "w");
+    if (out == nullptr) return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        std::fprintf(out, i + 1 < lines.size() ? "%s\n" : "%s", lines[i].c_str());
+    return std::fclose(out) == 0;
+}
+
+// The catalog a list line names; "" for a comment or a line too short to be one.
+std::string catalog_of_line(const std::string& line) {
+    if (line.size() < 2 || line[0] == '!') return {};
+    const std::string t = trim(line);
+    return t.substr(0, t.find_first_of(" \t="));
+}
+
+bool catalog_file_lists(const std::string& folder, const std::string& name) {
+    std::vector<std::string> lines;
+    catalog_file_lines(folder + "\\" + catalog_file_name(), lines);
+    for (const std::string& line : lines)
+        if (same_name(catalog_of_line(line), name)) return true;
+    return false;
+}
+
 // Removes the catalog's line from the list file of its folder; the file goes when no catalog
 // is left in it.
 void remove_catalog_line(const std::string& folder, const std::string& name) {
     const std::string list = folder + "\\" + catalog_file_name();
-    FILE* in = QX_FILE_open_stream(list.c_str(), "r");
-    if (in == nullptr) return;
-    std::vector<std::string> lines;
-    std::string line;
+    std::vector<std::string> all, kept;
+    if (!catalog_file_lines(list, all)) return;
     bool any_catalog = false;
-    for (int c; (c = std::fgetc(in)) != EOF || !line.empty();) {
-        if (c != EOF && c != '\n') {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        std::string first = trim(line).substr(0, trim(line).find_first_of(" \t="));
-        bool is_catalog = line.size() >= 2 && line[0] != '!';
-        if (!(is_catalog && first == name)) {
-            lines.push_back(line);
-            any_catalog = any_catalog || is_catalog;
-        }
-        line.clear();
-        if (c == EOF) break;
+    for (const std::string& line : all) {
+        const std::string catalog = catalog_of_line(line);
+        if (!catalog.empty() && catalog == name) continue;
+        kept.push_back(line);
+        any_catalog = any_catalog || !catalog.empty();
     }
-    std::fclose(in);
     if (!any_catalog) {
         QX_FILE_delete(list.c_str(), QX_FILE_TYPE_OTHER);
         return;
     }
-    FILE* out = QX_FILE_open_stream(list.c_str(), "w");
-    if (out == nullptr) return;
-    for (size_t i = 0; i < lines.size(); ++i)
-        std::fprintf(out, i + 1 < lines.size() ? "%s\n" : "%s", lines[i].c_str());
-    std::fclose(out);
-}
-
-int ask_delete(const char* title, const char* text, const char* no_label) {
-    return ask_question(title, QX_MSG_translate(text), no_label);
+    write_lines(list, kept);
 }
 
 } // namespace
@@ -164,6 +215,42 @@ std::string catalog_file_name() {
     default:
         return "cavora_catalog.txt";
     }
+}
+
+int catalog_name_in_use(const std::string& register_spec, const std::string& name) {
+    std::string absolute = to_absolute(register_spec);
+    absolute = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
+    if (absolute.empty()) return -1;
+    std::vector<std::string> sheets;
+    if (file_exists(absolute) && !workbook_sheets(absolute, sheets)) {
+        message_with("Cannot read the register %s; nothing was written.", absolute);
+        return -1;
+    }
+    bool used = catalog_file_lists(catalog_list_folder(folder_of(absolute)), name);
+    for (const std::string& sheet : sheets)
+        used = used || same_name(sheet, name);
+    if (!used) return 0;
+    message("The name exists, select another name for the new catalog.");
+    return 1;
+}
+
+std::string catalog_list_folder(const std::string& register_folder) {
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) == 0) {
+        std::string a = register_folder, b = root;
+        for (std::string* p : {&a, &b}) {
+            for (char& c : *p)
+                if (c == '/') c = '\\';
+            while (!p->empty() && p->back() == '\\')
+                p->pop_back();
+        }
+        // The master register's catalogs are listed by the unit folder's list file.
+        if (!a.empty() && same_name(a, b)) {
+            std::string unit = to_absolute(unit_folder_logical());
+            if (!unit.empty()) return unit;
+        }
+    }
+    return register_folder;
 }
 
 int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
@@ -189,6 +276,10 @@ int write_catalog_file(const std::string& folder, const std::string& name, const
 int new_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, "STR_CAT"));
+    if (std::string why = name_refusal(name, 0); !why.empty()) {
+        message(why);
+        return -1;
+    }
     if (listed(w.catalogs, name)) {
         message("The name exists, select another name for the new catalog.");
         return 1;
@@ -196,31 +287,55 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
         bitmap(dialog, "STR_BIT");
     const std::string spec = reg.text;
-    if (name.empty() || reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() ||
-        bitmap.absolute.empty())
+    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
         return -1;
-    if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
-    create_bitmap(bitmap.absolute);
-    if (write_catalog_file(reg.folder, name, spec) != 0) {
-        message_with("Cannot write the catalog list file in %s.", reg.folder);
-        return -1;
-    }
-    const std::string register_path = replace_first(reg.absolute, ".xs4", ".xls");
-    int rc = zb_create_excel_file("standard_register_template.xls", register_path.c_str());
+    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
+    const std::string register_path =
+        replace_first(reg.absolute.substr(0, reg.absolute.find("::")), ".xs4", ".xls");
+    const std::string list_folder = catalog_list_folder(reg.folder);
+    const std::string list_file = list_folder + "\\" + catalog_file_name();
+    // A register that is there already gets the catalog's sheet beside its others.
+    const bool register_exists = file_exists(register_path);
+    if (int used = catalog_name_in_use(reg.text, name)) return used;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     w.catalog = name;
-    if (w.klass.empty() || w.part.empty()) rc = -1;
-    if (rc == 0)
-        rc = write_rows(register_path + "::" + name,
-                        {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0);
-    if (rc != 0) {
-        // Without its register rows the catalog is not listed anywhere.
-        remove_catalog_line(reg.folder, name);
+    if (w.klass.empty() || w.part.empty()) return -1;
+
+    // Files a failed creation made are removed again (after the workbooks are put back).
+    Leftovers made;
+    for (const FileField* f : {&reg, &model, &data, &bitmap})
+        made.watch(f->folder);
+    made.watch(list_folder);
+    if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
+    if (copy_model(dialog, model.absolute) < 0) return -1;
+    create_bitmap(bitmap.absolute);
+    // The entry's data sheet first, then its register rows, then the list line that makes the
+    // catalog visible: a failure at any step leaves the library as it was.
+    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
+    if (!data_undo.ready()) return -1;
+    if (write_data_sheet(dialog, data.absolute) != 0) {
+        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
         return -1;
     }
-    const int sheet_rc = write_data_sheet(dialog, data.absolute);
+    WorkbookUndo register_undo(register_path);
+    if (!register_undo.ready()) return -1;
+    if (!register_exists &&
+        zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
+        return -1;
+    if (write_rows(register_path + "::" + name,
+                   {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0) != 0)
+        return -1;
+    std::vector<std::string> list_before;
+    const bool had_list = catalog_file_lines(list_file, list_before);
+    if (write_catalog_file(list_folder, name, spec) != 0) {
+        message_with("Cannot write the catalog list file in %s.", list_folder);
+        if (had_list) write_lines(list_file, list_before);
+        return -1;
+    }
+    data_undo.commit();
+    register_undo.commit();
+    made.keep();
     // The client data keeps the sheet as the list file names it, so that every reader finds the
     // catalog's own sheet.
     const std::string listed_spec = replace_first(spec, ".xls", ".xs4") + "::" + name;
@@ -239,7 +354,7 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     sync_name_field(dialog, "OPT_CAT", name);
     sync_name_field(dialog, "OPT_CLS", klass);
     sync_name_field(dialog, "OPT_PRT", part);
-    return sheet_rc == 0 ? 0 : -1;
+    return 0;
 }
 
 // A new classification (part_only false) or a new part of the current classification.
@@ -247,6 +362,10 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, part_only ? "STR_PRT" : "STR_CLS"));
     if (name.empty()) return -1;
+    if (std::string why = name_refusal(name, part_only ? 2 : 1); !why.empty()) {
+        message(why);
+        return -1;
+    }
     const char* exists = part_only ? "The name exists, select another name for the new part."
                                    : "The name exists, select another name for the new classification.";
     if (listed(part_only ? w.parts : w.classes, name)) {
@@ -254,6 +373,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         return 1;
     }
     std::string register_path = register_of_client(client);
+    std::vector<std::string> all_parts;
     if (register_path.empty()) {
         sheet_table table{};
         std::string spec = trim(item_text(dialog, "STR_REG"));
@@ -264,6 +384,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         if (rc == 0) {
             fill_class_list(dialog, &table);
             if (part_only) fill_part_list(dialog, &table);
+            all_parts = register_parts(table);
         }
         sheet_release_memo(&table);
         if (rc != 0 || (part_only && w.parts.size() < 2)) return -1;
@@ -273,23 +394,48 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         }
         register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
         if (register_path.empty()) return -1;
+    } else {
+        sheet_table table{};
+        if (zb_std_open_cat_data(client, &table) == 0) all_parts = register_parts(table);
+        sheet_release_memo(&table);
     }
+    // A part is found by its name in the whole register: a name another classification uses
+    // could never be reached.
+    const std::string part_name = trim(item_text(dialog, "STR_PRT"));
+    for (const std::string& other : all_parts)
+        if (same_name(other, part_name)) {
+            message("The name exists, select another name for the new part.");
+            return 1;
+        }
     FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
-    if (reg.absolute.empty() || model.absolute.empty()) return -1;
-    if (make_folders({&reg, &model}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
     FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
-    if (data.absolute.empty() || bitmap.absolute.empty()) return -1;
-    if (make_folders({&data, &bitmap}) != 0) return -1;
-    create_bitmap(bitmap.absolute);
+    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
+        return -1;
+    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
     w.klass = trim(item_text(dialog, "STR_CLS"));
-    w.part = trim(item_text(dialog, "STR_PRT"));
+    w.part = part_name;
     // A field that could not be read gives no row.
     if (w.klass.empty() || w.part.empty()) return -1;
+    Leftovers made;
+    for (const FileField* f : {&model, &data, &bitmap})
+        made.watch(f->folder);
+    if (make_folders({&reg, &model}) != 0) return -1;
+    if (copy_model(dialog, model.absolute) < 0) return -1;
+    if (make_folders({&data, &bitmap}) != 0) return -1;
+    create_bitmap(bitmap.absolute);
+    // The data sheet first: no register row ever names a sheet that is not written.
+    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
+    if (!data_undo.ready()) return -1;
+    if (write_data_sheet(dialog, data.absolute) != 0) {
+        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
+        return -1;
+    }
     std::vector<std::vector<std::string>> rows;
     if (!part_only) rows.push_back(entry_row(class_header(w.klass), data, model));
     rows.push_back(entry_row(w.part, data, model));
     if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) {
+        data_undo.undo();
+        made.remove_new();
         // What the register holds after a failure is read again: the lists follow it.
         const std::string klass = w.klass;
         if (choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
@@ -300,7 +446,8 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         }
         return -1;
     }
-    const int sheet_rc = write_data_sheet(dialog, data.absolute);
+    data_undo.commit();
+    made.keep();
     const std::string klass = w.klass, part = w.part;
     if (part_only) {
         w.parts.push_back(part);
@@ -316,7 +463,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     set_item_text(dialog, "STR_PRT", part);
     sync_name_field(dialog, "OPT_CLS", klass);
     sync_name_field(dialog, "OPT_PRT", part);
-    return sheet_rc == 0 ? 0 : -1;
+    return 0;
 }
 
 int new_class(int dialog, kq_std_client_data* client) {
@@ -470,7 +617,9 @@ int delete_catalog(int dialog, kq_std_client_data* client) {
         message_with("The register %s is shared with other catalogs or lies outside the library; it is kept.",
                      workbook);
     }
-    remove_catalog_line(folder_of(workbook), w.catalog);
+    // The line goes from the list file that lists the catalog (the unit folder's for the
+    // master register's catalogs).
+    remove_catalog_line(catalog_list_folder(folder_of(workbook)), w.catalog);
     zb_remove_str_in_list1(&client->catalog_names, index);
     zb_remove_str_in_list1(&client->catalog_specs, index);
     w.catalogs.erase(w.catalogs.begin() + index + 1);
@@ -491,26 +640,59 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
     Wizard& w = wizard();
     if (client == nullptr || value == nullptr || value->item_id == nullptr) return 0;
     std::string button = value->item_id;
-    w.catalog = trim(item_text(dialog, "STR_CAT"));
-    w.klass = trim(item_text(dialog, "STR_CLS"));
-    w.part = trim(item_text(dialog, "STR_PRT"));
+    // A delete acts on the entries chosen in the menus, never on a name typed into a field.
+    auto chosen = [dialog](const char* menu, const std::vector<std::string>& list) {
+        const int at = item_index(dialog, menu);
+        return at >= 1 && at < static_cast<int>(list.size()) ? trim(list[static_cast<size_t>(at)])
+                                                              : std::string();
+    };
+    const std::string catalog = chosen("OPT_CAT", w.catalogs), klass = chosen("OPT_CLS", w.classes),
+                      part = chosen("OPT_PRT", w.parts);
     if (button == "ACT_PRT") {
         if (w.parts.size() < 2) return 0;
+        if (part.empty()) {
+            message("Choose the part to remove in the part list first.");
+            return 0;
+        }
         if (w.parts.size() == 2) button = "ACT_CLS";
     }
     if (button == "ACT_CLS") {
         if (w.classes.size() < 2) return 0;
+        if (klass.empty()) {
+            message("Choose the classification to remove in its list first.");
+            return 0;
+        }
         if (w.classes.size() == 2) button = "ACT_CAT";
     }
+    if (button == "ACT_CAT" && (catalog.empty() || client->current_catalog < 0)) {
+        message("Choose the catalog to delete in the catalog list first.");
+        return 0;
+    }
+    w.catalog = catalog;
+    w.klass = klass;
+    w.part = part;
+    // The question names what goes.
+    auto question = [](const char* text, const std::string& what) {
+        return std::string(QX_MSG_translate(text)) + "\n" + what;
+    };
     if (button == "ACT_PRT") {
-        if (ask_delete("Remove Part", "Are you sure you want to remove the part?", "##84No") == 1)
+        set_item_text(dialog, "STR_PRT", part);
+        if (ask_question("Remove Part",
+                         question("Are you sure you want to remove the part?",
+                                  part + " (" + klass + ", " + catalog + ")"),
+                         "##84No") == 1)
             delete_part(dialog, client);
     } else if (button == "ACT_CLS") {
-        if (ask_delete("Delete Classification", "Are you sure you want to remove the classification?",
-                       "##83No") == 1)
+        set_item_text(dialog, "STR_CLS", klass);
+        if (ask_question("Delete Classification",
+                         question("Are you sure you want to remove the classification?",
+                                  klass + " (" + catalog + ")"),
+                         "##83No") == 1)
             delete_class(dialog, client);
     } else if (button == "ACT_CAT") {
-        if (ask_delete("Delete Catalog", "Are you sure you want to delete the catalog?", "##82No") == 1)
+        set_item_text(dialog, "STR_CAT", catalog);
+        if (ask_question("Delete Catalog", question("Are you sure you want to delete the catalog?", catalog),
+                         "##82No") == 1)
             delete_catalog(dialog, client);
     }
     return 0;

@@ -42,7 +42,8 @@ public:
         mirror_path_ = base + "_of_reg.txt";
         mirror_ = QX_FILE_open_stream(mirror_path_.c_str(), "w");
     }
-    ~Block() { close_mirror(); }
+    // The mirror is a working file: whatever way the write ends, it does not stay.
+    ~Block() { remove_mirror(); }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
@@ -50,6 +51,8 @@ public:
     void add(Row row) {
         const bool blank = row.empty();
         Row cells = blank ? Row(columns_, "^") : padded(std::move(row), columns_);
+        for (const std::string& c : cells)
+            if (c.size() > LIBRARY_CELL_TEXT_MAX && too_long_.empty()) too_long_ = c;
         if (mirror_ != nullptr) {
             std::vector<char*> texts;
             for (std::string& c : cells)
@@ -65,10 +68,13 @@ public:
     }
     void remove_mirror() {
         close_mirror();
-        QX_FILE_delete(mirror_path_.c_str(), QX_FILE_TYPE_OTHER);
+        remove_working_file(mirror_path_);
     }
-    // Creates the table and adds the rows; the connection is read-write and open.
-    int write(const char* failure_message) {
+    // The first cell text the table writer would refuse; "" when every cell fits.
+    const std::string& too_long() const { return too_long_; }
+    // Creates the table and adds the rows; the connection is read-write and open. A failure
+    // drops the connection without writing anything, and says what failed.
+    int write(const char* failure_message, const std::string& workbook) {
         std::vector<sKTDB_Field> fields(columns_);
         for (size_t i = 0; i < columns_; ++i) {
             std::snprintf(fields[i].name, sizeof fields[i].name, "Field%zu", i);
@@ -78,7 +84,8 @@ public:
         }
         if (int rc = KTDB_Create_Table(kBlockTable, fields)) {
             if (failure_message != nullptr) KTDB_Display_Infor("%s", QX_MSG_translate(failure_message));
-            KTDB_Disconnect_RW_Mode(1);
+            else message_with("Cannot create the table Temporary_Format in %s; nothing was written.", workbook);
+            KTDB_Disconnect_RW_Mode(0);
             return rc;
         }
         for (Row& row : rows_) {
@@ -95,11 +102,16 @@ public:
                 KTDB_Free_Field_Value(values);
             }
             if (rc != 0) {
-                KTDB_Disconnect_RW_Mode(1);
+                KTDB_Disconnect_RW_Mode(0);
+                message_with("The table writer refused a row of %s; nothing was written.", workbook);
                 return rc;
             }
         }
-        return KTDB_Disconnect_RW_Mode(1);
+        if (int rc = KTDB_Disconnect_RW_Mode(1)) {
+            message_with("Cannot write %s; it is left as it was.", workbook);
+            return rc;
+        }
+        return 0;
     }
 
 private:
@@ -107,7 +119,27 @@ private:
     std::string mirror_path_;
     FILE* mirror_ = nullptr;
     std::vector<Row> rows_;
+    std::string too_long_;
 };
+
+// Refuses a block holding a cell the table writer cannot take, before anything is written.
+bool cells_fit(const Block& block, const std::string& workbook) {
+    if (block.too_long().empty()) return true;
+    std::string text = QX_MSG_translate("Cannot write %s: a cell holds more than 135 characters");
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, workbook);
+    uc1601((text + " (" + block.too_long().substr(0, 60) + "...). Nothing was written.").c_str(), 1);
+    return false;
+}
+
+// The workbook named in "Dest_Sheet": its absolute path, or, where that is longer than a cell,
+// its logical library path or its file name. The block is carried out in the workbook that
+// holds it, so the name only tells the reader which workbook was meant.
+std::string workbook_cell(const std::string& workbook) {
+    if (workbook.size() <= LIBRARY_CELL_TEXT_MAX) return workbook;
+    std::string logical = to_logical(workbook);
+    if (!logical.empty() && logical.size() <= LIBRARY_CELL_TEXT_MAX) return logical;
+    return file_of(workbook).substr(0, LIBRARY_CELL_TEXT_MAX);
+}
 
 void split_spec(const std::string& path, std::string& workbook, std::string& sheet) {
     size_t at = path.find("::");
@@ -120,7 +152,7 @@ void instruction_rows(Block& block, const char* data_type, const char* operation
                       const Row& dest_row) {
     block.add({"Data_Type", data_type});
     block.add({"Operation_Type", operation});
-    block.add({"Dest_Sheet", workbook, sheet});
+    block.add({"Dest_Sheet", workbook_cell(workbook), sheet});
     block.add({"Field_Number", std::to_string(fields)});
     block.add({"Record_Number", records});
     Row dest = {"Dest_Row"};
@@ -219,10 +251,15 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
     }
     block.add({"Data_End", "^"});
     block.close_mirror();
+    if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
+    // The register is whole or as it was: a failed write or program run puts the old one back.
+    WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
     if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
-    int rc = block.write("Failed to create temporary sheet. Please check and remove Temporary_Format table.");
+    int rc = block.write("Failed to create temporary sheet. Please check and remove Temporary_Format table.",
+                         workbook);
     if (rc == 0) rc = run_spreadsheet(workbook);
-    block.remove_mirror();
+    if (rc == 0) undo.commit();
     return rc;
 }
 
@@ -250,10 +287,13 @@ extern "C" int zb_reg_write_register_delete(const char* register_path, int level
                      {w.catalog, w.klass, level == 0 ? w.part : " ", " "});
     block.add({"Data_End", "^"});
     block.close_mirror();
+    if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
+    WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
     if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
-    int rc = block.write("Failed to create temporary sheet.");
+    int rc = block.write("Failed to create temporary sheet.", workbook);
     if (rc == 0) rc = run_spreadsheet(workbook);
-    block.remove_mirror();
+    if (rc == 0) undo.commit();
     return rc;
 }
 
@@ -262,7 +302,7 @@ namespace ortz::reg {
 int write_data_sheet(int dialog, const std::string& data_path) {
     std::string workbook, sheet;
     split_spec(data_path, workbook, sheet);
-    if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
+    workbook = replace_first(workbook, ".xs4", ".xls");
     const size_t n_params = item_entries(dialog, "SELE_LIST").size();
     if (n_params == 0) {
         message("Add expressions as parameters of new standard part.");
@@ -278,11 +318,28 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     build_data_sections(dialog, n, block);
     block.add({"Data_End", "^"});
     block.close_mirror();
-    if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) return -1;
-    int rc = block.write(nullptr);
+    if (!cells_fit(block, workbook)) return -1;
+    // The data sheet is whole or as it was: a template copy that gets no block does not stay.
+    WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
+    if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
+    if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) {
+        message_with("Cannot open %s for writing; nothing was written.", workbook);
+        return -1;
+    }
+    int rc = block.write(nullptr, workbook);
     if (rc == 0) rc = run_spreadsheet(workbook);
-    block.remove_mirror();
-    return rc == 0 ? 0 : -1;
+    if (rc != 0) return -1;
+    undo.commit();
+    return 0;
+}
+
+// A section row of the property page: an entry "name=value" becomes the name in column 0 and
+// the value in column 1, as the engine reads attribute and expression rows.
+static Row name_value_row(const std::string& entry) {
+    const size_t at = entry.find('=');
+    if (at == std::string::npos) return {trim(entry)};
+    return {trim(entry.substr(0, at)), trim(entry.substr(at + 1))};
 }
 
 void build_data_sections(int dialog, size_t n, Block& block) {
@@ -294,11 +351,11 @@ void build_data_sections(int dialog, size_t n, Block& block) {
     block.add({});
     block.add({"ATTRIBUTES"});
     for (const std::string& a : w.attributes)
-        block.add({a});
+        block.add(name_value_row(a));
     block.add({});
     block.add({"EXPRESSIONS"});
     for (const std::string& e : w.expressions)
-        block.add({e});
+        block.add(name_value_row(e));
     block.add({});
     std::string bitmap = trim(item_text(dialog, "STR_BIT"));
     if (!bitmap.empty()) bitmap = to_logical(to_absolute(bitmap));

@@ -4,6 +4,8 @@
 
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/library_paths.h"
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
@@ -31,34 +33,45 @@ void show_step(int dialog, int step) {
     set_label(dialog, "LABEL", kTitles[step]);
 }
 
-// A typed name refused with a message; an empty name is refused silently.
-bool name_accepted(const std::string& name, bool catalog) {
+// A typed name refused with the reason; an empty name is refused silently.
+bool name_accepted(const std::string& name, int level) {
     if (name.empty()) return false;
-    if (name_is_safe(name, catalog)) return true;
-    message_with("The name \"%s\" cannot be used: it may not hold / \\ : = or .., nor begin with - or !.",
-                 name);
+    const std::string why = name_refusal(name, level);
+    if (why.empty()) return true;
+    message(why);
     return false;
+}
+
+// A part name is found in the whole register: one that another classification of the chosen
+// catalog uses can never be reached, so it is refused.
+bool part_name_free(kq_std_client_data* client, const std::string& part) {
+    Wizard& w = wizard();
+    if (client == nullptr || client->current_catalog < 0) return true;
+    for (size_t i = 1; i < w.parts.size(); ++i)
+        if (same_name(trim(w.parts[i]), part)) return true; // the part itself: chosen, not new
+    sheet_table table{};
+    bool free = true;
+    if (zb_std_open_cat_data(client, &table) == 0)
+        for (int r = 1; r < table.row_count && free; ++r) {
+            const char* first = table.rows[r][0];
+            if (first != nullptr && first[0] != '-' && same_name(trim(first), part)) free = false;
+        }
+    sheet_release_memo(&table);
+    if (!free) message("The name exists, select another name for the new part.");
+    return free;
 }
 
 // Page 1's names and files; false with the page unchanged.
 bool check_first_page(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     std::string catalog = trim(item_text(dialog, "STR_CAT"));
-    if (catalog == kNewName) {
-        message("Cannot use \"New_Name\" as catalog name.");
-        return false;
-    }
-    if (catalog.find_first_of(" \t") != std::string::npos) {
-        message("Catalog string can not include space");
-        return false;
-    }
-    if (!name_accepted(catalog, true)) return false;
+    if (!name_accepted(catalog, 0)) return false;
     std::string names[2];
     const char* name_fields[] = {"STR_CLS", "STR_PRT"};
     for (int i = 0; i < 2; ++i) {
         names[i] = trim(item_text(dialog, name_fields[i]));
         set_item_text(dialog, name_fields[i], names[i]);
-        if (!name_accepted(names[i], false)) return false;
+        if (!name_accepted(names[i], i + 1)) return false;
     }
     w.catalog = catalog;
     const char* files[] = {"STR_REG", "STR_DAT", "STR_MOD", "STR_BIT"};
@@ -67,25 +80,38 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
     for (int i = 0; i < 4; ++i) {
         std::string text = trim(item_text(dialog, files[i]));
         if (text.empty()) return false;
+        if (!inside_library(text)) {
+            message_with("The path %s does not lie inside the library.", text);
+            return false;
+        }
         char path[LIBRARY_PATH_BUFSIZE], bare[LIBRARY_PATH_BUFSIZE] = "";
         ortz::copy_text(path, text);
         if (kq_get_file_name(path, bare, kinds[i]) != 0) return false;
         kept[i] = path;
         set_item_text(dialog, files[i], kept[i]);
     }
+    // A data sheet or bitmap field still holding its default follows the part name; one the
+    // user named or typed stays.
+    const bool data_default = !w.data_named && same_name(file_of(kept[1]), w.data_file);
+    const bool bitmap_default = !w.bitmap_named && same_name(file_of(kept[3]), w.bitmap_file);
     string_activate(dialog, "STR_CAT", client);
     for (int i = 0; i < 2; ++i) {
         set_item_text(dialog, name_fields[i], names[i]);
         string_activate(dialog, name_fields[i], client);
     }
     for (int i = 0; i < 4; ++i) {
-        set_item_text(dialog, files[i], kept[i]);
+        if (!(i == 1 && data_default) && !(i == 3 && bitmap_default)) set_item_text(dialog, files[i], kept[i]);
         change_path(dialog, files[i]);
     }
     char folder[LIBRARY_PATH_BUFSIZE] = "";
     if (kq_decode_catalog_name(dialog, "STR_REG", folder) == 0 && folder[0] != '\0')
         w.catalog_folder = folder;
-    return true;
+    // A new catalog's name must be free in the register it joins, as Finish will ask.
+    bool listed = false;
+    for (size_t i = 1; i < w.catalogs.size(); ++i)
+        listed = listed || same_name(trim(w.catalogs[i]), catalog);
+    if (!listed && catalog_name_in_use(trim(item_text(dialog, "STR_REG")), catalog) != 0) return false;
+    return part_name_free(client, trim(item_text(dialog, "STR_PRT")));
 }
 
 // The model named in "STR_MOD" becomes the part the pages work on.
@@ -213,12 +239,14 @@ int classify_entry(int dialog) {
         return -1;
     }
     // "New_Name" stands for a name not given yet.
-    if (w.klass == kNewName || w.part == kNewName) return -1;
-    if (!name_accepted(w.catalog, true) || !name_accepted(w.klass, false) || !name_accepted(w.part, false))
+    if (w.klass == kNewName || w.part == kNewName) {
+        message(name_refusal(kNewName, w.klass == kNewName ? 1 : 2));
         return -1;
+    }
+    if (!name_accepted(w.catalog, 0) || !name_accepted(w.klass, 1) || !name_accepted(w.part, 2)) return -1;
     auto listed = [](const std::vector<std::string>& list, const std::string& name) {
         for (size_t i = 1; i < list.size(); ++i)
-            if (trim(list[i]) == name) return true;
+            if (same_name(trim(list[i]), name)) return true;
         return false;
     };
     if (!listed(w.catalogs, w.catalog)) return 0;
@@ -269,8 +297,9 @@ int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
 int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok) return 1;
-    // A wizard ended without its Back (the close box) leaves no part behind either.
-    close_opened_part(false);
+    // A wizard ended without its Back (the close box) leaves no part behind either; a part
+    // changed on the pages is saved first when the user wants it, as Back asks.
+    close_opened_part(true);
     Wizard& w = wizard();
     w.catalogs.clear();
     w.classes.clear();

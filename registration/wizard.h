@@ -34,6 +34,9 @@ struct Wizard {
     tag_t start_display = 0;
     tag_t listed_part = 0; // the part whose expressions fill the parameter page
     std::string chosen_file;
+    // The data and bitmap fields hold names the user gave (typed and entered, or chosen), not
+    // the defaults derived from the part.
+    bool data_named = false, bitmap_named = false;
 };
 
 Wizard& wizard();
@@ -71,8 +74,57 @@ void message_with(const std::string& format, const std::string& argument);
 void warning(const std::string& text);
 // The sibling's question dialog; the No button's "##NN" number is dropped in the older build.
 int ask_question(const std::string& title, const std::string& text, const char* no_label);
-// A name that may become a folder, a header cell or a catalog list line.
-bool name_is_safe(const std::string& name, bool catalog);
+// Levels of an entry's names: 0 catalog, 1 classification, 2 part.
+// Why a typed name cannot be created at its level; "" when it can.
+std::string name_refusal(const std::string& name, int level);
+// Names compared as the host compares file names (ignoring case).
+bool same_name(const std::string& a, const std::string& b);
+std::string lower_text(std::string text);
+// A library path field that stays inside the library: no ".." and under the library root.
+bool inside_library(const std::string& logical);
+
+// Deletes a working file of a write (a text mirror, a kept copy); a refused delete is tried
+// once more, a missing file is no failure.
+void remove_working_file(const std::string& path);
+
+// A workbook kept as it was until the write that changes it is committed: a copy is taken
+// first and put back (or the new file removed) when the write fails.
+class WorkbookUndo {
+public:
+    explicit WorkbookUndo(const std::string& workbook);
+    ~WorkbookUndo();
+    WorkbookUndo(const WorkbookUndo&) = delete;
+    WorkbookUndo& operator=(const WorkbookUndo&) = delete;
+    void commit();
+    void undo();
+    // False (after a message) when the workbook could not be kept: the write must not start.
+    bool ready() const;
+
+private:
+    std::string file_, copy_;
+    bool existed_ = false, done_ = false;
+};
+
+// What a creation made on disk (files and folders that were not there before), removed again
+// when the creation fails.
+class Leftovers {
+public:
+    Leftovers() = default;
+    ~Leftovers() { remove_new(); }
+    Leftovers(const Leftovers&) = delete;
+    Leftovers& operator=(const Leftovers&) = delete;
+    // Notes the files of the folder as they are now.
+    void watch(const std::string& folder);
+    void remove_new();
+    void keep() { folders_.clear(); }
+
+private:
+    struct Folder {
+        std::string path;
+        std::vector<std::string> files;
+    };
+    std::vector<Folder> folders_;
+};
 
 // Library paths.
 std::string to_absolute(const std::string& logical);
@@ -117,6 +169,13 @@ int new_class(int dialog, kq_std_client_data* client);
 int new_part(int dialog, kq_std_client_data* client);
 int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
 std::string catalog_file_name();
+// The folder whose catalog list file lists the catalogs of a register folder: the unit folder
+// for the master register's folder, else the register's own folder.
+std::string catalog_list_folder(const std::string& register_folder);
+// Whether a new catalog's name is taken in the register it would join (a sheet of that name)
+// or in the list file that lists that register's catalogs, ignoring case: 1 taken (reported),
+// -1 the register cannot be read (reported), 0 free.
+int catalog_name_in_use(const std::string& register_spec, const std::string& name);
 void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client);
 
 // Parameter and property pages.

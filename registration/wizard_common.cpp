@@ -16,8 +16,10 @@
 #include "qx/styler.h"
 #include "qx/ui.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace ortz::reg {
 
@@ -195,12 +197,165 @@ int ask_question(const std::string& title, const std::string& text, const char* 
     return ORTZSHARE_question_dialog(title.c_str(), 3, 1, lines, 2, labels);
 }
 
-bool name_is_safe(const std::string& name, bool catalog) {
-    if (name.empty() || name[0] == '-' || name[0] == '!') return false;
-    if (name.find_first_of("/\\:=") != std::string::npos || name.find("..") != std::string::npos)
-        return false;
-    if (catalog && name.find_first_of(" \t") != std::string::npos) return false;
-    return name.size() <= 132;
+std::string lower_text(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string name_refusal(const std::string& name, int level) {
+    static const char* const kLevel[] = {"catalog", "classification", "part"};
+    const std::string what = kLevel[level < 0 || level > 2 ? 2 : level];
+    if (name == kNewName) return "Cannot use \"New_Name\" as " + what + " name.";
+    if (name.empty()) return "The " + what + " name is empty.";
+    const std::string head = "The name \"" + name + "\" cannot be used: ";
+    if (level == 0 && name.find_first_of(" \t") != std::string::npos) return "Catalog string can not include space";
+    // A catalog name becomes a folder, a workbook and a sheet; a part name the data sheet's and
+    // bitmap's file names; a classification name a header row between dashes.
+    if (name[0] == '-' || name[0] == '!') return head + "it may not begin with - or !.";
+    if (level >= 1 && name.back() == '-') return head + "it may not end with -.";
+    if (name.find("..") != std::string::npos) return head + "it may not hold \"..\".";
+    for (unsigned char c : name)
+        if (c < 32 || std::strchr("/\\:*?\"<>|[]=", c) != nullptr)
+            return head + "it may not hold any of / \\ : * ? \" < > | [ ] =.";
+    if (level != 1 && (name.back() == '.' || name.back() == ' '))
+        return head + "a file name may not end with a dot or a blank.";
+    if (level != 1) {
+        std::string stem = lower_text(name.substr(0, name.find('.')));
+        static const char* const kDevices[] = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
+                                               "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
+                                               "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+        for (const char* device : kDevices)
+            if (stem == device) return head + "the host keeps it for a device.";
+    }
+    // A sheet name holds at most 31 characters; a header "------ %s ------" at most 133; a
+    // name at most 132.
+    const size_t most = level == 0 ? 31 : level == 1 ? 119 : 132;
+    if (name.size() > most)
+        return head + "a " + what + " name holds at most " + std::to_string(most) + " characters.";
+    return {};
+}
+
+bool inside_library(const std::string& logical) {
+    std::string text = logical.substr(0, logical.find("::"));
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find_first_of("/\\", start);
+        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (trim(part) == ".." || trim(part) == ".") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) != 0 || root[0] == '\0') return false;
+    std::string absolute = lower_text(to_absolute(logical));
+    std::string base = lower_text(root);
+    for (std::string* p : {&absolute, &base})
+        for (char& c : *p)
+            if (c == '/') c = '\\';
+    return absolute.size() > base.size() + 1 && absolute.compare(0, base.size(), base) == 0 &&
+           absolute[base.size()] == '\\';
+}
+
+void remove_working_file(const std::string& path) {
+    if (path.empty()) return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
+        if (rc == 0 || rc == QX_ERR_FILE_NOT_FOUND) return;
+    }
+}
+
+WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
+    static unsigned counter = 0;
+    int kind = 0;
+    // A workbook whose presence cannot be asked counts as there: it is never removed.
+    existed_ = QX_FILE_ask_exists(file_.c_str(), &kind) != 0 || kind != 0;
+    if (!existed_) return;
+    copy_ = file_ + ".undo" + std::to_string(++counter);
+    if (QX_FILE_copy(file_.c_str(), copy_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                     QX_FILE_TYPE_OTHER) != 0)
+        copy_.clear();
+}
+
+WorkbookUndo::~WorkbookUndo() {
+    if (!done_) undo();
+}
+
+bool WorkbookUndo::ready() const {
+    if (!existed_ || !copy_.empty()) return true;
+    message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
+    return false;
+}
+
+void WorkbookUndo::commit() {
+    done_ = true;
+    remove_working_file(copy_);
+}
+
+void WorkbookUndo::undo() {
+    if (done_) return;
+    done_ = true;
+    if (!existed_) {
+        remove_working_file(file_);
+        return;
+    }
+    if (copy_.empty()) return;
+    // The kept copy goes back over the workbook; a refused move is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QX_FILE_make_writable(file_.c_str());
+        if (QX_FILE_move(copy_.c_str(), file_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                         QX_FILE_TYPE_OTHER) == 0)
+            return;
+    }
+}
+
+namespace {
+
+// The files of a folder; false when it cannot be listed.
+bool files_of(const std::string& folder, std::vector<std::string>& files) {
+    int scan = QX_FILE_scan_begin(folder.c_str(), "*.*", 0);
+    if (scan <= 0) return false;
+    char name[QX_FILE_SPEC_BUFSIZE];
+    int type = 0;
+    int rc = 0;
+    while ((rc = QX_FILE_scan_next(scan, name, &type)) == 0 && type != -1 && name[0] != '\0')
+        files.emplace_back(name);
+    QX_FILE_scan_end(scan);
+    return rc == 0;
+}
+
+} // namespace
+
+void Leftovers::watch(const std::string& folder) {
+    if (folder.empty()) return;
+    for (const Folder& f : folders_)
+        if (same_name(f.path, folder)) return;
+    // Only a folder known to be missing, or listed whole, is watched: what cannot be told
+    // apart from the files that were there is never removed.
+    int kind = 0;
+    if (QX_FILE_ask_exists(folder.c_str(), &kind) != 0) return;
+    Folder f;
+    f.path = folder;
+    if (kind != 0 && !files_of(folder, f.files)) return;
+    folders_.push_back(std::move(f));
+}
+
+void Leftovers::remove_new() {
+    for (const Folder& f : folders_) {
+        std::vector<std::string> now;
+        files_of(f.path, now);
+        for (const std::string& name : now) {
+            bool old = false;
+            for (const std::string& had : f.files)
+                old = old || same_name(had, name);
+            if (!old) remove_working_file(f.path + "\\" + name);
+        }
+    }
+    folders_.clear();
 }
 
 std::string to_absolute(const std::string& logical) {

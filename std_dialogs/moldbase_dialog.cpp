@@ -2,6 +2,7 @@
 // the layout size text, turning the mold base, and the callbacks of "zb_moldbase_ui.dlg".
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/host_session.h"
@@ -64,12 +65,6 @@ std::string layout_number(const char* format, double value) {
     return s;
 }
 
-tag_t mb_part_with(const char* title) {
-    tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
-    return part;
-}
-
 void mb_information(const char* title, const char* line) {
     const char* lines[] = {line};
     QX_UI_information_dialog(title, 1, lines);
@@ -96,15 +91,15 @@ void concept_after_catalog(int dialog) {
         ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
         return;
     }
-    bool moldbase = mb_part_with("ZB_MOLDBASE") != NULL_TAG;
-    bool concept_part = mb_part_with("CONCEPT_MOLDBASE") != NULL_TAG;
+    bool moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE") != NULL_TAG;
+    bool concept_part = ortz::moldbase_attribute_part("CONCEPT_MOLDBASE") != NULL_TAG;
     ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", !moldbase || concept_part);
     set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
 }
 
 void concept_in_constructor(int dialog) {
-    bool moldbase = mb_part_with("ZB_MOLDBASE") != NULL_TAG;
-    bool concept_part = mb_part_with("CONCEPT_MOLDBASE") != NULL_TAG;
+    bool moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE") != NULL_TAG;
+    bool concept_part = ortz::moldbase_attribute_part("CONCEPT_MOLDBASE") != NULL_TAG;
     if (!moldbase) {
         set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
         ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", has_map_file());
@@ -162,10 +157,8 @@ extern "C" int kq_moldbase_read_catalogs(kq_std_client_data* record) {
         if (QX_FILE_ask_exists(workbook, &kind) == 0 && kind == 1 &&
             ORTZSHARE_read_spreadsheet(app, (std::string(workbook) + "::" + sheet).c_str(), &table) == 0) {
             // Records are walked in sheet order by row: a catalog name is never read as search language.
-            int start = sheet_ask_field_start_no(&table);
-            for (int r = start; start >= 0 && r < table.row_count; ++r) {
+            for (int r : ortz::moldbase_record_rows(&table)) {
                 char** row = table.rows[r];
-                if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
                 std::string sheet_name = table.col_count > 1 && row[1] ? row[1] : "";
                 if (ortz::moldbase_spec_climbs(sheet_name)) continue;
                 std::string spec = std::string("/moldbase/") + "moldbase_reg.xs4" + "::" + sheet_name;
@@ -236,13 +229,13 @@ extern "C" int kq_moldbase_show_layout_size(int dialog) {
         }
     } back{work};
     QX_DISP_set_display(0);
-    tag_t moldbase = mb_part_with("ZB_MOLDBASE");
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (moldbase != NULL_TAG && ASSY_set_work_part(moldbase) != 0) {
         mb_information("Mold Base", "Cannot set ZB_MOLDBASE as a work part.\nTry it in the Assembly Parts "
                                     "List.\nPlease change it to Modeling");
         return -1;
     }
-    tag_t layout = mb_part_with("ZB_LAYOUT");
+    tag_t layout = ortz::moldbase_attribute_part("ZB_LAYOUT");
     if (layout == NULL_TAG) return 0;
     if (ASSY_set_work_part(layout) != 0) {
         mb_information("Mold Base", "Cannot set ZB_LAYOUT as a work part.\nTry it in the Assembly Parts "
@@ -282,8 +275,8 @@ extern "C" int kq_moldbase_show_layout_size(int dialog) {
 }
 
 extern "C" int kq_moldbase_rotate(double angle) {
-    tag_t moldbase = mb_part_with("ZB_MOLDBASE");
-    tag_t top = mb_part_with("ZB_TOP");
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t top = ortz::moldbase_attribute_part("ZB_TOP");
     if (moldbase == NULL_TAG || top == NULL_TAG) return -1;
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, moldbase);
     if (occ == NULL_TAG) return -1;
@@ -339,8 +332,7 @@ extern "C" int MOLDBASEUI_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 extern "C" int MOLDBASEUI_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     MbSession session;
     if (!session.ok()) return 0;
-    apply_action(dialog);
-    return 1;
+    return apply_action(dialog) == KQ_MB_MODEL_MISSING ? 0 : 1;
 }
 
 extern "C" int MOLDBASEUI_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
@@ -484,7 +476,7 @@ extern "C" void KQ_MOLDBASE_entry(void) {
             uc1601("No mold base directory", 1);
             return;
         }
-        tag_t top = mb_part_with("ZB_TOP");
+        tag_t top = ortz::moldbase_attribute_part("ZB_TOP");
         if (top != NULL_TAG) {
             PART_set_displayed_part(top);
             ASSY_set_work_part(top);

@@ -4,6 +4,7 @@
 // the change.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/std_dimension_list.h"
@@ -22,6 +23,7 @@
 #include "qx/attributes.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
@@ -32,6 +34,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,12 +58,6 @@ struct TrimRecord {
     double catalog_length = 0;
     double height = 0;
 };
-
-tag_t part_with(const char* title) {
-    tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
-    return part;
-}
 
 std::string name_of_part(tag_t part) {
     char name[QX_FSPEC_BUFSIZE] = "";
@@ -105,6 +102,83 @@ std::string feature_text(int (*ask)(tag_t, char**), tag_t feature) {
     if (ask(feature, &text) == 0 && text) out = text;
     QX_free(text);
     return out;
+}
+
+// Ejector pins whose heads stand in the mold base's ejector retainer plate: the occurrences of the
+// parts that carry ZB_EJECTOR under the displayed part whose origin lies in that plate's box. The
+// plate is the mold base's component named EJECTOR_RETAINER_PLATE.
+bool retainer_box(double box[6]) {
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
+    if (occ == NULL_TAG) return false;
+    std::vector<tag_t> todo{occ};
+    while (!todo.empty()) {
+        tag_t at = todo.back();
+        todo.pop_back();
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(at, &children);
+        for (int i = 0; i < n; ++i) {
+            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
+            char name[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            if (part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
+                std::strcmp(name, "EJECTOR_RETAINER_PLATE") == 0 && QX_MODL_ask_component_box(children[i], box) == 0) {
+                QX_free(children);
+                return true;
+            }
+            todo.push_back(children[i]);
+        }
+        QX_free(children);
+    }
+    return false;
+}
+
+std::vector<tag_t> seated_ejectors() {
+    std::vector<tag_t> out;
+    double box[6];
+    if (!retainer_box(box)) return out;
+    constexpr double kTol = 1e-6;
+    tag_t part = NULL_TAG;
+    char value[QX_NAME_BUFSIZE];
+    while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG) {
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occs);
+        for (int i = 0; i < n; ++i) {
+            double t[4][4];
+            if (QX_ASSEM_ask_transform_of_occ(occs[i], t) != 0) continue;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside = inside && t[k][3] >= box[k] - kTol && t[k][3] <= box[k + 3] + kTol;
+            if (inside) out.push_back(occs[i]);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+// After the mold base changed: the ejector pins that stood in the retainer plate before and do not
+// now are named to the user (their heads end in another plate or in the air).
+void tell_unseated_ejectors(const std::vector<tag_t>& before) {
+    if (before.empty()) return;
+    std::vector<tag_t> now = seated_ejectors();
+    std::vector<std::string> lines{"These ejector pins no longer stand in the ejector retainer plate:"};
+    for (tag_t occ : before) {
+        if (QX_OBJ_ask_status(occ) != kMbObjectAlive || std::find(now.begin(), now.end(), occ) != now.end()) continue;
+        char name[QX_FSPEC_BUFSIZE] = "";
+        double t[4][4];
+        QX_ASSEM_ask_component_name(occ, name);
+        QX_ASSEM_ask_transform_of_occ(occ, t);
+        char line[QX_FSPEC_BUFSIZE + 96];
+        std::snprintf(line, sizeof line, "%s at (%g, %g, %g)", name, t[0][3], t[1][3], t[2][3]);
+        lines.emplace_back(line);
+    }
+    if (lines.size() == 1) return;
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
 }
 
 std::vector<TrimRecord> collect_trims() {
@@ -273,7 +347,7 @@ void set_supp_pock_on(tag_t part) {
 } // namespace
 
 extern "C" int kq_moldbase_blank_layout(int hide) {
-    tag_t layout = part_with("ZB_LAYOUT");
+    tag_t layout = ortz::moldbase_attribute_part("ZB_LAYOUT");
     if (layout == NULL_TAG) return 0;
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), layout);
     if (occ == NULL_TAG) return 0;
@@ -327,7 +401,7 @@ extern "C" int kq_moldbase_collect_trimmed_ejectors(int count_max, double* catal
 }
 
 extern "C" int kq_moldbase_change_type(int dialog) {
-    tag_t part = part_with("ZB_MOLDBASE");
+    tag_t part = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (part == NULL_TAG || ASSY_set_work_part(part) != 0) return -1;
     kq_supp_pocket(nullptr, 0);
     // A type that cannot be applied leaves the pockets as they were.
@@ -357,13 +431,8 @@ extern "C" int kq_moldbase_change_type(int dialog) {
         return -1;
     }
     // The type at that index, taken by row.
-    int start = sheet_ask_field_start_no(&reg), seen = 0;
-    for (int r = start; start >= 0 && r < reg.row_count && reg.current_record < 0; ++r) {
-        char** row = reg.rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-        if (seen++ == index) reg.current_record = r;
-    }
-    if (reg.current_record < 0 || start < 0) {
+    reg.current_record = ortz::moldbase_record_row(&reg, index);
+    if (reg.current_record < 0) {
         sheet_release_memo(&reg);
         return -1;
     }
@@ -419,7 +488,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     }
 
     tag_t parent = work;
-    tag_t top = part_with("ZB_TOP");
+    tag_t top = ortz::moldbase_attribute_part("ZB_TOP");
     if (top != NULL_TAG) {
         PART_set_displayed_part(top);
         ASSY_set_work_part(top);
@@ -474,8 +543,15 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         spec = model;
     } else {
         char path[ORTZSHARE_PATH_SIZE] = "";
-        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0)
-            return -1;
+        int kind = 0;
+        // A model the type names but the library lacks is reported before anything changes.
+        if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0 ||
+            QX_FILE_ask_exists(path, &kind) != 0 || kind != 1) {
+            char text[ORTZSHARE_PATH_SIZE + 64];
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), model.c_str());
+            uc1601(text, 1);
+            return KQ_MB_MODEL_MISSING;
+        }
         spec = path;
     }
 
@@ -525,6 +601,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
 
+    std::vector<tag_t> seated = seated_ejectors();
     int installed = kq_moldbase_install(dialog, spec.c_str());
     if (installed != 0 && replacing) {
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
@@ -535,6 +612,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
                                                  standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
+    if (installed == 0) tell_unseated_ejectors(seated);
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
     return installed != 0 ? -1 : 0;
 }
@@ -556,7 +634,7 @@ extern "C" int zb_add_moldbase_part_debug(int dialog, const char* model, char** 
     if (PART_ask_part_of_filename(model, &part) == 0 && part != NULL_TAG) {
         ASSY_set_work_part(part);
     } else {
-        tag_t parent = part_with("ZB_TOP");
+        tag_t parent = ortz::moldbase_attribute_part("ZB_TOP");
         if (parent == NULL_TAG) parent = work;
         QX_ASSEM_options_t previous{};
         bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;

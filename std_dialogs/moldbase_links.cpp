@@ -3,6 +3,7 @@
 // component.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/std_batch_update.h"
@@ -57,21 +58,24 @@ struct LinkCatalogs {
     }
 };
 
+// The catalog of the mold base's own parts: the standard list of the chosen type's data sheet,
+// which the mold base's data sheets and Edit Components use. Parts added from it read the mold
+// base too, so they are linked again with the standard catalogs of the project's unit.
+void append_moldbase_parts_catalog(kq_std_client_data& record) {
+    sheet_table* table = kq_moldbase_ask_catalog_table();
+    if (table == nullptr || table->rows == nullptr) return;
+    char** line = nullptr;
+    if (sheet_ask_keyword_line(table, SHEET_KEY_STANDARD_LIST, &line) >= 0 && zb_str_list_count(line) >= 2 &&
+        line[0][0] != '\0' && line[1][0] != '\0' && zb_str_list_find(record.catalog_names, line[0]) < 0) {
+        zb_add_str_list(&record.catalog_names, line[0]);
+        zb_add_str_list(&record.catalog_specs, line[1]);
+    }
+    zb_free_str_list(&line);
+}
+
 void release_link_table(sheet_table& t) {
     sheet_release_memo(&t);
     t = sheet_table{};
-}
-
-// The records of a sheet in row order (rows up to the first empty or keyword row).
-std::vector<int> record_rows(const sheet_table* t) {
-    std::vector<int> out;
-    int start = sheet_ask_field_start_no(t);
-    for (int r = start; start >= 0 && r < t->row_count; ++r) {
-        char** row = t->rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-        out.push_back(r);
-    }
-    return out;
 }
 
 std::string link_cell(const sheet_table* t, int row, int col) {
@@ -176,7 +180,7 @@ extern "C" int kq_read_std_catalogs_of_unit(const char* register_spec, const cha
     if (QX_FILE_ask_exists(workbook, &kind) == 0 && kind == 1) {
         sheet_table table{};
         if (ORTZSHARE_read_spreadsheet(app, sheet_path, &table) == 0) {
-            for (int r : record_rows(&table)) {
+            for (int r : ortz::moldbase_record_rows(&table)) {
                 std::string name = link_cell(&table, r, 0);
                 std::string spec = "/standard/" + file + "::" + link_cell(&table, r, 1);
                 zb_add_str_list(&record->catalog_names, name.c_str());
@@ -212,6 +216,7 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
     if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
     int app = KVLSHARE_get_wizard_type();
     int project_units = zb_ask_proj_unit();
+    append_moldbase_parts_catalog(project_units == 2 ? catalogs.english : catalogs.metric);
     std::string reference = moldbase_reference(simple);
 
     int result = 0;
@@ -249,7 +254,7 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
         // The register entry of exactly that size: a size contained in another entry's name does
         // not take that entry's sheet.
         int row = -1;
-        for (int r : record_rows(&reg))
+        for (int r : ortz::moldbase_record_rows(&reg))
             if (row < 0 && link_cell(&reg, r, 0) == size) row = r;
         if (row < 0) {
             release_link_table(reg);
@@ -334,7 +339,7 @@ extern "C" int kq_moldbase_read_type_record(const char* sheet_spec, const char* 
     sheet_get_field_name_list(&t, &fields);
     // The record whose TYPE cell is the type, compared as text (never read as search language).
     int type_col = zb_str_list_find(fields, "TYPE");
-    for (int r : record_rows(&t))
+    for (int r : ortz::moldbase_record_rows(&t))
         if (type_col >= 0 && t.current_record < 0 && link_cell(&t, r, type_col) == type) t.current_record = r;
     if (t.current_record >= 0) {
         for (int c = 0; fields && fields[c]; ++c) {
@@ -489,13 +494,18 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
             if (number && *number) QX_ATTR_assign_string(part, "PART_NUMBER", number);
             QX_ATTR_assign_string(part, "ITEM_TYPE", item_type ? item_type : "");
         }
-        for (int n = 0; children && children[n]; ++n) {
-            char title[64];
-            std::snprintf(title, sizeof title, "%s%d", "CHILD_ORIGINAL_NAME", n);
-            QX_ATTR_assign_string(part, title, children[n]);
-            std::snprintf(title, sizeof title, "%s%d", "CHILD_CURRENT_NAME", n);
-            QX_ATTR_assign_string(part, title, children[n]);
-        }
+        // The clone names come per child part: its source name and new name, and under the manager
+        // its part number and item type too.
+        const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME", "CHILD_CURRENT_PART_NUMBER",
+                                            "CHILD_CURRENT_ITEM_TYPE"};
+        const int per_child = managed ? 4 : 2;
+        const int listed = zb_str_list_count(children);
+        for (int n = 0; (n + 1) * per_child <= listed; ++n)
+            for (int k = 0; k < per_child; ++k) {
+                char title[64];
+                std::snprintf(title, sizeof title, "%s%d", child_titles[k], n);
+                QX_ATTR_assign_string(part, title, children[n * per_child + k]);
+            }
         QX_free(new_name);
         QX_free(number);
         QX_free(item_type);

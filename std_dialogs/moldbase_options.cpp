@@ -121,6 +121,11 @@ bool mb_auto_undo() {
 
 } // namespace
 
+// Hooks of the tests (declared by them, not in the library's header): the last cascade level, and
+// the module tables back to their state at load.
+extern "C" int zb_mb_ask_last_level(void);
+extern "C" void zb_mb_reset_tables(void);
+
 extern "C" int zb_mb_ask_last_level(void) {
     return mb_tables().last_level;
 }

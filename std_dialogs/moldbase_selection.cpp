@@ -3,6 +3,7 @@
 // index mode, the option items and the dimension list.
 #include "ortzcomint/moldbase.h"
 
+#include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "ortzcomint/std_dimension_list.h"
@@ -99,12 +100,6 @@ void put_choice(int dialog, const char* item, char** list, int index) {
     ORTZSHARE_UI_select_item_index(dialog, item, index);
 }
 
-tag_t attribute_part(const char* title) {
-    tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
-    return part;
-}
-
 bool read_expression(tag_t part, const char* name, double* value) {
     tag_t exp = NULL_TAG;
     return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG &&
@@ -165,7 +160,7 @@ int& moldbase_layout_blank_state() {
 } // namespace ortz
 
 extern "C" int kq_moldbase_ask_saved_choice(const char* field, char* text, char** list) {
-    tag_t part = attribute_part("ZB_MOLDBASE");
+    tag_t part = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (part == NULL_TAG || field == nullptr) return -1;
     char name[QX_FSPEC_BUFSIZE] = "";
     char value[QX_NAME_BUFSIZE] = "";
@@ -256,13 +251,7 @@ extern "C" int kq_moldbase_set_type(int dialog, int index) {
     }
     zb_free_str_list(&types);
     // The record is chosen by row, so a type name is never read as search language.
-    int start = sheet_ask_field_start_no(&reg);
-    int chosen = -1, seen = 0;
-    for (int r = start; start >= 0 && r < reg.row_count && chosen < 0; ++r) {
-        char** row = reg.rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
-        if (seen++ == index) chosen = r;
-    }
+    int chosen = ortz::moldbase_record_row(&reg, index);
     if (chosen < 0) return -1;
     reg.current_record = chosen;
 
@@ -302,7 +291,7 @@ extern "C" int kq_moldbase_set_type(int dialog, int index) {
 
 extern "C" int kq_moldbase_ask_layout_size(kq_moldbase_layout_size_t* size) {
     if (size == nullptr) return -1;
-    tag_t layout = attribute_part("ZB_LAYOUT");
+    tag_t layout = ortz::moldbase_attribute_part("ZB_LAYOUT");
     if (layout == NULL_TAG) return -1;
     double margin = zb_ask_proj_unit() == 2 ? 1.0 : 25.0;
     tag_t work = CONTEXT_ask_work_part();
@@ -352,14 +341,7 @@ extern "C" int kq_moldbase_set_size(int dialog, int index) {
                 index = count - 1;
                 for (int i = 0; i < count; ++i) {
                     // Rows are taken by position: a size name is never read as search language.
-                    int start = sheet_ask_field_start_no(&s.catalog);
-                    int row = -1, seen = 0;
-                    for (int r = start; start >= 0 && r < s.catalog.row_count && row < 0; ++r) {
-                        char** cells = s.catalog.rows[r];
-                        if (cells == nullptr || cells[0] == nullptr || sheet_str_is_keyword(cells[0]) > 0)
-                            break;
-                        if (seen++ == i) row = r;
-                    }
+                    int row = ortz::moldbase_record_row(&s.catalog, i);
                     if (row < 0) continue;
                     s.catalog.current_record = row;
                     bool okw = false, okl = false;
@@ -381,13 +363,7 @@ extern "C" int kq_moldbase_set_size(int dialog, int index) {
     }
     std::string size = sizes[index];
     zb_free_str_list(&sizes);
-    int start = sheet_ask_field_start_no(&s.catalog);
-    int row = -1, seen = 0;
-    for (int r = start; start >= 0 && r < s.catalog.row_count && row < 0; ++r) {
-        char** cells = s.catalog.rows[r];
-        if (cells == nullptr || cells[0] == nullptr || sheet_str_is_keyword(cells[0]) > 0) break;
-        if (seen++ == index) row = r;
-    }
+    int row = ortz::moldbase_record_row(&s.catalog, index);
     if (row < 0) return -1;
     s.catalog.current_record = row;
     if (s.index_mode != 0) {
@@ -562,7 +538,7 @@ extern "C" int kq_moldbase_option_changed(int dialog, const char* item) {
 }
 
 extern "C" int kq_moldbase_save_choices(int dialog) {
-    tag_t part = attribute_part("ZB_MOLDBASE");
+    tag_t part = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (part == NULL_TAG || ASSY_set_work_part(part) != 0) return -1;
     std::string text;
     for (const char* item : {"CATALOG", "TYPE", "PARTLIST"}) {

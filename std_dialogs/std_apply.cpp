@@ -102,6 +102,8 @@ void fix_threads_of_edited(tag_t occurrence) {
 } // namespace
 
 extern "C" int zb_standard(int dialog, kq_std_client_data* client) {
+    // A size typed outside the part's own ranges adds nothing.
+    if (zb_std_check_typed_dim(dialog) != 0) return -1;
     zb_change_dim(dialog);
     char name[257] = "";
     int name_mode = zb_std_askname(dialog, name);

@@ -324,6 +324,29 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     return 0;
 }
 
+namespace {
+
+// The entries of a face's clearance whose plates no configuration row shows, as they stand.
+std::string unshown_entries(tag_t face) {
+    std::string text, kept;
+    if (!face_clearance(face, text)) return kept;
+    char** keys = nullptr;
+    char** exps = nullptr;
+    char** values = nullptr;
+    svx_clear_parse(text.c_str(), &keys, &exps, &values);
+    for (int i = 0; keys && keys[i] && exps && exps[i] && values && values[i]; ++i) {
+        if (svx_clear_find_key(keys[i]) >= 0) continue;
+        if (!kept.empty()) kept += ";";
+        kept += std::string(keys[i]) + ":" + exps[i] + ":" + values[i];
+    }
+    zb_free_str_list(&keys);
+    zb_free_str_list(&exps);
+    zb_free_str_list(&values);
+    return kept;
+}
+
+} // namespace
+
 extern "C" int SVX_CLEAR_apply(int dialog) {
     int selection = selection_of(dialog);
     int count = 0;
@@ -339,13 +362,21 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
             if (!text.empty()) text += ";";
             text += entry;
         }
-        if (text.size() > SVX_CLEARANCE_TEXT_MAX) {
-            // Every reader of the attribute takes at most 132 characters.
-            uc1601(QX_MSG_translate("The clearance text is longer than 132 characters; choose fewer plates."), 1);
-            QX_free(objects);
-            return 0;
+        // Each face keeps the entries of plates the page does not show: the page changes only what
+        // it lists.
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            std::string kept = unshown_entries(objects[i]), face_text = text;
+            if (!kept.empty()) face_text += (face_text.empty() ? "" : ";") + kept;
+            if (face_text.size() > SVX_CLEARANCE_TEXT_MAX) {
+                // Every reader of the attribute takes at most 132 characters.
+                uc1601(QX_MSG_translate("The clearance text is longer than 132 characters; choose fewer plates."), 1);
+                QX_free(objects);
+                return 0;
+            }
+            texts.push_back(face_text);
         }
-        for (int i = 0; i < count; ++i) QX_ATTR_assign_string(prototype(objects[i]), kAttr, text.c_str());
+        for (int i = 0; i < count; ++i) QX_ATTR_assign_string(prototype(objects[i]), kAttr, texts[i].c_str());
         QX_UI_clear_sel_list(selection, 1);
         if (g_same_faces != nullptr) QX_LIST_delete(&g_same_faces);
         g_same_faces = nullptr;

@@ -11,6 +11,7 @@ extern "C" int kq_accept_cb(void) { return 1; }
 #include "ortzcomint/bom.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/datafile.h"
@@ -46,12 +47,6 @@ extern "C" int kq_accept_cb(void) { return 1; }
 namespace {
 
 constexpr const char* kConceptTitle = "Standard Part Management";
-
-std::string item_text(int dialog, const char* item) {
-    char text[257] = "";
-    ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
-    return text;
-}
 
 int item_int(int dialog, const char* item, int attr, int fallback) {
     QX_STYLER_item_value_type_t v{};
@@ -261,7 +256,7 @@ void place_concept(int dialog, const TOOLING_std_part_info_t& info, int pdm, tag
     int previous_layer = 1;
     QX_LAYER_ask_work_layer(&previous_layer);
     QX_LAYER_set_work_layer(layer);
-    std::string position = item_text(dialog, "POSITION");
+    std::string position = ortz::dialog_item_text(dialog, "POSITION");
     try {
         if (concept_placed_by_builder(position)) {
             auto* builders =
@@ -407,13 +402,13 @@ extern "C" int zb_std_build_part_info(int dialog, kq_std_client_data* client, TO
     for (int i = 0; i < TOOLING_STD_PART_INFO_PAIRS; ++i) info->names[i][0] = info->values[i][0] = '\0';
     put_pair(info, 0, "ORIGINAL_NAME", file_of(client->model_path));
     put_pair(info, 1, "CURRENT_NAME", name != nullptr ? name : "");
-    put_pair(info, 2, "STANDARD_CATALOG", item_text(dialog, "CAT"));
-    put_pair(info, 3, "STANDARD_CLASSIFICATION", item_text(dialog, "CLASS"));
-    put_pair(info, 4, "STANDARD_TITLE", item_text(dialog, "PARTLIST"));
+    put_pair(info, 2, "STANDARD_CATALOG", ortz::dialog_item_text(dialog, "CAT"));
+    put_pair(info, 3, "STANDARD_CLASSIFICATION", ortz::dialog_item_text(dialog, "CLASS"));
+    put_pair(info, 4, "STANDARD_TITLE", ortz::dialog_item_text(dialog, "PARTLIST"));
     char parent[257] = "";
-    KQ_STD_ask_part_number_from_part_name(item_text(dialog, "PARENT").c_str(), parent);
+    KQ_STD_ask_part_number_from_part_name(ortz::dialog_item_text(dialog, "PARENT").c_str(), parent);
     put_pair(info, 5, "STANDARD_PARENT", parent);
-    put_pair(info, 6, "STANDARD_POSITION", item_text(dialog, "POSITION"));
+    put_pair(info, 6, "STANDARD_POSITION", ortz::dialog_item_text(dialog, "POSITION"));
     int refset = item_int(dialog, "REFSET", QX_STYLER_VALUE, -1);
     put_pair(info, 7, "STANDARD_REFSET", refset == 0 ? "TRUE" : refset == 1 ? "FALSE" : "");
     put_pair(info, 8, "TEMPLATE_PART_FILE", below_data_root(app, client->model_path));

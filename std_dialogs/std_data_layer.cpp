@@ -5,6 +5,7 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -83,13 +84,6 @@ int set_entries(int dialog, const char* item, const std::vector<std::string>& en
     int rc = ORTZSHARE_UI_put_item_entries(dialog, item, list.list);
     if (rc == 0 && !entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, selected);
     return rc;
-}
-
-std::string item_text(int dialog, const char* item, bool* ok = nullptr) {
-    char text[1024] = "";
-    int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
-    if (ok) *ok = rc == 0;
-    return rc == 0 ? text : "";
 }
 
 using ortz::upper;
@@ -337,7 +331,7 @@ extern "C" int zb_put_class_list(int dialog, sheet_table* reg) {
         if (is_header(line, &name)) entries.push_back(name);
     }
     int pos = remembered_index("CLASS", entries);
-    if (pos < 0) pos = index_of(entries, item_text(dialog, "CLASS"));
+    if (pos < 0) pos = index_of(entries, ortz::dialog_item_text(dialog, "CLASS"));
     if (pos < 0) pos = 0;
     set_entries(dialog, "CLASS", entries, pos);
     return 0;
@@ -346,7 +340,7 @@ extern "C" int zb_put_class_list(int dialog, sheet_table* reg) {
 extern "C" int zb_class_set_list(int dialog, sheet_table* reg, int dump_part_mode) {
     if (reg == nullptr) return -1;
     bool ok = false;
-    std::string klass = item_text(dialog, "CLASS", &ok);
+    std::string klass = ortz::dialog_item_text(dialog, "CLASS", &ok);
     if (!ok) klass = kAllStandards;
     std::vector<std::string> lines = all_lines(reg);
     if (lines.empty()) return -1;

@@ -516,8 +516,35 @@ extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYL
     if (client == nullptr) return 0;
     int on = value != nullptr ? value->value.integer : 0;
     int project = zb_ask_proj_unit();
+    // The catalog, class and part chosen stay chosen in the other unit's catalogs when they are
+    // there too.
+    std::string catalog = ask_text(dialog, "CAT"), part_class = ask_text(dialog, "CLASS"),
+                part = ask_text(dialog, "PARTLIST");
     ortz::load_unit_catalogs(client, on ? (project == 2 ? 1 : 2) : project);
+    // The same catalog in the other unit: of the same name, or of the same name but for its
+    // unit ending ("ORTZ_EJECTOR" and "ORTZ_EJECTOR_IN").
+    auto without_unit = [](std::string name) {
+        for (const char* end : {"_IN", "_MM", "_INCH"}) {
+            std::size_t n = std::strlen(end);
+            if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return name.substr(0, name.size() - n);
+        }
+        return name;
+    };
+    int at = zb_str_list_find(client->catalog_names, catalog.c_str());
+    for (int i = 0; at < 0 && i < zb_str_list_count(client->catalog_names); ++i)
+        if (without_unit(client->catalog_names[i]) == without_unit(catalog)) at = i;
+    if (at >= 0) catalog = client->catalog_names[at];
+    if (at >= 0) {
+        client->current_catalog = at;
+        ortz::copy_text(client->last_catalog, catalog.c_str());
+    }
     zb_standard_init(dialog, 0, client);
+    if (at >= 0 && !part_class.empty() && ask_text(dialog, "CLASS") != part_class &&
+        ORTZSHARE_UI_select_item_text(dialog, "CLASS", part_class.c_str(), 0) == 0)
+        choose_from_register(dialog, client, true);
+    if (at >= 0 && !part.empty() && ask_text(dialog, "PARTLIST") != part &&
+        ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", part.c_str(), 0) == 0)
+        choose_from_register(dialog, client, false);
     return 0;
 }
 
@@ -713,6 +740,7 @@ extern "C" int STD_set_dim(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 
 extern "C" int STD_dim_change(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
+    if (zb_std_check_typed_dim(dialog) != 0) return 0;
     zb_change_dim(dialog);
     zb_set_comment_and_catalog(dialog);
     return 0;

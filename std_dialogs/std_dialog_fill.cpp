@@ -9,6 +9,7 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
@@ -20,6 +21,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
+#include "std_dialog_tables.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
@@ -88,23 +90,13 @@ void fill(int dialog, const char* item, const std::vector<std::string>& entries,
     if (!entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, std::max(0, selected));
 }
 
+// The positions offered, the data sheet's one chosen; a sheet that names none keeps the choice
+// made among them before (the first position when none was).
 void fill_positions(int dialog, const std::string& chosen) {
     auto it = std::find(kPositions.begin(), kPositions.end(), chosen);
+    if (it == kPositions.end() && ortz::dialog_entries(dialog, "POSITION") == kPositions)
+        it = std::find(kPositions.begin(), kPositions.end(), ortz::dialog_item_text(dialog, "POSITION"));
     fill(dialog, "POSITION", kPositions, it == kPositions.end() ? 0 : static_cast<int>(it - kPositions.begin()));
-}
-
-std::string simple_name(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
-    return name;
-}
-
-std::string file_stem(const std::string& path) {
-    std::size_t cut = path.find_last_of("/\\");
-    std::string file = cut == std::string::npos ? path : path.substr(cut + 1);
-    std::size_t dot = file.rfind('.');
-    if (dot != std::string::npos && dot > 0) file.resize(dot);
-    return file;
 }
 
 tag_t node_part(const std::string& title) {
@@ -118,7 +110,7 @@ tag_t node_part(const std::string& title) {
 std::string titled_part_name(const std::string& title) {
     char cached[QX_FSPEC_BUFSIZE] = "";
     if (zb_std_ask_cached_parent(title.c_str(), cached) == 0 && cached[0] != '\0') return cached;
-    std::string name = simple_name(node_part(title));
+    std::string name = ortz::part_simple_name(node_part(title));
     if (!name.empty()) zb_std_put_cached_parent(title.c_str(), name.c_str());
     return name;
 }
@@ -144,7 +136,7 @@ bool resolve_tokens(std::string& text) {
             tag_t die_part = node_part("SVX_DIE"), active = node_part("SVX_ACTIVE_SUB");
             if (die_part != NULL_TAG && active != NULL_TAG && die_part != active) title = "SVX_ACTIVE_SUB";
         }
-        std::string name = simple_name(node_part(title));
+        std::string name = ortz::part_simple_name(node_part(title));
         if (name.empty()) return false;
         out += name;
         i = end + 1;
@@ -205,12 +197,12 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
     const std::string cooling = "<ZB_COOLING_HOLE>";
     if (keyword == cooling) {
         char name[QX_FSPEC_BUFSIZE] = "";
-        if (kq_cooling_hole_parent(1, NULL_TAG, name) == 0) list.push_back(ortz::part_name_of_number(file_stem(name)));
+        if (kq_cooling_hole_parent(1, NULL_TAG, name) == 0) list.push_back(ortz::part_name_of_number(ortz::file_stem(name)));
     }
     std::string work_entry;
     tag_t work = CONTEXT_ask_work_part();
     if (work != NULL_TAG) {
-        work_entry = ortz::part_name_of_number(simple_name(work));
+        work_entry = ortz::part_name_of_number(ortz::part_simple_name(work));
         list.push_back(work_entry);
     }
     const std::vector<std::string> titles =
@@ -225,7 +217,7 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
             char** names = nullptr;
             int count = 0;
             zb_ask_attribute_part_name_list(title.c_str(), &names, &count);
-            for (int i = 0; i < count; ++i) add_unique(list, ortz::part_name_of_number(file_stem(names[i])), work_entry, true);
+            for (int i = 0; i < count; ++i) add_unique(list, ortz::part_name_of_number(ortz::file_stem(names[i])), work_entry, true);
             zb_free_str_list(&names);
             continue;
         }
@@ -256,7 +248,7 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
         char task[QX_FSPEC_BUFSIZE] = "";
         int has = 0;
         if (TOOLING_WF_ask_concurrent_default_task(task, &has) == 0 && has && task[0] != '\0') {
-            std::string name = ortz::part_name_of_number(file_stem(task));
+            std::string name = ortz::part_name_of_number(ortz::file_stem(task));
             auto it = std::find(list.begin(), list.end(), name);
             if (it == list.end()) {
                 list.insert(list.begin(), name);
@@ -328,7 +320,7 @@ void put_die_defaults(int dialog, const kq_std_client_data* client) {
     if (text[0] == '<' && text.size() > 2) {
         char part_name[QX_FSPEC_BUFSIZE] = "";
         std::string title = text.substr(1, text.size() - 2);
-        if (zb_attr_part_sequence(title.c_str(), part_name) == 0 && part_name[0] != '\0') text = file_stem(part_name);
+        if (zb_attr_part_sequence(title.c_str(), part_name) == 0 && part_name[0] != '\0') text = ortz::file_stem(part_name);
     }
     ORTZSHARE_UI_select_item_text(dialog, "PARENT", ortz::part_name_of_number(text).c_str(), 0);
 }
@@ -367,11 +359,11 @@ extern "C" int zb_std_putname1(int dialog, const char* name) {
 
 extern "C" int zb_set_std_name(int dialog, kq_std_client_data* client) {
     if (client == nullptr) return 0;
-    std::string model = file_stem(client->model_path);
+    std::string model = ortz::file_stem(client->model_path);
     std::string project, delimiter;
     int a = app();
     if (a == 1 || a == 2 || a == 3) {
-        project = simple_name(node_part(a == 2 ? "SVX_PROJECT" : "ZB_PROJECT"));
+        project = ortz::part_simple_name(node_part(a == 2 ? "SVX_PROJECT" : "ZB_PROJECT"));
         if (project.empty()) project = "proj";
         if (a == 2 && project.find(':') != std::string::npos) {
             char proper[QX_FSPEC_BUFSIZE] = "";
@@ -467,7 +459,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
             const int* info = static_cast<const int*>(client->component_info);
             tag_t parent = static_cast<tag_t>(info[2]);
             if (parent != NULL_TAG)
-                ORTZSHARE_UI_select_item_text(dialog, "PARENT", ortz::part_name_of_number(simple_name(parent)).c_str(), 0);
+                ORTZSHARE_UI_select_item_text(dialog, "PARENT", ortz::part_name_of_number(ortz::part_simple_name(parent)).c_str(), 0);
         }
     }
     g_typed_name = 0;

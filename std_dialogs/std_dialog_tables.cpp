@@ -264,9 +264,9 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         const char* other = zb_ask_proj_unit() == 1 ? "in" : "mm";
         ORTZSHARE_UI_set_item_label(dialog, "MIXED_UNIT", other);
         KQ_UI_set_item_sensitive(dialog, "MIXED_UNIT", -1, client->mixed_unit_enabled ? 1 : 0);
-        // This toggle shows unless the key says 0; the catalog loader reads the key as 0 when it
-        // is missing.
-        if (logical_default("KQ_LOAD_MIXED_UNIT", 1) == 0) KQ_UI_set_item_visible(dialog, "MIXED_UNIT", 0);
+        // The toggle shows only where the catalogs of the other unit are loaded: the catalog
+        // loader reads the key as 0 when it is missing, and so does this.
+        if (logical_default("KQ_LOAD_MIXED_UNIT", 0) == 0) KQ_UI_set_item_visible(dialog, "MIXED_UNIT", 0);
         ortz::apply_preset(dialog, client);
     }
 

@@ -7,6 +7,7 @@
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
+#include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/families.h"
@@ -19,8 +20,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,48 @@ namespace {
 std::string g_template;
 char* g_member = nullptr;
 tag_t g_family = NULL_TAG;
+
+// The column values of the member the chooser preselects (set by the add loop from the main
+// dialog's choice).
+std::vector<std::pair<std::string, std::string>> g_preferred;
+
+bool same_value(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    char* end_a = nullptr;
+    char* end_b = nullptr;
+    double x = std::strtod(a.c_str(), &end_a), y = std::strtod(b.c_str(), &end_b);
+    return !a.empty() && !b.empty() && *end_a == '\0' && *end_b == '\0' && x == y;
+}
+
+// The index of the first member whose preferred columns all hold the preferred values; -1 when
+// no column is preferred or no member matches.
+int preferred_member(tag_t family) {
+    if (family == NULL_TAG || g_preferred.empty()) return -1;
+    QX_FAM_family_data_t data{};
+    if (QX_FAM_ask_family_data(family, &data) != 0) return -1;
+    std::vector<bool> matches(std::size_t(data.n_members > 0 ? data.n_members : 0), true);
+    bool compared = false;
+    for (int column = 0; column < data.n_attributes; ++column) {
+        if (column == data.name_attribute) continue;
+        const char* title = data.attribute_names[column];
+        for (const auto& [name, value] : g_preferred) {
+            if (name != title) continue;
+            int n = 0;
+            char** cells = nullptr;
+            if (QX_FAM_ask_attribute_values(family, column, &n, &cells) != 0) continue;
+            compared = true;
+            for (int row = 0; row < n && std::size_t(row) < matches.size(); ++row)
+                if (!same_value(cells[row] != nullptr ? cells[row] : "", value)) matches[std::size_t(row)] = false;
+            if (cells != nullptr) QX_free_string_array(n, cells);
+            break;
+        }
+    }
+    QX_FAM_free_family_data(&data);
+    if (!compared) return -1;
+    for (std::size_t row = 0; row < matches.size(); ++row)
+        if (matches[row]) return int(row);
+    return -1;
+}
 
 void forget_member() {
     QX_free(g_member);
@@ -85,14 +131,21 @@ void copy_member_children(const char* member_file, const char* save_dir) {
 }
 
 // Makes the chosen member in the save folder of the application; its file name (host memory), or
-// null when the host could not make it.
+// null when the host could not make it. Without a folder named by the site the member is made in
+// the project, never beside the template in the shared library.
 char* establish_member(int application) {
     int index = -1;
     QX_PART_ask_member_index(g_family, g_member != nullptr ? g_member : "", &index);
     char text[ORTZSHARE_CD_TEXT_SIZE] = "";
     ORTZSHARE_get_customer_default(application, save_dir_key(application), 0, ORTZSHARE_CD_TEXT, text);
     char save_dir[QX_FILE_SPEC_BUFSIZE] = "";
-    zb_std_prepare_family_save_dir(application, text, save_dir);
+    if (zb_std_prepare_family_save_dir(application, text, save_dir) != 0 || save_dir[0] == '\0') {
+        if (text[0] != '\0' || zb_std_default_family_save_dir(save_dir) != 0) {
+            // A folder that cannot be made, or no project: nothing is written into the library.
+            uc1601(QX_MSG_translate("No folder to make the part family member in"), 1);
+            return nullptr;
+        }
+    }
     QX_PART_set_family_save_dir(g_family, save_dir);
     char* member_file = nullptr;
     if (QX_PART_establish_member(g_family, index, &member_file) != 0 || member_file == nullptr) {
@@ -107,6 +160,29 @@ char* establish_member(int application) {
 } // namespace
 
 extern "C" {
+
+void zb_std_prefer_family_member(char** names, char** values) {
+    g_preferred.clear();
+    for (std::size_t i = 0; names != nullptr && values != nullptr && names[i] != nullptr && values[i] != nullptr; ++i)
+        g_preferred.emplace_back(names[i], values[i]);
+}
+
+int zb_std_default_family_save_dir(char* path) {
+    if (path == nullptr) return -1;
+    path[0] = '\0';
+    char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+    if (zb_ask_project_path(folder, name) == 0 && folder[0] != '\0') {
+        ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, folder);
+        return 0;
+    }
+    char work_file[QX_FSPEC_BUFSIZE] = "";
+    tag_t work = CONTEXT_ask_work_part();
+    if (work == NULL_TAG || QX_PART_ask_part_name(work, work_file) != 0 ||
+        QX_FILE_split_spec(work_file, QX_FILE_TYPE_OTHER, folder, name) != 0 || folder[0] == '\0')
+        return -1;
+    ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, folder);
+    return 0;
+}
 
 tag_t ZB_ask_part_of_filename(const char* file_name) {
     if (file_name == nullptr || *file_name == '\0') return NULL_TAG;
@@ -217,6 +293,10 @@ int STD_FAM_constr_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     char** names = nullptr;
     ZB_STD_ask_family_members(g_template.c_str(), &g_family, &names);
     zb_change_option_items(dialog_id, "FAMILY_MEMBER_LIST", nullptr, names);
+    // The member the main dialog's sizes name is preselected.
+    int preferred = preferred_member(g_family);
+    if (preferred > 0 && preferred < zb_str_list_count(names))
+        zb_set_option_string(dialog_id, "FAMILY_MEMBER_LIST", names[preferred], 0);
     zb_free_str_list(&names);
     return 0;
 }

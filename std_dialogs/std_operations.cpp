@@ -6,9 +6,11 @@
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/pockets.h"
 #include "ortzcomint/smart_position.h"
+#include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
+#include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
@@ -54,13 +56,22 @@ bool operation_has_attr(tag_t object, const char* title) {
     return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
 }
 
-void after_move_checks(tag_t occurrence) {
+void after_move_checks(int dialog, tag_t occurrence) {
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
     char name[QX_NAME_BUFSIZE] = "";
     int found = 0;
     QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found);
-    if (found && std::strcmp(name, "COOL_BAFFLE") == 0)
-        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part);
+    // A baffle moved or turned is cut to the parting surface again, and its catalog text follows.
+    if (found && std::strcmp(name, "COOL_BAFFLE") == 0 &&
+        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part) == 0) {
+        std::vector<std::string> names, values;
+        zb_ask_dim(dialog, names, values);
+        tag_t work = CONTEXT_ask_work_part();
+        if (ASSY_set_work_part(part) == 0) {
+            zb_add_attributes(ortz::current_data_sheet(), names, values);
+            if (work != NULL_TAG) ASSY_set_work_part(work);
+        }
+    }
     int check = 0;
     if (QX_DEFAULTS_ask_logical("KQ_CoolInterferenceCheck", &check) == 0 && check == 1 &&
         operation_has_attr(part, "ZB_COOLING_HOLE")) {
@@ -87,7 +98,7 @@ int reposition(int dialog, tag_t occurrence) {
     if (parent != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(parent));
     int response = 0;
     zb_reposition_std(&response, 1, &occurrence);
-    if (response == -2) after_move_checks(occurrence);
+    if (response == -2) after_move_checks(dialog, occurrence);
     if (saved != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(saved));
     return 0;
 }
@@ -264,9 +275,9 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
         reposition(dialog, occurrence);
         break;
     case 3:
-        if (occurrence != NULL_TAG)
-            zb_flip_std_direction(occurrence);
-        else
+        if (occurrence != NULL_TAG) {
+            if (zb_flip_std_direction(occurrence) == 0) after_move_checks(dialog, occurrence);
+        } else
             uc1601(QX_MSG_translate("No standard part has been selected"), 1);
         break;
     case 4:

@@ -128,12 +128,13 @@ int zb_mb_read_value_list(int dialog, sheet_table* table, char*** names, char***
    1 again on every way out. */
 int zb_mb_std_change_dimension(int dialog, const char* part_name, sheet_table* table, char** names,
                                char** values);
-/* The last cascade level and the saved tables (for the tests): 0 at load. */
-int zb_mb_ask_last_level(void);
-void zb_mb_reset_tables(void);
 
 /* ---- adding, replacing or changing the mold base ---- */
 
+/* 0; -1 when the old mold base cannot be removed or the new one cannot be installed;
+   KQ_MB_MODEL_MISSING when the type's model file is not in the library (reported, nothing changed:
+   the dialog stays open). */
+#define KQ_MB_MODEL_MISSING (-2)
 int kq_moldbase_add_or_replace(int dialog);
 int kq_moldbase_install(int dialog, const char* model_spec);
 int kq_moldbase_change_type(int dialog);

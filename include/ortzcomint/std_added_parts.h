@@ -73,6 +73,12 @@ namespace ortz {
    index, or -1 when none is chosen; *short_message tells which "no enough long pins" text to show
    (1 the single-entry one, 2 the one with the blank before the line break, 0 none). */
 int choose_pin_length(const std::vector<double>& lengths, double needed, int* short_message);
+/* The length an ejector pin at origin (work part) needs to reach the core surface: the steps of
+   the recommendation before the catalog is looked at. 0, or the failing step's code. */
+int ejector_pin_needed_length(const double origin[3], double* needed);
+/* The top of the mold base's ejector plate under origin (both in the work part's frame): false
+   when no ejector plate lies under it. */
+bool ejector_plate_top(const double origin[3], double* top);
 } // namespace ortz
 #endif
 

@@ -28,6 +28,11 @@ int zb_select_dim(int dialog);
 /* Commits DIM_CHANGE into the selected row, its scale item and the main parameter table. -1 when
    the table reaches an empty slot before the name, else 0. */
 int zb_change_dim(int dialog);
+/* The number typed in DIM_CHANGE for the selected row, checked against the part's own sizes: a
+   value outside the range of its scale or of its option's catalog sizes is refused (message,
+   DIM_CHANGE back to the row's value, -1); a value inside the catalog's range that is none of its
+   sizes is warned about (0). Expressions and rows without a range are not checked (0). */
+int zb_std_check_typed_dim(int dialog);
 /* Replaces the selected row by "name = value" and updates the matching scale item; 0. */
 int zb_change_dim1(int dialog, const char* name, const char* value);
 /* Replaces and selects the row of exactly that name (a marked row needs the marked name); -1

@@ -35,6 +35,16 @@ inline std::string trim(const std::string& s) {
 /* At most the first n characters. */
 inline std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
+/* A file path shown with one kind of separator: each '/' or '\\' becomes the one it uses first. */
+inline std::string one_separator(std::string path) {
+    std::size_t first = path.find_first_of("/\\");
+    if (first == std::string::npos) return path;
+    const char separator = path[first];
+    for (char& c : path)
+        if (c == '/' || c == '\\') c = separator;
+    return path;
+}
+
 /* ASCII letters lower-cased. */
 inline std::string lower(std::string s) {
     for (char& c : s)

@@ -92,6 +92,52 @@ TEST_F(BomExport, RenameAgainThenOverwrite) {
     EXPECT_EQ(read_sheet(spec("old.xls") + "::Old")[0], (V{"x"}));
 }
 
+// The sheet is named after the project as a workbook allows: 31 bytes of whole characters and
+// none of the reserved ones, whatever the project is called.
+TEST_F(BomExport, AnyProjectNameGivesASheet) {
+    struct Case {
+        const char* project;
+        const char* sheet;
+    } cases[] = {
+        {"housing_mold_for_customer_abc_2024", "BOM_of_housing_mold_for_custome"},
+        {"Geh\xC3\xA4use[2]", "BOM_of_Geh\xC3\xA4use_2_"},
+        {"\xD0\xBF\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0",
+         "BOM_of_\xD0\xBF\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"},
+        // Cut at 31 bytes, which falls inside a character: the whole character goes.
+        {"_\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0", "BOM_of__\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        tag_t project = NULL_TAG;
+        ASSERT_EQ(QX_PART_new(spec(std::string(c.project) + ".prt").c_str(), 1, &project), 0);
+        ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "1"), 0);
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        qx::scripted_user().choose_file(spec("named"));
+        ASSERT_EQ(run(), 0);
+        int status = -1;
+        EXPECT_EQ(read_sheet(spec("named.xls") + "::" + c.sheet, &status).size(), 6u);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(QX_ATTR_delete(project, QX_ATTR_any, "ZB_PROJECT"), 0);
+        std::filesystem::remove(dir / "named.xls");
+        std::filesystem::remove(dir / "named_of_bom.txt");
+    }
+}
+
+// A workbook that cannot be written is told, and a failed export leaves neither the template's
+// copy nor the mirror.
+TEST_F(BomExport, FailedExportIsToldAndLeavesNothing) {
+    qx::scripted_user().choose_file(spec("blocked"));
+    QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Cannot write " + spec("blocked.xls")), 1);
+    qx::scripted_user().choose_file(spec("locked"));
+    QX_TEST_fail_call("QX_FILE_ask_exclusive", QX_ERR_FILE_IN_USE, 1, 0);
+    EXPECT_NE(run(), 0);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Sheet table can not be created !"), 1);
+    EXPECT_FALSE(exists("locked.xls"));
+    EXPECT_FALSE(exists("locked_of_bom.txt"));
+}
+
 TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {
     qx::scripted_user().choose_file(spec("a.xls.b"));
     ASSERT_EQ(run(), 0);

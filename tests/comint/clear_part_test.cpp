@@ -2,6 +2,8 @@
 // from files, the settings, the refusals, the folder operations, the labels and the entry.
 #include "clear_part_fixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 using namespace clear_part_test;
@@ -131,6 +133,40 @@ TEST_F(ClearPart, FolderScanAndDeletion) {
     EXPECT_FALSE(exists("old1.prt"));
     EXPECT_FALSE(exists("old3.prt"));
     EXPECT_TRUE(exists("old2.prt"));
+}
+
+// Deletion never reaches outside the folder, through a link named as the recycle folder, nor a part
+// in use; a pipe named as a part is no part.
+TEST_F(ClearPart, DeletionStaysInTheProjectAndSparesPartsInUse) {
+    build_project();
+    ortz::test::TempDir elsewhere{"clear_part_elsewhere"};
+    std::ofstream(elsewhere / "keep.prt") << "not in the project";
+    std::ofstream(elsewhere / "old1.prt") << "not in the project";
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir / "Recycle Bin");
+    ASSERT_EQ(mkfifo((dir / "pipe.prt").c_str(), 0600), 0);
+
+    qx::set_customer_default("KQ_File_Delete_Exclude_Attr", "KEEP_ME"); // reads every candidate
+    int status = -1;
+    const std::vector<std::string> unused = unused_list(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::find(unused.begin(), unused.end(), "pipe"), unused.end());
+
+    char** doomed = nullptr;
+    for (const char* name : {"keep", "old1"})
+        zb_add_str_list(&doomed, name);
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list((dir / "Recycle Bin").string().c_str(), doomed), 0);
+    zb_free_str_list(&doomed);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.prt"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "old1.prt"));
+
+    const std::string outside = "../" + elsewhere.path().filename().string() + "/keep";
+    for (const std::string& name : {outside, std::string("top"), std::string("old2")})
+        zb_add_str_list(&doomed, name.c_str());
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
+    zb_free_str_list(&doomed);
+    EXPECT_TRUE(exists("top.prt")); // the displayed part
+    EXPECT_FALSE(exists("old2.prt"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.prt"));
 }
 
 TEST_F(ClearPart, EntryRunsInItsSessionAndHelpContext) {

@@ -236,7 +236,7 @@ TEST_F(DieClearance, SixthValueIsLeftAlone) {
     EXPECT_TRUE(qx::transcript_has_text("are not offset"));
 }
 
-TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnly) {
+TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnlyAndMarksItsFaces) {
     QX_ATTR_assign_string(plate_part, "DP", "1");
     // 200 would swallow the plate: refused; the other group stays made.
     tag_t feature = pocket({20, 20, 10}, {"DP::0.1", "DP::200"});
@@ -250,11 +250,15 @@ TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnly) {
         QX_ATTR_ask_string(f, "SVX_POCKET_CLEARANCE", text, &found);
         if (found && std::string(text) == "DP::200" && marked(f)) ++refused_marked;
     }
-    EXPECT_EQ(refused_marked, 0);
+    // Handled: a later run does not take them up again (and report them again).
+    EXPECT_GE(refused_marked, 1);
+    qx::clear_transcript();
+    ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
+    EXPECT_FALSE(qx::transcript_has_text("Just failed to create clearance feature."));
 }
 
-// Each host call of the offsets failing in turn: no mark of its own is left behind, and a face
-// is marked only where an offset feature was made.
+// Each host call of the offsets failing in turn: no mark of its own is left behind and the work
+// part stays.
 TEST_F(DieClearance, EachHostCallFailingInTurn) {
     QX_ATTR_assign_string(plate_part, "DP", "1");
     tag_t feature = pocket({20, 20, 10}, {"DP::0.05", "DP::0.1"});
@@ -269,11 +273,6 @@ TEST_F(DieClearance, EachHostCallFailingInTurn) {
         QX_TEST_clear_failures();
         QX_TEST_fail_nth_call(0, 0);
         EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 2);  // a refused delete may leave a group's mark
-        int marked_faces = 0;
-        for (tag_t f : faces_of(plate)) marked_faces += marked(f) ? 1 : 0;
-        if (marked_faces > 0) {
-            EXPECT_GE(offset_features(plate_part), 1);
-        }
         EXPECT_EQ(CONTEXT_ask_work_part(), plate_part);
         ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "test"), 0);
         UNDO_TQ_delete_mark(mark, "test");

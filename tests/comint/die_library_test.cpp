@@ -9,6 +9,7 @@
 
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/die_mating.h"
+#include "ortzcomint/pockets.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/strlist.h"
@@ -17,7 +18,9 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -89,6 +92,7 @@ protected:
     const std::filesystem::path data = ortz::test::source_path("/data/stamvex");
     tag_t top = NULL_TAG;
     std::set<std::string> plate_keys;
+    std::map<std::string, std::map<std::string, double>> clearances; // part:plate -> unit -> value
 };
 
 TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) {
@@ -177,6 +181,8 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
                     EXPECT_GT(svx_pocket_parse_clearance(text, &keys, &exps, &values), 0);
                     for (char** k = keys; k && *k; ++k)
                         EXPECT_TRUE(plate_keys.count(*k)) << *k;
+                    for (int k = 0; keys && keys[k] && values && values[k]; ++k)
+                        clearances[row[0] + ":" + keys[k]][unit] = std::atof(values[k]);
                     zb_free_str_list(&keys);
                     zb_free_str_list(&exps);
                     zb_free_str_list(&values);
@@ -189,6 +195,66 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
         }
     }
     EXPECT_EQ(parts, 16); // eight parts in mm and in inch
+    // The inch library's clearances are the metric ones in inch, rounded to a tenth of a thou.
+    EXPECT_EQ(clearances.size(), 13u);
+    for (auto& [part_key, by_unit] : clearances) {
+        SCOPED_TRACE(part_key);
+        ASSERT_EQ(by_unit.size(), 2u);
+        EXPECT_NEAR(by_unit["_IN"] * 25.4, by_unit["_MM"], 0.0025 * 25.4);
+    }
+}
+
+// A punch of the library, metric and inch, cut into a plate keyed as the stripper backing plate:
+// the pocket is its shank grown by the plate's clearance on each side, in the part's units.
+TEST_F(DieLibrary, PunchPocketGrowsByTheClearanceInItsOwnUnits) {
+    struct Case {
+        const char* folder;
+        int units;
+        double shank, clearance, thickness;
+    };
+    const Case cases[] = {{"metric", QX_PART_UNITS_MM, 6, 0.1, 12}, {"english", QX_PART_UNITS_INCH, 0.25, 0.004, 0.5}};
+    ZB_POCKET_set_assoc(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::filesystem::path at = dir / c.folder;
+        std::filesystem::create_directories(at);
+        for (const char* f : {"round_punch.prt", "round_punch_body.prt"})
+            std::filesystem::copy_file(data / "standard" / c.folder / "punch" / f, at / f);
+        const std::string plate_file = (at / "bp.prt").string();
+        tag_t plate = NULL_TAG, top_part = NULL_TAG, feature = NULL_TAG, body = NULL_TAG;
+        ASSERT_EQ(QX_PART_new(plate_file.c_str(), c.units, &plate), 0);
+        QX_ATTR_assign_string(plate, "BP", "1");
+        const std::string side = std::to_string(c.thickness * 4), thick = std::to_string(c.thickness);
+        const double corner[3] = {-c.thickness * 2, -c.thickness * 2, -c.thickness * 2};
+        const char* sizes[3] = {side.c_str(), side.c_str(), thick.c_str()};
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+        ASSERT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+        ASSERT_EQ(QX_PART_new((at / "die.prt").string().c_str(), c.units, &top_part), 0);
+        const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t plate_instance = NULL_TAG, punch_instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top_part, plate_file.c_str(), "", "", origin, axes, -1,
+                                                &plate_instance, nullptr),
+                  0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top_part, (at / "round_punch.prt").string().c_str(), "", "",
+                                                origin, axes, -1, &punch_instance, nullptr),
+                  0);
+        tag_t root = QX_ASSEM_ask_root_part_occ(top_part);
+        tag_t target = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(root, plate_instance), body);
+        tag_t punch = QX_ASSEM_find_occurrence(root, punch_instance);
+        tag_t* children = nullptr;
+        ASSERT_EQ(QX_ASSEM_ask_part_occ_children(punch, &children), 1);
+        tag_t punch_body = children[0];
+        QX_free(children);
+        ASSERT_EQ(ASSY_set_work_part(top_part), 0);
+        double before = 0, after = 0;
+        QX_MODL_ask_body_volume(body, &before);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(target, punch_body), 0);
+        QX_MODL_ask_body_volume(body, &after);
+        const double d = c.shank + 2 * c.clearance;
+        EXPECT_NEAR(before - after, 3.14159265358979 * d * d / 4 * c.thickness, 1e-6 * before);
+        ASSERT_EQ(QX_PART_close(top_part, 1), 0);
+    }
 }
 
 } // namespace

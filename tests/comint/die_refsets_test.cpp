@@ -177,6 +177,11 @@ TEST_F(DieFalseBodies, RowsNumberTheAttributesOfEachBody) {
     EXPECT_EQ(attr(punch, "SVX_FB_1"), "CLEAR");
     EXPECT_EQ(attr(punch, "SVX_FB_2"), "<none>");
     EXPECT_EQ(attr(pin, "SVX_FB_0"), "PIERCE");
+    // The part updated again (every edit applies the section): nothing is added a second time.
+    EXPECT_EQ(SVX_INSERT_apply_flase_attr_section(&table, group, "FALSE_ATTRIBUTES"), 0);
+    EXPECT_EQ(attr(punch, "SVX_FB_1"), "CLEAR");
+    EXPECT_EQ(attr(punch, "SVX_FB_2"), "<none>");
+    EXPECT_EQ(attr(pin, "SVX_FB_1"), "<none>");
 
     EXPECT_EQ(SVX_INSERT_apply_flase_attr_section(&table, NULL_TAG, "FALSE_ATTRIBUTES"), -1);
     EXPECT_EQ(SVX_INSERT_apply_flase_attr_section(&table, group, "MISSING"), 0);

@@ -14,6 +14,7 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -58,7 +59,7 @@ struct SamplePlate {
 // Top to bottom, as the die stands closed on a strip of 1.2 whose lower side is at z 0.
 const SamplePlate kSamplePlates[] = {
     {"die_demo_tsb", "TSB", 86.2, 131.2}, {"die_demo_tbp", "TBP", 71.2, 86.2},
-    {"die_demo_pp", "PP", 51.2, 71.2},    {"die_demo_bp", "BP", 31.2, 43.2},
+    {"die_demo_pp", "PP", 51.2, 71.2},    {"die_demo_bp", "BP", 21.2, 33.2},
     {"die_demo_sp", "SP", 1.2, 21.2},     {"die_demo_dp", "DP", -25, 0},
     {"die_demo_bbp", "BBP", -45, -25},    {"die_demo_ds", "DS", -95, -45},
 };
@@ -88,6 +89,13 @@ TEST_F(DieSampleProject, NodesAndPlatesCarryTheirKeys) {
         EXPECT_EQ(QX_EXP_ask_tag_of_name(var, option, &exp), 0) << option;
         EXPECT_NE(exp, NULL_TAG) << option;
     }
+    // The shut height is the closed die's: the die shoe's bottom to the top shoe's top.
+    double low = 1e9, high = -1e9, shut = 0;
+    for (const SamplePlate& p : kSamplePlates) low = std::min(low, p.bottom), high = std::max(high, p.top);
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(var, "SHUT_HEIGHT", &exp), 0);
+    ASSERT_EQ(QX_EXP_ask_value(exp, &shut), 0);
+    EXPECT_NEAR(shut, high - low, 1e-9);
 }
 
 TEST_F(DieSampleProject, PlatesStackWithNamedTopAndBottomFaces) {

@@ -15,6 +15,7 @@
 #include "qx/transcript.h"
 #include "qx/view.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -144,6 +145,64 @@ TEST_F(IdSymbols, MarginAndAutomaticBalloons) {
             std::fabs(x - (borders[0] - 10)) < 1e-6 || std::fabs(x - (borders[2] + 10)) < 1e-6 ||
             std::fabs(y - (borders[1] - 10)) < 1e-6 || std::fabs(y - (borders[3] + 10)) < 1e-6;
         EXPECT_TRUE(on_side) << x << " " << y;
+        QX_DRF_free_idsymbol(info);
+    }
+    kq_dr_draw_free(&draw);
+}
+
+// Auto Create pressed twice: the second press finds every component ballooned and adds nothing;
+// the balloons stand apart by more than their size and clear of the view, and each leader is
+// longer than the balloon is wide (its point lies inside the view, the balloon outside).
+TEST_F(IdSymbols, AutoCreateTwiceKeepsOneBalloonEachAndThemApart) {
+    // Four small parts side by side at the plate's lower edge: their balloons would share a place.
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "stud_" + std::to_string(i);
+        tag_t part = make(name + ".prt");
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        const double corner[3] = {20.0 + 4 * i, 0, 20};
+        const char* lengths[3] = {"3", "3", "10"};
+        tag_t block = 0;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        ASSERT_EQ(QX_PART_save(part), 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        add(top, name + ".prt", name.c_str());
+    }
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        const size_t first = symbols().size();
+        EXPECT_EQ(first, 6u) << qx::transcript_text();
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        EXPECT_EQ(symbols().size(), first);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    const double size = doubles[0];
+    ASSERT_GT(size, 0);
+    double borders[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(view, borders), 0);
+    std::vector<std::array<double, 2>> origins;
+    for (tag_t s : symbols()) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+        const double x = info->origin[0], y = info->origin[1];
+        const bool outside = x < borders[0] - size / 2 || x > borders[2] + size / 2 || y < borders[1] - size / 2 ||
+                             y > borders[3] + size / 2;
+        EXPECT_TRUE(outside) << x << " " << y;
+        ASSERT_GE(info->num_leaders, 1);
+        ASSERT_GE(info->leaders[0].num_points, 1);
+        EXPECT_GT(std::hypot(info->leaders[0].points[0] - x, info->leaders[0].points[1] - y), size);
+        for (const auto& o : origins) EXPECT_GE(std::hypot(o[0] - x, o[1] - y), size) << x << " " << y;
+        origins.push_back({x, y});
         QX_DRF_free_idsymbol(info);
     }
     kq_dr_draw_free(&draw);

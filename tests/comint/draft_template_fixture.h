@@ -78,7 +78,9 @@ protected:
             ASSERT_EQ(QX_DRAW_create_drawing(sheet.c_str(), &info, &drawing), 0);
             if (first == NULL_TAG) first = drawing;
         }
-        ASSERT_EQ(QX_DRAW_open_drawing(first), 0);
+        if (first != NULL_TAG) {
+            ASSERT_EQ(QX_DRAW_open_drawing(first), 0);
+        }
         if (t.block.size() == 3) {
             const std::string sx = std::to_string(t.block[0]), sy = std::to_string(t.block[1]),
                               sz = std::to_string(t.block[2]);

@@ -72,6 +72,18 @@ protected:
     char sheet[KQ_DR_NAME_BUFSIZE] = "";
 };
 
+// A template part without a drawing sheet is refused, not taken for a drawing made of nothing.
+TEST_F(DraftTitlePage, ATemplateWithoutSheetsMakesNoDrawing) {
+    TemplateSpec empty{"empty_a3_.prt"};
+    empty.sheets.clear();
+    write_template(empty);
+    ASSERT_EQ(KQ_DR_get_full_path_name("empty_a3_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    std::strcpy(sheet, "SHEET1");
+    EXPECT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, sheet, &draw), KQ_DR_ERR_NO_TEMPLATE);
+    EXPECT_EQ(drawing_names(), std::vector<std::string>{});
+    EXPECT_EQ(draw.current_drawing, NULL_TAG);
+}
+
 TEST_F(DraftTitlePage, NewSheetsFromATemplateImportItAndReadItsViews) {
     create_sheets();
     EXPECT_EQ(drawing_names(), (std::vector<std::string>{"SHEET1", "SHEET2", "SHEET3"}));

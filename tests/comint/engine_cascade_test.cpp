@@ -329,9 +329,20 @@ TEST_F(Cascade, SnappingKeepsValuesOnTheStepAndInsideTheRange) {
                           {"drag", 3, 20, 2, 3, 19.99995, 19.99995}, // within 1e-4 of the maximum: kept
                           {"drag", 3, 8.5, 2, 3, 8.2, 8.5},          // the grid's 9 lies outside: the maximum
                           {"type", 0, 10, 0.5, 1.0, 1.3, 1.5},       // raised
-                          {"type", 0, 10, 0.5, 1.5, 1.3, 0.5},       // lowered
+                          {"type", 0, 10, 0.5, 1.5, 1.3, 1.0},       // lowered: the next grid value down
                           {"type", 0, 8, 3, 6, 7.9, 8},              // raised past the maximum
                           {"type", 2, 10, 2, 3, 2.5, 2},             // lowered below the minimum
+                          // Typed values on the grid stay as typed, raised or lowered.
+                          {"type", 10, 60, 5, 30, 35, 35},
+                          {"type", 10, 60, 5, 30, 55, 55},
+                          {"type", 10, 60, 5, 50, 40, 40},
+                          {"type", 10, 60, 5, 50, 15, 15},
+                          {"type", 0, 10, 0.5, 1.0, 2.5, 2.5},
+                          {"type", 0, 10, 0.1, 0.3, 0.7, 0.7},       // a grid a double cannot hold exactly
+                          // Off the grid: the next grid value in the direction of the change.
+                          {"type", 10, 60, 5, 30, 33, 35},
+                          {"type", 10, 60, 5, 50, 42, 40},
+                          {"type", 3, 20, 2, 3, 6, 7},               // the grid starts at the minimum
                           {"type", 0, 10, 0.5, 1.3, 1.3, 1.3},       // unchanged
                       };
                       for (const Case& c : cases) {

@@ -254,6 +254,25 @@ TEST_F(ExtraSheets, ShippedScrewSheets) {
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "FINE"), 0);
                   EXPECT_TRUE(has_row("THREAD = FINE"));
                   EXPECT_TRUE(has_row("THREAD_CLASS = 6h"));
+                  EXPECT_EQ(catalog_text(2), "12.9"); // the strength class stays in the catalog text
+                  zb_add_dim_list(d, "THREAD=COARSE");
+                  EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "COARSE"), 0);
+                  EXPECT_EQ(catalog_text(2), "12.9");
+                  // Stainless has one strength class: it is the option's only entry and its choice.
+                  zb_add_dim_list(d, "MATERIAL=SUS");
+                  EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "MATERIAL", "SUS"), 0);
+                  EXPECT_TRUE(has_row("STRENGTH = A2-70"));
+                  EXPECT_EQ(view.entries("OPT_1"), V{"A2-70"});
+                  EXPECT_EQ(catalog_text(2), "SUS A2-70");
+                  // What the part remembers of the option (its cached value) is that class too.
+                  char label[ZB_CACHE_TEXT_SIZE] = "", remembered[ZB_CACHE_TEXT_SIZE] = "";
+                  for (int slot = 0; slot < kq_ask_OPT_extra_count(); ++slot) {
+                      kq_get_OPT_extra_lab(slot, label);
+                      if (std::string(label) == "STRENGTH") kq_get_OPT_extra_val(slot, remembered);
+                  }
+                  EXPECT_STREQ(remembered, "A2-70");
+                  zb_add_dim_list(d, "MATERIAL=STEEL");
+                  EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "MATERIAL", "STEEL"), 0);
                   // No material: the driven option and the option the condition made become None.
                   EXPECT_EQ(ortz::extra_option_name(0), "THREAD");
                   EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "MATERIAL", "None"), 0);

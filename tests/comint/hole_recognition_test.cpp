@@ -109,6 +109,56 @@ TEST_F(HoleRecognition, BlindHolesWithFlatAndDrillPointBottoms) {
     }
 }
 
+// Only hole walls make the stages of a hole: a pin or boss standing in a pocket ends the hole at the
+// pocket's floor instead of passing for a sub hole, and a hole of three stages names all three.
+TEST_F(HoleRecognition, PinsInPocketsAndThreeStageHoles) {
+    new_plate("plate.prt", QX_PART_UNITS_MM, "200", "80", "30");
+    drawing = new_drawing();
+    // Pockets 8 x 24 (flat floor) with a 3.2 pin standing 18.7 high, and 16 x 10 around a boss 10.
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, false, "8", "24", "0");
+    drill(60, 20, QX_MODL_SIMPLE_HOLE, false, "16", "10", "0");
+    const struct {
+        double x, floor;
+        const char *height, *diameter;
+    } studs[] = {{20, 6, "18.7", "3.2"}, {60, 20, "6", "10"}};
+    for (const auto& stud : studs) {
+        const double at[3] = {stud.x, 20, stud.floor}, up[3] = {0, 0, 1};
+        tag_t cylinder = 0, body = 0, unite = 0;
+        ASSERT_EQ(QX_MODL_create_cylinder(at, up, stud.height, stud.diameter, &cylinder), 0);
+        ASSERT_EQ(QX_MODL_ask_feat_body(cylinder, &body), 0);
+        ASSERT_EQ(QX_MODL_create_unite(plate, 1, &body, &unite), 0);
+    }
+    // Counterbore 11 x 6 over a 6.5 clearance down to 15 from the top, a 6 hole through below it;
+    // the deeper stage's sizes go ahead of the type in the category's decimals.
+    prefs.category_decimal_places = 3;
+    drill(100, 20, QX_MODL_COUNTERBORE_HOLE, false, "6.5", "15", "0", "11", "6");
+    drill(100, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    // The same with a drill point at the end of the last stage.
+    drill(140, 20, QX_MODL_COUNTERBORE_HOLE, true, "6.5", nullptr, nullptr, "11", "6");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    struct Case {
+        double x, r;
+        const char* type;
+        double sizes[6]; // main dia, main depth, thread length, tap dia, sub dia, sub depth
+    } cases[] = {
+        {20, 4, "HOLE", {8, 24, 0, 0, 0, 0}},
+        {60, 8, "HOLE", {16, 10, 0, 0, 0, 0}},
+        {100, 5.5, "<O>6.000 DP15.000 COUNTERBORE", {11, 6, 0, 0, 6.5, 9}},
+        {140, 5.5, "COUNTERBORE", {11, 6, 0, 0, 6.5, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        KQ_DR_HR_hole_info_t r{};
+        ASSERT_EQ(recognise(top_face(), c.x, 20, 30, c.r, r), 0);
+        EXPECT_STREQ(r.type, c.type);
+        const double got[6] = {r.main_diameter,     r.main_depth,        r.thread_length,
+                               r.tap_hole_diameter, r.sub_hole_diameter, r.sub_hole_depth};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.sizes[i], 1e-6) << "size " << i;
+        QX_free(r.faces);
+    }
+}
+
 TEST_F(HoleRecognition, HoleSplitByACrossingHole) {
     new_plate();
     drawing = new_drawing();

@@ -137,6 +137,50 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
 }
 
+// An edge of a part the drawing's views do not show gives no origin: the pick is refused with a
+// message and OK stays unavailable; an edge of the plate is taken.
+TEST_F(ReportCommands, OriginEdgeOfAnotherPartIsRefused) {
+    const tag_t plate_part = [&] {
+        drafting_plate();
+        return part;
+    }();
+    tag_t plate_edge = 0;
+    {
+        int count = 0;
+        tag_t* tags = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_edges(top_face(), &count, &tags), 0);
+        for (tag_t e : tags_of(count, tags)) {
+            int type = 0;
+            QX_MODL_ask_edge_type(e, &type);
+            if (type != QX_MODL_CIRCULAR_EDGE && plate_edge == 0) plate_edge = e;
+        }
+    }
+    tag_t other = 0, feature = 0;
+    ASSERT_EQ(QX_PART_new((dir / "other.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(ASSY_set_work_part(other), 0);
+    const double corner[3] = {-20, -50, 0};
+    const char* lengths[3] = {"10", "10", "10"};
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    tag_t block = 0;
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &block), 0);
+    int n = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_edges(block, &n, &edges), 0);
+    const tag_t foreign = tags_of(n, edges).at(0);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+    ASSERT_EQ(PART_set_displayed_part(plate_part), 0);
+
+    auto& user = qx::scripted_user();
+    user.pick({foreign}, view, {-20, -50, 0})
+        .check([](const qx::DialogView& d) { EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .pick({plate_edge}, view)
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_TRUE(qx::transcript_has_text("The selected edge is not in the part of the drawing's views."));
+}
+
 TEST_F(ReportCommands, OkWithoutViewAndCreateRefusals) {
     drafting_plate();
     auto& user = qx::scripted_user();
@@ -256,4 +300,51 @@ TEST_F(ReportCommands, DeletingReportObjects) {
     EXPECT_EQ(QX_OBJ_ask_status(made[11].note), QX_OBJ_ALIVE);
     EXPECT_EQ(owned(made[11].udo), std::vector<tag_t>{made[11].note});
     EXPECT_EQ(qx::scripted_user().report(), "");
+}
+
+// The add/delete hole dialog on reports the create command made: picking a report's table deletes
+// the table with its rows' objects and keeps the origin; picking a report's origin deletes the
+// origin and that report's table; a cancelled selection keeps everything; another report stays.
+TEST_F(ReportCommands, DeleteHolesOnReportsTheCreateCommandMade) {
+    drafting_plate();
+    ASSERT_EQ(report(), 0);
+    const tag_t first_note = note, first_origin = origin;
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    // A second report from a second origin.
+    const double a[3] = {10, 20, 20}, b[3] = {10, 70, 20};
+    tag_t line = 0;
+    ASSERT_EQ(QX_CURVE_create_line(a, b, &line), 0);
+    const tag_t objects[2] = {line, 0};
+    ASSERT_EQ(KQ_HR_create_ordinate_origin(objects, view, 1, 1, "ORDINATE2", &origin), 0);
+    ASSERT_EQ(report(), 0);
+    const tag_t second_note = note, second_origin = origin;
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ASSERT_EQ(udos_of("HOLE_REPORT_UDO").size(), 2u);
+    ASSERT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 4u);
+    tag_t section = 0;
+    ASSERT_EQ(QX_TABNOT_ask_nth_section(first_note, 0, &section), 0);
+
+    auto& user = qx::scripted_user();
+    user.activate("DELETE_HOLES").answer_response(QX_UI_CANCEL).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(first_note), QX_OBJ_ALIVE);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 4u);
+
+    user.activate("DELETE_HOLES").pick({section}).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(first_note), QX_OBJ_DELETED);
+    EXPECT_EQ(QX_OBJ_ask_status(first_origin), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_OBJ_ask_status(second_note), QX_OBJ_ALIVE);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+
+    user.activate("DELETE_HOLES").pick({second_origin}).press_cancel();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(QX_OBJ_ask_status(second_origin), QX_OBJ_DELETED);
+    EXPECT_EQ(QX_OBJ_ask_status(second_note), QX_OBJ_DELETED);
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 0u);
 }

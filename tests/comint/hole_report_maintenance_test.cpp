@@ -226,3 +226,157 @@ TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {
     }
     UNDO_TQ_delete_mark(mark, "");
 }
+
+namespace {
+
+// The centre of the hole opening at the top face at (x, y), measured on its circular edge.
+std::pair<double, double> measured_centre(const ReportUpkeep& t, tag_t face, double x, double y, double r) {
+    (void)t;
+    int n = 0;
+    tag_t* tags = nullptr;
+    EXPECT_EQ(QX_MODL_ask_face_edges(face, &n, &tags), 0);
+    for (tag_t edge : tags_of(n, tags)) {
+        double c[3], a[3], radius = 0;
+        int type = 0;
+        QX_MODL_ask_edge_type(edge, &type);
+        if (type == QX_MODL_CIRCULAR_EDGE && QX_MODL_ask_arc_data(edge, c, a, &radius) == 0 &&
+            std::hypot(c[0] - x, c[1] - y) < 1e-6 && std::fabs(radius - r) < 1e-6)
+            return {c[0], c[1]};
+    }
+    ADD_FAILURE() << "no hole at " << x << ", " << y;
+    return {0, 0};
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::fabs(v) < 5e-4 ? 0.0 : v);
+    return text;
+}
+
+// The category objects' six sizes of a table, in table order.
+std::vector<std::vector<double>> category_sizes(tag_t table) {
+    std::vector<std::vector<double>> out;
+    QX_UDOBJ_all_data_t t{};
+    EXPECT_EQ(UDOBJ_ask_udo_data(table, &t), 0);
+    const int n = t.ints[1], c = t.ints[9];
+    for (int i = 0; i < c; ++i) {
+        QX_UDOBJ_all_data_t d{};
+        EXPECT_EQ(UDOBJ_ask_udo_data(t.links[n + 4 + i].assoc_tag, &d), 0);
+        out.emplace_back(d.doubles, d.doubles + d.num_doubles);
+        UDOBJ_free_udo_data(&d);
+    }
+    UDOBJ_free_udo_data(&t);
+    return out;
+}
+
+} // namespace
+
+// Updates after what a drafter does between two updates, each row checked against the holes as
+// measured on the part: a new origin for the report's view at the view scales 0.5, 1 and 2 (and a
+// second update that changes nothing), a sub hole's and a tapped hole's diameter changed, and the
+// part saved, closed and opened again before the update.
+TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
+    enum Change { kNewOrigin, kSubHole, kTapHole, kReopened };
+    struct Case {
+        Change change;
+        double scale;
+    };
+    const Case cases[] = {{kNewOrigin, 0.5}, {kNewOrigin, 1}, {kNewOrigin, 2},
+                          {kSubHole, 0.5},   {kTapHole, 1},   {kReopened, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "change " << c.change << " scale " << c.scale);
+        QX_TEST_reset_host();
+        QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_APP_set_application_code(1);
+        new_plate("plate" + std::to_string(c.change) + ".prt");
+        drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+        drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "6");
+        tag_t screw = drill(50, 40, QX_MODL_COUNTERBORE_HOLE, true, "6.6", nullptr, nullptr, "11", "6.5");
+        tag_t tapped = drill(30, 60, QX_MODL_SIMPLE_HOLE, true, "5");
+        tag_t thread = thread_on(cylinder_at(30, 60, 2.5, 10), "M6X1", "6", "12", "5");
+        ASSERT_NE(thread, 0u);
+        sheet(1, c.scale);
+        ASSERT_EQ(report(), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+        ASSERT_EQ(tables.size(), 1u);
+        table = tables[0];
+        double from[2] = {0, 0}; // the origin on the part
+        tag_t dialog_view = 0, dialog_origin = 0;
+        if (c.change == kNewOrigin) {
+            const double a[3] = {10, 20, 20}, b[3] = {10, 70, 20};
+            tag_t line = 0;
+            ASSERT_EQ(QX_CURVE_create_line(a, b, &line), 0);
+            const tag_t objects[2] = {line, 0};
+            ASSERT_EQ(KQ_HR_create_ordinate_origin(objects, view, 1, 1, "ORDINATE2", &dialog_origin), 0);
+            dialog_view = view;
+            from[0] = 10;
+            from[1] = 20;
+        } else if (c.change == kSubHole) {
+            ASSERT_EQ(QX_MODL_edit_feat_exp(screw, "diameter", "8.5"), 0);
+        } else if (c.change == kTapHole) {
+            ASSERT_EQ(QX_MODL_edit_feat_exp(thread, "tapped_dia", "5.2"), 0);
+        } else {
+            ASSERT_EQ(QX_PART_save(part), 0);
+            const std::string file = (dir / ("plate" + std::to_string(c.change) + ".prt")).string();
+            ASSERT_EQ(QX_PART_close_all(), 0);
+            QX_PART_load_status_t status{};
+            ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+            QX_PART_free_load_status(&status);
+            ASSERT_EQ(ASSY_set_work_part(part), 0);
+            ASSERT_EQ(HOLE_REPORT_init_table_udo_class(), 0);
+            ASSERT_EQ(HOLE_REPORT_init_hole_udo_class(), 0);
+            tables = udos_of("HOLE_REPORT_TABLE_UDO");
+            ASSERT_EQ(tables.size(), 1u);
+            table = tables[0];
+            QX_UDOBJ_all_data_t d{};
+            ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
+            note = d.links[0].assoc_tag;
+            UDOBJ_free_udo_data(&d);
+        }
+        // A part just opened is updated before anything else asks for its geometry.
+        if (c.change != kReopened) ASSERT_EQ(QX_MODL_update(), 0);
+        std::vector<std::vector<std::string>> passes;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(HOLE_REPORT_update_table(table, pass == 0 ? dialog_view : 0, dialog_origin, 0), 0);
+            EXPECT_EQ(UPDATE_do_update(), 0);
+            passes.emplace_back();
+            for (const std::string& line : listing())
+                if (line[0] != '[') passes.back().push_back(line.substr(line.find(' ') + 1));
+        }
+        if (c.change == kReopened) {
+            int n = 0;
+            tag_t* bodies = nullptr;
+            ASSERT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
+            plate = tags_of(n, bodies).at(0);
+        }
+        // The rows as the holes stand, from the origin on the part.
+        std::vector<std::string> expected;
+        const struct {
+            double x, y, r;
+        } holes[] = {{20, 20, 3}, {80, 60, 3}, {30, 60, 2.5}, {50, 40, 5.5}};
+        for (const auto& h : holes) {
+            auto [x, y] = measured_centre(*this, top_face(), h.x, h.y, h.r);
+            expected.push_back(number(x - from[0]) + " " + number(y - from[1]));
+        }
+        // A category made again for a changed hole goes before one of the same main diameter.
+        if (c.change == kTapHole) std::rotate(expected.begin(), expected.begin() + 2, expected.begin() + 3);
+        EXPECT_EQ(passes[0], expected);
+        EXPECT_EQ(passes[1], expected);
+        // Each category as the holes measure now: main diameter, sub hole and tap hole diameters.
+        const double sub = 2 * [&] {
+            double r = 0;
+            kq_hr_ask_face_radius(cylinder_at(50, 40, c.change == kSubHole ? 4.25 : 3.3, 5), &r);
+            return r;
+        }();
+        const double tap = c.change == kTapHole ? 5.2 : 5;
+        std::vector<std::vector<double>> sizes = category_sizes(table);
+        ASSERT_EQ(sizes.size(), 3u);
+        const size_t threaded = c.change == kTapHole ? 0 : 1;
+        EXPECT_NEAR(sizes[threaded][2], 12, 1e-9); // the tapped hole: thread length and tap diameter
+        EXPECT_NEAR(sizes[threaded][5], tap, 1e-9);
+        EXPECT_NEAR(sizes[2][0], 11, 1e-9);      // the counterbore
+        EXPECT_NEAR(sizes[2][3], sub, 1e-9);
+        EXPECT_NEAR(sub, c.change == kSubHole ? 8.5 : 6.6, 1e-9);
+    }
+}

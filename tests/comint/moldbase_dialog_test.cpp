@@ -117,7 +117,14 @@ TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
     EXPECT_EQ(expression(concept_part, "mold_w"), 200);
     EXPECT_EQ(expression(concept_part, "A_H"), 40);
     EXPECT_EQ(expression(concept_part, "PLATE_COUNT"), 8);
-    EXPECT_EQ(expression(concept_part, "mold_h"), 300);
+    // The block is as high as the stack of that size: two clamping plates, A, B, support plate and
+    // spacer blocks (25 + 40 + 40 + 30 + 70 + 25).
+    EXPECT_EQ(expression(concept_part, "mold_h"), 230);
+    // The clone names of the model's parts, each child as the pair of its source and new name.
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_ORIGINAL_NAME0"), "mb_bot_clamp_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_CURRENT_NAME0"), "proj_mb_bot_clamp_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_ORIGINAL_NAME1"), "mb_spacer_mm");
+    EXPECT_EQ(text_attribute(concept_part, "CHILD_CURRENT_PART_NUMBER0"), "<none>"); // managed mode only
 
     // Same model, another type of it is not there; the three-plate type is another model: asked,
     // removed on the first button, and nothing new in that run.
@@ -145,7 +152,8 @@ TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCata
         EXPECT_EQ(v.title(), "Edit Moldbase Components");
         EXPECT_EQ(v.entries("CAT"), (Strings{"ORTZ_MB_PARTS"}));
         EXPECT_EQ(v.entries("PARTLIST"),
-                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin"}));
+                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin", "----Plates----",
+                           "Plate"}));
     });
     user.press_cancel(); // the standard-part dialog ends with 3: the mold-base dialog closes too
     KQ_MOLDBASE_entry();
@@ -378,7 +386,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfAddFailingInTurn) {
             finished = QX_TEST_ask_call_count() < n;
             QX_TEST_fail_nth_call(0, 0);
             QX_TEST_clear_failures();
-            EXPECT_TRUE(rc == 0 || rc == -1);
+            EXPECT_TRUE(rc == 0 || rc == -1 || rc == KQ_MB_MODEL_MISSING);
             EXPECT_EQ(CONTEXT_ask_work_part(), top);
             tag_t mb = moldbase();
             if (mb != NULL_TAG && expression(mb, "supp_pock") != 1) ++pockets_off;
@@ -419,6 +427,30 @@ TEST_F(MoldbaseMini, DebugAddTakesTheModelFileWithGivenDimensions) {
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
+// A type whose model file is not in the library: OK reports it and keeps the dialog open; neither
+// a new mold base nor the replace question comes, the mold base there stays.
+TEST_F(MoldbaseMini, MissingModelIsReportedAndTheDialogStaysOpen) {
+    std::filesystem::remove(dir / "mini_tree" / "moldbase" / "mini" / "mini_b.prt");
+    auto& user = qx::scripted_user();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.text("TYPE"), "B"); }); // still open
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has_text("Cannot find the part file: /moldbase/mini/mini_b.prt"));
+    EXPECT_EQ(moldbase(), NULL_TAG);
+    EXPECT_TRUE(project_files().empty());
+
+    user_add_first();
+    const tag_t first = moldbase();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(moldbase(), first);
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
+}
+
 TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {
     auto& user = qx::scripted_user();
     user.choose_text("TYPE", "C");
@@ -448,7 +480,7 @@ TEST_F(MoldbaseMini, EveryHostCallOfReplaceFailingInTurn) {
             QX_TEST_fail_nth_call(0, 0);
             QX_TEST_clear_failures();
             if (qx::scripted_user().pending() > 0) qx::scripted_user().clear();
-            EXPECT_TRUE(rc == 0 || rc == -1);
+            EXPECT_TRUE(rc == 0 || rc == -1 || rc == KQ_MB_MODEL_MISSING);
             // Never without a mold base: the old one, or the new one.
             tag_t mb = moldbase();
             ASSERT_NE(mb, NULL_TAG);

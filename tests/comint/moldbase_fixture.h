@@ -14,6 +14,11 @@
 
 #include <string>
 
+// Hooks the mold-base option module keeps for the tests: the last cascade level, and its tables
+// back to their state at load.
+extern "C" int zb_mb_ask_last_level(void);
+extern "C" void zb_mb_reset_tables(void);
+
 class MoldbaseFixture : public StdAddRoadFixture {
 protected:
     void SetUp() override {

@@ -748,6 +748,70 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
 }
 
+// Die tools whose pocket offsets are refused or made, cut one after the other in both orders: a
+// refused offset is reported once and spoils no later pocket, and a tool whose walls are made of
+// several faces (a rectangular punch built of quarter blocks) is offset like a single wall.
+class DiePocketOrder : public Pockets, public ::testing::WithParamInterface<bool> {
+protected:
+    // A square tool `size` wide standing through the plate at (x, y), its faces carrying `text`;
+    // `quarters` builds it of four united quarter blocks.
+    tag_t die_tool(const char* name, double size, const char* text, bool quarters) {
+        tag_t part = make(name);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        EXPECT_EQ(ASSY_set_work_part(part), 0);
+        const std::string half = std::to_string(size / 2), whole = std::to_string(size);
+        std::vector<tag_t> bodies;
+        const int pieces = quarters ? 4 : 1;
+        for (int i = 0; i < pieces; ++i) {
+            double corner[3] = {quarters ? (i % 2 ? 0 : -size / 2) : -size / 2,
+                                quarters ? (i / 2 ? 0 : -size / 2) : -size / 2, -10};
+            const char* sizes[3] = {quarters ? half.c_str() : whole.c_str(),
+                                    quarters ? half.c_str() : whole.c_str(), "40"};
+            tag_t f = NULL_TAG, b = NULL_TAG;
+            EXPECT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+            QX_MODL_ask_feat_body(f, &b);
+            bodies.push_back(b);
+        }
+        tag_t united = NULL_TAG, set = NULL_TAG;
+        if (bodies.size() > 1) {
+            EXPECT_EQ(QX_MODL_create_unite(bodies[0], 3, &bodies[1], &united), 0);
+        }
+        int n = 0;
+        tag_t* faces = nullptr;
+        EXPECT_EQ(QX_MODL_ask_body_faces(bodies[0], &n, &faces), 0);
+        for (int i = 0; i < n; ++i) QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
+        QX_free(faces);
+        EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &bodies[0], 1, &set), 0);
+        return part;
+    }
+};
+
+TEST_P(DiePocketOrder, ARefusedOffsetSpoilsNoOtherPocket) {
+    set_app(2);
+    // 30 per side would swallow the plate's 20 between the pocket and the edge: refused.
+    die_tool("refused.prt", 10, "DP::30", false);
+    die_tool("round.prt", 10, "DP::0.5", false);
+    die_tool("shaped.prt", 12, "dp::0.25", true);
+    std::vector<tag_t> occs;
+    const bool refused_first = GetParam();
+    for (const char* file : refused_first ? std::vector<const char*>{"refused.prt", "shaped.prt", "round.prt"}
+                                          : std::vector<const char*>{"round.prt", "shaped.prt", "refused.prt"}) {
+        const std::string f = file;
+        occs.push_back(add(top, file, f == "refused.prt" ? 15 : f == "round.prt" ? 50 : 80, 40, 0));
+    }
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    for (tag_t occ : occs) ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    // The refused tool's own 10 x 10; the round tool's 11 x 11; the quartered one's 12.5 x 12.5.
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - (10.0 * 10 + 11.0 * 11 + 12.5 * 12.5) * 20, 1e-3);
+    int refusals = 0;
+    for (const auto& entry : qx::transcript()) {
+        if (entry.text.find("Just failed to create clearance feature.") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DiePocketOrder, ::testing::Bool());
+
 TEST_F(Pockets, MoldBaseSuppressesItsPockets) {
     tag_t mold_base = make("mb_001.prt");
     QX_ATTR_assign_string(mold_base, "ZB_MOLDBASE", "1");

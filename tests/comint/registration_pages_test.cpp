@@ -171,7 +171,6 @@ TEST_F(RegistrationPages, DataSheetRowsFollowThePages) {
     for (const char* text : {"E=1", "F=2", "G=3"})
         QX_EXP_create_in_part(model, text, &exp);
     QX_PART_save(model);
-    QX_TEST_push_process_status(0); // register rows: left for the spreadsheet program
     qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
     qx::scripted_user().set_text("STR_PRT", "PIN_E", QX_STYLER_ACTIVATE_REASON);
     next();
@@ -188,7 +187,7 @@ TEST_F(RegistrationPages, DataSheetRowsFollowThePages) {
         [](const DialogView& d) { EXPECT_EQ(d.entries("LIST"), Entries{"T S a b c d e f g h"}); });
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
-    auto rows = read_sheet(library("metric/demo/data/rivet.xls").string() + "::Main_Sheet");
+    auto rows = read_sheet(library("metric/demo/data/pin_e.xls").string() + "::Main_Sheet");
     std::vector<std::string> names, interpart;
     for (size_t r = 0; r + 1 < rows.size(); ++r) {
         if (!rows[r].empty() && rows[r][0] == "PARAMETERS") names = rows[r + 1];

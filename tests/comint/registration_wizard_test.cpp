@@ -53,16 +53,19 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
     const std::filesystem::path cat = library("metric/NEWCAT");
     EXPECT_EQ(bytes(cat / "cavora_catalog.txt"),
               "!\n! Standard part register file\n!\n\nNEWCAT     /standard/metric/NEWCAT/NEWCAT.xs4::NEWCAT");
-    const std::vector<std::string> row = {"/standard/metric/newcat/data", "rivet.xs4",
+    // The data sheet and bitmap are named after the part.
+    const std::vector<std::string> row = {"/standard/metric/newcat/data", "rivet_a.xs4",
                                           "/standard/metric/newcat/model", "rivet.prt"};
     Rows reg = read_sheet((cat / "NEWCAT.xls").string() + "::NEWCAT");
     ASSERT_EQ(reg.size(), 3u);
     EXPECT_EQ(reg[1], (std::vector<std::string>{"------ RIVETS ------", row[0], row[1], row[2], row[3]}));
     EXPECT_EQ(reg[2], (std::vector<std::string>{"RIVET_A", row[0], row[1], row[2], row[3]}));
     EXPECT_TRUE(read_sheet((cat / "NEWCAT.xls").string() + "::Temporary_Format").empty());
+    // The template's empty register sheet does not stay in front of the catalog's.
+    EXPECT_TRUE(read_sheet((cat / "NEWCAT.xls").string() + "::Register").empty());
     EXPECT_FALSE(exists(cat / "NEWCAT_of_reg.txt"));
 
-    Rows data = read_sheet((cat / "data" / "rivet.xls").string() + "::Main_Sheet");
+    Rows data = read_sheet((cat / "data" / "rivet_a.xls").string() + "::Main_Sheet");
     auto has = [&](std::vector<std::string> wanted) {
         for (auto r : data) {
             while (!r.empty() && (r.back().empty() || r.back() == " "))
@@ -72,12 +75,12 @@ TEST_F(RegistrationWizard, NewCatalogWritesItsFolderListRegisterDataSheetModelAn
         return false;
     };
     EXPECT_TRUE(has({"PARENT", "<ZB_OTHER>"}));
-    EXPECT_TRUE(has({"BITMAP", "/standard/metric/newcat/bitmap/rivet.bmp"}));
+    EXPECT_TRUE(has({"BITMAP", "/standard/metric/newcat/bitmap/rivet_a.bmp"}));
     EXPECT_TRUE(has({"D", "L"}));
     EXPECT_TRUE(has({"5", "20"}));
     EXPECT_TRUE(has({"END"}));
     EXPECT_TRUE(exists(cat / "model" / "rivet.prt"));
-    EXPECT_TRUE(exists(cat / "bitmap" / "rivet.bmp"));
+    EXPECT_TRUE(exists(cat / "bitmap" / "rivet_a.bmp"));
 
     // The client data lists the catalog; the catalog readers find it in the unit folder.
     ASSERT_EQ(zb_str_list_count(client.catalog_names), 2);
@@ -117,11 +120,11 @@ TEST_F(RegistrationWizard, NewPartJoinsItsClassificationWithTheGoldenBlocks) {
         {"Record_Number", "1", " ", " ", " "},
         {"Dest_Row", "DEMO", "PINS", "1", " "},
         {"Data_Begin", "", " ", " ", " "},
-        {"PIN_C", "/standard/metric/demo/data", "rivet.xs4", "/standard/metric/demo/model", "rivet.prt"},
+        {"PIN_C", "/standard/metric/demo/data", "pin_c.xs4", "/standard/metric/demo/model", "rivet.prt"},
         {"Data_End", "", " ", " ", " "}};
     EXPECT_EQ(block, golden);
 
-    Rows sheet = read_sheet(library("metric/demo/data/rivet.xls").string() + "::Temporary_Format");
+    Rows sheet = read_sheet(library("metric/demo/data/pin_c.xls").string() + "::Temporary_Format");
     ASSERT_GT(sheet.size(), 20u);
     for (const auto& r : sheet) {
         EXPECT_LE(r.size(), 5u);
@@ -151,6 +154,7 @@ TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogCh
 }
 
 TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
+    const std::string long_part(150, 'P');
     struct Case {
         const char* catalog;
         const char* klass;
@@ -167,6 +171,19 @@ TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
         {"CAT", "-C-", "P", "cannot be used"},
         {"CAT", "C", "!P", "cannot be used"},
         {"CAT", "C", "", ""},
+        // What a folder, a sheet or a file name refuses, each with its reason.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "C", "P", "a catalog name holds at most 31 characters"},
+        {"A*B", "C", "P", "may not hold any of"},
+        {"A[B]", "C", "P", "may not hold any of"},
+        {"CAT", "C\"D", "P", "may not hold any of"},
+        {"CAT", "C", "P<1>", "may not hold any of"},
+        {"CAT", "C", "P|Q", "may not hold any of"},
+        {"CAT", "C", "CON", "the host keeps it for a device"},
+        {"CAT", "C", "P.", "may not end with a dot"},
+        {"CAT", "PINS-", "P", "may not end with -"},
+        {"CAT", "New_Name", "P", "Cannot use \"New_Name\" as classification name."},
+        {"CAT", "C", "New_Name", "Cannot use \"New_Name\" as part name."},
+        {"CAT", "C", long_part.c_str(), "a part name holds at most 132 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.catalog) + "/" + c.klass + "/" + c.part);
@@ -250,9 +267,8 @@ TEST_F(RegistrationWizard, FailuresOfTheWritersStopTheCreation) {
         if (c.message[0] != '\0') {
             EXPECT_TRUE(shown(c.message));
         }
-        if (what != "program") {
-            EXPECT_EQ(bytes(book), before);
-        }
+        // A failed program run puts the register back as it was, too.
+        EXPECT_EQ(bytes(book), before);
         EXPECT_EQ(read_sheet(book.string() + "::DEMO").size(), 7u);
         QX_TEST_set_file_in_use(book.string().c_str(), 0);
         if (what == "leftover") ortz::test::write_workbook(book, "DEMO", reg);
@@ -303,6 +319,10 @@ TEST_F(RegistrationWizard, DeletingACatalogOfTheMasterRegisterKeepsTheSharedWork
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(exists(library("standard_reg.xls")));
     EXPECT_TRUE(shown("is shared with other catalogs"));
+    // The catalog's line leaves the unit folder's list file, which lists the master register's
+    // catalogs.
+    EXPECT_EQ(bytes(library("metric/cavora_catalog.txt")).find("ORTZ_SCREW"), std::string::npos);
+    EXPECT_NE(list_before.find("ORTZ_SCREW"), std::string::npos);
     ASSERT_EQ(zb_str_list_count(client.catalog_names), 1);
     EXPECT_STREQ(client.catalog_names[0], "ORTZ_EJECTOR");
 }
@@ -401,6 +421,19 @@ TEST_F(RegistrationWizard, BackClosesThePartThatNextOpened) {
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(QX_PART_is_loaded("other"));
     EXPECT_EQ(QX_PART_ask_display_part(), model);
+
+    // The close box after a change on page 2 asks as Back does; Yes keeps the change.
+    qx::clear_transcript();
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user().set_text("STR_MOD", "/standard/metric/other.prt");
+    next();
+    qx::scripted_user().select_entries("EXP_LIST", {0});
+    qx::scripted_user().set_text("EXP_VALUE", "9", QX_STYLER_VALUE_CHANGED_REASON).activate("EXP_OK");
+    qx::scripted_user().answer_question(1);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "save it before it is closed"));
+    EXPECT_NE(ortz::test::read_file(library("metric/other.prt")).find("\"9\""), std::string::npos);
+    EXPECT_FALSE(QX_PART_is_loaded("other"));
 }
 
 TEST_F(RegistrationWizard, AnEmptyCatalogListOpensTheWizardAndNoListRefusesIt) {
@@ -430,7 +463,7 @@ TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
         SCOPED_TRACE(n);
         ortz::test::write_workbook(book, "DEMO", original);
         std::filesystem::remove(library("metric/demo/model/rivet.prt"));
-        std::filesystem::remove(library("metric/demo/data/rivet.xls"));
+        std::filesystem::remove(library("metric/demo/data/pin_c.xls"));
         bool listed = false;
         qx::clear_transcript();
         qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
@@ -457,6 +490,18 @@ TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
         const bool added = now.size() == original.size() + 1 && now[4][0] == "PIN_C";
         EXPECT_TRUE(now == original || added)
             << now.size() << " rows; row 4: " << (now.size() > 4 ? now[4][0] : "");
+        // The data sheet is there exactly when the register names it, and holds no block.
+        const std::filesystem::path sheet = library("metric/demo/data/pin_c.xls");
+        EXPECT_EQ(exists(sheet), added);
+        if (exists(sheet)) {
+            EXPECT_TRUE(read_sheet(sheet.string() + "::Temporary_Format").empty());
+        }
+        EXPECT_TRUE(read_sheet(book.string() + "::Temporary_Format").empty());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("metric/demo"))) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.find("_of_reg.txt") == std::string::npos && name.find(".undo") == std::string::npos)
+                << name;
+        }
         // A part is never listed that the register lacks (a failed menu update may leave one
         // out); the run that fails nothing lists it.
         EXPECT_TRUE(!listed || added) << qx::transcript_text();

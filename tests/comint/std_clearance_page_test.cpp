@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 #include "engine_fixture.h"
 
+#include "ortzcomint/pockets.h"
 #include "ortzcomint/std_clearance_page.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -106,7 +107,8 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
     user.check([](const qx::DialogView& v) {
         EXPECT_EQ(v.label("CLEARANCE_PLATE1"), "Die plate");
         EXPECT_TRUE(v.visible("CLEARANCE_PLATE5"));
-        EXPECT_FALSE(v.visible("CLEARANCE_PLATE6"));
+        EXPECT_EQ(v.label("CLEARANCE_PLATE6"), "Stripper backing plate");
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE7"));
         EXPECT_FALSE(v.visible("CLEARANCE_VALUE10"));
         EXPECT_FALSE(v.sensitive("CLEARANCE_VALUE1"));
     });
@@ -147,6 +149,65 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
     EXPECT_EQ(clearance(faces[0]), "DP::0.05;SP::0.2");
     EXPECT_EQ(clearance(faces[1]), "DP::0.2;BBP::0.3");
     EXPECT_EQ(clearance(faces[2]), "");
+}
+
+// A punch's tool face lists the stripper backing plate, which the page shows, and a plate it does
+// not show: a change of another plate keeps both.
+TEST_F(ClearancePage, ApplyKeepsTheEntriesOfPlatesThePageDoesNotShow) {
+    QX_ATTR_assign_string(faces[3], "SVX_POCKET_CLEARANCE", "PP::0.02;BP::0.1;TBP:clr_tbp:0.3;SP::0.2");
+    auto& user = qx::scripted_user();
+    user.pick({faces[3]});
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE6"), 1);
+        EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE6"), 0.1);
+    });
+    user.set_value("CLEARANCE_VALUE3", 0.05);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    EXPECT_EQ(clearance(faces[3]), "SP::0.05;PP::0.02;BP::0.1;TBP:clr_tbp:0.3");
+}
+
+// After a change on the page, a pocket in a plate the page does not show (the top backing plate)
+// still gets that plate's clearance: the 10 x 10 tool leaves a 10.2 x 10.2 pocket through a plate
+// 5 thick.
+TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
+    for (tag_t f : faces) QX_ATTR_assign_string(f, "SVX_POCKET_CLEARANCE", "PP::0.02;TBP::0.1;SP::0.2");
+    auto& user = qx::scripted_user();
+    user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
+    user.pick(faces);
+    user.set_value("CLEARANCE_VALUE3", 0.05);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    for (tag_t f : faces) EXPECT_EQ(clearance(f), "SP::0.05;PP::0.02;TBP::0.1");
+
+    tag_t plate = make("bp.prt");
+    QX_ATTR_assign_string(plate, "TBP", "1");
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    const double corner[3] = {-20, -20, 2};
+    const char* sizes[3] = {"50", "50", "5"};
+    tag_t feature = NULL_TAG, plate_body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &plate_body), 0);
+    tag_t top = make("die.prt");
+    const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t plate_instance = NULL_TAG, punch_instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("bp.prt").c_str(), "", "", origin, axes, -1, &plate_instance,
+                                            nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("punch.prt").c_str(), "", "", origin, axes, -1,
+                                            &punch_instance, nullptr),
+              0);
+    tag_t root = QX_ASSEM_ask_root_part_occ(top);
+    tag_t target = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(root, plate_instance), plate_body);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    set_app(2);
+    ZB_POCKET_set_assoc(1);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(target, QX_ASSEM_find_occurrence(root, punch_instance)), 0);
+    double volume = 0;
+    ASSERT_EQ(QX_MODL_ask_body_volume(plate_body, &volume), 0);
+    EXPECT_NEAR(volume, 50.0 * 50 * 5 - 10.2 * 10.2 * 5, 1e-6);
 }
 
 TEST_F(ClearancePage, DataSheetFileBox) {

@@ -152,6 +152,19 @@ TEST_F(StdDialog, LastSettingsToggleAndPlaneViewLines) {
     EXPECT_EQ(file.rfind("!!!!!!CurrentCatalogSequence", 0), 0u);
 }
 
+// MIXED_UNIT shows where it does something: only when the catalogs of the other unit are loaded
+// (the key read as 0 when missing, as the catalog loader reads it).
+TEST_F(StdDialog, MixedUnitShowsOnlyWhereTheOtherUnitsCatalogsLoad) {
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_FALSE(v.visible("MIXED_UNIT")); });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    qx::set_customer_default("KQ_LOAD_MIXED_UNIT", "1");
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.visible("MIXED_UNIT")); });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+}
+
 TEST_F(StdDialog, NoPartChosenLeavesTheFile) {
     write_settings("StdCatItem=OLD\n");
     ASSERT_EQ(run_in_dialog(dir, R"({"id": "PARTLIST", "kind": "option_menu"}, {"id": "CAT", "kind": "option_menu"})",
@@ -237,7 +250,7 @@ TEST_F(StdDialog, DieDialogClearancePageApply) {
     user.switch_page(2);
     user.check([](const qx::DialogView& v) {
         EXPECT_EQ(v.label("CLEARANCE_PLATE2"), "Backing plate");
-        EXPECT_FALSE(v.visible("CLEARANCE_PLATE6"));
+        EXPECT_FALSE(v.visible("CLEARANCE_PLATE7"));
     });
     user.press_apply();  // nothing selected: nothing written, the page is reset
     user.press_cancel();

@@ -4,6 +4,10 @@
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 
+#include "support/temp_dir.h"
+
+#include <pugixml.hpp>
+
 #include <cstring>
 
 using namespace draft_test;
@@ -216,4 +220,45 @@ TEST_F(DraftTest, TextLibraryLoadedByNameWritesRowsAndTexts) {
     void* other = nullptr;
     EXPECT_EQ(LDR_load_image("../quellor", 0, &other), QX_DRAFT_ERR_BAD_ARGUMENT);
     EXPECT_EQ(LDR_load_image("no_such_library", 0, &other), QX_DRAFT_ERR_NO_LIBRARY);
+}
+
+// A category's text names only the sizes its holes have: no zeros for the sub hole of a plain or
+// through hole, nor for the thread of a hole without one. The sheet's picture draws the diameter
+// sign where the texts hold its code.
+TEST_F(DraftTest, HoleReportTextsNameOnlyTheSizesAHoleHas) {
+    const char* names[] = {"Hole ID",           "Main Diameter",  "Main Depth",    "Thread Length",
+                           "Tap Hole Diameter", "Sub Hole Diameter", "Sub Hole Depth", "Type"};
+    const char* variables[] = {"", "<O>", "DP", "Thread_L", "Tap_Hole_Dia", "<O>", "DP", ""};
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(QX_KQ_set_ith_def_hole_desc(i, names[i], variables[i]), 0);
+    KQ_HT_hole_prefs_t prefs{};
+    ASSERT_EQ(KQ_HT_ask_prefs(&prefs), 0);
+    prefs.category_decimal_places = 1;
+    struct Case {
+        KQ_HT_hole_category_info_t info;
+        const char* want;
+    } cases[] = {
+        {{6, 20, 0, 0, 0, 0, "THROUGH HOLE"}, "A <O>6.0 DP20.0 THROUGH HOLE"},
+        {{11, 6.5, 0, 0, 6.6, 13.5, "COUNTERBORE"}, "A <O>11.0 DP6.5 <O>6.6 DP13.5 COUNTERBORE"},
+        {{6, 15, 12, 5, 0, 0, "M6X1"}, "A <O>6.0 DP15.0 Thread_L12.0 Tap_Hole_Dia5.0 M6X1"},
+    };
+    for (const Case& c : cases) {
+        char* text = nullptr;
+        ASSERT_EQ(QX_KQ_HR_category_header_text(1, 1, &c.info, &prefs, &text), 0);
+        EXPECT_STREQ(text, c.want);
+        QX_free(text);
+    }
+
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    tag_t sheet = 0, table = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &sheet), 0);
+    qx::scripted_user().answer_position({100, 250, 0});
+    ASSERT_EQ(make_report(&table), 0);
+    ortz::test::TempDir dir("hole_texts");
+    const std::string file = (dir / "sheet.svg").string();
+    ASSERT_EQ(QX_DRAW_write_svg(0, file.c_str()), 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    EXPECT_TRUE(doc.select_node("//text[.='A \u230010.000 DP20.000 \u230016.000 DP5.000 COUNTERBORE']"));
+    EXPECT_TRUE(doc.select_node("//text[.='B \u23006.000 DP30.000 THROUGH HOLE']"));
+    EXPECT_FALSE(doc.select_node("//text[contains(., '<O>')]"));
 }

@@ -90,6 +90,11 @@ TEST_F(HostSession, FailMessagesFitTheBufferAndEveryCodeGetsAText) {
 
     EXPECT_EQ(QX_get_fail_message(-3, message), 1);
     EXPECT_STREQ(message, "Unknown error code -3");
+    // The drafting and modelling codes the library reports have their texts.
+    for (int code : {960001, 960008, 670030}) {
+        EXPECT_EQ(QX_get_fail_message(code, message), 0) << code;
+        EXPECT_EQ(std::string(message).find("Unknown"), std::string::npos) << message;
+    }
 
     // A text longer than 132 characters is cut, and nothing is written past the 133 bytes.
     qx::register_fail_message(999001, std::string(200, 'x'));

@@ -75,6 +75,41 @@ TEST_F(GeomAssembly, ComponentsArePlacedByTheirInstances) {
     EXPECT_EQ(QX_MODL_ask_component_box(QX_ASSEM_ask_root_part_occ(part), box.data()), QX_MODL_ERR_NO_OBJECT);
 }
 
+// A component in other units than its assembly comes in at its true size: the placement is in the
+// assembly's units, the component's own lengths are converted (an inch part in a millimetre
+// assembly is 25.4 times larger in numbers, a millimetre part in an inch assembly 25.4 times
+// smaller), and so are its faces and the assembly's box.
+TEST_F(GeomAssembly, AComponentInOtherUnitsKeepsItsTrueSize) {
+    qx::find_part(pin_part)->units = qx::kUnitsInch;  // the pin: diameter 10 in, 30 in high
+    qx::Tag occ = add_component(part, pin_part, shifted(20, 30, 20));
+    ASSERT_NE(occ, 0u);
+    expect_box(component_box(occ), {20 - 127, 30 - 127, 20, 20 + 127, 30 + 127, 20 + 762});
+    tag_t bottom = QX_ASSEM_find_occurrence(occ, pin_bottom);
+    ASSERT_NE(bottom, NULL_TAG);
+    std::array<double, 6> box{};
+    ASSERT_EQ(QX_MODL_ask_bounding_box(bottom, box.data()), 0);
+    expect_box(box, {20 - 127, 30 - 127, 20, 20 + 127, 30 + 127, 20});
+
+    // The other way: a millimetre pin in an inch assembly.
+    qx::Tag inch_top = make_part("C:\\work\\inch_top.prt");
+    qx::find_part(inch_top)->units = qx::kUnitsInch;
+    qx::find_part(pin_part)->units = qx::kUnitsMm;
+    set_work(inch_top);
+    qx::Tag small = add_component(inch_top, pin_part, shifted(1, 2, 0));
+    ASSERT_NE(small, 0u);
+    const double r = 5 / 25.4, h = 30 / 25.4;
+    expect_box(component_box(small), {1 - r, 2 - r, 0, 1 + r, 2 + r, h});
+    std::array<double, 6> all{};
+    ASSERT_EQ(QX_MODL_ask_assembly_box(inch_top, all.data()), 0);
+    expect_box(all, {1 - r, 2 - r, 0, 1 + r, 2 + r, h});
+    // The instance keeps the placement it was given.
+    double origin[3] = {}, matrix[9] = {};
+    ASSERT_EQ(QX_ASSEM_ask_instance_position(QX_ASSEM_ask_inst_of_part_occ(small), origin, matrix), 0);
+    EXPECT_DOUBLE_EQ(origin[0], 1);
+    EXPECT_DOUBLE_EQ(matrix[0], 1);
+    set_work(part);
+}
+
 TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     // The pin lies on its side: its axis along -y, its bottom at y = 50.
     qx::Xform lying = {1, 0, 0, 30, 0, 0, -1, 50, 0, 1, 0, 40};
@@ -462,4 +497,42 @@ TEST_F(GeomAssembly, LinkedFaceKeepsItsContextAcrossSaveAndReopen) {
         expect_box(box_of(body), {5, -5, 0, 5, 5, 30});
         ASSERT_EQ(QX_PART_close_all(), 0);
     }
+}
+
+// A component whose origin is mated to a smart point built on the assembly's expressions moves
+// with them in the model update, also inside a sub-assembly that stands turned in its parent.
+TEST_F(GeomAssembly, ModelUpdateMovesComponentsMatedToPointsOfExpressions) {
+    set_work(pin_part);
+    const double zero[3] = {0, 0, 0};
+    tag_t pin_origin = 0;
+    ASSERT_EQ(QX_CURVE_create_point(zero, &pin_origin), 0);
+    qx::Tag holder = make_part("C:\\work\\holder.prt");
+    set_work(holder);
+    tag_t x = 0, place = 0, mate = 0;
+    ASSERT_EQ(QX_EXP_create("X=10", &x), 0);
+    ASSERT_EQ(QX_SO_create_point_3_scalars("X", "-X/2", "5", &place), 0);
+    qx::Tag occ = add_component(holder, pin_part, shifted(0, 0, 0));
+    ASSERT_NE(occ, 0u);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, pin_origin, 0, place, nullptr, &mate), 0);
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(holder, &status), 0);
+    expect_box(component_box(occ), {5, -10, 5, 15, 0, 35});
+
+    // The holder stands turned by 90 degrees about Z in the work part; the update of the holder
+    // moves the pin within the holder, wherever the holder stands.
+    set_work(part);
+    double turned[6] = {0, 1, 0, -1, 0, 0}, origin[3] = {200, 0, 0};
+    tag_t instance = 0;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(part, "C:\\work\\holder.prt", "", "HOLDER", origin, turned, -1,
+                                            &instance, nullptr),
+              0);
+    qx::part_store().work_part = holder; // the work part in the displayed top part
+    ASSERT_EQ(QX_EXP_edit_with_text("X=40"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    expect_box(component_box(occ), {35, -25, 5, 45, -15, 35});
+    double at[3], axes[9];
+    ASSERT_EQ(QX_ASSEM_ask_instance_position(QX_ASSEM_ask_inst_of_part_occ(occ), at, axes), 0);
+    EXPECT_NEAR(at[0], 40, 1e-9);
+    EXPECT_NEAR(at[1], -20, 1e-9);
+    EXPECT_NEAR(at[2], 5, 1e-9);
 }

@@ -5,6 +5,10 @@
 #include "expr/store.h"
 #include "model/hooks.h"
 #include "model/state.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/udobj.h"
+#include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -480,4 +484,37 @@ TEST_F(GeomModel, SizesAreExpressionsOfThePart) {
     tag_t hole = 0;
     QX_MODL_hole_t h = hole_at(body_of(feature), 10, 110, 10, QX_MODL_SIMPLE_HOLE, 1, "no_such_name");
     EXPECT_EQ(QX_MODL_create_hole(&h, &hole), QX_MODL_ERR_BAD_EXPRESSION);
+}
+
+// A part opened from its file answers for its faces and edges as soon as it is loaded: an object
+// that keeps a link to one (a drawing's report, say) finds it alive before anything has asked for
+// the part's geometry.
+TEST_F(GeomModel, ReopenedPartAnswersTheStatusOfItsFacesAtOnce) {
+    ortz::test::TempDir dir{"geom"};
+    const std::string file = (dir / "holder.prt").string();
+    tag_t holder = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &holder), 0);
+    set_work(holder);
+    tag_t feature = block(0, 0, 0, "30", "20", "10");
+    tag_t top = face_facing(body_of(feature), 0, 0, 1);
+    unsigned int class_id = 0;
+    ASSERT_EQ(UDOBJ_create_class("REOPEN_PROBE", "probe", &class_id), 0);
+    tag_t probe = 0;
+    ASSERT_EQ(UDOBJ_create_udo(class_id, &probe), 0);
+    QX_UDOBJ_link_t link{3, top, 0};
+    ASSERT_EQ(UDOBJ_add_links(probe, 1, &link), 0);
+    ASSERT_EQ(QX_PART_save(holder), 0);
+    ASSERT_EQ(QX_PART_close(holder, 0), 0);
+
+    tag_t again = 0;
+    ASSERT_EQ(QX_PART_open(file.c_str(), &again, nullptr), 0);
+    set_work(again);
+    tag_t found = 0;
+    ASSERT_EQ(UDOBJ_cycle_udos_by_class(again, class_id, &found), 0);
+    ASSERT_NE(found, 0u);
+    QX_UDOBJ_all_data_t data{};
+    ASSERT_EQ(UDOBJ_ask_udo_data(found, &data), 0);
+    const tag_t linked = data.num_links > 0 ? data.links[0].assoc_tag : 0;
+    UDOBJ_free_udo_data(&data);
+    EXPECT_EQ(QX_OBJ_ask_status(linked), QX_OBJ_ALIVE);
 }

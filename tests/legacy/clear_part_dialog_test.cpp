@@ -107,6 +107,42 @@ TEST_F(LegacyClearPart, RecycleRestoreAndEmptyNeverOverwrite) {
     EXPECT_FALSE(recycled("old3"));
 }
 
+// A link named as the recycle folder is never followed: neither to another folder nor back to the
+// project folder itself.
+TEST_F(LegacyClearPart, ALinkNamedRecycleBinIsNeverFollowed) {
+    ortz::test::TempDir elsewhere{"clear_part_elsewhere"};
+    std::ofstream(elsewhere / "keep.prt") << "not in the project";
+    for (const std::filesystem::path& target : {elsewhere.path(), std::filesystem::path(".")}) {
+        SCOPED_TRACE(target.string());
+        QX_TEST_reset_host();
+        qx::scripted_user().clear();
+        QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+        QX_APP_set_application_code(1);
+        std::filesystem::remove(dir / "Recycle Bin");
+        build_project();
+        std::filesystem::create_directory_symlink(target, dir / "Recycle Bin");
+        auto& user = qx::scripted_user();
+        select({1}); // old1
+        operation(1);
+        user.set_value("RECYCLE_BIN_DIR", 1);
+        user.check(
+            [](const qx::DialogView& d) {
+                EXPECT_EQ(d.integer("RECYCLE_BIN_DIR"), 0);
+                EXPECT_EQ(d.entries("UNUSED_LIST"), (V{"loose", "old1", "old2", "old3"}));
+            },
+            "project view stays");
+        operation(3);
+        user.press_ok();
+        EXPECT_EQ(SVX_clear_unused_parts_entry(), 0);
+        EXPECT_TRUE(shown(qx::TranscriptKind::Information, "The recycle bin is a link to another folder"));
+        EXPECT_FALSE(shown(qx::TranscriptKind::Question, "delete all the files in recycle bin"));
+        EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.prt"));
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "old1.prt"));
+        for (const char* name : {"top", "plate", "sub", "old1", "old2", "old3", "loose"})
+            EXPECT_TRUE(exists(std::string(name) + ".prt")) << name;
+    }
+}
+
 TEST_F(LegacyClearPart, EmptyWithoutARecycleFolderOnlyResets) {
     build_project();
     auto& user = qx::scripted_user();

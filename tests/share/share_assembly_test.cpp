@@ -13,12 +13,14 @@
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,61 @@ TEST_F(ShareAssembly, InstallMakesNewPartsAndNeverOverwrites) {
               -1);
     EXPECT_STREQ(installed, "");
     EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/none.prt"), "(refused)");
+}
+
+// What a library row or a user can hand the install that is no part, or no name: refused with
+// a word to the user, and nothing is left in the project.
+TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
+    library();
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    tag_t project = part("proj/mold_top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_TOP", "1"), 0);
+    auto warned = [](const std::string& text) {
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            if (e.kind == qx::TranscriptKind::Warning && e.text.find(text) != std::string::npos) return true;
+        return false;
+    };
+    auto names_in_project = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "proj")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = names_in_project();
+    std::ofstream(dir / "lib" / "keep.txt") << "a file of someone else";
+    std::ofstream(dir / "lib" / "fake.prt") << "not a part";
+    char installed[257] = "x";
+    for (const char* source : {"lib/keep.txt", "lib/fake.prt"}) {
+        EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec(source).c_str(), "", "", 0, 1,
+                                                installed),
+                  -1)
+            << source;
+        EXPECT_STREQ(installed, "");
+    }
+    EXPECT_TRUE(warned("keep.txt is not a part file; nothing was installed."));
+    EXPECT_TRUE(warned("fake.prt is not a part file; nothing was installed."));
+    // A typed name that leads elsewhere, and one that is taken, are told.
+    qx::scripted_user().answer_text("../evil");
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
+                                            installed),
+              -1);
+    EXPECT_TRUE(warned("\"../evil\" is not a part name"));
+    qx::scripted_user().answer_text("mold_top");
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
+                                            installed),
+              -1);
+    EXPECT_TRUE(warned("A part named \"mold_top\" is in the project already."));
+    EXPECT_EQ(names_in_project(), before);
+    // A delimiter no file name may hold: the plain one is used, and the user is told.
+    for (const char* delimiter : {"/", ":", "*", "\""}) {
+        qx::set_customer_default("KQ_ProjectNameDelimiter", delimiter);
+        ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 0,
+                                                1, installed),
+                  0)
+            << delimiter;
+        EXPECT_EQ(base(installed).rfind("mold_top_pin", 0), 0u) << installed;
+        EXPECT_TRUE(warned(std::string("The project name delimiter \"") + delimiter + "\" cannot be part of a file name"));
+    }
 }
 
 TEST_F(ShareAssembly, CloneOfTheDisplayedAssembly) {

@@ -60,6 +60,21 @@ TEST_F(DataFiles, LookupsGiveLibraryPaths) {
     EXPECT_EQ(ORTZSHARE_ask_mold_fspec(1, nullptr, path), ORTZSHARE_ERR_ARGUMENT);
 }
 
+// A library row may name folders below the tree only: ".." above it, a drive or a root of its own
+// is refused, whatever lies there.
+TEST_F(DataFiles, PathsStayInsideTheTree) {
+    dir_.write("outside/keep.txt", "x");
+    char path[ORTZSHARE_PATH_SIZE] = "x";
+    for (const char* spec : {"/../outside/keep.txt", "/standard/metric/../../../outside/keep.txt",
+                             "standard\\..\\..\\outside\\keep.txt", "C:/outside/keep.txt", "/standard/D:x.xls"}) {
+        EXPECT_EQ(ORTZSHARE_ask_mold_fspec(1, spec, path), ORTZSHARE_ERR_OUTSIDE) << spec;
+        EXPECT_STREQ(path, "");
+    }
+    EXPECT_EQ(ORTZSHARE_ask_mold_fspec0(1, "/../../..", "keep.txt", path), ORTZSHARE_ERR_OUTSIDE);
+    // Inside the tree ".." is only a way round.
+    EXPECT_EQ(ORTZSHARE_ask_mold_fspec(1, "/pre_part/../standard/./standard_reg.xs4", path), 0);
+}
+
 TEST_F(DataFiles, TreesOnADriveKeepTheDrive) {
     qx::map_drive("D", dir_.path());
     qx::set_environment_variable("STAMVEX_DIR", "D:\\Stamvex");

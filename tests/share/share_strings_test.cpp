@@ -5,6 +5,9 @@
 #include "qx/environment.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -38,6 +41,32 @@ TEST(ShareStringList, AddCountFindCopyFree) {
     zb_free_str_list(&list);
     zb_free_str_list(&copy);
     EXPECT_EQ(zb_add_str_list(nullptr, "x"), -1);
+}
+
+// Lists built side by side, and changed behind the appends' back, keep every entry in order.
+TEST(ShareStringList, LongListsBuiltSideBySide) {
+    char** names = nullptr;
+    char** values = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(zb_add_str_list(&names, ("N" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(zb_add_str_list(&values, ("V" + std::to_string(i)).c_str()), 0);
+    }
+    EXPECT_EQ(zb_str_list_count(names), 5000);
+    EXPECT_EQ(zb_str_list_count(values), 5000);
+    EXPECT_STREQ(names[4999], "N4999");
+    EXPECT_STREQ(values[1234], "V1234");
+    // The last entry taken off by hand: the next append takes its place.
+    std::free(names[4999]);
+    names[4999] = nullptr;
+    ASSERT_EQ(zb_add_str_list(&names, "again"), 0);
+    EXPECT_EQ(zb_str_list_count(names), 5000);
+    EXPECT_STREQ(names[4999], "again");
+    zb_free_str_list(&names);
+    zb_free_str_list(&values);
+    // A new list where a freed one was starts empty.
+    ASSERT_EQ(zb_add_str_list(&names, "first"), 0);
+    EXPECT_EQ(zb_str_list_count(names), 1);
+    zb_free_str_list(&names);
 }
 
 TEST(ShareStringList, Split) {

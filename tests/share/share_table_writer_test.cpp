@@ -153,8 +153,14 @@ TEST_F(RegisterBlocks, EachKindOfRegisterBlock) {
         {"delete a part", "1", {"DEMO", "PINS", "PIN_A"}, {},
          {"Name", "------ PINS ------", "------ BUSHES ------", "BUSH_A"}, 0},
         {"delete a class", "1", {"DEMO", "PINS", " "}, {}, {"Name", "------ BUSHES ------", "BUSH_A"}, 0},
+        // A part is deleted only from its own classification: a name that is not there fails
+        // the block and deletes nothing, not the first row of that name elsewhere.
         {"delete a missing part", "1", {"DEMO", "PINS", "NONE"}, {},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, 0},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
+        {"delete a part of another class", "1", {"DEMO", "BUSHES", "PIN_A"}, {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
+        {"delete a missing class", "1", {"DEMO", "NONE", " "}, {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

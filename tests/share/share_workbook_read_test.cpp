@@ -4,6 +4,9 @@
 #include "support/workbook_fixture.h"
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
 #include <fstream>
 
 namespace {
@@ -21,6 +24,30 @@ const std::vector<SheetSpec> kBook = {
     {"First", {{"NAME", "D", "L"}, {"PIN_A", "10", "20.5"}, {"PIN_B", "", "1e3"}, {"Größe", "-0.25", "x"}}},
     {"Second", {{"K", "V"}, {"a", "1"}}},
 };
+
+// Copies the zip `from` to `to` with the part `name` replaced by `text` (deflated).
+void replace_zip_part(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name,
+                      const std::string& text) {
+    unzFile in = unzOpen(from.c_str());
+    ASSERT_NE(in, nullptr);
+    zipFile out = zipOpen(to.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(out, nullptr);
+    for (int rc = unzGoToFirstFile(in); rc == UNZ_OK; rc = unzGoToNextFile(in)) {
+        char entry[512];
+        unz_file_info info{};
+        ASSERT_EQ(unzGetCurrentFileInfo(in, &info, entry, sizeof entry, nullptr, 0, nullptr, 0), UNZ_OK);
+        std::string body(info.uncompressed_size, '\0');
+        ASSERT_EQ(unzOpenCurrentFile(in), UNZ_OK);
+        ASSERT_EQ(unzReadCurrentFile(in, body.data(), unsigned(body.size())), int(body.size()));
+        unzCloseCurrentFile(in);
+        if (name == entry) body = text;
+        ASSERT_EQ(zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(out, body.data(), unsigned(body.size())), ZIP_OK);
+        zipCloseFileInZip(out);
+    }
+    unzClose(in);
+    zipClose(out, nullptr);
+}
 
 class ReadBothForms : public ::testing::TestWithParam<bool> {};
 
@@ -105,6 +132,29 @@ TEST(ShareWorkbookRead, FailuresGiveCodesNeverACrash) {
         sheet_release_memo(&t);
     }
     EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, "x.xls", nullptr), SHEET_ERR_ARGUMENT);
+}
+
+// Shared strings that unpack far beyond any catalog's (a small zip of blanks) are a
+// damaged workbook, not a tree of gigabytes; the same workbook with its real strings reads.
+TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
+    TempDir dir("share-bomb");
+    ortz::test::write_workbook(dir / "good.xls", {{"Data", {{"NAME", "D"}, {"PIN", "2"}}}});
+    const std::string si = "<si><t>PIN</t></si>";
+    std::string strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<si><t>NAME</t></si><si><t>D</t></si>";
+    std::string big = strings + si + std::string(size_t(65) << 20, ' ');
+    replace_zip_part(dir / "good.xls", dir / "fine.xls", "xl/sharedStrings.xml", strings + si + "</sst>");
+    replace_zip_part(dir / "good.xls", dir / "bomb.xls", "xl/sharedStrings.xml", big + "</sst>");
+    big.clear();
+    big.shrink_to_fit();
+    EXPECT_LT(std::filesystem::file_size(dir / "bomb.xls"), size_t(1) << 20);
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "fine.xls").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 0), "PIN");
+    sheet_release_memo(&t);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "bomb.xls").c_str(), &t), SHEET_ERR_DAMAGED);
+    EXPECT_EQ(t.rows, nullptr);
+    sheet_release_memo(&t);
 }
 
 } // namespace

@@ -47,9 +47,12 @@ bool ok(int rc, const std::string& what) {
 }
 
 // One primitive of a body, built in the work part from the part's expressions. Cylinders stand on
-// z = `at` along +Z (dir 1) or -Z (dir -1); a hole is a cylinder subtracted from the body so far.
+// z = `at` along +Z (dir 1) or -Z (dir -1); a hole is a cylinder subtracted from the body so far; a
+// relief is a cylinder of the tool body only (the die button's slug hole, from the die plate's top
+// face down through the plates below it to the die's bottom face); its height is given as
+// "mm|inch".
 struct Shape {
-    enum Kind { Cylinder, Hole, Block } kind;
+    enum Kind { Cylinder, Hole, Block, Relief } kind;
     int dir;
     double at;
     std::string height, diameter; // Block: height, and diameter as "W,T"
@@ -67,7 +70,8 @@ struct Family {
     Table metric, english; // records
     std::vector<std::pair<std::string, std::string>> expressions; // expression, sheet text
     Table mating;                                                 // the MATING rows
-    std::string clearance; // the tool body's SVX_POCKET_CLEARANCE text ("" none)
+    std::string clearance;    // the tool body's SVX_POCKET_CLEARANCE text in mm ("" none)
+    std::string clearance_in; // the same clearances per side in inch
     std::vector<Shape> shapes;
     std::string key;  // the column the body component's record is chosen by
     std::string side; // the die half it belongs to: "Top" (upper die) or "Bottom" (lower die)
@@ -92,6 +96,7 @@ const std::vector<Family> kFamilies = {
      {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
+     "PP::0.0008;BP::0.004;SP::0.008",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -109,7 +114,8 @@ const std::vector<Family> kFamilies = {
      {{"P_WIDTH", "<W>"}, {"P_THK", "<T>"}, {"P_LEN", "<L>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
-     {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}},
+     "PP::0.0008;BP::0.004;SP::0.008",
+     {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}, {Shape::Block, -1, 0, "HEAD_THK", "P_WIDTH+HEAD_THK,P_THK+HEAD_THK"}},
      "W",
      "Top"},
     {"pilot",
@@ -125,7 +131,8 @@ const std::vector<Family> kFamilies = {
      {{"PL", "0.1875", "0.3125", "0.1875", "2.5,2.75,3"}, {"PL", "0.25", "0.375", "0.1875", "2.5,2.75,3"}},
      {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
-     "PP::0.02;BP::0.1;SP::0.2",
+     "PP::0.02;BP::0.1;SP::0.2;DP::0.1",
+     "PP::0.0008;BP::0.004;SP::0.008;DP::0.004",
      {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -133,7 +140,7 @@ const std::vector<Family> kFamilies = {
      "die_button",
      "DIE_BUTTON",
      "Die button: its top flush with the die plate's top face, its hole the punch size plus the die's "
-     "punch-to-die clearance on each side",
+     "punch-to-die clearance on each side; below it the slug hole through the plates underneath",
      "DIE_BUTTON",
      "DB-<P>x<OD>x<L>",
      {"CATALOG", "P", "OD", "L"},
@@ -149,7 +156,10 @@ const std::vector<Family> kFamilies = {
       {"HOLE_DIA", "<P>+2*<SVX_VAR>::PUNCH_DIE_CLEARANCE"}},
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
      "DP::0.05",
-     {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"}, {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"}},
+     "DP::0.002",
+     {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"},
+      {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"},
+      {Shape::Relief, -1, 0, "95|3.75", "1.2*HOLE_DIA"}},
      "P",
      "Bottom"},
     {"stripper",
@@ -166,6 +176,7 @@ const std::vector<Family> kFamilies = {
      {{"BOLT_DIA", "<D>"}, {"BOLT_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.2;BP::0.2",
+     "PP::0.008;BP::0.008",
      {{Shape::Cylinder, -1, 0, "BOLT_LEN", "BOLT_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
      "D",
      "Top"},
@@ -181,20 +192,22 @@ const std::vector<Family> kFamilies = {
      {{"SPRING_OD", "<OD>"}, {"SPRING_ID", "<ID>"}, {"SPRING_LEN", "<L>"}},
      {{"seat", "MATE", "<THIS>::BOTTOM", "<STRIPPER_BACKING_PLATE>::TOP"}},
      "",
+     "",
      {{Shape::Cylinder, 1, 0, "SPRING_LEN", "SPRING_OD"}, {Shape::Hole, 1, 0, "SPRING_LEN", "SPRING_ID"}},
      "OD",
      "Top"},
     {"guide",
      "guide_post",
      "GUIDE_POST",
-     "Guide post: pressed into the die shoe, standing on its top face",
+     "Guide post: pressed into the die shoe, flush with its bottom face, reaching into the bushing",
      "GUIDE_POST",
      "GP-<D>x<L>",
      {"CATALOG", "D", "L"},
-     {{"GP", "19", "100,125,150"}, {"GP", "25", "100,125,150"}, {"GP", "32", "125,150,180"}},
-     {{"GP", "0.75", "4,5,6"}, {"GP", "1", "4,5,6"}},
+     {{"GP", "19", "180,200,220"}, {"GP", "25", "180,200,220"}, {"GP", "32", "180,200,220"}},
+     {{"GP", "0.75", "7.5,8,8.5"}, {"GP", "1", "7.5,8,8.5"}},
      {{"POST_DIA", "<D>"}, {"POST_LEN", "<L>"}},
-     {{"seat", "MATE", "<THIS>::BOTTOM", "<DIE_SHOE>::TOP"}},
+     {{"seat", "ALIGN", "<THIS>::BOTTOM", "<DIE_SHOE>::BOTTOM"}},
+     "",
      "",
      {{Shape::Cylinder, 1, 0, "POST_LEN", "POST_DIA"}},
      "D",
@@ -202,16 +215,17 @@ const std::vector<Family> kFamilies = {
     {"guide",
      "guide_bushing",
      "GUIDE_BUSHING",
-     "Guide bushing: pressed into the top shoe, flush with its bottom face",
+     "Guide bushing: pressed into the top shoe, flush with its top face",
      "GUIDE_BUSHING",
      "GB-<D>x<L>",
      {"CATALOG", "D", "OD", "L"},
      {{"GB", "19", "28", "50,63"}, {"GB", "25", "35", "50,63"}, {"GB", "32", "44", "63,80"}},
      {{"GB", "0.75", "1.125", "2,2.5"}, {"GB", "1", "1.375", "2,2.5"}},
      {{"BUSHING_ID", "<D>"}, {"BUSHING_OD", "<OD>"}, {"BUSHING_LEN", "<L>"}},
-     {{"seat", "ALIGN", "<THIS>::BOTTOM", "<TOP_SHOE>::BOTTOM"}},
+     {{"seat", "ALIGN", "<THIS>::TOP", "<TOP_SHOE>::TOP"}},
      "",
-     {{Shape::Cylinder, 1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, 1, 0, "BUSHING_LEN", "BUSHING_ID"}},
+     "",
+     {{Shape::Cylinder, -1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, -1, 0, "BUSHING_LEN", "BUSHING_ID"}},
      "D",
      "Top"},
 };
@@ -275,7 +289,7 @@ void write_sheets(const std::filesystem::path& folder, const Family& f, bool met
     rows.push_back({"END"});
     rows.push_back({"EXPRESSIONS"});
     for (const auto& [name, text] : f.expressions)
-        if (text.find("SVX_VAR") == std::string::npos) rows.push_back({name, text});
+        rows.push_back({name, text});
     rows.push_back({"ATTRIBUTES"});
     rows.push_back({"CATALOG", f.catalog});
     rows.push_back({"KQ_COMPONENT_NAME", f.component});
@@ -330,11 +344,12 @@ tag_t end_face(tag_t body, int up) {
 }
 
 // One body of the shapes in the work part; the tool body of a pocket has no holes.
-tag_t make_body(const Family& f, bool tool) {
+tag_t make_body(const Family& f, bool tool, bool metric) {
     tag_t body = NULL_TAG;
     std::vector<tag_t> unite, holes;
     for (const Shape& s : f.shapes) {
         if (tool && s.kind == Shape::Hole) continue;
+        if (!tool && s.kind == Shape::Relief) continue;
         tag_t feature = NULL_TAG, b = NULL_TAG;
         if (s.kind == Shape::Block) {
             // Centred on the axis: four quarter blocks, each with a corner on the axis, so that a
@@ -362,7 +377,10 @@ tag_t make_body(const Family& f, bool tool) {
             continue;
         } else {
             double origin[3] = {0, 0, s.at}, direction[3] = {0, 0, double(s.dir)};
-            if (!ok(QX_MODL_create_cylinder(origin, direction, s.height.c_str(), s.diameter.c_str(),
+            std::string height = s.height;
+            if (std::size_t bar = height.find('|'); bar != std::string::npos)
+                height = metric ? height.substr(0, bar) : height.substr(bar + 1);
+            if (!ok(QX_MODL_create_cylinder(origin, direction, height.c_str(), s.diameter.c_str(),
                                             &feature),
                     f.file))
                 return NULL_TAG;
@@ -407,19 +425,21 @@ void write_models(const std::filesystem::path& folder, const Family& f, bool met
     // The body stands in its part's half of the die; the parts list lists the part, not its body.
     ok(QX_ATTR_assign_string(part, "KQ_SIDE", f.side.c_str()), body_file);
     ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), body_file);
-    tag_t solid = make_body(f, false);
-    tag_t tool = make_body(f, true);
+    tag_t solid = make_body(f, false, metric);
+    tag_t tool = make_body(f, true, metric);
     if (solid != NULL_TAG && tool != NULL_TAG) {
         ok(QX_OBJ_set_name(solid, f.component.c_str()), "body name");
         ok(QX_OBJ_set_name(tool, (f.component + "_TOOL").c_str()), "tool name");
         ok(QX_OBJ_set_name(end_face(solid, 1), "TOP"), f.file + " TOP");
         ok(QX_OBJ_set_name(end_face(solid, -1), "BOTTOM"), f.file + " BOTTOM");
-        if (!f.clearance.empty()) {
+        // The clearances are lengths of the part's own units.
+        const std::string& clearance = metric ? f.clearance : f.clearance_in;
+        if (!clearance.empty()) {
             int n = 0;
             tag_t* faces = nullptr;
             if (ok(QX_MODL_ask_body_faces(tool, &n, &faces), "tool faces"))
                 for (int i = 0; i < n; ++i)
-                    ok(QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", f.clearance.c_str()),
+                    ok(QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", clearance.c_str()),
                        "clearance");
             QX_free(faces);
         }

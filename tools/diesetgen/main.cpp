@@ -20,6 +20,7 @@
 #include "qx/plist.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,13 @@ using Expressions = std::vector<std::pair<std::string, std::string>>;
 
 const Expressions kData = {
     {"DIE_LENGTH", "300"}, {"DIE_WIDTH", "200"}, {"PLATE_THK", "30"}, {"PUNCH_THK", "20"}};
-const Expressions kVariables = {{"STRIP_THK", "1.2"}, {"DIE_CLEARANCE", "0.05"}};
+// The die's process values in its variable part ("SVX_VAR"): the die defaults and every value the
+// library's formulas read through <SVX_VAR> (the die button's hole reads PUNCH_DIE_CLEARANCE).
+// SHUT_HEIGHT is the height of the closed die, from the die shoe's bottom to the top shoe's top.
+const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},
+                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
+                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
+                                {"DIE_CLEARANCE", "0.05"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -152,8 +159,9 @@ void save_and_close(tag_t part, const char* file) {
 //   die_demo_top ("SVX_PROJECT") -> die base, variable part, strip layout
 //   die_demo_db ("SVX_DB")       -> top shoe "TSB", die shoe "DS", sub-die-frame die_demo_sub1
 //   die_demo_sub1 ("SUB" 1)      -> top backing plate "TBP", punch plate "PP", stripper backing
-//                                   plate "BP", stripper plate "SP", die plate "DP", bottom backing
-//                                   plate "BBP"
+//                                   plate "BP" on the stripper plate "SP" (the springs between the
+//                                   punch plate and it push the stripper down), die plate "DP",
+//                                   bottom backing plate "BBP"
 //   each plate stands in a node part of its own (die_demo_pp_node, title "PUNCH_PLATE", ...)
 //   placed where the plate stands: the mating rows of the die library name a plate's face as
 //   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
@@ -172,7 +180,7 @@ void write_sample_project(const std::string& data) {
         {"die_demo_tsb.prt", "TSB", "TOP_SHOE", "Top", -25, -25, 86.2, 300, 200, 45},
         {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", "Top", 0, 0, 71.2, 250, 150, 15},
         {"die_demo_pp.prt", "PP", "PUNCH_PLATE", "Top", 0, 0, 51.2, 250, 150, 20},
-        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", "Top", 0, 0, 31.2, 250, 150, 12},
+        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", "Top", 0, 0, strip + 20, 250, 150, 12},
         {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", "Top", 0, 0, strip, 250, 150, 20},
         {"die_demo_dp.prt", "DP", "DIE_PLATE", "Bottom", 0, 0, -25, 250, 150, 25},
         {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", "Bottom", 0, 0, -45, 250, 150, 20},
@@ -209,13 +217,14 @@ void write_sample_project(const std::string& data) {
 
     part = new_assembly("die_demo_var.prt", {});
     if (part != NULL_TAG) {
-        const Expressions values = {{"SHUT_HEIGHT", "181.2"},   {"MACHINE_STROKE", "60"},
-                                    {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                    {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
-                                    {"DIE_CLEARANCE", "0.05"}};
-        for (const auto& [name, rhs] : values) {
+        // The shut height is that of the die modelled: die shoe's bottom to top shoe's top.
+        double low = 1e9, high = -1e9;
+        for (const Plate& p : plates) low = std::min(low, p.z), high = std::max(high, p.z + p.dz);
+        char shut[32];
+        std::snprintf(shut, sizeof shut, "%g", high - low);
+        for (const auto& [name, rhs] : kVariables) {
             tag_t exp = NULL_TAG;
-            ok(QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp), name);
+            ok(QX_EXP_create_in_part(part, (name + "=" + (name == "SHUT_HEIGHT" ? shut : rhs)).c_str(), &exp), name);
         }
         ok(QX_ATTR_assign_string(part, "SVX_VAR", "1"), "SVX_VAR");
         // The die's process values: no view shows the part, no parts list lists it.

@@ -7,8 +7,8 @@
 // DATA_DIR is the source data folder (holding cavora/). Each project is a top part ("ZB_TOP")
 // holding the layout ("ZB_LAYOUT": the inserts' extent in its expressions), the product and its
 // two inserts, which are parted from the product: blocks around it, the product's volume taken
-// out, split at the parting plane (z = 0 of the layout). The layout stands where a mold base from the shipped
-// library has the parting plane of its A and B plates, centred on the plates. Run it again after changing the
+// out, split at the parting plane (z = 0 of the layout). The layout stands at the project's origin,
+// where a mold base from the shipped library has the centre of its parting face. Run it again after changing the
 // sizes below and commit the written ".prt" files.
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -320,8 +320,8 @@ int main(int argc, char** argv) {
     }
     const std::string data = argv[1];
     // A 120 x 80 x 30 housing with 2 mm walls, four screw bosses and two ribs, in inserts of
-    // 160 x 120 (25 under the parting plane, 40 over it), at the parting plane of the shipped
-    // 200 x 250 two-plate mold base (z 165, its plates' centre).
+    // 160 x 120 (25 under the parting plane, 40 over it), at the origin of the project: where the
+    // shipped mold bases have the centre of their parting face.
     write_project(
         data,
         Project{
@@ -332,15 +332,15 @@ int main(int argc, char** argv) {
                 120, 80, 30, 2, {{-48, -28}, {48, -28}, {-48, 28}, {48, 28}}, 8, 3.2, 4, {-20, 20}, 1.5, 15},
             Inserts{20, 25, 40},
             "1.2738",
-            {100, 125, 165}});
+            {0, 0, 0}});
     // A 3 x 2 x 1 inch cup with 0.08 inch walls and one rib, in inserts of 4 x 3 inches, at the
-    // parting plane of the shipped inch two-plate mold base.
+    // origin of the project.
     write_project(data, Project{"housing_inch",
                                 "cup",
                                 QX_PART_UNITS_INCH,
                                 Product{3, 2, 1, 0.08, {}, 0, 0, 0, {0}, 0.06, 0.5},
                                 Inserts{0.5, 1, 1.5},
                                 "P20",
-                                {7.875 / 2, 9.875 / 2, 6.5}});
+                                {0, 0, 0}});
     return failures ? 1 : 0;
 }

@@ -15,7 +15,9 @@
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/positioning.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,12 +43,6 @@ struct Unit {
     double scale; // one millimetre in the unit
 };
 
-// Default sizes of the templates (the first record of each size sheet), in millimetres.
-struct Sizes {
-    double w = 200, l = 250, a = 40, b = 40, cp = 25, sp = 30, sb = 70, sbw = 38, ep = 15, er = 12, gp = 16,
-           r = 20, s = 25;
-};
-
 std::string num(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -65,51 +61,105 @@ void expression(tag_t part, const std::string& assignment) {
     ok(QX_EXP_create_in_part(part, assignment.c_str(), &exp), assignment);
 }
 
+// The point a component is placed by: its part's origin, named ORIGIN.
+void set_origin_point(const std::string& path) {
+    const double origin[3] = {0, 0, 0};
+    tag_t point = NULL_TAG;
+    if (ok(QX_CURVE_create_point(origin, &point), path + " origin")) QX_OBJ_set_name(point, "ORIGIN");
+}
+
+tag_t origin_point_of(tag_t part) {
+    tag_t point = NULL_TAG;
+    QX_OBJ_cycle_by_name_and_type(part, "ORIGIN", -1, &point);
+    return point;
+}
+
 void save_close(tag_t part, const std::string& path) {
     ok(QX_PART_save(part), path);
     QX_PART_close(part, 1);
 }
 
+// The marks of a mold-base component: its name, the mold-base component type (3), a standard part
+// that the standard-part dialog can pick and that pockets cut (2: no pocket tool itself), and for
+// a part of the mold base's own catalog the catalog, class and part it stands for there.
+void mark_component(tag_t part, const char* name, const std::string& std_dim = "") {
+    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
+    QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", 3);
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 2);
+    QX_ATTR_assign_string(part, "CATALOG", name);
+    if (!std_dim.empty()) QX_ATTR_assign_string(part, "ZB_STD_DIM", std_dim.c_str());
+}
+
 // A plate: a block of its own expressions.
-void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h) {
+void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h,
+                 const std::string& std_dim) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
-    expression(part, "PLATE_W=" + num(w * u.scale));
-    expression(part, "PLATE_L=" + num(l * u.scale));
-    expression(part, "PLATE_H=" + num(h * u.scale));
+    expression(part, "PLATE_W=" + num(w));
+    expression(part, "PLATE_L=" + num(l));
+    expression(part, "PLATE_H=" + num(h));
     const double corner[3] = {0, 0, 0};
     const char* const lengths[3] = {"PLATE_W", "PLATE_L", "PLATE_H"};
     tag_t block = NULL_TAG;
     ok(QX_MODL_create_block(corner, nullptr, lengths, &block), path);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "3");
-    QX_ATTR_assign_string(part, "CATALOG", name);
+    set_origin_point(path);
+    mark_component(part, name, std_dim);
     QX_ATTR_assign_string(part, "MATERIAL", "1.1730");
     save_close(part, path);
 }
 
 // A round standard part of the mold base: a cylinder of its own expressions.
 void write_round(const std::string& path, const Unit& u, const char* name, const char* dia, const char* len,
-                 double d, double l) {
+                 double d, double l, const std::string& std_dim = "", bool of_mold_base = true) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
-    expression(part, std::string(dia) + "=" + num(d * u.scale));
-    expression(part, std::string(len) + "=" + num(l * u.scale));
+    expression(part, std::string(dia) + "=" + num(d));
+    expression(part, std::string(len) + "=" + num(l));
     expression(part, "supp_pock=0");
     const double origin[3] = {0, 0, 0}, direction[3] = {0, 0, 1};
     tag_t cylinder = NULL_TAG;
     ok(QX_MODL_create_cylinder(origin, direction, len, dia, &cylinder), path);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
-    QX_ATTR_assign_string(part, "KQ_COMPONENT_TYPE", "3");
-    QX_ATTR_assign_string(part, "CATALOG", name);
+    set_origin_point(path);
+    if (of_mold_base)
+        mark_component(part, name, std_dim);
+    else
+        QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name);
     save_close(part, path);
 }
 
+// A component of an assembly: its part file, its name, and where its origin goes, as three
+// expression texts of the assembly part. Each component's origin point is mated to a smart point
+// of the assembly built from those texts, so that the host's update moves it when the assembly's
+// expressions change.
 struct Placed {
     std::string file;
     std::string name;
-    double x, y, z; // millimetres
+    std::string x, y, z;
 };
+
+// Mates the origin point of each component to a smart point of the assembly at its place.
+void place_components(tag_t part, const std::vector<Placed>& parts, const std::string& path) {
+    std::vector<tag_t> loaded;
+    for (const Placed& p : parts) {
+        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t instance = NULL_TAG;
+        if (!ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1, &instance,
+                                              nullptr),
+                p.name))
+            continue;
+        const tag_t occ = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(part), instance);
+        const tag_t child = QX_ASSEM_ask_child_of_instance(instance);
+        const tag_t origin_point = origin_point_of(child);
+        tag_t place = NULL_TAG, mate = NULL_TAG;
+        if (!ok(QX_SO_create_point_3_scalars(p.x.c_str(), p.y.c_str(), p.z.c_str(), &place), p.name + " place"))
+            continue;
+        QX_OBJ_set_name(place, (p.name + "_PLACE").c_str());
+        ok(QX_POSN_create_constraint(QX_POSN_MATE, occ, origin_point, NULL_TAG, place, nullptr, &mate),
+           p.name + " mate");
+    }
+    int status = 0;
+    ok(QX_POSN_solve(part, &status), path + " solve");
+}
 
 void write_assembly(const std::string& path, const Unit& u,
                     const std::vector<std::pair<std::string, std::string>>& exps,
@@ -117,18 +167,12 @@ void write_assembly(const std::string& path, const Unit& u,
                     const std::vector<Placed>& parts) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
+    set_origin_point(path);
     for (const auto& [name, rhs] : exps)
         expression(part, name + "=" + rhs);
     for (const auto& [title, value] : attributes)
         QX_ATTR_assign_string(part, title.c_str(), value.c_str());
-    std::vector<tag_t> loaded;
-    for (const Placed& p : parts) {
-        double origin[3] = {p.x * u.scale, p.y * u.scale, p.z * u.scale}, axes[6] = {1, 0, 0, 0, 1, 0};
-        tag_t instance = NULL_TAG;
-        ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1,
-                                         &instance, nullptr),
-           p.name);
-    }
+    place_components(part, parts, path);
     save_close(part, path);
 }
 
@@ -136,107 +180,147 @@ std::string f(const char* stem, const Unit& u) {
     return std::string(stem) + "_" + u.suffix + ".prt";
 }
 
+// Four places at an inset from the corners of the mold_w x mold_l plates: x inset `ix`, y inset
+// `iy` (expression texts of the mold base), at level z.
+std::vector<Placed> corners(const std::string& file, const char* name, const std::string& ix, const std::string& iy,
+                            const std::string& z) {
+    std::vector<Placed> out;
+    int n = 1;
+    for (const char* sx : {"-", ""})
+        for (const char* sy : {"-", ""})
+            out.push_back({file, std::string(name) + "_" + std::to_string(n++),
+                           std::string(sx) + "(mold_w/2-" + ix + ")", std::string(sy) + "(mold_l/2-" + iy + ")", z});
+    return out;
+}
+
 void write_unit(const std::string& data, const Unit& u) {
     const std::string folder = data + "/cavora/moldbase/" + u.folder + "/ortz";
     std::filesystem::create_directories(folder);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    Sizes s;
-    if (u.units == QX_PART_UNITS_INCH) {
-        // The inch catalogs' first size (7.875 x 9.875 in) and plates in whole fractions.
-        s = Sizes{200.025, 250.825, 38.1, 38.1, 25.4, 31.75, 69.85, 38.1, 15.875, 12.7, 15.875, 19.05, 25.4};
-    }
-    // Plates and standard parts of both types.
+    const bool inch = u.units == QX_PART_UNITS_INCH;
+    // The first size of each unit's two-plate sheet (the three-plate sheets start one size up; the
+    // data sheet sets the size when the mold base is applied).
+    struct Size {
+        double w, l, a, b, cp, sp, sb, sbw, ep, er, gp, gpe, rpe, cse, r, s, lpe, ovh, gap;
+    };
+    const Size s = inch ? Size{7.875, 9.875, 1.5, 1.5, 1, 1.25, 2.75, 1.5, 0.625, 0.5, 0.625, 0.75, 2.125, 0.375,
+                               0.75, 1, 2.25, 1, 0.1875}
+                        : Size{200, 250, 40, 40, 25, 30, 70, 38, 15, 12, 16, 20, 53, 10, 20, 25, 55, 25, 5};
+    // Plates and standard parts of both types (sizes in the unit).
     struct Plate {
         const char* stem;
         const char* name;
         double w, l, h;
     };
+    const double ej_w = s.w - 2 * s.sbw - 2 * s.gap;
     const std::vector<Plate> plates = {
-        {"mb_top_clamp", "TOP_CLAMP_PLATE", s.w, s.l + 50, s.cp},
+        {"mb_top_clamp", "TOP_CLAMP_PLATE", s.w, s.l + 2 * s.ovh, s.cp},
         {"mb_a_plate", "A_PLATE", s.w, s.l, s.a},
         {"mb_b_plate", "B_PLATE", s.w, s.l, s.b},
         {"mb_support", "SUPPORT_PLATE", s.w, s.l, s.sp},
         {"mb_spacer", "SPACER_BLOCK", s.sbw, s.l, s.sb},
-        {"mb_ej_retainer", "EJECTOR_RETAINER_PLATE", s.w - 2 * s.sbw - 10, s.l, s.er},
-        {"mb_ej_plate", "EJECTOR_PLATE", s.w - 2 * s.sbw - 10, s.l, s.ep},
-        {"mb_bot_clamp", "BOTTOM_CLAMP_PLATE", s.w, s.l + 50, s.cp},
+        {"mb_ej_retainer", "EJECTOR_RETAINER_PLATE", ej_w, s.l, s.er},
+        {"mb_ej_plate", "EJECTOR_PLATE", ej_w, s.l, s.ep},
+        {"mb_bot_clamp", "BOTTOM_CLAMP_PLATE", s.w, s.l + 2 * s.ovh, s.cp},
         {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r},
         {"mb_stripper", "STRIPPER_PLATE", s.w, s.l, s.s},
     };
+    const std::string parts_catalog = inch ? "ORTZ_MB_PARTS_IN" : "ORTZ_MB_PARTS";
     for (const Plate& p : plates)
-        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h);
-    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - 10);
-    write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + 8, s.b);
-    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", 12,
-                s.sb - s.ep - s.er + s.sp + s.b);
-    write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", 12, s.cp + 20);
+        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h, parts_catalog + "*Plates*Plate*");
+    // Round parts at the first size (the data sheet sizes them when the mold base is applied).
+    const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, screw = inch ? 0.75 : 20;
+    const double rp = inch ? 0.5 : 12;
+    // The pins the mold base's catalog of parts offers (its standard list) name their entry there.
+    const std::string guide_dim = parts_catalog + "*Guide Elements*Guide Pin*",
+                      return_dim = parts_catalog + "*Ejection*Return Pin*";
+    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, guide_dim);
+    write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + bush, s.a);
+    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
+                return_dim);
+    write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", rp, s.cp + screw);
+    write_round(f("mb_support_pin", u), u, "SUPPORT_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a / 2 + s.r + s.cp);
 
-    // The stack from the bottom clamping plate up (millimetres).
-    double z_sb = s.cp, z_sp = s.cp + s.sb, z_b = z_sp + s.sp, z_a = z_b + s.b;
-    double x_in = s.sbw + 5;
-    auto corners = [&](const std::string& file, const char* name, double inset, double z) {
-        std::vector<Placed> out;
-        const double xs[2] = {inset, s.w - inset}, ys[2] = {inset, s.l - inset};
-        int n = 1;
-        for (double x : xs)
-            for (double y : ys)
-                out.push_back({file, std::string(name) + "_" + std::to_string(n++), x, y, z});
-        return out;
-    };
-    auto plate_stack = [&](double z_top) {
+    // The models the catalog of parts installs (other files than the mold base's own pins, so that a
+    // pin added beside them is renamed into the project without a clash).
+    const std::string parts = data + "/cavora/moldbase/" + u.folder + "/parts/";
+    write_round(parts + f("guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, "", false);
+    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
+                "", false);
+
+    // The mold base's origin is the centre of its parting face (the A plate's underside); the
+    // levels of the stack below it follow from the plate heights.
+    auto stack = [&](bool three) {
+        const std::string w0 = "-mold_w/2", l0 = "-mold_l/2", clamp_l0 = "-mold_l/2-CP_OVH";
+        const std::string ej_x0 = "-mold_w/2+SB_W+EJ_GAP";
         std::vector<Placed> parts = {
-            {f("mb_bot_clamp", u), "BOTTOM_CLAMP_PLATE", 0, -25, 0},
-            {f("mb_spacer", u), "SPACER_BLOCK_1", 0, 0, z_sb},
-            {f("mb_spacer", u), "SPACER_BLOCK_2", s.w - s.sbw, 0, z_sb},
-            {f("mb_ej_plate", u), "EJECTOR_PLATE", x_in, 0, z_sb},
-            {f("mb_ej_retainer", u), "EJECTOR_RETAINER_PLATE", x_in, 0, z_sb + s.ep},
-            {f("mb_support", u), "SUPPORT_PLATE", 0, 0, z_sp},
-            {f("mb_b_plate", u), "B_PLATE", 0, 0, z_b},
-            {f("mb_a_plate", u), "A_PLATE", 0, 0, z_a},
-            {f("mb_top_clamp", u), "TOP_CLAMP_PLATE", 0, -25, z_top},
+            {f("mb_bot_clamp", u), "BOTTOM_CLAMP_PLATE", w0, clamp_l0, "Z_SB-CP_H"},
+            {f("mb_spacer", u), "SPACER_BLOCK_1", w0, l0, "Z_SB"},
+            {f("mb_spacer", u), "SPACER_BLOCK_2", "mold_w/2-SB_W", l0, "Z_SB"},
+            {f("mb_ej_plate", u), "EJECTOR_PLATE", ej_x0, l0, "Z_SB"},
+            {f("mb_ej_retainer", u), "EJECTOR_RETAINER_PLATE", ej_x0, l0, "Z_SB+EP_H"},
+            {f("mb_support", u), "SUPPORT_PLATE", w0, l0, "Z_B-SP_H"},
+            {f("mb_b_plate", u), "B_PLATE", w0, l0, "Z_B"},
+            {f("mb_a_plate", u), "A_PLATE", w0, l0, "0"},
+            {f("mb_top_clamp", u), "TOP_CLAMP_PLATE", w0, clamp_l0, "Z_TC"},
         };
-        for (auto& p : corners(f("mb_guide_pin", u), "GUIDE_PIN", 20, z_b))
-            parts.push_back(p);
-        for (auto& p : corners(f("mb_guide_bush", u), "GUIDE_BUSHING", 20, z_a))
-            parts.push_back(p);
-        for (auto& p : corners(f("mb_return_pin", u), "RETURN_PIN", s.sbw + 15, z_sb + s.ep))
-            parts.push_back(p);
-        for (auto& p : corners(f("mb_clamp_screw", u), "CLAMP_SCREW", 10, 0))
-            parts.push_back(p);
+        if (three) parts.push_back({f("mb_stripper", u), "STRIPPER_PLATE", w0, l0, "-S_H"});
+        auto add = [&](std::vector<Placed> more) { parts.insert(parts.end(), more.begin(), more.end()); };
+        add(corners(f("mb_guide_pin", u), "GUIDE_PIN", "GP_E", "GP_E", "Z_B"));
+        add(corners(f("mb_guide_bush", u), "GUIDE_BUSHING", "GP_E", "GP_E", "0"));
+        add(corners(f("mb_return_pin", u), "RETURN_PIN", "RP_E", "RP_E", "Z_SB+EP_H"));
+        add(corners(f("mb_clamp_screw", u), "CLAMP_SCREW", "CS_E", "CS_E", "Z_SB-CP_H"));
+        if (three) add(corners(f("mb_support_pin", u), "SUPPORT_PIN", "GP_E", "LP_E", "A_H/2"));
         return parts;
     };
     auto exps = [&](bool three) {
-        std::vector<std::pair<std::string, std::string>> e = {{"mold_w", num(s.w * u.scale)},
-                                                              {"mold_l", num(s.l * u.scale)},
-                                                              {"A_H", num(s.a * u.scale)},
-                                                              {"B_H", num(s.b * u.scale)},
-                                                              {"CP_H", num(s.cp * u.scale)},
-                                                              {"SP_H", num(s.sp * u.scale)},
-                                                              {"SB_H", num(s.sb * u.scale)},
-                                                              {"SB_W", num(s.sbw * u.scale)},
-                                                              {"EP_H", num(s.ep * u.scale)},
-                                                              {"ER_H", num(s.er * u.scale)},
-                                                              {"GP_D", num(s.gp * u.scale)},
-                                                              {"PIN_CLR", num(0.5 * u.scale)},
+        std::vector<std::pair<std::string, std::string>> e = {{"mold_w", num(s.w)},
+                                                              {"mold_l", num(s.l)},
+                                                              {"A_H", num(s.a)},
+                                                              {"B_H", num(s.b)},
+                                                              {"CP_H", num(s.cp)},
+                                                              {"SP_H", num(s.sp)},
+                                                              {"SB_H", num(s.sb)},
+                                                              {"SB_W", num(s.sbw)},
+                                                              {"EP_H", num(s.ep)},
+                                                              {"ER_H", num(s.er)},
+                                                              {"GP_D", num(s.gp)},
+                                                              // Catalog insets of the pins and screws
+                                                              // from the plates' edges.
+                                                              {"GP_E", num(s.gpe)},
+                                                              {"RP_E", num(s.rpe)},
+                                                              {"CS_E", num(s.cse)},
+                                                              // Overhang of the clamping plates at
+                                                              // each end, the ejector plates' gap to
+                                                              // the spacer blocks.
+                                                              {"CP_OVH", num(s.ovh)},
+                                                              {"EJ_GAP", num(s.gap)},
+                                                              {"PIN_CLR", inch ? "0.02" : "0.5"},
                                                               // What an ejector pin needs beyond the
                                                               // height from its origin to the core.
                                                               {"EJB_off", "0"},
                                                               {"supp_pock", "1"}};
         if (three) {
-            e.push_back({"R_H", num(s.r * u.scale)});
-            e.push_back({"S_H", num(s.s * u.scale)});
+            e.push_back({"R_H", num(s.r)});
+            e.push_back({"S_H", num(s.s)});
+            e.push_back({"LP_E", num(s.lpe)});
+            e.push_back({"MB_RUNNER_GROUP", "1"});
         }
+        // Levels of the stack: B plate, spacer blocks' underside, top clamping plate.
+        e.push_back({"Z_B", three ? "-S_H-B_H" : "-B_H"});
+        e.push_back({"Z_SB", "Z_B-SP_H-SB_H"});
+        e.push_back({"Z_TC", three ? "A_H+MB_RUNNER_GROUP*R_H" : "A_H"});
         return e;
     };
     const std::string two = f("moldbase_2p", u), three = f("moldbase_3p", u), group = f("mb_runner_group", u);
-    write_assembly(two, u, exps(false), {{"KQ_COMPONENT_NAME", "MOLD_BASE"}}, plate_stack(z_a + s.a));
-    // The runner group of the three-plate mold base: a sub-assembly a type can leave out.
+    write_assembly(two, u, exps(false), {{"KQ_COMPONENT_NAME", "MOLD_BASE"}}, stack(false));
+    // The runner group of the three-plate mold base: a sub-assembly a type can leave out (the top
+    // clamping plate then sits on the A plate).
     write_assembly(group, u, {}, {{"MB_RUNNER_GROUP", "1"}, {"KQ_COMPONENT_NAME", "RUNNER_GROUP"}},
-                   {{f("mb_stripper", u), "STRIPPER_PLATE", 0, 0, z_a + s.a},
-                    {f("mb_runner_plate", u), "RUNNER_STRIPPER_PLATE", 0, 0, z_a + s.a + s.s}});
-    std::vector<Placed> parts3 = plate_stack(z_a + s.a + s.s + s.r);
-    parts3.push_back({group, "RUNNER_GROUP", 0, 0, 0});
+                   {{f("mb_runner_plate", u), "RUNNER_STRIPPER_PLATE", "0", "0", "0"}});
+    std::vector<Placed> parts3 = stack(true);
+    parts3.push_back({group, "RUNNER_GROUP", "-mold_w/2", "-mold_l/2", "A_H"});
     write_assembly(three, u, exps(true), {{"KQ_COMPONENT_NAME", "MOLD_BASE"}}, parts3);
     std::filesystem::current_path(before);
 }
@@ -265,7 +349,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: moldbasegen DATA_DIR\n");
         return 2;
     }
-    const std::string data = argv[1];
+    const std::string data = std::filesystem::absolute(argv[1]).string();
     write_unit(data, Unit{"metric", "mm", QX_PART_UNITS_MM, 1.0});
     write_unit(data, Unit{"english", "in", QX_PART_UNITS_INCH, 1.0 / 25.4});
     write_concept_template(data, "moldbase_mm.prt", QX_PART_UNITS_MM, 1.0);

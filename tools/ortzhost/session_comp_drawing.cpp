@@ -17,7 +17,10 @@
 #include "qx/transcript.h"
 #include "qx/view.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,36 @@ std::string template_path(tag_t part, const std::string& file) {
            file;
 }
 
+// The title block filled from the drawing: the "TITLE" note names the part, the "SCALE" note states
+// the views' scale as a ratio ("1:2", "3:10", "2:1").
+void fill_title_block(tag_t part, double scale) {
+    char file[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, file);
+    std::string name = file;
+    if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+    char ratio[48];
+    if (scale >= 1) {
+        std::snprintf(ratio, sizeof ratio, "%g:1", scale);
+    } else {
+        int n = 1;
+        while (n < 100 && std::fabs(scale * n - std::round(scale * n)) > 1e-6 &&
+               std::fabs(n / scale - std::round(n / scale)) > 1e-6)
+            ++n;
+        if (std::fabs(n / scale - std::round(n / scale)) <= 1e-6)
+            std::snprintf(ratio, sizeof ratio, "%d:%g", n, std::round(n / scale));
+        else
+            std::snprintf(ratio, sizeof ratio, "%g:%d", std::round(scale * n), n);
+    }
+    for (const auto& [note_name, text] : {std::pair<const char*, std::string>{"TITLE", name}, {"SCALE", ratio}}) {
+        tag_t note = NULL_TAG;
+        if (QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG && !text.empty()) {
+            const char* lines[1] = {text.c_str()};
+            QX_DRF_legacy_replace_note_text(note, 1, lines);
+        }
+    }
+}
+
 bool parse_scale(const std::string& text, double& scale) {
     char* end = nullptr;
     scale = std::strtod(text.c_str(), &end);
@@ -153,15 +186,18 @@ int run_component_drawing_class(const std::string& component, const std::string&
     if (int rc = QX_PART_import(path.c_str(), &modes, origin, identity, 1.0, &group))
         return rc < 0 ? -rc : rc;
     std::string made;
+    double drawn = scale;
     for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         if (int rc = QX_VIEW_ask_tag_of_name(v.model_view.c_str(), &model_view)) return rc;
         if (int rc = QX_DRAW_import_view(drawing, model_view, v.at, nullptr, &view)) return rc;
         if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : v.scale)) return rc;
+        if (drawn <= 0) drawn = v.scale;
         char view_name[133] = "";
         QX_VIEW_ask_name(view, view_name);
         made += std::string(" ") + view_name;
     }
+    if (drawn > 0) fill_title_block(part, drawn);
     if (int rc = QX_DRAW_regenerate_drawing(drawing)) return rc;
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);

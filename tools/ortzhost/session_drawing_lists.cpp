@@ -2,8 +2,8 @@
 // "views" (the views of the current drawing with their scales, tags and hidden components),
 // "table-rows" (the place and the rows of the tabular notes of the displayed part), "drawings" (the
 // drawings of a loaded part with their views) and "id-symbols" (the ID symbols with their texts and
-// the views their leaders point into); and "plist-move", the drafter dragging the parts list to its
-// place on the sheet.
+// the views their leaders point into); "plist-move", the drafter dragging the parts list to its
+// place on the sheet; and "update-views", the host's view update of the current drawing.
 #include "session_drawing_lists.h"
 
 #include "qx/assemblies.h"
@@ -51,6 +51,32 @@ std::string format_number(double v) {
 } // namespace
 
 void add_drawing_list_commands(Session& session) {
+    // The host's drafting menu "Update Views": every view of the current drawing is brought up to
+    // the model as it is now (section views cut again).
+    session.add_command(
+        "update-views",
+        [&session](const Line& l) {
+            tag_t drawing = NULL_TAG;
+            QX_DRAW_ask_current_drawing(&drawing);
+            if (drawing == NULL_TAG) return session.fail(l, "no current drawing", kExitScriptFailed);
+            int n = 0;
+            tag_t* views = nullptr;
+            QX_DRAW_ask_views(drawing, &n, &views);
+            int failed = 0;
+            for (int i = 0; i < n; ++i) {
+                char name[133] = "";
+                QX_VIEW_ask_name(views[i], name);
+                const int rc = QX_DRAW_update_one_view(drawing, views[i]);
+                if (rc != 0) ++failed;
+                list_line("Update Views", std::string(name) + (rc == 0 ? " updated" : " failed: " + std::to_string(rc)));
+            }
+            QX_free(views);
+            session.set_last_result(failed);
+            return int(kExitOk);
+        },
+        check_no_arguments);
+
+
     session.add_command(
         "views",
         [&session](const Line& l) {

@@ -69,6 +69,25 @@ void list_part(tag_t part) {
         }
     }
     QX_free(bodies);
+    // Points that carry attributes (concept-design points among them): where they are and what
+    // they carry.
+    tag_t point = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(part, QX_point_type, &point) == 0 && point != NULL_TAG) {
+        int count = 0;
+        QX_ATTR_info_t* list = nullptr;
+        if (QX_ATTR_ask_attributes(point, &count, &list) != 0 || count == 0) {
+            QX_free(list);
+            continue;
+        }
+        double at[3] = {0, 0, 0};
+        QX_CURVE_ask_point(point, at);
+        char where[128];
+        std::snprintf(where, sizeof where, ": point at %g %g %g", at[0], at[1], at[2]);
+        QX_UI_write_listing_window((name + where).c_str());
+        for (int i = 0; i < count; ++i)
+            QX_UI_write_listing_window((name + ": point attribute " + list[i].title + " = " + list[i].value).c_str());
+        QX_free(list);
+    }
 }
 
 int list_component(tag_t occurrence, int, void*) {

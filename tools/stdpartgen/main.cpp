@@ -52,6 +52,13 @@ const std::vector<Model> kModels = {
     {"screw", "shcs", "SHCS",
      {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
+    // A shoulder screw: the shoulder (SCREW_LENGTH long) below the head, the thread below it.
+    {"screw", "shoulder_screw", "SHOULDER_SCREW",
+     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "30"}, {"SHOULDER_DIA", "8"}, {"THREAD_LENGTH", "10"}, {"HEAD_DIA", "12"},
+      {"HEAD_THK", "5"}, {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "1"}, {"SHOULDER_DIA", "0.3125"}, {"THREAD_LENGTH", "0.375"},
+      {"HEAD_DIA", "0.5"}, {"HEAD_THK", "0.1875"}, {"THREAD_PITCH", "0.05"}},
+     "", {}, {}, "cavora"},
     {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
     // The baffle's length (MAX_LENGTH, from the catalog length until it is cut to the parting
     // surface) and its two diameters drive a body hanging down from its origin.
@@ -122,6 +129,19 @@ Bodies bodies_of(const std::string& file, bool metric) {
                       : Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
                                 {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
+                                {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+    if (file == "shoulder_screw")
+        return metric ? Bodies{{{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA"},
+                                {-1, "SCREW_LENGTH", "SHOULDER_DIA"},
+                                {1, "HEAD_THK", "HEAD_DIA"}},
+                               {{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
+                                {-1, "SCREW_LENGTH", "SHOULDER_DIA+0.5", "KQ_HOLE_SHCS_CLR"},
+                                {1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                      : Bodies{{{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA"},
+                                {-1, "SCREW_LENGTH", "SHOULDER_DIA"},
+                                {1, "HEAD_THK", "HEAD_DIA"}},
+                               {{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
+                                {-1, "SCREW_LENGTH", "SHOULDER_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
     if (file == "pipe_plug")
         return metric ? Bodies{{{-1, "PLUG_LENGTH", "PLUG_DIA"}}, {{-1, "PLUG_LENGTH", "PLUG_DIA+0.5"}}}

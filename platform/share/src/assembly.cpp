@@ -147,6 +147,10 @@ void collect(const std::string& spec, std::vector<std::string>& out) {
         collect(child, out);
 }
 
+void remove_copies(const std::vector<std::string>& copies) {
+    for (const std::string& copy : copies) QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
+}
+
 int copy_file(const std::string& from, const std::string& to, bool replace) {
     if (same_file(from, to)) return 0;
     int rc = QX_FILE_copy(from.c_str(), to.c_str(), replace ? QX_FILE_COPY_REPLACE : QX_FILE_COPY_KEEP,
@@ -307,9 +311,33 @@ std::string delimiter(int application) {
     char text[ORTZSHARE_CD_TEXT_SIZE] = "";
     if (ORTZSHARE_get_customer_default(application, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) ==
             0 &&
-        text[0] != '\0')
-        return std::string(1, text[0]);
+        text[0] != '\0') {
+        // A character no file name may hold cannot join two names: the plain delimiter stands in.
+        const std::string chosen(1, text[0]);
+        if (plain_file_name("a" + chosen + "b")) return chosen;
+        const std::string line = "The project name delimiter \"" + chosen +
+                                 "\" cannot be part of a file name; \"_\" is used instead.";
+        const char* lines[1] = {line.c_str()};
+        QX_UI_warning_dialog("Install", 1, lines);
+    }
     return "_";
+}
+
+// Tells the user why nothing was installed; answers -1.
+int refused(const std::string& text) {
+    const char* lines[1] = {text.c_str()};
+    QX_UI_warning_dialog("Install", 1, lines);
+    return -1;
+}
+
+// A file that is a part: named ".prt" and read by the host as a part file.
+bool is_part_file(const std::string& spec) {
+    if (spec.size() < 4 || strcasecmp(spec.c_str() + spec.size() - 4, ".prt") != 0) return false;
+    int n = 0;
+    char** names = nullptr;
+    if (QX_PART_ask_file_child_names(spec.c_str(), &n, &names) != 0) return false;
+    QX_free_string_array(n, names);
+    return true;
 }
 
 // The clone name rule with "<TEMPLATE_NAME>" standing for the template's name.
@@ -466,6 +494,8 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     if (file && installed && zb_is_in_vork())
         return install_into_manager(method, file, rename_dialog, installed);
     if (!file || !installed || !is_file(file)) return -1;
+    // Only part files are installed as parts: whatever else a library row names stays where it is.
+    if (!is_part_file(file)) return refused(std::string(file) + " is not a part file; nothing was installed.");
 
     char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";
     if (zb_is_in_vork()) {
@@ -491,11 +521,15 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
             ortzshare::copy_bounded(text, sizeof text, proposal);
             int response = 0;
             if (QX_UI_ask_text("Part Name", "Part Name", text, int(sizeof text), &response) != 0 ||
-                response != QX_UI_OK || !plain_file_name(text))
+                response != QX_UI_OK)
                 return -1;
+            if (!plain_file_name(text))
+                return refused(std::string("\"") + text + "\" is not a part name: it may not name a folder, " +
+                               "nor hold < > : \" / \\ | ? * or end with a blank or a dot.");
             // A typed name is taken as it stands: one that is taken already is refused.
             target_name = std::string(text) + ".prt";
-            if (!name_is_free(project_folder, text)) return -1;
+            if (!name_is_free(project_folder, text))
+                return refused(std::string("A part named \"") + text + "\" is in the project already.");
         } else {
             target_name = free_name(project_folder, proposal);
         }
@@ -516,6 +550,9 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     collect(file, files);
     std::vector<std::pair<std::string, std::string>> renamed; // child file name, its name in the project
     std::vector<std::string> copies;
+    for (std::size_t i = 1; i < files.size(); ++i)
+        if (!is_part_file(files[i]))
+            return refused(files[i] + " is not a part file; nothing was installed.");
     for (std::size_t i = 1; i < files.size(); ++i) {
         std::string folder, name;
         split(files[i], folder, name);
@@ -532,11 +569,17 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         }
         if (used != name) renamed.emplace_back(name, used);
         if (is_file(target)) continue; // that library file, copied before
-        if (copy_file(files[i], target, false) != 0) return -1;
+        if (copy_file(files[i], target, false) != 0) {
+            remove_copies(copies);
+            return refused("Cannot write " + target + "; nothing was installed.");
+        }
         copies.push_back(target);
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty() || copy_file(file, top, false) != 0) return -1;
+    if (top.empty() || copy_file(file, top, false) != 0) {
+        remove_copies(copies);
+        return refused("Cannot write " + (top.empty() ? target_name : top) + "; nothing was installed.");
+    }
     copies.push_back(top);
     // The copies name the renamed components by their new names.
     for (const auto& [old_name, new_name] : renamed)

@@ -27,6 +27,27 @@ bool exists(const qx::Path& p) {
     return !native.empty() && std::filesystem::exists(native, ec);
 }
 
+// Whether a relative specification stays below the tree: ".." never climbs above it, and no
+// name brings a drive or a root of its own.
+bool stays_inside(const std::string& relative) {
+    int depth = 0;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t cut = relative.find_first_of("/\\", start);
+        const std::string name =
+            relative.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        if (name == "..") {
+            if (--depth < 0) return false;
+        } else if (!name.empty() && name != ".") {
+            if (name.find(':') != std::string::npos) return false;
+            ++depth;
+        }
+        if (cut == std::string::npos) break;
+        start = cut + 1;
+    }
+    return true;
+}
+
 // Joins the tree and a '/'-separated relative file spec (an optional "::sheet" kept aside).
 int lookup(int application, std::string relative, char* path) {
     if (!path) return ORTZSHARE_ERR_ARGUMENT;
@@ -42,6 +63,7 @@ int lookup(int application, std::string relative, char* path) {
         relative.erase(sep);
     }
     while (!relative.empty() && (relative[0] == '/' || relative[0] == '\\')) relative.erase(0, 1);
+    if (!stays_inside(relative)) return ORTZSHARE_ERR_OUTSIDE;
     if (relative.size() >= 4 && strcasecmp(relative.c_str() + relative.size() - 4, ".xs4") == 0)
         relative.replace(relative.size() - 4, 4, ".xls");
 

@@ -3,28 +3,83 @@
 
 #include "util/bounded.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace {
+
+// The lists this thread appended to last (a few: names and values are often built side by side)
+// and their lengths, so that building a list entry by entry does not count it again on every
+// append. A length is trusted only while its list still ends where it ended then (any other
+// change, or a list freed and another made at the same place, is counted afresh).
+struct LastList {
+    char** list = nullptr;
+    size_t count = 0;
+};
+constexpr size_t kRemembered = 4;
+thread_local LastList t_last[kRemembered];
+thread_local size_t t_next = 0;
+
+LastList* remembered(char** list) {
+    for (LastList& l : t_last)
+        if (list != nullptr && l.list == list) return &l;
+    return nullptr;
+}
+
+size_t length_of(char** list) {
+    if (const LastList* l = remembered(list)) {
+        const size_t n = l->count;
+        if (malloc_usable_size(list) >= (n + 1) * sizeof(char*) && list[n] == nullptr &&
+            (n == 0 || list[n - 1] != nullptr))
+            return n;
+    }
+    return static_cast<size_t>(zb_str_list_count(list));
+}
+
+void remember(char** old_list, char** list, size_t count) {
+    for (LastList& other : t_last)
+        if (other.list == list && list != old_list) other = {};
+    LastList* l = remembered(old_list);
+    if (l == nullptr) {
+        l = &t_last[t_next];
+        t_next = (t_next + 1) % kRemembered;
+    }
+    *l = {list, count};
+}
+
+} // namespace
+
 extern "C" int zb_add_str_list(char*** list, const char* text) {
     if (!list) return -1;
-    int n = zb_str_list_count(*list);
+    const size_t n = length_of(*list);
     char* copy = strdup(text ? text : "");
     if (!copy) return -1;
-    char** grown = static_cast<char**>(std::realloc(*list, sizeof(char*) * (static_cast<size_t>(n) + 2)));
-    if (!grown) {
-        std::free(copy);
-        return -1;
+    // The array grows by half of itself at a time: appends cost constant time on average.
+    const size_t room = *list ? malloc_usable_size(*list) / sizeof(char*) : 0;
+    char** const before = *list;
+    char** grown = *list;
+    if (n + 2 > room) {
+        const size_t want = std::max<size_t>(n + 2, std::max<size_t>(8, n + n / 2));
+        grown = static_cast<char**>(std::realloc(*list, sizeof(char*) * want));
+        if (!grown) {
+            std::free(copy);
+            return -1;
+        }
     }
     grown[n] = copy;
     grown[n + 1] = nullptr;
     *list = grown;
+    remember(before, grown, n + 1);
     return 0;
 }
 
 extern "C" void zb_free_str_list(char*** list) {
     if (!list || !*list) return;
+    if (LastList* l = remembered(*list)) *l = {};
     for (char** p = *list; *p; ++p) std::free(*p);
     std::free(*list);
     *list = nullptr;

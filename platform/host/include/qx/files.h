@@ -58,6 +58,10 @@ enum QX_FILE_error_e {
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */
 int QX_FILE_ask_exists(const char* spec, int* kind);
 
+/* *link: 1 when the last name of the specification is a link (a symbolic link or a junction) to
+   somewhere else, whether or not its target exists; else 0. */
+int QX_FILE_ask_link(const char* spec, int* link);
+
 /* Copies the file `from` onto `to` (types as above; options as above). Copying a file onto
    itself changes nothing and succeeds. A read-only target is not replaced
    (QX_ERR_FILE_READ_ONLY); the copy keeps the source's permissions. */
@@ -96,7 +100,9 @@ int QX_FILE_join_spec(const char* folder, const char* name, int type, char* spec
 
 /* Directory scan. Begin lists the entries of `folder` whose names match `pattern` ("*" and "?",
    case ignored; "*.*" matches every name; NULL or "" means "*"), in the host's order (names
-   compared case-insensitively). Folders are listed only with QX_FILE_SCAN_FOLDERS.
+   compared case-insensitively). Folders are listed only with QX_FILE_SCAN_FOLDERS. Only a regular
+   file (or a link to one) named ".prt" is reported as a part file; pipes, devices and sockets are
+   QX_FILE_TYPE_OTHER whatever their name.
    Begin answers a positive scan identifier, or the negated host code when the folder cannot be
    listed. Next gives the next entry's name (QX_FILE_SPEC_BUFSIZE bytes, no folder) and type; at
    the end the name is "" and the type -1. End releases the scan. */

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace qx {
@@ -57,6 +58,19 @@ Matrix4 transform_of(const double origin[3], const double x_axis[3], const doubl
 }
 
 namespace {
+
+// A placement the kernel can apply: finite, its 3x3 part a rotation (or a mirror).
+bool rigid_transform(const Matrix4& m) {
+    for (double v : m)
+        if (!std::isfinite(v)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double dot = 0;
+            for (int r = 0; r < 3; ++r) dot += m[size_t(r * 4 + i)] * m[size_t(r * 4 + j)];
+            if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-6) return false;
+        }
+    return true;
+}
 
 InstanceRecord* find_instance(Tag tag) {
     auto& instances = assembly_store().instances;
@@ -156,6 +170,7 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
         auto t = e.at("transform");
         if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
         for (int i = 0; i < 16; ++i) r.transform[size_t(i)] = t[size_t(i)].get<double>();
+        if (!rigid_transform(r.transform)) return QX_ERR_bad_part_file;
         r.layer = e.value("layer", -1);
         r.suppressed = e.value("suppressed", false);
         r.suppression_expression = e.value("suppression_expression", std::string());
@@ -270,6 +285,41 @@ void resolve_instances() {
         Tag child = find_part_by_name(r.child_file);
         r.child_part = child;
     }
+}
+
+bool assembly_has_cycle() {
+    AssemblyStore& a = assembly_store();
+    std::map<Tag, std::vector<Tag>> children;
+    for (auto& [tag, r] : a.instances)
+        if (r.child_part != kNullTag && alive_object(tag) != nullptr) children[r.parent_part].push_back(r.child_part);
+    // Depth-first with colours, without recursion: 1 on the current path, 2 finished.
+    std::map<Tag, int> colour;
+    for (const auto& start : children) {
+        if (colour[start.first] != 0) continue;
+        std::vector<std::pair<Tag, size_t>> stack{{start.first, 0}};
+        colour[start.first] = 1;
+        while (!stack.empty()) {
+            auto& [part, next] = stack.back();
+            auto it = children.find(part);
+            if (it == children.end() || next >= it->second.size()) {
+                colour[part] = 2;
+                stack.pop_back();
+                continue;
+            }
+            Tag child = it->second[next++];
+            int& c = colour[child];
+            if (c == 1) return true;
+            if (c == 0) {
+                c = 1;
+                stack.emplace_back(child, 0);
+            }
+        }
+    }
+    return false;
+}
+
+void unload_parts_after(std::size_t kept) {
+    while (part_store().load_order.size() > kept) unload_part(part_store().load_order.back());
 }
 
 namespace {
@@ -456,7 +506,23 @@ bool resolve_unresolved_instances() {
 
 } // namespace
 
-Matrix4 occurrence_transform(Tag occurrence) {
+double instance_unit_scale(const InstanceRecord& instance) {
+    const PartRecord* child = find_part(instance.child_part);
+    const PartRecord* parent = find_part(instance.parent_part);
+    if (child == nullptr || parent == nullptr || child->units == parent->units) return 1.0;
+    return child->units == kUnitsInch ? 25.4 : 1.0 / 25.4;
+}
+
+Matrix4 instance_matrix(const InstanceRecord& instance) {
+    Matrix4 m = instance.transform;
+    double scale = instance_unit_scale(instance);
+    if (scale != 1.0)
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) m[size_t(row * 4 + col)] *= scale;
+    return m;
+}
+
+Matrix4 occurrence_transform(Tag occurrence, bool units) {
     Matrix4 m = identity4();
     AssemblyStore& a = assembly_store();
     if (auto oo = a.object_occurrences.find(occurrence); oo != a.object_occurrences.end())
@@ -464,7 +530,7 @@ Matrix4 occurrence_transform(Tag occurrence) {
     OccurrenceRecord* rec = find_part_occ(occurrence);
     if (rec == nullptr) return m;
     for (Tag inst : rec->path) {
-        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, r->transform);
+        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, units ? instance_matrix(*r) : r->transform);
     }
     return m;
 }
@@ -541,11 +607,15 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
     if (instance != nullptr) *instance = NULL_TAG;
     if (find_part(parent_part) == nullptr) return QX_ERR_not_a_part;
     if (part_name == nullptr || *part_name == '\0' || instance == nullptr) return QX_ERR_bad_argument;
+    // Axes that make no frame (zero or parallel) place nothing.
+    if (!rigid_transform(transform_of(origin, csys_matrix, csys_matrix != nullptr ? csys_matrix + 3 : nullptr)))
+        return QX_ERR_bad_argument;
     std::string file = part_name;
     std::string refset = refset_name != nullptr ? refset_name : "";
     Tag child = find_part_by_name(file);
     std::vector<std::pair<std::string, int>> failures;
     bool loaded_now = child == kNullTag;
+    const std::size_t loaded_before = part_store().load_order.size();
     if (loaded_now) {
         int code = 0;
         child = load_part_file(part_file_location(file), &code);
@@ -554,7 +624,12 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
         resolve_instances();
         load_components(child, failures, 1);
     }
-    if (child == parent_part || below(parent_part, child)) return QX_ERR_cycle;
+    // A part that holds the parent at some depth (or the parent itself) would make it its own
+    // component: refused, and what this call loaded goes again.
+    if (child == parent_part || below(parent_part, child) || (loaded_now && assembly_has_cycle())) {
+        unload_parts_after(loaded_before);
+        return QX_ERR_cycle;
+    }
     if (!refset_known(child, refset)) return QX_ERR_no_refset;
     std::string name = instance_name != nullptr && *instance_name != '\0' ? instance_name : simple_name(file);
     ObjectHeader& h = new_object(QX_instance_type, 0, parent_part, name);
@@ -600,6 +675,7 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
     std::string file = part_name;
     Tag parent = r->parent_part;
     Tag child = find_part_by_name(file);
+    const std::size_t loaded_before = part_store().load_order.size();
     if (child == kNullTag) {
         int code = 0;
         child = load_part_file(part_file_location(file), &code);
@@ -609,7 +685,10 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
         resolve_instances();
         load_components(child, failures, 1);
     }
-    if (child == parent || below(parent, child)) return QX_ERR_cycle;
+    if (child == parent || below(parent, child) || assembly_has_cycle()) {
+        unload_parts_after(loaded_before);
+        return QX_ERR_cycle;
+    }
     std::string refset = refset_name != nullptr ? refset_name : "";
     if (!refset_known(child, refset)) return QX_ERR_no_refset;
     r = find_instance(instance);
@@ -639,7 +718,9 @@ extern "C" int QX_ASSEM_reposition_instance(tag_t instance, const double origin[
     QX_CHECK_FAIL("QX_ASSEM_reposition_instance");
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || origin == nullptr || csys_matrix == nullptr) return QX_ERR_invalid_tag;
-    r->transform = transform_of(origin, csys_matrix, csys_matrix + 3);
+    const Matrix4 placed = transform_of(origin, csys_matrix, csys_matrix + 3);
+    if (!rigid_transform(placed)) return QX_ERR_bad_argument;
+    r->transform = placed;
     note_part_modified(r->parent_part);
     return 0;
 }

@@ -128,12 +128,23 @@ inline AssemblyStore& assembly_store() { return state<AssemblyStore>(); }
 // Brings the occurrence trees in line with the instances and loaded parts: keeps the tags of
 // occurrences that still exist, makes new ones, deletes the rest.
 void rebuild_occurrences();
-// Absolute transform of an occurrence (identity for a root occurrence or none).
-Matrix4 occurrence_transform(Tag occurrence);
+// The scale from an instance's part to its parent part: 25.4 for an inch part in a millimetre
+// parent, 1/25.4 the other way, else 1 (also while the part is not loaded).
+double instance_unit_scale(const InstanceRecord& instance);
+// The instance's placement with that scale: child coordinates into the parent's.
+Matrix4 instance_matrix(const InstanceRecord& instance);
+// Absolute transform of an occurrence (identity for a root occurrence or none): the placements
+// of its instances, as the assembly calls report them; with `units`, also the scale between the
+// units of the parts on its path, as its geometry is seen in the root part.
+Matrix4 occurrence_transform(Tag occurrence, bool units = false);
 // Loads (per assembly options) the children of a part that are not loaded yet; collects failures.
 void load_components(Tag part, std::vector<std::pair<std::string, int>>& failures, int depth);
 // Resolves an instance against the loaded parts.
 void resolve_instances();
+// Whether the loaded components make a part its own component at some depth.
+bool assembly_has_cycle();
+// Unloads the parts loaded after the first `kept` of the load order (a refused open or add).
+void unload_parts_after(std::size_t kept);
 
 // ---- reference sets ----------------------------------------------------------------------------
 struct RefsetRecord {

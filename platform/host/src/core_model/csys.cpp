@@ -108,7 +108,7 @@ Registrar csys_registrar([] {
 
 void to_absolute(int code, const double in[3], double out[3]) {
     if (code == QX_CSYS_WORK_COORDS) {
-        Matrix4 m = occurrence_transform(part_store().work_occurrence);
+        Matrix4 m = occurrence_transform(part_store().work_occurrence, true);
         QX_MTX4_vec3_multiply(in, m.data(), out);
     } else if (code == QX_CSYS_ROOT_WCS_COORDS) {
         double origin[3], matrix[9], v[3];
@@ -122,7 +122,7 @@ void to_absolute(int code, const double in[3], double out[3]) {
 
 void from_absolute(int code, const double in[3], double out[3]) {
     if (code == QX_CSYS_WORK_COORDS) {
-        Matrix4 m = occurrence_transform(part_store().work_occurrence);
+        Matrix4 m = occurrence_transform(part_store().work_occurrence, true);
         double inv[16];
         QX_MTX4_invert(m.data(), inv);
         QX_MTX4_vec3_multiply(in, inv, out);

@@ -45,6 +45,9 @@ std::vector<Tag> objects_of_part(Tag part) {
 using namespace qx;
 
 extern "C" int QX_OBJ_ask_status(tag_t object) {
+    if (alive_object(object) != nullptr) return QX_OBJ_ALIVE;
+    // An object of a loaded part that is made on first use is asked for as it will be.
+    prepare_object(object);
     return alive_object(object) != nullptr ? QX_OBJ_ALIVE : QX_OBJ_DELETED;
 }
 

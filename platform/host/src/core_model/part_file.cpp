@@ -6,8 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +23,42 @@ using json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
 constexpr int kMaxNesting = 64;   // part files nest a few levels; deeper text is not ours
+// Far above any part a person models (the biggest sample assemblies' parts are a few MB).
+constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
+
+// Writes a file whole or not at all: the text goes to a new file beside it, which then takes the
+// old one's place. On any failure the old file stays as it was and the new one is removed.
+int write_whole_file(const std::filesystem::path& target, const std::string& text) {
+    std::error_code ec;
+    // Through a link the file it names is replaced, as writing in place would.
+    std::filesystem::path real = target;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        real = std::filesystem::weakly_canonical(target, ec);
+        if (ec) return QX_ERR_write_failed;
+    }
+    std::string pattern = (real.parent_path() / ("." + real.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return QX_ERR_write_failed;
+    const auto old_status = std::filesystem::status(real, ec);
+    mode_t mode = mode_t(old_status.permissions()) & 07777;
+    if (!std::filesystem::exists(old_status)) {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    ::fchmod(fd, mode);
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(pattern.c_str(), real.c_str()) == 0) return 0;
+    ::unlink(pattern.c_str());
+    return QX_ERR_write_failed;
+}
 
 // Whether arrays and objects nest at most `limit` deep (strings skipped), so that nothing
 // recursive ever meets a hostile depth.
@@ -137,12 +178,7 @@ int save_part_file(Tag part, const std::string& file_spec) {
         section.save(part, value);
         if (!value.is_null()) file[section.key] = std::move(value);
     }
-    std::ofstream out(core_real_path(file_spec), std::ios::binary | std::ios::trunc);
-    if (!out) return QX_ERR_write_failed;
-    out << file.dump(1) << '\n';
-    out.close();
-    if (!out) return QX_ERR_write_failed;
-    return 0;
+    return write_whole_file(core_real_path(file_spec), file.dump(1) + '\n');
 }
 
 namespace {
@@ -280,27 +316,35 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
     return part;
 }
 
-Tag load_part_file(const std::string& file_spec, int* code) {
-    std::ifstream in(core_real_path(file_spec), std::ios::binary);
-    if (!in) {
-        *code = QX_ERR_file_not_found;
-        return kNullTag;
+// The text of a part file: a regular file (a pipe or device never ends) of at most
+// kMaxPartFileBytes. 0, QX_ERR_file_not_found or QX_ERR_bad_part_file.
+int read_part_text(const std::string& file_spec, std::string* text) {
+    const std::filesystem::path native = core_real_path(file_spec);
+    std::error_code ec;
+    const auto status = std::filesystem::status(native, ec);
+    if (ec || !std::filesystem::exists(status)) return QX_ERR_file_not_found;
+    if (!std::filesystem::is_regular_file(status)) return QX_ERR_bad_part_file;
+    std::ifstream in(native, std::ios::binary);
+    if (!in) return QX_ERR_file_not_found;
+    text->clear();
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        if (text->size() + size_t(in.gcount()) > kMaxPartFileBytes) return QX_ERR_bad_part_file;
+        text->append(block, size_t(in.gcount()));
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return load_part_text(text.str(), file_spec, code);
+    return in.bad() ? QX_ERR_bad_part_file : 0;
+}
+
+Tag load_part_file(const std::string& file_spec, int* code) {
+    std::string text;
+    if ((*code = read_part_text(file_spec, &text)) != 0) return kNullTag;
+    return load_part_text(text, file_spec, code);
 }
 
 // Reads a part file's JSON without loading it (null when unreadable).
 json read_part_json(const std::string& file_spec, int* code) {
-    std::ifstream in(core_real_path(file_spec), std::ios::binary);
-    if (!in) {
-        *code = QX_ERR_file_not_found;
-        return json();
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
+    std::string content;
+    if ((*code = read_part_text(file_spec, &content)) != 0) return json();
     json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false) : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;

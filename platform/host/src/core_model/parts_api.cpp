@@ -158,6 +158,7 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
         fill_status(status, {});
         return part;
     }
+    const std::size_t loaded_before = part_store().load_order.size();
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
     find_part(part)->file_spec = spec;
@@ -165,6 +166,12 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     resolve_instances();
     load_components(part, failures, 0);
     resolve_instances();
+    // A part that is its own component at some depth never ends: the open is refused.
+    if (assembly_has_cycle()) {
+        unload_parts_after(loaded_before);
+        *code = QX_ERR_cycle;
+        return kNullTag;
+    }
     rebuild_occurrences();
     fill_status(status, failures);
     return part;

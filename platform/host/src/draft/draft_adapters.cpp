@@ -115,10 +115,10 @@ int adapter_occurrence_count(Tag part) {
 }
 
 std::vector<BodyBox> adapter_bodies(Tag part, bool boxed) {
-    // The solid bodies of the modelled geometry: the part's own, then those of every occurrence
-    // below it, boxed from their B-rep.
+    // The solid bodies of the modelled geometry: the part's own, then those every occurrence below
+    // it shows through its reference set, boxed from their B-rep.
     std::vector<BodyBox> out;
-    for (const GeomSeenBody& seen : geom_solid_bodies_seen(part, boxed)) {
+    for (const GeomSeenBody& seen : geom_solid_bodies_seen(part, boxed, true)) {
         out.push_back({seen.body, seen.occurrence, {seen.box[0], seen.box[1], seen.box[2]},
                        {seen.box[3], seen.box[4], seen.box[5]}});
     }

@@ -45,7 +45,8 @@ struct BodyBox {
 // A model point of an object: association 1 end point (modifier 1 start, 2 end), 2 arc centre,
 // 4 intersection with `other`. False when the object has no such point.
 bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point);
-// Solid bodies seen in the part (its own and those of all occurrences below it); without `boxed`
+// Solid bodies seen in the part (its own and those the occurrences below it show through their
+// reference sets); without `boxed`
 // their boxes are left empty (the list alone).
 std::vector<BodyBox> adapter_bodies(Tag part, bool boxed = true);
 // A line of the part in its model coordinates, made by the geometry area so that the curve calls

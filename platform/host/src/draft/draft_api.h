@@ -38,6 +38,12 @@ Vec3 object_model_point(Tag object, int association, const View* view);
 // sheet picture fills with the view's crosshatch). The group's curves are appended to *curves.
 std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group,
                                                                   std::vector<Tag>* curves = nullptr);
+// The model point a section line's segment stands on, through its parent view.
+Vec3 section_segment_model_point(const SectionSegment& seg, const View& parent);
+// The cuts of a section line: each cut segment's part of the cutting plane (see build_section_curves).
+std::vector<GeomCut> section_cuts(const SectionLine& line);
+// An occurrence (or one above it) is hidden in the view.
+bool occurrence_hidden_in(const View& view, Tag occurrence);
 // Makes the section curves of a section view again from its line (see SectionLine).
 void build_section_curves(Tag view);
 // The parameters of a new drawing: the session's drafting preference when one was set, else each

@@ -94,8 +94,10 @@ void save_drafting(Tag part, json& out) {
         const SectionLine& l = s.section_lines.at(t);
         json segs = json::array();
         for (const SectionSegment& g : l.segments) {
-            segs.push_back({{"kind", g.kind}, {"point_kind", g.point_kind}, {"object", w.ref(g.object)},
-                            {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}});
+            json seg{{"kind", g.kind}, {"point_kind", g.point_kind}, {"object", w.ref(g.object)},
+                     {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}};
+            if (g.modelled) seg["model"] = vec_json(g.model);
+            segs.push_back(seg);
         }
         add(t, {{"kind", "section_line"}, {"view", w.ref(l.view)}, {"parent", w.ref(l.parent)}, {"line_kind", l.kind},
                 {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs},
@@ -299,7 +301,8 @@ int load_drafting(Tag part, const json& in) {
                 for (const json& g : d.at("segments")) {
                     l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
                                           r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
-                                          g.at("y").get<double>()});
+                                          g.at("y").get<double>(), g.contains("model"),
+                                          g.contains("model") ? json_vec(g.at("model")) : Vec3{}});
                 }
             } else if (kind == "sheet_line") {
                 s.sheet_lines[tag] = {part, r.ref(d.at("drawing")), json_vec(d.at("start")), json_vec(d.at("end")),
@@ -404,6 +407,9 @@ int load_drafting(Tag part, const json& in) {
             fresh.prefs[i].ints = prefs[i].at("ints").get<std::array<int, kPrefInts>>();
             fresh.prefs[i].doubles = prefs[i].at("doubles").get<std::array<double, kPrefDoubles>>();
         }
+        // Files written before symbols had a size of their own keep the default size.
+        PreferenceSet& symbols = fresh.prefs[QX_DRF_PREF_SYMBOLS - 1];
+        if (!(symbols.doubles[0] > 0)) symbols.doubles[0] = adapter_part_units(part) == kUnitsInch ? 0.4 : 10.0;
         s.parts[part] = fresh;
     } catch (const std::exception&) {
         return roll_back();

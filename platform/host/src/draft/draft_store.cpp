@@ -47,6 +47,7 @@ void default_preferences(PartDraft& draft, Tag part) {
     lettering.doubles[0] = inch ? 0.125 : 3.5;   // character size
     lettering.doubles[1] = 0.9;   // aspect ratio
     auto& symbols = draft.prefs[1];
+    symbols.doubles[0] = inch ? 0.4 : 10.0;   // ID symbol size (the balloon's diameter)
     symbols.doubles[9] = 1.0;
     auto& units = draft.prefs[2];
     units.ints[1] = 1;

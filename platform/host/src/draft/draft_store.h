@@ -97,6 +97,10 @@ struct SectionSegment {
     Tag view = kNullTag;
     int association = 0;
     double x = 0, y = 0;
+    // A screen position's model point through the parent view when it was given: the segment stays
+    // on that point of the model when the parent view moves.
+    bool modelled = false;
+    Vec3 model{};
 };
 
 struct SectionLine {

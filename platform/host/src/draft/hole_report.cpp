@@ -90,7 +90,13 @@ std::string hole_id(int number, int count, const KQ_HT_hole_prefs_t& prefs) {
 std::string header_text(int category, int holes, const KQ_HT_hole_category_info_t& info, const KQ_HT_hole_prefs_t& prefs) {
     (void)holes;
     std::string text;
+    // A hole without a sub hole (plain and through holes) or without a thread has no sizes for
+    // it: those descriptions are left out of its text rather than printed as zeros.
+    const bool sub_hole = std::fabs(info.sub_hole_diameter) > 1e-10;
+    const bool thread = std::fabs(info.thread_length) > 1e-10 || std::fabs(info.tap_hole_diameter) > 1e-10;
     for (const auto& [name, variable] : descriptions()) {
+        if (!sub_hole && (name == "Sub Hole Diameter" || name == "Sub Hole Depth")) continue;
+        if (!thread && (name == "Thread Length" || name == "Tap Hole Diameter")) continue;
         std::string token;
         int places = prefs.category_decimal_places;
         if (name == "Hole ID") token = category_id(category, prefs.category_id_style);

@@ -18,7 +18,8 @@ bool valid_point(const QX_DRAW_sxline_point_t* point) {
     return point->point_kind == 5;
 }
 
-SectionSegment segment_of(int kind, const QX_DRAW_sxline_point_t& point) {
+// A segment of the line; a screen position is kept as the model point it shows in the parent view.
+SectionSegment segment_of(int kind, const QX_DRAW_sxline_point_t& point, const View* parent) {
     SectionSegment seg;
     seg.kind = kind;
     seg.point_kind = point.point_kind;
@@ -27,13 +28,11 @@ SectionSegment segment_of(int kind, const QX_DRAW_sxline_point_t& point) {
     seg.association = point.association;
     seg.x = point.x;
     seg.y = point.y;
+    if (point.point_kind == 5 && parent != nullptr) {
+        seg.modelled = true;
+        seg.model = drawing_to_model(*parent, {point.x, point.y, 0});
+    }
     return seg;
-}
-
-// Model point of a segment through the parent view.
-Vec3 segment_model_point(const SectionSegment& seg, const View& parent) {
-    if (seg.point_kind == 1) return object_model_point(seg.object, seg.association, &parent);
-    return drawing_to_model(parent, {seg.x, seg.y, 0});
 }
 
 Vec3 unit(const Vec3& v) {
@@ -74,7 +73,7 @@ int create_section(tag_t drawing, double scale, const double perpendicular[3], c
     made.base_name = "SECTION";
     made.matrix = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
     made.scale = scale;
-    made.model_ref = segment_model_point(segments.front(), *p);
+    made.model_ref = section_segment_model_point(segments.front(), *p);
     made.ref_point = {ref_point[0], ref_point[1], 0};
     // The cut faces' hatch and the hidden edges as the part's hatch preferences have them now.
     const PreferenceSet& hatch = part_draft(d->part).prefs[QX_DRF_PREF_HATCH_FILL - 1];
@@ -125,6 +124,50 @@ SectionLine* find_line(Tag tag) {
 
 namespace qx::draft {
 
+Vec3 section_segment_model_point(const SectionSegment& seg, const View& parent) {
+    if (seg.point_kind == 1) return object_model_point(seg.object, seg.association, &parent);
+    if (seg.modelled) return seg.model;
+    return drawing_to_model(parent, {seg.x, seg.y, 0});
+}
+
+std::vector<GeomCut> section_cuts(const SectionLine& line) {
+    std::vector<GeomCut> cuts;
+    const View* parent = find_view(line.parent);
+    if (parent == nullptr) return cuts;
+    const Vec3 normal = unit(line.direction);
+    const Vec3 hinge = unit(line.hinge);
+    // Each cut segment cuts with its own part of the plane: along the hinge, from the bend before
+    // it to the bend after it (halfway to the next cut where no bend lies between), the first and
+    // last reaching out without end.
+    struct Stop {
+        double at;
+        bool cut;
+        Vec3 point;
+    };
+    std::vector<Stop> stops;
+    for (const SectionSegment& seg : line.segments) {
+        if (seg.kind != 2 && seg.kind != 3) continue;
+        Vec3 p = section_segment_model_point(seg, *parent);
+        stops.push_back({dot(p, hinge), seg.kind == 2, p});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    constexpr double kEndless = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (!stops[i].cut) continue;
+        double from = -kEndless, to = kEndless;
+        if (i > 0) from = stops[i - 1].cut ? (stops[i - 1].at + stops[i].at) / 2 : stops[i - 1].at;
+        if (i + 1 < stops.size()) to = stops[i + 1].cut ? (stops[i + 1].at + stops[i].at) / 2 : stops[i + 1].at;
+        GeomCut cut;
+        put(cut.origin, stops[i].point);
+        put(cut.normal, normal);
+        put(cut.hinge, hinge);
+        cut.from = from - stops[i].at;
+        cut.to = to - stops[i].at;
+        cuts.push_back(cut);
+    }
+    return cuts;
+}
+
 void drop_section_curves(SectionLine& line) {
     std::vector<Tag> groups;
     groups.swap(line.curve_groups);
@@ -149,40 +192,11 @@ void build_section_curves(Tag view_tag) {
     const View* parent = find_view(it->second.parent);
     if (parent == nullptr) return;
     const Tag part = v->part;
-    const Vec3 normal = unit(it->second.direction);
-    const Vec3 hinge = unit(it->second.hinge);
-    // Each cut segment cuts with its own part of the plane: along the hinge, from the bend before
-    // it to the bend after it (halfway to the next cut where no bend lies between), the first and
-    // last reaching out without end.
-    struct Stop {
-        double at;
-        bool cut;
-        Vec3 point;
-    };
-    std::vector<Stop> stops;
-    for (const SectionSegment& seg : it->second.segments) {
-        if (seg.kind != 2 && seg.kind != 3) continue;
-        Vec3 p = segment_model_point(seg, *parent);
-        stops.push_back({dot(p, hinge), seg.kind == 2, p});
-    }
-    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
-    constexpr double kEndless = std::numeric_limits<double>::infinity();
-    std::vector<GeomCut> cuts;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        if (!stops[i].cut) continue;
-        double from = -kEndless, to = kEndless;
-        if (i > 0) from = stops[i - 1].cut ? (stops[i - 1].at + stops[i].at) / 2 : stops[i - 1].at;
-        if (i + 1 < stops.size()) to = stops[i + 1].cut ? (stops[i + 1].at + stops[i].at) / 2 : stops[i + 1].at;
-        GeomCut cut;
-        put(cut.origin, stops[i].point);
-        put(cut.normal, normal);
-        put(cut.hinge, hinge);
-        cut.from = from - stops[i].at;
-        cut.to = to - stops[i].at;
-        cuts.push_back(cut);
-    }
+    const std::vector<GeomCut> cuts = section_cuts(it->second);
     std::vector<Tag> groups;
     for (const BodyBox& body : adapter_bodies(part, false)) {
+        // A component hidden in the section view is not cut.
+        if (body.occurrence != kNullTag && occurrence_hidden_in(*v, body.occurrence)) continue;
         std::vector<Tag> members{body.body};
         for (const GeomCut& cut : cuts) {
             for (Tag curve : geom_section_curves(part, body.body, cut)) members.push_back(curve);
@@ -205,7 +219,8 @@ extern "C" int QX_DRAW_create_simple_section_view(tag_t drawing, double scale, c
                                                   tag_t* view) {
     QX_CHECK_FAIL("QX_DRAW_create_simple_section_view");
     DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
-    return create_section(drawing, scale, perpendicular, direction, parent, {segment_of(2, *point)}, ref_point, view);
+    return create_section(drawing, scale, perpendicular, direction, parent, {segment_of(2, *point, find_view(parent))},
+                          ref_point, view);
 }
 
 extern "C" int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, const double perpendicular[3],
@@ -218,7 +233,7 @@ extern "C" int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, 
     for (int i = 0; i < count; ++i) {
         const QX_DRAW_sxline_sxsegs_t& seg = segments[i];
         DRAFT_REQUIRE(seg.segment_kind >= 1 && seg.segment_kind <= 3 && valid_point(seg.point), QX_DRAFT_ERR_BAD_ARGUMENT);
-        list.push_back(segment_of(seg.segment_kind, *seg.point));
+        list.push_back(segment_of(seg.segment_kind, *seg.point, find_view(parent)));
     }
     return create_section(drawing, scale, perpendicular, direction, parent, list, ref_point, view);
 }
@@ -320,6 +335,14 @@ extern "C" int QX_DRAW_ask_section_line(tag_t line, tag_t* parent, double direct
         point->association = seg.association;
         point->x = seg.x;
         point->y = seg.y;
+        if (seg.modelled) {
+            // Where the point lies on the sheet now that the parent view may have moved.
+            if (const View* parent_view = find_view(sl->parent)) {
+                Vec3 at = model_to_drawing(*parent_view, seg.model);
+                point->x = at[0];
+                point->y = at[1];
+            }
+        }
         out[i].segment_kind = seg.kind;
         out[i].point = point;
         out[i].reserved = nullptr;
@@ -339,7 +362,7 @@ extern "C" int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxl
     SectionLine* sl = find_line(line);
     DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(segment_kind >= 1 && segment_kind <= 3 && valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
-    sl->segments.push_back(segment_of(segment_kind, *point));
+    sl->segments.push_back(segment_of(segment_kind, *point, find_view(sl->parent)));
     sl->kind = 2;
     build_section_curves(sl->view);
     return 0;
@@ -363,7 +386,7 @@ extern "C" int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_po
     DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);
     DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
     int kind = sl->segments[static_cast<size_t>(index)].kind;
-    sl->segments[static_cast<size_t>(index)] = segment_of(kind, *point);
+    sl->segments[static_cast<size_t>(index)] = segment_of(kind, *point, find_view(sl->parent));
     build_section_curves(sl->view);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 using namespace qx;
 using namespace qx::draft;
@@ -31,6 +32,19 @@ constexpr int kLineType = 3;
 constexpr int kArcType = 5;
 
 using Point = std::array<double, 2>;
+
+// The symbols a drafting text names by code, drawn as the characters they stand for: "<O>" is the
+// diameter sign of the hole reports' sizes.
+std::string with_symbols(const std::string& text) {
+    static const std::pair<const char*, const char*> codes[] = {{"<O>", "\u2300"}};
+    std::string out = text;
+    for (const auto& [code, symbol] : codes) {
+        const std::string from = code, to = symbol;
+        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    }
+    return out;
+}
 
 std::string num(double v) {
     char text[32];
@@ -97,8 +111,8 @@ public:
         r.append_attribute("height") = num(h).c_str();
     }
 
-    void polyline(pugi::xml_node at, const std::string& cls, const std::vector<std::array<double, 2>>& points) {
-        if (points.size() < 2) return;
+    pugi::xml_node polyline(pugi::xml_node at, const std::string& cls, const std::vector<std::array<double, 2>>& points) {
+        if (points.size() < 2) return {};
         if (points.size() == 2) {
             pugi::xml_node l = at.append_child("line");
             l.append_attribute("class") = cls.c_str();
@@ -106,7 +120,7 @@ public:
             l.append_attribute("y1") = num(y_of(points[0][1])).c_str();
             l.append_attribute("x2") = num(points[1][0]).c_str();
             l.append_attribute("y2") = num(y_of(points[1][1])).c_str();
-            return;
+            return l;
         }
         std::string list;
         for (const auto& p : points) {
@@ -118,17 +132,18 @@ public:
         pugi::xml_node l = at.append_child("polyline");
         l.append_attribute("class") = cls.c_str();
         l.append_attribute("points") = list.c_str();
+        return l;
     }
 
     // A circle, or the arc from `start` to `end` degrees counter-clockwise on the sheet.
-    void arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r, double start, double end) {
+    pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r, double start, double end) {
         if (std::fabs(end - start) >= 360 - 1e-6) {
             pugi::xml_node c = at.append_child("circle");
             c.append_attribute("class") = cls.c_str();
             c.append_attribute("cx") = num(cx).c_str();
             c.append_attribute("cy") = num(y_of(cy)).c_str();
             c.append_attribute("r") = num(r).c_str();
-            return;
+            return c;
         }
         double a = start * kPi / 180, b = end * kPi / 180;
         // Counter-clockwise on the sheet is counter-clockwise in the picture too, which is the
@@ -139,6 +154,7 @@ public:
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("d") = d.c_str();
+        return p;
     }
 
     // Texts of an inch sheet are set in hundredths of an inch and scaled back: renderers draw the
@@ -151,7 +167,7 @@ public:
         t.append_attribute("font-size") = num(size * f).c_str();
         if (f != 1) t.append_attribute("transform") = ("scale(" + num(1 / f) + ")").c_str();
         if (std::string(anchor) != "start") t.append_attribute("text-anchor") = anchor;
-        t.text() = content.c_str();
+        t.text() = with_symbols(content).c_str();
     }
 
     // A pattern of parallel lines `distance` apart at `angle` degrees counter-clockwise on the sheet.
@@ -176,8 +192,8 @@ public:
     }
 
     // Closed loops filled with a pattern, holes left open (even-odd).
-    void filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
-                      const std::string& pattern) {
+    pugi::xml_node filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
+                                const std::string& pattern) {
         std::string d;
         for (const auto& loop : loops) {
             if (loop.size() < 3) continue;
@@ -186,12 +202,13 @@ public:
             }
             d += " Z ";
         }
-        if (d.empty()) return;
+        if (d.empty()) return {};
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("fill-rule") = "evenodd";
         p.append_attribute("fill") = ("url(#" + pattern + ")").c_str();
         p.append_attribute("d") = d.c_str();
+        return p;
     }
 
     void polygon(pugi::xml_node at, const std::string& cls, const std::vector<Point>& points) {
@@ -338,22 +355,112 @@ double sheet_mm(const Drawing& d) {
     return d.units == 2 ? 1.0 / 25.4 : 1.0;
 }
 
-// The cut faces of a section view, hatched body by body, and the section curves around them.
-void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line) {
-    int body_index = 0;
-    for (Tag group : line.curve_groups) {
-        std::vector<Tag> curves;
-        std::vector<std::vector<Point>> loops = section_cut_loops(view, group, &curves);
-        if (curves.empty()) continue;
-        if (view.display[2] != 0) {
-            // Neighbouring bodies alternate their hatch direction when assembly hatching is on.
-            double angle = view.hatch_angle + (view.display[3] != 0 && body_index % 2 == 1 ? 90.0 : 0.0);
-            std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
-            pic.filled_loops(g, "hatch", loops, pattern);
+// Distance between two segments of the sheet.
+double segment_distance(const Point& a, const Point& b, const Point& c, const Point& d) {
+    auto cross = [](const Point& o, const Point& p, const Point& q) {
+        return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
+    };
+    const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+    auto to_segment = [](const Point& p, const Point& s0, const Point& s1) {
+        const double dx = s1[0] - s0[0], dy = s1[1] - s0[1], len = dx * dx + dy * dy;
+        double t = len > 0 ? ((p[0] - s0[0]) * dx + (p[1] - s0[1]) * dy) / len : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        return std::hypot(p[0] - s0[0] - t * dx, p[1] - s0[1] - t * dy);
+    };
+    return std::min({to_segment(a, c, d), to_segment(b, c, d), to_segment(c, a, b), to_segment(d, a, b)});
+}
+
+// Two bodies' cut faces touch on the sheet (within `tolerance`).
+bool loops_touch(const std::vector<std::vector<Point>>& a, const std::vector<std::vector<Point>>& b, double tolerance) {
+    for (const auto& la : a) {
+        for (size_t i = 0; i + 1 < la.size(); ++i) {
+            for (const auto& lb : b) {
+                for (size_t j = 0; j + 1 < lb.size(); ++j) {
+                    if (segment_distance(la[i], la[i + 1], lb[j], lb[j + 1]) <= tolerance) return true;
+                }
+            }
         }
-        for (Tag m : curves)
+    }
+    return false;
+}
+
+std::array<double, 4> loops_box(const std::vector<std::vector<Point>>& loops) {
+    std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+    for (const auto& loop : loops) {
+        for (const Point& p : loop) {
+            box[0] = std::min(box[0], p[0]);
+            box[1] = std::min(box[1], p[1]);
+            box[2] = std::max(box[2], p[0]);
+            box[3] = std::max(box[3], p[1]);
+        }
+    }
+    return box;
+}
+
+// The cut faces of a section view, hatched body by body, and the section curves around them. Only
+// the bodies the view shows are drawn (not those of components hidden in it, nor bodies outside
+// their components' reference sets). With assembly hatching on, bodies whose cut faces touch get
+// different hatch directions; the bodies of one part keep one hatch where their neighbours allow.
+void draw_section(Picture& pic, pugi::xml_node g, const View& view, const SectionLine& line, double k) {
+    struct Cut {
+        Tag occurrence = kNullTag;
+        std::vector<Tag> curves;
+        std::vector<std::vector<Point>> loops;
+        std::array<double, 4> box{};
+        int hatch = 0;
+    };
+    std::map<Tag, Tag> shown;   // body -> occurrence
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
+        if (body.occurrence == kNullTag || !occurrence_hidden_in(view, body.occurrence)) shown[body.body] = body.occurrence;
+    }
+    std::vector<Cut> cuts;
+    for (Tag group : line.curve_groups) {
+        tag_t solid = kNullTag;
+        if (QX_DRAW_ask_solid_of_section(group, &solid) != 0 || shown.count(solid) == 0) continue;
+        Cut cut;
+        cut.occurrence = shown[solid];
+        cut.loops = section_cut_loops(view, group, &cut.curves);
+        if (cut.curves.empty()) continue;
+        cut.box = loops_box(cut.loops);
+        cuts.push_back(std::move(cut));
+    }
+    // Turns of the hatch from the view's angle, tried in order for each body.
+    static constexpr double kTurns[] = {0, 90, -15, 75, 15, 105, -30, 60};
+    constexpr int kHatches = static_cast<int>(sizeof kTurns / sizeof kTurns[0]);
+    const double tolerance = 0.5 * k;
+    std::map<Tag, int> of_part;   // prototype part -> hatch its first body took
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        if (view.display[3] == 0) break;
+        std::vector<bool> taken(kHatches, false);
+        for (size_t j = 0; j < i; ++j) {
+            const auto& a = cuts[i].box;
+            const auto& b = cuts[j].box;
+            if (a[0] > b[2] + tolerance || b[0] > a[2] + tolerance || a[1] > b[3] + tolerance || b[1] > a[3] + tolerance)
+                continue;
+            if (loops_touch(cuts[i].loops, cuts[j].loops, tolerance)) taken[static_cast<size_t>(cuts[j].hatch)] = true;
+        }
+        const Tag part = adapter_prototype(cuts[i].occurrence);
+        auto same = of_part.find(part);
+        if (part != kNullTag && same != of_part.end() && !taken[static_cast<size_t>(same->second)]) {
+            cuts[i].hatch = same->second;
+            continue;
+        }
+        int pick = 0;
+        while (pick < kHatches - 1 && taken[static_cast<size_t>(pick)]) ++pick;
+        cuts[i].hatch = pick;
+        if (part != kNullTag && same == of_part.end()) of_part[part] = pick;
+    }
+    for (const Cut& cut : cuts) {
+        if (view.display[2] != 0) {
+            const double angle = view.hatch_angle + kTurns[cut.hatch];
+            std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
+            pugi::xml_node path = pic.filled_loops(g, "hatch", cut.loops, pattern);
+            if (path && cut.occurrence != kNullTag)
+                path.append_attribute("data-component") = adapter_component_name(cut.occurrence).c_str();
+        }
+        for (Tag m : cut.curves)
             draw_model_curve(pic, g, view, m);
-        ++body_index;
     }
 }
 
@@ -380,9 +487,7 @@ void draw_section_line(Picture& pic, pugi::xml_node g, const View& parent, const
     std::vector<Stop> stops;
     for (const SectionSegment& seg : line.segments) {
         if (seg.kind != 2 && seg.kind != 3) continue;
-        Vec3 model = seg.point_kind == 1 ? object_model_point(seg.object, seg.association, &parent)
-                                         : drawing_to_model(parent, {seg.x, seg.y, 0});
-        Vec3 p = model_to_drawing(parent, model);
+        Vec3 p = model_to_drawing(parent, section_segment_model_point(seg, parent));
         stops.push_back(
             {p[0] * along[0] + p[1] * along[1], p[0] * across[0] + p[1] * across[1], seg.kind == 2});
     }
@@ -411,7 +516,17 @@ void draw_section_line(Picture& pic, pugi::xml_node g, const View& parent, const
     }
     std::vector<Point> path{point(lo, offset)};
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i].cut) continue;
+        if (stops[i].cut) {
+            // Two cuts with no bend between them: the cut steps across halfway, where the section
+            // itself changes from one cut to the next.
+            if (i + 1 < stops.size() && stops[i + 1].cut && std::fabs(stops[i + 1].off - offset) > 1e-9) {
+                const double mid = (stops[i].at + stops[i + 1].at) / 2;
+                path.push_back(point(mid, offset));
+                path.push_back(point(mid, stops[i + 1].off));
+                offset = stops[i + 1].off;
+            }
+            continue;
+        }
         // A bend: the cut steps across to the next cut's offset.
         double next = offset;
         for (size_t j = i + 1; j < stops.size(); ++j) {
@@ -460,15 +575,109 @@ bool has_centre_lines(Tag view) {
     return false;
 }
 
+// A polyline whose points all lie on one straight line: its two extreme points (in a fixed order,
+// so that two edges over each other start their dashes at the same end). An edge seen edge-on
+// (a circle seen from its side) comes as such a line, out and back.
+bool straight(const std::vector<Point>& points, Point* a, Point* b) {
+    if (points.size() < 2) return false;
+    Point lo = points.front(), hi = points.front();
+    double best = 0;
+    for (const Point& p : points) {
+        for (const Point& q : points) {
+            const double d = std::hypot(p[0] - q[0], p[1] - q[1]);
+            if (d > best) {
+                best = d;
+                lo = p;
+                hi = q;
+            }
+        }
+        if (points.size() > 16) break;   // long polylines: measured from their first point
+    }
+    if (best < 1e-9) return false;
+    const double ux = (hi[0] - lo[0]) / best, uy = (hi[1] - lo[1]) / best;
+    for (const Point& p : points) {
+        if (std::fabs((p[0] - lo[0]) * uy - (p[1] - lo[1]) * ux) > 1e-4 * std::max(1.0, best)) return false;
+    }
+    if (hi[0] < lo[0] - 1e-9 || (std::fabs(hi[0] - lo[0]) <= 1e-9 && hi[1] < lo[1])) std::swap(lo, hi);
+    *a = lo;
+    *b = hi;
+    return true;
+}
+
+// Straight segments on one line that overlap or touch become one segment.
+std::vector<std::array<Point, 2>> join_collinear(std::vector<std::array<Point, 2>> lines, double tolerance) {
+    std::vector<std::array<Point, 2>> out;
+    std::vector<bool> used(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        Point a = lines[i][0], b = lines[i][1];
+        const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+        const double ux = (b[0] - a[0]) / len, uy = (b[1] - a[1]) / len;
+        double from = 0, to = len;
+        bool grown = true;
+        while (grown) {
+            grown = false;
+            for (size_t j = 0; j < lines.size(); ++j) {
+                if (used[j]) continue;
+                const Point& p = lines[j][0];
+                const Point& q = lines[j][1];
+                auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
+                if (off(p) > tolerance || off(q) > tolerance) continue;
+                double s = (p[0] - a[0]) * ux + (p[1] - a[1]) * uy, t = (q[0] - a[0]) * ux + (q[1] - a[1]) * uy;
+                if (s > t) std::swap(s, t);
+                if (s > to + tolerance || t < from - tolerance) continue;
+                from = std::min(from, s);
+                to = std::max(to, t);
+                used[j] = true;
+                grown = true;
+            }
+        }
+        out.push_back({Point{a[0] + ux * from, a[1] + uy * from}, Point{a[0] + ux * to, a[1] + uy * to}});
+    }
+    return out;
+}
+
+// A hidden edge too short for the sheet's dashes gets dashes of its own: three dashes and two
+// gaps over its length, so that it still reads as hidden.
+void short_dashes(pugi::xml_node line, double length, double k) {
+    const double pattern = 3 * (3 + 1.5) * k;
+    if (!line || !(length > 0) || length >= pattern) return;
+    const double dash = length / 4;
+    line.append_attribute("style") = ("stroke-dasharray:" + num(dash) + " " + num(dash / 2)).c_str();
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
+    g.append_attribute("data-scale") = num(view.scale).c_str();
     const std::vector<GeomViewCurve> curves = view_curves(view);
+    std::vector<std::array<Point, 2>> hidden_lines;
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
+        if (!c.visible && !c.arc) {
+            // Straight hidden edges are drawn once each, after overlaps are joined.
+            Point a{}, b{};
+            if (straight(c.points, &a, &b)) {
+                hidden_lines.push_back({a, b});
+                continue;
+            }
+        }
         const char* cls = c.visible ? "edge" : "hidden";
-        if (c.arc) pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
-        else pic.polyline(g, cls, c.points);
+        pugi::xml_node made;
+        if (c.arc) made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
+        else made = pic.polyline(g, cls, c.points);
+        if (!c.visible && made) {
+            double length = 0;
+            if (c.arc) length = c.radius * std::fabs(c.end - c.start) * kPi / 180;
+            for (size_t i = 1; i < c.points.size(); ++i)
+                length += std::hypot(c.points[i][0] - c.points[i - 1][0], c.points[i][1] - c.points[i - 1][1]);
+            short_dashes(made, length, k);
+        }
+    }
+    for (const auto& line : join_collinear(hidden_lines, 1e-3 * k)) {
+        pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
+        short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
     }
     if (has_centre_lines(tag)) draw_centre_lines(pic, g, curves, k);
     // The section lines this view shows.
@@ -478,7 +687,7 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     }
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
-    draw_section(pic, g, view, line->second);
+    draw_section(pic, g, view, line->second, k);
     // The section view's label under it.
     std::array<double, 4> b = view_borders(view);
     pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,
@@ -558,14 +767,24 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
                      note.lines[i]);
     }
     pugi::xml_node symbols = pic.group("symbols");
+    // Balloons at the part's ID symbol size (in the part's units), else 10 mm across.
+    double radius = kSymbolRadius * k;
+    if (double size = part_draft(d->part).prefs[QX_DRF_PREF_SYMBOLS - 1].doubles[0]; size > 0) {
+        const int part_units = adapter_part_units(d->part);
+        radius = (part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4) / 2;
+    }
     for (const auto& [tag, s] : store().symbols) {
         if (s.drawing != drawing || alive_object(tag) == nullptr) continue;
         for (const Leader& leader : s.leaders) {
-            std::vector<std::array<double, 2>> points{{s.origin[0], s.origin[1]}};
+            if (leader.points.empty()) continue;
+            // The leader leaves the balloon at its edge, towards its first point.
+            const Point to{leader.points.front()[0], leader.points.front()[1]};
+            const Point way = unit2(to[0] - s.origin[0], to[1] - s.origin[1]);
+            std::vector<std::array<double, 2>> points{{s.origin[0] + way[0] * radius, s.origin[1] + way[1] * radius}};
             for (const Vec3& p : leader.points) points.push_back({p[0], p[1]});
             pic.polyline(symbols, "leader", points);
         }
-        pic.arc(symbols, "leader", s.origin[0], s.origin[1], kSymbolRadius * k, 0, 360);
+        pic.arc(symbols, "leader", s.origin[0], s.origin[1], radius, 0, 360);
         pic.text(symbols, s.origin[0], s.origin[1] - text / 3, text, s.upper, "middle");
     }
     pugi::xml_node ordinates = pic.group("ordinates");

@@ -20,13 +20,15 @@ char** host_strings(const std::vector<std::string>& texts) {
     return host_string_array(raw.data(), static_cast<int>(raw.size()));
 }
 
-namespace {
-bool hidden_in(const View& view, Tag occurrence) {
+bool occurrence_hidden_in(const View& view, Tag occurrence) {
     for (Tag o = occurrence; o != kNullTag; o = adapter_parent_occurrence(o)) {
         if (view.hidden.count(o) != 0) return true;
     }
     return false;
 }
+
+namespace {
+bool hidden_in(const View& view, Tag occurrence) { return occurrence_hidden_in(view, occurrence); }
 } // namespace
 
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
@@ -76,11 +78,18 @@ std::vector<Tag> visible_bodies(const View& view) {
     }
     return bodies;
 }
+
+// A section view shows what lies behind its cuts; any other view its bodies whole.
+std::vector<GeomCut> cuts_of(const View& view) {
+    auto line = store().section_lines.find(view.section_line);
+    if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return {};
+    return section_cuts(line->second);
+}
 } // namespace
 
 std::array<double, 4> view_borders(const View& view) {
     double extent[4];
-    if (!geom_extent_in_frame(visible_bodies(view), view.matrix.data(), extent)) {
+    if (!geom_extent_in_frame(visible_bodies(view), view.matrix.data(), extent, cuts_of(view))) {
         return {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
     }
     std::array<double, 2> c = frame_ref(view);
@@ -94,7 +103,8 @@ std::vector<GeomViewCurve> view_curves(const View& view, bool exact) {
     const double s = sheet_scale(view) > 0 ? sheet_scale(view) : 1.0;
     const Drawing* d = find_drawing(view.drawing);
     double deflection = (d != nullptr && d->units == 2 ? 0.1 / 25.4 : 0.1) / s;
-    std::vector<GeomViewCurve> curves = geom_view_curves(visible_bodies(view), view.matrix.data(), deflection, exact);
+    std::vector<GeomViewCurve> curves =
+        geom_view_curves(visible_bodies(view), view.matrix.data(), deflection, exact, cuts_of(view));
     std::array<double, 2> c = frame_ref(view);
     auto sheet = [&](double x, double y) {
         return std::array<double, 2>{view.ref_point[0] + s * (x - c[0]), view.ref_point[1] + s * (y - c[1])};

@@ -202,6 +202,22 @@ extern "C" int QX_FILE_ask_exists(const char* spec, int* kind) {
     return 0;
 }
 
+extern "C" int QX_FILE_ask_link(const char* spec, int* link) {
+    QX_CHECK_FAIL("QX_FILE_ask_link");
+    if (link == nullptr) return QX_ERR_FILE_BAD_SPEC;
+    *link = 0;
+    fs::path native;
+    int rc = resolve(spec != nullptr ? spec : "", native);
+    if (rc == QX_ERR_FILE_NO_DRIVE) return 0;
+    if (rc) return rc;
+    // A separator at the end would make the system look through the link.
+    while (native.has_parent_path() && !native.has_filename() && native != native.root_path())
+        native = native.parent_path();
+    std::error_code ec;
+    *link = fs::is_symlink(fs::symlink_status(native, ec)) ? 1 : 0;
+    return 0;
+}
+
 extern "C" int QX_FILE_copy(const char* from, const char* to, int options, int from_type, int to_type) {
     QX_CHECK_FAIL("QX_FILE_copy");
     return copy_file(from, to, options, from_type, to_type);
@@ -319,8 +335,11 @@ extern "C" int QX_FILE_scan_begin(const char* folder, const char* pattern, int o
         std::error_code type_ec;
         bool is_folder = entry.is_directory(type_ec);
         if (is_folder && (options & QX_FILE_SCAN_FOLDERS) == 0) continue;
+        // A pipe or device is never a part, whatever its name: reading one would not end.
+        const bool regular = !is_folder && entry.is_regular_file(type_ec);
         int type = is_folder ? QX_FILE_TYPE_FOLDER
-                             : (ends_with_part_extension(entry_name) ? QX_FILE_TYPE_PART : QX_FILE_TYPE_OTHER);
+                             : (regular && ends_with_part_extension(entry_name) ? QX_FILE_TYPE_PART
+                                                                                 : QX_FILE_TYPE_OTHER);
         scan.entries.push_back({entry_name, type});
     }
     std::sort(scan.entries.begin(), scan.entries.end(),

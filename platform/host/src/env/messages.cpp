@@ -62,6 +62,9 @@ const std::map<int, std::string>& built_in_messages() {
         // Modeling codes the library tells apart.
         {660018, "Tool body does not intersect the target body"},
         {670028, "Operation would consume the target body"},
+        {670030, "Offset of the face is not possible"},
+        {960001, "Invalid drafting object"},
+        {960008, "Cannot read the part file"},
         {1185027, "Clearance analysis has no results"},
         {875027, "Invalid object"},
         {875028, "Object is not a face"},

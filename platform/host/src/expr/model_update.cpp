@@ -348,6 +348,8 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
             std::find(seeds.begin(), seeds.end(), tag) == seeds.end())
             seeds.push_back(tag);
     }
+    // A real host's inter-part update also brings linked geometry up to its changed source.
+    qx::append_stale_parts(seeds);
     return qx::update_parts(seeds);
 }
 

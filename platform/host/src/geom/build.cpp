@@ -620,6 +620,7 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
     }
     Xform x = link_transform(f);
     ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    f.linked_from = src.shape;
     f.active = true;
 }
 
@@ -768,6 +769,15 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     if (!BRepCheck_Analyzer(result.shape).IsValid()) return QX_MODL_ERR_OFFSET_REFUSED;
     bool kept = false;
     for (KeyMap::Iterator it(result.keys); it.More() && !kept; it.Next()) kept = it.Value().key == name.key;
+    if (!kept) {
+        // The moved face may have joined a neighbour already moved into the same plane (a wall
+        // made of several faces): it bounds material as that face does.
+        TopTools_IndexedMapOfShape result_faces;
+        TopExp::MapShapes(result.shape, TopAbs_FACE, result_faces);
+        kept = result_faces.Contains(prism.LastShape());
+        for (TopTools_ListOfShape::Iterator m(op->Modified(prism.LastShape())); m.More() && !kept; m.Next())
+            kept = result_faces.Contains(m.Value());
+    }
     if (!kept) return QX_MODL_ERR_OFFSET_REFUSED;
     auto solids = [](const TopoDS_Shape& shape) {
         int count = 0;
@@ -797,8 +807,20 @@ void add_offset(Feature& f, BuildContext& ctx) {
     }
     if (d != 0) {
         Keyed work = tit->second;
+        std::set<std::string> present;
+        for (KeyMap::Iterator it(work.keys); it.More(); it.Next()) present.insert(it.Value().key);
         for (const std::string& key : keys) {
-            if (int rc = offset_one_face(work, key, d, f.serial)) {
+            if (present.count(key) == 0) {
+                fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+                return;
+            }
+        }
+        for (const std::string& key : keys) {
+            int rc = offset_one_face(work, key, d, f.serial);
+            // Faces of one surface move together: a face that an earlier face's move took in is
+            // already where it is to be.
+            if (rc == QX_MODL_ERR_NOT_A_FACE) continue;
+            if (rc != 0) {
                 fail(f, rc, ctx);
                 return;
             }

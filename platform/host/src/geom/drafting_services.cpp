@@ -5,6 +5,10 @@
 
 #include "qx/assemblies.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/refsets.h"
+
+#include <algorithm>
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -58,7 +62,40 @@ std::vector<Tag> own_solids(Tag part) {
     return out;
 }
 
-void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, std::vector<GeomSeenBody>& out) {
+// What an occurrence shows of its part: the members of the reference set it names ("" and
+// "Entire Part" the whole part, "Empty" nothing). Bodies and child instances are members.
+struct ShownSet {
+    bool all = true;
+    std::vector<Tag> members;
+    bool shows(Tag object) const {
+        return all || std::find(members.begin(), members.end(), object) != members.end();
+    }
+};
+
+ShownSet shown_set(Tag occurrence, Tag prototype) {
+    ShownSet set;
+    char name[QX_NAME_BUFSIZE] = "";
+    if (QX_ASSEM_ask_ref_set_name(occurrence, name) != 0 || name[0] == '\0' || std::string(name) == "Entire Part")
+        return set;
+    set.all = false;
+    if (std::string(name) == "Empty") return set;
+    tag_t refset = kNullTag;
+    bool found = false;
+    // Names may repeat in a part: every set of the name counts.
+    while (QX_OBJ_cycle_by_name_and_type(prototype, name, QX_reference_set_type, &refset) == 0 && refset != kNullTag) {
+        found = true;
+        int n = 0;
+        tag_t* members = nullptr;
+        if (QX_ASSEM_ask_ref_set_members(refset, &n, &members) == 0)
+            set.members.insert(set.members.end(), members, members + (members != nullptr && n > 0 ? n : 0));
+        QX_free(members);
+    }
+    // A set the part does not hold (a part changed since) shows the whole part.
+    if (!found) set.all = true;
+    return set;
+}
+
+void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, bool shown_only, std::vector<GeomSeenBody>& out) {
     if (depth > 32) return;
     tag_t* children = nullptr;
     int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
@@ -69,8 +106,10 @@ void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, std::vector<Ge
         if (QX_ASSEM_ask_suppress_state(child, &suppressed) == 0 && suppressed != 0) continue;
         Tag prototype = QX_ASSEM_ask_prototype_of_occ(child);
         if (prototype == kNullTag) continue;
+        ShownSet shown = shown_only ? shown_set(child, prototype) : ShownSet{};
         Xform placement = geom_occurrence_to_absolute(child);
         for (Tag body : own_solids(prototype)) {
+            if (!shown.shows(body)) continue;
             GeomSeenBody seen;
             seen.body = geom_occurrence_of_object(child, body);
             seen.occurrence = child;
@@ -78,7 +117,18 @@ void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, std::vector<Ge
             if (boxed && !shape_box(moved(store().bodies[body].shape, placement), seen.box)) continue;
             out.push_back(seen);
         }
-        add_occurrence_bodies(child, depth + 1, boxed, out);
+        if (!shown.all) {
+            // Only the child components the set holds (by their instances) show below it.
+            std::vector<GeomSeenBody> below;
+            add_occurrence_bodies(child, depth + 1, boxed, shown_only, below);
+            for (const GeomSeenBody& b : below) {
+                Tag top = b.occurrence;
+                while (top != kNullTag && QX_ASSEM_ask_parent_component(top) != child) top = QX_ASSEM_ask_parent_component(top);
+                if (top != kNullTag && shown.shows(QX_ASSEM_ask_inst_of_part_occ(top))) out.push_back(b);
+            }
+            continue;
+        }
+        add_occurrence_bodies(child, depth + 1, boxed, shown_only, out);
     }
 }
 
@@ -92,7 +142,7 @@ TopoDS_Shape placed_shape(Tag object) {
 
 } // namespace
 
-std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed) {
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed, bool shown_only) {
     std::vector<GeomSeenBody> out;
     for (Tag body : own_solids(part)) {
         GeomSeenBody seen;
@@ -100,7 +150,7 @@ std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed) {
         if (!boxed || shape_box(store().bodies[body].shape, seen.box)) out.push_back(seen);
     }
     Tag root = QX_ASSEM_ask_root_part_occ(part);
-    if (root != kNullTag) add_occurrence_bodies(root, 0, boxed, out);
+    if (root != kNullTag) add_occurrence_bodies(root, 0, boxed, shown_only, out);
     return out;
 }
 

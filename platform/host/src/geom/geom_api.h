@@ -103,7 +103,9 @@ struct GeomSeenBody {
     double box[6] = {0, 0, 0, 0, 0, 0};
 };
 // Without `boxed` the boxes are left at 0 (the list alone, for callers that measure otherwise).
-std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed = true);
+// `shown_only`: a component shows only the members of the reference set it is seen through (its
+// bodies and child components; "" and "Entire Part" all of them, "Empty" none), as a view draws it.
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed = true, bool shown_only = false);
 // A model point of an object (a point, curve or edge, or an occurrence of one) in absolute
 // coordinates: association 1 an end point (modifier 2 the end, else the start), 2 the centre of an
 // arc, 4 where it meets `other`. False when the object has no such point.
@@ -132,7 +134,10 @@ std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut);
 //
 // The extent (x min, y min, x max, y max) of the bodies' geometry in that frame; false when none
 // of them has geometry.
-bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4]);
+// `cuts`: a section view's cuts, which take away what lies on the viewer's side of each cut's plane
+// (against its normal, within its reach along the hinge) before the bodies are seen.
+bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4],
+                          const std::vector<GeomCut>& cuts = {});
 
 // An edge of the kernel's hidden-line pass: visible or hidden, a whole circle or circular arc
 // (centre, radius, start and end angle in degrees, counter-clockwise in the frame) or else a
@@ -148,6 +153,6 @@ struct GeomViewCurve {
 // view's frame. `exact`: the kernel's exact pass; otherwise its polygonal pass over a mesh of the
 // bodies, which is faster on large models and gives polylines only.
 std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
-                                            bool exact = true);
+                                            bool exact = true, const std::vector<GeomCut>& cuts = {});
 
 } // namespace qx

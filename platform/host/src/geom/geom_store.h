@@ -72,6 +72,7 @@ struct Feature {
     std::string suppress_expr; // when set, the feature is suppressed while it evaluates to non-zero
     bool broken = false;       // linked body whose link was broken: keeps `frozen`
     TopoDS_Shape frozen;       // linked body: the shape at the time stamp or at the break
+    TopoDS_Shape linked_from;  // linked body: the source's shape the last build copied
 
     // Results of the last build.
     std::map<std::string, double> values; // evaluated sizes

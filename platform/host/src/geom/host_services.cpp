@@ -80,10 +80,13 @@ Xform xform_compose(const Xform& a, const Xform& b) {
 }
 
 Xform xform_inverse(const Xform& a) {
-    // Rigid: the inverse rotation is the transpose.
+    // Rigid, or rigid with the uniform scale of a component in other units: the inverse is the
+    // transpose divided by the square of the scale.
+    double scale2 = a[0] * a[0] + a[4] * a[4] + a[8] * a[8];
+    if (scale2 <= 0) scale2 = 1;
     Xform r{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i * 4 + j] = a[j * 4 + i];
+        for (int j = 0; j < 3; ++j) r[i * 4 + j] = a[j * 4 + i] / scale2;
     for (int i = 0; i < 3; ++i) {
         double s = 0;
         for (int k = 0; k < 3; ++k) s += r[i * 4 + k] * a[k * 4 + 3];
@@ -152,8 +155,8 @@ std::optional<GeomOccurrence> geom_find_occurrence(Tag occurrence) {
     out.part = rec->prototype;
     out.parent = inst->parent_part;
     out.instance = rec->instance;
-    out.placement = xform_of(inst->transform);
-    out.parent_absolute = xform_of(occurrence_transform(rec->parent));
+    out.placement = xform_of(instance_matrix(*inst));
+    out.parent_absolute = xform_of(occurrence_transform(rec->parent, true));
     return out;
 }
 
@@ -161,7 +164,10 @@ bool geom_set_occurrence_placement(Tag occurrence, const Xform& placement) {
     const OccurrenceRecord* rec = part_occurrence_record(occurrence);
     InstanceRecord* inst = rec == nullptr ? nullptr : instance_record(rec->instance);
     if (inst == nullptr) return false;
-    for (int i = 0; i < 12; ++i) inst->transform[size_t(i)] = placement[size_t(i)];
+    // The placement holds the scale between the component's units and its parent's; the instance
+    // keeps the rigid part.
+    double unscale = 1.0 / instance_unit_scale(*inst);
+    for (int i = 0; i < 12; ++i) inst->transform[size_t(i)] = placement[size_t(i)] * (i % 4 == 3 ? 1.0 : unscale);
     inst->transform[12] = inst->transform[13] = inst->transform[14] = 0.0;
     inst->transform[15] = 1.0;
     if (PartRecord* p = find_part(inst->parent_part)) p->modified = true;
@@ -176,12 +182,12 @@ std::vector<GeomComponent> geom_components_of(Tag part) {
     for (Tag tag : it->second) {
         const InstanceRecord* inst = instance_record(tag);
         if (inst == nullptr || inst->suppressed || find_part(inst->child_part) == nullptr) continue;
-        out.push_back({tag, inst->child_part, xform_of(inst->transform)});
+        out.push_back({tag, inst->child_part, xform_of(instance_matrix(*inst))});
     }
     return out;
 }
 
-Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence)); }
+Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence, true)); }
 
 bool geom_object_occurrence(Tag object, Tag* prototype, Tag* part_occurrence) {
     auto& all = assembly_store().object_occurrences;

@@ -13,6 +13,7 @@
 #include "qx/assemblies.h"
 
 #include <BRepTools.hxx>
+#include <Standard_Failure.hxx>
 #include <BRep_Builder.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -401,6 +402,9 @@ int load_section(Tag part, const json& in) {
         resolve_pending_refs();
         return 0;
     } catch (const std::exception&) {
+        return kBadSection;
+    } catch (const Standard_Failure&) {
+        // The kernel's own exceptions (a frozen shape text it cannot read) are no std::exception.
         return kBadSection;
     }
 }

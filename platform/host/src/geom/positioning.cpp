@@ -90,12 +90,18 @@ struct Geometry {
     gp_Dir dir;
 };
 
-Xform placement_of(Tag occ, Tag object) {
+// An object of the assembly part itself is seen in the frame of the occurrence of that part which
+// holds the other side (`other_occ`), so that a constraint inside a sub-assembly holds wherever the
+// sub-assembly stands; without it, where the part is placed in the displayed part.
+Xform placement_of(Tag occ, Tag object, Tag other_occ) {
     if (occ != kNullTag) return geom_occurrence_to_absolute(occ);
+    if (other_occ != kNullTag)
+        if (std::optional<GeomOccurrence> o = geom_find_occurrence(other_occ); o && o->parent == owning_part(object))
+            return o->parent_absolute;
     return part_to_absolute(owning_part(object));
 }
 
-int geometry_of(Tag occ, Tag object, Geometry& out) {
+int geometry_of(Tag occ, Tag object, Geometry& out, Tag other_occ = kNullTag) {
     if (alive_object(object) == nullptr) return QX_POSN_ERR_INVALID_ENTITY;
     // An object seen through an occurrence stands for its prototype in that occurrence.
     Tag prototype = kNullTag, seen_through = kNullTag;
@@ -112,7 +118,7 @@ int geometry_of(Tag occ, Tag object, Geometry& out) {
         if (!o) return QX_POSN_ERR_INVALID_OCC;
         if (owning_part(object) != o->part) return QX_POSN_ERR_INVALID_ENTITY;
     }
-    Xform x = placement_of(occ, object);
+    Xform x = placement_of(occ, object, other_occ);
     ensure_built(owning_part(object));
     if (FaceRec* face = find_face(object)) {
         BRepAdaptor_Surface s(face->face);
@@ -183,8 +189,8 @@ int step(const Constraint& c, bool swap, double& error) {
     Tag mocc = swap ? c.fixed_occ : c.moving_occ, mobj = swap ? c.fixed_object : c.moving_object;
     Tag focc = swap ? c.moving_occ : c.fixed_occ, fobj = swap ? c.moving_object : c.fixed_object;
     Geometry m, f;
-    if (int rc = geometry_of(mocc, mobj, m)) return rc;
-    if (int rc = geometry_of(focc, fobj, f)) return rc;
+    if (int rc = geometry_of(mocc, mobj, m, focc)) return rc;
+    if (int rc = geometry_of(focc, fobj, f, mocc)) return rc;
     double offset = 0;
     if (!c.offset.empty() && !geom_eval_size(owning_part(mocc), c.offset, offset)) return QX_POSN_ERR_INVALID_OFFSET;
     error = 0;
@@ -375,6 +381,30 @@ void positioning_resolve_pending() {
 
 const Registrar positioning_constraints_section([] {
     register_part_file_section({"positioning_constraints", 910, &positioning_section_save, &positioning_section_load});
+});
+
+// The model update of an assembly part solves the constraints that move its components, after its
+// geometry (smart points an offset or a place is built on may have moved with its expressions).
+int update_positioning(Tag part) {
+    positioning_resolve_pending();
+    bool any = false;
+    for (auto& [tag, c] : posn().constraints) {
+        if (c.type == QX_POSN_FIX || c.suppressed || c.fixed_object == kNullTag || alive_object(tag) == nullptr)
+            continue;
+        std::optional<GeomOccurrence> occ = geom_find_occurrence(c.moving_occ);
+        if (occ && occ->parent == part) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return 0;
+    int status = 0;
+    return QX_POSN_solve(part, &status);
+}
+
+constexpr int kPositioningUpdateOrder = 250; // after the geometry (200)
+const Registrar positioning_update_step([] {
+    register_update_step({"positioning", kPositioningUpdateOrder, &update_positioning});
 });
 
 // Whether a constraint's side occurrence is `occurrence` seen from its own assembly part: the
@@ -608,7 +638,8 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
                 // Both sides held: it can only be checked.
                 double err = 0;
                 Geometry m, f;
-                if (geometry_of(c.moving_occ, c.moving_object, m) || geometry_of(c.fixed_occ, c.fixed_object, f)) {
+                if (geometry_of(c.moving_occ, c.moving_object, m, c.fixed_occ) ||
+                    geometry_of(c.fixed_occ, c.fixed_object, f, c.moving_occ)) {
                     *status = QX_POSN_NOT_SOLVED;
                     return 0;
                 }

@@ -1,17 +1,22 @@
 // The geometry store and its lookups, and the helpers of kernel.h.
 #include "geom/kernel.h"
 
+#include "model/hooks.h"
 #include "model/parts.h"
+#include "model/state.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <NCollection_IndexedMap.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qx::geom {
@@ -279,13 +284,24 @@ bool to_dir(const double* v, gp_Dir& out) {
 
 gp_Trsf to_trsf(const Xform& x) {
     gp_Trsf t;
-    t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    // The kernel refuses a singular matrix with an exception. Component placements are refused
+    // where they enter the model (part files, adds, repositions); anything else singular that
+    // reaches this point leaves the shape where it is rather than taking the host down.
+    try {
+        t.SetValues(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11]);
+    } catch (const Standard_Failure&) {
+        t = gp_Trsf();
+    }
     return t;
 }
 
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     if (shape.IsNull()) return shape;
-    return shape.Moved(TopLoc_Location(to_trsf(x)));
+    gp_Trsf trsf = to_trsf(x);
+    // A component in other units is scaled into its assembly: a location cannot scale, so the
+    // geometry is transformed.
+    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12) return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
+    return shape.Moved(TopLoc_Location(trsf));
 }
 
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
@@ -360,4 +376,28 @@ Xform part_to_absolute(Tag part) { return geom_part_to_absolute(part); }
 
 int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
 
+} // namespace qx::geom
+
+namespace qx::geom {
+namespace {
+
+// A part read from a file makes its faces and edges at its first build: a status query on one of
+// them builds the part first, so the loaded part's objects answer as they are. Parts built once
+// since (and so parts edited and not yet updated) are left as they stand.
+void prepare_topology(Tag object) {
+    const GeomStore& st = peek_state<GeomStore>();
+    Tag body = kNullTag;
+    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
+    else return;
+    auto b = st.bodies.find(body);
+    if (b == st.bodies.end()) return;
+    auto p = st.parts.find(b->second.part);
+    if (p == st.parts.end() || !p->second.dirty || p->second.built_state != nullptr) return;
+    ensure_built(b->second.part);
+}
+
+const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });
+
+} // namespace
 } // namespace qx::geom

@@ -3,6 +3,8 @@
 #include "geom/kernel.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -42,6 +44,44 @@ bool compound_of(const std::vector<Tag>& bodies, TopoDS_Compound& out) {
         any = true;
     }
     return any;
+}
+
+// A section view shows what lies behind its cuts: each cut takes away the material on the viewer's
+// side of its plane (against the cut's normal) within its reach along the hinge. False when the
+// kernel fails (the bodies are then shown whole).
+bool cut_away(TopoDS_Compound& all, const std::vector<GeomCut>& cuts) {
+    if (cuts.empty()) return true;
+    Bnd_Box box;
+    BRepBndLib::Add(all, box, false);
+    if (box.IsVoid()) return true;
+    double b[6];
+    box.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
+    TopoDS_Shape kept = all;
+    try {
+        for (const GeomCut& cut : cuts) {
+            gp_Dir normal, hinge;
+            if (!to_dir(cut.normal, normal) || !to_dir(cut.hinge, hinge) || normal.IsParallel(hinge, 1e-9)) continue;
+            gp_Pnt origin = to_pnt(cut.origin);
+            const double reach = gp_Pnt(b[0], b[1], b[2]).Distance(gp_Pnt(b[3], b[4], b[5])) +
+                                 origin.Distance(gp_Pnt((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2)) + 1;
+            const double lo = std::max(cut.from, -reach), hi = std::min(cut.to, reach);
+            if (!(hi > lo)) continue;
+            gp_Dir x = normal.Crossed(hinge).Crossed(normal);
+            gp_Ax2 at(origin, normal, x);
+            gp_Vec y(at.YDirection());
+            gp_Pnt corner = origin.Translated(gp_Vec(x) * lo - y * reach - gp_Vec(normal) * reach);
+            TopoDS_Shape tool = BRepPrimAPI_MakeBox(gp_Ax2(corner, normal, x), hi - lo, 2 * reach, reach).Shape();
+            BRepAlgoAPI_Cut op(kept, tool);
+            if (!op.IsDone() || op.HasErrors()) return false;
+            kept = op.Shape();
+        }
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+    BRep_Builder builder;
+    builder.MakeCompound(all);
+    builder.Add(all, kept);
+    return true;
 }
 
 // The view's frame as a kernel coordinate system: X the first row, Z the third (towards the viewer).
@@ -102,10 +142,12 @@ void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
 
 } // namespace
 
-bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4]) {
+bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4],
+                          const std::vector<GeomCut>& cuts) {
     TopoDS_Compound all;
     gp_Ax2 frame;
     if (!compound_of(bodies, all) || !frame_of(rows, frame)) return false;
+    cut_away(all, cuts);
     // The bodies turned into the frame (the geometry is shared), boxed tight on the geometry.
     gp_Trsf into;
     into.SetTransformation(gp_Ax3(frame));
@@ -119,11 +161,12 @@ bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], 
 }
 
 std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
-                                            bool exact) {
+                                            bool exact, const std::vector<GeomCut>& cuts) {
     std::vector<GeomViewCurve> out;
     TopoDS_Compound all;
     gp_Ax2 frame;
     if (!compound_of(bodies, all) || !frame_of(rows, frame)) return out;
+    cut_away(all, cuts);
     HLRAlgo_Projector projector(frame);
     try {
         if (exact) {

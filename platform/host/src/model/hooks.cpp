@@ -36,6 +36,19 @@ void register_update_step(UpdateStep step) {
 const std::vector<UpdateStep>& update_steps() { return steps(); }
 
 namespace {
+std::vector<std::function<void(std::vector<Tag>&)>>& stale_fns() {
+    static std::vector<std::function<void(std::vector<Tag>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn) { stale_fns().push_back(std::move(fn)); }
+
+void append_stale_parts(std::vector<Tag>& parts) {
+    for (auto& fn : stale_fns()) fn(parts);
+}
+
+namespace {
 ExpressionValueFn& expression_fn() {
     static ExpressionValueFn fn;
     return fn;
@@ -53,6 +66,19 @@ int expression_value(Tag part, const std::string& text, double* value) {
     if (*end != '\0') return 1050014;
     *value = v;
     return 0;
+}
+
+namespace {
+PrepareObjectFn& prepare_fn() {
+    static PrepareObjectFn fn = nullptr;
+    return fn;
+}
+} // namespace
+
+void set_prepare_object_fn(PrepareObjectFn fn) { prepare_fn() = fn; }
+
+void prepare_object(Tag object) {
+    if (prepare_fn() != nullptr) prepare_fn()(object);
 }
 
 namespace {

@@ -64,6 +64,12 @@ struct UpdateStep {
 void register_update_step(UpdateStep step);
 const std::vector<UpdateStep>& update_steps();
 
+// Parts whose geometry copies geometry of another part that has changed since they were built (a
+// linked body whose source body changed): the inter-part update takes them up as well. Each area
+// that keeps such copies registers a function that appends those parts.
+void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn);
+void append_stale_parts(std::vector<Tag>& parts);
+
 // Runs every update step on a part in order; 0 or the first failure.
 int run_update_steps(Tag part);
 
@@ -73,6 +79,14 @@ int run_update_steps(Tag part);
 using ExpressionValueFn = std::function<int(Tag part, const std::string& text, double* value)>;
 void set_expression_value_fn(ExpressionValueFn fn);
 int expression_value(Tag part, const std::string& text, double* value);
+
+// An area that makes some of a loaded part's objects only when they are first needed (the geometry
+// builds the faces and edges of a part read from a file on demand) installs here what brings such
+// an object into being; the status query runs it first, so that it answers for the objects of a
+// loaded part as for any other. Without one, nothing is run.
+using PrepareObjectFn = void (*)(Tag object);
+void set_prepare_object_fn(PrepareObjectFn fn);
+void prepare_object(Tag object);
 
 // Moving an object's data to another tag (the part-file reader's adoption, above): each area
 // that keeps data by tag registers how it moves it.

@@ -11,7 +11,9 @@
    exist; callers test it). Paths are written into buffers of ORTZSHARE_PATH_SIZE bytes.
 
    Results: 0; ORTZSHARE_ERR_NO_TREE when the application has no tree (unknown code, variable not
-   set); ORTZSHARE_ERR_TOO_LONG when the path does not fit; ORTZSHARE_ERR_ARGUMENT for NULL. */
+   set); ORTZSHARE_ERR_TOO_LONG when the path does not fit; ORTZSHARE_ERR_ARGUMENT for NULL;
+   ORTZSHARE_ERR_OUTSIDE when the specification leads out of the tree (".." above it, a drive
+   letter or a root of its own): a library row never names a file elsewhere. */
 #ifndef ORTZSHARE_DATAFILE_H
 #define ORTZSHARE_DATAFILE_H
 
@@ -24,6 +26,7 @@ extern "C" {
 #define ORTZSHARE_ERR_NO_TREE (-1)
 #define ORTZSHARE_ERR_TOO_LONG (-2)
 #define ORTZSHARE_ERR_ARGUMENT (-3)
+#define ORTZSHARE_ERR_OUTSIDE (-4)
 
 /* A logical specification below the tree ("/drafting" gives the folder itself). */
 int ORTZSHARE_ask_mold_fspec(int application, const char* spec, char* path);

@@ -52,8 +52,9 @@ int KTDB_Connect(const char* workbook);
    program holds open). */
 int KTDB_Connect_RW_Mode(const char* workbook, int rw);
 
-/* Closes the connection. When it was read-write and tables or records were added, the workbook
-   is written (every other sheet kept); `rw` names the mode the caller opened. 0, or
+/* Closes the connection. With `rw` 1, when it was read-write and tables or records were added,
+   the workbook is written whole (every other sheet kept); with `rw` 0 nothing is written, so a
+   caller that failed half-way leaves the workbook as it was. 0, or
    KTDB_ERR_WRITE when the workbook cannot be written, KTDB_ERR_NOT_CONNECTED without one. */
 int KTDB_Disconnect_RW_Mode(int rw);
 

@@ -16,6 +16,11 @@ namespace {
 
 constexpr uint32_t kMaxRows = 1048576;
 constexpr uint32_t kMaxCols = 16384;
+// Parts read as a whole tree (relations, the sheet list, shared strings, styles) take several
+// times their size in memory. A catalog's shared strings run to a few MB (60k rows of part
+// numbers and texts stay below 10 MB); more than this is no catalog, whatever the zip says.
+constexpr size_t kMaxTreePartSize = size_t(64) << 20;
+constexpr size_t kMaxSharedStrings = size_t(4) << 20;
 
 std::string_view local_name(std::string_view name) {
     size_t colon = name.rfind(':');
@@ -120,7 +125,7 @@ struct Package {
 bool read_package(const ZipArchive& zip, Package& pkg) {
     std::string text;
     std::string workbook_part = "xl/workbook.xml";
-    if (zip.read("_rels/.rels", text, kMaxPartSize)) {
+    if (zip.read("_rels/.rels", text, kMaxTreePartSize)) {
         pugi::xml_document doc;
         if (parse_xml(text, doc)) {
             for (pugi::xml_node rel : doc.document_element().children()) {
@@ -133,7 +138,7 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
     std::unordered_map<std::string, std::string> targets;
     std::string wb_dir = dir_of(workbook_part);
     std::string rels_part = wb_dir + "_rels/" + workbook_part.substr(wb_dir.size()) + ".rels";
-    if (zip.read(rels_part, text, kMaxPartSize)) {
+    if (zip.read(rels_part, text, kMaxTreePartSize)) {
         pugi::xml_document doc;
         if (parse_xml(text, doc)) {
             for (pugi::xml_node rel : doc.document_element().children()) {
@@ -149,7 +154,7 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
             }
         }
     }
-    if (!zip.read(workbook_part, text, kMaxPartSize)) return false;
+    if (!zip.read(workbook_part, text, kMaxTreePartSize)) return false;
     pugi::xml_document doc;
     if (!parse_xml(text, doc)) return false;
     pugi::xml_node sheets;
@@ -178,13 +183,14 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
 bool read_shared_strings(const ZipArchive& zip, const Package& pkg, std::vector<std::string>& strings) {
     std::string text;
     if (!zip.has(pkg.shared_strings_part)) return true;
-    if (!zip.read(pkg.shared_strings_part, text, kMaxPartSize)) return false;
+    if (!zip.read(pkg.shared_strings_part, text, kMaxTreePartSize)) return false;
     pugi::xml_document doc;
     if (!parse_xml(text, doc)) return false;
     text.clear();
     text.shrink_to_fit();
     for (pugi::xml_node si : doc.document_element().children()) {
         if (local_name(si.name()) != "si") continue;
+        if (strings.size() >= kMaxSharedStrings) return false;
         std::string s;
         collect_si_text(si, s);
         strings.push_back(std::move(s));
@@ -195,7 +201,7 @@ bool read_shared_strings(const ZipArchive& zip, const Package& pkg, std::vector<
 // Number format of each cell style (index = the cell's s attribute).
 void read_styles(const ZipArchive& zip, const Package& pkg, std::vector<NumberFormat>& formats) {
     std::string text;
-    if (!zip.read(pkg.styles_part, text, kMaxPartSize)) return;
+    if (!zip.read(pkg.styles_part, text, kMaxTreePartSize)) return;
     pugi::xml_document doc;
     if (!parse_xml(text, doc)) return;
     std::unordered_map<unsigned, std::string> custom;

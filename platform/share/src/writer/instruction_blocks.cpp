@@ -11,9 +11,12 @@
 //   Data_Begin ... data rows ... Data_End
 // Register add: Dest_Row cell 3 "1" puts the data rows after the last row of the named
 // classification; otherwise (a new classification) they go after the last row of the sheet.
-// Register delete: Dest_Row cell 3 names a part (its row in the classification, else the first
-// row of that name in the sheet), or is blank for the whole classification (its header row and
-// its part rows). Data sheet build: the destination sheet's content becomes the data rows.
+// Register delete: Dest_Row cell 3 names a part (its row in the named classification, never a
+// row of another one), or is blank for the whole classification (its header row and its part
+// rows); a classification or part that is not there fails the block and changes nothing.
+// A new destination sheet takes the template's column row; the template's own empty register
+// sheet ("Register", a column row only) leaves the workbook once a catalog sheet is there.
+// Data sheet build: the destination sheet's content becomes the data rows.
 #include "ortzshare/files.h"
 #include "ortzshare/strlist.h"
 
@@ -121,12 +124,20 @@ Sheet& destination(Workbook& book, const std::string& name) {
     // A new catalog sheet starts with the header row of the template's first sheet.
     Sheet sheet;
     sheet.name = name;
-    for (const Sheet& other : book.sheets)
-        if (strcasecmp(other.name.c_str(), kBlockTable) != 0 && !other.rows.empty()) {
-            sheet.rows.push_back(other.rows[0]);
-            break;
-        }
+    // The column row of a register sheet (five columns or more) where the workbook has one.
+    for (int pass = 0; pass < 2 && sheet.rows.empty(); ++pass)
+        for (const Sheet& other : book.sheets)
+            if (strcasecmp(other.name.c_str(), kBlockTable) != 0 && !other.rows.empty() &&
+                (pass == 1 || other.rows[0].size() >= 5)) {
+                sheet.rows.push_back(other.rows[0]);
+                break;
+            }
     if (sheet.rows.empty()) sheet.rows.emplace_back();
+    book.sheets.erase(std::remove_if(book.sheets.begin(), book.sheets.end(),
+                                     [](const Sheet& s) {
+                                         return strcasecmp(s.name.c_str(), "Register") == 0 && last_used_row(s) <= 1;
+                                     }),
+                      book.sheets.end());
     book.sheets.push_back(std::move(sheet));
     return book.sheets.back();
 }
@@ -157,21 +168,17 @@ int register_delete(Workbook& book, const Block& b) {
     auto erase = [&](size_t from, size_t to) {
         sheet->rows.erase(sheet->rows.begin() + static_cast<long>(from), sheet->rows.begin() + static_cast<long>(to));
     };
+    if (!has_class) return kNoDestination;
     if (part.empty()) {
-        if (has_class) erase(header, end);
+        erase(header, end);
         return 0;
     }
-    size_t from = has_class ? header + 1 : 1, to = has_class ? end : last_used_row(*sheet);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t r = from; r < to; ++r)
-            if (first_cell(sheet->rows[r]) == part && class_name(sheet->rows[r]).empty()) {
-                erase(r, r + 1);
-                return 0;
-            }
-        from = 1;
-        to = last_used_row(*sheet);
-    }
-    return 0;
+    for (size_t r = header + 1; r < end; ++r)
+        if (first_cell(sheet->rows[r]) == part) {
+            erase(r, r + 1);
+            return 0;
+        }
+    return kNoDestination;
 }
 
 int build_data_sheet(Workbook& book, const Block& b) {

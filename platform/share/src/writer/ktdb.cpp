@@ -81,11 +81,13 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     return 0;
 }
 
-extern "C" int KTDB_Disconnect_RW_Mode(int /*rw*/) {
+// Flag 1 writes what the connection changed (the whole workbook or nothing); flag 0 ends the
+// connection without writing, so a writer that fails half-way leaves the file as it was.
+extern "C" int KTDB_Disconnect_RW_Mode(int rw) {
     KtdbStore& s = ktdb();
     if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
     int status = 0;
-    if (s.read_write && s.changed) {
+    if (rw != 0 && s.read_write && s.changed) {
         // The lock is checked again: another program may have opened the workbook meanwhile.
         if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE || !save_workbook(s.file, s.book))
             status = KTDB_ERR_WRITE;

@@ -1,0 +1,38 @@
+// Look-ups the mold-base sources share: the part that carries an attribute title, and the records
+// of a sheet taken by row (so that a catalog, type or size name is never read as search language).
+#pragma once
+
+#include "ortzshare/sheet.h"
+#include "qx/tooling.h"
+
+#include <vector>
+
+namespace ortz {
+
+// The part that carries the attribute title; NULL_TAG when none or the look-up fails.
+inline tag_t moldbase_attribute_part(const char* title) {
+    tag_t part = NULL_TAG;
+    if (TOOLING_ask_attribute_part(title, &part) != 0) return NULL_TAG;
+    return part;
+}
+
+// The record rows of a sheet in order: the rows after the field names up to the first empty or
+// keyword row.
+inline std::vector<int> moldbase_record_rows(const sheet_table* t) {
+    std::vector<int> out;
+    int start = sheet_ask_field_start_no(t);
+    for (int r = start; start >= 0 && r < t->row_count; ++r) {
+        char** row = t->rows[r];
+        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The row of the record at `index` (0 the first), -1 when the sheet has fewer records.
+inline int moldbase_record_row(const sheet_table* t, int index) {
+    std::vector<int> rows = moldbase_record_rows(t);
+    return index >= 0 && index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : -1;
+}
+
+} // namespace ortz

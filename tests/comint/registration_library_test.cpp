@@ -1,0 +1,393 @@
+// What registration leaves in the library, read back through the sibling's reader: a catalog
+// added to a register that holds others, deletes of exactly the chosen entry, a data sheet per
+// part, workbooks that are written whole or left as they were, page-3 rows as the engine reads
+// them, and the shipped master register.
+#include "registration_fixture.h"
+
+#include "ortzcomint/std_catalog.h"
+#include "ortzshare/ktdb.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+using qx::DialogView;
+using Rows = std::vector<std::vector<std::string>>;
+using Names = std::vector<std::string>;
+
+class RegistrationLibrary : public RegistrationFixture {
+protected:
+    void TearDown() override {
+        EXPECT_TRUE(qx::scripted_user().unconsumed().empty()) << qx::scripted_user().report();
+        EXPECT_TRUE(qx::scripted_user().faults().empty()) << qx::scripted_user().report();
+        RegistrationFixture::TearDown();
+    }
+    // Page 2: D and L become the parameters; page 3 is shown.
+    static void choose_parameters() {
+        qx::scripted_user().select_entries("EXP_LIST", {1, 3}).activate("TOOL_EXP", 0);
+        next();
+    }
+    // A new part of DEMO's PINS, up to page 3.
+    static void new_pin(const std::string& part) {
+        qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
+        qx::scripted_user().set_text("STR_PRT", part, QX_STYLER_ACTIVATE_REASON);
+        next();
+        choose_parameters();
+    }
+    static void check_step(const std::string& label) {
+        qx::scripted_user().check([label](const DialogView& d) { EXPECT_EQ(d.text("LABEL"), label); }, "label");
+    }
+    static Names sheets(const std::filesystem::path& book) {
+        Names names;
+        if (KTDB_Connect(book.string().c_str()) != 0) return names;
+        char** list = nullptr;
+        KTDB_Query_Table_Names(&list);
+        for (int i = 0; list != nullptr && list[i] != nullptr; ++i)
+            names.emplace_back(list[i]);
+        zb_free_str_list(&list);
+        KTDB_Disconnect_RW_Mode(0);
+        return names;
+    }
+    static Names first_cells(const Rows& rows) {
+        Names cells;
+        for (const auto& r : rows)
+            cells.push_back(r.empty() ? "" : r[0]);
+        return cells;
+    }
+    // Files below the library that a failed write must not leave: tables' text mirrors and
+    // the copies kept while a workbook is written.
+    Names stray_files() const {
+        Names found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("")))
+            if (e.path().filename().string().find("_of_reg.txt") != std::string::npos ||
+                e.path().filename().string().find(".undo") != std::string::npos)
+                found.push_back(e.path().string());
+        return found;
+    }
+    Rows demo() const { return read_sheet(library("metric/demo/demo.xls").string() + "::DEMO"); }
+    static std::string bytes(const std::filesystem::path& file) { return ortz::test::read_file(file); }
+    // The catalogs the standard-part dialog finds below a folder.
+    static Names catalogs_below(const std::filesystem::path& folder) {
+        kq_std_client_data found{};
+        zb_search_subdirectory_catalog(folder.string().c_str(), &found);
+        Names names;
+        for (int i = 0; found.catalog_names != nullptr && found.catalog_names[i] != nullptr; ++i)
+            names.emplace_back(found.catalog_names[i]);
+        zb_free_str_list(&found.catalog_names);
+        zb_free_str_list(&found.catalog_specs);
+        return names;
+    }
+};
+
+TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTakesOnlyItsLine) {
+    // One workbook holds the catalogs ONE, TWO and THREE; its list file names them.
+    const std::string d = "/standard/metric/demo/data", m = "/standard/metric/demo/model";
+    const Rows rows = {{"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH", "MODEL_FILE"},
+                       {"------ PINS ------", d, "pin_a.xs4", m, "pin_a.prt"},
+                       {"PIN_A", d, "pin_a.xs4", m, "pin_a.prt"}};
+    const std::filesystem::path book = library("metric/shared/shared.xls");
+    std::filesystem::create_directories(book.parent_path());
+    ortz::test::write_workbook(book, {{"ONE", rows}, {"TWO", rows}, {"THREE", rows}});
+    std::string list = "!\n! Standard part register file\n!\n";
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+        list += std::string("\n") + name + "     /standard/metric/shared/shared.xs4::" + name;
+        zb_add_str_list(&client.catalog_names, name);
+        zb_add_str_list(&client.catalog_specs, (std::string("/standard/metric/shared/shared.xs4::") + name).c_str());
+    }
+    dir.write("cavora/standard/metric/shared/cavora_catalog.txt", list);
+
+    type_names("FOUR", "C4", "P4");
+    qx::scripted_user().set_text("STR_REG", "/standard/metric/shared/shared.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1); // save the model before it is copied
+    qx::scripted_user().check([](const DialogView& d) { EXPECT_EQ(d.text("STR_CAT"), "FOUR"); });
+    // TWO is the fourth entry ("   ", DEMO, ONE, TWO, THREE, FOUR).
+    qx::scripted_user().choose("OPT_CAT", 3).activate("ACT_CAT").answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+
+    EXPECT_EQ(sheets(book), (Names{"ONE", "TWO", "THREE", "FOUR"}));
+    for (const char* kept : {"ONE", "TWO", "THREE"})
+        EXPECT_EQ(read_sheet(book.string() + "::" + kept), rows) << kept;
+    EXPECT_EQ(first_cells(read_sheet(book.string() + "::FOUR")), (Names{"PART", "------ C4 ------", "P4"}));
+    // The shared workbook stays; TWO's line goes from the list file, FOUR's joined it.
+    EXPECT_TRUE(shown("is shared with other catalogs"));
+    const Names found = catalogs_below(library("metric"));
+    auto has = [&found](const char* name) { return std::find(found.begin(), found.end(), name) != found.end(); };
+    EXPECT_TRUE(has("ONE") && has("THREE") && has("FOUR") && has("DEMO"));
+    EXPECT_FALSE(has("TWO"));
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets) {
+    const std::filesystem::path master = library("standard_reg.xls");
+    const Names before = sheets(master);
+    ASSERT_GE(before.size(), 6u);
+    const Rows screws = read_sheet(master.string() + "::SCREW_MM");
+    // A sheet of the register already has the name (in another case): refused at Next.
+    type_names("screw_mm", "C", "P");
+    qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    check_step("Design Steps: 1 of 3");
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown("The name exists, select another name for the new catalog."));
+    EXPECT_EQ(sheets(master), before);
+
+    type_names("NEWC", "C", "P");
+    qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    Names after = before;
+    after.push_back("NEWC");
+    EXPECT_EQ(sheets(master), after);
+    EXPECT_EQ(read_sheet(master.string() + "::SCREW_MM"), screws);
+    // The unit folder's list file names the new catalog, so the dialog offers it.
+    Names found = catalogs_below(library("metric"));
+    EXPECT_NE(std::find(found.begin(), found.end(), "NEWC"), found.end());
+
+    // Deleting it takes its line from that list file; the master register stays whole.
+    qx::clear_transcript();
+    const int entry = zb_str_list_count(client.catalog_names);
+    qx::scripted_user().choose("OPT_CAT", entry).activate("ACT_CAT").answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "NEWC"));
+    found = catalogs_below(library("metric"));
+    EXPECT_EQ(std::find(found.begin(), found.end(), "NEWC"), found.end());
+    EXPECT_EQ(sheets(master), after);
+}
+
+TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
+    const std::string pin_a = bytes(library("metric/demo/data/pin_a.xls"));
+    // "demo" is the catalog DEMO: the new classification joins it.
+    type_names("demo", "NEWCLS", "NEW_P");
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(first_cells(demo()), (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "------ BUSHES ------",
+                                          "SHARED", "BUSH_B", "------ NEWCLS ------", "NEW_P"}));
+    EXPECT_EQ(bytes(library("metric/demo/data/pin_a.xls")), pin_a);
+    EXPECT_EQ(catalogs_below(library("metric/demo")), Names{"DEMO"});
+
+    // A part named as one of another classification (in any case) could never be reached.
+    const Rows rows = demo();
+    qx::clear_transcript();
+    qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 2);
+    qx::scripted_user().set_text("STR_PRT", "pin_a", QX_STYLER_ACTIVATE_REASON);
+    next();
+    check_step("Design Steps: 1 of 3");
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown("The name exists, select another name for the new part."));
+    EXPECT_EQ(demo(), rows);
+}
+
+TEST_F(RegistrationLibrary, RemovePartDeletesTheChosenPartNotATypedName) {
+    // PIN_A of PINS is chosen; BUSH_B is typed into the field without Enter.
+    qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1).choose("OPT_PRT", 1);
+    qx::scripted_user().set_text("STR_PRT", "BUSH_B", QX_STYLER_VALUE_CHANGED_REASON);
+    qx::scripted_user().activate("ACT_PRT").answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "PIN_A (PINS, DEMO)"));
+    EXPECT_EQ(first_cells(demo()),
+              (Names{"PART", "------ PINS ------", "SHARED", "------ BUSHES ------", "SHARED", "BUSH_B"}));
+}
+
+TEST_F(RegistrationLibrary, TwoPartsFromOneModelGetADataSheetEach) {
+    new_pin("PIN_C");
+    qx::scripted_user().set_text("WIDE_NAME", "MATERIAL", QX_STYLER_VALUE_CHANGED_REASON);
+    qx::scripted_user().set_text("WIDE_VALUE", "NAK80", QX_STYLER_VALUE_CHANGED_REASON).activate("CHK_PROP");
+    qx::scripted_user().choose("RAD_SECT", 1);
+    qx::scripted_user().set_text("WIDE_NAME", "C", QX_STYLER_VALUE_CHANGED_REASON);
+    qx::scripted_user().set_text("WIDE_VALUE", "D*3", QX_STYLER_VALUE_CHANGED_REASON).activate("CHK_PROP");
+    finish();
+    qx::scripted_user().answer_question(1);
+    // The second part of the same model: on page 1 again, a new name.
+    qx::scripted_user().activate("BLO_NAV", 0).activate("BLO_NAV", 0);
+    qx::scripted_user().set_text("STR_PRT", "PIN_D", QX_STYLER_ACTIVATE_REASON);
+    next();
+    next();
+    finish();
+    qx::scripted_user().answer_question(1).answer_question(1); // save; the assembly may exist: Yes
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+
+    Rows reg = demo();
+    ASSERT_EQ(reg.size(), 9u);
+    EXPECT_EQ(reg[4], (Names{"PIN_C", "/standard/metric/demo/data", "pin_c.xs4", "/standard/metric/demo/model", "rivet.prt"}));
+    EXPECT_EQ(reg[5], (Names{"PIN_D", "/standard/metric/demo/data", "pin_d.xs4", "/standard/metric/demo/model", "rivet.prt"}));
+    // Each sheet is its own; the page-3 rows are name and value, as the engine reads them.
+    for (const char* name : {"pin_c", "pin_d"}) {
+        SCOPED_TRACE(name);
+        sheet_table table{};
+        const std::string sheet = library(std::string("metric/demo/data/") + name + ".xls").string() + "::Main_Sheet";
+        ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, sheet.c_str(), &table), 0);
+        char** names = nullptr;
+        char** values = nullptr;
+        ASSERT_EQ(sheet_get_keyword_list(&table, SHEET_KEY_ATTRIBUTE, &names, &values), 1);
+        EXPECT_STREQ(names[0], "MATERIAL");
+        EXPECT_STREQ(values[0], "NAK80");
+        zb_free_str_list(&names);
+        zb_free_str_list(&values);
+        ASSERT_EQ(sheet_get_keyword_list(&table, SHEET_KEY_EXPRESSION, &names, &values), 1);
+        EXPECT_STREQ(names[0], "C");
+        EXPECT_STREQ(values[0], "D*3");
+        zb_free_str_list(&names);
+        zb_free_str_list(&values);
+        sheet_release_memo(&table);
+    }
+    EXPECT_TRUE(std::filesystem::exists(library("metric/demo/bitmap/pin_d.bmp")));
+}
+
+TEST_F(RegistrationLibrary, NoToOverwritingADataSheetRegistersNothing) {
+    // A data sheet of that name is there: No keeps it, and no register row names it.
+    std::filesystem::copy_file(library("metric/demo/data/pin_a.xls"), library("metric/demo/data/pin_c.xls"));
+    const std::string sheet = bytes(library("metric/demo/data/pin_c.xls"));
+    const Rows rows = demo();
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1).answer_question(2); // save; the data sheet exists: No
+    qx::scripted_user().check([](const DialogView& d) {
+        EXPECT_EQ(d.entries("OPT_PRT"), (Names{"  ", "PIN_A", "SHARED"}));
+    });
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown("was not written; nothing was registered."));
+    EXPECT_EQ(demo(), rows);
+    EXPECT_EQ(bytes(library("metric/demo/data/pin_c.xls")), sheet);
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/model/rivet.prt")));
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/bitmap/pin_c.bmp")));
+}
+
+TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatFailed) {
+    struct Case {
+        const char* what;
+        const char* message;
+    } cases[] = {
+        {"long cell", "a cell holds more than 135 characters"},
+        {"data sheet program", "The spreadsheet program could not update"},
+        {"register program", "The spreadsheet program could not update"},
+        {"register write", "it is left as it was"},
+    };
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qx::clear_transcript();
+        const std::string what = c.what;
+        const std::string before = bytes(book);
+        if (what == "data sheet program") QX_TEST_push_process_status(1);
+        if (what == "register program") {
+            QX_TEST_push_process_status(0); // the data sheet: carried out later
+            QX_TEST_push_process_status(1);
+        }
+        new_pin("PIN_C");
+        if (what == "long cell") {
+            qx::scripted_user().set_text("WIDE_NAME", "NOTE", QX_STYLER_VALUE_CHANGED_REASON);
+            qx::scripted_user()
+                .set_text("WIDE_VALUE", std::string(140, 'x'), QX_STYLER_VALUE_CHANGED_REASON)
+                .activate("CHK_PROP");
+        }
+        if (what == "register write")
+            // The register fails when it is saved: the data sheet connects and saves, the
+            // register is tested, connected, and refused at its save.
+            qx::scripted_user().check([](const DialogView&) {
+                QX_TEST_fail_call("QX_FILE_ask_exclusive", QX_ERR_FILE_IN_USE, 1, 4);
+            });
+        finish();
+        qx::scripted_user().answer_question(1);
+        qx::scripted_user().check([](const DialogView& d) {
+            QX_TEST_clear_failures();
+            EXPECT_EQ(d.entries("OPT_PRT"), (Names{"  ", "PIN_A", "SHARED"}));
+        });
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        QX_TEST_clear_failures();
+        EXPECT_TRUE(shown(c.message)) << qx::transcript_text();
+        EXPECT_EQ(bytes(book), before);
+        EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+        EXPECT_FALSE(std::filesystem::exists(library("metric/demo/model/rivet.prt")));
+        EXPECT_TRUE(stray_files().empty()) << stray_files()[0];
+    }
+}
+
+TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
+    // A path that climbs out of the data tree is refused at Next, before anything is written.
+    for (const char* field : {"STR_MOD", "STR_DAT", "STR_BIT", "STR_REG"}) {
+        SCOPED_TRACE(field);
+        qx::clear_transcript();
+        const std::string kind = std::string(field) == "STR_MOD"   ? ".prt"
+                                 : std::string(field) == "STR_BIT" ? ".bmp"
+                                                                   : ".xs4";
+        type_names("NEWCAT", "C", "P");
+        qx::scripted_user().set_text(field, "/standard/metric/../../../ESC_x" + kind, QX_STYLER_VALUE_CHANGED_REASON);
+        next();
+        check_step("Design Steps: 1 of 3");
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(shown("does not lie inside the library"));
+        EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT")));
+    }
+}
+
+TEST_F(RegistrationLibrary, ADataTreeAtALongPathTakesNewParts) {
+    // The register's absolute path is longer than a table cell: it no longer decides whether
+    // the register can be written.
+    const std::filesystem::path deep = dir / std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    std::filesystem::rename(dir / "cavora", deep / "cavora");
+    qx::set_environment_variable("CAVORA_DIR", (deep / "cavora").string());
+    const std::filesystem::path book = deep / "cavora" / "standard" / "metric" / "demo" / "demo.xls";
+    ASSERT_GT(book.string().size(), 135u);
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    const Rows reg = read_sheet(book.string() + "::DEMO");
+    ASSERT_EQ(reg.size(), 8u);
+    EXPECT_EQ(reg[4][0], "PIN_C");
+    EXPECT_EQ(sheets(book), Names{"DEMO"});
+    EXPECT_FALSE(qx::transcript_has_text("Temporary_Format"));
+}
+
+TEST_F(RegistrationLibrary, ShippedCatalogsOfTheMasterRegisterCanBeRegisteredInto) {
+    zb_free_str_list(&client.catalog_names);
+    zb_free_str_list(&client.catalog_specs);
+    zb_add_str_list(&client.catalog_names, "ORTZ_SCREW");
+    zb_add_str_list(&client.catalog_specs, "/standard/standard_reg.xs4::SCREW_MM");
+    // Washers is the fourth classification of the screw catalog.
+    qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 4);
+    qx::scripted_user().set_text("STR_PRT", "WASHER_X", QX_STYLER_ACTIVATE_REASON);
+    qx::scripted_user().check([](const DialogView& d) {
+        EXPECT_EQ(d.text("STR_CLS"), "Washers");
+        EXPECT_EQ(d.text("STR_DAT"), "/standard/metric/screw/data/washer_x.xs4");
+        EXPECT_EQ(d.text("STR_MOD"), "/standard/metric/screw/model/rivet.prt");
+    });
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(shown("Cannot find the data file"));
+    EXPECT_FALSE(shown("There is no BITMAP section in data file."));
+    const Names cells = first_cells(read_sheet(library("standard_reg.xls").string() + "::SCREW_MM"));
+    auto at = std::find(cells.begin(), cells.end(), "----Washers----");
+    ASSERT_NE(at, cells.end());
+    EXPECT_EQ(*(at + 2), "WASHER_X");
+    EXPECT_TRUE(std::filesystem::exists(library("metric/screw/data/washer_x.xls")));
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Part files a shared folder or an unlucky disk can hand the host: a save that cannot finish
+// keeps the old file; pipes, devices, cyclic assemblies, unreadable kernel texts and singular
+// placements are refused with a code, never a hang or a crash.
+#include "core_fixture.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/core_types.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "support/temp_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+class HostileFiles : public CoreFixture {
+protected:
+    // A saved part with a block, its file read back as JSON.
+    json saved_block(const std::string& name) {
+        tag_t part = make(name);
+        double corner[3] = {0, 0, 0};
+        const char* lengths[3] = {"10", "20", "30"};
+        tag_t feature = NULL_TAG;
+        EXPECT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+        EXPECT_EQ(QX_PART_save(part), 0);
+        EXPECT_EQ(QX_PART_close_all(), 0);
+        return json::parse(ortz::test::read_file(dir / name));
+    }
+    int open(const std::string& name) {
+        tag_t part = NULL_TAG;
+        QX_PART_load_status_t status;
+        const int rc = QX_PART_open(spec(name).c_str(), &part, &status);
+        QX_PART_free_load_status(&status);
+        EXPECT_EQ(rc == 0, part != NULL_TAG) << name;
+        return rc;
+    }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+// The disk fills up during the save (a file size limit stands in for it): the old file stays
+// whole and nothing else is left in the folder.
+TEST_F(HostileFiles, AFailedSaveKeepsTheOldFile) {
+    tag_t part = make("top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(part, "ZB_TOP", "1"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const std::string before = ortz::test::read_file(dir / "top.prt");
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(QX_ATTR_assign_string(part, ("NOTE_" + std::to_string(i)).c_str(), std::string(40, 'x').c_str()), 0);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int rc = QX_PART_save(part);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(rc, QX_ERR_write_failed);
+    EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // With room again the save succeeds.
+    ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_NE(ortz::test::read_file(dir / "top.prt"), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Reading a pipe, a device or an endless file as a part never returns; they are refused.
+TEST_F(HostileFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
+    ASSERT_EQ(mkfifo(spec("pipe.prt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.prt");
+    for (const char* name : {"pipe.prt", "zero.prt"}) {
+        EXPECT_EQ(open(name), QX_ERR_bad_part_file) << name;
+        int n = 0;
+        char** children = nullptr;
+        EXPECT_EQ(QX_PART_ask_file_child_names(spec(name).c_str(), &n, &children), QX_ERR_bad_part_file);
+        QX_ATTR_info_t* info = nullptr;
+        EXPECT_EQ(QX_ATTR_read_part_file_attributes(spec(name).c_str(), &n, &info), QX_ERR_bad_part_file);
+    }
+    // A component that names the device: the parent opens, the component is reported.
+    tag_t top = make("top.prt");
+    tag_t child = make("child.prt");
+    ASSERT_EQ(QX_PART_save(child), 0);
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1, &instance,
+                                            nullptr),
+              0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    std::filesystem::remove(dir / "child.prt");
+    std::filesystem::create_symlink("/dev/zero", dir / "child.prt");
+    tag_t reopened = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &reopened, &status), 0);
+    EXPECT_EQ(status.failed, 1);
+    QX_PART_free_load_status(&status);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 1);
+}
+
+// A part that holds itself, directly or through another part, is refused when it is opened and
+// when the component is added.
+TEST_F(HostileFiles, CyclicAssembliesAreRefused) {
+    tag_t a = make("a.prt");
+    tag_t b = make("b.prt");
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("b.prt").c_str(), "", "B", nullptr, nullptr, -1, &instance,
+                                            nullptr),
+              0);
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(b, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1, &instance,
+                                            nullptr),
+              QX_ERR_cycle);
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1, &instance,
+                                            nullptr),
+              QX_ERR_cycle);
+    ASSERT_EQ(QX_PART_save(a), 0);
+    ASSERT_EQ(QX_PART_save(b), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // Written by hand: b holds a (a holds b), and self holds itself.
+    json file = json::parse(ortz::test::read_file(dir / "a.prt"));
+    json instances = file["assembly"]["instances"];
+    ASSERT_EQ(instances.size(), 1u);
+    json b_file = json::parse(ortz::test::read_file(dir / "b.prt"));
+    json self = file;
+    self["assembly"]["instances"][0]["file"] = "self.prt";
+    dir.write("self.prt", self.dump());
+    b_file["objects"].push_back(file["objects"][instances[0]["id"].get<int>() - 1]);
+    b_file["assembly"] = file["assembly"];
+    b_file["assembly"]["instances"][0]["file"] = "a.prt";
+    b_file["assembly"]["instances"][0]["id"] = b_file["objects"].size();
+    b_file["objects"].back()["id"] = b_file["objects"].size();
+    dir.write("b.prt", b_file.dump());
+    for (const char* name : {"self.prt", "a.prt", "b.prt"}) {
+        EXPECT_EQ(open(name), QX_ERR_cycle) << name;
+        EXPECT_EQ(QX_PART_ask_num_parts(), 0) << name;
+    }
+    // Loaded one at a time, without components: the second closes the cycle and is refused.
+    QX_ASSEM_options_t options{};
+    QX_ASSEM_ask_assem_options(&options);
+    options.load_components = 0;
+    QX_ASSEM_set_assem_options(&options);
+    EXPECT_EQ(open("a.prt"), 0);
+    EXPECT_EQ(open("b.prt"), QX_ERR_cycle);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 1);
+}
+
+// The kernel's own exceptions stay inside the host: a frozen body text it cannot read, and
+// component placements that are no placements.
+TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
+    json file = saved_block("frozen.prt");
+    ASSERT_TRUE(file.contains("features"));
+    const char* texts[] = {
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 1\n1\n0 0 0 0\n0 0 0 0\n0 0 0 0\n",
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 1\n2 7 1 0\n",
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 0\nPolygon3D 0\n"
+        "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nVe\n1e-07 0 0 0\n0 0\n\n0101101\n*\n"
+        "+9 99\n",
+    };
+    for (const char* text : texts) {
+        json changed = file;
+        bool put = false;
+        for (auto& [key, value] : changed["features"].items())
+            if (value.is_array())
+                for (json& f : value) f["frozen"] = text, put = true;
+        if (!put)
+            for (json& f : changed["features"]["features"]) f["frozen"] = text, put = true;
+        ASSERT_TRUE(put) << file["features"].dump().substr(0, 200);
+        dir.write("frozen.prt", changed.dump());
+        const int rc = open("frozen.prt");
+        EXPECT_NE(rc, 0) << text;
+        QX_PART_close_all();
+    }
+
+    // A singular placement: in a file, in an add and in a reposition.
+    tag_t top = make("top.prt");
+    tag_t child = make("child.prt");
+    ASSERT_EQ(QX_PART_save(child), 0);
+    const double origin[3] = {0, 0, 0}, zero[6] = {0, 0, 0, 0, 0, 0}, parallel[6] = {1, 0, 0, 2, 0, 0};
+    tag_t instance = NULL_TAG;
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, zero, -1, &instance,
+                                            nullptr),
+              QX_ERR_bad_argument);
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, parallel, -1,
+                                            &instance, nullptr),
+              QX_ERR_bad_argument);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, nullptr, -1, &instance,
+                                            nullptr),
+              0);
+    EXPECT_EQ(QX_ASSEM_reposition_instance(instance, origin, zero), QX_ERR_bad_argument);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    json top_file = json::parse(ortz::test::read_file(dir / "top.prt"));
+    top_file["assembly"]["instances"][0]["transform"] = json::array();
+    for (int i = 0; i < 16; ++i) top_file["assembly"]["instances"][0]["transform"].push_back(0.0);
+    dir.write("top.prt", top_file.dump());
+    EXPECT_EQ(open("top.prt"), QX_ERR_bad_part_file);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The sheet pictures the demo story and its chapters write, read as a drafter reads them before
+// signing: ID symbols apart from each other with leaders that leave the balloon's edge and reach
+// beyond it, title blocks that state the scale the views are drawn at, section hatching only of
+// the bodies the view shows (no hidden component, no pocketing body over its part) and touching
+// cut faces hatched in different directions. Each picture is read from the end-to-end run's folder
+// (build/e2e-work/<script>), which these cases need to have run first.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Point = std::array<double, 2>;
+
+struct Sheet {
+    pugi::xml_document doc;
+    pugi::xml_node svg;
+    bool load(const std::string& script, const std::string& file) {
+        const std::string path = ortz::test::binary_path(("/e2e-work/" + script + "/" + file).c_str());
+        if (!doc.load_file(path.c_str())) return false;
+        svg = doc.child("svg");
+        return bool(svg);
+    }
+};
+
+std::vector<double> numbers_of(const std::string& text) {
+    std::vector<double> out;
+    static const std::regex number(R"(-?\d+(\.\d+)?(e-?\d+)?)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod(it->str()));
+    return out;
+}
+
+std::vector<Point> points_of(pugi::xml_node shape) {
+    std::vector<Point> out;
+    const std::string name = shape.name();
+    std::vector<double> n;
+    if (name == "line") {
+        n = {shape.attribute("x1").as_double(), shape.attribute("y1").as_double(), shape.attribute("x2").as_double(),
+             shape.attribute("y2").as_double()};
+    } else if (name == "polyline") {
+        n = numbers_of(shape.attribute("points").value());
+    } else if (name == "path") {
+        n = numbers_of(shape.attribute("d").value());
+    }
+    for (size_t i = 0; i + 1 < n.size(); i += 2) out.push_back({n[i], n[i + 1]});
+    return out;
+}
+
+// --- ID symbols
+
+struct Balloon {
+    Point centre;
+    double radius;
+};
+
+void check_balloons(const Sheet& sheet, const std::string& name) {
+    pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+    ASSERT_TRUE(symbols) << name;
+    std::vector<Balloon> balloons;
+    std::vector<std::vector<Point>> leaders;
+    for (pugi::xml_node n : symbols.children()) {
+        if (std::string(n.name()) == "circle")
+            balloons.push_back({{n.attribute("cx").as_double(), n.attribute("cy").as_double()}, n.attribute("r").as_double()});
+        else if (std::string(n.name()) == "line" || std::string(n.name()) == "polyline")
+            leaders.push_back(points_of(n));
+    }
+    ASSERT_FALSE(balloons.empty()) << name;
+    for (size_t i = 0; i < balloons.size(); ++i) {
+        for (size_t j = i + 1; j < balloons.size(); ++j) {
+            const double d = std::hypot(balloons[i].centre[0] - balloons[j].centre[0],
+                                        balloons[i].centre[1] - balloons[j].centre[1]);
+            EXPECT_GE(d, balloons[i].radius + balloons[j].radius)
+                << name << ": balloons at " << balloons[i].centre[0] << "," << balloons[i].centre[1] << " and "
+                << balloons[j].centre[0] << "," << balloons[j].centre[1];
+        }
+    }
+    EXPECT_EQ(leaders.size(), balloons.size()) << name;
+    for (const auto& leader : leaders) {
+        ASSERT_GE(leader.size(), 2u);
+        // It leaves a balloon at its edge ...
+        const Balloon* from = nullptr;
+        for (const Balloon& b : balloons) {
+            if (std::fabs(std::hypot(leader[0][0] - b.centre[0], leader[0][1] - b.centre[1]) - b.radius) < 1e-3)
+                from = &b;
+        }
+        ASSERT_NE(from, nullptr) << name << ": leader from " << leader[0][0] << "," << leader[0][1];
+        // ... and is longer than the balloon's radius.
+        double length = 0;
+        for (size_t i = 1; i < leader.size(); ++i)
+            length += std::hypot(leader[i][0] - leader[i - 1][0], leader[i][1] - leader[i - 1][1]);
+        EXPECT_GT(length, from->radius) << name << ": leader from " << leader[0][0] << "," << leader[0][1];
+    }
+}
+
+// --- title block
+
+void check_title_scale(const Sheet& sheet, const std::string& name) {
+    std::map<double, int> scales;
+    for (pugi::xml_node g : sheet.svg.children("g"))
+        if (std::string(g.attribute("class").value()) == "view") ++scales[g.attribute("data-scale").as_double()];
+    ASSERT_FALSE(scales.empty()) << name;
+    const double common =
+        std::max_element(scales.begin(), scales.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    // Every ratio written on the sheet (the title block's scale) states it.
+    static const std::regex ratio(R"(^(\d+(\.\d+)?):(\d+(\.\d+)?)$)");
+    int found = 0;
+    for (pugi::xml_node t : sheet.svg.find_child_by_attribute("g", "class", "notes").children("text")) {
+        std::smatch m;
+        const std::string text = t.text().get();
+        if (!std::regex_match(text, m, ratio)) continue;
+        ++found;
+        EXPECT_NEAR(std::stod(m[1].str()) / std::stod(m[3].str()), common, 1e-3) << name << ": title says " << text;
+    }
+    EXPECT_EQ(found, 1) << name;
+}
+
+// --- sections
+
+struct Hatch {
+    std::string component;
+    double angle = 0;
+    std::vector<Point> points;
+    std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+};
+
+std::vector<Hatch> hatches_of(const Sheet& sheet) {
+    std::map<std::string, double> angles;
+    for (pugi::xml_node p : sheet.svg.child("defs").children("pattern"))
+        angles[p.attribute("id").value()] = p.attribute("data-angle").as_double();
+    std::vector<Hatch> out;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        for (pugi::xml_node p : g.children("path")) {
+            if (std::string(p.attribute("class").value()) != "hatch") continue;
+            Hatch h;
+            h.component = p.attribute("data-component").value();
+            const std::string fill = p.attribute("fill").value();
+            h.angle = angles[fill.substr(5, fill.size() - 6)];
+            h.points = points_of(p);
+            for (const Point& q : h.points) {
+                h.box = {std::min(h.box[0], q[0]), std::min(h.box[1], q[1]), std::max(h.box[2], q[0]),
+                         std::max(h.box[3], q[1])};
+            }
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+double segment_distance(const Point& p, const Point& a, const Point& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1], len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len, 0.0, 1.0) : 0.0;
+    return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
+// A stretch of outline (not a single point) of one region runs along the other's.
+bool share_outline(const Hatch& a, const Hatch& b) {
+    int on = 0;
+    for (size_t i = 0; i + 1 < a.points.size(); ++i) {
+        const Point mid{(a.points[i][0] + a.points[i + 1][0]) / 2, (a.points[i][1] + a.points[i + 1][1]) / 2};
+        if (std::hypot(a.points[i + 1][0] - a.points[i][0], a.points[i + 1][1] - a.points[i][1]) < 1e-3) continue;
+        for (size_t j = 0; j + 1 < b.points.size(); ++j) {
+            if (segment_distance(mid, b.points[j], b.points[j + 1]) < 1e-3) {
+                ++on;
+                break;
+            }
+        }
+    }
+    return on > 0;
+}
+
+void check_sections(const Sheet& sheet, const std::string& name, const std::set<std::string>& hidden) {
+    const std::vector<Hatch> hatches = hatches_of(sheet);
+    ASSERT_FALSE(hatches.empty()) << name;
+    for (const Hatch& h : hatches) {
+        EXPECT_FALSE(h.component.empty()) << name;
+        EXPECT_EQ(hidden.count(h.component), 0u) << name << ": " << h.component << " is hidden in the section";
+    }
+    for (size_t i = 0; i < hatches.size(); ++i) {
+        for (size_t j = i + 1; j < hatches.size(); ++j) {
+            const Hatch &a = hatches[i], &b = hatches[j];
+            // A pocketing body drawn over its own part: two regions of one component overlapping.
+            const double w = std::min(a.box[2], b.box[2]) - std::max(a.box[0], b.box[0]);
+            const double h = std::min(a.box[3], b.box[3]) - std::max(a.box[1], b.box[1]);
+            if (a.component == b.component) {
+                EXPECT_FALSE(w > 1e-3 && h > 1e-3) << name << ": " << a.component << " hatched twice over itself";
+            }
+            if (share_outline(a, b) || share_outline(b, a)) {
+                EXPECT_NE(a.angle, b.angle) << name << ": " << a.component << " and " << b.component
+                                            << " touch with one hatch direction";
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(SheetPictures, AssemblyDrawingIdSymbols) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
+    check_balloons(sheet, "housing_assembly.svg");
+}
+
+TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
+        {"component_drawing", "component_drawing.svg"}, {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"}};
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        check_title_scale(sheet, file);
+    }
+    // A component's drawing names its part, not the template's placeholder.
+    for (const auto& [script, file, part] :
+         {std::tuple<const char*, const char*, const char*>{"demo", "housing_core_insert.svg", "housing_core"},
+          {"component_drawing", "component_drawing.svg", "mold_demo_ejector_plate"}}) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        std::set<std::string> texts;
+        for (pugi::xml_node t : sheet.svg.find_child_by_attribute("g", "class", "notes").children("text"))
+            texts.insert(t.text().get());
+        EXPECT_EQ(texts.count("COMPONENT"), 0u) << file;
+        EXPECT_EQ(texts.count(part), 1u) << file;
+    }
+}
+
+TEST(SheetPictures, SectionsHatchOnlyShownBodiesAndNeighboursApart) {
+    Sheet mold, die;
+    ASSERT_TRUE(mold.load("demo", "housing_assembly_views.svg"));
+    check_sections(mold, "housing_assembly_views.svg", {"INSERT_POCKET", "LAYOUT", "TRIM"});
+    ASSERT_TRUE(die.load("die_road", "die_road_assembly.svg"));
+    check_sections(die, "die_road_assembly.svg", {"STRIP", "DIE_VAR"});
+}
