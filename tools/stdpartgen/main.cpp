@@ -95,7 +95,9 @@ struct Cylinder {
 
 // What a standard part of this kind carries: the part's own body in "TRUE", and in "FALSE" the
 // tool body that a pocket cuts into the plates (the part grown by its clearance; a screw's tool
-// body has the tapped hole, marked KQ_HOLE_THREAD, below its clearance hole, KQ_HOLE_SHCS_CLR).
+// body has the tapped hole, marked KQ_HOLE_THREAD, below its clearance hole, KQ_HOLE_SHCS_CLR; the
+// clearance runs down to where the thread's 1.5 diameters of engagement begin, so that the part the
+// screw clamps is cleared over its whole length, and at least half the screw's length).
 struct Bodies {
     std::vector<Cylinder> part, tool;
 };
@@ -122,11 +124,11 @@ Bodies bodies_of(const std::string& file, bool metric) {
     if (file == "shcs" || file == "shcs_washer")
         return metric ? Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
-                                {-1, "SCREW_LENGTH/2", "SCREW_DIA+0.5", "KQ_HOLE_SHCS_CLR"},
+                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.5", "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
                       : Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
-                                {-1, "SCREW_LENGTH/2", "SCREW_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
+                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
     if (file == "shoulder_screw")
         return metric ? Bodies{{{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA"},
