@@ -38,6 +38,8 @@ int KQ_DR_ATT_opt_filt_value_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_mlt_all_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_dependent_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_sel_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
+/* The same page callback under the name the component drawing dialog's table gives it. */
+int KQ_DR_UI_COMP_apply_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_act_assign_attrib_cb(int dialog_id, KQ_DR_draw_p_t draw);
 // Refills MLT_ALL_COMP (components without the value that match the pattern; the filtered list)

@@ -270,8 +270,8 @@ std::vector<double> perpendicular(const double d[3]) {
     return {p[0] / length, p[1] / length, 0.0};
 }
 
-int create_section(std::string* name, tag_t parent, double scale, const double position[3], bool model_view_made,
-                   tag_t* view) {
+int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, const double position[3],
+                              bool model_view_made, tag_t* view) {
     *view = NULL_TAG;
     double direction[3] = {-1, 0, 0};
     if (*name == "FRONTSECTION") direction[0] = 0, direction[1] = 1;
@@ -394,7 +394,7 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
     const double scale = draw->view_info.scale;
     const SideNames names = side_names();
     if (status == 0 && kq_dr_is_section_view_name(name)) {
-        status = create_section(&view_name_text, draw->primary_view, scale, position, created, view);
+        status = kq_dr_view_create_section(&view_name_text, draw->primary_view, scale, position, created, view);
         if (status == 0 && *view != NULL_TAG && record != nullptr) ortz::copy_text(record->view_name, view_name_text);
         if (status == 0 && *view != NULL_TAG) {
             // The parent view shows the section line the view was cut along.

@@ -462,6 +462,9 @@ int KQ_DR_ATT_sel_comp_cb(int, KQ_DR_draw_p_t) {
 int KQ_DR_ATT_dependent_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     return KQ_DR_ATT_sel_comp_cb(dialog_id, draw);
 }
+int KQ_DR_UI_COMP_apply_cb(int dialog_id, KQ_DR_draw_p_t draw) {
+    return KQ_DR_ATT_sel_comp_cb(dialog_id, draw);
+}
 
 int KQ_DR_UI_comp_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t draw, int) {
     int t = type != nullptr ? type[0] : 0;

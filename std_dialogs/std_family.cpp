@@ -315,6 +315,14 @@ int STD_FAM_ok_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     return 1;
 }
 
+int STD_FAM_select_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
+    return STD_FAM_destr_cb(dialog_id, client_data, value);
+}
+
+int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
+    return STD_FAM_ok_cb(dialog_id, client_data, value);
+}
+
 int STD_FAM_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     FamilySession session;
     if (!session.open) return 0;
@@ -339,8 +347,8 @@ int ZB_STD_choose_family_member(const char* template_file, char** member_file, i
             {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, STD_FAM_destr_cb},
             {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, STD_FAM_ok_cb},
             {QX_STYLER_DIALOG_INDEX, QX_STYLER_CANCEL_REASON, 0, STD_FAM_cancel_cb},
-            {"FAMILY_MEMBER_LIST", QX_STYLER_ACTIVATE_REASON, 1, STD_FAM_destr_cb},
-            {"FAMILY_MEMBER_LIST", QX_STYLER_DOUBLE_CLICK_REASON, 1, STD_FAM_ok_cb},
+            {"FAMILY_MEMBER_LIST", QX_STYLER_ACTIVATE_REASON, 1, STD_FAM_select_family_member_cb},
+            {"FAMILY_MEMBER_LIST", QX_STYLER_DOUBLE_CLICK_REASON, 1, STD_FAM_double_click_family_member_cb},
             {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
         rc = QX_STYLER_create_dialog("zb_std_family.dlg", table, 7, nullptr, &answer);
         if (rc != 0) {

@@ -43,6 +43,10 @@ int STD_FAM_constr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_typ
 int STD_FAM_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_FAM_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_FAM_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* The member list's activate and double-click callbacks: the destructor's and OK's behaviour under
+   the names the dialog's table gives them. */
+int STD_FAM_select_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 
 #ifdef __cplusplus
 }

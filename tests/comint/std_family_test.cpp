@@ -11,6 +11,7 @@
 #include "qx/files.h"
 #include "qx/scripted_user.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,6 +169,17 @@ TEST_F(StdFamily, SaveFolderFromTheCustomerDefaultText) {
     fs::create_directories(dir / "cavora");
     EXPECT_EQ(zb_std_prepare_family_save_dir(1, "family_parts", path), 0);
     EXPECT_TRUE(fs::is_directory(dir / "cavora" / "family_parts"));
+}
+
+// The host finds the member list's callbacks by the names the dialog's table gives them, and the
+// component drawing dialog's apply callback likewise.
+TEST(StdFamilyNames, CallbacksAreExportedUnderTheirOwnNames) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    for (const char* name : {"STD_FAM_select_family_member_cb", "STD_FAM_double_click_family_member_cb",
+                             "KQ_DR_UI_COMP_apply_cb"})
+        EXPECT_NE(dlsym(self, name), nullptr) << name;
+    dlclose(self);
 }
 
 } // namespace
