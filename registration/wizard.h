@@ -122,6 +122,7 @@ private:
     struct Folder {
         std::string path;
         std::vector<std::string> files;
+        bool made = false; // missing when watched: removed again when it is left empty
     };
     std::vector<Folder> folders_;
 };

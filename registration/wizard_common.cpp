@@ -16,6 +16,7 @@
 #include "qx/styler.h"
 #include "qx/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -340,11 +341,15 @@ void Leftovers::watch(const std::string& folder) {
     if (QX_FILE_ask_exists(folder.c_str(), &kind) != 0) return;
     Folder f;
     f.path = folder;
+    f.made = kind == 0;
     if (kind != 0 && !files_of(folder, f.files)) return;
     folders_.push_back(std::move(f));
 }
 
 void Leftovers::remove_new() {
+    // Deeper folders first, so that a folder made inside another made one is gone before it.
+    std::stable_sort(folders_.begin(), folders_.end(),
+                     [](const Folder& a, const Folder& b) { return a.path.size() > b.path.size(); });
     for (const Folder& f : folders_) {
         std::vector<std::string> now;
         files_of(f.path, now);
@@ -354,6 +359,8 @@ void Leftovers::remove_new() {
                 old = old || same_name(had, name);
             if (!old) remove_working_file(f.path + "\\" + name);
         }
+        // A folder the creation made goes again when nothing else was put there.
+        if (f.made) QX_FILE_delete_folder(f.path.c_str());
     }
     folders_.clear();
 }

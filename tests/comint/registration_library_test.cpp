@@ -322,6 +322,34 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
     }
 }
 
+// A new catalog whose Finish fails leaves no folder of its own behind: its files go, and so do the
+// folders it made for them.
+TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoFolder) {
+    const std::vector<std::filesystem::path> before = [&] {
+        std::vector<std::filesystem::path> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("metric")))
+            all.push_back(e.path());
+        return all;
+    }();
+    type_names("NEWCAT", "C", "P");
+    next();
+    choose_parameters();
+    QX_TEST_push_process_status(1); // the data sheet's spreadsheet program fails
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    QX_TEST_clear_failures();
+    EXPECT_TRUE(shown("The spreadsheet program could not update")) << qx::transcript_text();
+    std::vector<std::filesystem::path> after;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(library("metric")))
+        after.push_back(e.path());
+    std::sort(after.begin(), after.end());
+    std::vector<std::filesystem::path> expected = before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+}
+
 TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
     // A path that climbs out of the data tree is refused at Next, before anything is written.
     for (const char* field : {"STR_MOD", "STR_DAT", "STR_BIT", "STR_REG"}) {

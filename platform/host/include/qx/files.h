@@ -52,7 +52,8 @@ enum QX_FILE_error_e {
     QX_ERR_FILE_READ_ONLY = 700209,      /* the file is read-only (make it writable first) */
     QX_ERR_FILE_SPEC_TOO_LONG = 700210,  /* the result does not fit QX_FILE_SPEC_BUFSIZE */
     QX_ERR_FILE_BAD_SCAN = 700211,       /* not an open directory scan */
-    QX_ERR_FILE_IN_USE = 700212          /* the file is held open by another program */
+    QX_ERR_FILE_IN_USE = 700212,         /* the file is held open by another program */
+    QX_ERR_FOLDER_NOT_EMPTY = 700213     /* the folder still holds something */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */
@@ -72,6 +73,10 @@ int QX_FILE_move(const char* from, const char* to, int options, int from_type, i
 
 /* Deletes a file (not a folder). A read-only file is refused with QX_ERR_FILE_READ_ONLY. */
 int QX_FILE_delete(const char* spec, int type);
+
+/* Deletes an empty folder. A folder that holds anything is refused with QX_ERR_FOLDER_NOT_EMPTY,
+   a file with QX_ERR_FILE_NOT_FOLDER; a link is never followed (refused as not a folder). */
+int QX_FILE_delete_folder(const char* spec);
 
 /* Makes a file writable for its owner. */
 int QX_FILE_make_writable(const char* spec);

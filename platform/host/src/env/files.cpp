@@ -241,6 +241,19 @@ extern "C" int QX_FILE_delete(const char* spec, int type) {
     return ec ? QX_ERR_FILE_ACCESS : 0;
 }
 
+extern "C" int QX_FILE_delete_folder(const char* spec) {
+    QX_CHECK_FAIL("QX_FILE_delete_folder");
+    fs::path native;
+    if (int rc = resolve(spec != nullptr ? spec : "", native)) return rc;
+    std::error_code ec;
+    const fs::file_status link = fs::symlink_status(native, ec);
+    if (link.type() == fs::file_type::not_found) return QX_ERR_FOLDER_NOT_FOUND;
+    if (link.type() != fs::file_type::directory) return QX_ERR_FILE_NOT_FOLDER;
+    if (!fs::is_empty(native, ec) || ec) return ec ? QX_ERR_FILE_ACCESS : QX_ERR_FOLDER_NOT_EMPTY;
+    fs::remove(native, ec);
+    return ec ? QX_ERR_FILE_ACCESS : 0;
+}
+
 extern "C" int QX_FILE_make_writable(const char* spec) {
     QX_CHECK_FAIL("QX_FILE_make_writable");
     fs::path native;
