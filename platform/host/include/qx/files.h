@@ -59,7 +59,7 @@ enum QX_FILE_error_e {
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */
 int QX_FILE_ask_exists(const char* spec, int* kind);
 
-/* *link: 1 when the last name of the specification is a link (a symbolic link or a junction) to
+/* *link: 1 when the last name of the path is a link (a symbolic link or a junction) to
    somewhere else, whether or not its target exists; else 0. */
 int QX_FILE_ask_link(const char* spec, int* link);
 

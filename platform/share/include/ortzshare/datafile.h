@@ -12,7 +12,7 @@
 
    Results: 0; ORTZSHARE_ERR_NO_TREE when the application has no tree (unknown code, variable not
    set); ORTZSHARE_ERR_TOO_LONG when the path does not fit; ORTZSHARE_ERR_ARGUMENT for NULL;
-   ORTZSHARE_ERR_OUTSIDE when the specification leads out of the tree (".." above it, a drive
+   ORTZSHARE_ERR_OUTSIDE when the path leads out of the tree (".." above it, a drive
    letter or a root of its own): a library row never names a file elsewhere. */
 #ifndef ORTZSHARE_DATAFILE_H
 #define ORTZSHARE_DATAFILE_H
