@@ -295,18 +295,21 @@ TEST_F(SessionScriptTest, EntriesThatReturnNothingAndRememberedValues) {
     EXPECT_NE(out.str().find("remembered v: 5\n"), std::string::npos) << out.str();
 }
 
-extern "C" const char* TEST_ask_legacy(void) { return "legacy"; }
-
 TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
     const std::string script = "only legacy\ncall TEST_step 1\nonly current\ncall TEST_step 2\nonly all\ncall TEST_step 3\n";
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{2, 3}));
     EXPECT_NE(out.str().find("s.ortz:1: for the legacy build only: not run on the current build"), std::string::npos);
     steps_run.clear();
-    library.add_entry("ORTZCOMINT_ask_build", reinterpret_cast<void*>(&TEST_ask_legacy));
+    library.set_build("legacy");
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{1, 3}));
     EXPECT_EQ(run("only older\n"), kExitUsage);
+    // Loaded from a file, the build is the file's: the older build's library carries "_legacy".
+    for (const auto& [file, build] : std::vector<std::pair<std::string, std::string>>{
+             {"/x/libortzcomint_legacy.so", "legacy"}, {"libortzcomint.so", "current"},
+             {"/x_legacy/libortzcomint.so", "current"}, {"", "current"}})
+        EXPECT_EQ(build_of_file(file), build) << file;
 }
 
 TEST_F(SessionScriptTest, SaveAllWritesTheChangedPartsAndCloseAllClosesThem) {

@@ -555,13 +555,8 @@ void Session::print_transcript(bool all) {
     out_.flush();
 }
 
-// "current" or "legacy": what the loaded library says of itself ("current" when it does not say).
-std::string Session::library_build() {
-    using Ask = const char* (*)();
-    auto ask = reinterpret_cast<Ask>(library_.find("ORTZCOMINT_ask_build"));
-    const char* build = ask != nullptr ? ask() : nullptr;
-    return build != nullptr ? build : "current";
-}
+// "current" or "legacy": which build of the library the host loaded.
+std::string Session::library_build() { return library_.build(); }
 
 int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
     void* address = library_.find(name);
