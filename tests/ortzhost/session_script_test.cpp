@@ -262,6 +262,8 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\ncheck changed v \"value:\"\necho not reached\n",
          "s.ortz:4: check failed: v is still \" 5\""},
         {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
+        // A selection nobody answered took its default: a script that expects none fails.
+        {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n", "s.ortz:2: check failed: 1 calls took their default, expected 0"},
     };
     for (const Case& c : cases) {
         QX_TEST_reset_host();
@@ -305,6 +307,7 @@ TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{1, 3}));
     EXPECT_EQ(run("only older\n"), kExitUsage);
+    EXPECT_EQ(run("call TEST_pick_entry\ncheck defaults 1\n"), kExitOk) << err.str();
     // Loaded from a file, the build is the file's: the older build's library carries "_legacy".
     for (const auto& [file, build] : std::vector<std::pair<std::string, std::string>>{
              {"/x/libortzcomint_legacy.so", "legacy"}, {"libortzcomint.so", "current"},
