@@ -107,6 +107,8 @@ protected:
     void write(const std::string& name, const std::string& formula) {
         ortz::test::write_workbook(dir / "lib/long.xls", "STD",
                                    {{"PARAMETERS"}, {"L"}, {"20"}, {"EXPRESSIONS"}, {name, formula}, {"END"}});
+        sheet_release_memo(&sheet.table);  // the sheet read before
+        sheet.table = {};
         read(sheet, (dir / "lib/long.xls").string() + "::STD");
     }
     Sheet sheet;
