@@ -12,6 +12,7 @@
 #include "qx/files.h"
 #include "qx/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -114,33 +115,6 @@ std::string register_of_client(kq_std_client_data* client) {
     return sheet == std::string::npos ? file : file + absolute.substr(sheet);
 }
 
-// The register workbook of a catalog may be deleted: it lies below the library's register
-// folder, is a ".xls" file other than the master register, and no other catalog uses it.
-bool workbook_deletable(const std::string& workbook, kq_std_client_data* client) {
-    char root[LIBRARY_PATH_BUFSIZE] = "";
-    if (zb_ask_default_path(1, root) != 0) return false;
-    std::string path = lower_text(workbook), base = lower_text(root);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    for (char& c : base)
-        if (c == '/') c = '\\';
-    if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
-    if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
-        path[base.size()] != '\\')
-        return false;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".xls") != 0) return false;
-    if (file_of(path) == "standard_reg.xls") return false;
-    for (int i = 0; client->catalog_specs[i] != nullptr; ++i) {
-        if (i == client->current_catalog) continue;
-        std::string other = lower_text(to_absolute(client->catalog_specs[i]));
-        other = replace_first(other.substr(0, other.find("::")), ".xs4", ".xls");
-        for (char& c : other)
-            if (c == '/') c = '\\';
-        if (other == path) return false;
-    }
-    return true;
-}
-
 // The lines of a catalog list file; false when there is none.
 bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines) {
     FILE* in = QX_FILE_open_stream(list.c_str(), "r");
@@ -167,40 +141,307 @@ bool write_lines(const std::string& list, const std::vector<std::string>& lines)
     return std::fclose(out) == 0;
 }
 
-// The catalog a list line names; "" for a comment or a line too short to be one.
-std::string catalog_of_line(const std::string& line) {
-    if (line.size() < 2 || line[0] == '!') return {};
-    const std::string t = trim(line);
-    return t.substr(0, t.find_first_of(" \t="));
+// A catalog of a list line, read as the standard-part dialog reads it: "name = spec" (blanks
+// of the name dropped) or "name spec" separated by blanks or tabs. False for a comment or a
+// line too short to be one.
+struct ListLine {
+    std::string name, spec;
+};
+
+bool parse_list_line(std::string line, ListLine& out) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 2 || line[0] == '!') return false;
+    out = ListLine{};
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) {
+        for (size_t i = 0; i < eq; ++i)
+            if (line[i] != ' ' && line[i] != '\t') out.name.push_back(line[i]);
+        const size_t end = line.find('=', eq + 1);
+        out.spec = trim(line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+    } else {
+        const std::string t = trim(line);
+        const size_t gap = t.find_first_of(" \t");
+        out.name = t.substr(0, gap);
+        if (gap != std::string::npos) out.spec = trim(t.substr(gap));
+        out.spec = out.spec.substr(0, out.spec.find_first_of(" \t"));
+    }
+    return !out.name.empty();
 }
 
 bool catalog_file_lists(const std::string& folder, const std::string& name) {
     std::vector<std::string> lines;
     catalog_file_lines(folder + "\\" + catalog_file_name(), lines);
+    ListLine entry;
     for (const std::string& line : lines)
-        if (same_name(catalog_of_line(line), name)) return true;
+        if (parse_list_line(line, entry) && same_name(entry.name, name)) return true;
     return false;
 }
 
-// Removes the catalog's line from the list file of its folder; the file goes when no catalog
-// is left in it.
-void remove_catalog_line(const std::string& folder, const std::string& name) {
-    const std::string list = folder + "\\" + catalog_file_name();
-    std::vector<std::string> all, kept;
-    if (!catalog_file_lines(list, all)) return;
-    bool any_catalog = false;
-    for (const std::string& line : all) {
-        const std::string catalog = catalog_of_line(line);
-        if (!catalog.empty() && catalog == name) continue;
-        kept.push_back(line);
-        any_catalog = any_catalog || !catalog.empty();
+// Where a catalog's register lies: its workbook (absolute, ".xls") and sheet. A specification
+// that names no sheet stands for the whole workbook.
+struct RegisterRef {
+    std::string workbook, sheet;
+    bool whole = false;
+    bool same_workbook(const RegisterRef& o) const { return !workbook.empty() && same_name(workbook, o.workbook); }
+    bool same(const RegisterRef& o) const {
+        return same_workbook(o) && (whole || o.whole || same_name(sheet, o.sheet));
     }
-    if (!any_catalog) {
-        QX_FILE_delete(list.c_str(), QX_FILE_TYPE_OTHER);
-        return;
-    }
-    write_lines(list, kept);
+};
+
+std::string backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
 }
+
+RegisterRef register_ref(const std::string& spec) {
+    RegisterRef ref;
+    const std::string text = trim(spec);
+    if (text.empty()) return ref;
+    const std::string absolute = to_absolute(text);
+    const size_t at = absolute.find("::");
+    ref.workbook = backslashed(replace_first(absolute.substr(0, at), ".xs4", ".xls"));
+    ref.whole = at == std::string::npos;
+    if (!ref.whole) ref.sheet = trim(absolute.substr(at + 2));
+    return ref;
+}
+
+// The master register and its index sheets, one per unit folder: a row per catalog (its name,
+// then its sheet of the master register).
+std::string master_register() {
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) != 0) return {};
+    return backslashed(std::string(root) + "\\standard_reg.xls");
+}
+
+constexpr const char* kIndexSheets[] = {"METRIC", "ENGLISH"};
+
+struct IndexSheet {
+    std::string name;
+    std::string catalog_column, sheet_column; // the sheet's column names
+    std::vector<ListLine> rows;               // catalog and sheet of every row
+};
+
+// The index sheets of the master register (those it has); false when one cannot be read.
+bool read_index_sheets(const std::string& master, std::vector<IndexSheet>& out) {
+    std::vector<std::string> names;
+    if (!workbook_sheets(master, names)) return false;
+    for (const char* index : kIndexSheets) {
+        if (std::none_of(names.begin(), names.end(), [index](const std::string& n) { return same_name(n, index); }))
+            continue;
+        sheet_table table{};
+        const std::string spec = master + "::" + index;
+        if (ORTZSHARE_read_spreadsheet(application(), spec.c_str(), &table) != 0) {
+            sheet_release_memo(&table);
+            return false;
+        }
+        IndexSheet sheet;
+        sheet.name = index;
+        const int start = sheet_ask_field_start_no(&table);
+        auto cell = [&table](int r, int c) {
+            return c < table.col_count && table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string();
+        };
+        if (start >= 1 && table.col_count >= 2) {
+            sheet.catalog_column = cell(start - 1, 0);
+            sheet.sheet_column = cell(start - 1, 1);
+            for (int r = start; r < table.row_count; ++r) {
+                if (table.rows[r] == nullptr || table.rows[r][0] == nullptr || sheet_str_is_keyword(table.rows[r][0]) > 0)
+                    break;
+                sheet.rows.push_back({cell(r, 0), cell(r, 1)});
+            }
+        }
+        sheet_release_memo(&table);
+        out.push_back(std::move(sheet));
+    }
+    return true;
+}
+
+// The folders whose catalog list files name catalogs: both unit folders, their sub-folders and
+// the folder of the register in question.
+std::vector<std::string> list_folders(const std::string& register_folder) {
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& folder) {
+        if (folder.empty()) return;
+        for (const std::string& f : folders)
+            if (same_name(f, folder)) return;
+        folders.push_back(folder);
+    };
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) == 0)
+        for (const char* unit : {"metric", "english"}) {
+            const std::string folder = backslashed(std::string(root) + "\\" + unit);
+            if (!folder_exists(folder)) continue;
+            add(folder);
+            int scan = QX_FILE_scan_begin(folder.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
+            if (scan <= 0) continue;
+            char name[QX_FILE_SPEC_BUFSIZE];
+            int type = 0;
+            while (QX_FILE_scan_next(scan, name, &type) == 0 && type != -1 && name[0] != '\0')
+                if (type >= QX_FILE_TYPE_FOLDER && type <= QX_FILE_TYPE_FOLDER_LAST) add(folder + "\\" + name);
+            QX_FILE_scan_end(scan);
+        }
+    add(catalog_list_folder(backslashed(register_folder)));
+    return folders;
+}
+
+// Everything a catalog delete changes, planned before anything is written and carried out
+// whole or not at all: the catalog's lines in this application's list files, its rows in the
+// master register's index sheets, and its register (the workbook of its own, or its sheet of a
+// workbook that holds other catalogs).
+class CatalogDelete {
+public:
+    CatalogDelete(const std::string& name, const std::string& spec, kq_std_client_data* client, int index)
+        : name_(name), ref_(register_ref(spec)) {
+        if (ref_.workbook.empty()) return;
+        master_ = same_name(ref_.workbook, master_register());
+        if (master_ && !read_index_sheets(ref_.workbook, index_)) {
+            message_with("Cannot read the index sheets of %s; nothing was deleted.", ref_.workbook);
+            return;
+        }
+        // Every other catalog the library lists keeps its register.
+        for (int i = 0; client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr; ++i)
+            if (i != index) others_.push_back(register_ref(client->catalog_specs[i]));
+        for (const IndexSheet& sheet : index_)
+            for (const ListLine& row : sheet.rows) {
+                if (!listed_here(row.name, row.spec)) others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
+            }
+        for (const std::string& folder : list_folders(folder_of(ref_.workbook)))
+            for (const char* file : {"cavora_catalog.txt", "svx_catalog.txt", "die_catalog.txt"}) {
+                ListFile list;
+                list.path = folder + "\\" + file;
+                if (!catalog_file_lines(list.path, list.before)) continue;
+                if (FILE* in = QX_FILE_open_stream(list.path.c_str(), "rb")) {
+                    for (int ch; (ch = std::fgetc(in)) != EOF;)
+                        list.bytes.push_back(static_cast<char>(ch));
+                    std::fclose(in);
+                }
+                // Only this application's lists lose lines; the others' name registers to keep.
+                const bool own = same_name(file, catalog_file_name());
+                bool any_left = false;
+                ListLine entry;
+                for (const std::string& line : list.before) {
+                    const bool is_entry = parse_list_line(line, entry);
+                    if (is_entry && own && entry.name == name_ && register_ref(entry.spec).same(ref_)) continue;
+                    if (is_entry) {
+                        others_.push_back(register_ref(entry.spec));
+                        any_left = true;
+                    }
+                    list.after.push_back(line);
+                }
+                list.remove = !any_left;
+                if (list.after.size() != list.before.size()) lists_.push_back(std::move(list));
+            }
+        own_file_ = !master_ && inside_register_folder();
+        for (const RegisterRef& other : others_)
+            if (other.same_workbook(ref_)) own_file_ = false;
+        if (!own_file_ && !ref_.whole && workbook_has_sheet())
+            drop_sheet_ = std::none_of(others_.begin(), others_.end(), [this](const RegisterRef& o) { return o.same(ref_); });
+        planned_ = true;
+    }
+
+    // Carries the plan out; on any failure every file is put back and the reason shown.
+    int run() {
+        if (!planned_) return -1;
+        WorkbookUndo undo(ref_.workbook);
+        if (!undo.ready()) return -1;
+        if (own_file_ && file_exists(ref_.workbook)) {
+            if (int rc = QX_FILE_delete(ref_.workbook.c_str(), QX_FILE_TYPE_OTHER)) {
+                message_with("Cannot delete %s; nothing was deleted.", ref_.workbook);
+                return rc;
+            }
+        } else if (int rc = change_workbook()) {
+            undo.undo();
+            message_with("Cannot remove the catalog from %s; nothing was deleted.", ref_.workbook);
+            return rc;
+        }
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const ListFile& list = lists_[i];
+            const bool ok = list.remove ? QX_FILE_delete(list.path.c_str(), QX_FILE_TYPE_OTHER) == 0
+                                        : write_lines(list.path, list.after);
+            if (ok) continue;
+            for (size_t j = 0; j <= i; ++j)
+                put_back(lists_[j]);
+            undo.undo();
+            message_with("Cannot change the catalog list file %s; nothing was deleted.", list.path);
+            return -1;
+        }
+        undo.commit();
+        if (!own_file_)
+            message_with(drop_sheet_ ? "The register %s is shared with other catalogs; only the catalog's sheet "
+                                       "leaves it."
+                                     : "The register %s is shared with other catalogs; it is kept.",
+                         ref_.workbook);
+        return 0;
+    }
+
+private:
+    struct ListFile {
+        std::string path;
+        std::string bytes; // as it was, put back when a later step fails
+        std::vector<std::string> before, after;
+        bool remove = false; // no catalog left in it: the file goes
+    };
+
+    static void put_back(const ListFile& list) {
+        if (FILE* out = QX_FILE_open_stream(list.path.c_str(), "wb")) {
+            std::fwrite(list.bytes.data(), 1, list.bytes.size(), out);
+            std::fclose(out);
+        }
+    }
+
+    bool listed_here(const std::string& catalog, const std::string& sheet) const {
+        return catalog == name_ && same_name(sheet, ref_.sheet);
+    }
+
+    // A ".xls" workbook below the library's register folder (never climbing out of it).
+    bool inside_register_folder() const {
+        char root[LIBRARY_PATH_BUFSIZE] = "";
+        if (zb_ask_default_path(1, root) != 0) return false;
+        const std::string path = lower_text(ref_.workbook), base = lower_text(backslashed(root));
+        if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
+        if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '\\')
+            return false;
+        return path.size() >= 4 && path.compare(path.size() - 4, 4, ".xls") == 0;
+    }
+
+    bool workbook_has_sheet() const {
+        std::vector<std::string> sheets;
+        if (!file_exists(ref_.workbook) || !workbook_sheets(ref_.workbook, sheets)) return false;
+        return std::any_of(sheets.begin(), sheets.end(), [this](const std::string& s) { return same_name(s, ref_.sheet); })
+               && sheets.size() > 1;
+    }
+
+    // The catalog's index rows and its sheet leave the workbook in one write.
+    int change_workbook() {
+        std::vector<const IndexSheet*> rows;
+        for (const IndexSheet& sheet : index_)
+            if (std::any_of(sheet.rows.begin(), sheet.rows.end(),
+                            [this](const ListLine& r) { return listed_here(r.name, r.spec); }))
+                rows.push_back(&sheet);
+        if (rows.empty() && !drop_sheet_) return 0;
+        if (int rc = KTDB_Connect_RW_Mode(ref_.workbook.c_str(), 1)) return rc;
+        for (const IndexSheet* sheet : rows) {
+            const char* columns[] = {sheet->catalog_column.c_str(), sheet->sheet_column.c_str()};
+            const char* values[] = {name_.c_str(), ref_.sheet.c_str()};
+            if (KTDB_Delete_Records(sheet->name.c_str(), 2, columns, values) <= 0) {
+                KTDB_Disconnect_RW_Mode(0);
+                return -1;
+            }
+        }
+        if (drop_sheet_ && KTDB_Drop_Table(ref_.sheet.c_str()) != 0) {
+            KTDB_Disconnect_RW_Mode(0);
+            return -1;
+        }
+        return KTDB_Disconnect_RW_Mode(1);
+    }
+
+    std::string name_;
+    RegisterRef ref_;
+    bool master_ = false, own_file_ = false, drop_sheet_ = false, planned_ = false;
+    std::vector<IndexSheet> index_;
+    std::vector<RegisterRef> others_;
+    std::vector<ListFile> lists_;
+};
 
 } // namespace
 
@@ -605,21 +846,13 @@ int delete_catalog(int dialog, kq_std_client_data* client) {
     const int index = client->current_catalog;
     if (client->catalog_specs == nullptr || index < 0 || index >= zb_str_list_count(client->catalog_specs))
         return -1;
-    std::string absolute = to_absolute(client->catalog_specs[index]);
-    const std::string workbook = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
-    if (workbook.empty()) return -1;
-    if (workbook_deletable(workbook, client)) {
-        if (int rc = QX_FILE_delete(workbook.c_str(), QX_FILE_TYPE_OTHER)) {
-            message_with("Cannot delete %s.", workbook);
-            return rc;
-        }
-    } else {
-        message_with("The register %s is shared with other catalogs or lies outside the library; it is kept.",
-                     workbook);
-    }
-    // The line goes from the list file that lists the catalog (the unit folder's for the
-    // master register's catalogs).
-    remove_catalog_line(catalog_list_folder(folder_of(workbook)), w.catalog);
+    // The catalog leaves every list the standard-part dialog reads, and its register goes, in
+    // one step that changes nothing when a part of it fails.
+    const std::string name = client->catalog_names != nullptr && index < zb_str_list_count(client->catalog_names)
+                                 ? client->catalog_names[index]
+                                 : w.catalog;
+    CatalogDelete plan(name, client->catalog_specs[index], client, index);
+    if (int rc = plan.run()) return rc;
     zb_remove_str_in_list1(&client->catalog_names, index);
     zb_remove_str_in_list1(&client->catalog_specs, index);
     w.catalogs.erase(w.catalogs.begin() + index + 1);
