@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace ortz::reg {
 
@@ -100,9 +101,68 @@ int write_rows(const std::string& register_path, const std::vector<std::vector<s
 
 int make_folders(std::initializer_list<const FileField*> fields) {
     for (const FileField* f : fields)
-        if (int rc = create_directories(f->folder)) return rc;
+        if (int rc = zb_reg_create_directories(f->folder)) return rc;
     return 0;
 }
+
+// The files of a new entry, written before any register row names them: the four fields of the
+// first page, their folders, the model copy, the bitmap and the data sheet. Until keep() the
+// data sheet goes back and whatever was made goes again when the object ends.
+class EntryFiles {
+public:
+    FileField reg, model, data, bitmap;
+
+    explicit EntryFiles(int dialog)
+        : reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT") {}
+
+    // Every field names a file inside the library (said when not).
+    bool usable() const {
+        if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
+            return false;
+        return fields_inside({&reg, &model, &data, &bitmap});
+    }
+
+    // Folders, model, bitmap and data sheet; new files of the model, data and bitmap folders, and
+    // of the folders `also_watched`, go again on failure. 0, or -1 after the failing step said what failed.
+    int write(int dialog, std::initializer_list<std::string> also_watched) {
+        for (const FileField* f : {&model, &data, &bitmap})
+            made_.watch(f->folder);
+        for (const std::string& folder : also_watched)
+            made_.watch(folder);
+        if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
+        if (zb_reg_copy_model(dialog, model.absolute) < 0) return -1;
+        zb_reg_create_bitmap(bitmap.absolute);
+        data_undo_ = std::make_unique<WorkbookUndo>(data.absolute.substr(0, data.absolute.find("::")));
+        if (!data_undo_->ready()) return -1;
+        if (write_data_sheet(dialog, data.absolute) != 0) {
+            message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
+            return -1;
+        }
+        return 0;
+    }
+
+    // The register rows of the entry: a classification header (with_header) and the part row.
+    std::vector<std::vector<std::string>> rows(const std::string& klass, const std::string& part,
+                                               bool with_header) const {
+        std::vector<std::vector<std::string>> out;
+        if (with_header) out.push_back(entry_row(class_header(klass), data, model));
+        out.push_back(entry_row(part, data, model));
+        return out;
+    }
+
+    void undo() {
+        if (data_undo_) data_undo_->undo();
+        made_.remove_new();
+    }
+    void keep() {
+        if (data_undo_) data_undo_->commit();
+        made_.keep();
+    }
+
+private:
+    Leftovers made_; // ends after the data sheet went back
+    std::unique_ptr<WorkbookUndo> data_undo_;
+};
 
 std::string register_of_client(kq_std_client_data* client) {
     if (client == nullptr || client->catalog_specs == nullptr || client->current_catalog < 0 ||
@@ -494,7 +554,7 @@ std::string catalog_list_folder(const std::string& register_folder) {
     return register_folder;
 }
 
-int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
+int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
     const std::string list = folder + "\\" + catalog_file_name();
     const std::string line = name + "     " + replace_first(spec, ".xls", ".xs4") + "::" + name;
     // A list that is there already keeps its lines: the new catalog's line is added at its end.
@@ -514,7 +574,18 @@ int write_catalog_file(const std::string& folder, const std::string& name, const
     return std::fclose(out) == 0 ? 0 : -1;
 }
 
-int new_catalog(int dialog, kq_std_client_data* client) {
+// The register of a new catalog with its first two rows (classification header and part): a
+// copy of the register template, or the workbook that is there already, which gets the
+// catalog's sheet beside its others.
+static int zb_reg_new_register(int /*dialog*/, const std::string& register_path, const std::string& catalog,
+                               const std::vector<std::vector<std::string>>& rows) {
+    if (!file_exists(register_path) &&
+        zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
+        return -1;
+    return write_rows(register_path + "::" + catalog, rows, 0);
+}
+
+int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, "STR_CAT"));
     if (std::string why = name_refusal(name, 0); !why.empty()) {
@@ -525,58 +596,36 @@ int new_catalog(int dialog, kq_std_client_data* client) {
         message("The name exists, select another name for the new catalog.");
         return 1;
     }
-    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
-        bitmap(dialog, "STR_BIT");
+    EntryFiles files(dialog);
+    const FileField& reg = files.reg;
     const std::string spec = reg.text;
-    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
-        return -1;
-    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
+    if (!files.usable()) return -1;
     const std::string register_path =
         replace_first(reg.absolute.substr(0, reg.absolute.find("::")), ".xs4", ".xls");
     const std::string list_folder = catalog_list_folder(reg.folder);
     const std::string list_file = list_folder + "\\" + catalog_file_name();
-    // A register that is there already gets the catalog's sheet beside its others.
-    const bool register_exists = file_exists(register_path);
     if (int used = catalog_name_in_use(reg.text, name)) return used;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     w.catalog = name;
     if (w.klass.empty() || w.part.empty()) return -1;
 
-    // Files a failed creation made are removed again (after the workbooks are put back).
-    Leftovers made;
-    for (const FileField* f : {&reg, &model, &data, &bitmap})
-        made.watch(f->folder);
-    made.watch(list_folder);
-    if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
-    create_bitmap(bitmap.absolute);
     // The entry's data sheet first, then its register rows, then the list line that makes the
-    // catalog visible: a failure at any step leaves the library as it was.
-    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
-    if (!data_undo.ready()) return -1;
-    if (write_data_sheet(dialog, data.absolute) != 0) {
-        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
-        return -1;
-    }
+    // catalog visible: a failure at any step leaves the library as it was (the workbooks put
+    // back, then the files the creation made removed).
+    if (files.write(dialog, {reg.folder, list_folder}) != 0) return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
-    if (!register_exists &&
-        zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
-        return -1;
-    if (write_rows(register_path + "::" + name,
-                   {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0) != 0)
-        return -1;
+    if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
     std::vector<std::string> list_before;
     const bool had_list = catalog_file_lines(list_file, list_before);
-    if (write_catalog_file(list_folder, name, spec) != 0) {
+    if (zb_reg_write_catalog_file(list_folder, name, spec) != 0) {
         message_with("Cannot write the catalog list file in %s.", list_folder);
         if (had_list) write_lines(list_file, list_before);
         return -1;
     }
-    data_undo.commit();
     register_undo.commit();
-    made.keep();
+    files.keep();
     // The client data keeps the sheet as the list file names it, so that every reader finds the
     // catalog's own sheet.
     const std::string listed_spec = replace_first(spec, ".xls", ".xs4") + "::" + name;
@@ -585,16 +634,16 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     zb_add_str_list(&client->catalog_names, name.c_str());
     zb_add_str_list(&client->catalog_specs, listed_spec.c_str());
     client->current_catalog = zb_str_list_count(client->catalog_names) - 1;
-    sync_name_field(dialog, "OPT_CAT", name);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", name);
     fill_option(dialog, "OPT_CAT", w.catalogs, 0);
-    choose_catalog_by_name(dialog, "STR_CAT", client);
+    zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client);
     w.klass = klass;
     w.part = part;
     set_item_text(dialog, "STR_CLS", klass);
     set_item_text(dialog, "STR_PRT", part);
-    sync_name_field(dialog, "OPT_CAT", name);
-    sync_name_field(dialog, "OPT_CLS", klass);
-    sync_name_field(dialog, "OPT_PRT", part);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", name);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", part);
     return 0;
 }
 
@@ -623,8 +672,8 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         int rc = ORTZSHARE_ask_mold_fspec(application(), below.c_str(), path);
         if (rc == 0) rc = ORTZSHARE_read_spreadsheet(application(), path, &table);
         if (rc == 0) {
-            fill_class_list(dialog, &table);
-            if (part_only) fill_part_list(dialog, &table);
+            zb_reg_fill_class_list(dialog, &table);
+            if (part_only) zb_reg_fill_part_list(dialog, &table);
             all_parts = register_parts(table);
         }
         sheet_release_memo(&table);
@@ -648,73 +697,53 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
             message("The name exists, select another name for the new part.");
             return 1;
         }
-    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
-    FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
-    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
-        return -1;
-    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
+    EntryFiles files(dialog);
+    if (!files.usable()) return -1;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = part_name;
     // A field that could not be read gives no row.
     if (w.klass.empty() || w.part.empty()) return -1;
-    Leftovers made;
-    for (const FileField* f : {&model, &data, &bitmap})
-        made.watch(f->folder);
-    if (make_folders({&reg, &model}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
-    if (make_folders({&data, &bitmap}) != 0) return -1;
-    create_bitmap(bitmap.absolute);
     // The data sheet first: no register row ever names a sheet that is not written.
-    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
-    if (!data_undo.ready()) return -1;
-    if (write_data_sheet(dialog, data.absolute) != 0) {
-        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
-        return -1;
-    }
-    std::vector<std::vector<std::string>> rows;
-    if (!part_only) rows.push_back(entry_row(class_header(w.klass), data, model));
-    rows.push_back(entry_row(w.part, data, model));
-    if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) {
-        data_undo.undo();
-        made.remove_new();
+    if (files.write(dialog, {}) != 0) return -1;
+    if (write_rows(register_path, files.rows(w.klass, w.part, !part_only), part_only ? 1 : 0) != 0) {
+        files.undo();
         // What the register holds after a failure is read again: the lists follow it.
         const std::string klass = w.klass;
-        if (choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
+        if (zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
             set_item_text(dialog, "STR_CLS", klass);
             sheet_table table{};
-            if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+            if (zb_std_open_cat_data(client, &table) == 0) zb_reg_fill_part_list(dialog, &table);
             sheet_release_memo(&table);
         }
         return -1;
     }
-    data_undo.commit();
-    made.keep();
+    files.keep();
     const std::string klass = w.klass, part = w.part;
     if (part_only) {
         w.parts.push_back(part);
         fill_option(dialog, "OPT_PRT", w.parts, 0);
     } else {
         w.classes.push_back(klass);
-        sync_name_field(dialog, "OPT_CLS", klass);
-        choose_catalog_by_name(dialog, "STR_CAT", client);
+        zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+        zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client);
     }
     w.klass = klass;
     w.part = part;
     set_item_text(dialog, "STR_CLS", klass);
     set_item_text(dialog, "STR_PRT", part);
-    sync_name_field(dialog, "OPT_CLS", klass);
-    sync_name_field(dialog, "OPT_PRT", part);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", part);
     return 0;
 }
 
-int new_class(int dialog, kq_std_client_data* client) {
+int zb_reg_new_class(int dialog, kq_std_client_data* client) {
     return new_level(dialog, client, false);
 }
-int new_part(int dialog, kq_std_client_data* client) {
+int zb_reg_new_part(int dialog, kq_std_client_data* client) {
     return new_level(dialog, client, true);
 }
 
-void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
+void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
     Wizard& w = wizard();
     const bool cat = std::strcmp(menu, "OPT_CAT") == 0, cls = std::strcmp(menu, "OPT_CLS") == 0;
     std::string refreshed;
@@ -725,7 +754,7 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         set_item_index(dialog, "OPT_CAT", entry);
         w.catalog = trim(w.catalogs[static_cast<size_t>(entry)]);
         set_item_text(dialog, "STR_CAT", w.catalog);
-        read_catalog(dialog, client);
+        zb_reg_read_catalog(dialog, client);
         refreshed = w.catalog;
         w.klass = w.part = kNewName;
         set_item_text(dialog, "STR_CLS", kNewName);
@@ -745,7 +774,7 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         w.klass = w.classes[static_cast<size_t>(entry)];
         set_item_text(dialog, "STR_CLS", w.klass);
         sheet_table table{};
-        if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+        if (zb_std_open_cat_data(client, &table) == 0) zb_reg_fill_part_list(dialog, &table);
         sheet_release_memo(&table);
         refreshed = w.klass;
         w.model_file = display_part_file();
@@ -794,7 +823,7 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         std::string r = folder_of(folder_of(client->data_sheet_path));
         set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
         if (!cat && !cls) {
-            take_data_sheet_bitmap(client);
+            zb_reg_take_data_sheet_bitmap(client);
             std::string bitmap =
                 client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
             set_item_text(dialog, "STR_BIT", bitmap);
@@ -803,12 +832,12 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         }
         set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
     }
-    sync_name_field(dialog, "OPT_CAT", w.catalog);
-    sync_name_field(dialog, "OPT_CLS", w.klass);
-    sync_name_field(dialog, "OPT_PRT", w.part);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", w.catalog);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", w.klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
 }
 
-int delete_part(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_part(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
@@ -821,11 +850,11 @@ int delete_part(int dialog, kq_std_client_data* client) {
     w.part =
         w.parts.size() > 1 ? w.parts[at >= 1 && at < static_cast<int>(w.parts.size()) ? at : 1] : kNewName;
     set_item_text(dialog, "STR_PRT", w.part);
-    refresh_after_delete(dialog, "OPT_PRT", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_PRT", client);
     return 0;
 }
 
-int delete_class(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_class(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
@@ -837,11 +866,11 @@ int delete_class(int dialog, kq_std_client_data* client) {
     w.klass = w.classes.size() > 1 ? w.classes[at >= 1 && at < static_cast<int>(w.classes.size()) ? at : 1]
                                    : kNewName;
     set_item_text(dialog, "STR_CLS", w.klass);
-    refresh_after_delete(dialog, "OPT_CLS", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_CLS", client);
     return 0;
 }
 
-int delete_catalog(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const int index = client->current_catalog;
     if (client->catalog_specs == nullptr || index < 0 || index >= zb_str_list_count(client->catalog_specs))
@@ -858,7 +887,7 @@ int delete_catalog(int dialog, kq_std_client_data* client) {
     w.catalogs.erase(w.catalogs.begin() + index + 1);
     const int left = zb_str_list_count(client->catalog_names);
     client->current_catalog = left == 0 ? -1 : index < left ? index : 0;
-    refresh_after_delete(dialog, "OPT_CAT", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_CAT", client);
     return 0;
 }
 
@@ -914,19 +943,19 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
                          question("Are you sure you want to remove the part?",
                                   part + " (" + klass + ", " + catalog + ")"),
                          "##84No") == 1)
-            delete_part(dialog, client);
+            zb_reg_delete_part(dialog, client);
     } else if (button == "ACT_CLS") {
         set_item_text(dialog, "STR_CLS", klass);
         if (ask_question("Delete Classification",
                          question("Are you sure you want to remove the classification?",
                                   klass + " (" + catalog + ")"),
                          "##83No") == 1)
-            delete_class(dialog, client);
+            zb_reg_delete_class(dialog, client);
     } else if (button == "ACT_CAT") {
         set_item_text(dialog, "STR_CAT", catalog);
         if (ask_question("Delete Catalog", question("Are you sure you want to delete the catalog?", catalog),
                          "##82No") == 1)
-            delete_catalog(dialog, client);
+            zb_reg_delete_catalog(dialog, client);
     }
     return 0;
 }
