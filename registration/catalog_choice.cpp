@@ -433,8 +433,16 @@ void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client)
     } else {
         std::string bitmap =
             client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
-        set_item_text(dialog, "STR_DAT", catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
-        set_item_text(dialog, "STR_MOD", catalog_folder_of(client->model_path) + "/model/" + w.model_file);
+        // A part of the register shows the data sheet and model its row names (the same paths
+        // in a catalog that keeps them in its "data" and "model" folders; the shipped catalogs
+        // keep them beside each other); a new part's files go into those folders.
+        const bool registered = find_entry(w.parts, w.part) >= 1;
+        set_item_text(dialog, "STR_DAT",
+                      registered ? std::string(client->data_sheet_path)
+                                 : catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
+        set_item_text(dialog, "STR_MOD",
+                      registered ? std::string(client->model_path)
+                                 : catalog_folder_of(client->model_path) + "/model/" + w.model_file);
         set_item_text(dialog, "STR_BIT", catalog_folder_of(bitmap) + "/bitmap/" + w.bitmap_file);
     }
     zb_reg_sync_name_field(dialog, "OPT_CAT", w.catalog);
