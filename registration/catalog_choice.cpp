@@ -86,16 +86,6 @@ bool data_file_found(kq_std_client_data* client) {
 }
 
 
-// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
-// folder, or its own folder where the catalog keeps its files together (the shipped
-// catalogs of the master register).
-std::string catalog_folder_of(const std::string& logical) {
-    std::string folder = folder_of(logical.substr(0, logical.find("::")));
-    for (const char* kind : {"data", "model", "bitmap"})
-        if (same_name(file_of(folder), kind)) return folder_of(folder);
-    return folder;
-}
-
 void rebuild_fields_under_unit(int dialog, bool with_register) {
     Wizard& w = wizard();
     const std::string base = unit_folder_logical() + "/" + w.catalog_folder;
@@ -196,6 +186,16 @@ kq_std_client_data* choice_client(void* data) {
 }
 
 } // namespace
+
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
+// folder, or its own folder where the catalog keeps its files together (the shipped
+// catalogs of the master register).
+std::string catalog_folder_of(const std::string& logical) {
+    std::string folder = folder_of(logical.substr(0, logical.find("::")));
+    for (const char* kind : {"data", "model", "bitmap"})
+        if (same_name(file_of(folder), kind)) return folder_of(folder);
+    return folder;
+}
 
 void zb_reg_reset_level(int dialog, int level) {
     Wizard& w = wizard();

@@ -820,17 +820,21 @@ void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_dat
     if (refreshed != kNewName && client->current_catalog >= 0) {
         std::string spec = client->catalog_specs[client->current_catalog];
         set_item_text(dialog, "STR_REG", spec);
-        std::string r = folder_of(folder_of(client->data_sheet_path));
-        set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
+        // The catalog's own folder (the shipped catalogs keep their files beside each other); a
+        // registered part shows the files its register row names.
+        const std::string r = catalog_folder_of(client->data_sheet_path);
         if (!cat && !cls) {
+            set_item_text(dialog, "STR_DAT", client->data_sheet_path);
+            set_item_text(dialog, "STR_MOD", client->model_path);
             zb_reg_take_data_sheet_bitmap(client);
             std::string bitmap =
                 client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
             set_item_text(dialog, "STR_BIT", bitmap);
         } else {
+            set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
             set_item_text(dialog, "STR_BIT", r + "/bitmap/" + w.bitmap_file);
+            set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
         }
-        set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
     }
     zb_reg_sync_name_field(dialog, "OPT_CAT", w.catalog);
     zb_reg_sync_name_field(dialog, "OPT_CLS", w.klass);

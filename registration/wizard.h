@@ -151,6 +151,9 @@ int zb_reg_fill_class_list(int dialog, sheet_table* table);
 int zb_reg_fill_part_list(int dialog, sheet_table* table);
 int zb_reg_check_catalog(const std::string& spec);
 void zb_reg_take_data_sheet_bitmap(kq_std_client_data* client);
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap" folder,
+// or its own folder where the catalog keeps its files together.
+std::string catalog_folder_of(const std::string& logical);
 void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client);
 void fill_first_page(int dialog, kq_std_client_data* client);
 void string_activate(int dialog, const char* item, kq_std_client_data* client);

@@ -44,14 +44,16 @@ protected:
         return files;
     }
     // Chooses the catalog in the wizard opened on the dialog's catalogs, deletes it (Yes) and
-    // closes the wizard.
-    void delete_catalog(const std::string& name) {
+    // closes the wizard; `data_field`: what "STR_DAT" then shows.
+    void delete_catalog(const std::string& name, const std::string& data_field = "") {
         open_dialog_catalogs(client);
         const Names listed = names(client);
         const auto at = std::find(listed.begin(), listed.end(), name);
         ASSERT_NE(at, listed.end()) << name;
         qx::scripted_user().choose("OPT_CAT", static_cast<int>(at - listed.begin()) + 1).activate("ACT_CAT");
         qx::scripted_user().answer_question(1);
+        if (!data_field.empty())
+            qx::scripted_user().check([data_field](const qx::DialogView& v) { EXPECT_EQ(v.text("STR_DAT"), data_field); });
         qx::scripted_user().press_back();
         ASSERT_EQ(run(), 0);
     }
@@ -70,15 +72,18 @@ TEST_F(RegistrationCatalogDelete, ADeletedShippedCatalogIsNoLongerOffered) {
         const char* catalog;
         const char* sheet; // its sheet of the master register; null for a register of its own
         const char* where;
+        const char* data_field; // the catalog that takes its place: where a new entry's data sheet goes
     } cases[] = {
-        {"ORTZ_EJECTOR", "EJECTOR_MM", "listed by the index sheet only"},
-        {"ORTZ_SCREW", "SCREW_MM", "listed by the index sheet and the unit folder's list file"},
-        {"ORTZ_COOLING", nullptr, "a register of its own, listed by a sub-folder's list file"},
+        {"ORTZ_EJECTOR", "EJECTOR_MM", "listed by the index sheet only", "/standard/metric/screw/data/noname_dat.xs4"},
+        {"ORTZ_SCREW", "SCREW_MM", "listed by the index sheet and the unit folder's list file",
+         "/standard/metric/demo/data/noname_dat.xs4"},
+        {"ORTZ_COOLING", nullptr, "a register of its own, listed by a sub-folder's list file",
+         "/standard/metric/demo/data/noname_dat.xs4"},
     };
     Names kept = before;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        delete_catalog(c.catalog);
+        delete_catalog(c.catalog, c.data_field);
         open_dialog_catalogs(reopened);
         kept.erase(std::find(kept.begin(), kept.end(), c.catalog));
         EXPECT_EQ(names(reopened), kept);
