@@ -473,16 +473,20 @@ private:
 
     // The catalog's index rows and its sheet leave the workbook in one write.
     int change_workbook() {
-        std::vector<const IndexSheet*> rows;
+        // Per index sheet, the rows that name the catalog, as the sheet writes them.
+        std::vector<std::pair<const IndexSheet*, ListLine>> rows;
         for (const IndexSheet& sheet : index_)
-            if (std::any_of(sheet.rows.begin(), sheet.rows.end(),
-                            [this](const ListLine& r) { return listed_here(r.name, r.spec); }))
-                rows.push_back(&sheet);
+            for (const ListLine& row : sheet.rows)
+                if (listed_here(row.name, row.spec) &&
+                    std::none_of(rows.begin(), rows.end(), [&](const auto& r) {
+                        return r.first == &sheet && r.second.name == row.name && r.second.spec == row.spec;
+                    }))
+                    rows.emplace_back(&sheet, row);
         if (rows.empty() && !drop_sheet_) return 0;
         if (int rc = KTDB_Connect_RW_Mode(ref_.workbook.c_str(), 1)) return rc;
-        for (const IndexSheet* sheet : rows) {
+        for (const auto& [sheet, row] : rows) {
             const char* columns[] = {sheet->catalog_column.c_str(), sheet->sheet_column.c_str()};
-            const char* values[] = {name_.c_str(), ref_.sheet.c_str()};
+            const char* values[] = {row.name.c_str(), row.spec.c_str()};
             if (KTDB_Delete_Records(sheet->name.c_str(), 2, columns, values) <= 0) {
                 KTDB_Disconnect_RW_Mode(0);
                 return -1;
