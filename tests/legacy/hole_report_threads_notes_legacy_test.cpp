@@ -50,6 +50,32 @@ TEST_F(ReportTest, OlderBuildReportsTheThreadOfATappedHole) {
     EXPECT_NE(tapped->find("M6X1"), std::string::npos) << *tapped;
 }
 
+// A thread that takes in the copies of its hole: the copies of the thread make every copied hole
+// of the pattern tapped, one category with all of them.
+TEST_F(ReportTest, OlderBuildReportsTheThreadCopiesOfAPattern) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "10");
+    const tag_t hole = drill(30, 60, QX_MODL_SIMPLE_HOLE, true, "5");
+    const double offsets[6] = {40, 0, 0, 20, -30, 0};
+    tag_t* made = nullptr;
+    ASSERT_EQ(QX_MODL_create_instances(hole, 2, offsets, &made), 0);
+    QX_free(made);
+    const tag_t thread = thread_on(cylinder_at(30, 60, 2.5, 10), "M6X1", "6", "12", "5", 1);
+    ASSERT_NE(thread, 0u);
+    ASSERT_EQ(QX_MODL_create_instances(thread, 2, offsets, &made), 0);
+    QX_free(made);
+    sheet();
+    ASSERT_EQ(report(), 0);
+    std::vector<std::string> rows;
+    for (int r = 2; r < rows_of(note); ++r) {
+        const std::string first = cell_of(note, r, 0);
+        rows.push_back(first.find(' ') != std::string::npos ? first.substr(first.rfind(' ') + 1)
+                                                             : first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"HOLE", "1/1 20.000 20.000", "M6X1", "1/3 50.000 30.000",
+                                              "2/3 30.000 60.000", "3/3 70.000 60.000"}));
+}
+
 // A note object kept in a part (the newer build makes them): its update method makes a note next
 // to every hole of its section in its view.
 TEST_F(ReportTest, OlderBuildNoteObjectMakesTheNotesAgain) {
