@@ -52,7 +52,8 @@ protected:
         for (int i = 2; i < d.num_links; ++i) {
             int n = 0;
             char** lines = nullptr;
-            if (QX_DRF_ask_note_text(d.links[i].assoc_tag, &n, &lines) == 0 && n > 0) texts.emplace_back(lines[0]);
+            if (QX_DRF_ask_note_text(d.links[i].assoc_tag, &n, &lines) == 0 && n > 0)
+                texts.emplace_back(lines[0]);
             QX_free_string_array(n, lines);
         }
         UDOBJ_free_udo_data(&d);

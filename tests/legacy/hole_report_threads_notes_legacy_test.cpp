@@ -44,8 +44,9 @@ TEST_F(ReportTest, OlderBuildReportsTheThreadOfATappedHole) {
     }
     ASSERT_EQ(headers.size(), 2u);
     // The tapped hole's category carries the thread's major diameter and callout, not the drill's.
-    const auto tapped = std::find_if(headers.begin(), headers.end(),
-                                     [](const std::string& h) { return h.find("6.000") != std::string::npos; });
+    const auto tapped = std::find_if(headers.begin(), headers.end(), [](const std::string& h) {
+        return h.find("6.000") != std::string::npos;
+    });
     ASSERT_NE(tapped, headers.end()) << headers[0] << " | " << headers[1];
     EXPECT_NE(tapped->find("M6X1"), std::string::npos) << *tapped;
 }
@@ -69,8 +70,9 @@ TEST_F(ReportTest, OlderBuildReportsTheThreadCopiesOfAPattern) {
     std::vector<std::string> rows;
     for (int r = 2; r < rows_of(note); ++r) {
         const std::string first = cell_of(note, r, 0);
-        rows.push_back(first.find(' ') != std::string::npos ? first.substr(first.rfind(' ') + 1)
-                                                             : first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
+        rows.push_back(first.find(' ') != std::string::npos
+                           ? first.substr(first.rfind(' ') + 1)
+                           : first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"HOLE", "1/1 20.000 20.000", "M6X1", "1/3 50.000 30.000",
                                               "2/3 30.000 60.000", "3/3 70.000 60.000"}));
