@@ -205,6 +205,50 @@ void check_sections(const Sheet& sheet, const std::string& name, const std::set<
     }
 }
 
+// --- what stands on the sheet
+
+using Box = std::array<double, 4>; // x low, y low, x high, y high (picture coordinates)
+
+void grow(Box& box, double x, double y) {
+    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+}
+
+// Everything a group draws: its lines, outlines and circles, and the texts within it (a character
+// about 0.6 of its height wide, set on its baseline).
+void grow_by_drawing(Box& box, pugi::xml_node group) {
+    for (pugi::xml_node n : group.children()) {
+        const std::string name = n.name();
+        if (name == "g") {
+            grow_by_drawing(box, n);
+        } else if (name == "circle") {
+            const double x = n.attribute("cx").as_double(), y = n.attribute("cy").as_double(), r = n.attribute("r").as_double();
+            grow(box, x - r, y - r);
+            grow(box, x + r, y + r);
+        } else if (name == "rect") {
+            const double x = n.attribute("x").as_double(), y = n.attribute("y").as_double();
+            grow(box, x, y);
+            grow(box, x + n.attribute("width").as_double(), y + n.attribute("height").as_double());
+        } else if (name == "text") {
+            // Small lettering is written large and scaled down ("scale(k)").
+            double k = 1;
+            if (const std::vector<double> f = numbers_of(n.attribute("transform").value()); !f.empty()) k = f[0];
+            const double x = k * n.attribute("x").as_double(), y = k * n.attribute("y").as_double();
+            const double size = k * n.attribute("font-size").as_double();
+            const double w = 0.6 * size * static_cast<double>(std::string(n.text().get()).size());
+            const std::string anchor = n.attribute("text-anchor").value();
+            const double left = anchor == "middle" ? x - w / 2 : anchor == "end" ? x - w : x;
+            grow(box, left, y - size);
+            grow(box, left + w, y);
+        } else {
+            for (const Point& q : points_of(n)) grow(box, q[0], q[1]);
+        }
+    }
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return std::min(a[2], b[2]) - std::max(a[0], b[0]) > 1e-6 && std::min(a[3], b[3]) - std::max(a[1], b[1]) > 1e-6;
+}
+
 } // namespace
 
 TEST(SheetPictures, AssemblyDrawingIdSymbols) {
@@ -278,4 +322,33 @@ TEST(SheetPictures, SectionLineEditedThroughTheViewsPage) {
     ASSERT_EQ(points.size(), 4u);
     EXPECT_NEAR(std::fabs(points[0][1] - points[3][1]), 10, 1e-6);
     check_sections(sheet, "section_line_edit.svg", {});
+}
+
+// A die's parts list as long as twenty rows (tests/e2e/die_long_parts_list.ortz) and the shipped
+// road's shorter one stand beside the views, not over any of them.
+TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
+    for (const auto& [script, file] : {std::pair<const char*, const char*>{"die_road", "die_road_assembly.svg"},
+                                       {"die_long_parts_list", "die_long_parts_list.svg"},
+                                       {"demo", "housing_assembly.svg"},
+                                       {"housing_inch", "housing_inch.svg"}}) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        std::vector<Box> tables;
+        std::vector<std::pair<std::string, Box>> views;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            Box box{1e300, 1e300, -1e300, -1e300};
+            grow_by_drawing(box, g);
+            if (std::string(g.attribute("class").value()) == "table") tables.push_back(box);
+            if (std::string(g.attribute("class").value()) == "view") views.emplace_back(g.attribute("id").value(), box);
+        }
+        ASSERT_FALSE(tables.empty()) << file;
+        ASSERT_FALSE(views.empty()) << file;
+        for (const Box& t : tables) {
+            for (const auto& [id, v] : views) {
+                EXPECT_FALSE(overlap(t, v)) << file << ": the parts list (" << t[0] << "," << t[1] << ")-(" << t[2]
+                                            << "," << t[3] << ") runs over view " << id << " (" << v[0] << "," << v[1]
+                                            << ")-(" << v[2] << "," << v[3] << ")";
+            }
+        }
+    }
 }
