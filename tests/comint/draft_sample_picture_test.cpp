@@ -10,6 +10,7 @@
 #include "qx/environment.h"
 #include "qx/parts.h"
 #include "qx/draw.h"
+#include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/ui.h"
 #include "qx/view.h"
@@ -230,5 +231,50 @@ TEST_F(DraftSamplePicture, AutomaticArrangementPlacesEveryViewOnTheSheet) {
     user.press_ok();
     ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
     EXPECT_TRUE(qx::transcript_has_text("The views fit on this drawing."));
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+}
+
+// A tall table standing at the sheet's right edge (a long parts list): the automatic arrangement
+// puts the views beside it, none of them over it.
+TEST_F(DraftSamplePicture, AutomaticArrangementKeepsTheViewsOffTheSheetsTables) {
+    auto& user = qx::scripted_user();
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.drawing_scale = 1;
+    info.units = 1;
+    info.projection_angle = 1;
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_create_drawing("PLAN", &info, &drawing), 0);
+    ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
+    for (const char* name : {"TOP", "FRONT", "RIGHT"}) {
+        tag_t model = NULL_TAG, view = NULL_TAG;
+        ASSERT_EQ(QX_VIEW_ask_tag_of_name(name, &model), 0);
+        const double at[2] = {10, 10};
+        ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &view), 0);
+    }
+    const double origin[3] = {290, 287, 0};
+    tag_t table = NULL_TAG;
+    ASSERT_EQ(QX_TABNOT_create(origin, 30, 3, 1, &table), 0);
+    double box[4];
+    ASSERT_EQ(QX_TABNOT_ask_box(table, box), 0);
+    EXPECT_NEAR(box[0], 290, 1e-9);
+    EXPECT_NEAR(box[1], 47, 1e-9);
+    EXPECT_NEAR(box[2], 410, 1e-9);
+    EXPECT_NEAR(box[3], 287, 1e-9);
+    user.press_ok();
+    ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
+    expect_arranged("TOP/FRONT/RIGHT beside a table");
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    EXPECT_EQ(n, 3);
+    for (int i = 0; i < n; ++i) {
+        double b[4];
+        ASSERT_EQ(QX_DRAW_ask_view_borders(views[i], b), 0);
+        const bool over = b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
+        EXPECT_FALSE(over) << "view " << i << ": " << b[0] << "," << b[1] << " " << b[2] << "," << b[3];
+    }
+    QX_free(views);
     EXPECT_EQ(user.report(), "") << qx::transcript_text();
 }

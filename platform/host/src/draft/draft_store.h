@@ -195,6 +195,9 @@ struct TabularNote {
 // sheet, 1.5 by 0.25 in on an inch sheet (a table off any sheet: its part's units).
 double default_column_width(const TabularNote& table);
 double default_row_height(const TabularNote& table);
+// The rectangle a table covers on its sheet (x low, y low, x high, y high): it hangs down from its
+// origin, its top left corner; a parts list stands on its origin, its bottom left corner.
+std::array<double, 4> table_box(const TabularNote& table);
 
 struct PlistField {
     std::string label, alt_label, attribute;
