@@ -10,6 +10,10 @@
 #include "qx/environment.h"
 #include "qx/parts.h"
 #include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/ui.h"
@@ -189,6 +193,7 @@ void expect_arranged(const char* what) {
 
 } // namespace
 
+
 // Automatic arrangement on both kinds of sheet: the core/cavity/section sheet (the section as tall
 // as the mold counted in the fit) and a part's TOP, FRONT and RIGHT views, first stacked anywhere:
 // every view gets a cell of the grid on the sheet, at one scale; the scale dialog says the views
@@ -277,4 +282,104 @@ TEST_F(DraftSamplePicture, AutomaticArrangementKeepsTheViewsOffTheSheetsTables) 
     }
     QX_free(views);
     EXPECT_EQ(user.report(), "") << qx::transcript_text();
+}
+
+// Auto Create on the ID symbols page of the sample mold's sheet (core, cavity and the section A-A
+// below them): the balloons around the section keep clear of its label "SECTION A-A" and of the
+// title block's notes, as they keep clear of the views.
+TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    // A balloon placed by hand for an edge of the section, snapped to the margin rectangle from a
+    // position on the section's label; then Auto Create for every component.
+    tag_t section = NULL_TAG;
+    {
+        int count = 0;
+        tag_t* all = nullptr;
+        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
+        for (int i = 0; i < count; ++i) {
+            char name[133] = "";
+            QX_VIEW_ask_name(all[i], name);
+            if (std::string(name).find("FRONTSECTION") == 0) section = all[i];
+        }
+        QX_free(all);
+    }
+    ASSERT_NE(section, NULL_TAG);
+    double label[4];
+    ASSERT_EQ(QX_DRAW_ask_view_label_box(section, label), 0);
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(section, &n_visible, &visible, &n_hidden, &hidden), 0);
+    ASSERT_GT(n_visible, 0);
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_edges(visible[0], &n_edges, &edges), 0);
+    ASSERT_GT(n_edges, 0);
+    const tag_t edge = edges[0];
+    QX_free(edges);
+    QX_free(visible);
+    QX_free(hidden);
+    const std::array<double, 3> on_label{(label[0] + label[2]) / 2, (label[1] + label[3]) / 2, 0};
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .set_value("TGL_AUTO_PLACE", 0)
+        .set_value("TGL_SNAP", 1)
+        .pick({edge}, section, on_label)
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position(on_label, section, 1)
+        .activate("ACT_AUTO_CREATE")
+        .switch_page(0)
+        .press_ok();
+    KQ_DRAFT_entry();
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+    std::vector<std::array<double, 4>> keep_clear;
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    for (int i = 0; i < n; ++i) {
+        double b[4];
+        if (QX_DRAW_ask_view_label_box(views[i], b) == 0) keep_clear.push_back({b[0], b[1], b[2], b[3]});
+    }
+    QX_free(views);
+    ASSERT_EQ(keep_clear.size(), 1u) << n << qx::transcript_text(); // the section's label
+    int symbols = 0, into_section = 0;
+    tag_t object = NULL_TAG;
+    std::vector<std::array<double, 2>> balloons;
+    while (QX_OBJ_cycle_objs_in_part(QX_PART_ask_display_part(), 25, &object) == 0 && object != NULL_TAG) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        double b[4];
+        tag_t of = NULL_TAG;
+        if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0 && of == drawing)
+            keep_clear.push_back({b[0], b[1], b[2], b[3]});
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (subtype != 3 || QX_DRF_ask_id_symbol_info(object, &info) != 0) continue;
+        ++symbols;
+        if (info->num_leaders > 0 && info->leaders[0].leader_view == section) ++into_section;
+        balloons.push_back({info->origin[0], info->origin[1]});
+        QX_DRF_free_idsymbol(info);
+    }
+    EXPECT_GT(symbols, 0);
+    EXPECT_GT(keep_clear.size(), 1u);
+    EXPECT_EQ(into_section, 1);
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    const double r = doubles[0] / 2;
+    for (const auto& c : balloons) {
+        for (const auto& b : keep_clear) {
+            const bool over = c[0] + r > b[0] && c[0] - r < b[2] && c[1] + r > b[1] && c[1] - r < b[3];
+            EXPECT_FALSE(over) << "balloon at " << c[0] << "," << c[1] << " over " << b[0] << "," << b[1] << " "
+                               << b[2] << "," << b[3];
+        }
+    }
 }

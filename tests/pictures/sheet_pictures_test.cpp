@@ -352,3 +352,31 @@ TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
         }
     }
 }
+
+// ID symbols keep clear of every label and note on the sheet (a section's "SECTION A-A", the title
+// block's notes, the parts list's texts) as they keep clear of the views.
+TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
+    std::vector<std::pair<std::string, Box>> texts;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        if (std::string(g.attribute("class").value()) == "symbols") continue;
+        for (pugi::xpath_node t : g.select_nodes(".//text")) {
+            Box box{1e300, 1e300, -1e300, -1e300};
+            pugi::xml_document one;
+            one.append_copy(t.node());
+            grow_by_drawing(box, one);
+            texts.emplace_back(t.node().text().get(), box);
+        }
+    }
+    ASSERT_FALSE(texts.empty());
+    int balloons = 0;
+    for (pugi::xml_node c : sheet.svg.find_child_by_attribute("g", "class", "symbols").children("circle")) {
+        ++balloons;
+        const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(), r = c.attribute("r").as_double();
+        const Box b{x - r, y - r, x + r, y + r};
+        for (const auto& [text, box] : texts)
+            EXPECT_FALSE(overlap(b, box)) << "balloon at " << x << "," << y << " over \"" << text << "\"";
+    }
+    EXPECT_GT(balloons, 0);
+}

@@ -688,10 +688,8 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
     draw_section(pic, g, view, line->second, k);
-    // The section view's label under it.
-    std::array<double, 4> b = view_borders(view);
-    pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,
-             "SECTION " + line->second.letter + "-" + line->second.letter, "middle");
+    ViewLabel label;
+    if (view_label(view, text, &label)) pic.text(g, label.x, label.y, text, label.text, "middle");
 }
 
 // A table hangs down from its origin, its top left corner; a parts list stands on its origin, its
@@ -734,6 +732,50 @@ void draw_table(Picture& pic, const TabularNote& t, double text) {
 
 } // namespace
 
+namespace qx::draft {
+
+// Notes at the character size of the part's lettering preferences (in the part's units).
+double lettering_size(const Drawing& d) {
+    double text = kTextHeight * sheet_mm(d);
+    if (double size = part_draft(d.part).prefs[QX_DRF_PREF_LETTERING - 1].doubles[0]; size > 0) {
+        const int part_units = adapter_part_units(d.part);
+        text = part_units == d.units ? size : d.units == 2 ? size / 25.4 : size * 25.4;
+    }
+    return text;
+}
+
+// A section view's label, centred under its border.
+bool view_label(const View& view, double text, ViewLabel* label) {
+    auto line = store().section_lines.find(view.section_line);
+    if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return false;
+    const std::array<double, 4> b = view_borders(view);
+    label->text = "SECTION " + line->second.letter + "-" + line->second.letter;
+    label->x = (b[0] + b[2]) / 2;
+    label->y = b[1] - 2 * text;
+    return true;
+}
+
+} // namespace qx::draft
+
+extern "C" int QX_DRAW_ask_view_label_box(tag_t view, double box[4]) {
+    QX_CHECK_FAIL("QX_DRAW_ask_view_label_box");
+    DRAFT_REQUIRE(box != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const Drawing* d = v->drawing == kNullTag ? nullptr : find_drawing(v->drawing);
+    DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const double text = lettering_size(*d);
+    ViewLabel label;
+    DRAFT_REQUIRE(view_label(*v, text, &label), QX_DRAFT_ERR_NOT_FOUND);
+    // A character of the sans-serif lettering about 0.6 of its height wide; the text on its baseline.
+    const double half = 0.3 * text * static_cast<double>(label.text.size());
+    box[0] = label.x - half;
+    box[1] = label.y;
+    box[2] = label.x + half;
+    box[3] = label.y + text;
+    return 0;
+}
+
 extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     QX_CHECK_FAIL("QX_DRAW_write_svg");
     DRAFT_REQUIRE(file_spec != nullptr && *file_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -746,12 +788,7 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
     const double k = sheet_mm(*d);
-    // Notes at the character size of the part's lettering preferences (in the part's units).
-    double text = kTextHeight * k;
-    if (double size = part_draft(d->part).prefs[QX_DRF_PREF_LETTERING - 1].doubles[0]; size > 0) {
-        const int part_units = adapter_part_units(d->part);
-        text = part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4;
-    }
+    const double text = lettering_size(*d);
     Picture pic(d->width, d->height, k, d->units == 2);
     pugi::xml_node sheet = pic.group("sheet");
     pic.rect(sheet, "border", 0, 0, d->width, d->height);
