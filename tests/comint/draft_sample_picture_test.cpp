@@ -119,11 +119,14 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");
 
-    // The plan views: dashed hidden lines (the core view sees the ejector plate under the core).
+    // The core view's dashed hidden lines (it sees the ejector plate under the core); the cavity, a
+    // plain block seen from its parting face, has no hidden edge that a visible one does not cover,
+    // and none is drawn under its outline.
     for (const char* plan : {"CORE", "CAVITY"}) {
         int hidden = 0;
         for (pugi::xml_node e : views[plan].children()) hidden += std::string(e.attribute("class").value()) == "hidden";
-        EXPECT_GT(hidden, 0) << plan;
+        if (std::string(plan) == "CORE") EXPECT_GT(hidden, 0) << plan;
+        else EXPECT_EQ(hidden, 0) << plan;
     }
     const std::string style = svg.child("style").text().get();
     EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"), std::string::npos);

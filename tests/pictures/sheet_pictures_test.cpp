@@ -380,3 +380,71 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
     }
     EXPECT_GT(balloons, 0);
 }
+
+// Each edge of a view is drawn once: a circle seen edge-on (its near half visible, its far half
+// behind it) is one stroke, and no hidden edge is drawn under a visible one, whether straight or a
+// circle seen face-on (a through hole's far rim under its near one).
+TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_core_insert.svg"}, {"demo", "housing_assembly_views.svg"},
+        {"component_drawing", "component_drawing.svg"}, {"housing_inch", "housing_inch.svg"}};
+    struct Stroke {
+        bool visible;
+        Point a, b;
+    };
+    struct Circle {
+        bool visible;
+        double x, y, r;
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            const std::string view = g.attribute("id").value();
+            std::vector<Stroke> strokes;
+            std::vector<Circle> circles;
+            for (pugi::xml_node n : g.children()) {
+                const std::string cls = n.attribute("class").value(), name = n.name();
+                if (cls != "edge" && cls != "hidden") continue;
+                const bool visible = cls == "edge";
+                if (name == "circle") {
+                    circles.push_back({visible, n.attribute("cx").as_double(), n.attribute("cy").as_double(),
+                                       n.attribute("r").as_double()});
+                } else if (name == "path" && std::string(n.attribute("d").value()).find('A') != std::string::npos) {
+                    // An arc: its start point and radius, its centre unknown here; full circles are
+                    // what face-on rims are drawn as.
+                } else {
+                    const std::vector<Point> p = points_of(n);
+                    for (size_t i = 1; i < p.size(); ++i) strokes.push_back({visible, p[i - 1], p[i]});
+                }
+            }
+            for (size_t i = 0; i < strokes.size(); ++i) {
+                const Stroke& s = strokes[i];
+                const double len = std::hypot(s.b[0] - s.a[0], s.b[1] - s.a[1]);
+                if (len < 1e-6) continue;
+                const double ux = (s.b[0] - s.a[0]) / len, uy = (s.b[1] - s.a[1]) / len;
+                for (size_t j = i + 1; j < strokes.size(); ++j) {
+                    const Stroke& t = strokes[j];
+                    auto off = [&](const Point& q) { return std::fabs((q[0] - s.a[0]) * uy - (q[1] - s.a[1]) * ux); };
+                    if (off(t.a) > 1e-3 || off(t.b) > 1e-3) continue;
+                    double u = (t.a[0] - s.a[0]) * ux + (t.a[1] - s.a[1]) * uy;
+                    double v = (t.b[0] - s.a[0]) * ux + (t.b[1] - s.a[1]) * uy;
+                    if (u > v) std::swap(u, v);
+                    const double shared = std::min(len, v) - std::max(0.0, u);
+                    EXPECT_LE(shared, 1e-2) << file << " " << view << ": " << (s.visible ? "visible" : "hidden")
+                                            << " stroke from " << s.a[0] << "," << s.a[1] << " drawn over by a "
+                                            << (t.visible ? "visible" : "hidden") << " one for " << shared;
+                }
+            }
+            for (const Circle& h : circles) {
+                if (h.visible) continue;
+                for (const Circle& c : circles) {
+                    EXPECT_FALSE(c.visible && std::fabs(c.x - h.x) < 1e-3 && std::fabs(c.y - h.y) < 1e-3 &&
+                                 std::fabs(c.r - h.r) < 1e-3)
+                        << file << " " << view << ": hidden circle at " << h.x << "," << h.y << " under a visible one";
+                }
+            }
+        }
+    }
+}

@@ -647,21 +647,85 @@ void short_dashes(pugi::xml_node line, double length, double k) {
     line.append_attribute("style") = ("stroke-dasharray:" + num(dash) + " " + num(dash / 2)).c_str();
 }
 
+// The stretches of a straight line (a, b) that none of the lines `over` (on the same line within
+// the tolerance) covers.
+std::vector<std::array<Point, 2>> uncovered(const std::array<Point, 2>& line,
+                                            const std::vector<std::array<Point, 2>>& over, double tolerance) {
+    const Point a = line[0], b = line[1];
+    const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (!(len > tolerance)) return {};
+    const double ux = (b[0] - a[0]) / len, uy = (b[1] - a[1]) / len;
+    std::vector<std::pair<double, double>> covered;
+    for (const auto& o : over) {
+        auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
+        if (off(o[0]) > tolerance || off(o[1]) > tolerance) continue;
+        double s = (o[0][0] - a[0]) * ux + (o[0][1] - a[1]) * uy, t = (o[1][0] - a[0]) * ux + (o[1][1] - a[1]) * uy;
+        if (s > t) std::swap(s, t);
+        covered.emplace_back(s, t);
+    }
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::array<Point, 2>> out;
+    double from = 0;
+    auto keep = [&](double s, double t) {
+        if (t - s > tolerance) out.push_back({Point{a[0] + ux * s, a[1] + uy * s}, Point{a[0] + ux * t, a[1] + uy * t}});
+    };
+    for (const auto& [s, t] : covered) {
+        if (s > from) keep(from, std::min(s, len));
+        from = std::max(from, t);
+        if (from >= len) break;
+    }
+    if (from < len) keep(from, len);
+    return out;
+}
+
+// True when every part of a hidden arc lies on a visible arc of the same circle.
+bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCurve*>& visible, double tolerance) {
+    auto within = [](double angle, double start, double end) {
+        if (end - start >= 360 - 1e-6) return true;
+        double a = std::fmod(angle - start, 360.0);
+        if (a < 0) a += 360;
+        return a <= end - start + 1e-6;
+    };
+    const int samples = 16;
+    for (int i = 0; i <= samples; ++i) {
+        const double angle = hidden.start + (hidden.end - hidden.start) * i / samples;
+        bool on = false;
+        for (const GeomViewCurve* v : visible) {
+            if (std::hypot(v->centre[0] - hidden.centre[0], v->centre[1] - hidden.centre[1]) <= tolerance &&
+                std::fabs(v->radius - hidden.radius) <= tolerance && within(angle, v->start, v->end)) {
+                on = true;
+                break;
+            }
+        }
+        if (!on) return false;
+    }
+    return true;
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
     g.append_attribute("data-scale") = num(view.scale).c_str();
     const std::vector<GeomViewCurve> curves = view_curves(view);
-    std::vector<std::array<Point, 2>> hidden_lines;
+    const double tolerance = 1e-3 * k;
+    // Each edge is drawn once: straight edges after overlaps are joined (a circle seen edge-on is
+    // one stroke, not its near and far halves), and a hidden edge only where no visible one lies
+    // over it.
+    std::vector<std::array<Point, 2>> visible_lines, hidden_lines;
+    std::vector<const GeomViewCurve*> visible_arcs;
+    for (const GeomViewCurve& c : curves) {
+        if (c.visible && c.arc) visible_arcs.push_back(&c);
+    }
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
-        if (!c.visible && !c.arc) {
-            // Straight hidden edges are drawn once each, after overlaps are joined.
+        if (!c.arc) {
             Point a{}, b{};
             if (straight(c.points, &a, &b)) {
-                hidden_lines.push_back({a, b});
+                (c.visible ? visible_lines : hidden_lines).push_back({a, b});
                 continue;
             }
+        } else if (!c.visible && arc_covered(c, visible_arcs, tolerance)) {
+            continue;
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
@@ -675,9 +739,13 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
             short_dashes(made, length, k);
         }
     }
-    for (const auto& line : join_collinear(hidden_lines, 1e-3 * k)) {
-        pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
-        short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
+    const std::vector<std::array<Point, 2>> shown = join_collinear(visible_lines, tolerance);
+    for (const auto& line : shown) pic.polyline(g, "edge", {line[0], line[1]});
+    for (const auto& joined : join_collinear(hidden_lines, tolerance)) {
+        for (const auto& line : uncovered(joined, shown, tolerance)) {
+            pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
+            short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
+        }
     }
     if (has_centre_lines(tag)) draw_centre_lines(pic, g, curves, k);
     // The section lines this view shows.
