@@ -386,3 +386,117 @@ TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
         }
     }
 }
+
+namespace {
+
+// The ID symbols of the displayed part with their origins.
+std::vector<std::pair<tag_t, std::array<double, 2>>> id_symbols() {
+    std::vector<std::pair<tag_t, std::array<double, 2>>> out;
+    tag_t object = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(QX_PART_ask_display_part(), 25, &object) == 0 && object != NULL_TAG) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (subtype != 3 || QX_DRF_ask_id_symbol_info(object, &info) != 0) continue;
+        out.push_back({object, {info->origin[0], info->origin[1]}});
+        QX_DRF_free_idsymbol(info);
+    }
+    return out;
+}
+
+} // namespace
+
+// ID symbols by hand on the sample mold's sheet, each step a run of the command as the drafter
+// makes it: a symbol put where the drafter points (no snapping), that symbol picked and moved to
+// another point (one symbol, at the new place, still pointing at its edge), and then picked and
+// deleted.
+TEST_F(DraftSamplePicture, IdSymbolPlacedMovedAndDeletedByHand) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    tag_t core = NULL_TAG;
+    {
+        int count = 0;
+        tag_t* all = nullptr;
+        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
+        for (int i = 0; i < count; ++i) {
+            char name[133] = "";
+            QX_VIEW_ask_name(all[i], name);
+            if (std::string(name).rfind("CORE", 0) == 0) core = all[i];
+        }
+        QX_free(all);
+    }
+    ASSERT_NE(core, NULL_TAG);
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(core, &n_visible, &visible, &n_hidden, &hidden), 0);
+    ASSERT_GT(n_visible, 0);
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_edges(visible[0], &n_edges, &edges), 0);
+    ASSERT_GT(n_edges, 0);
+    const tag_t edge = edges[0];
+    QX_free(edges);
+    QX_free(visible);
+    QX_free(hidden);
+
+    // Placed by hand where the drafter points.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .set_value("TGL_AUTO_PLACE", 0)
+        .set_value("TGL_SNAP", 0)
+        .pick({edge}, core, {75, 140, 0})
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position({30, 180, 0}, core, 1)
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    auto placed = id_symbols();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_NEAR(placed[0].second[0], 30, 1e-9);
+    EXPECT_NEAR(placed[0].second[1], 180, 1e-9);
+    QX_DRF_object_t assoc{};
+    ASSERT_EQ(QX_DRF__ask_assoc_info(placed[0].first, &assoc), 0);
+    EXPECT_EQ(assoc.object_tag, edge);
+
+    // Picked and moved: the automatic placement is switched off and out of reach while a symbol is
+    // chosen.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .pick({placed[0].first}, core, {30, 180, 0})
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.integer("TGL_AUTO_PLACE"), 0);
+            EXPECT_FALSE(d.sensitive("TGL_AUTO_PLACE"));
+            EXPECT_TRUE(d.sensitive("ACT_CRE_SYMBOL"));
+        })
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position({30, 120, 0}, core, 1)
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    auto moved = id_symbols();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(moved[0].second[0], 30, 1e-9);
+    EXPECT_NEAR(moved[0].second[1], 120, 1e-9);
+    ASSERT_EQ(QX_DRF__ask_assoc_info(moved[0].first, &assoc), 0);
+    EXPECT_EQ(assoc.object_tag, edge);
+
+    // Picked and deleted: the sheet has no symbol left, and automatic placement is offered again.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .pick({moved[0].first}, core, {30, 120, 0})
+        .activate("ACT_DELETE_ID")
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive("TGL_AUTO_PLACE")); })
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    EXPECT_TRUE(id_symbols().empty());
+}
