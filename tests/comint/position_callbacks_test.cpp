@@ -6,6 +6,7 @@
 #include "ortzcomint/smart_position.h"
 #include "qx/mating.h"
 #include "qx/positioning.h"
+#include "qx/smart_objects.h"
 
 #include <fstream>
 #include <sstream>
@@ -81,10 +82,20 @@ TEST_P(PositionCallbacks, ANewReferenceMeasuresFromItAndTypedDimensionsCountFrom
         double d1, d2;       // measured from the new reference to the pin at (30, 25)
         double x, y;         // the pin after D1 = D2 = 0 is typed
     };
+    // A point the user picks as an object: a point of the top part on the plate's face.
+    tag_t picked_point = NULL_TAG;
+    {
+        std::array<double, 3> p = at(70, 60);
+        std::string x = std::to_string(p[0]), y = std::to_string(p[1]), z = std::to_string(p[2]);
+        ASSERT_EQ(QX_SO_create_point_3_scalars(x.c_str(), y.c_str(), z.c_str(), &picked_point), 0);
+    }
     const Case cases[] = {
         {"face centre", [](qx::ScriptedUser& u) { u.activate("FACE_CEN"); }, 20, 15, 50, 40},
         {"point on the face",
          [this](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(10, 10)); }, 20, 15, 10, 10},
+        {"a picked point object",
+         [&](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(70, 60), -1, picked_point); }, 40, 35, 70,
+         60},
         {"point off the face keeps the reference",
          [this](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(150, 10)); }, 0, 0, 30, 25},
     };
