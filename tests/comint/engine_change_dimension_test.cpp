@@ -371,6 +371,22 @@ TEST_F(ChangeDimension, LockedValuesOfTheRelatedPartStay) {
     EXPECT_EQ(attr(washer, "ZB_STD_OPT_DIM"), "8*13*");
 }
 
+TEST_F(ChangeDimension, AManagedPartIsFoundByItsEncodedName) {
+    build(false, false, "");
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    ASSERT_EQ(QX_PDM_encode_part_filename("pin4711", "A", encoded), 0);
+    tag_t pin = NULL_TAG;
+    ASSERT_EQ(QX_PART_new(encoded, QX_PART_UNITS_MM, &pin), 0);
+    exp(pin, "D=6");
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    // Named by number and revision, it is found by the encoded name.
+    EXPECT_EQ(run("pin4711/A", {"D"}, {"8"}), 0);
+    EXPECT_EQ(rhs(pin, "D"), "8");
+    QX_PDM_set_active(0);
+}
+
 TEST_F(ChangeDimension, DieApplicationGivesFalseBodiesTheirAttributes) {
     set_app(2);
     build(false, false, "");
