@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 #include "support/temp_dir.h"
 
+#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -12,6 +13,7 @@
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/dialog_items.h"
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
@@ -146,6 +148,64 @@ TEST_F(StdDialogLinks, OtherImagesAreTheFilesOfTheFolderChosen) {
     EXPECT_TRUE(is_file_of(chosen_image, "templates")) << chosen_image;
     EXPECT_NE(first_image, chosen_image);
     EXPECT_TRUE(is_file_of(other_folder_image, "drafting/hole_report")) << other_folder_image;
+}
+
+TEST_F(StdDialogLinks, ATypedNameOfAPlacedPartTakesItsChoices) {
+    // A site whose dialog shows the name field: typing the name of the pin placed first (D4) brings
+    // back that pin's choices and offers it as an existing part, so Apply adds another copy of it.
+    qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora"));
+    QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/cavora/application").c_str());
+    qx::set_customer_default("TOOLING_StandardPartEntry", "1");
+    tag_t top = make("name_top.prt");
+    QX_ATTR_assign_string(top, "ZB_TOP", "1");
+    QX_ATTR_assign_string(top, "ZB_PROJECT", "1");
+    std::string placed;
+    auto& user = qx::scripted_user();
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.choose_text("OPT_0", "4");
+    user.choose_text("POSITION", "ABSOLUTE");
+    user.press_apply();
+    user.answer_point({0, 0, 0});
+    user.check([&](const qx::DialogView& v) { placed = v.text("STD_NAME"); });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    ASSERT_FALSE(placed.empty());
+    tag_t pin = ortz::loaded_part_of_name(placed);
+    ASSERT_NE(pin, NULL_TAG) << placed;
+
+    std::string option;
+    bool offered = false;
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.choose_text("OPT_0", "3");
+    user.check([&](const qx::DialogView& v) { KQ_UI_set_item_visible(v.id(), "STD_NAME", 1); });
+    user.set_text("STD_NAME", placed, QX_STYLER_ACTIVATE_REASON);
+    user.check([&](const qx::DialogView& v) {
+        option = v.text("OPT_0");
+        offered = v.visible("STD_OPT");
+    });
+    user.choose_text("STD_OPT", "Add Instance");
+    user.choose_text("POSITION", "ABSOLUTE");
+    user.press_apply();
+    user.answer_point({20, 0, 0});
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_EQ(option, "4");
+    EXPECT_TRUE(offered);
+    // Two copies of the one D4 pin.
+    int n = 0;
+    tag_t* occs = nullptr;
+    QX_ASSEM_ask_occs_of_part(top, pin, &n, &occs);
+    QX_free(occs);
+    EXPECT_EQ(n, 2);
+    tag_t dia = NULL_TAG;
+    double v = 0;
+    QX_EXP_ask_tag_of_name(pin, "PIN_DIA", &dia);
+    ASSERT_EQ(QX_EXP_ask_value(dia, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 4);
 }
 
 } // namespace
