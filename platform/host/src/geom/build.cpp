@@ -453,6 +453,9 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     op->SetRunParallel(false);
     try {
         op->Build();
+        // A unite leaves no seams: faces of the united bodies that lie in one surface become one
+        // face, as a real kernel's unite makes them (blocks built side by side are one block).
+        if (!cut && op->IsDone() && !op->HasErrors()) op->SimplifyResult();
     } catch (const Standard_Failure&) {
     }
     if (!op->IsDone() || op->HasErrors()) {
