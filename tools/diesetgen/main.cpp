@@ -329,7 +329,9 @@ void write_die_template(const std::string& drafting, const DieTemplate& t) {
         const char* model_view;
         double x, y; // fractions of the sheet
     };
-    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.6, 0.7},
+    // The column above the title block is the parts list's (it grows up the sheet with the die's
+    // parts): no view stands in it.
+    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.55, 0.7},
                             Placed{"FRONTSECTION", "FRONT", 0.25, 0.3}}) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
