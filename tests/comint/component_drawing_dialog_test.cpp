@@ -320,6 +320,8 @@ TEST_F(ComponentDrawingDialog, SpecifiedFileTemplateAgainAndOpen) {
         .press_ok();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(qx::transcript_has_text("Part File is not master model"));
+    // The box left says nothing: no error a drafter cannot read.
+    EXPECT_FALSE(qx::transcript_has_text("Unknown error code"));
     EXPECT_EQ(bom_test::attribute(plate, "MASTER MODEL FILE NAME"), "plate_sheets");
     tag_t sheets = NULL_TAG;
     PART_ask_part_of_filename(spec("plate_sheets.prt").c_str(), &sheets);
@@ -351,6 +353,7 @@ TEST_F(ComponentDrawingDialog, FailuresAreShownAndTheDialogStays) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "Part File does not exist"), 1)
         << qx::transcript_text();
+    EXPECT_FALSE(qx::transcript_has_text("Unknown error code"));
     EXPECT_EQ(drawing_count(pin), 0);
     // The die application: its own dialog file, and its own first drawing name.
     QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());

@@ -319,6 +319,9 @@ struct DraftStore {
     std::array<double, 2> hole_prefs_doubles{};
     std::string hole_prefs_fit;
     std::vector<std::pair<std::string, std::string>> hole_descriptions;
+    // The descriptions the user chose in the choose-attribute dialog, in their order (none chosen:
+    // every description is shown).
+    std::vector<std::string> chosen_hole_descriptions;
 };
 
 inline DraftStore& store() { return state<DraftStore>(); }
