@@ -691,10 +691,10 @@ namespace {
 // The part of the sheet (x low, y low, x high, y high) that the tables standing on it leave free:
 // beside each table, the largest of the four sides (left, right, below, above) that remains. False
 // when no placed table stands on the drawing.
-bool sheet_clear_of_tables(tag_t drawing, double width, double height, double free[4]) {
-    free[0] = free[1] = 0;
-    free[2] = width;
-    free[3] = height;
+bool sheet_clear_of_tables(tag_t drawing, double width, double height, double room[4]) {
+    room[0] = room[1] = 0;
+    room[2] = width;
+    room[3] = height;
     bool narrowed = false;
     tag_t object = 0;
     const tag_t part = QX_PART_ask_display_part();
@@ -706,11 +706,11 @@ bool sheet_clear_of_tables(tag_t drawing, double width, double height, double fr
             QX_TABNOT_ask_parameters(object, &params) != 0 || params.drawing != drawing ||
             QX_TABNOT_ask_box(object, b) != 0)
             continue;
-        if (b[2] <= free[0] || b[0] >= free[2] || b[3] <= free[1] || b[1] >= free[3]) continue;
-        const double sides[4][4] = {{free[0], free[1], b[0], free[3]},
-                                    {b[2], free[1], free[2], free[3]},
-                                    {free[0], free[1], free[2], b[1]},
-                                    {free[0], b[3], free[2], free[3]}};
+        if (b[2] <= room[0] || b[0] >= room[2] || b[3] <= room[1] || b[1] >= room[3]) continue;
+        const double sides[4][4] = {{room[0], room[1], b[0], room[3]},
+                                    {b[2], room[1], room[2], room[3]},
+                                    {room[0], room[1], room[2], b[1]},
+                                    {room[0], b[3], room[2], room[3]}};
         int best = -1;
         double area = 0;
         for (int i = 0; i < 4; ++i) {
@@ -721,7 +721,7 @@ bool sheet_clear_of_tables(tag_t drawing, double width, double height, double fr
             }
         }
         if (best < 0) continue;
-        std::copy(sides[best], sides[best] + 4, free);
+        std::copy(sides[best], sides[best] + 4, room);
         narrowed = true;
     }
     return narrowed;
@@ -736,16 +736,16 @@ int KQ_DR_VIEW_auto_arrange_views(void) {
     std::vector<KQ_DR_layout_t> layout(views.size());
     int response = 0;
     // 95 percent of the sheet, or of the part of it that its tables (the parts list standing on
-    // the title block) leave free.
-    double width = 0, height = 0, free[4];
+    // the title block) leave room.
+    double width = 0, height = 0, room[4];
     KQ_DR_layout_area_t area{};
     const bool beside_tables = KQ_DR_ask_size_of_current_drawing(&width, &height) == 0 &&
-                               sheet_clear_of_tables(drawing, width, height, free);
+                               sheet_clear_of_tables(drawing, width, height, room);
     if (beside_tables) {
-        area.width = 0.95 * (free[2] - free[0]);
-        area.height = 0.95 * (free[3] - free[1]);
-        area.first[0] = free[0] + 0.025 * (free[2] - free[0]);
-        area.first[1] = free[1] + 0.025 * (free[3] - free[1]);
+        area.width = 0.95 * (room[2] - room[0]);
+        area.height = 0.95 * (room[3] - room[1]);
+        area.first[0] = room[0] + 0.025 * (room[2] - room[0]);
+        area.first[1] = room[1] + 0.025 * (room[3] - room[1]);
     }
     if (int rc = kq_dr_view_layout(static_cast<int>(views.size()), views.data(), beside_tables ? &area : nullptr,
                                    layout.data(), &response))
