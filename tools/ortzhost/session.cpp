@@ -500,6 +500,17 @@ int Session::run_text(const std::string& text, const std::string& name) {
     if (!options_.data_dir.empty()) {
         hooks_.set_env("CAVORA_DIR", (std::filesystem::path(options_.data_dir) / "cavora").string());
         hooks_.set_env("STAMVEX_DIR", (std::filesystem::path(options_.data_dir) / "stamvex").string());
+        // As a host starting up: the site's customer defaults of each application tree, before
+        // anything the script sets.
+        for (const char* tree : {"cavora", "stamvex"}) {
+            const auto file = std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            if (int rc = QX_DEFAULTS_load_file(file.string().c_str())) {
+                err_ << "ortzhost: cannot read the site defaults " << file.string() << " (host code " << rc << ")\n";
+                return kExitScriptFailed;
+            }
+        }
     }
     if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
     // "only BUILD" runs the lines up to the next "only" on that build of the library alone.

@@ -453,6 +453,9 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     op->SetRunParallel(false);
     try {
         op->Build();
+        // A unite leaves no seams: faces of the united bodies that lie in one surface become one
+        // face, as a real kernel's unite makes them (blocks built side by side are one block).
+        if (!cut && op->IsDone() && !op->HasErrors()) op->SimplifyResult();
     } catch (const Standard_Failure&) {
     }
     if (!op->IsDone() || op->HasErrors()) {
@@ -1149,13 +1152,24 @@ void build_late(Feature& f, BuildContext& ctx) {
         f.active = true;
         return;
     }
+    case FeatureKind::SolidPiece: {
+        // Stands while its subtraction still leaves the body in as many solids.
+        Feature* cut = find_feature(ref0(f, "subtract"));
+        Body* body = find_body(f.body);
+        if (cut == nullptr || !cut->active || body == nullptr || body->shape.IsNull()) return;
+        int solids = 0;
+        for (TopExp_Explorer e(body->shape, TopAbs_SOLID); e.More(); e.Next()) ++solids;
+        const double* piece = vec_or_null(f, "piece", 1);
+        f.active = piece != nullptr && solids > static_cast<int>(*piece);
+        return;
+    }
     default: return;
     }
 }
 
 bool is_late(FeatureKind kind) {
     return kind == FeatureKind::Thread || kind == FeatureKind::DatumPoint || kind == FeatureKind::SmartPoint ||
-           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve;
+           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve || kind == FeatureKind::SolidPiece;
 }
 
 // ---- naming ---------------------------------------------------------------------------------------
