@@ -137,3 +137,44 @@ TEST_F(AddHoles, PicksOfAnotherViewAndEmptyApply) {
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
 }
+
+// A report of a part saved, closed and opened again: the dialog reaches it without the create
+// command having run in this session.
+TEST_F(AddHoles, PickedHoleJoinsAReportOfAReopenedPart) {
+    plate_with_hidden_holes(1.0, 0);
+    const std::vector<std::string> before = listing();
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const std::string file = (dir / "plate.prt").string();
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+    QX_PART_free_load_status(&status);
+    ASSERT_EQ(ASSY_set_work_part(part), 0);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_bodies_of_part(part, &n, &bodies), 0);
+    plate = tags_of(n, bodies).at(0);
+    QX_APP_set_current_module(1);
+    QX_DRAW_set_display_state(2);
+    // The report's table and view as the part holds them now.
+    unsigned int class_id = 0;
+    ASSERT_EQ(UDOBJ_ask_class_id_of_name("HOLE_REPORT_TABLE_UDO", &class_id), 0);
+    tag_t table = 0;
+    ASSERT_EQ(UDOBJ_cycle_udos_by_class(part, class_id, &table), 0);
+    ASSERT_NE(table, 0u);
+    QX_UDOBJ_all_data_t d{};
+    ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
+    note = d.links[0].assoc_tag;
+    const tag_t report_view = d.links[d.ints[1] + 1].assoc_tag;
+    UDOBJ_free_udo_data(&d);
+    ASSERT_EQ(listing(), before);
+
+    const tag_t blind3 = cylinder_at(70, 20, 1.5, 2);
+    auto& user = qx::scripted_user();
+    user.pick({blind3}, report_view).press_ok();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    std::vector<std::string> expected{"[HOLE]", row("1/1", blind3, 0)};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(listing(), expected);
+}
