@@ -1,0 +1,122 @@
+// Hostile and degenerate input handed to the geometry calls: what the kernel throws comes back as a
+// host code with a text and an entry in the error log, nothing crosses the C interface, and a call
+// that fails leaves the model as it was.
+#include "geom_fixture.h"
+
+#include "geom/geom_store.h"
+
+#include "qx/session.h"
+#include "qx/smart_objects.h"
+
+#include <functional>
+#include <limits>
+
+using namespace geomtest;
+
+namespace kernel_guard_cases {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// What the geometry store holds: the counts a failed call must leave as they were.
+std::array<size_t, 4> model_counts() {
+    const qx::geom::GeomStore& st = qx::geom::store();
+    size_t alive = 0;
+    for (const auto& [tag, header] : qx::object_table().objects)
+        if (header.status == qx::kStatusAlive) ++alive;
+    return {st.features.size(), st.bodies.size(), st.curves.size(), alive};
+}
+
+struct HostileCall {
+    const char* what;
+    int expected; // the host code the call returns
+    std::function<int()> call;
+};
+
+class KernelGuard : public GeomTest {
+protected:
+    // Runs each case: no exception, the expected code, nothing added to the model.
+    void run(const std::vector<HostileCall>& cases) {
+        for (const HostileCall& c : cases) {
+            SCOPED_TRACE(c.what);
+            const auto before = model_counts();
+            int rc = -1;
+            EXPECT_NO_THROW(rc = c.call());
+            EXPECT_EQ(rc, c.expected);
+            EXPECT_EQ(model_counts(), before);
+        }
+    }
+};
+
+const double kZero[3] = {0, 0, 0};
+const double kUp[3] = {0, 0, 1};
+const double kNaN3[3] = {kNaN, 0, 0};
+const double kInf3[3] = {kInf, 0, 0};
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const double kXAlongZ[9] = {0, 0, 1, 0, 1, 0, 0, 0, 1}; // X and Z rows the same direction
+
+TEST_F(KernelGuard, DegenerateAxesAndEndlessPointsAreRefusedCleanly) {
+    tag_t out = 0;
+    const char* unit[3] = {"1", "1", "1"};
+    QX_MODL_segment_t flat[3] = {{QX_MODL_LINE_SEGMENT, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+                                 {QX_MODL_LINE_SEGMENT, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+                                 {QX_MODL_LINE_SEGMENT, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}}};
+    const double along_x[3] = {1, 0, 0};
+    tag_t body = body_of(block(0, 0, 0, "10", "20", "30"));
+    run({
+        // The kernel refuses an axis whose X lies along its Z.
+        {"arc in a frame whose X is its Z", QX_MODL_ERR_KERNEL,
+         [&] { return QX_CURVE_create_arc(kZero, kXAlongZ, 5, 0, 90, &out); }},
+        // An extrusion along its own profile plane would be a solid without volume.
+        {"extrude along the profile plane", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_extrude(3, flat, along_x, "5", &out); }},
+        // Not-a-number and infinite coordinates would enter the model (and its part file, which
+        // could not be read back): refused where they come in.
+        {"line to infinity", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_CURVE_create_line(kZero, kInf3, &out); }},
+        {"point NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_CURVE_create_point(kNaN3, &out); }},
+        {"arc radius inf", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_CURVE_create_arc(kZero, kIdentity, kInf, 0, 90, &out); }},
+        {"block corner NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_block(kNaN3, nullptr, unit, &out); }},
+        {"cylinder origin NaN", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_cylinder(kNaN3, kUp, "5", "5", &out); }},
+        {"cylinder direction inf", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_cylinder(kZero, kInf3, "5", "5", &out); }},
+        {"sphere centre NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_sphere(kNaN3, "5", &out); }},
+        {"datum point NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_datum_point(kNaN3, &out); }},
+        {"box in a NaN frame", QX_MODL_ERR_BAD_ARGUMENT, [&] {
+             const double nan9[9] = {kNaN, 0, 0, 0, 1, 0, 0, 0, 1};
+             double box[6];
+             return QX_MODL_ask_box_in_csys(1, &body, kZero, nan9, box);
+         }},
+    });
+}
+
+TEST_F(KernelGuard, HugeBodiesAnswerWithAHostCode) {
+    tag_t plate = body_of(block(0, 0, 0, "10", "20", "30"));
+    tag_t huge = 0;
+    ASSERT_EQ(QX_MODL_create_sphere(kZero, "1e300", &huge), 0);
+    huge = body_of(huge);
+    body_faces(huge); // the part built, its faces made
+    qx::clear_error_log();
+    run({
+        {"distance to a body of 1e300", QX_MODL_ERR_KERNEL, [&] {
+             double d = 0;
+             return QX_MODL_ask_minimum_dist(plate, huge, nullptr, nullptr, &d, nullptr, nullptr);
+         }},
+        {"point inside a body of 1e300", QX_MODL_ERR_KERNEL, [&] {
+             int where = 0;
+             return QX_MODL_ask_point_containment(kUp, huge, &where);
+         }},
+    });
+    // What the kernel said is kept for whoever reads the log; the library shows the code's text.
+    std::vector<qx::ErrorLogEntry> log = qx::error_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].code, QX_MODL_ERR_KERNEL);
+    EXPECT_EQ(log[0].source, "QX_MODL_ask_minimum_dist");
+    EXPECT_FALSE(log[0].text.empty());
+    char text[QX_FAIL_MESSAGE_BUFSIZE];
+    EXPECT_EQ(QX_get_fail_message(QX_MODL_ERR_KERNEL, text), 0);
+    EXPECT_STREQ(text, "The modeling kernel could not complete the operation");
+}
+
+} // namespace kernel_guard_cases
