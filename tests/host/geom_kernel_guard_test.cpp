@@ -2,9 +2,11 @@
 // host code with a text and an entry in the error log, nothing crosses the C interface, and a call
 // that fails leaves the model as it was.
 #include "geom_fixture.h"
+#include "support/temp_dir.h"
 
 #include "geom/geom_store.h"
 
+#include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/smart_objects.h"
 
@@ -117,6 +119,43 @@ TEST_F(KernelGuard, HugeBodiesAnswerWithAHostCode) {
     char text[QX_FAIL_MESSAGE_BUFSIZE];
     EXPECT_EQ(QX_get_fail_message(QX_MODL_ERR_KERNEL, text), 0);
     EXPECT_STREQ(text, "The modeling kernel could not complete the operation");
+}
+
+// The fuzz seeds of these shapes, as a shared folder could hand them over: each opens and answers
+// with host codes, or is refused, and nothing is thrown.
+TEST_F(KernelGuard, PartFilesOfHostileShapesOpenAndAnswerOrAreRefused) {
+    ortz::test::TempDir dir("kernel_guard");
+    auto open = [&](const char* name, tag_t& opened) {
+        std::filesystem::copy_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file" / name, dir / name);
+        QX_PART_load_status_t status;
+        int rc = QX_PART_open((dir / name).string().c_str(), &opened, &status);
+        QX_PART_free_load_status(&status);
+        return rc;
+    };
+    // A sphere of 1e300: built; measuring it against a point fails with the kernel's code.
+    tag_t sphere_part = 0;
+    ASSERT_EQ(open("huge_sphere.prt", sphere_part), 0);
+    std::vector<tag_t> bodies;
+    EXPECT_NO_THROW(bodies = bodies_of(sphere_part));
+    ASSERT_EQ(bodies.size(), 1u);
+    int where = 0;
+    EXPECT_EQ(QX_MODL_ask_point_containment(kUp, bodies.front(), &where), QX_MODL_ERR_KERNEL);
+    // An extrusion along its own profile plane: the part opens, the feature makes no body.
+    tag_t flat_part = 0;
+    ASSERT_EQ(open("extrude_in_plane.prt", flat_part), 0);
+    int n = 0;
+    tag_t* features = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(flat_part, &n, &features), 0);
+    ASSERT_EQ(n, 1);
+    int error = 0;
+    EXPECT_EQ(QX_MODL_ask_feat_error(features[0], &error), 0);
+    EXPECT_EQ(error, QX_MODL_ERR_BAD_ARGUMENT);
+    QX_free(features);
+    // An arc whose X lies along its Z and a point that is no number: no part.
+    tag_t curves_part = 0;
+    EXPECT_NE(open("degenerate_curves.prt", curves_part), 0);
+    EXPECT_EQ(curves_part, 0u);
+    QX_PART_close_all();
 }
 
 } // namespace kernel_guard_cases
