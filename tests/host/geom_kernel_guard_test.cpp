@@ -158,4 +158,23 @@ TEST_F(KernelGuard, PartFilesOfHostileShapesOpenAndAnswerOrAreRefused) {
     QX_PART_close_all();
 }
 
+// A part whose text cannot be written whole (a name that is no UTF-8 stands in for any section that
+// fails): the save fails with a code and the file on disk stays as it was.
+TEST_F(KernelGuard, ASaveThatCannotBeWrittenKeepsTheFile) {
+    ortz::test::TempDir dir("kernel_guard_save");
+    const std::string spec = (dir / "kept.prt").string();
+    tag_t saved = 0;
+    ASSERT_EQ(QX_PART_new(spec.c_str(), QX_PART_UNITS_MM, &saved), 0);
+    tag_t feature = block(0, 0, 0, "10", "20", "30");
+    ASSERT_EQ(QX_PART_save(saved), 0);
+    const std::string before = ortz::test::read_file(dir / "kept.prt");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(QX_MODL_set_feat_name(feature, "BLOCK\xff\xfe"), 0);
+    int rc = 0;
+    EXPECT_NO_THROW(rc = QX_PART_save(saved));
+    EXPECT_EQ(rc, QX_ERR_write_failed);
+    EXPECT_EQ(ortz::test::read_file(dir / "kept.prt"), before);
+    QX_PART_close_all();
+}
+
 } // namespace kernel_guard_cases
