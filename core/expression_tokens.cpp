@@ -33,10 +33,19 @@ namespace {
 
 constexpr std::size_t kTextMax = 249;
 constexpr std::size_t kTokenMax = 249;
+constexpr std::size_t kEvaluatedFormulaMax = 256;
 constexpr std::size_t kNodeNameMax = 100;
 constexpr std::size_t kTokenValueMax = 1024;
 constexpr const char* kTempFormula = "kq_temperory_fomula";
 constexpr const char* kTempVariable = "temp_cal_var_qzp";
+
+// A text longer than the node replacement works on is refused whole (and said on the diagnostic
+// output): cut short it would be another formula.
+bool too_long_for_nodes(const std::string& text) {
+    if (text.size() <= kTextMax) return false;
+    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kTextMax, text.c_str());
+    return true;
+}
 
 bool opens(char c) { return c == '<' || c == '{'; }
 bool closes(char c) { return c == '>' || c == '}'; }
@@ -280,10 +289,15 @@ extern "C" int zb_ask_tqmgr_decode_name1(const char* encoded, char* number, char
 
 // ---- Node replacement ----
 
+// The die applications' data sheets name the standard part a body belongs to by the token
+// <PARENT>, which only the die node replacement knows: both die applications (2, and 3 with its own
+// file names) hand their node tokens to it, so that a body takes the sizes of its own punch.
 int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::string& result) {
-    if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_replace_exp_name(text_in, result);
+    int app = KVLSHARE_get_wizard_type();
+    if (app == 2 || app == 3) return SVX_zb_replace_exp_name(text_in, result);
     tag_t receiving = receiving_part();
-    std::string text = cut(text_in, kTextMax);
+    if (too_long_for_nodes(text_in)) return -1;
+    const std::string& text = text_in;
     std::vector<std::string> tokens = list_tokens(text);
     if (tokens.empty()) {
         result = text;
@@ -328,7 +342,8 @@ extern "C" int zb_replace_exp_name_buf(const char* text, char* result) {
 
 int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
     if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_replace_exp_name1(text_in, result);
-    std::string working = cut(text_in, kTextMax);
+    if (too_long_for_nodes(text_in)) return -1;
+    std::string working = text_in;
     for (const std::string& token : list_tokens(working)) {
         std::string name = token_name(token, ">");
         char found[QX_FSPEC_BUFSIZE] = "", value[QX_NAME_BUFSIZE];
@@ -343,8 +358,9 @@ int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
 
 // ---- Name replacement ----
 
+// The whole text is worked on: a formula cut short would be another formula.
 std::string zb_replace_exp_val(const std::string& text_in, char** names, char** values) {
-    std::string working = cut(text_in, kTextMax);
+    std::string working = text_in;
     tag_t work = CONTEXT_ask_work_part();
     for (const std::string& token : list_tokens(working)) {
         std::string name = token_name(token, ">");
@@ -492,7 +508,12 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
     if (formula_in == nullptr || value == nullptr) return -1;
     tag_t work = CONTEXT_ask_work_part();
     if (work == NULL_TAG) return -1;
-    std::string formula = cut(formula_in, 256);
+    // A formula longer than the evaluation takes is not evaluated cut short (another value).
+    std::string formula = formula_in;
+    if (formula.size() > kEvaluatedFormulaMax) {
+        ORTZSHARE_printf("Formula longer than %zu characters not evaluated: %s\n", kEvaluatedFormulaMax, formula_in);
+        return -1;
+    }
     for (const std::string& token : list_tokens(formula)) {
         std::string name;
         for (char c : token)

@@ -34,6 +34,22 @@ tag_t formula_expression_of(tag_t part, const std::string& name) {
     return exp;
 }
 
+// The first node of a value that still refers to another part through an angle-bracket node
+// ("<NODE>::NAME") after its node tokens were replaced: no part answered that node. The project
+// variable nodes are resolved later from the variable sheet and are not counted. Empty when none.
+std::string unresolved_node(const std::string& value) {
+    for (std::size_t at = value.find("::"); at != std::string::npos; at = value.find("::", at + 2)) {
+        if (at == 0 || value[at - 1] != '>') continue;
+        std::size_t open = value.rfind('<', at - 1);
+        if (open == std::string::npos) continue;
+        std::string node = value.substr(open + 1, at - 2 - open);
+        if (node.empty() || node.find_first_of("<>\"") != std::string::npos) continue;
+        if (node == "ZB_VAR" || node == "KQ_VAR" || node == "SVX_VAR" || node == "SVX_DB") continue;
+        return node;
+    }
+    return "";
+}
+
 int formula_rows(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
                  const std::vector<std::string>& values, bool die_names) {
     int mark = 0;
@@ -47,11 +63,18 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     StrList list_names(names), list_values(values);
     std::vector<std::string> row_names = to_vector(firsts.get()), row_values = to_vector(seconds.get());
     std::vector<std::string> batch_names, batch_values;
+    bool unresolved = false;
     for (std::size_t i = 0; i < row_names.size(); ++i) {
         std::string formula = i < row_values.size() ? row_values[i] : "";
         std::string value;
         if (zb_replace_exp_name(formula, value) != 0) value = formula;
         value = zb_replace_exp_val(value, list_names.get(), list_values.get());
+        // A row whose value names a part that is not there would silently keep the part's old
+        // size: the update fails and says so.
+        if (std::string node = unresolved_node(value); !node.empty()) {
+            ORTZSHARE_printf("No part for <%s> in %s=%s\n", node.c_str(), row_names[i].c_str(), formula.c_str());
+            unresolved = true;
+        }
         std::string name;
         if (zb_replace_exp_name(row_names[i], !die_names, name) != 0) name = row_names[i];
         name = zb_replace_exp_val(name, list_names.get(), list_values.get());
@@ -60,6 +83,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     }
     int rc = die_names ? ::zb_update_expression_include_interpart(batch_names, batch_values)
                        : zb_update_expression(batch_names, batch_values);
+    if (rc == 0 && unresolved) rc = -1;
     if (rc != 0) {
         char text[512];
         std::snprintf(text, sizeof text, QX_MSG_translate("Failed to update %s expressions"),

@@ -93,9 +93,14 @@ std::vector<Row> section_rows(const sheet_table* sheet, int id) {
     return rows;
 }
 
+// A listed name is read as the expression it sets: its leading "#" (a field hidden from the
+// dialog, which is how a catalog list reaches the update whole) does not count.
 int find_name(const std::vector<std::string>& names, const std::string& name) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<int>(i);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::size_t start = names[i].find_first_not_of('#');
+        if (start != std::string::npos && names[i].compare(start, std::string::npos, name) == 0)
+            return static_cast<int>(i);
+    }
     return -1;
 }
 

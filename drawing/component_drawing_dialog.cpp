@@ -620,8 +620,10 @@ int create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* c
 }
 
 // The host's open-part box on the project's "<component>_dwg.prt": a new file is taken; an existing
-// one must be a master-model drawing part of the component's part, else the box opens again.
+// one must be a master-model drawing part of the component's part, else the box opens again. A box
+// left without a file gives no file and no error.
 int ask_drawing_file(tag_t part, const std::string& component_name, std::string* chosen) {
+    chosen->clear();
     std::string proposal = project_spec(component_name + "_dwg");
     if (!ends_with_prt(proposal)) proposal += ".prt";
     for (;;) {
@@ -629,7 +631,7 @@ int ask_drawing_file(tag_t part, const std::string& component_name, std::string*
         int response = 0;
         if (int rc = QX_UI_open_part_box("Specify File", "*.prt", proposal.c_str(), file, &response))
             return rc;
-        if (response != 2) return -1;
+        if (response != 2) return 0;
         std::string spec = file;
         if (!ends_with_prt(spec)) spec += ".prt";
         int kind = 0;
@@ -658,6 +660,7 @@ int file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     const tag_t part = prototype_of(component);
     std::string spec;
     if (int rc = ask_drawing_file(part, name_of_component(component), &spec)) return rc;
+    if (spec.empty()) return 0;
     char short_name[QX_FSPEC_BUFSIZE] = "";
     if (int rc = uc4574(spec.c_str(), QX_FILE_TYPE_PART, short_name)) return rc;
     std::vector<std::string> entries{short_name};

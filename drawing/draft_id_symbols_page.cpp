@@ -20,6 +20,7 @@
 #include "qx/plist.h"
 #include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/tabnote.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "qx/view.h"
@@ -103,7 +104,7 @@ double balloon_size(double margin) {
 }
 
 // What a balloon must keep clear of on the current drawing: the other ID symbols of its views,
-// every view's border, and the sheet's edges.
+// every view's border and label, the notes and tables on the sheet, and the sheet's edges.
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
@@ -123,16 +124,28 @@ Clearance clearance_of(tag_t own_view) {
         for (int i = 0; i < n; ++i) {
             double b[4];
             if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
         }
     }
     QX_free(views);
     tag_t object = 0;
     const tag_t part = QX_PART_ask_display_part();
     while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        double b[4];
+        QX_TABNOT_params_t table{};
+        tag_t of = 0;
+        if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0) {
+            if (of == drawing) c.views.push_back({b[0], b[1], b[2], b[3]});
+        } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 && table.drawing == drawing &&
+                   QX_TABNOT_ask_box(object, b) == 0) {
+            c.views.push_back({b[0], b[1], b[2], b[3]});
+        }
         if (!is_symbol(object)) continue;
         QX_DRF_id_symbol_info_t* info = nullptr;
         if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
-        tag_t of = 0;
+        of = 0;
         const bool here = info->num_leaders == 0 ||
                           (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
         if (here) c.balloons.push_back({info->origin[0], info->origin[1]});

@@ -17,6 +17,7 @@
 #include "qx/positioning.h"
 #include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/tabnote.h"
 #include "qx/ui.h"
 #include "qx/view.h"
 
@@ -685,16 +686,73 @@ int kq_dr_move_views(int count, const tag_t* views, const KQ_DR_layout_t* layout
     return QX_DISP_regenerate_display();
 }
 
+namespace {
+
+// The part of the sheet (x low, y low, x high, y high) that the tables standing on it leave free:
+// beside each table, the largest of the four sides (left, right, below, above) that remains. False
+// when no placed table stands on the drawing.
+bool sheet_clear_of_tables(tag_t drawing, double width, double height, double free[4]) {
+    free[0] = free[1] = 0;
+    free[2] = width;
+    free[3] = height;
+    bool narrowed = false;
+    tag_t object = 0;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        int type = 0, subtype = 0;
+        QX_TABNOT_params_t params{};
+        double b[4];
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0 || subtype != 4 ||
+            QX_TABNOT_ask_parameters(object, &params) != 0 || params.drawing != drawing ||
+            QX_TABNOT_ask_box(object, b) != 0)
+            continue;
+        if (b[2] <= free[0] || b[0] >= free[2] || b[3] <= free[1] || b[1] >= free[3]) continue;
+        const double sides[4][4] = {{free[0], free[1], b[0], free[3]},
+                                    {b[2], free[1], free[2], free[3]},
+                                    {free[0], free[1], free[2], b[1]},
+                                    {free[0], b[3], free[2], free[3]}};
+        int best = -1;
+        double area = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double a = std::max(0.0, sides[i][2] - sides[i][0]) * std::max(0.0, sides[i][3] - sides[i][1]);
+            if (a > area) {
+                area = a;
+                best = i;
+            }
+        }
+        if (best < 0) continue;
+        std::copy(sides[best], sides[best] + 4, free);
+        narrowed = true;
+    }
+    return narrowed;
+}
+
+} // namespace
+
 int KQ_DR_VIEW_auto_arrange_views(void) {
-    std::vector<tag_t> views = sheet_views(current_drawing());
+    const tag_t drawing = current_drawing();
+    std::vector<tag_t> views = sheet_views(drawing);
     if (views.empty()) return 0;
     std::vector<KQ_DR_layout_t> layout(views.size());
     int response = 0;
-    if (int rc = kq_dr_view_layout(static_cast<int>(views.size()), views.data(), nullptr, layout.data(),
-                                   &response))
+    // 95 percent of the sheet, or of the part of it that its tables (the parts list standing on
+    // the title block) leave free.
+    double width = 0, height = 0, free[4];
+    KQ_DR_layout_area_t area{};
+    const bool beside_tables = KQ_DR_ask_size_of_current_drawing(&width, &height) == 0 &&
+                               sheet_clear_of_tables(drawing, width, height, free);
+    if (beside_tables) {
+        area.width = 0.95 * (free[2] - free[0]);
+        area.height = 0.95 * (free[3] - free[1]);
+        area.first[0] = free[0] + 0.025 * (free[2] - free[0]);
+        area.first[1] = free[1] + 0.025 * (free[3] - free[1]);
+    }
+    if (int rc = kq_dr_view_layout(static_cast<int>(views.size()), views.data(), beside_tables ? &area : nullptr,
+                                   layout.data(), &response))
         return rc;
     if (response != 2) return 0;
-    return kq_dr_move_views(static_cast<int>(views.size()), views.data(), layout.data(), 0, 0);
+    return kq_dr_move_views(static_cast<int>(views.size()), views.data(), layout.data(), area.first[0],
+                            area.first[1]);
 }
 
 void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3],

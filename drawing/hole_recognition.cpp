@@ -654,6 +654,7 @@ int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature) {
     tag_t part = 0;
     if (int rc = owning_part(proto, &part)) return rc;
     tag_t f = 0;
+    std::vector<tag_t> taking_copies;
     while (QX_MODL_cycle_features(part, &f) == 0 && f != 0) {
         char* type = nullptr;
         bool thread = QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr && std::strcmp(type, "SYMBOLIC_THREAD") == 0;
@@ -661,9 +662,30 @@ int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature) {
         int suppressed = 0;
         if (!thread || QX_MODL_ask_suppress_feature(f, &suppressed) != 0 || suppressed) continue;
         QX_MODL_symb_thread_data_t data{};
-        if (QX_MODL_ask_symb_thread_parms(f, &data) == 0 && data.cyl_face == proto) *feature = f;
+        if (QX_MODL_ask_symb_thread_parms(f, &data) == 0) {
+            if (data.cyl_face == proto) *feature = f;
+            else if (data.include_instances == 1) taking_copies.push_back(f);
+        }
         QX_MODL_free_symb_thread_data(&data);
         if (*feature != 0) return 0;
+    }
+    // A copy of a hole is tapped by the thread that takes in the copies of its hole: the thread's
+    // copy lies on the face.
+    for (tag_t thread : taking_copies) {
+        int n = 0;
+        tag_t* children = nullptr;
+        QX_MODL_ask_feat_children(thread, &n, &children);
+        for (tag_t child : take_tags(n, children)) {
+            char* type = nullptr;
+            const bool copy = QX_MODL_ask_feat_type(child, &type) == 0 && type != nullptr &&
+                              std::strcmp(type, "INSTANCE") == 0;
+            QX_free(type);
+            tag_t first = 0;
+            if (copy && QX_MODL_ask_instance_first_face(child, &first) == 0 && first == proto) {
+                *feature = thread;
+                return 0;
+            }
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // delete button removes notes, report tables and ordinate origins of the sibling's report objects.
 #include "ortzcomint/hole_report.h"
 
+#include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/text_copy.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -960,6 +962,113 @@ void KQ_HOLE_REPORT_entry(const char* command) {
     HELP_pop_context();
 }
 
+} // extern "C"
+
+#ifndef ORTZ_LEGACY_BUILD
+namespace ortz::hr::commands {
+
+// Holes picked in the add/delete hole dialog, with the view each was picked in, until Apply or OK
+// takes them into the reports of that view.
+struct HolePick {
+    tag_t object = 0;
+    tag_t view = 0;
+};
+
+std::map<int, std::vector<HolePick>>& hole_picks() {
+    static std::map<int, std::vector<HolePick>> picks;
+    return picks;
+}
+
+// A hole wall (a hollow face) or one of its circular edges.
+int hole_pick_filter_cb(tag_t object, int type[3], void*, int) {
+    if (type == nullptr || type[0] != QX_MODL_BODY_TYPE) return 0;
+    int flag = 0;
+    if (type[1] == 2) return hole_report_check_is_hollow(object, &flag) == 0 && flag ? 1 : 0;
+    if (type[1] == 3) return hole_report_check_is_circle(object, &flag) == 0 && flag ? 1 : 0;
+    return 0;
+}
+
+int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void*, int selection) {
+    int dialog_id = 0;
+    QX_UI_ask_sel_dialog(selection, &dialog_id);
+    unsigned int view = 0;
+    double cursor[3] = {0, 0, 0};
+    QX_UI_ask_sel_cursor_pos(selection, &view, cursor);
+    std::vector<HolePick>& picks = hole_picks()[dialog_id];
+    auto held = [&picks](tag_t object) {
+        return std::find_if(picks.begin(), picks.end(), [object](const HolePick& p) { return p.object == object; });
+    };
+    for (int i = 0; i < n_selected; ++i)
+        if (held(selected[i]) == picks.end()) picks.push_back({selected[i], view});
+    for (int i = 0; i < n_deselected; ++i) {
+        auto it = held(deselected[i]);
+        if (it != picks.end()) picks.erase(it);
+    }
+    return 0;
+}
+
+int start_hole_picking(int dialog_id) {
+    hole_picks().erase(dialog_id);
+    static const QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, QX_UI_DETAIL_SOLID_FACE}, {QX_MODL_BODY_TYPE, 3, 1}};
+    int selection = 0;
+    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, mask)) return rc;
+    return QX_UI_set_sel_procs(selection, hole_pick_filter_cb, hole_pick_sel_cb, nullptr);
+}
+
+// Takes the dialog's picked holes into every report of the work part shown in the view they were
+// picked in; says so when none of them was missing from such a report.
+int add_picked_holes_of_dialog(int dialog_id) {
+    std::vector<HolePick> picks;
+    auto it = hole_picks().find(dialog_id);
+    if (it != hole_picks().end()) {
+        picks = std::move(it->second);
+        hole_picks().erase(it);
+    }
+    int selection = 0;
+    if (dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
+    if (picks.empty()) return 0;
+    if (int rc = HOLE_REPORT_init_table_udo_class()) return rc;
+    if (int rc = HOLE_REPORT_init_hole_udo_class()) return rc;
+    unsigned int class_id = 0;
+    HOLE_REPORT_ask_table_udo_class_id(&class_id);
+    std::vector<tag_t> tables;
+    tag_t udo = 0;
+    while (class_id != 0 && UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), class_id, &udo) == 0 && udo != 0)
+        tables.push_back(udo);
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_visible, "", &mark);
+    int status = 0, added = 0;
+    for (tag_t table : tables) {
+        ortz::hr::UdoData t(table);
+        if (!t.ok()) continue;
+        const tag_t view = t.link(t.integer(1) + 1);
+        std::vector<tag_t> objects;
+        for (const HolePick& p : picks)
+            if (p.view == 0 || p.view == view) objects.push_back(p.object);
+        if (objects.empty()) continue;
+        int count = 0;
+        int rc = ortz::hr::add_picked_holes(table, objects, &count);
+        added += count;
+        if (status == 0) status = rc;
+    }
+    if (status == 0 && added == 0)
+        uc1601("The selected holes are listed already or belong to no report of their view.", 1);
+    return status;
+}
+
+int add_holes_and_close_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
+    if (ORTZSHARE_callback_session_open() != 0) return 1;
+    if (int rc = add_picked_holes_of_dialog(dialog_id)) KQ_DR_ERROR_note(rc);
+    ORTZSHARE_callback_session_close();
+    return 1;
+}
+
+} // namespace ortz::hr::commands
+#endif
+
+extern "C" {
+
 void UI_KQ_HR_edit_desc_l(void) {
     if (CONTEXT_ask_work_part() == 0) {
         KQ_DR_ERROR_note(KQ_DR_ERR_NO_ACTIVE_PART);
@@ -1005,7 +1114,11 @@ int UI_KQ_HRN_create_add_delete_hole_dialog(int* response) {
     static QX_STYLER_callback_info_t table[kCount] = {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, KQ_HR_AD_constructor_cb},
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, KQ_HR_AD_destructor_cb},
+#ifdef ORTZ_LEGACY_BUILD
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, KQ_HR_AD_ok_cb},
+#else
+        {QX_STYLER_DIALOG_INDEX, QX_STYLER_OK_REASON, 0, ortz::hr::commands::add_holes_and_close_cb},
+#endif
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_APPLY_REASON, 0, KQ_HR_AD_apply_cb},
         {"HOLE_TYPE", QX_STYLER_ACTIVATE_REASON, 0, KQ_HR_AD_feature_type_cb},
         {"SELECT_FACES", QX_STYLER_ACTIVATE_REASON, 0, KQ_HR_AD_select_step_cb},
@@ -1050,6 +1163,20 @@ int kq_hr_set_parameter_labels(int dialog_id, int hole_type) {
 int KQ_HR_AD_constructor_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     if (ORTZSHARE_callback_session_open() != 0) return 1;
     kq_hr_set_parameter_labels(dialog_id, 0);
+#ifndef ORTZ_LEGACY_BUILD
+    ortz::hr::commands::start_hole_picking(dialog_id);
+#endif
+    ORTZSHARE_callback_session_close();
+    return 0;
+}
+
+int KQ_HR_AD_apply_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
+    if (ORTZSHARE_callback_session_open() != 0) return 1;
+#ifndef ORTZ_LEGACY_BUILD
+    if (int rc = ortz::hr::commands::add_picked_holes_of_dialog(dialog_id)) KQ_DR_ERROR_note(rc);
+#else
+    (void)dialog_id;
+#endif
     ORTZSHARE_callback_session_close();
     return 0;
 }

@@ -765,4 +765,90 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
 
 } // extern "C"
 
+namespace ortz::hr {
+
+namespace {
+
+// The faces a drafter means by a pick: a hole wall itself, or the faces of one of its edges.
+std::vector<tag_t> walls_of_picks(const std::vector<tag_t>& picked) {
+    std::vector<tag_t> walls;
+    for (tag_t object : picked) {
+        int type = 0, subtype = 0;
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0 || type != QX_MODL_BODY_TYPE) continue;
+        if (subtype == 2) {
+            walls.push_back(object);
+        } else if (subtype == 3) {
+            std::vector<tag_t> faces;
+            if (edge_faces(object, faces) == 0) walls.insert(walls.end(), faces.begin(), faces.end());
+        }
+    }
+    return walls;
+}
+
+// A face or its prototype among the walls.
+bool among_walls(tag_t face, const std::vector<tag_t>& walls) {
+    const tag_t proto = QX_ASSEM_is_occurrence(face) ? QX_ASSEM_ask_prototype_of_occ(face) : 0;
+    for (tag_t wall : walls) {
+        const tag_t wall_proto = QX_ASSEM_is_occurrence(wall) ? QX_ASSEM_ask_prototype_of_occ(wall) : 0;
+        if (wall == face || (proto != 0 && wall == proto) || (wall_proto != 0 && wall_proto == face)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added) {
+    *added = 0;
+    const std::vector<tag_t> walls = walls_of_picks(picked);
+    if (walls.empty()) return 0;
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    const int n = t.integer(kTableFaceCount);
+    const tag_t drawing = t.link(n + 3);
+    // The report's plate: the body of its faces.
+    tag_t body = 0;
+    for (int i = 1; i <= n && body == 0; ++i)
+        if (alive(t.link(i))) QX_MODL_ask_face_body(t.link(i), &body);
+    if (body == 0) return 0;
+    int count = 0;
+    tag_t* tags = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(body, &count, &tags)) return rc;
+    const std::vector<tag_t> faces = take_tags(count, tags);
+
+    // Every hole of the plate the report does not list yet, seen from the end a new report would
+    // take it from, whatever side of the plate it opens on; the picked ones join the report.
+    int status = 0;
+    for (tag_t face : faces) {
+        UdoData current(table);
+        int found = 0;
+        tag_t* edges = nullptr;
+        if (HOLE_REPORT_get_new_hole_edges_in_face(current.get(), face, &prefs, &found, &edges) != 0) continue;
+        for (tag_t edge : take_tags(found, edges)) {
+            UdoData fresh(table);
+            if (HOLE_REPORT_is_edge_in_table(fresh.get(), edge, drawing, &prefs)) continue;
+            Record record;
+            if (record_in_table(edge, fresh, prefs, record) != 0) continue;
+            bool wanted = false;
+            for (int f = 0; f < record.info.face_count && !wanted; ++f)
+                wanted = among_walls(record.info.faces[f], walls);
+            if (!wanted) continue;
+            int rc = add_to_table(table, fresh, prefs, record);
+            if (rc == 0)
+                ++*added;
+            else if (status == 0)
+                status = rc;
+        }
+    }
+    // The rows and the quadrant's signs as an update leaves them.
+    if (*added > 0) {
+        int rc = HOLE_REPORT_update_table(table, 0, 0, t.integer(kTableQuadrant));
+        if (status == 0) status = rc;
+    }
+    return status;
+}
+
+} // namespace ortz::hr
+
 #endif

@@ -4,6 +4,8 @@
 
 #include "qx/udobj.h"
 
+#include <vector>
+
 namespace ortz::hr {
 
 class UdoData {
@@ -55,6 +57,10 @@ private:
 int keep_report_object(tag_t origin, tag_t view, tag_t note);
 // Points the report object that owns `note` at a new ordinate origin (nothing when there is none).
 int move_report_object(tag_t note, tag_t origin);
+// Takes into a report table the holes of its plate that one of `picked` (a hole wall or an edge of
+// one) belongs to and that the table does not list yet: each joins its category or opens a new
+// one in sort order, then the rows are brought up to date as an update would. `added` counts them.
+int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added);
 #endif
 
 } // namespace ortz::hr

@@ -60,9 +60,6 @@ int STD_REG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_
 int ZB_COOL_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
     return KQ_HR_AD_select_step_cb(dialog_id, client_data, value);
 }
-int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
-    return KQ_HR_AD_select_step_cb(dialog_id, client_data, value);
-}
 
 int CHANGE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
     return KQ_HR_AD_ok_cb(dialog_id, client_data, value);

@@ -86,16 +86,6 @@ bool data_file_found(kq_std_client_data* client) {
 }
 
 
-// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
-// folder, or its own folder where the catalog keeps its files together (the shipped
-// catalogs of the master register).
-std::string catalog_folder_of(const std::string& logical) {
-    std::string folder = folder_of(logical.substr(0, logical.find("::")));
-    for (const char* kind : {"data", "model", "bitmap"})
-        if (same_name(file_of(folder), kind)) return folder_of(folder);
-    return folder;
-}
-
 void rebuild_fields_under_unit(int dialog, bool with_register) {
     Wizard& w = wizard();
     const std::string base = unit_folder_logical() + "/" + w.catalog_folder;
@@ -111,7 +101,7 @@ void undo_class_choice(int dialog) {
     w.klass = kNewName;
     set_item_text(dialog, "STR_CLS", kNewName);
     set_item_index(dialog, "OPT_CLS", 0);
-    reset_level(dialog, 2);
+    zb_reg_reset_level(dialog, 2);
     set_sensitive(dialog, "OPT_PRT", false);
 }
 
@@ -129,7 +119,7 @@ bool take_class_header(int dialog, kq_std_client_data* client, int k, bool need_
         warning("Failed to find register file");
         return false;
     }
-    fill_part_list(dialog, &table.t);
+    zb_reg_fill_part_list(dialog, &table.t);
     int row = header_row(table, k);
     if (table.t.col_count < 5 || row < 0) {
         warning("Register file error");
@@ -143,7 +133,7 @@ bool take_class_header(int dialog, kq_std_client_data* client, int k, bool need_
         ortz::copy_text(client->data_sheet_path, previous);
         return false;
     }
-    take_data_sheet_bitmap(client);
+    zb_reg_take_data_sheet_bitmap(client);
     return true;
 }
 
@@ -170,7 +160,7 @@ bool take_part_row(int dialog, kq_std_client_data* client, const std::string& pa
     }
     w.data_file = table.cell(row, 2);
     w.model_file = table.cell(row, 4);
-    take_data_sheet_bitmap(client);
+    zb_reg_take_data_sheet_bitmap(client);
     (void)dialog;
     return true;
 }
@@ -178,16 +168,16 @@ bool take_part_row(int dialog, kq_std_client_data* client, const std::string& pa
 // The catalog at menu position `entry` (from 1) chosen: every level follows it.
 void take_catalog(int dialog, kq_std_client_data* client, int entry) {
     Wizard& w = wizard();
-    reset_level(dialog, 0);
-    reset_level(dialog, 1);
-    reset_level(dialog, 2);
+    zb_reg_reset_level(dialog, 0);
+    zb_reg_reset_level(dialog, 1);
+    zb_reg_reset_level(dialog, 2);
     w.model_file = display_part_file();
     client->current_catalog = entry - 1;
     w.catalog = trim(w.catalogs[static_cast<size_t>(entry)]);
     set_item_text(dialog, "STR_CAT", w.catalog);
-    read_catalog(dialog, client);
-    derive_file_names();
-    show_paths(dialog, "OPT_CAT", client);
+    zb_reg_read_catalog(dialog, client);
+    zb_reg_derive_file_names();
+    zb_reg_show_paths(dialog, "OPT_CAT", client);
     set_sensitive(dialog, "BLO_NAV", true, 1);
 }
 
@@ -197,7 +187,17 @@ kq_std_client_data* choice_client(void* data) {
 
 } // namespace
 
-void reset_level(int dialog, int level) {
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap"
+// folder, or its own folder where the catalog keeps its files together (the shipped
+// catalogs of the master register).
+std::string catalog_folder_of(const std::string& logical) {
+    std::string folder = folder_of(logical.substr(0, logical.find("::")));
+    for (const char* kind : {"data", "model", "bitmap"})
+        if (same_name(file_of(folder), kind)) return folder_of(folder);
+    return folder;
+}
+
+void zb_reg_reset_level(int dialog, int level) {
     Wizard& w = wizard();
     switch (level) {
     case 0:
@@ -221,7 +221,7 @@ void reset_level(int dialog, int level) {
     }
 }
 
-void sync_name_field(int dialog, const char* menu, const std::string& name) {
+void zb_reg_sync_name_field(int dialog, const char* menu, const std::string& name) {
     Wizard& w = wizard();
     const bool cls = std::strcmp(menu, "OPT_CLS") == 0;
     const bool cat = std::strcmp(menu, "OPT_CAT") == 0;
@@ -243,7 +243,7 @@ void sync_name_field(int dialog, const char* menu, const std::string& name) {
 
 // The data sheet and bitmap are named after the part (so that two parts made from one model
 // get a sheet each); before a part is named, after the model.
-void derive_file_names() {
+void zb_reg_derive_file_names() {
     Wizard& w = wizard();
     std::string base;
     const std::string part = trim(w.part);
@@ -258,7 +258,7 @@ void derive_file_names() {
     w.data_named = w.bitmap_named = false;
 }
 
-void fill_catalog_list(int dialog, kq_std_client_data* client) {
+void zb_reg_fill_catalog_list(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     if (client == nullptr || client->catalog_names == nullptr) {
         w.catalogs = {"None"};
@@ -271,12 +271,12 @@ void fill_catalog_list(int dialog, kq_std_client_data* client) {
     fill_option(dialog, "OPT_CAT", w.catalogs, 0);
 }
 
-int read_catalog(int dialog, kq_std_client_data* client) {
+int zb_reg_read_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     w.catalog = trim(item_text(dialog, "STR_CAT"));
     if (w.catalog == kNewName) {
-        reset_level(dialog, 1);
-        reset_level(dialog, 2);
+        zb_reg_reset_level(dialog, 1);
+        zb_reg_reset_level(dialog, 2);
         return 0;
     }
     Table table;
@@ -288,23 +288,23 @@ int read_catalog(int dialog, kq_std_client_data* client) {
         warning("Register file error");
         return -1;
     }
-    fill_class_list(dialog, &table.t);
-    fill_part_list(dialog, &table.t);
+    zb_reg_fill_class_list(dialog, &table.t);
+    zb_reg_fill_part_list(dialog, &table.t);
     set_client_paths(client, table, 1);
-    take_data_sheet_bitmap(client);
+    zb_reg_take_data_sheet_bitmap(client);
     return 0;
 }
 
-int choose_catalog_by_name(int dialog, const char* item, kq_std_client_data* client) {
+int zb_reg_choose_catalog_by_name(int dialog, const char* item, kq_std_client_data* client) {
     Wizard& w = wizard();
     int at = find_entry(w.catalogs, trim(item_text(dialog, item)));
     if (at < 1) return -1;
     client->current_catalog = at - 1;
     set_item_index(dialog, "OPT_CAT", at);
-    return read_catalog(dialog, client);
+    return zb_reg_read_catalog(dialog, client);
 }
 
-int fill_class_list(int dialog, sheet_table* table) {
+int zb_reg_fill_class_list(int dialog, sheet_table* table) {
     Wizard& w = wizard();
     char** firsts = nullptr;
     int count = 0;
@@ -323,7 +323,7 @@ int fill_class_list(int dialog, sheet_table* table) {
     return 0;
 }
 
-int fill_part_list(int dialog, sheet_table* table) {
+int zb_reg_fill_part_list(int dialog, sheet_table* table) {
     Wizard& w = wizard();
     std::string klass = trim(item_text(dialog, "STR_CLS"));
     w.klass = klass;
@@ -359,7 +359,7 @@ int fill_part_list(int dialog, sheet_table* table) {
     return 0;
 }
 
-int check_catalog(const std::string& spec) {
+int zb_reg_check_catalog(const std::string& spec) {
     Table table;
     if (int rc = read_sheet(spec, table)) return rc;
     if (table.t.row_count < 2 || table.t.col_count < 3) {
@@ -380,7 +380,7 @@ int check_catalog(const std::string& spec) {
     return 0;
 }
 
-void take_data_sheet_bitmap(kq_std_client_data* client) {
+void zb_reg_take_data_sheet_bitmap(kq_std_client_data* client) {
     Wizard& w = wizard();
     Table table;
     if (read_sheet(client->data_sheet_path, table) != 0) return;
@@ -409,7 +409,7 @@ void take_data_sheet_bitmap(kq_std_client_data* client) {
                     (catalog_folder_of(client->data_sheet_path) + "/bitmap/" + w.bitmap_file).c_str());
 }
 
-void show_paths(int dialog, const char* item, kq_std_client_data* client) {
+void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client) {
     (void)item;
     Wizard& w = wizard();
     if (client == nullptr || client->catalog_specs == nullptr || client->current_catalog < 0 ||
@@ -433,13 +433,21 @@ void show_paths(int dialog, const char* item, kq_std_client_data* client) {
     } else {
         std::string bitmap =
             client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
-        set_item_text(dialog, "STR_DAT", catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
-        set_item_text(dialog, "STR_MOD", catalog_folder_of(client->model_path) + "/model/" + w.model_file);
+        // A part of the register shows the data sheet and model its row names (the same paths
+        // in a catalog that keeps them in its "data" and "model" folders; the shipped catalogs
+        // keep them beside each other); a new part's files go into those folders.
+        const bool registered = find_entry(w.parts, w.part) >= 1;
+        set_item_text(dialog, "STR_DAT",
+                      registered ? std::string(client->data_sheet_path)
+                                 : catalog_folder_of(client->data_sheet_path) + "/data/" + w.data_file);
+        set_item_text(dialog, "STR_MOD",
+                      registered ? std::string(client->model_path)
+                                 : catalog_folder_of(client->model_path) + "/model/" + w.model_file);
         set_item_text(dialog, "STR_BIT", catalog_folder_of(bitmap) + "/bitmap/" + w.bitmap_file);
     }
-    sync_name_field(dialog, "OPT_CAT", w.catalog);
-    sync_name_field(dialog, "OPT_CLS", w.klass);
-    sync_name_field(dialog, "OPT_PRT", w.part);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", w.catalog);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", w.klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
 }
 
 void fill_first_page(int dialog, kq_std_client_data* client) {
@@ -451,8 +459,8 @@ void fill_first_page(int dialog, kq_std_client_data* client) {
     rebuild_fields_under_unit(dialog, true);
     set_item_text(dialog, "STR_REG", unit_folder_logical() + "/" + w.catalog_folder + "/" + w.register_file);
     if (client != nullptr) {
-        fill_catalog_list(dialog, client);
-        read_catalog(dialog, client);
+        zb_reg_fill_catalog_list(dialog, client);
+        zb_reg_read_catalog(dialog, client);
     }
 }
 
@@ -467,7 +475,7 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                                 : trim(w.catalogs[static_cast<size_t>(current)]);
         if (!(text == shown && text != kNewName)) {
             int at = find_entry(w.catalogs, text);
-            if (at >= 1 && check_catalog(client->catalog_specs[at - 1]) == -1) {
+            if (at >= 1 && zb_reg_check_catalog(client->catalog_specs[at - 1]) == -1) {
                 set_item_text(dialog, "STR_CAT", kNewName);
                 text = kNewName;
                 at = -1;
@@ -484,7 +492,7 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                     w.catalog = name;
                     w.catalog_folder = name;
                     w.register_file = name + ".xs4";
-                    derive_file_names();
+                    zb_reg_derive_file_names();
                     set_item_index(dialog, "OPT_CAT", 0);
                     set_sensitive(dialog, "BLO_NAV", true, 1);
                 }
@@ -492,8 +500,8 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                 // A typed catalog is not one of the listed ones: nothing below follows them.
                 client->current_catalog = -1;
                 rebuild_fields_under_unit(dialog, true);
-                reset_level(dialog, 1);
-                reset_level(dialog, 2);
+                zb_reg_reset_level(dialog, 1);
+                zb_reg_reset_level(dialog, 2);
                 set_sensitive(dialog, "ACT_CAT", false);
             }
         }
@@ -507,13 +515,13 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
         if (!(text == shown && text != kNewName)) {
             int k = find_entry(w.classes, text);
             if (k < 1) {
-                derive_file_names();
+                zb_reg_derive_file_names();
                 w.klass = text;
                 w.part = kNewName;
                 set_item_text(dialog, "STR_CLS", text);
                 set_item_index(dialog, "OPT_CLS", 0);
                 set_sensitive(dialog, "BLO_NAV", true, 1);
-                reset_level(dialog, 2);
+                zb_reg_reset_level(dialog, 2);
             } else {
                 w.klass = w.classes[static_cast<size_t>(k)];
                 set_item_index(dialog, "OPT_CLS", k);
@@ -522,11 +530,11 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                 w.model_file = display_part_file();
                 w.part = kNewName;
                 set_item_text(dialog, "STR_PRT", kNewName);
-                derive_file_names();
+                zb_reg_derive_file_names();
                 set_sensitive(dialog, "BLO_NAV", true, 1);
             }
-            sync_name_field(dialog, "OPT_CLS", w.klass);
-            sync_name_field(dialog, "OPT_PRT", w.part);
+            zb_reg_sync_name_field(dialog, "OPT_CLS", w.klass);
+            zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
             rebuild_fields_under_unit(dialog, false);
             if (k < 1) set_sensitive(dialog, "ACT_CLS", false);
         }
@@ -539,10 +547,10 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                 w.part = text;
                 set_item_index(dialog, "OPT_PRT", k);
             }
-            sync_name_field(dialog, "OPT_PRT", w.part);
+            zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
         } else {
             w.part = text;
-            derive_file_names();
+            zb_reg_derive_file_names();
             set_item_index(dialog, "OPT_PRT", 0);
             if (text != kNewName) {
                 const std::string base = unit_folder_logical() + "/" + w.catalog_folder;
@@ -550,12 +558,12 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
                 set_item_text(dialog, "STR_DAT", base + "/data/" + w.data_file);
                 set_item_text(dialog, "STR_BIT", base + "/bitmap/" + w.bitmap_file);
             }
-            sync_name_field(dialog, "OPT_PRT", w.part);
+            zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
         }
         set_sensitive(dialog, "BLO_NAV", true, 1);
     }
     if (!(w.catalog == kNewName && w.klass == kNewName && w.part == kNewName))
-        show_paths(dialog, item, client);
+        zb_reg_show_paths(dialog, item, client);
 }
 
 } // namespace ortz::reg
@@ -570,14 +578,14 @@ extern "C" int STD_REG_catalog_option_cb(int dialog, void* data, QX_STYLER_item_
     int entry = value != nullptr ? value->value.integer : item_index(dialog, "OPT_CAT");
     if (client != nullptr && entry >= 1 && entry < static_cast<int>(w.catalogs.size()) &&
         client->catalog_specs != nullptr && entry - 1 < zb_str_list_count(client->catalog_specs)) {
-        if (check_catalog(client->catalog_specs[entry - 1]) == -1) {
+        if (zb_reg_check_catalog(client->catalog_specs[entry - 1]) == -1) {
             set_item_index(dialog, "OPT_CAT", 0);
             message_with("Error in %s", client->catalog_specs[entry - 1]);
         } else {
             take_catalog(dialog, client, entry);
         }
     } else if (entry <= 0) {
-        reset_wizard(dialog, client);
+        zb_reg_reset(dialog, client);
     }
     return 0;
 }
@@ -607,8 +615,8 @@ extern "C" int STD_REG_class_option_cb(int dialog, void* data, QX_STYLER_item_va
             w.model_file = display_part_file();
             w.part = kNewName;
             set_item_text(dialog, "STR_PRT", kNewName);
-            derive_file_names();
-            show_paths(dialog, "OPT_CLS", client);
+            zb_reg_derive_file_names();
+            zb_reg_show_paths(dialog, "OPT_CLS", client);
             set_sensitive(dialog, "BLO_NAV", true, 1);
         }
     }
@@ -627,16 +635,16 @@ extern "C" int STD_REG_part_option_cb(int dialog, void* data, QX_STYLER_item_val
         w.part = kNewName;
         set_item_text(dialog, "STR_PRT", kNewName);
         w.model_file = display_part_file();
-        derive_file_names();
+        zb_reg_derive_file_names();
         set_sensitive(dialog, "BLO_NAV", true, 1);
-        show_paths(dialog, "OPT_PRT", client);
+        zb_reg_show_paths(dialog, "OPT_PRT", client);
     } else {
         std::string part = trim(w.parts[static_cast<size_t>(k)]);
         if (take_part_row(dialog, client, part)) {
             w.part = part;
             set_item_text(dialog, "STR_PRT", part);
             set_sensitive(dialog, "BLO_NAV", true, 1);
-            show_paths(dialog, "OPT_PRT", client);
+            zb_reg_show_paths(dialog, "OPT_PRT", client);
         } else {
             undo_part_choice(dialog);
         }

@@ -79,7 +79,7 @@ bool save_display_part() {
 }
 
 // The file box of a register, data sheet or bitmap; 2 chosen, 1 copy refused, 0 box left.
-int choose_file(int dialog, int kind, const char* field) {
+int zb_reg_choose_file(int dialog, int kind, const char* field) {
     Wizard& w = wizard();
     char logical[LIBRARY_PATH_BUFSIZE], chosen[LIBRARY_PATH_BUFSIZE] = "";
     ortz::copy_text(logical, trim(item_text(dialog, field)));
@@ -94,7 +94,7 @@ int choose_file(int dialog, int kind, const char* field) {
                       target_folder.c_str());
         if (ask_question("", line, "##85No") != 1) return 1;
         const std::string folder = to_absolute(target_folder);
-        if (folder.empty() || create_directories(folder) != 0) return 1;
+        if (folder.empty() || zb_reg_create_directories(folder) != 0) return 1;
         const std::string target = folder + "\\" + name;
         int absent = 0;
         const int answer = kq_check_file_exist(target.c_str(), &absent);
@@ -163,7 +163,7 @@ void choose_model(int dialog) {
         path = unit_folder_logical() + "/" + w.catalog_folder + "/model/" + w.model_file;
     }
     if (path.find(".prt") == std::string::npos) path += ".prt";
-    set_path_field(dialog, 0, path);
+    zb_reg_set_path_field(dialog, 0, path);
 }
 
 // A data sheet or bitmap the user named stays when the part name changes.
@@ -180,13 +180,13 @@ void change_path(int dialog, const char* item) {
     file_name_of_kind(kind_of_field(item)) = file_of(absolute.substr(0, absolute.find("::")));
 }
 
-int set_path_field(int dialog, int kind, const std::string& path) {
+int zb_reg_set_path_field(int dialog, int kind, const std::string& path) {
     std::string logical = to_logical(path);
     if (kind == 1 || kind == 3) logical = replace_first(logical, ".xs4", ".xls");
     return set_item_text(dialog, field_of_kind(kind), logical);
 }
 
-int create_directories(const std::string& folder) {
+int zb_reg_create_directories(const std::string& folder) {
     std::string path = folder;
     while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
@@ -214,7 +214,7 @@ int create_directories(const std::string& folder) {
     return 0;
 }
 
-int create_bitmap(const std::string& bitmap_path) {
+int zb_reg_create_bitmap(const std::string& bitmap_path) {
     if (file_exists(bitmap_path)) return 1;
     std::string first, second;
     std::string source = template_path("bitmap_template.bmp", first, second);
@@ -231,7 +231,7 @@ int create_bitmap(const std::string& bitmap_path) {
     return copy_file(source, bitmap_path);
 }
 
-int clone_model(const std::string& model_path, std::string& new_name) {
+int zb_reg_clone_model(const std::string& model_path, std::string& new_name) {
     kq_clone_para para{};
     zb_clone_init_para(&para);
     std::string base = file_of(model_path);
@@ -245,7 +245,7 @@ int clone_model(const std::string& model_path, std::string& new_name) {
     return rc;
 }
 
-int copy_model(int dialog, const std::string& model_path) {
+int zb_reg_copy_model(int dialog, const std::string& model_path) {
     Wizard& w = wizard();
     const std::string folder = folder_of(model_path);
     const std::string display = display_part_path();
@@ -257,7 +257,7 @@ int copy_model(int dialog, const std::string& model_path) {
     if (ask_question("Copy Assembly", QX_MSG_translate(kSaveQuestion), "##80No") == 1) save_display_part();
     if (strcasecmp(w.model_file.c_str(), display_name.c_str()) != 0) {
         std::string name;
-        int rc = clone_model(model_path, name);
+        int rc = zb_reg_clone_model(model_path, name);
         if (rc != 0) {
             message_with("Cannot copy the assembly into %s.", folder);
             return -1;
@@ -333,8 +333,8 @@ int STD_REG_select_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) 
     const int kind = kind_of_field(value->item_id);
     if (kind == 0) {
         choose_model(dialog);
-    } else if (choose_file(dialog, kind, field_of_kind(kind)) == 2) {
-        set_path_field(dialog, kind, wizard().chosen_file);
+    } else if (zb_reg_choose_file(dialog, kind, field_of_kind(kind)) == 2) {
+        zb_reg_set_path_field(dialog, kind, wizard().chosen_file);
         note_named(field_of_kind(kind));
     }
     return 0;
@@ -348,10 +348,10 @@ int STD_REG_modify_clone(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     if (field.empty()) return 0;
     std::string absolute = to_absolute(field);
     std::string folder = folder_of(absolute);
-    if (folder.empty() || create_directories(folder) != 0) return 0;
+    if (folder.empty() || zb_reg_create_directories(folder) != 0) return 0;
     if (ask_question("Copy Assembly", QX_MSG_translate(kSaveQuestion), "##77No") == 1) save_display_part();
     std::string name;
-    if (clone_model(absolute, name) != 0) {
+    if (zb_reg_clone_model(absolute, name) != 0) {
         message_with("Cannot copy the assembly into %s.", folder);
         return 0;
     }
@@ -372,8 +372,8 @@ int STD_REG_bit_view_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     if (ask_question(kBitmapTitle, QX_MSG_translate("The bitmap does not exist, create a template file?"),
                      "##86No") != 1)
         return 0;
-    if (create_directories(folder_of(bitmap)) != 0) return 0;
-    if (create_bitmap(bitmap) >= 0) KQ_edit_bitmap(bitmap.c_str());
+    if (zb_reg_create_directories(folder_of(bitmap)) != 0) return 0;
+    if (zb_reg_create_bitmap(bitmap) >= 0) KQ_edit_bitmap(bitmap.c_str());
     return 0;
 }
 

@@ -12,9 +12,11 @@
 #include "qx/files.h"
 #include "qx/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace ortz::reg {
 
@@ -99,9 +101,68 @@ int write_rows(const std::string& register_path, const std::vector<std::vector<s
 
 int make_folders(std::initializer_list<const FileField*> fields) {
     for (const FileField* f : fields)
-        if (int rc = create_directories(f->folder)) return rc;
+        if (int rc = zb_reg_create_directories(f->folder)) return rc;
     return 0;
 }
+
+// The files of a new entry, written before any register row names them: the four fields of the
+// first page, their folders, the model copy, the bitmap and the data sheet. Until keep() the
+// data sheet goes back and whatever was made goes again when the object ends.
+class EntryFiles {
+public:
+    FileField reg, model, data, bitmap;
+
+    explicit EntryFiles(int dialog)
+        : reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT") {}
+
+    // Every field names a file inside the library (said when not).
+    bool usable() const {
+        if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
+            return false;
+        return fields_inside({&reg, &model, &data, &bitmap});
+    }
+
+    // Folders, model, bitmap and data sheet; new files of the model, data and bitmap folders, and
+    // of the folders `also_watched`, go again on failure. 0, or -1 after the failing step said what failed.
+    int write(int dialog, std::initializer_list<std::string> also_watched) {
+        for (const FileField* f : {&model, &data, &bitmap})
+            made_.watch(f->folder);
+        for (const std::string& folder : also_watched)
+            made_.watch(folder);
+        if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
+        if (zb_reg_copy_model(dialog, model.absolute) < 0) return -1;
+        zb_reg_create_bitmap(bitmap.absolute);
+        data_undo_ = std::make_unique<WorkbookUndo>(data.absolute.substr(0, data.absolute.find("::")));
+        if (!data_undo_->ready()) return -1;
+        if (write_data_sheet(dialog, data.absolute) != 0) {
+            message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
+            return -1;
+        }
+        return 0;
+    }
+
+    // The register rows of the entry: a classification header (with_header) and the part row.
+    std::vector<std::vector<std::string>> rows(const std::string& klass, const std::string& part,
+                                               bool with_header) const {
+        std::vector<std::vector<std::string>> out;
+        if (with_header) out.push_back(entry_row(class_header(klass), data, model));
+        out.push_back(entry_row(part, data, model));
+        return out;
+    }
+
+    void undo() {
+        if (data_undo_) data_undo_->undo();
+        made_.remove_new();
+    }
+    void keep() {
+        if (data_undo_) data_undo_->commit();
+        made_.keep();
+    }
+
+private:
+    Leftovers made_; // ends after the data sheet went back
+    std::unique_ptr<WorkbookUndo> data_undo_;
+};
 
 std::string register_of_client(kq_std_client_data* client) {
     if (client == nullptr || client->catalog_specs == nullptr || client->current_catalog < 0 ||
@@ -112,33 +173,6 @@ std::string register_of_client(kq_std_client_data* client) {
     std::string file = absolute.substr(0, sheet);
     file = replace_first(file, ".xs4", ".xls");
     return sheet == std::string::npos ? file : file + absolute.substr(sheet);
-}
-
-// The register workbook of a catalog may be deleted: it lies below the library's register
-// folder, is a ".xls" file other than the master register, and no other catalog uses it.
-bool workbook_deletable(const std::string& workbook, kq_std_client_data* client) {
-    char root[LIBRARY_PATH_BUFSIZE] = "";
-    if (zb_ask_default_path(1, root) != 0) return false;
-    std::string path = lower_text(workbook), base = lower_text(root);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    for (char& c : base)
-        if (c == '/') c = '\\';
-    if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
-    if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
-        path[base.size()] != '\\')
-        return false;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".xls") != 0) return false;
-    if (file_of(path) == "standard_reg.xls") return false;
-    for (int i = 0; client->catalog_specs[i] != nullptr; ++i) {
-        if (i == client->current_catalog) continue;
-        std::string other = lower_text(to_absolute(client->catalog_specs[i]));
-        other = replace_first(other.substr(0, other.find("::")), ".xs4", ".xls");
-        for (char& c : other)
-            if (c == '/') c = '\\';
-        if (other == path) return false;
-    }
-    return true;
 }
 
 // The lines of a catalog list file; false when there is none.
@@ -167,40 +201,311 @@ bool write_lines(const std::string& list, const std::vector<std::string>& lines)
     return std::fclose(out) == 0;
 }
 
-// The catalog a list line names; "" for a comment or a line too short to be one.
-std::string catalog_of_line(const std::string& line) {
-    if (line.size() < 2 || line[0] == '!') return {};
-    const std::string t = trim(line);
-    return t.substr(0, t.find_first_of(" \t="));
+// A catalog of a list line, read as the standard-part dialog reads it: "name = spec" (blanks
+// of the name dropped) or "name spec" separated by blanks or tabs. False for a comment or a
+// line too short to be one.
+struct ListLine {
+    std::string name, spec;
+};
+
+bool parse_list_line(std::string line, ListLine& out) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 2 || line[0] == '!') return false;
+    out = ListLine{};
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) {
+        for (size_t i = 0; i < eq; ++i)
+            if (line[i] != ' ' && line[i] != '\t') out.name.push_back(line[i]);
+        const size_t end = line.find('=', eq + 1);
+        out.spec = trim(line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+    } else {
+        const std::string t = trim(line);
+        const size_t gap = t.find_first_of(" \t");
+        out.name = t.substr(0, gap);
+        if (gap != std::string::npos) out.spec = trim(t.substr(gap));
+        out.spec = out.spec.substr(0, out.spec.find_first_of(" \t"));
+    }
+    return !out.name.empty();
 }
 
 bool catalog_file_lists(const std::string& folder, const std::string& name) {
     std::vector<std::string> lines;
     catalog_file_lines(folder + "\\" + catalog_file_name(), lines);
+    ListLine entry;
     for (const std::string& line : lines)
-        if (same_name(catalog_of_line(line), name)) return true;
+        if (parse_list_line(line, entry) && same_name(entry.name, name)) return true;
     return false;
 }
 
-// Removes the catalog's line from the list file of its folder; the file goes when no catalog
-// is left in it.
-void remove_catalog_line(const std::string& folder, const std::string& name) {
-    const std::string list = folder + "\\" + catalog_file_name();
-    std::vector<std::string> all, kept;
-    if (!catalog_file_lines(list, all)) return;
-    bool any_catalog = false;
-    for (const std::string& line : all) {
-        const std::string catalog = catalog_of_line(line);
-        if (!catalog.empty() && catalog == name) continue;
-        kept.push_back(line);
-        any_catalog = any_catalog || !catalog.empty();
+// Where a catalog's register lies: its workbook (absolute, ".xls") and sheet. A specification
+// that names no sheet stands for the whole workbook.
+struct RegisterRef {
+    std::string workbook, sheet;
+    bool whole = false;
+    bool same_workbook(const RegisterRef& o) const { return !workbook.empty() && same_name(workbook, o.workbook); }
+    bool same(const RegisterRef& o) const {
+        return same_workbook(o) && (whole || o.whole || same_name(sheet, o.sheet));
     }
-    if (!any_catalog) {
-        QX_FILE_delete(list.c_str(), QX_FILE_TYPE_OTHER);
-        return;
-    }
-    write_lines(list, kept);
+};
+
+std::string backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
 }
+
+RegisterRef register_ref(const std::string& spec) {
+    RegisterRef ref;
+    const std::string text = trim(spec);
+    if (text.empty()) return ref;
+    const std::string absolute = to_absolute(text);
+    const size_t at = absolute.find("::");
+    ref.workbook = backslashed(replace_first(absolute.substr(0, at), ".xs4", ".xls"));
+    ref.whole = at == std::string::npos;
+    if (!ref.whole) ref.sheet = trim(absolute.substr(at + 2));
+    return ref;
+}
+
+// The master register and its index sheets, one per unit folder: a row per catalog (its name,
+// then its sheet of the master register).
+std::string master_register() {
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) != 0) return {};
+    return backslashed(std::string(root) + "\\standard_reg.xls");
+}
+
+constexpr const char* kIndexSheets[] = {"METRIC", "ENGLISH"};
+
+struct IndexSheet {
+    std::string name;
+    std::string catalog_column, sheet_column; // the sheet's column names
+    std::vector<ListLine> rows;               // catalog and sheet of every row
+};
+
+// The index sheets of the master register (those it has); false when one cannot be read.
+bool read_index_sheets(const std::string& master, std::vector<IndexSheet>& out) {
+    std::vector<std::string> names;
+    if (!workbook_sheets(master, names)) return false;
+    for (const char* index : kIndexSheets) {
+        if (std::none_of(names.begin(), names.end(), [index](const std::string& n) { return same_name(n, index); }))
+            continue;
+        sheet_table table{};
+        const std::string spec = master + "::" + index;
+        if (ORTZSHARE_read_spreadsheet(application(), spec.c_str(), &table) != 0) {
+            sheet_release_memo(&table);
+            return false;
+        }
+        IndexSheet sheet;
+        sheet.name = index;
+        const int start = sheet_ask_field_start_no(&table);
+        auto cell = [&table](int r, int c) {
+            return c < table.col_count && table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string();
+        };
+        if (start >= 1 && table.col_count >= 2) {
+            sheet.catalog_column = cell(start - 1, 0);
+            sheet.sheet_column = cell(start - 1, 1);
+            for (int r = start; r < table.row_count; ++r) {
+                if (table.rows[r] == nullptr || table.rows[r][0] == nullptr || sheet_str_is_keyword(table.rows[r][0]) > 0)
+                    break;
+                sheet.rows.push_back({cell(r, 0), cell(r, 1)});
+            }
+        }
+        sheet_release_memo(&table);
+        out.push_back(std::move(sheet));
+    }
+    return true;
+}
+
+// The folders whose catalog list files name catalogs: both unit folders, their sub-folders and
+// the folder of the register in question.
+std::vector<std::string> list_folders(const std::string& register_folder) {
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& folder) {
+        if (folder.empty()) return;
+        for (const std::string& f : folders)
+            if (same_name(f, folder)) return;
+        folders.push_back(folder);
+    };
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) == 0)
+        for (const char* unit : {"metric", "english"}) {
+            const std::string folder = backslashed(std::string(root) + "\\" + unit);
+            if (!folder_exists(folder)) continue;
+            add(folder);
+            int scan = QX_FILE_scan_begin(folder.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
+            if (scan <= 0) continue;
+            char name[QX_FILE_SPEC_BUFSIZE];
+            int type = 0;
+            while (QX_FILE_scan_next(scan, name, &type) == 0 && type != -1 && name[0] != '\0')
+                if (type >= QX_FILE_TYPE_FOLDER && type <= QX_FILE_TYPE_FOLDER_LAST) add(folder + "\\" + name);
+            QX_FILE_scan_end(scan);
+        }
+    add(catalog_list_folder(backslashed(register_folder)));
+    return folders;
+}
+
+// Everything a catalog delete changes, planned before anything is written and carried out
+// whole or not at all: the catalog's lines in this application's list files, its rows in the
+// master register's index sheets, and its register (the workbook of its own, or its sheet of a
+// workbook that holds other catalogs).
+class CatalogDelete {
+public:
+    CatalogDelete(const std::string& name, const std::string& spec, kq_std_client_data* client, int index)
+        : name_(name), ref_(register_ref(spec)) {
+        if (ref_.workbook.empty()) return;
+        master_ = same_name(ref_.workbook, master_register());
+        if (master_ && !read_index_sheets(ref_.workbook, index_)) {
+            message_with("Cannot read the index sheets of %s; nothing was deleted.", ref_.workbook);
+            return;
+        }
+        // Every other catalog the library lists keeps its register.
+        for (int i = 0; client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr; ++i)
+            if (i != index) others_.push_back(register_ref(client->catalog_specs[i]));
+        for (const IndexSheet& sheet : index_)
+            for (const ListLine& row : sheet.rows) {
+                if (!listed_here(row.name, row.spec)) others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
+            }
+        for (const std::string& folder : list_folders(folder_of(ref_.workbook)))
+            for (const char* file : {"cavora_catalog.txt", "svx_catalog.txt", "die_catalog.txt"}) {
+                ListFile list;
+                list.path = folder + "\\" + file;
+                if (!catalog_file_lines(list.path, list.before)) continue;
+                if (FILE* in = QX_FILE_open_stream(list.path.c_str(), "rb")) {
+                    for (int ch; (ch = std::fgetc(in)) != EOF;)
+                        list.bytes.push_back(static_cast<char>(ch));
+                    std::fclose(in);
+                }
+                // Only this application's lists lose lines; the others' name registers to keep.
+                const bool own = same_name(file, catalog_file_name());
+                bool any_left = false;
+                ListLine entry;
+                for (const std::string& line : list.before) {
+                    const bool is_entry = parse_list_line(line, entry);
+                    if (is_entry && own && entry.name == name_ && register_ref(entry.spec).same(ref_)) continue;
+                    if (is_entry) {
+                        others_.push_back(register_ref(entry.spec));
+                        any_left = true;
+                    }
+                    list.after.push_back(line);
+                }
+                list.remove = !any_left;
+                if (list.after.size() != list.before.size()) lists_.push_back(std::move(list));
+            }
+        own_file_ = !master_ && inside_register_folder();
+        for (const RegisterRef& other : others_)
+            if (other.same_workbook(ref_)) own_file_ = false;
+        if (!own_file_ && !ref_.whole && workbook_has_sheet())
+            drop_sheet_ = std::none_of(others_.begin(), others_.end(), [this](const RegisterRef& o) { return o.same(ref_); });
+        planned_ = true;
+    }
+
+    // Carries the plan out; on any failure every file is put back and the reason shown.
+    int run() {
+        if (!planned_) return -1;
+        WorkbookUndo undo(ref_.workbook);
+        if (!undo.ready()) return -1;
+        if (own_file_ && file_exists(ref_.workbook)) {
+            if (int rc = QX_FILE_delete(ref_.workbook.c_str(), QX_FILE_TYPE_OTHER)) {
+                message_with("Cannot delete %s; nothing was deleted.", ref_.workbook);
+                return rc;
+            }
+        } else if (int rc = change_workbook()) {
+            undo.undo();
+            message_with("Cannot remove the catalog from %s; nothing was deleted.", ref_.workbook);
+            return rc;
+        }
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const ListFile& list = lists_[i];
+            const bool ok = list.remove ? QX_FILE_delete(list.path.c_str(), QX_FILE_TYPE_OTHER) == 0
+                                        : write_lines(list.path, list.after);
+            if (ok) continue;
+            for (size_t j = 0; j <= i; ++j)
+                put_back(lists_[j]);
+            undo.undo();
+            message_with("Cannot change the catalog list file %s; nothing was deleted.", list.path);
+            return -1;
+        }
+        undo.commit();
+        if (!own_file_)
+            message_with(drop_sheet_ ? "The register %s is shared with other catalogs; only the catalog's sheet "
+                                       "leaves it."
+                                     : "The register %s is shared with other catalogs; it is kept.",
+                         ref_.workbook);
+        return 0;
+    }
+
+private:
+    struct ListFile {
+        std::string path;
+        std::string bytes; // as it was, put back when a later step fails
+        std::vector<std::string> before, after;
+        bool remove = false; // no catalog left in it: the file goes
+    };
+
+    static void put_back(const ListFile& list) {
+        if (FILE* out = QX_FILE_open_stream(list.path.c_str(), "wb")) {
+            std::fwrite(list.bytes.data(), 1, list.bytes.size(), out);
+            std::fclose(out);
+        }
+    }
+
+    bool listed_here(const std::string& catalog, const std::string& sheet) const {
+        return catalog == name_ && same_name(sheet, ref_.sheet);
+    }
+
+    // A ".xls" workbook below the library's register folder (never climbing out of it).
+    bool inside_register_folder() const {
+        char root[LIBRARY_PATH_BUFSIZE] = "";
+        if (zb_ask_default_path(1, root) != 0) return false;
+        const std::string path = lower_text(ref_.workbook), base = lower_text(backslashed(root));
+        if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
+        if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '\\')
+            return false;
+        return path.size() >= 4 && path.compare(path.size() - 4, 4, ".xls") == 0;
+    }
+
+    bool workbook_has_sheet() const {
+        std::vector<std::string> sheets;
+        if (!file_exists(ref_.workbook) || !workbook_sheets(ref_.workbook, sheets)) return false;
+        return std::any_of(sheets.begin(), sheets.end(), [this](const std::string& s) { return same_name(s, ref_.sheet); })
+               && sheets.size() > 1;
+    }
+
+    // The catalog's index rows and its sheet leave the workbook in one write.
+    int change_workbook() {
+        // Per index sheet, the rows that name the catalog, as the sheet writes them.
+        std::vector<std::pair<const IndexSheet*, ListLine>> rows;
+        for (const IndexSheet& sheet : index_)
+            for (const ListLine& row : sheet.rows)
+                if (listed_here(row.name, row.spec) &&
+                    std::none_of(rows.begin(), rows.end(), [&](const auto& r) {
+                        return r.first == &sheet && r.second.name == row.name && r.second.spec == row.spec;
+                    }))
+                    rows.emplace_back(&sheet, row);
+        if (rows.empty() && !drop_sheet_) return 0;
+        if (int rc = KTDB_Connect_RW_Mode(ref_.workbook.c_str(), 1)) return rc;
+        for (const auto& [sheet, row] : rows) {
+            const char* columns[] = {sheet->catalog_column.c_str(), sheet->sheet_column.c_str()};
+            const char* values[] = {row.name.c_str(), row.spec.c_str()};
+            if (KTDB_Delete_Records(sheet->name.c_str(), 2, columns, values) <= 0) {
+                KTDB_Disconnect_RW_Mode(0);
+                return -1;
+            }
+        }
+        if (drop_sheet_ && KTDB_Drop_Table(ref_.sheet.c_str()) != 0) {
+            KTDB_Disconnect_RW_Mode(0);
+            return -1;
+        }
+        return KTDB_Disconnect_RW_Mode(1);
+    }
+
+    std::string name_;
+    RegisterRef ref_;
+    bool master_ = false, own_file_ = false, drop_sheet_ = false, planned_ = false;
+    std::vector<IndexSheet> index_;
+    std::vector<RegisterRef> others_;
+    std::vector<ListFile> lists_;
+};
 
 } // namespace
 
@@ -253,7 +558,7 @@ std::string catalog_list_folder(const std::string& register_folder) {
     return register_folder;
 }
 
-int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
+int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
     const std::string list = folder + "\\" + catalog_file_name();
     const std::string line = name + "     " + replace_first(spec, ".xls", ".xs4") + "::" + name;
     // A list that is there already keeps its lines: the new catalog's line is added at its end.
@@ -273,7 +578,18 @@ int write_catalog_file(const std::string& folder, const std::string& name, const
     return std::fclose(out) == 0 ? 0 : -1;
 }
 
-int new_catalog(int dialog, kq_std_client_data* client) {
+// The register of a new catalog with its first two rows (classification header and part): a
+// copy of the register template, or the workbook that is there already, which gets the
+// catalog's sheet beside its others.
+static int zb_reg_new_register(int /*dialog*/, const std::string& register_path, const std::string& catalog,
+                               const std::vector<std::vector<std::string>>& rows) {
+    if (!file_exists(register_path) &&
+        zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
+        return -1;
+    return write_rows(register_path + "::" + catalog, rows, 0);
+}
+
+int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, "STR_CAT"));
     if (std::string why = name_refusal(name, 0); !why.empty()) {
@@ -284,58 +600,36 @@ int new_catalog(int dialog, kq_std_client_data* client) {
         message("The name exists, select another name for the new catalog.");
         return 1;
     }
-    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
-        bitmap(dialog, "STR_BIT");
+    EntryFiles files(dialog);
+    const FileField& reg = files.reg;
     const std::string spec = reg.text;
-    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
-        return -1;
-    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
+    if (!files.usable()) return -1;
     const std::string register_path =
         replace_first(reg.absolute.substr(0, reg.absolute.find("::")), ".xs4", ".xls");
     const std::string list_folder = catalog_list_folder(reg.folder);
     const std::string list_file = list_folder + "\\" + catalog_file_name();
-    // A register that is there already gets the catalog's sheet beside its others.
-    const bool register_exists = file_exists(register_path);
     if (int used = catalog_name_in_use(reg.text, name)) return used;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     w.catalog = name;
     if (w.klass.empty() || w.part.empty()) return -1;
 
-    // Files a failed creation made are removed again (after the workbooks are put back).
-    Leftovers made;
-    for (const FileField* f : {&reg, &model, &data, &bitmap})
-        made.watch(f->folder);
-    made.watch(list_folder);
-    if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
-    create_bitmap(bitmap.absolute);
     // The entry's data sheet first, then its register rows, then the list line that makes the
-    // catalog visible: a failure at any step leaves the library as it was.
-    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
-    if (!data_undo.ready()) return -1;
-    if (write_data_sheet(dialog, data.absolute) != 0) {
-        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
-        return -1;
-    }
+    // catalog visible: a failure at any step leaves the library as it was (the workbooks put
+    // back, then the files the creation made removed).
+    if (files.write(dialog, {reg.folder, list_folder}) != 0) return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
-    if (!register_exists &&
-        zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
-        return -1;
-    if (write_rows(register_path + "::" + name,
-                   {entry_row(class_header(w.klass), data, model), entry_row(w.part, data, model)}, 0) != 0)
-        return -1;
+    if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
     std::vector<std::string> list_before;
     const bool had_list = catalog_file_lines(list_file, list_before);
-    if (write_catalog_file(list_folder, name, spec) != 0) {
+    if (zb_reg_write_catalog_file(list_folder, name, spec) != 0) {
         message_with("Cannot write the catalog list file in %s.", list_folder);
         if (had_list) write_lines(list_file, list_before);
         return -1;
     }
-    data_undo.commit();
     register_undo.commit();
-    made.keep();
+    files.keep();
     // The client data keeps the sheet as the list file names it, so that every reader finds the
     // catalog's own sheet.
     const std::string listed_spec = replace_first(spec, ".xls", ".xs4") + "::" + name;
@@ -344,16 +638,16 @@ int new_catalog(int dialog, kq_std_client_data* client) {
     zb_add_str_list(&client->catalog_names, name.c_str());
     zb_add_str_list(&client->catalog_specs, listed_spec.c_str());
     client->current_catalog = zb_str_list_count(client->catalog_names) - 1;
-    sync_name_field(dialog, "OPT_CAT", name);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", name);
     fill_option(dialog, "OPT_CAT", w.catalogs, 0);
-    choose_catalog_by_name(dialog, "STR_CAT", client);
+    zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client);
     w.klass = klass;
     w.part = part;
     set_item_text(dialog, "STR_CLS", klass);
     set_item_text(dialog, "STR_PRT", part);
-    sync_name_field(dialog, "OPT_CAT", name);
-    sync_name_field(dialog, "OPT_CLS", klass);
-    sync_name_field(dialog, "OPT_PRT", part);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", name);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", part);
     return 0;
 }
 
@@ -382,8 +676,8 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         int rc = ORTZSHARE_ask_mold_fspec(application(), below.c_str(), path);
         if (rc == 0) rc = ORTZSHARE_read_spreadsheet(application(), path, &table);
         if (rc == 0) {
-            fill_class_list(dialog, &table);
-            if (part_only) fill_part_list(dialog, &table);
+            zb_reg_fill_class_list(dialog, &table);
+            if (part_only) zb_reg_fill_part_list(dialog, &table);
             all_parts = register_parts(table);
         }
         sheet_release_memo(&table);
@@ -407,73 +701,53 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
             message("The name exists, select another name for the new part.");
             return 1;
         }
-    FileField reg(dialog, "STR_REG"), model(dialog, "STR_MOD");
-    FileField data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT");
-    if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
-        return -1;
-    if (!fields_inside({&reg, &model, &data, &bitmap})) return -1;
+    EntryFiles files(dialog);
+    if (!files.usable()) return -1;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = part_name;
     // A field that could not be read gives no row.
     if (w.klass.empty() || w.part.empty()) return -1;
-    Leftovers made;
-    for (const FileField* f : {&model, &data, &bitmap})
-        made.watch(f->folder);
-    if (make_folders({&reg, &model}) != 0) return -1;
-    if (copy_model(dialog, model.absolute) < 0) return -1;
-    if (make_folders({&data, &bitmap}) != 0) return -1;
-    create_bitmap(bitmap.absolute);
     // The data sheet first: no register row ever names a sheet that is not written.
-    WorkbookUndo data_undo(data.absolute.substr(0, data.absolute.find("::")));
-    if (!data_undo.ready()) return -1;
-    if (write_data_sheet(dialog, data.absolute) != 0) {
-        message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
-        return -1;
-    }
-    std::vector<std::vector<std::string>> rows;
-    if (!part_only) rows.push_back(entry_row(class_header(w.klass), data, model));
-    rows.push_back(entry_row(w.part, data, model));
-    if (write_rows(register_path, rows, part_only ? 1 : 0) != 0) {
-        data_undo.undo();
-        made.remove_new();
+    if (files.write(dialog, {}) != 0) return -1;
+    if (write_rows(register_path, files.rows(w.klass, w.part, !part_only), part_only ? 1 : 0) != 0) {
+        files.undo();
         // What the register holds after a failure is read again: the lists follow it.
         const std::string klass = w.klass;
-        if (choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
+        if (zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client) == 0) {
             set_item_text(dialog, "STR_CLS", klass);
             sheet_table table{};
-            if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+            if (zb_std_open_cat_data(client, &table) == 0) zb_reg_fill_part_list(dialog, &table);
             sheet_release_memo(&table);
         }
         return -1;
     }
-    data_undo.commit();
-    made.keep();
+    files.keep();
     const std::string klass = w.klass, part = w.part;
     if (part_only) {
         w.parts.push_back(part);
         fill_option(dialog, "OPT_PRT", w.parts, 0);
     } else {
         w.classes.push_back(klass);
-        sync_name_field(dialog, "OPT_CLS", klass);
-        choose_catalog_by_name(dialog, "STR_CAT", client);
+        zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+        zb_reg_choose_catalog_by_name(dialog, "STR_CAT", client);
     }
     w.klass = klass;
     w.part = part;
     set_item_text(dialog, "STR_CLS", klass);
     set_item_text(dialog, "STR_PRT", part);
-    sync_name_field(dialog, "OPT_CLS", klass);
-    sync_name_field(dialog, "OPT_PRT", part);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", part);
     return 0;
 }
 
-int new_class(int dialog, kq_std_client_data* client) {
+int zb_reg_new_class(int dialog, kq_std_client_data* client) {
     return new_level(dialog, client, false);
 }
-int new_part(int dialog, kq_std_client_data* client) {
+int zb_reg_new_part(int dialog, kq_std_client_data* client) {
     return new_level(dialog, client, true);
 }
 
-void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
+void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
     Wizard& w = wizard();
     const bool cat = std::strcmp(menu, "OPT_CAT") == 0, cls = std::strcmp(menu, "OPT_CLS") == 0;
     std::string refreshed;
@@ -484,7 +758,7 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         set_item_index(dialog, "OPT_CAT", entry);
         w.catalog = trim(w.catalogs[static_cast<size_t>(entry)]);
         set_item_text(dialog, "STR_CAT", w.catalog);
-        read_catalog(dialog, client);
+        zb_reg_read_catalog(dialog, client);
         refreshed = w.catalog;
         w.klass = w.part = kNewName;
         set_item_text(dialog, "STR_CLS", kNewName);
@@ -504,7 +778,7 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
         w.klass = w.classes[static_cast<size_t>(entry)];
         set_item_text(dialog, "STR_CLS", w.klass);
         sheet_table table{};
-        if (zb_std_open_cat_data(client, &table) == 0) fill_part_list(dialog, &table);
+        if (zb_std_open_cat_data(client, &table) == 0) zb_reg_fill_part_list(dialog, &table);
         sheet_release_memo(&table);
         refreshed = w.klass;
         w.model_file = display_part_file();
@@ -550,24 +824,28 @@ void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* clie
     if (refreshed != kNewName && client->current_catalog >= 0) {
         std::string spec = client->catalog_specs[client->current_catalog];
         set_item_text(dialog, "STR_REG", spec);
-        std::string r = folder_of(folder_of(client->data_sheet_path));
-        set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
+        // The catalog's own folder (the shipped catalogs keep their files beside each other); a
+        // registered part shows the files its register row names.
+        const std::string r = catalog_folder_of(client->data_sheet_path);
         if (!cat && !cls) {
-            take_data_sheet_bitmap(client);
+            set_item_text(dialog, "STR_DAT", client->data_sheet_path);
+            set_item_text(dialog, "STR_MOD", client->model_path);
+            zb_reg_take_data_sheet_bitmap(client);
             std::string bitmap =
                 client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";
             set_item_text(dialog, "STR_BIT", bitmap);
         } else {
+            set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
             set_item_text(dialog, "STR_BIT", r + "/bitmap/" + w.bitmap_file);
+            set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
         }
-        set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
     }
-    sync_name_field(dialog, "OPT_CAT", w.catalog);
-    sync_name_field(dialog, "OPT_CLS", w.klass);
-    sync_name_field(dialog, "OPT_PRT", w.part);
+    zb_reg_sync_name_field(dialog, "OPT_CAT", w.catalog);
+    zb_reg_sync_name_field(dialog, "OPT_CLS", w.klass);
+    zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
 }
 
-int delete_part(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_part(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
@@ -580,11 +858,11 @@ int delete_part(int dialog, kq_std_client_data* client) {
     w.part =
         w.parts.size() > 1 ? w.parts[at >= 1 && at < static_cast<int>(w.parts.size()) ? at : 1] : kNewName;
     set_item_text(dialog, "STR_PRT", w.part);
-    refresh_after_delete(dialog, "OPT_PRT", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_PRT", client);
     return 0;
 }
 
-int delete_class(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_class(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
@@ -596,36 +874,28 @@ int delete_class(int dialog, kq_std_client_data* client) {
     w.klass = w.classes.size() > 1 ? w.classes[at >= 1 && at < static_cast<int>(w.classes.size()) ? at : 1]
                                    : kNewName;
     set_item_text(dialog, "STR_CLS", w.klass);
-    refresh_after_delete(dialog, "OPT_CLS", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_CLS", client);
     return 0;
 }
 
-int delete_catalog(int dialog, kq_std_client_data* client) {
+int zb_reg_delete_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const int index = client->current_catalog;
     if (client->catalog_specs == nullptr || index < 0 || index >= zb_str_list_count(client->catalog_specs))
         return -1;
-    std::string absolute = to_absolute(client->catalog_specs[index]);
-    const std::string workbook = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
-    if (workbook.empty()) return -1;
-    if (workbook_deletable(workbook, client)) {
-        if (int rc = QX_FILE_delete(workbook.c_str(), QX_FILE_TYPE_OTHER)) {
-            message_with("Cannot delete %s.", workbook);
-            return rc;
-        }
-    } else {
-        message_with("The register %s is shared with other catalogs or lies outside the library; it is kept.",
-                     workbook);
-    }
-    // The line goes from the list file that lists the catalog (the unit folder's for the
-    // master register's catalogs).
-    remove_catalog_line(catalog_list_folder(folder_of(workbook)), w.catalog);
+    // The catalog leaves every list the standard-part dialog reads, and its register goes, in
+    // one step that changes nothing when a part of it fails.
+    const std::string name = client->catalog_names != nullptr && index < zb_str_list_count(client->catalog_names)
+                                 ? client->catalog_names[index]
+                                 : w.catalog;
+    CatalogDelete plan(name, client->catalog_specs[index], client, index);
+    if (int rc = plan.run()) return rc;
     zb_remove_str_in_list1(&client->catalog_names, index);
     zb_remove_str_in_list1(&client->catalog_specs, index);
     w.catalogs.erase(w.catalogs.begin() + index + 1);
     const int left = zb_str_list_count(client->catalog_names);
     client->current_catalog = left == 0 ? -1 : index < left ? index : 0;
-    refresh_after_delete(dialog, "OPT_CAT", client);
+    zb_reg_refresh_after_delete(dialog, "OPT_CAT", client);
     return 0;
 }
 
@@ -681,19 +951,19 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
                          question("Are you sure you want to remove the part?",
                                   part + " (" + klass + ", " + catalog + ")"),
                          "##84No") == 1)
-            delete_part(dialog, client);
+            zb_reg_delete_part(dialog, client);
     } else if (button == "ACT_CLS") {
         set_item_text(dialog, "STR_CLS", klass);
         if (ask_question("Delete Classification",
                          question("Are you sure you want to remove the classification?",
                                   klass + " (" + catalog + ")"),
                          "##83No") == 1)
-            delete_class(dialog, client);
+            zb_reg_delete_class(dialog, client);
     } else if (button == "ACT_CAT") {
         set_item_text(dialog, "STR_CAT", catalog);
         if (ask_question("Delete Catalog", question("Are you sure you want to delete the catalog?", catalog),
                          "##82No") == 1)
-            delete_catalog(dialog, client);
+            zb_reg_delete_catalog(dialog, client);
     }
     return 0;
 }

@@ -98,7 +98,7 @@ void move_within(int dialog, int direction) {
 
 } // namespace
 
-int fill_expression_list(int dialog) {
+int zb_reg_fill_expression_list(int dialog) {
     Wizard& w = wizard();
     tag_t part = CONTEXT_ask_work_part();
     // Another model since the last filling: its expressions replace the lists.

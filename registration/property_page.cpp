@@ -33,7 +33,7 @@ std::string attribute_workbook_name() {
     }
 }
 
-int find_attribute_workbook(std::string& path) {
+int zb_reg_find_attribute_workbook(std::string& path) {
     const std::string name = attribute_workbook_name();
     char first[ORTZSHARE_PATH_SIZE] = "", second[ORTZSHARE_PATH_SIZE] = "";
     ORTZSHARE_ask_mold_fspec0(application(), nullptr, name.c_str(), first);
@@ -80,10 +80,10 @@ void show_entry(int dialog, int section, const std::string& entry) {
     set_item_text(dialog, "WIDE_VALUE", entry.substr(at + 1));
 }
 
-int read_parent_list() {
+int zb_reg_read_parent_list() {
     Wizard& w = wizard();
     std::string workbook;
-    if (find_attribute_workbook(workbook) != 0) return -1;
+    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
     if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Parent_list").c_str(), &table) != 0) {
         sheet_release_memo(&table);
@@ -117,10 +117,10 @@ int read_parent_list() {
     return 0;
 }
 
-int fill_attribute_choices(int dialog, int position) {
+int zb_reg_fill_attribute_choices(int dialog, int position) {
     Wizard& w = wizard();
     std::string workbook;
-    if (find_attribute_workbook(workbook) != 0) return -1;
+    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
     if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Attribute_list").c_str(), &table) != 0) {
         sheet_release_memo(&table);
@@ -172,15 +172,15 @@ int fill_attribute_choices(int dialog, int position) {
 
 } // namespace
 
-void fill_property_page(int dialog) {
+void zb_reg_fill_property_page(int dialog) {
     Wizard& w = wizard();
     if (set_item_entries(dialog, "OPT_POS", kPositions) != 0) return;
     set_item_entries(dialog, "LIST", {});
-    if (read_parent_list() != 0) return;
+    if (zb_reg_read_parent_list() != 0) return;
     set_item_entries(dialog, "OPT_PAR", w.parents);
     for (size_t i = 0; i < w.parents.size(); ++i)
         if (w.parents[i] == "ZB_OTHER") set_item_index(dialog, "OPT_PAR", static_cast<int>(i));
-    fill_attribute_choices(dialog, 0);
+    zb_reg_fill_attribute_choices(dialog, 0);
 }
 
 } // namespace ortz::reg
@@ -325,7 +325,7 @@ int STD_REG_attribute_name_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) 
     if (!session.ok) return 1;
     int position = item_index(dialog, "OPT_ATT_NAME");
     std::string title = item_text(dialog, "OPT_ATT_NAME");
-    if (fill_attribute_choices(dialog, position) == 0) set_item_text(dialog, "WIDE_NAME", title);
+    if (zb_reg_fill_attribute_choices(dialog, position) == 0) set_item_text(dialog, "WIDE_NAME", title);
     return 0;
 }
 

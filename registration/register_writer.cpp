@@ -212,7 +212,7 @@ std::vector<std::string> split_blanks(const std::string& text) {
 namespace ortz::reg {
 
 // The data-sheet sections from the property page (section lists and menus) and "SELE_LIST".
-void build_data_sections(int dialog, size_t n, Block& block);
+void zb_reg_build_data_sections(int dialog, size_t n, Block& block);
 int write_data_sheet(int dialog, const std::string& data_path);
 
 } // namespace ortz::reg
@@ -315,7 +315,7 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     const size_t n = std::max<size_t>(n_params, 5);
     Block block(workbook, n);
     instruction_rows(block, "1", "4", workbook, sheet.empty() ? "Main_Sheet" : sheet, n, " ", {"^"});
-    build_data_sections(dialog, n, block);
+    zb_reg_build_data_sections(dialog, n, block);
     block.add({"Data_End", "^"});
     block.close_mirror();
     if (!cells_fit(block, workbook)) return -1;
@@ -342,7 +342,7 @@ static Row name_value_row(const std::string& entry) {
     return {trim(entry.substr(0, at)), trim(entry.substr(at + 1))};
 }
 
-void build_data_sections(int dialog, size_t n, Block& block) {
+void zb_reg_build_data_sections(int dialog, size_t n, Block& block) {
     Wizard& w = wizard();
     block.add({});
     block.add({"PARENT", parent_text(item_text(dialog, "OPT_PAR"))});

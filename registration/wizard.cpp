@@ -26,7 +26,7 @@ kq_std_client_data* client_of(void* data) {
     return static_cast<kq_std_client_data*>(data);
 }
 
-void show_step(int dialog, int step) {
+void zb_reg_show_step(int dialog, int step) {
     if (step < 0 || step > 2) return;
     for (int i = 0; i < 3; ++i)
         set_visible(dialog, kPages[i], i == step);
@@ -154,13 +154,13 @@ void next(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     if (w.step == 0) {
         if (!check_first_page(dialog, client)) return;
-        show_step(dialog, 1);
+        zb_reg_show_step(dialog, 1);
         set_nav(dialog, true, true, true);
         take_model(dialog);
-        fill_expression_list(dialog);
+        zb_reg_fill_expression_list(dialog);
         w.step = 1;
     } else if (w.step == 1) {
-        show_step(dialog, 2);
+        zb_reg_show_step(dialog, 2);
         set_nav(dialog, true, false, true);
         w.step = 2;
     }
@@ -169,11 +169,11 @@ void next(int dialog, kq_std_client_data* client) {
 void back(int dialog) {
     Wizard& w = wizard();
     if (w.step == 2) {
-        show_step(dialog, 1);
+        zb_reg_show_step(dialog, 1);
         set_nav(dialog, true, true, true);
         w.step = 1;
     } else if (w.step == 1) {
-        show_step(dialog, 0);
+        zb_reg_show_step(dialog, 0);
         set_nav(dialog, false, true, false);
         w.step = 0;
     }
@@ -201,7 +201,7 @@ void close_opened_part(bool ask) {
 
 } // namespace
 
-void reset_wizard(int dialog, kq_std_client_data* client) {
+void zb_reg_reset(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const int keep_dialog = dialog;
     w.register_file = "noname_reg.xs4";
@@ -214,11 +214,11 @@ void reset_wizard(int dialog, kq_std_client_data* client) {
     w.start_display = QX_PART_ask_display_part();
     if (w.start_display == 0) return;
     w.model_file = display_part_file();
-    derive_file_names();
-    show_step(dialog, 0);
+    zb_reg_derive_file_names();
+    zb_reg_show_step(dialog, 0);
     set_nav(dialog, false, true, false);
     w.step = 0;
-    fill_property_page(dialog);
+    zb_reg_fill_property_page(dialog);
     fill_first_page(dialog, client);
     for (const char* button : {"ACT_CAT", "ACT_CLS", "ACT_PRT"})
         set_sensitive(dialog, button, false);
@@ -230,7 +230,7 @@ void reset_wizard(int dialog, kq_std_client_data* client) {
 }
 
 // Which level of the entry is new: 0 catalog, 1 classification, 2 part; -1 none (reported).
-int classify_entry(int dialog) {
+int zb_reg_classify_entry(int dialog) {
     Wizard& w = wizard();
     for (const char* field : {"STR_CAT", "STR_CLS", "STR_PRT", "STR_REG", "STR_MOD", "STR_DAT", "STR_BIT"})
         if (trim(item_text(dialog, field)).empty()) return -1;
@@ -256,21 +256,21 @@ int classify_entry(int dialog) {
     return -1;
 }
 
-int finish(int dialog, kq_std_client_data* client) {
+int zb_reg_finish(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     w.catalog = trim(item_text(dialog, "STR_CAT"));
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
     int rc = -1;
-    switch (classify_entry(dialog)) {
+    switch (zb_reg_classify_entry(dialog)) {
     case 0:
-        rc = new_catalog(dialog, client);
+        rc = zb_reg_new_catalog(dialog, client);
         break;
     case 1:
-        rc = new_class(dialog, client);
+        rc = zb_reg_new_class(dialog, client);
         break;
     case 2:
-        rc = new_part(dialog, client);
+        rc = zb_reg_new_part(dialog, client);
         break;
     default:
         return -1;
@@ -290,7 +290,7 @@ int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
     if (!session.ok) return 1;
     wizard() = Wizard{};
     wizard().dialog = dialog;
-    reset_wizard(dialog, client_of(data));
+    zb_reg_reset(dialog, client_of(data));
     return 0;
 }
 
@@ -329,7 +329,7 @@ int STD_REG_blo_nav_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t val
     else if (button == 0)
         back(dialog);
     else if (button == 2 && (w.step == 1 || w.step == 2))
-        finish(dialog, client_of(data));
+        zb_reg_finish(dialog, client_of(data));
     return 0;
 }
 

@@ -141,34 +141,37 @@ std::string display_part_path();
 int application();
 
 // Catalog, class and part choice (first page).
-void reset_level(int dialog, int level);
-void sync_name_field(int dialog, const char* menu, const std::string& name);
-void derive_file_names();
-void fill_catalog_list(int dialog, kq_std_client_data* client);
-int read_catalog(int dialog, kq_std_client_data* client);
-int choose_catalog_by_name(int dialog, const char* item, kq_std_client_data* client);
-int fill_class_list(int dialog, sheet_table* table);
-int fill_part_list(int dialog, sheet_table* table);
-int check_catalog(const std::string& spec);
-void take_data_sheet_bitmap(kq_std_client_data* client);
-void show_paths(int dialog, const char* item, kq_std_client_data* client);
+void zb_reg_reset_level(int dialog, int level);
+void zb_reg_sync_name_field(int dialog, const char* menu, const std::string& name);
+void zb_reg_derive_file_names();
+void zb_reg_fill_catalog_list(int dialog, kq_std_client_data* client);
+int zb_reg_read_catalog(int dialog, kq_std_client_data* client);
+int zb_reg_choose_catalog_by_name(int dialog, const char* item, kq_std_client_data* client);
+int zb_reg_fill_class_list(int dialog, sheet_table* table);
+int zb_reg_fill_part_list(int dialog, sheet_table* table);
+int zb_reg_check_catalog(const std::string& spec);
+void zb_reg_take_data_sheet_bitmap(kq_std_client_data* client);
+// The catalog folder of an entry file: the folder above its "data", "model" or "bitmap" folder,
+// or its own folder where the catalog keeps its files together.
+std::string catalog_folder_of(const std::string& logical);
+void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client);
 void fill_first_page(int dialog, kq_std_client_data* client);
 void string_activate(int dialog, const char* item, kq_std_client_data* client);
-void reset_wizard(int dialog, kq_std_client_data* client);
+void zb_reg_reset(int dialog, kq_std_client_data* client);
 
 // Files of an entry.
 void change_path(int dialog, const char* item);
-int copy_model(int dialog, const std::string& model_path);
-int clone_model(const std::string& model_path, std::string& new_name);
-int create_bitmap(const std::string& bitmap_path);
-int create_directories(const std::string& folder);
-int set_path_field(int dialog, int kind, const std::string& path);
+int zb_reg_copy_model(int dialog, const std::string& model_path);
+int zb_reg_clone_model(const std::string& model_path, std::string& new_name);
+int zb_reg_create_bitmap(const std::string& bitmap_path);
+int zb_reg_create_directories(const std::string& folder);
+int zb_reg_set_path_field(int dialog, int kind, const std::string& path);
 
 // New and deleted entries.
-int new_catalog(int dialog, kq_std_client_data* client);
-int new_class(int dialog, kq_std_client_data* client);
-int new_part(int dialog, kq_std_client_data* client);
-int write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
+int zb_reg_new_catalog(int dialog, kq_std_client_data* client);
+int zb_reg_new_class(int dialog, kq_std_client_data* client);
+int zb_reg_new_part(int dialog, kq_std_client_data* client);
+int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
 std::string catalog_file_name();
 // The folder whose catalog list file lists the catalogs of a register folder: the unit folder
 // for the master register's folder, else the register's own folder.
@@ -177,12 +180,12 @@ std::string catalog_list_folder(const std::string& register_folder);
 // or in the list file that lists that register's catalogs, ignoring case: 1 taken (reported),
 // -1 the register cannot be read (reported), 0 free.
 int catalog_name_in_use(const std::string& register_spec, const std::string& name);
-void refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client);
+void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client);
 
 // Parameter and property pages.
-int fill_expression_list(int dialog);
+int zb_reg_fill_expression_list(int dialog);
 int write_data_sheet(int dialog, const std::string& data_path);
-void fill_property_page(int dialog);
+void zb_reg_fill_property_page(int dialog);
 
 // Register rows: "------ class ------" and the part row.
 std::string class_header(const std::string& name);

@@ -595,9 +595,11 @@ extern "C" int STD_name(int dialog, void* client_data, QX_STYLER_item_value_type
     }
     zb_std_putname1(dialog, name);
     if (ortz::loaded_part_of_name(name) != NULL_TAG) {
+        // The named part's own choices fill the dialog, as when it is picked: Edit Existing then
+        // starts from the sizes the part has, not from the first record.
         zb_ask_standard_cache(name, nullptr, nullptr);
         kq_set_mod_std_name(1);
-        zb_standard_init(dialog, 0, client_of(client_data));
+        zb_standard_init(dialog, 1, client_of(client_data));
     } else {
         zb_ask_standard_cache("ZB_STD_CACHE_INITIAL", nullptr, nullptr);
     }

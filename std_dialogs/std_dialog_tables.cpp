@@ -14,6 +14,7 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
 #include "ortzcomint/std_last_settings.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
@@ -206,7 +207,10 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
                 zb_decompose_str_2(parts, ",", &titles);
                 for (char** t = titles; t && *t; ++t) {
                     char name[QX_FSPEC_BUFSIZE] = "";
-                    if (zb_ask_attr_part(*t, name, nullptr) == 0 && name[0] != '\0') zb_add_str_list(&names, name);
+                    if (zb_ask_attr_part(*t, name, nullptr) != 0 || name[0] == '\0') continue;
+                    // The part as an expression names it ("part"::NAME): by its simple name.
+                    std::string simple = ortz::part_simple_name(ortz::loaded_part_of_name(name));
+                    zb_add_str_list(&names, simple.empty() ? ortz::file_stem(name).c_str() : simple.c_str());
                 }
                 if (names) ORTZSHARE_UI_put_item_entries(dialog, "EXP_PART", names);
                 zb_free_str_list(&titles);

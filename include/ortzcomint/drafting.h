@@ -650,7 +650,6 @@ int STD_CLEAR_enter_file_name_cb(int dialog_id, void* client_data, QX_STYLER_ite
 int STD_CLEAR_value_changed_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_REG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int ZB_COOL_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
-int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int CHANGE_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int CLEARPART_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

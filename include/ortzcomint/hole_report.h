@@ -413,6 +413,8 @@ int KQ_HR_AD_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_val
 int KQ_HR_AD_destructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_AD_feature_type_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_AD_delete_holes_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* Apply of the add/delete hole dialog: the hole walls or hole edges picked in a view join every report of
+   that view that does not list them yet (the older build keeps no reports to add to). */
 int KQ_HR_AD_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_AD_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_AD_select_step_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

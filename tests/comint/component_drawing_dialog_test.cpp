@@ -320,6 +320,8 @@ TEST_F(ComponentDrawingDialog, SpecifiedFileTemplateAgainAndOpen) {
         .press_ok();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(qx::transcript_has_text("Part File is not master model"));
+    // The box left says nothing: no error a drafter cannot read.
+    EXPECT_FALSE(qx::transcript_has_text("Unknown error code"));
     EXPECT_EQ(bom_test::attribute(plate, "MASTER MODEL FILE NAME"), "plate_sheets");
     tag_t sheets = NULL_TAG;
     PART_ask_part_of_filename(spec("plate_sheets.prt").c_str(), &sheets);
@@ -351,6 +353,7 @@ TEST_F(ComponentDrawingDialog, FailuresAreShownAndTheDialogStays) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "Part File does not exist"), 1)
         << qx::transcript_text();
+    EXPECT_FALSE(qx::transcript_has_text("Unknown error code"));
     EXPECT_EQ(drawing_count(pin), 0);
     // The die application: its own dialog file, and its own first drawing name.
     QX_STYLER_add_dialog_folder(ortz::test::source_path("/data/stamvex/application").c_str());
@@ -415,4 +418,49 @@ TEST_F(ComponentDrawingDialog, EachHostCallOfACreationFailingInTurn) {
         EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
     }
     EXPECT_TRUE(finished);
+}
+
+// The view-selection dialog on a component template: it offers the template's views, all chosen;
+// the drafter keeps FRONT only, and the drawing made with that selection shows FRONT alone. A
+// template that is not found offers nothing and OK then chooses no view (every view is taken).
+TEST_F(ComponentDrawingDialog, ViewSelectionDialogChoosesTheViewsOfTheDrawing) {
+    KQ_DR_view_sel_t selection{};
+    std::snprintf(selection.template_file, sizeof selection.template_file, "%s", "comp_a4_.prt");
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.file(), "kq_dr_ui_view_sel.dlg");
+            EXPECT_EQ(d.entries("MLIST_VIEWS"), (Names{"TOP", "FRONT"}));
+            EXPECT_EQ(d.text("MLIST_VIEWS"), "TOP|FRONT");
+        })
+        .select_entries("MLIST_VIEWS", {1})
+        .press_ok();
+    int response = 0;
+    ASSERT_EQ(KQ_DR_UI_create_view_sel_dlg(&response, &selection), 0);
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(response, 2);
+    ASSERT_EQ(selection.chosen_count, 1);
+    EXPECT_STREQ(selection.chosen_names[0], "FRONT");
+
+    char name[KQ_DR_NAME_BUFSIZE] = "CHOSEN";
+    char path[KQ_DR_FILE_BUFSIZE] = "";
+    ASSERT_EQ(KQ_DR_get_full_path_name("comp_a4_.prt", "component_drawing", path), 0);
+    ASSERT_EQ(KQ_DR_create_drawing(plate, "", name, path, &selection), 0);
+    int n = 0, n_views = 0;
+    tag_t *drawings = nullptr, *views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_drawings(plate, &n, &drawings), 0);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(QX_DRAW_ask_views(drawings[0], &n_views, &views), 0);
+    ASSERT_EQ(n_views, 1);
+    char view[QX_NAME_BUFSIZE] = "";
+    QX_VIEW_ask_name(views[0], view);
+    EXPECT_EQ(std::string(view).substr(0, std::string(view).find('@')), "FRONT");
+    QX_free(drawings);
+    QX_free(views);
+
+    std::snprintf(selection.template_file, sizeof selection.template_file, "%s", "no_such_template.prt");
+    user.check([](const qx::DialogView& d) { EXPECT_TRUE(d.entries("MLIST_VIEWS").empty()); }).press_ok();
+    ASSERT_EQ(KQ_DR_UI_create_view_sel_dlg(&response, &selection), 0);
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(selection.chosen_count, 0);
+    EXPECT_EQ(selection.chosen_names, nullptr);
 }

@@ -10,6 +10,11 @@
 #include "qx/environment.h"
 #include "qx/parts.h"
 #include "qx/draw.h"
+#include "qx/drf.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/ui.h"
 #include "qx/view.h"
@@ -114,11 +119,14 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");
 
-    // The plan views: dashed hidden lines (the core view sees the ejector plate under the core).
+    // The core view's dashed hidden lines (it sees the ejector plate under the core); the cavity, a
+    // plain block seen from its parting face, has no hidden edge that a visible one does not cover,
+    // and none is drawn under its outline.
     for (const char* plan : {"CORE", "CAVITY"}) {
         int hidden = 0;
         for (pugi::xml_node e : views[plan].children()) hidden += std::string(e.attribute("class").value()) == "hidden";
-        EXPECT_GT(hidden, 0) << plan;
+        if (std::string(plan) == "CORE") EXPECT_GT(hidden, 0) << plan;
+        else EXPECT_EQ(hidden, 0) << plan;
     }
     const std::string style = svg.child("style").text().get();
     EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"), std::string::npos);
@@ -188,6 +196,7 @@ void expect_arranged(const char* what) {
 
 } // namespace
 
+
 // Automatic arrangement on both kinds of sheet: the core/cavity/section sheet (the section as tall
 // as the mold counted in the fit) and a part's TOP, FRONT and RIGHT views, first stacked anywhere:
 // every view gets a cell of the grid on the sheet, at one scale; the scale dialog says the views
@@ -231,4 +240,263 @@ TEST_F(DraftSamplePicture, AutomaticArrangementPlacesEveryViewOnTheSheet) {
     ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
     EXPECT_TRUE(qx::transcript_has_text("The views fit on this drawing."));
     EXPECT_EQ(user.report(), "") << qx::transcript_text();
+}
+
+// A tall table standing at the sheet's right edge (a long parts list): the automatic arrangement
+// puts the views beside it, none of them over it.
+TEST_F(DraftSamplePicture, AutomaticArrangementKeepsTheViewsOffTheSheetsTables) {
+    auto& user = qx::scripted_user();
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.drawing_scale = 1;
+    info.units = 1;
+    info.projection_angle = 1;
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_create_drawing("PLAN", &info, &drawing), 0);
+    ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
+    for (const char* name : {"TOP", "FRONT", "RIGHT"}) {
+        tag_t model = NULL_TAG, view = NULL_TAG;
+        ASSERT_EQ(QX_VIEW_ask_tag_of_name(name, &model), 0);
+        const double at[2] = {10, 10};
+        ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &view), 0);
+    }
+    const double origin[3] = {290, 287, 0};
+    tag_t table = NULL_TAG;
+    ASSERT_EQ(QX_TABNOT_create(origin, 30, 3, 1, &table), 0);
+    double box[4];
+    ASSERT_EQ(QX_TABNOT_ask_box(table, box), 0);
+    EXPECT_NEAR(box[0], 290, 1e-9);
+    EXPECT_NEAR(box[1], 47, 1e-9);
+    EXPECT_NEAR(box[2], 410, 1e-9);
+    EXPECT_NEAR(box[3], 287, 1e-9);
+    user.press_ok();
+    ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
+    expect_arranged("TOP/FRONT/RIGHT beside a table");
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    EXPECT_EQ(n, 3);
+    for (int i = 0; i < n; ++i) {
+        double b[4];
+        ASSERT_EQ(QX_DRAW_ask_view_borders(views[i], b), 0);
+        const bool over = b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
+        EXPECT_FALSE(over) << "view " << i << ": " << b[0] << "," << b[1] << " " << b[2] << "," << b[3];
+    }
+    QX_free(views);
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+}
+
+// Auto Create on the ID symbols page of the sample mold's sheet (core, cavity and the section A-A
+// below them): the balloons around the section keep clear of its label "SECTION A-A" and of the
+// title block's notes, as they keep clear of the views.
+TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    // A balloon placed by hand for an edge of the section, snapped to the margin rectangle from a
+    // position on the section's label; then Auto Create for every component.
+    tag_t section = NULL_TAG;
+    {
+        int count = 0;
+        tag_t* all = nullptr;
+        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
+        for (int i = 0; i < count; ++i) {
+            char name[133] = "";
+            QX_VIEW_ask_name(all[i], name);
+            if (std::string(name).find("FRONTSECTION") == 0) section = all[i];
+        }
+        QX_free(all);
+    }
+    ASSERT_NE(section, NULL_TAG);
+    double label[4];
+    ASSERT_EQ(QX_DRAW_ask_view_label_box(section, label), 0);
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(section, &n_visible, &visible, &n_hidden, &hidden), 0);
+    ASSERT_GT(n_visible, 0);
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_edges(visible[0], &n_edges, &edges), 0);
+    ASSERT_GT(n_edges, 0);
+    const tag_t edge = edges[0];
+    QX_free(edges);
+    QX_free(visible);
+    QX_free(hidden);
+    const std::array<double, 3> on_label{(label[0] + label[2]) / 2, (label[1] + label[3]) / 2, 0};
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .set_value("TGL_AUTO_PLACE", 0)
+        .set_value("TGL_SNAP", 1)
+        .pick({edge}, section, on_label)
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position(on_label, section, 1)
+        .activate("ACT_AUTO_CREATE")
+        .switch_page(0)
+        .press_ok();
+    KQ_DRAFT_entry();
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+    std::vector<std::array<double, 4>> keep_clear;
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+    for (int i = 0; i < n; ++i) {
+        double b[4];
+        if (QX_DRAW_ask_view_label_box(views[i], b) == 0) keep_clear.push_back({b[0], b[1], b[2], b[3]});
+    }
+    QX_free(views);
+    ASSERT_EQ(keep_clear.size(), 1u) << n << qx::transcript_text(); // the section's label
+    int symbols = 0, into_section = 0;
+    tag_t object = NULL_TAG;
+    std::vector<std::array<double, 2>> balloons;
+    while (QX_OBJ_cycle_objs_in_part(QX_PART_ask_display_part(), 25, &object) == 0 && object != NULL_TAG) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        double b[4];
+        tag_t of = NULL_TAG;
+        if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0 && of == drawing)
+            keep_clear.push_back({b[0], b[1], b[2], b[3]});
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (subtype != 3 || QX_DRF_ask_id_symbol_info(object, &info) != 0) continue;
+        ++symbols;
+        if (info->num_leaders > 0 && info->leaders[0].leader_view == section) ++into_section;
+        balloons.push_back({info->origin[0], info->origin[1]});
+        QX_DRF_free_idsymbol(info);
+    }
+    EXPECT_GT(symbols, 0);
+    EXPECT_GT(keep_clear.size(), 1u);
+    EXPECT_EQ(into_section, 1);
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    const double r = doubles[0] / 2;
+    for (const auto& c : balloons) {
+        for (const auto& b : keep_clear) {
+            const bool over = c[0] + r > b[0] && c[0] - r < b[2] && c[1] + r > b[1] && c[1] - r < b[3];
+            EXPECT_FALSE(over) << "balloon at " << c[0] << "," << c[1] << " over " << b[0] << "," << b[1] << " "
+                               << b[2] << "," << b[3];
+        }
+    }
+}
+
+namespace {
+
+// The ID symbols of the displayed part with their origins.
+std::vector<std::pair<tag_t, std::array<double, 2>>> id_symbols() {
+    std::vector<std::pair<tag_t, std::array<double, 2>>> out;
+    tag_t object = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(QX_PART_ask_display_part(), 25, &object) == 0 && object != NULL_TAG) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (subtype != 3 || QX_DRF_ask_id_symbol_info(object, &info) != 0) continue;
+        out.push_back({object, {info->origin[0], info->origin[1]}});
+        QX_DRF_free_idsymbol(info);
+    }
+    return out;
+}
+
+} // namespace
+
+// ID symbols by hand on the sample mold's sheet, each step a run of the command as the drafter
+// makes it: a symbol put where the drafter points (no snapping), that symbol picked and moved to
+// another point (one symbol, at the new place, still pointing at its edge), and then picked and
+// deleted.
+TEST_F(DraftSamplePicture, IdSymbolPlacedMovedAndDeletedByHand) {
+    auto& user = qx::scripted_user();
+    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+        .activate("ACT_PT_SUB")
+        .answer_position({75, 140, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok()
+        .press_ok();
+    KQ_DRAFT_entry();
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    tag_t core = NULL_TAG;
+    {
+        int count = 0;
+        tag_t* all = nullptr;
+        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
+        for (int i = 0; i < count; ++i) {
+            char name[133] = "";
+            QX_VIEW_ask_name(all[i], name);
+            if (std::string(name).rfind("CORE", 0) == 0) core = all[i];
+        }
+        QX_free(all);
+    }
+    ASSERT_NE(core, NULL_TAG);
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(core, &n_visible, &visible, &n_hidden, &hidden), 0);
+    ASSERT_GT(n_visible, 0);
+    int n_edges = 0;
+    tag_t* edges = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_edges(visible[0], &n_edges, &edges), 0);
+    ASSERT_GT(n_edges, 0);
+    const tag_t edge = edges[0];
+    QX_free(edges);
+    QX_free(visible);
+    QX_free(hidden);
+
+    // Placed by hand where the drafter points.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .set_value("TGL_AUTO_PLACE", 0)
+        .set_value("TGL_SNAP", 0)
+        .pick({edge}, core, {75, 140, 0})
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position({30, 180, 0}, core, 1)
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    auto placed = id_symbols();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_NEAR(placed[0].second[0], 30, 1e-9);
+    EXPECT_NEAR(placed[0].second[1], 180, 1e-9);
+    QX_DRF_object_t assoc{};
+    ASSERT_EQ(QX_DRF__ask_assoc_info(placed[0].first, &assoc), 0);
+    EXPECT_EQ(assoc.object_tag, edge);
+
+    // Picked and moved: the automatic placement is switched off and out of reach while a symbol is
+    // chosen.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .pick({placed[0].first}, core, {30, 180, 0})
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.integer("TGL_AUTO_PLACE"), 0);
+            EXPECT_FALSE(d.sensitive("TGL_AUTO_PLACE"));
+            EXPECT_TRUE(d.sensitive("ACT_CRE_SYMBOL"));
+        })
+        .activate("ACT_CRE_SYMBOL")
+        .answer_position({30, 120, 0}, core, 1)
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    auto moved = id_symbols();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(moved[0].second[0], 30, 1e-9);
+    EXPECT_NEAR(moved[0].second[1], 120, 1e-9);
+    ASSERT_EQ(QX_DRF__ask_assoc_info(moved[0].first, &assoc), 0);
+    EXPECT_EQ(assoc.object_tag, edge);
+
+    // Picked and deleted: the sheet has no symbol left, and automatic placement is offered again.
+    user.choose_text("OPT_LIST", "SHEET1")
+        .switch_page(4)
+        .pick({moved[0].first}, core, {30, 120, 0})
+        .activate("ACT_DELETE_ID")
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive("TGL_AUTO_PLACE")); })
+        .press_cancel();
+    KQ_DRAFT_entry();
+    ASSERT_EQ(user.report(), "") << qx::transcript_text();
+    EXPECT_TRUE(id_symbols().empty());
 }

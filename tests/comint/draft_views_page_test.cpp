@@ -194,3 +194,105 @@ TEST_F(ViewsPage, ManualArrangementInAPickedRectangle) {
     EXPECT_NEAR(at[0], 20 + 200 / 4.0, 1e-6);
     EXPECT_NEAR(at[1], 20 + 3 * 160 / 4.0, 1e-6);
 }
+
+namespace {
+
+// The views of the current sheet by name (the "@n" suffix kept).
+std::vector<std::pair<std::string, tag_t>> sheet_views_named() {
+    std::vector<std::pair<std::string, tag_t>> out;
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return out;
+    int n = 0;
+    tag_t* views = nullptr;
+    QX_DRAW_ask_views(drawing, &n, &views);
+    for (int i = 0; i < n; ++i) {
+        char name[133] = "";
+        QX_VIEW_ask_name(views[i], name);
+        out.emplace_back(name, views[i]);
+    }
+    QX_free(views);
+    return out;
+}
+
+tag_t sheet_view_starting(const std::string& prefix) {
+    for (const auto& [name, tag] : sheet_views_named())
+        if (name.rfind(prefix, 0) == 0) return tag;
+    return 0;
+}
+
+} // namespace
+
+// The page's hidden buttons driven through the main dialog's callbacks, on the dialog's own record:
+// the core view removed (its template name back at its place in the list, only the core-side view
+// forgotten), a name that matches no view removed again (nothing happens), the core view made
+// again by Apply, and Update Views applying the page's sides to every view of the sheet.
+TEST_F(ViewsPage, RemoveViewAndUpdateViewsFromThePage) {
+    auto& user = qx::scripted_user();
+    make_drawing(user);
+    KQ_DR_draw_t draw;
+    kq_dr_draw_init(&draw);
+    tag_t cavity_before = 0;
+    user.switch_page(3)
+        .choose("LST_NAME", 0)
+        .check([&](const qx::DialogView& d) {
+            ASSERT_EQ(sheet_views_named().size(), 3u);
+            const tag_t core = sheet_view_starting("CORE");
+            cavity_before = sheet_view_starting("CAVITY");
+            EXPECT_EQ(draw.primary_view, core);
+            EXPECT_EQ(draw.secondary_view, cavity_before);
+            EXPECT_EQ(KQ_DR_MAIN_act_rem_view_cb(d.id(), &draw, nullptr), 0);
+            EXPECT_EQ(sheet_view_starting("CORE"), 0u);
+            EXPECT_EQ(sheet_views_named().size(), 2u);
+            const std::vector<std::string> names = d.entries("LST_NAME");
+            ASSERT_EQ(names.size(), 3u);
+            EXPECT_EQ(names[0], "CORE");
+            EXPECT_EQ(names[1].substr(0, 7), "CAVITY@");
+            EXPECT_EQ(draw.primary_view, 0u);
+            EXPECT_EQ(draw.secondary_view, cavity_before);
+        })
+        .choose("LST_NAME", 0)
+        .check([&](const qx::DialogView& d) {
+            // "CORE" names no view of the sheet now: removing it does nothing.
+            EXPECT_EQ(KQ_DR_MAIN_act_rem_view_cb(d.id(), &draw, nullptr), 0);
+            EXPECT_EQ(sheet_views_named().size(), 2u);
+            EXPECT_EQ(d.entries("LST_NAME").size(), 3u);
+        })
+        // Apply on "CORE" makes the view again, showing the moving side.
+        .set_value("TGL_FIXED", 0)
+        .set_value("TGL_MOVE", 1)
+        .press_apply()
+        .check([&](const qx::DialogView& d) {
+            const tag_t core = sheet_view_starting("CORE");
+            ASSERT_NE(core, 0u);
+            EXPECT_EQ(sheet_views_named().size(), 3u);
+            int hidden = 1;
+            ASSERT_EQ(QX_VIEW_is_component_hidden(core, occurrence_named(top, pin, "PIN_1"), &hidden), 0);
+            EXPECT_EQ(hidden, 0);
+            (void)d;
+        })
+        // The cavity view applied with the fixed side only; then Update Views gives every view of
+        // the sheet the page's sides (the pins hidden, the plate shown), each at its own scale.
+        .choose("LST_NAME", 1)
+        .press_apply()
+        .check([&](const qx::DialogView& d) {
+            int hidden = 0;
+            ASSERT_EQ(QX_VIEW_set_scale(cavity_before, 0.2), 0);
+            EXPECT_EQ(KQ_DR_MAIN_act_update_views_cb(d.id(), &draw, nullptr), 0);
+            for (const auto& [name, view] : sheet_views_named()) {
+                for (const char* pin_name : {"PIN_1", "PIN_2"}) {
+                    ASSERT_EQ(QX_VIEW_is_component_hidden(view, occurrence_named(top, pin, pin_name), &hidden), 0);
+                    EXPECT_EQ(hidden, 1) << name << " " << pin_name;
+                }
+                ASSERT_EQ(QX_VIEW_is_component_hidden(view, occurrence_named(top, plate, "PLATE"), &hidden), 0);
+                EXPECT_EQ(hidden, 0) << name;
+            }
+            double scale = 0;
+            QX_VIEW_ask_scale(cavity_before, &scale);
+            EXPECT_DOUBLE_EQ(scale, 0.2);
+        })
+        .press_cancel();
+    int response = 0;
+    EXPECT_EQ(KQ_DR_UI_create_main_dialog(&response, &draw), 0);
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+}

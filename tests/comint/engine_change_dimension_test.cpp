@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_change_dimension.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_interpart_update.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzshare/libneeds_engine.h"
@@ -341,6 +342,49 @@ TEST_F(ChangeDimension, ConditionVariableStoredInTheWorkPart) {
     ASSERT_EQ(ZB_UDO_add_string(screw, 2, -1, "STORED_D=8"), 0);
     ASSERT_EQ(run("screw", {"D"}, {"6"}), 0);
     EXPECT_EQ(rhs(washer, "OD"), "16");
+}
+
+TEST_F(ChangeDimension, ConditionVariableAsAFormulaOfThePart) {
+    // D+2 is neither a dimension nor a stored value: it is worked out in the screw (6 + 2) through
+    // a temporary expression that does not stay.
+    build(true, false, "", "WD=D+2");
+    ASSERT_EQ(run("screw", {"D"}, {"6"}), 0);
+    EXPECT_EQ(rhs(washer, "WD"), "8");
+    EXPECT_EQ(rhs(washer, "OD"), "16");
+    EXPECT_EQ(rhs(screw, "QZP_QZP"), "<none>");
+}
+
+TEST_F(ChangeDimension, LockedValuesOfTheRelatedPartStay) {
+    // The washer's outer diameter is locked at 13: the record of the M8 screw moves the rest of
+    // the washer and the option choices it saved name the locked value.
+    build(true, false, "");
+    tag_t od = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(washer, "OD", &od), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(od, "13"), 0);
+    ASSERT_EQ(zb_lock_exp(washer, "OD"), 0);
+    QX_ATTR_assign_string(washer, "ZB_STD_OPT_LAB", "WD*OD*");
+    QX_ATTR_assign_string(washer, "ZB_STD_OPT_DIM", "6*13*");
+    ASSERT_EQ(run("screw", {"D"}, {"8"}), 0);
+    EXPECT_EQ(rhs(washer, "WD"), "8");
+    EXPECT_EQ(rhs(washer, "T"), "2");
+    EXPECT_EQ(rhs(washer, "OD"), "13");
+    EXPECT_EQ(attr(washer, "ZB_STD_OPT_DIM"), "8*13*");
+}
+
+TEST_F(ChangeDimension, AManagedPartIsFoundByItsEncodedName) {
+    build(false, false, "");
+    ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
+    ASSERT_EQ(QX_PDM_set_active(1), 0);
+    char encoded[QX_FSPEC_BUFSIZE] = "";
+    ASSERT_EQ(QX_PDM_encode_part_filename("pin4711", "A", encoded), 0);
+    tag_t pin = NULL_TAG;
+    ASSERT_EQ(QX_PART_new(encoded, QX_PART_UNITS_MM, &pin), 0);
+    exp(pin, "D=6");
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    // Named by number and revision, it is found by the encoded name.
+    EXPECT_EQ(run("pin4711/A", {"D"}, {"8"}), 0);
+    EXPECT_EQ(rhs(pin, "D"), "8");
+    QX_PDM_set_active(0);
 }
 
 TEST_F(ChangeDimension, DieApplicationGivesFalseBodiesTheirAttributes) {

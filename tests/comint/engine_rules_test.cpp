@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "engine_fixture.h"
 
+#include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_rules.h"
 #include "qx/expressions.h"
@@ -168,16 +169,35 @@ TEST_F(ShippedShoulderPin, RoundingDescriptionAndRules) {
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("shoulder_pin.xlsx").c_str(), &t), 0);
     ASSERT_EQ(sheet_search_record(&t, "D==2", nullptr, nullptr), 1);
 
-    // SHOULDER_LENGTH 40: the shortest catalog length of at least 120.
-    EXPECT_EQ(zb_exp_round(&t, std::vector<std::string>{"PIN_LENGTH"}, std::vector<std::string>{"100,150"}), 0);
+    // The lists as the add loop hands them over: the dimensions chosen (L 100) and the hidden
+    // catalog list. SHOULDER_LENGTH 40 asks for at least 120: the next catalog length, 150.
+    const std::vector<std::string> names{"D", "D1", "L", "L1", "HEAD_D", "HEAD_H", "#PIN_LENGTH"};
+    const std::vector<std::string> values{"2", "4", "100", "40", "8", "4", "100,150"};
+    ASSERT_EQ(zb_expression_update("shoulder_pin", &t, names, values), 0);
+    EXPECT_EQ(zb_exp_round(&t, names, values), 0);
+    for (const char* name : {"PIN_LENGTH", "CATALOG_LENGTH"}) {
+        tag_t e = NULL_TAG;
+        double v = 0;
+        QX_EXP_ask_tag_of_name(part, name, &e);
+        ASSERT_EQ(QX_EXP_ask_value(e, &v), 0) << name;
+        EXPECT_DOUBLE_EQ(v, 150) << name;
+    }
+    // A length chosen long enough stays.
+    std::vector<std::string> longer = values;
+    longer[6] = "100,150,200";
+    longer[2] = "200";
+    ASSERT_EQ(zb_expression_update("shoulder_pin", &t, names, longer), 0);
+    EXPECT_EQ(zb_exp_round(&t, names, longer), 0);
     tag_t e = NULL_TAG;
     double v = 0;
     QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &e);
     ASSERT_EQ(QX_EXP_ask_value(e, &v), 0);
-    EXPECT_DOUBLE_EQ(v, 150);
+    EXPECT_DOUBLE_EQ(v, 200);
+    ASSERT_EQ(zb_expression_update("shoulder_pin", &t, names, values), 0);
+    EXPECT_EQ(zb_exp_round(&t, names, values), 0);
 
     std::string text;
-    zb_get_catalog_attribute(&t, {"CATALOG", "D", "L"}, {"ES-2x150", "2", "150"}, text);
+    zb_get_catalog_attribute(&t, {"CATALOG", "D", "L"}, {"ES-2x150", "2", "100"}, text);
     EXPECT_EQ(text, "CATALOG = ES-2x150\nCATALOG_SIZE = D2 x L150");
 
     EXPECT_EQ(zb_std_qn_attributes(&t), 0);

@@ -158,7 +158,7 @@ TEST_F(Tokens, ValuesFromTheDialogLists) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(zb_replace_exp_val(c.text, names, values), c.result);
     }
-    EXPECT_EQ(zb_replace_exp_val(std::string(300, 'a'), names, values).size(), 249u);
+    EXPECT_EQ(zb_replace_exp_val(std::string(300, 'a'), names, values).size(), 300u);  // whole, never cut
     zb_free_str_list(&names);
     zb_free_str_list(&values);
 }

@@ -356,7 +356,6 @@ TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
     // A blade across the whole plate cuts it in two: the user is asked; "No" takes it back.
     tag_t blade = block_tool_part("blade.prt", -10, 39, -5, "120", "2", "30");
     tag_t blade_occ = add(top, "blade.prt", 0, 0, 0);
-    (void)blade;
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     const double whole = plate_volume();
     qx::scripted_user().answer_question(2);
@@ -364,10 +363,24 @@ TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "The body in plate is split into unparameterized solids"));
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(feature_count(plate), 1);
-    qx::scripted_user().answer_question(1);
+    // "Yes": the cut leaves the plate in two solids, the piece split off a result of its own, so
+    // the warning follows; its "Undo" takes the cut back, "Accept" keeps it.
+    qx::clear_transcript();
+    qx::scripted_user().answer_question(1).answer_question(1);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Unparameterized solid created"));
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    EXPECT_EQ(feature_count(plate), 1);
+    qx::scripted_user().answer_question(1).answer_question(2);
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
     EXPECT_NEAR(plate_volume(), whole - 100.0 * 2 * 20, 1e-3);
+    EXPECT_EQ(feature_count(plate), 4); // the copy, its subtraction and the piece split off
     EXPECT_EQ(qx::scripted_user().pending(), 0u);
+    // Removing the blade's pocket takes the piece with it.
+    tag_t blade_body = QX_ASSEM_find_occurrence(blade_occ, tool_bodies[blade]);
+    EXPECT_EQ(remove_solid_pocket(blade_body), 0);
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    EXPECT_EQ(feature_count(plate), 1);
 }
 
 TEST_F(Pockets, SplittingToolBodiesAreDeferredToTheSecondPass) {

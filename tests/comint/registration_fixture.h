@@ -7,6 +7,7 @@
 
 #include "ortzcomint/registration.h"
 #include "ortzcomint/std_client_data.h"
+#include "ortzshare/ktdb.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
@@ -84,6 +85,19 @@ protected:
             }
         sheet_release_memo(&table);
         return rows;
+    }
+
+    // The sheet names of a workbook, in workbook order.
+    static std::vector<std::string> sheets(const std::filesystem::path& book) {
+        std::vector<std::string> names;
+        if (KTDB_Connect(book.string().c_str()) != 0) return names;
+        char** list = nullptr;
+        KTDB_Query_Table_Names(&list);
+        for (int i = 0; list != nullptr && list[i] != nullptr; ++i)
+            names.emplace_back(list[i]);
+        zb_free_str_list(&list);
+        KTDB_Disconnect_RW_Mode(0);
+        return names;
     }
 
     static bool shown(const std::string& text) { return qx::transcript_has_text(text); }

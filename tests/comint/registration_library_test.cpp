@@ -38,17 +38,6 @@ protected:
     static void check_step(const std::string& label) {
         qx::scripted_user().check([label](const DialogView& d) { EXPECT_EQ(d.text("LABEL"), label); }, "label");
     }
-    static Names sheets(const std::filesystem::path& book) {
-        Names names;
-        if (KTDB_Connect(book.string().c_str()) != 0) return names;
-        char** list = nullptr;
-        KTDB_Query_Table_Names(&list);
-        for (int i = 0; list != nullptr && list[i] != nullptr; ++i)
-            names.emplace_back(list[i]);
-        zb_free_str_list(&list);
-        KTDB_Disconnect_RW_Mode(0);
-        return names;
-    }
     static Names first_cells(const Rows& rows) {
         Names cells;
         for (const auto& r : rows)
@@ -80,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTakesOnlyItsLine) {
+TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTakesOnlyItsOwn) {
     // One workbook holds the catalogs ONE, TWO and THREE; its list file names them.
     const std::string d = "/standard/metric/demo/data", m = "/standard/metric/demo/model";
     const Rows rows = {{"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH", "MODEL_FILE"},
@@ -109,11 +98,12 @@ TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTa
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
 
-    EXPECT_EQ(sheets(book), (Names{"ONE", "TWO", "THREE", "FOUR"}));
-    for (const char* kept : {"ONE", "TWO", "THREE"})
+    // TWO's sheet and list line go; the shared workbook and the other catalogs stay.
+    EXPECT_EQ(sheets(book), (Names{"ONE", "THREE", "FOUR"}));
+    for (const char* kept : {"ONE", "THREE"})
         EXPECT_EQ(read_sheet(book.string() + "::" + kept), rows) << kept;
     EXPECT_EQ(first_cells(read_sheet(book.string() + "::FOUR")), (Names{"PART", "------ C4 ------", "P4"}));
-    // The shared workbook stays; TWO's line goes from the list file, FOUR's joined it.
+    // FOUR's line joined the list file.
     EXPECT_TRUE(shown("is shared with other catalogs"));
     const Names found = catalogs_below(library("metric"));
     auto has = [&found](const char* name) { return std::find(found.begin(), found.end(), name) != found.end(); };
@@ -153,7 +143,8 @@ TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets
     Names found = catalogs_below(library("metric"));
     EXPECT_NE(std::find(found.begin(), found.end(), "NEWC"), found.end());
 
-    // Deleting it takes its line from that list file; the master register stays whole.
+    // Deleting it takes its line from that list file and its sheet from the master register,
+    // whose other sheets stay.
     qx::clear_transcript();
     const int entry = zb_str_list_count(client.catalog_names);
     qx::scripted_user().choose("OPT_CAT", entry).activate("ACT_CAT").answer_question(1);
@@ -162,7 +153,8 @@ TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "NEWC"));
     found = catalogs_below(library("metric"));
     EXPECT_EQ(std::find(found.begin(), found.end(), "NEWC"), found.end());
-    EXPECT_EQ(sheets(master), after);
+    EXPECT_EQ(sheets(master), before);
+    EXPECT_EQ(read_sheet(master.string() + "::SCREW_MM"), screws);
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {

@@ -11,6 +11,7 @@
 #include "qx/undo.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -390,6 +391,82 @@ TEST_F(SmartPoints, WcsFromThreePointsAndOnAFace) {
     QX_CSYS_ask_wcs_info(origin, m);
     EXPECT_NEAR(origin[2], 20, 1e-9);
     EXPECT_NEAR(m[8], 1, 1e-9);
+}
+
+// The point a pick makes by the pick's method, on the plate seen through each of its two
+// occurrences (at its own origin and at x 200): the point is made in the plate at the plate's own
+// coordinates, and the occurrence handed back places it where it was picked.
+TEST_F(SmartPoints, SelectedPointsByMethodOnEachOccurrence) {
+    // A boss on the plate: its top edge is a circle about (50, 40) at z 30.
+    tag_t boss = cylinder(plate, {50, 40, 20}, {0, 0, 1}, "10", "12");
+    tag_t circle = NULL_TAG;
+    {
+        int n = 0;
+        tag_t* edges = nullptr;
+        QX_MODL_ask_body_edges(boss, &n, &edges);
+        for (int i = 0; i < n; ++i) {
+            int type = 0;
+            double c[3], axis[3], r = 0;
+            QX_MODL_ask_edge_type(edges[i], &type);
+            if (type == QX_MODL_CIRCULAR_EDGE && QX_MODL_ask_arc_data(edges[i], c, axis, &r) == 0 &&
+                std::abs(c[2] - 30) < 1e-9)
+                circle = edges[i];
+        }
+        QX_free(edges);
+    }
+    ASSERT_NE(circle, NULL_TAG);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    // The plate's edges of its top face, as the plate has them.
+    auto proto_edge = [&](bool along_x, double at) { return zb_std_ask_proto_of_obj(top_edge(along_x, at)); };
+    const tag_t front = proto_edge(true, 0), right = proto_edge(false, 100);
+    struct Case {
+        const char* name;
+        int method;
+        std::vector<tag_t> edges; // of the plate; picked through the occurrence
+        std::array<double, 3> at; // the pick, in the plate's coordinates
+        std::array<double, 3> expected;
+    };
+    const Case cases[] = {
+        {"point on an edge", 3, {front}, {30, 0, 20}, {30, 0, 20}},
+        {"point on an edge (4)", 4, {right}, {100, 60, 20}, {100, 60, 20}},
+        {"point on an edge (8)", 8, {front}, {75, 0, 20}, {75, 0, 20}},
+        {"intersection", 5, {front, right}, {0, 0, 0}, {100, 0, 20}},
+        {"circle centre", 6, {circle}, {0, 0, 0}, {50, 40, 30}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const double shift = 200.0 * i;
+        for (const Case& c : cases) {
+            std::vector<tag_t> picked;
+            for (tag_t e : c.edges) picked.push_back(QX_ASSEM_find_occurrence(plate_occ[i], e));
+            const double at[3] = {c.at[0] + shift, c.at[1], c.at[2]};
+            tag_t point = NULL_TAG, occurrence = NULL_TAG;
+            ASSERT_EQ(kq_so_create_sel_point(c.method, picked.data(), at, &point, &occurrence), 0) << c.name << " " << i;
+            ASSERT_NE(point, NULL_TAG) << c.name;
+            EXPECT_EQ(occurrence, plate_occ[i]) << c.name << " " << i;
+            tag_t owner = NULL_TAG;
+            QX_MODL_ask_owning_part(point, &owner);
+            EXPECT_EQ(owner, plate) << c.name;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(where(point)[k], c.expected[k], 1e-6) << c.name << " " << i << " axis " << k;
+            // Where the pick was made: through the occurrence.
+            tag_t seen = QX_ASSEM_find_occurrence(occurrence, point);
+            ASSERT_NE(seen, NULL_TAG) << c.name;
+            EXPECT_NEAR(where(seen)[0], c.expected[0] + shift, 1e-6) << c.name << " " << i;
+            // A smart point picked again is taken as it is (method 2).
+            tag_t again = NULL_TAG, again_occ = NULL_TAG;
+            EXPECT_EQ(kq_so_create_sel_point(2, &seen, at, &again, &again_occ), 0) << c.name;
+            EXPECT_EQ(again, seen) << c.name;
+            EXPECT_EQ(again_occ, plate_occ[i]) << c.name;
+        }
+    }
+    // No point by method 1; another method is refused; a picked object that is no smart point is
+    // no point either.
+    tag_t point = NULL_TAG, occurrence = NULL_TAG;
+    const double at[3] = {0, 0, 0};
+    tag_t edge = QX_ASSEM_find_occurrence(plate_occ[0], front);
+    EXPECT_EQ(kq_so_create_sel_point(1, &edge, at, &point, &occurrence), 1);
+    EXPECT_EQ(kq_so_create_sel_point(7, &edge, at, &point, &occurrence), -1);
+    EXPECT_EQ(kq_so_create_sel_point(2, &edge, at, &point, &occurrence), 1);
+    EXPECT_EQ(point, NULL_TAG);
 }
 
 TEST_F(SmartPoints, PickedPointsAreHandedBackEvenWhenConfirmed) {

@@ -12,6 +12,7 @@
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/undo.h"
 
 #include <vector>

@@ -9,6 +9,7 @@
 #include "qx/positioning.h"
 #include "qx/taglist.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,6 +94,65 @@ TEST_F(StdPosition, PlaneOnAPickedFace) {
     // Nothing picked: no plane.
     qx::scripted_user().answer_response(2);
     EXPECT_EQ(zb_std_position1("PLANE", origin, axes, &plane), -1);
+}
+
+// The WCS put on a face: its origin at the face's centre, Z along the face's normal, X and Y by
+// the absolute axis the normal runs along; faces seen through an occurrence (the plate at x 10,
+// and a second one turned 30 degrees about Z at x 300) and faces of the work part itself when
+// that is the plate, placed away from the displayed part's origin.
+TEST_F(StdPosition, ChangeFaceViewPutsTheWcsOnTheFace) {
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    add(top, "plate.prt", {300, 0, 0}, {c, s, 0, -s, c, 0});
+    int n = 0;
+    tag_t* occs = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(top, plate, &n, &occs), 0);
+    ASSERT_EQ(n, 2);
+    tag_t turned = occs[0] == plate_occ ? occs[1] : occs[0];
+    QX_free(occs);
+    struct Case {
+        const char* name;
+        tag_t occurrence;                  // NULL_TAG: the plate is the work part, its own face
+        std::array<double, 3> normal;      // of the plate's face, in the plate
+        std::array<double, 3> origin;      // the face's centre, absolute
+        std::array<double, 3> x, y;        // the WCS axes
+    };
+    const double rc[3] = {300 + 50 * c - 40 * s, 50 * s + 40 * c, 20};
+    const Case cases[] = {
+        {"top", plate_occ, {0, 0, 1}, {60, 40, 20}, {1, 0, 0}, {0, 1, 0}},
+        {"bottom", plate_occ, {0, 0, -1}, {60, 40, 0}, {1, 0, 0}, {0, -1, 0}},
+        {"right side", plate_occ, {1, 0, 0}, {110, 40, 10}, {0, 1, 0}, {0, 0, 1}},
+        {"front side", plate_occ, {0, -1, 0}, {60, 0, 10}, {1, 0, 0}, {0, 0, 1}},
+        {"top of the work part", NULL_TAG, {0, 0, 1}, {60, 40, 20}, {1, 0, 0}, {0, 1, 0}},
+        {"right side of the work part", NULL_TAG, {1, 0, 0}, {110, 40, 10}, {0, 1, 0}, {0, 0, 1}},
+        {"top of the turned plate", turned, {0, 0, 1}, {rc[0], rc[1], rc[2]}, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& k : cases) {
+        set_wcs({0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+        tag_t face = face_along(plate_body, k.normal);
+        if (k.occurrence != NULL_TAG) {
+            face = QX_ASSEM_find_occurrence(k.occurrence, face);
+            ASSERT_EQ(ASSY_set_work_part(top), 0);
+        } else {
+            ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        }
+        EXPECT_EQ(zb_change_face_view(face), 0) << k.name;
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        std::array<double, 12> w = wcs();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(w[i], k.origin[i], 1e-6) << k.name << " origin " << i;
+            EXPECT_NEAR(w[3 + i], k.x[i], 1e-6) << k.name << " X " << i;
+            EXPECT_NEAR(w[6 + i], k.y[i], 1e-6) << k.name << " Y " << i;
+        }
+    }
+    // The turned plate's right side runs along no axis: Z along its normal, from its centre.
+    tag_t side = QX_ASSEM_find_occurrence(turned, face_along(plate_body, {1, 0, 0}));
+    EXPECT_EQ(zb_change_face_view(side), 0);
+    std::array<double, 12> w = wcs();
+    EXPECT_NEAR(w[0], 300 + 100 * c - 40 * s, 1e-6);
+    EXPECT_NEAR(w[1], 100 * s + 40 * c, 1e-6);
+    EXPECT_NEAR(w[2], 10, 1e-6);
+    EXPECT_NEAR(std::abs(w[9] * c + w[10] * s), 1, 1e-6);
+    EXPECT_NEAR(w[11], 0, 1e-6);
 }
 
 TEST_F(StdPosition, SheetPicksGiveTheDepthBelowTheWcs) {

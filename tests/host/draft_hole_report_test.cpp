@@ -85,9 +85,24 @@ TEST_F(DraftTest, HoleReportPreferencesAndDescriptions) {
     EXPECT_STREQ(name, "Hole ID");
     EXPECT_EQ(QX_KQ_ask_ith_hole_desc(2, name, variable), QX_DRAFT_ERR_INDEX);
 
+    // The chooser: leaving it changes nothing; the names chosen (of those held) are the ones
+    // shown, in the chosen order; an empty choice shows them all again.
     qx::scripted_user().answer_response(2);
     EXPECT_EQ(QX_KQ_create_choose_attr_dlg(), 0);
-    EXPECT_TRUE(qx::transcript_has_text("choose attribute dialog: response 2"));
+    EXPECT_TRUE(qx::transcript_has_text("choose attribute dialog: cancelled"));
+    ASSERT_EQ(QX_KQ_ask_num_hole_desc(&n), 0);
+    EXPECT_EQ(n, 2);
+    qx::scripted_user().answer_lines({"Hole ID", "Thread Length"});
+    EXPECT_EQ(QX_KQ_create_choose_attr_dlg(), 0);
+    ASSERT_EQ(QX_KQ_ask_num_hole_desc(&n), 0);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(QX_KQ_ask_ith_hole_desc(0, name, variable), 0);
+    EXPECT_STREQ(name, "Hole ID");
+    qx::scripted_user().answer_lines({});
+    EXPECT_EQ(QX_KQ_create_choose_attr_dlg(), 0);
+    ASSERT_EQ(QX_KQ_ask_num_hole_desc(&n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(qx::scripted_user().report(), "");
 }
 
 TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {

@@ -296,6 +296,52 @@ TEST_F(GeomHoles, InstancesRepeatTheHoleAndReportTheirFirstFace) {
     EXPECT_EQ(body_faces(plate).size(), 6u + 3 * 2);
 }
 
+// A symbolic thread copied at the offsets of the hole's copies lies on their walls: each copy is a
+// child of the thread and gives the copied wall as its first face; a copy where no hole is fails.
+TEST_F(GeomHoles, ThreadCopiesLieOnTheHoleCopies) {
+    QX_MODL_hole_t h = hole_at(plate, 10, 10, 20, QX_MODL_SIMPLE_HOLE, 1, "5");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    double offsets[3] = {30, 0, 0};
+    tag_t* copies = nullptr;
+    ASSERT_EQ(QX_MODL_create_instances(hole, 1, offsets, &copies), 0);
+    QX_free(copies);
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = feat_faces(hole).at(0);
+    data.axis_direction[2] = -1;
+    data.include_instances = 1;
+    data.length = const_cast<char*>("10");
+    data.callout = const_cast<char*>("M6");
+    data.major_dia = const_cast<char*>("6");
+    data.tapped_dia = const_cast<char*>("5");
+    tag_t thread = 0;
+    ASSERT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
+    const double thread_offsets[6] = {30, 0, 0, 0, 30, 0};
+    tag_t* made = nullptr;
+    ASSERT_EQ(QX_MODL_create_instances(thread, 2, thread_offsets, &made), 0);
+    const std::vector<tag_t> thread_copies(made, made + 2);
+    QX_free(made);
+    int n = 0;
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_MODL_ask_feat_children(thread, &n, &children), 0);
+    const std::vector<tag_t> kids(children, children + n);
+    QX_free(children);
+    EXPECT_EQ(kids, thread_copies);
+    tag_t first = 0;
+    ASSERT_EQ(QX_MODL_ask_instance_first_face(thread_copies[0], &first), 0);
+    ASSERT_NE(first, 0u);
+    double p[3], d[3], b[6], r = 0, r2 = 0;
+    int t = 0, sense = 0;
+    ASSERT_EQ(QX_MODL_ask_face_data(first, &t, p, d, b, &r, &r2, &sense), 0);
+    EXPECT_EQ(t, QX_MODL_CYLINDRICAL_FACE);
+    EXPECT_NEAR(p[0], 40.0, kTol);
+    EXPECT_NEAR(p[1], 10.0, kTol);
+    EXPECT_NEAR(r, 2.5, kTol);
+    // No hole at (10, 40): that copy has no wall.
+    ASSERT_EQ(QX_MODL_ask_instance_first_face(thread_copies[1], &first), 0);
+    EXPECT_EQ(first, 0u);
+}
+
 TEST_F(GeomHoles, BadSizesAreRefusedAndLeaveNoFeature) {
     struct Case {
         const char* diameter;

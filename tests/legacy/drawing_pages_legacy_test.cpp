@@ -106,3 +106,27 @@ TEST_F(LegacyPages, ComponentCommandOpensTheClassicDialog) {
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1);
     EXPECT_EQ(bom_test::count_entries(qx::TranscriptKind::MessageBox, ""), 1) << qx::transcript_text();
 }
+
+// Back from the component types to the side attribute: the older build offers its fixed sides again
+// and fills the lists for "A", so that Assign then writes side "A" on the component chosen.
+TEST_F(LegacyPages, SideAttributeChosenAgainAssignsTheFirstFixedSide) {
+    QX_APP_set_application_code(1);
+    QX_DEFAULTS_set_value("KQ_Drawing_ComponentTypes1", "PLATE,PIN");
+    auto& user = qx::scripted_user();
+    user.switch_page(2)
+        .choose("OPT_FILT_NAME", 1)
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.entries("OPT_FILT_VALUE"), (std::vector<std::string>{"PLATE", "PIN"}));
+        })
+        .choose("OPT_FILT_NAME", 0)
+        .check([](const qx::DialogView& d) {
+            EXPECT_EQ(d.entries("OPT_FILT_VALUE"), (std::vector<std::string>{"A", "B", "Hide"}));
+        })
+        .choose_text("MLT_ALL_COMP", "pin")
+        .activate("ACT_ASSIGN_ATTRIB")
+        .press_cancel();
+    KQ_DRAFT_entry();
+    EXPECT_EQ(user.report(), "") << qx::transcript_text();
+    EXPECT_EQ(bom_test::attribute(pin, "KQ_SIDE"), "A");
+    EXPECT_EQ(bom_test::attribute(pin, "KQ_COMPONENT_NAME"), "<none>");
+}

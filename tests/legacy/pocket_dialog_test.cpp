@@ -336,6 +336,33 @@ TEST_F(LegacyPocketDialog, RemovePocketsOfThePickedToolParts) {
 
 // Tool bodies: the picked body is cut into the target (non-associative by the customer default)
 // and its pockets are removed again body by body.
+// A tool part that cuts the plate in two: the older build asks with its own button labels, "No"
+// takes the cut back, "Yes" and then "Accept" on the warning that follows keep it.
+TEST_F(LegacyPocketDialog, ASplittingToolPartIsAskedAbout) {
+    tag_t blade = make("blade.prt");
+    QX_ATTR_assign_integer(blade, "ZB_STANDARD_PART", 1);
+    ASSERT_EQ(ASSY_set_work_part(blade), 0);
+    double corner[3] = {-10, 39, -5};
+    const char* sizes[3] = {"120", "2", "30"};
+    tag_t block = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+    QX_MODL_ask_feat_body(block, &body);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+    tag_t blade_occ = add("blade.prt", 0, 0);
+    auto& user = qx::scripted_user();
+    user.answer_question(2);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question,
+                                   "The body in plate is split into unparameterized solids, continue to subtract?"));
+    EXPECT_TRUE(qx::transcript_has_text("[Yes|No] -> No"));
+    EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
+    user.answer_question(1).answer_question(2);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Unparameterized solid created"));
+    EXPECT_NEAR(plate_volume(), kWhole - 100.0 * 2 * 20, 1e-3);
+}
+
 TEST_F(LegacyPocketDialog, ToolBodiesCutAndRemoved) {
     QX_DEFAULTS_set_value("KQ_Pocket_AllowNonAssociative", "1");
     ZB_POCKET_set_assoc(0);

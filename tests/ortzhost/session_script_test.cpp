@@ -262,6 +262,8 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\ncheck changed v \"value:\"\necho not reached\n",
          "s.ortz:4: check failed: v is still \" 5\""},
         {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
+        // A selection nobody answered took its default: a script that expects none fails.
+        {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n", "s.ortz:2: check failed: 1 calls took their default, expected 0"},
     };
     for (const Case& c : cases) {
         QX_TEST_reset_host();
@@ -295,18 +297,22 @@ TEST_F(SessionScriptTest, EntriesThatReturnNothingAndRememberedValues) {
     EXPECT_NE(out.str().find("remembered v: 5\n"), std::string::npos) << out.str();
 }
 
-extern "C" const char* TEST_ask_legacy(void) { return "legacy"; }
-
 TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
     const std::string script = "only legacy\ncall TEST_step 1\nonly current\ncall TEST_step 2\nonly all\ncall TEST_step 3\n";
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{2, 3}));
     EXPECT_NE(out.str().find("s.ortz:1: for the legacy build only: not run on the current build"), std::string::npos);
     steps_run.clear();
-    library.add_entry("ORTZCOMINT_ask_build", reinterpret_cast<void*>(&TEST_ask_legacy));
+    library.set_build("legacy");
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{1, 3}));
     EXPECT_EQ(run("only older\n"), kExitUsage);
+    EXPECT_EQ(run("call TEST_pick_entry\ncheck defaults 1\n"), kExitOk) << err.str();
+    // Loaded from a file, the build is the file's: the older build's library carries "_legacy".
+    for (const auto& [file, build] : std::vector<std::pair<std::string, std::string>>{
+             {"/x/libortzcomint_legacy.so", "legacy"}, {"libortzcomint.so", "current"},
+             {"/x_legacy/libortzcomint.so", "current"}, {"", "current"}})
+        EXPECT_EQ(build_of_file(file), build) << file;
 }
 
 TEST_F(SessionScriptTest, SaveAllWritesTheChangedPartsAndCloseAllClosesThem) {

@@ -205,6 +205,50 @@ void check_sections(const Sheet& sheet, const std::string& name, const std::set<
     }
 }
 
+// --- what stands on the sheet
+
+using Box = std::array<double, 4>; // x low, y low, x high, y high (picture coordinates)
+
+void grow(Box& box, double x, double y) {
+    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+}
+
+// Everything a group draws: its lines, outlines and circles, and the texts within it (a character
+// about 0.6 of its height wide, set on its baseline).
+void grow_by_drawing(Box& box, pugi::xml_node group) {
+    for (pugi::xml_node n : group.children()) {
+        const std::string name = n.name();
+        if (name == "g") {
+            grow_by_drawing(box, n);
+        } else if (name == "circle") {
+            const double x = n.attribute("cx").as_double(), y = n.attribute("cy").as_double(), r = n.attribute("r").as_double();
+            grow(box, x - r, y - r);
+            grow(box, x + r, y + r);
+        } else if (name == "rect") {
+            const double x = n.attribute("x").as_double(), y = n.attribute("y").as_double();
+            grow(box, x, y);
+            grow(box, x + n.attribute("width").as_double(), y + n.attribute("height").as_double());
+        } else if (name == "text") {
+            // Small lettering is written large and scaled down ("scale(k)").
+            double k = 1;
+            if (const std::vector<double> f = numbers_of(n.attribute("transform").value()); !f.empty()) k = f[0];
+            const double x = k * n.attribute("x").as_double(), y = k * n.attribute("y").as_double();
+            const double size = k * n.attribute("font-size").as_double();
+            const double w = 0.6 * size * static_cast<double>(std::string(n.text().get()).size());
+            const std::string anchor = n.attribute("text-anchor").value();
+            const double left = anchor == "middle" ? x - w / 2 : anchor == "end" ? x - w : x;
+            grow(box, left, y - size);
+            grow(box, left + w, y);
+        } else {
+            for (const Point& q : points_of(n)) grow(box, q[0], q[1]);
+        }
+    }
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return std::min(a[2], b[2]) - std::max(a[0], b[0]) > 1e-6 && std::min(a[3], b[3]) - std::max(a[1], b[1]) > 1e-6;
+}
+
 } // namespace
 
 TEST(SheetPictures, AssemblyDrawingIdSymbols) {
@@ -278,4 +322,129 @@ TEST(SheetPictures, SectionLineEditedThroughTheViewsPage) {
     ASSERT_EQ(points.size(), 4u);
     EXPECT_NEAR(std::fabs(points[0][1] - points[3][1]), 10, 1e-6);
     check_sections(sheet, "section_line_edit.svg", {});
+}
+
+// A die's parts list as long as twenty rows (tests/e2e/die_long_parts_list.ortz) and the shipped
+// road's shorter one stand beside the views, not over any of them.
+TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
+    for (const auto& [script, file] : {std::pair<const char*, const char*>{"die_road", "die_road_assembly.svg"},
+                                       {"die_long_parts_list", "die_long_parts_list.svg"},
+                                       {"demo", "housing_assembly.svg"},
+                                       {"housing_inch", "housing_inch.svg"}}) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        std::vector<Box> tables;
+        std::vector<std::pair<std::string, Box>> views;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            Box box{1e300, 1e300, -1e300, -1e300};
+            grow_by_drawing(box, g);
+            if (std::string(g.attribute("class").value()) == "table") tables.push_back(box);
+            if (std::string(g.attribute("class").value()) == "view") views.emplace_back(g.attribute("id").value(), box);
+        }
+        ASSERT_FALSE(tables.empty()) << file;
+        ASSERT_FALSE(views.empty()) << file;
+        for (const Box& t : tables) {
+            for (const auto& [id, v] : views) {
+                EXPECT_FALSE(overlap(t, v)) << file << ": the parts list (" << t[0] << "," << t[1] << ")-(" << t[2]
+                                            << "," << t[3] << ") runs over view " << id << " (" << v[0] << "," << v[1]
+                                            << ")-(" << v[2] << "," << v[3] << ")";
+            }
+        }
+    }
+}
+
+// ID symbols keep clear of every label and note on the sheet (a section's "SECTION A-A", the title
+// block's notes, the parts list's texts) as they keep clear of the views.
+TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
+    std::vector<std::pair<std::string, Box>> texts;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        if (std::string(g.attribute("class").value()) == "symbols") continue;
+        for (pugi::xpath_node t : g.select_nodes(".//text")) {
+            Box box{1e300, 1e300, -1e300, -1e300};
+            pugi::xml_document one;
+            one.append_copy(t.node());
+            grow_by_drawing(box, one);
+            texts.emplace_back(t.node().text().get(), box);
+        }
+    }
+    ASSERT_FALSE(texts.empty());
+    int balloons = 0;
+    for (pugi::xml_node c : sheet.svg.find_child_by_attribute("g", "class", "symbols").children("circle")) {
+        ++balloons;
+        const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(), r = c.attribute("r").as_double();
+        const Box b{x - r, y - r, x + r, y + r};
+        for (const auto& [text, box] : texts)
+            EXPECT_FALSE(overlap(b, box)) << "balloon at " << x << "," << y << " over \"" << text << "\"";
+    }
+    EXPECT_GT(balloons, 0);
+}
+
+// Each edge of a view is drawn once: a circle seen edge-on (its near half visible, its far half
+// behind it) is one stroke, and no hidden edge is drawn under a visible one, whether straight or a
+// circle seen face-on (a through hole's far rim under its near one).
+TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_core_insert.svg"}, {"demo", "housing_assembly_views.svg"},
+        {"component_drawing", "component_drawing.svg"}, {"housing_inch", "housing_inch.svg"}};
+    struct Stroke {
+        bool visible;
+        Point a, b;
+    };
+    struct Circle {
+        bool visible;
+        double x, y, r;
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            const std::string view = g.attribute("id").value();
+            std::vector<Stroke> strokes;
+            std::vector<Circle> circles;
+            for (pugi::xml_node n : g.children()) {
+                const std::string cls = n.attribute("class").value(), name = n.name();
+                if (cls != "edge" && cls != "hidden") continue;
+                const bool visible = cls == "edge";
+                if (name == "circle") {
+                    circles.push_back({visible, n.attribute("cx").as_double(), n.attribute("cy").as_double(),
+                                       n.attribute("r").as_double()});
+                } else if (name == "path" && std::string(n.attribute("d").value()).find('A') != std::string::npos) {
+                    // An arc: its start point and radius, its centre unknown here; full circles are
+                    // what face-on rims are drawn as.
+                } else {
+                    const std::vector<Point> p = points_of(n);
+                    for (size_t i = 1; i < p.size(); ++i) strokes.push_back({visible, p[i - 1], p[i]});
+                }
+            }
+            for (size_t i = 0; i < strokes.size(); ++i) {
+                const Stroke& s = strokes[i];
+                const double len = std::hypot(s.b[0] - s.a[0], s.b[1] - s.a[1]);
+                if (len < 1e-6) continue;
+                const double ux = (s.b[0] - s.a[0]) / len, uy = (s.b[1] - s.a[1]) / len;
+                for (size_t j = i + 1; j < strokes.size(); ++j) {
+                    const Stroke& t = strokes[j];
+                    auto off = [&](const Point& q) { return std::fabs((q[0] - s.a[0]) * uy - (q[1] - s.a[1]) * ux); };
+                    if (off(t.a) > 1e-3 || off(t.b) > 1e-3) continue;
+                    double u = (t.a[0] - s.a[0]) * ux + (t.a[1] - s.a[1]) * uy;
+                    double v = (t.b[0] - s.a[0]) * ux + (t.b[1] - s.a[1]) * uy;
+                    if (u > v) std::swap(u, v);
+                    const double shared = std::min(len, v) - std::max(0.0, u);
+                    EXPECT_LE(shared, 1e-2) << file << " " << view << ": " << (s.visible ? "visible" : "hidden")
+                                            << " stroke from " << s.a[0] << "," << s.a[1] << " drawn over by a "
+                                            << (t.visible ? "visible" : "hidden") << " one for " << shared;
+                }
+            }
+            for (const Circle& h : circles) {
+                if (h.visible) continue;
+                for (const Circle& c : circles) {
+                    EXPECT_FALSE(c.visible && std::fabs(c.x - h.x) < 1e-3 && std::fabs(c.y - h.y) < 1e-3 &&
+                                 std::fabs(c.r - h.r) < 1e-3)
+                        << file << " " << view << ": hidden circle at " << h.x << "," << h.y << " under a visible one";
+                }
+            }
+        }
+    }
 }

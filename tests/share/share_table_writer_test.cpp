@@ -302,6 +302,48 @@ TEST(TableWriter, RefusalsAndNames) {
               "\nRegister file: C:\\lib\\DEMO.xls is already opened. Close it and try again.");
 }
 
+TEST(TableWriter, RecordsAndTablesAreDeletedByNameOnlyWhenSaved) {
+    QX_TEST_reset_host();
+    TempDir dir("share-ktdb-delete");
+    auto book = dir / "reg.xls";
+    const Table index = {{"CATALOG", "SHEET"}, {"A", "A_MM"}, {" B ", "B_MM"}, {"B", "B_OLD"}, {"A", "A_MM"}};
+    ortz::test::write_workbook(book, {{"METRIC", index}, {"A_MM", Table{{"x"}}}, {"B_MM", Table{{"y"}}}});
+    const std::string before = ortz::test::read_file(book);
+    const char* columns[] = {"catalog", "SHEET"};
+    const char* a[] = {"A", "A_MM"};
+    const char* b[] = {"B", "B_MM"};
+
+    EXPECT_EQ(KTDB_Delete_Records("METRIC", 2, columns, a), KTDB_ERR_NOT_CONNECTED);
+    ASSERT_EQ(KTDB_Connect(book.c_str()), 0);
+    EXPECT_EQ(KTDB_Drop_Table("A_MM"), KTDB_ERR_READ_ONLY);
+    ASSERT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), 0);
+    const char* missing[] = {"PART"};
+    EXPECT_EQ(KTDB_Delete_Records("METRIC", 1, missing, a), KTDB_ERR_NAME);
+    EXPECT_EQ(KTDB_Delete_Records("ENGLISH", 2, columns, a), KTDB_ERR_NO_TABLE);
+    EXPECT_EQ(KTDB_Drop_Table("ENGLISH"), KTDB_ERR_NO_TABLE);
+    // Every record that matches in all named columns goes (blanks around a cell ignored).
+    EXPECT_EQ(KTDB_Delete_Records("metric", 2, columns, a), 2);
+    EXPECT_EQ(KTDB_Delete_Records("METRIC", 2, columns, b), 1);
+    EXPECT_EQ(KTDB_Delete_Records("METRIC", 2, columns, b), 0);
+    EXPECT_EQ(KTDB_Drop_Table("a_mm"), 0);
+    // Not saved: the workbook stays as it was.
+    ASSERT_EQ(KTDB_Disconnect_RW_Mode(0), 0);
+    EXPECT_EQ(ortz::test::read_file(book), before);
+
+    ASSERT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), 0);
+    EXPECT_EQ(KTDB_Delete_Records("METRIC", 2, columns, a), 2);
+    EXPECT_EQ(KTDB_Drop_Table("A_MM"), 0);
+    EXPECT_EQ(KTDB_Drop_Table("B_MM"), 0);
+    EXPECT_EQ(KTDB_Drop_Table("METRIC"), KTDB_ERR_NAME); // a workbook keeps one table
+    ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    EXPECT_EQ(read_sheet(book, "METRIC"), (Table{{"CATALOG", "SHEET"}, {" B ", "B_MM"}, {"B", "B_OLD"}}));
+    ASSERT_EQ(KTDB_Connect(book.c_str()), 0);
+    char** names = nullptr;
+    EXPECT_EQ(KTDB_Query_Table_Names(&names), 1);
+    zb_free_str_list(&names);
+    KTDB_Disconnect_RW_Mode(0);
+}
+
 TEST(TableWriter, TextLinesShowEmptyCellsAsCarets) {
     TempDir dir("share-lines");
     FILE* f = std::fopen((dir / "m.txt").c_str(), "w");

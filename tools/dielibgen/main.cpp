@@ -77,23 +77,31 @@ struct Family {
     std::string side; // the die half it belongs to: "Top" (upper die) or "Bottom" (lower die)
 };
 
+// A punch's length in the die: its head seated on the punch plate's top, its tip the die's punch
+// penetration below the die plate's top, whatever catalog length (the blank) it was ground from.
+const char* const kGroundLength = "<SVX_VAR>::PUNCH_SEAT_HEIGHT+<SVX_VAR>::PUNCH_PENETRATION";
+
 const std::vector<Family> kFamilies = {
     {"punch",
      "round_punch",
      "ROUND_PUNCH",
-     "Round punch with a head: its head sits flush with the punch plate's top face",
+     "Round punch with a head: its head sits flush with the punch plate's top face; ground from its "
+     "catalog length L so that it enters the die by the die's punch penetration",
      "ROUND_PUNCH",
      "RP-<D>x<L>",
      {"CATALOG", "D", "HEAD_D", "HEAD_T", "L"},
-     {{"RP", "6", "10", "5", "60,70,80"},
-      {"RP", "8", "12", "5", "60,70,80"},
-      {"RP", "10", "14", "5", "60,70,80"},
-      {"RP", "13", "17", "6", "60,70,80"},
-      {"RP", "16", "20", "6", "60,70,80"}},
-     {{"RP", "0.25", "0.375", "0.1875", "2.5,2.75,3"},
-      {"RP", "0.375", "0.5", "0.1875", "2.5,2.75,3"},
-      {"RP", "0.5", "0.625", "0.25", "2.5,2.75,3"}},
-     {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
+     {{"RP", "6", "10", "5", "80,90,100"},
+      {"RP", "8", "12", "5", "80,90,100"},
+      {"RP", "10", "14", "5", "80,90,100"},
+      {"RP", "13", "17", "6", "80,90,100"},
+      {"RP", "16", "20", "6", "80,90,100"}},
+     {{"RP", "0.25", "0.375", "0.1875", "3,3.5,4"},
+      {"RP", "0.375", "0.5", "0.1875", "3,3.5,4"},
+      {"RP", "0.5", "0.625", "0.25", "3,3.5,4"}},
+     {{"P_DIA", "<D>"},
+      {"P_LEN", kGroundLength},
+      {"HEAD_DIA", "<HEAD_D>"},
+      {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      "PP::0.0008;BP::0.004;SP::0.008",
@@ -103,15 +111,19 @@ const std::vector<Family> kFamilies = {
     {"punch",
      "shaped_punch",
      "SHAPED_PUNCH",
-     "Rectangular punch with a head: its head sits flush with the punch plate's top face",
+     "Rectangular punch with a head: its head sits flush with the punch plate's top face; ground from "
+     "its catalog length L so that it enters the die by the die's punch penetration",
      "SHAPED_PUNCH",
      "SP-<W>x<T>x<L>",
      {"CATALOG", "W", "T", "HEAD_T", "L"},
-     {{"SP", "10", "6", "5", "60,70,80"},
-      {"SP", "12", "8", "5", "60,70,80"},
-      {"SP", "16", "10", "6", "60,70,80"}},
-     {{"SP", "0.375", "0.25", "0.1875", "2.5,2.75,3"}, {"SP", "0.5", "0.3125", "0.25", "2.5,2.75,3"}},
-     {{"P_WIDTH", "<W>"}, {"P_THK", "<T>"}, {"P_LEN", "<L>"}, {"HEAD_THK", "<HEAD_T>"}},
+     {{"SP", "10", "6", "5", "80,90,100"},
+      {"SP", "12", "8", "5", "80,90,100"},
+      {"SP", "16", "10", "6", "80,90,100"}},
+     {{"SP", "0.375", "0.25", "0.1875", "3,3.5,4"}, {"SP", "0.5", "0.3125", "0.25", "3,3.5,4"}},
+     {{"P_WIDTH", "<W>"},
+      {"P_THK", "<T>"},
+      {"P_LEN", kGroundLength},
+      {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      "PP::0.0008;BP::0.004;SP::0.008",
@@ -239,9 +251,14 @@ std::string default_value(const Family& f, const Row& record, std::string text, 
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token))
             text.replace(at, token.size(), value);
     }
-    const std::string die = "<SVX_VAR>::PUNCH_DIE_CLEARANCE";
-    if (std::size_t at = text.find(die); at != std::string::npos)
-        text.replace(at, die.size(), metric ? "0.05" : "0.002");
+    // The sample die's process values, in the library's units.
+    const std::pair<const char*, const char*> die[] = {
+        {"<SVX_VAR>::PUNCH_DIE_CLEARANCE", metric ? "0.05" : "0.002"},
+        {"<SVX_VAR>::PUNCH_SEAT_HEIGHT", metric ? "71.2" : "2.8"},
+        {"<SVX_VAR>::PUNCH_PENETRATION", metric ? "2" : "0.08"}};
+    for (const auto& [token, value] : die)
+        for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token))
+            text.replace(at, std::string(token).size(), value);
     return text;
 }
 

@@ -37,10 +37,13 @@ const Expressions kData = {
 // The die's process values in its variable part ("SVX_VAR"): the die defaults and every value the
 // library's formulas read through <SVX_VAR> (the die button's hole reads PUNCH_DIE_CLEARANCE).
 // SHUT_HEIGHT is the height of the closed die, from the die shoe's bottom to the top shoe's top.
-const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},
-                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
-                                {"DIE_CLEARANCE", "0.05"}};
+// PUNCH_SEAT_HEIGHT is where a punch's head is seated, the punch plate's top face, above the die
+// plate's top face in the closed die: a punch is ground to that height and PUNCH_PENETRATION, so
+// that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION.
+const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},      {"MACHINE_STROKE", "60"},
+                                {"PUNCH_PENETRATION", "2"},    {"PUNCH_DIE_CLEARANCE", "0.05"},
+                                {"STRIP_LIFT_HEIGHT", "8"},    {"STRIP_THK", "1.2"},
+                                {"DIE_CLEARANCE", "0.05"},     {"PUNCH_SEAT_HEIGHT", "71.2"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -217,14 +220,21 @@ void write_sample_project(const std::string& data) {
 
     part = new_assembly("die_demo_var.prt", {});
     if (part != NULL_TAG) {
-        // The shut height is that of the die modelled: die shoe's bottom to top shoe's top.
-        double low = 1e9, high = -1e9;
-        for (const Plate& p : plates) low = std::min(low, p.z), high = std::max(high, p.z + p.dz);
-        char shut[32];
+        // The shut height is that of the die modelled: die shoe's bottom to top shoe's top; the
+        // punches' seat is the punch plate's top above the die plate's top.
+        double low = 1e9, high = -1e9, punch_top = 0, die_top = 0;
+        for (const Plate& p : plates) {
+            low = std::min(low, p.z), high = std::max(high, p.z + p.dz);
+            if (std::string(p.key) == "PP") punch_top = p.z + p.dz;
+            if (std::string(p.key) == "DP") die_top = p.z + p.dz;
+        }
+        char shut[32], seat[32];
         std::snprintf(shut, sizeof shut, "%g", high - low);
+        std::snprintf(seat, sizeof seat, "%g", punch_top - die_top);
         for (const auto& [name, rhs] : kVariables) {
+            const std::string value = name == "SHUT_HEIGHT" ? shut : name == "PUNCH_SEAT_HEIGHT" ? seat : rhs;
             tag_t exp = NULL_TAG;
-            ok(QX_EXP_create_in_part(part, (name + "=" + (name == "SHUT_HEIGHT" ? shut : rhs)).c_str(), &exp), name);
+            ok(QX_EXP_create_in_part(part, (name + "=" + value).c_str(), &exp), name);
         }
         ok(QX_ATTR_assign_string(part, "SVX_VAR", "1"), "SVX_VAR");
         // The die's process values: no view shows the part, no parts list lists it.
@@ -319,7 +329,9 @@ void write_die_template(const std::string& drafting, const DieTemplate& t) {
         const char* model_view;
         double x, y; // fractions of the sheet
     };
-    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.6, 0.7},
+    // The column above the title block is the parts list's (it grows up the sheet with the die's
+    // parts): no view stands in it.
+    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.55, 0.7},
                             Placed{"FRONTSECTION", "FRONT", 0.25, 0.3}}) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(p.model_view, &model_view);

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 namespace ortzhost {
 
 Library::~Library() {
@@ -16,7 +18,17 @@ bool Library::load(const std::string& path, std::string& error) {
         error = "cannot load library " + path + ": " + (why ? why : "unknown reason");
         return false;
     }
+    path_ = path;
     return true;
+}
+
+std::string Library::build() const { return build_.empty() ? build_of_file(path_) : build_; }
+
+std::string build_of_file(const std::string& path) {
+    const std::string stem = std::filesystem::path(path).stem().string();
+    const std::string mark = "_legacy";
+    const bool legacy = stem.size() >= mark.size() && stem.compare(stem.size() - mark.size(), mark.size(), mark) == 0;
+    return legacy ? "legacy" : "current";
 }
 
 void* Library::find(const std::string& name) const {

@@ -6,6 +6,9 @@
 
 namespace ortzhost {
 
+// "legacy" for the older build's library file (libortzcomint_legacy.so), "current" for any other.
+std::string build_of_file(const std::string& path);
+
 class Library {
 public:
     Library() = default;
@@ -17,6 +20,12 @@ public:
     bool load(const std::string& path, std::string& error);
     bool loaded() const { return handle_ != nullptr; }
 
+    // Which build of the library was loaded: "legacy" for the older build's file
+    // (libortzcomint_legacy.so), "current" for any other, unless set by hand.
+    std::string build() const;
+    void set_build(const std::string& build) { build_ = build; }
+    const std::string& path() const { return path_; }
+
     // Address of an exported name, nullptr when the library has none.
     void* find(const std::string& name) const;
 
@@ -26,6 +35,8 @@ public:
 
 private:
     void* handle_ = nullptr;
+    std::string path_;
+    std::string build_;
     std::map<std::string, void*> entries_;
 };
 

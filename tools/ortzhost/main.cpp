@@ -24,16 +24,21 @@ int main(int argc, char** argv) {
         std::cerr << "ortzhost: " << error << "\n";
         return ortzhost::kExitLibrary;
     }
+    // The host's own banner: which library file it loaded and which build of it that is.
+    const std::string banner = "ortzhost: loaded " + options.lib_path + " (" + library.build() + " build)\n";
     if (!options.transcript_path.empty()) {
         std::ofstream transcript(options.transcript_path);
         if (!transcript) {
             std::cerr << "ortzhost: cannot write the transcript " << options.transcript_path << "\n";
             return ortzhost::kExitUsage;
         }
+        transcript << banner;
+        std::cout << banner;
         ortzhost::Session session(options, library, transcript, std::cerr);
         session.set_story(&std::cout);
         return session.run_file(options.script_path);
     }
+    std::cout << banner;
     ortzhost::Session session(options, library, std::cout, std::cerr);
     return session.run_file(options.script_path);
 }

@@ -26,6 +26,7 @@
 #include "ui/number_text.h"
 #include "ui/standins.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -164,7 +165,7 @@ const char* const kAnswerUsage =
     "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
     "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
-    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | env NAME VALUE | "
+    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | defaults N | env NAME VALUE | "
     "expression PART NAME VALUE | formula PART NAME TEXT | same NAME TEXT | changed NAME TEXT";
 
 std::string check_dialog(const Line& l) {
@@ -221,7 +222,7 @@ std::string check_check(const Line& l) {
     if (l.args.empty()) return std::string("usage: ") + kCheckUsage;
     const std::string& sub = l.args[0];
     const std::size_t n = l.args.size();
-    if (sub == "result" || sub == "pending" || sub == "faults")
+    if (sub == "result" || sub == "pending" || sub == "faults" || sub == "defaults")
         return n == 2 && is_int(l.args[1]) ? "" : "usage: check " + sub + " N";
     if (sub == "transcript" || sub == "no-transcript") return n == 2 ? "" : "usage: check " + sub + " TEXT";
     if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
@@ -499,6 +500,17 @@ int Session::run_text(const std::string& text, const std::string& name) {
     if (!options_.data_dir.empty()) {
         hooks_.set_env("CAVORA_DIR", (std::filesystem::path(options_.data_dir) / "cavora").string());
         hooks_.set_env("STAMVEX_DIR", (std::filesystem::path(options_.data_dir) / "stamvex").string());
+        // As a host starting up: the site's customer defaults of each application tree, before
+        // anything the script sets.
+        for (const char* tree : {"cavora", "stamvex"}) {
+            const auto file = std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            if (int rc = QX_DEFAULTS_load_file(file.string().c_str())) {
+                err_ << "ortzhost: cannot read the site defaults " << file.string() << " (host code " << rc << ")\n";
+                return kExitScriptFailed;
+            }
+        }
     }
     if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
     // "only BUILD" runs the lines up to the next "only" on that build of the library alone.
@@ -555,13 +567,8 @@ void Session::print_transcript(bool all) {
     out_.flush();
 }
 
-// "current" or "legacy": what the loaded library says of itself ("current" when it does not say).
-std::string Session::library_build() {
-    using Ask = const char* (*)();
-    auto ask = reinterpret_cast<Ask>(library_.find("ORTZCOMINT_ask_build"));
-    const char* build = ask != nullptr ? ask() : nullptr;
-    return build != nullptr ? build : "current";
-}
+// "current" or "legacy": which build of the library the host loaded.
+std::string Session::library_build() { return library_.build(); }
 
 int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
     void* address = library_.find(name);
@@ -843,6 +850,13 @@ int Session::cmd_check(const Line& line) {
         std::size_t faults = qx::scripted_user().faults().size();
         if (faults != std::size_t(n)) return failed(std::to_string(faults) + " scripted events not done, expected " + line.args[1]);
         faults_accepted_ = faults;   // expected: no longer a reason to fail the script
+    } else if (sub == "defaults") {
+        // Interactive calls that found no answer of theirs queued and took their default.
+        parse_int(line.args[1], n);
+        const auto& entries = qx::transcript();
+        const auto defaults = std::count_if(entries.begin(), entries.end(),
+                                            [](const qx::TranscriptEntry& e) { return e.kind == qx::TranscriptKind::Default; });
+        if (defaults != n) return failed(std::to_string(defaults) + " calls took their default, expected " + line.args[1]);
     } else if (sub == "transcript" || sub == "no-transcript") {
         bool has = qx::transcript_has_text(line.args[1]);
         if (sub == "transcript" && !has) return failed("no transcript entry contains \"" + line.args[1] + "\"");

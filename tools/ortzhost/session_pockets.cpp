@@ -103,6 +103,28 @@ void list_plate(tag_t part, const std::string& when) {
     }
     listing(simple_name(part) + " " + when + " linked bodies: " + std::to_string(links) + (links ? ":" : "") +
             sources);
+    // The threads of its tapped holes: the hole's diameter and the thread's sizes.
+    QX_MODL_ask_features_of_part(part, &n, &list);
+    for (tag_t f : take(n, list)) {
+        char* type = nullptr;
+        QX_MODL_ask_feat_type(f, &type);
+        bool thread = type != nullptr && std::string(type) == "SYMBOLIC_THREAD";
+        QX_free(type);
+        QX_MODL_symb_thread_data_t t{};
+        if (!thread || QX_MODL_ask_symb_thread_parms(f, &t) != 0) continue;
+        int face_type = 0;
+        double point[3], dir[3], box[6], radius = 0, radius2 = 0;
+        int sense = 0;
+        if (QX_MODL_ask_face_data(t.cyl_face, &face_type, point, dir, box, &radius, &radius2, &sense) != 0)
+            radius = 0;
+        auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+        char hole[64];
+        std::snprintf(hole, sizeof hole, "%.3f", 2 * radius);
+        listing(simple_name(part) + " " + when + " thread: hole " + hole + " form " + text(t.form) + " major " +
+                text(t.major_dia) + " minor " + text(t.minor_dia) + " tapped " + text(t.tapped_dia) + " pitch " +
+                text(t.pitch) + " length " + (t.length_flag == 1 ? std::string("full") : text(t.length)));
+        QX_MODL_free_symb_thread_data(&t);
+    }
 }
 
 // The solid bodies of a plate as the displayed assembly holds them.

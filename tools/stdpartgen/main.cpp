@@ -38,6 +38,9 @@ struct Model {
     // registered on its own in the mold tree: the part carries the saved catalog choice that the
     // standard-part dialog reads when it switches from the assembly to this part ("" none).
     std::string registered = {};
+    // The drawing part the model names in its DRAWING_PART attribute, written beside it with the
+    // model as its one component ("" none).
+    std::string drawing = {};
 };
 
 const std::vector<Model> kModels = {
@@ -71,7 +74,7 @@ const std::vector<Model> kModels = {
     {"screw", "washer", "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
      {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER", {}, {}, {},
-     "Washers*Plain Washer*"},
+     "Washers*Plain Washer*", "washer_dwg.prt"},
     {"screw", "shcs_washer", "SHCS_WASHER",
      {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
@@ -207,6 +210,7 @@ int write_model(const std::string& path, const std::string& tree, int units, con
     // The mold tree's ejector pins are marked as such: the add loop recommends their catalog length.
     if (m.folder == "ejector" && tree == "cavora") QX_ATTR_assign_string(part, "ZB_EJECTOR", "1");
     if (!m.node.empty()) QX_ATTR_assign_string(part, m.node.c_str(), "1");
+    if (!m.drawing.empty()) QX_ATTR_assign_string(part, "DRAWING_PART", m.drawing.c_str());
     if (!m.registered.empty() && tree == "cavora") {
         // The mold tree's catalogs are named after the model folders: ORTZ_SCREW, ORTZ_SCREW_IN.
         std::string catalog = "ORTZ_";
@@ -259,6 +263,24 @@ int write_model(const std::string& path, const std::string& tree, int units, con
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
     for (tag_t child_part : loaded) QX_PART_close(child_part, 0);
+    return rc;
+}
+
+// A model's drawing part: a part of the model's units holding the model (by file name: it loads
+// from the same folder) at the origin.
+int write_drawing_part(const std::string& model_path, int units, const Model& m) {
+    std::string folder = model_path.substr(0, model_path.find_last_of('/') + 1);
+    tag_t model = NULL_TAG, part = NULL_TAG;
+    if (int rc = QX_PART_open_quiet(model_path.c_str(), &model, nullptr)) return rc;
+    if (int rc = QX_PART_new((folder + m.drawing).c_str(), units, &part)) return rc;
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t instance = NULL_TAG;
+    if (int rc = QX_ASSEM_add_part_to_assembly(part, (m.file + ".prt").c_str(), "", "", origin, axes, -1, &instance,
+                                               nullptr))
+        return rc;
+    int rc = QX_PART_save(part);
+    QX_PART_close(part, 0);
+    QX_PART_close(model, 0);
     return rc;
 }
 
@@ -343,6 +365,11 @@ int main(int argc, char** argv) {
                 if (int rc = write_model(path, tree, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
                     std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
                     ++failures;
+                } else if (!m.drawing.empty()) {
+                    if (int rc2 = write_drawing_part(path, units, m)) {
+                        std::fprintf(stderr, "stdpartgen: drawing of %s: host code %d\n", path.c_str(), rc2);
+                        ++failures;
+                    }
                 }
             }
         }

@@ -87,6 +87,9 @@ int QX_DRAW_ask_views(tag_t drawing, int* count, tag_t** views);
 int QX_DRAW_ask_drawing_of_view(tag_t view, tag_t* drawing);
 /* Borders of a view on its sheet: x min, y min, x max, y max (drawing coordinates). */
 int QX_DRAW_ask_view_borders(tag_t view, double borders[4]);
+/* The rectangle the label a view carries under its border covers on the sheet (a section view's
+   "SECTION A-A"): x low, y low, x high, y high. QX_DRAFT_ERR_NOT_FOUND for a view without one. */
+int QX_DRAW_ask_view_label_box(tag_t view, double box[4]);
 /* The drawing reference point of a view (its model reference point on the sheet). */
 int QX_DRAW_ask_drawing_ref_pt(tag_t view, double point[3]);
 /* Moves a view so that its reference point lies on the point. */

@@ -22,6 +22,9 @@ int QX_DRF_create_note(int num_lines, const char* const* lines, const double ori
 int QX_DRF_ask_note_text(tag_t note, int* num_lines, char*** lines);
 int QX_DRF_replace_note_text(tag_t note, int num_lines, const char* const* lines);
 int QX_DRF_ask_note_origin(tag_t note, double origin[3]);
+/* The drawing a note stands on and the rectangle its lines cover there: x low, y low, x high,
+   y high. QX_DRAFT_ERR_NOT_FOUND for a note on no drawing. */
+int QX_DRF_ask_note_box(tag_t note, tag_t* drawing, double box[4]);
 /* Legacy form of the replacement: answers 0 when done, 2 for an object that is not a note. */
 int QX_DRF_legacy_replace_note_text(tag_t note, int num_lines, const char* const* lines);
 

@@ -37,6 +37,10 @@ int QX_TABNOT_create(const double origin[3], int n_rows, int n_columns, int n_he
 int QX_TABNOT_ask_parameters(tag_t note, QX_TABNOT_params_t* params);
 /* Sets the origin (the other fields are read only). */
 int QX_TABNOT_set_origin(tag_t note, const double origin[3]);
+/* The rectangle a placed table covers on its drawing (x low, y low, x high, y high, in the
+   drawing's units): a table hangs down from its origin, a parts list stands on it with its rows
+   above its heading. QX_DRAFT_ERR_NOT_FOUND while the table is not placed. */
+int QX_TABNOT_ask_box(tag_t note, double box[4]);
 
 int QX_TABNOT_ask_nm_sections(tag_t note, int* count);
 int QX_TABNOT_ask_nth_section(tag_t note, int index, tag_t* section);

@@ -81,6 +81,27 @@ extern "C" int QX_DRF_ask_note_origin(tag_t note, double origin[3]) {
     return 0;
 }
 
+extern "C" int QX_DRF_ask_note_box(tag_t note, tag_t* drawing, double box[4]) {
+    QX_CHECK_FAIL("QX_DRF_ask_note_box");
+    DRAFT_REQUIRE(box != nullptr && drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const Note* n = find_note(note);
+    DRAFT_REQUIRE(n != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const Drawing* d = n->drawing == kNullTag ? nullptr : find_drawing(n->drawing);
+    DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_NOT_FOUND);
+    // Lines 1.5 characters apart from the first line's baseline down, a character about 0.6 of its
+    // height wide.
+    *drawing = n->drawing;
+    const double text = lettering_size(*d);
+    size_t longest = 0;
+    for (const std::string& line : n->lines) longest = std::max(longest, line.size());
+    const double lines = static_cast<double>(std::max<size_t>(1, n->lines.size()));
+    box[0] = n->origin[0];
+    box[1] = n->origin[1] - (lines - 1) * 1.5 * text;
+    box[2] = n->origin[0] + 0.6 * text * static_cast<double>(longest);
+    box[3] = n->origin[1] + text;
+    return 0;
+}
+
 extern "C" int QX_DRF_legacy_replace_note_text(tag_t note, int num_lines, const char* const* lines) {
     QX_CHECK_FAIL("QX_DRF_legacy_replace_note_text");
     if (num_lines <= 0 || lines == nullptr) return 3;

@@ -223,6 +223,16 @@ double default_column_width(const TabularNote& table) { return inch_table(table)
 
 double default_row_height(const TabularNote& table) { return inch_table(table) ? 0.25 : 8.0; }
 
+std::array<double, 4> table_box(const TabularNote& table) {
+    double width = 0;
+    for (int c = 0; c < table.columns; ++c)
+        width += static_cast<size_t>(c) < table.widths.size() ? table.widths[c] : default_column_width(table);
+    const double height = default_row_height(table) * static_cast<double>(table.rows.size());
+    const double x = table.origin[0], y = table.origin[1];
+    if (table.parts_list != kNullTag) return {x, y, x + width, y + height};
+    return {x, y - height, x + width, y};
+}
+
 double units_factor(const View& view) {
     const Drawing* d = view.drawing == kNullTag ? nullptr : find_drawing(view.drawing);
     if (d == nullptr) return 1.0;

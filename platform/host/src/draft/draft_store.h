@@ -195,6 +195,18 @@ struct TabularNote {
 // sheet, 1.5 by 0.25 in on an inch sheet (a table off any sheet: its part's units).
 double default_column_width(const TabularNote& table);
 double default_row_height(const TabularNote& table);
+// The rectangle a table covers on its sheet (x low, y low, x high, y high): it hangs down from its
+// origin, its top left corner; a parts list stands on its origin, its bottom left corner.
+std::array<double, 4> table_box(const TabularNote& table);
+// The character size of a drawing's notes and labels, in its units.
+double lettering_size(const Drawing& drawing);
+// The label a view carries under its border (a section view's "SECTION A-A"): its text, centre and
+// baseline on the sheet. False for a view without one.
+struct ViewLabel {
+    std::string text;
+    double x = 0, y = 0;
+};
+bool view_label(const View& view, double text, ViewLabel* label);
 
 struct PlistField {
     std::string label, alt_label, attribute;
@@ -307,6 +319,9 @@ struct DraftStore {
     std::array<double, 2> hole_prefs_doubles{};
     std::string hole_prefs_fit;
     std::vector<std::pair<std::string, std::string>> hole_descriptions;
+    // The descriptions the user chose in the choose-attribute dialog, in their order (none chosen:
+    // every description is shown).
+    std::vector<std::string> chosen_hole_descriptions;
 };
 
 inline DraftStore& store() { return state<DraftStore>(); }

@@ -4,6 +4,7 @@
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 #include "draft/tables.h"
+#include "ui/ui_session.h"
 
 #include <dlfcn.h>
 
@@ -49,10 +50,23 @@ KQ_HT_hole_prefs_t current_prefs() {
     return p;
 }
 
-std::vector<std::pair<std::string, std::string>> descriptions() {
+std::vector<std::pair<std::string, std::string>> all_descriptions() {
     const auto& list = store().hole_descriptions;
     if (!list.empty()) return list;
     return {{"Hole ID", ""}, {"Main Diameter", "<O>"}, {"Main Depth", "DP"}, {"Type", ""}};
+}
+
+// The descriptions the report texts carry: the ones the user chose, in the chosen order, or all.
+std::vector<std::pair<std::string, std::string>> descriptions() {
+    const auto all = all_descriptions();
+    const auto& chosen = store().chosen_hole_descriptions;
+    if (chosen.empty()) return all;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& name : chosen) {
+        auto it = std::find_if(all.begin(), all.end(), [&name](const auto& d) { return d.first == name; });
+        if (it != all.end()) out.push_back(*it);
+    }
+    return out.empty() ? all : out;
 }
 
 std::string number_text(double value, int decimals) {
@@ -193,10 +207,27 @@ extern "C" int QX_KQ_ask_ith_hole_desc(int index, char name[133], char variable[
     return 0;
 }
 
+// The choose-attribute dialog lists every hole description; the user's answer is the names of the
+// ones the report texts carry, in their order (names the host does not hold are passed over; an
+// empty choice shows them all again). Leaving the dialog changes nothing.
 extern "C" int QX_KQ_create_choose_attr_dlg(void) {
     QX_CHECK_FAIL("QX_KQ_create_choose_attr_dlg");
-    int response = adapter_dialog_response("Choose Attribute");
-    adapter_record("choose attribute dialog: response " + std::to_string(response));
+    std::vector<std::string> names;
+    for (const auto& d : all_descriptions()) names.push_back(d.first);
+    std::string shown = "[" + ui::join(names, "|") + "]";
+    transcript_add(TranscriptKind::DialogShown, "Choose Attribute", shown);
+    std::optional<Answer> a =
+        ui::take({Answer::Lines, Answer::Response}, "QX_KQ_create_choose_attr_dlg", "Choose Attribute: cancelled");
+    std::string result = "cancelled";
+    if (a && a->kind == Answer::Lines) {
+        std::vector<std::string> chosen;
+        for (const std::string& line : a->lines)
+            if (std::find(names.begin(), names.end(), line) != names.end()) chosen.push_back(line);
+        store().chosen_hole_descriptions = chosen;
+        result = "[" + ui::join(chosen, "|") + "]";
+    }
+    transcript_add(TranscriptKind::DialogClosed, "Choose Attribute", result);
+    adapter_record("choose attribute dialog: " + result);
     return 0;
 }
 

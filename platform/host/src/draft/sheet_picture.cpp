@@ -647,21 +647,85 @@ void short_dashes(pugi::xml_node line, double length, double k) {
     line.append_attribute("style") = ("stroke-dasharray:" + num(dash) + " " + num(dash / 2)).c_str();
 }
 
+// The stretches of a straight line (a, b) that none of the lines `over` (on the same line within
+// the tolerance) covers.
+std::vector<std::array<Point, 2>> uncovered(const std::array<Point, 2>& line,
+                                            const std::vector<std::array<Point, 2>>& over, double tolerance) {
+    const Point a = line[0], b = line[1];
+    const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (!(len > tolerance)) return {};
+    const double ux = (b[0] - a[0]) / len, uy = (b[1] - a[1]) / len;
+    std::vector<std::pair<double, double>> covered;
+    for (const auto& o : over) {
+        auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
+        if (off(o[0]) > tolerance || off(o[1]) > tolerance) continue;
+        double s = (o[0][0] - a[0]) * ux + (o[0][1] - a[1]) * uy, t = (o[1][0] - a[0]) * ux + (o[1][1] - a[1]) * uy;
+        if (s > t) std::swap(s, t);
+        covered.emplace_back(s, t);
+    }
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::array<Point, 2>> out;
+    double from = 0;
+    auto keep = [&](double s, double t) {
+        if (t - s > tolerance) out.push_back({Point{a[0] + ux * s, a[1] + uy * s}, Point{a[0] + ux * t, a[1] + uy * t}});
+    };
+    for (const auto& [s, t] : covered) {
+        if (s > from) keep(from, std::min(s, len));
+        from = std::max(from, t);
+        if (from >= len) break;
+    }
+    if (from < len) keep(from, len);
+    return out;
+}
+
+// True when every part of a hidden arc lies on a visible arc of the same circle.
+bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCurve*>& visible, double tolerance) {
+    auto within = [](double angle, double start, double end) {
+        if (end - start >= 360 - 1e-6) return true;
+        double a = std::fmod(angle - start, 360.0);
+        if (a < 0) a += 360;
+        return a <= end - start + 1e-6;
+    };
+    const int samples = 16;
+    for (int i = 0; i <= samples; ++i) {
+        const double angle = hidden.start + (hidden.end - hidden.start) * i / samples;
+        bool on = false;
+        for (const GeomViewCurve* v : visible) {
+            if (std::hypot(v->centre[0] - hidden.centre[0], v->centre[1] - hidden.centre[1]) <= tolerance &&
+                std::fabs(v->radius - hidden.radius) <= tolerance && within(angle, v->start, v->end)) {
+                on = true;
+                break;
+            }
+        }
+        if (!on) return false;
+    }
+    return true;
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
     g.append_attribute("data-scale") = num(view.scale).c_str();
     const std::vector<GeomViewCurve> curves = view_curves(view);
-    std::vector<std::array<Point, 2>> hidden_lines;
+    const double tolerance = 1e-3 * k;
+    // Each edge is drawn once: straight edges after overlaps are joined (a circle seen edge-on is
+    // one stroke, not its near and far halves), and a hidden edge only where no visible one lies
+    // over it.
+    std::vector<std::array<Point, 2>> visible_lines, hidden_lines;
+    std::vector<const GeomViewCurve*> visible_arcs;
+    for (const GeomViewCurve& c : curves) {
+        if (c.visible && c.arc) visible_arcs.push_back(&c);
+    }
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
-        if (!c.visible && !c.arc) {
-            // Straight hidden edges are drawn once each, after overlaps are joined.
+        if (!c.arc) {
             Point a{}, b{};
             if (straight(c.points, &a, &b)) {
-                hidden_lines.push_back({a, b});
+                (c.visible ? visible_lines : hidden_lines).push_back({a, b});
                 continue;
             }
+        } else if (!c.visible && arc_covered(c, visible_arcs, tolerance)) {
+            continue;
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
@@ -675,9 +739,13 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
             short_dashes(made, length, k);
         }
     }
-    for (const auto& line : join_collinear(hidden_lines, 1e-3 * k)) {
-        pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
-        short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
+    const std::vector<std::array<Point, 2>> shown = join_collinear(visible_lines, tolerance);
+    for (const auto& line : shown) pic.polyline(g, "edge", {line[0], line[1]});
+    for (const auto& joined : join_collinear(hidden_lines, tolerance)) {
+        for (const auto& line : uncovered(joined, shown, tolerance)) {
+            pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
+            short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
+        }
     }
     if (has_centre_lines(tag)) draw_centre_lines(pic, g, curves, k);
     // The section lines this view shows.
@@ -688,10 +756,8 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
     draw_section(pic, g, view, line->second, k);
-    // The section view's label under it.
-    std::array<double, 4> b = view_borders(view);
-    pic.text(g, (b[0] + b[2]) / 2, b[1] - 2 * text, text,
-             "SECTION " + line->second.letter + "-" + line->second.letter, "middle");
+    ViewLabel label;
+    if (view_label(view, text, &label)) pic.text(g, label.x, label.y, text, label.text, "middle");
 }
 
 // A table hangs down from its origin, its top left corner; a parts list stands on its origin, its
@@ -734,6 +800,50 @@ void draw_table(Picture& pic, const TabularNote& t, double text) {
 
 } // namespace
 
+namespace qx::draft {
+
+// Notes at the character size of the part's lettering preferences (in the part's units).
+double lettering_size(const Drawing& d) {
+    double text = kTextHeight * sheet_mm(d);
+    if (double size = part_draft(d.part).prefs[QX_DRF_PREF_LETTERING - 1].doubles[0]; size > 0) {
+        const int part_units = adapter_part_units(d.part);
+        text = part_units == d.units ? size : d.units == 2 ? size / 25.4 : size * 25.4;
+    }
+    return text;
+}
+
+// A section view's label, centred under its border.
+bool view_label(const View& view, double text, ViewLabel* label) {
+    auto line = store().section_lines.find(view.section_line);
+    if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return false;
+    const std::array<double, 4> b = view_borders(view);
+    label->text = "SECTION " + line->second.letter + "-" + line->second.letter;
+    label->x = (b[0] + b[2]) / 2;
+    label->y = b[1] - 2 * text;
+    return true;
+}
+
+} // namespace qx::draft
+
+extern "C" int QX_DRAW_ask_view_label_box(tag_t view, double box[4]) {
+    QX_CHECK_FAIL("QX_DRAW_ask_view_label_box");
+    DRAFT_REQUIRE(box != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const Drawing* d = v->drawing == kNullTag ? nullptr : find_drawing(v->drawing);
+    DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const double text = lettering_size(*d);
+    ViewLabel label;
+    DRAFT_REQUIRE(view_label(*v, text, &label), QX_DRAFT_ERR_NOT_FOUND);
+    // A character of the sans-serif lettering about 0.6 of its height wide; the text on its baseline.
+    const double half = 0.3 * text * static_cast<double>(label.text.size());
+    box[0] = label.x - half;
+    box[1] = label.y;
+    box[2] = label.x + half;
+    box[3] = label.y + text;
+    return 0;
+}
+
 extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     QX_CHECK_FAIL("QX_DRAW_write_svg");
     DRAFT_REQUIRE(file_spec != nullptr && *file_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -746,12 +856,7 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
     const double k = sheet_mm(*d);
-    // Notes at the character size of the part's lettering preferences (in the part's units).
-    double text = kTextHeight * k;
-    if (double size = part_draft(d->part).prefs[QX_DRF_PREF_LETTERING - 1].doubles[0]; size > 0) {
-        const int part_units = adapter_part_units(d->part);
-        text = part_units == d->units ? size : d->units == 2 ? size / 25.4 : size * 25.4;
-    }
+    const double text = lettering_size(*d);
     Picture pic(d->width, d->height, k, d->units == 2);
     pugi::xml_node sheet = pic.group("sheet");
     pic.rect(sheet, "border", 0, 0, d->width, d->height);

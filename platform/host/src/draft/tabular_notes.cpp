@@ -285,6 +285,17 @@ extern "C" int QX_TABNOT_ask_parameters(tag_t note, QX_TABNOT_params_t* params) 
     return 0;
 }
 
+extern "C" int QX_TABNOT_ask_box(tag_t note, double box[4]) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_box");
+    DRAFT_REQUIRE(box != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(t->origin[0] > QX_TABNOT_NOT_PLACED / 2, QX_DRAFT_ERR_NOT_FOUND);
+    const std::array<double, 4> b = table_box(*t);
+    std::copy(b.begin(), b.end(), box);
+    return 0;
+}
+
 extern "C" int QX_TABNOT_set_origin(tag_t note, const double origin[3]) {
     QX_CHECK_FAIL("QX_TABNOT_set_origin");
     DRAFT_REQUIRE(origin != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);

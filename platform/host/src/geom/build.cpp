@@ -10,6 +10,8 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Lin.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Section.hxx>
@@ -301,6 +303,44 @@ Feature* master_hole(Feature& f, gp_Vec& offset) {
     return nullptr;
 }
 
+// The symbolic thread an instance copies, with the offset of the copy (none for a hole copy).
+Feature* master_thread(Feature& f, gp_Vec& offset) {
+    offset = gp_Vec(0, 0, 0);
+    Feature* cur = &f;
+    for (int guard = 0; guard < 64 && cur != nullptr; ++guard) {
+        if (cur->kind == FeatureKind::Thread) return cur;
+        if (cur->kind != FeatureKind::Instance) return nullptr;
+        if (const double* o = vec_or_null(*cur, "offset", 3)) offset += to_vec(o);
+        cur = find_feature(ref0(*cur, "master"));
+    }
+    return nullptr;
+}
+
+// The wall a thread copy lies on: the cylinder of the thread face's radius on the same body whose
+// axis is the thread face's moved by the offset; none when no hole copy is there.
+Tag thread_copy_wall(Feature& thread, const gp_Vec& offset) {
+    FaceRec* wall = find_face(ref0(thread, "face"));
+    if (wall == nullptr) return kNullTag;
+    BRepAdaptor_Surface surface(wall->face);
+    if (surface.GetType() != GeomAbs_Cylinder) return kNullTag;
+    const gp_Cylinder cylinder = surface.Cylinder();
+    const gp_Ax1 axis = cylinder.Axis().Translated(offset);
+    const gp_Lin line(axis);
+    auto body = store().bodies.find(wall->body);
+    if (body == store().bodies.end()) return kNullTag;
+    for (Tag face : body->second.faces) {
+        FaceRec* rec = find_face(face);
+        if (rec == nullptr) continue;
+        BRepAdaptor_Surface other(rec->face);
+        if (other.GetType() != GeomAbs_Cylinder) continue;
+        const gp_Cylinder c = other.Cylinder();
+        if (std::fabs(c.Radius() - cylinder.Radius()) <= 1e-7 && c.Axis().IsParallel(axis, 1e-9) &&
+            line.Distance(c.Location()) <= 1e-7)
+            return face;
+    }
+    return kNullTag;
+}
+
 void flush_batch(BuildContext& ctx) {
     CutBatch batch = std::move(ctx.batch);
     ctx.batch = CutBatch{};
@@ -420,6 +460,9 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     op->SetRunParallel(false);
     try {
         op->Build();
+        // A unite leaves no seams: faces of the united bodies that lie in one surface become one
+        // face, as a real kernel's unite makes them (blocks built side by side are one block).
+        if (!cut && op->IsDone() && !op->HasErrors()) op->SimplifyResult();
     } catch (const Standard_Failure&) {
     }
     if (!op->IsDone() || op->HasErrors()) {
@@ -1116,13 +1159,24 @@ void build_late(Feature& f, BuildContext& ctx) {
         f.active = true;
         return;
     }
+    case FeatureKind::SolidPiece: {
+        // Stands while its subtraction still leaves the body in as many solids.
+        Feature* cut = find_feature(ref0(f, "subtract"));
+        Body* body = find_body(f.body);
+        if (cut == nullptr || !cut->active || body == nullptr || body->shape.IsNull()) return;
+        int solids = 0;
+        for (TopExp_Explorer e(body->shape, TopAbs_SOLID); e.More(); e.Next()) ++solids;
+        const double* piece = vec_or_null(f, "piece", 1);
+        f.active = piece != nullptr && solids > static_cast<int>(*piece);
+        return;
+    }
     default: return;
     }
 }
 
 bool is_late(FeatureKind kind) {
     return kind == FeatureKind::Thread || kind == FeatureKind::DatumPoint || kind == FeatureKind::SmartPoint ||
-           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve;
+           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve || kind == FeatureKind::SolidPiece;
 }
 
 // ---- naming ---------------------------------------------------------------------------------------
@@ -1387,6 +1441,8 @@ int rebuild_part(Tag part) {
             continue;
         }
         if (is_late(f.kind)) continue;
+        gp_Vec thread_offset;
+        if (f.kind == FeatureKind::Instance && master_thread(f, thread_offset) != nullptr) continue;
         bool hole = f.kind == FeatureKind::Hole || f.kind == FeatureKind::Instance;
         if (!hole) flush_batch(ctx);
         try {
@@ -1494,6 +1550,20 @@ int rebuild_part(Tag part) {
             for (Tag face : ff->second)
                 if (st.faces[face].body == f.body) mine.push_back(face);
         }
+    }
+    // Copies of symbolic threads, on the walls of the hole copies.
+    for (Tag t : order) {
+        Feature& f = st.features[t];
+        gp_Vec offset;
+        Feature* thread = f.kind == FeatureKind::Instance && f.error == 0 ? master_thread(f, offset) : nullptr;
+        if (thread == nullptr || f.suppressed) continue;
+        const Tag wall = thread_copy_wall(*thread, offset);
+        if (wall == kNullTag) {
+            fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+            continue;
+        }
+        pg.feature_faces[t] = {wall};
+        f.active = true;
     }
     return ctx.first_error;
 }

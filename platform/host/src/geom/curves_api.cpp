@@ -142,6 +142,14 @@ int QX_CURVE_create_arc(const double centre[3], const double orientation[9], dou
 int QX_CURVE_ask_point(tag_t point, double coordinates[3]) try {
     QX_CHECK_FAIL("QX_CURVE_ask_point");
     if (coordinates == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    // A point of a component seen through its occurrence: where the occurrence places it.
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    if (geom_object_occurrence(point, &prototype, &occurrence)) {
+        double own[3];
+        if (int rc = QX_CURVE_ask_point(prototype, own)) return rc;
+        xform_point(geom_occurrence_to_absolute(occurrence), own, coordinates);
+        return 0;
+    }
     CurveRec* c = find_curve(point);
     if (c == nullptr || c->kind != kPointType) return alive_object(point) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
     if (c->feature != kNullTag) ensure_built(c->part);

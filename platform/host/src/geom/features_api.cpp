@@ -282,7 +282,9 @@ int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets,
     if (instances != nullptr) *instances = nullptr;
     Feature* m = find_feature(master);
     if (m == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
-    if (m->kind != FeatureKind::Hole && m->kind != FeatureKind::Instance) return QX_MODL_ERR_NOT_A_FEATURE;
+    // Holes are copied; a symbolic thread is copied onto the hole copies at the same offsets.
+    if (m->kind != FeatureKind::Hole && m->kind != FeatureKind::Instance && m->kind != FeatureKind::Thread)
+        return QX_MODL_ERR_NOT_A_FEATURE;
     if (m->part != work_part()) return QX_MODL_ERR_WRONG_PART;
     if (n_offsets <= 0 || offsets == nullptr || instances == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!all_finite(offsets, 3 * n_offsets)) return QX_MODL_ERR_BAD_ARGUMENT;

@@ -45,6 +45,7 @@ enum class FeatureKind {
     OffsetSurface,
     Intersect,
     TrimBody,
+    SolidPiece, // a solid that a subtraction split off its target body
 };
 
 // The type text of a feature kind, as the feature queries report it.

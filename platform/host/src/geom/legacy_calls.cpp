@@ -149,9 +149,23 @@ int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, 
     }
     if (rc != 0) return rc;
     // A target cut into more pieces than it had is a body of several solids: its feature
-    // parameters no longer describe one solid.
-    if (solid_count(target) > pieces_before) *unparameterized = 1;
-    return out_tags({feature}, n_results, results);
+    // parameters no longer describe one solid, and each solid split off is a result of its own.
+    std::vector<Tag> made{feature};
+    const int pieces_after = solid_count(target);
+    if (pieces_after > pieces_before) {
+        *unparameterized = 1;
+        Tag body = target;
+        for (int piece = pieces_before; piece < pieces_after; ++piece) {
+            Feature& f = add_feature(part, FeatureKind::SolidPiece);
+            f.refs["subtract"] = {feature};
+            f.refs["target"] = {body};
+            f.vecs["piece"] = {double(piece)};
+            f.body = body;
+            made.push_back(f.tag);
+        }
+        rebuild_part(part);
+    }
+    return out_tags(made, n_results, results);
 } catch (...) {
     return kernel_failure(__func__);
 }

@@ -47,12 +47,13 @@ const char* feature_type_text(FeatureKind kind) {
     case FeatureKind::OffsetSurface: return "OFFSET_SURFACE";
     case FeatureKind::Intersect: return "INTERSECT";
     case FeatureKind::TrimBody: return "TRIM_SHT";
+    case FeatureKind::SolidPiece: return "UNPARAMETERIZED_SOLID";
     }
     return "META";
 }
 
 bool feature_kind_from_text(const std::string& text, FeatureKind& kind) {
-    for (int k = 0; k <= static_cast<int>(FeatureKind::TrimBody); ++k) {
+    for (int k = 0; k <= static_cast<int>(FeatureKind::SolidPiece); ++k) {
         if (text == feature_type_text(static_cast<FeatureKind>(k))) {
             kind = static_cast<FeatureKind>(k);
             return true;

@@ -847,7 +847,10 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
         return 0;
     }
     if (sub == -1) {
+        // Index -1: every entry of a multiple-selection list; no entry of a single-selection one.
         item.selected.clear();
+        if (k == QX_STYLER_MULTI_LIST_ITEM)
+            for (int i = 0; i < n; ++i) item.selected.push_back(i);
         return 0;
     }
     if (sub < 0 || sub >= n) return QX_STYLER_ERR_BAD_SUBITEM;

@@ -2,8 +2,8 @@
    appended to them, in a workbook file.
 
    One connection at a time. A read-only connection (KTDB_Connect) lets the tables be listed; a
-   read-write connection (KTDB_Connect_RW_Mode with 1) also lets tables be created and records be
-   added, and KTDB_Disconnect_RW_Mode writes them into the workbook, keeping every other sheet.
+   read-write connection (KTDB_Connect_RW_Mode with 1) also lets tables be created or removed and
+   records be added or deleted, and KTDB_Disconnect_RW_Mode writes them into the workbook, keeping every other sheet.
    A workbook that another program holds open (the host's file layer says so) is refused for
    writing.
    Table and column names are stored as data: no name can reach another table. */
@@ -67,6 +67,16 @@ int KTDB_Create_Table_N(const char* name, int count, const sKTDB_Field* fields);
 int KTDB_Add_Record(const sKTDB_Field_Value* values);
 /* Appends an empty record. */
 int KTDB_Add_Blank_Record(void);
+
+/* Deletes the records of table `name` whose cells in every one of the `count` named columns
+   hold the given values (blanks at both ends of a cell ignored, compared exactly); the header
+   row is never deleted. The number of records deleted, or a KTDB_ERR_ code (KTDB_ERR_NO_TABLE
+   for a table the workbook does not have, KTDB_ERR_NAME for a column it does not have). */
+int KTDB_Delete_Records(const char* name, int count, const char* const* columns, const char* const* values);
+
+/* Removes table `name` from the workbook; its last table cannot be removed (KTDB_ERR_NAME).
+   0 or a KTDB_ERR_ code (KTDB_ERR_NO_TABLE when there is no such table). */
+int KTDB_Drop_Table(const char* name);
 
 /* The names of the workbook's tables appended to *names (a string list), in workbook order.
    Returns their number, or a KTDB_ERR_ code. */

@@ -9,6 +9,7 @@
 #include "workbook/workbook.h"
 #include "qx/files.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,63 @@ int add_row(const sKTDB_Field_Value* values) {
 extern "C" int KTDB_Add_Record(const sKTDB_Field_Value* values) { return values ? add_row(values) : KTDB_ERR_ARGUMENT; }
 
 extern "C" int KTDB_Add_Blank_Record(void) { return add_row(nullptr); }
+
+namespace {
+
+// The table a change goes to: connected read-write, found by name (as sheets are, case ignored).
+int changed_table(const char* name, Sheet*& sheet) {
+    KtdbStore& s = ktdb();
+    if (!name) return KTDB_ERR_ARGUMENT;
+    if (!s.connected) return KTDB_ERR_NOT_CONNECTED;
+    if (!s.read_write) return KTDB_ERR_READ_ONLY;
+    sheet = s.book.find(name);
+    return sheet ? 0 : KTDB_ERR_NO_TABLE;
+}
+
+std::string cell_text(const Row& row, size_t col) {
+    return col < row.size() && row[col] ? std::string(trim_blanks(*row[col])) : std::string();
+}
+
+} // namespace
+
+extern "C" int KTDB_Delete_Records(const char* name, int count, const char* const* columns, const char* const* values) {
+    if (count <= 0 || !columns || !values) return KTDB_ERR_ARGUMENT;
+    Sheet* sheet = nullptr;
+    if (int rc = changed_table(name, sheet)) return rc;
+    std::vector<size_t> at;
+    for (int i = 0; i < count; ++i) {
+        if (!columns[i] || !values[i]) return KTDB_ERR_ARGUMENT;
+        const Row header = sheet->rows.empty() ? Row() : sheet->rows[0];
+        size_t c = 0;
+        while (c < header.size() && strcasecmp(cell_text(header, c).c_str(), columns[i]) != 0) ++c;
+        if (c == header.size()) return KTDB_ERR_NAME;
+        at.push_back(c);
+    }
+    auto matches = [&](const Row& row) {
+        for (int i = 0; i < count; ++i)
+            if (cell_text(row, at[size_t(i)]) != values[i]) return false;
+        return true;
+    };
+    const size_t before = sheet->rows.size();
+    sheet->rows.erase(std::remove_if(sheet->rows.begin() + 1, sheet->rows.end(), matches), sheet->rows.end());
+    const int deleted = static_cast<int>(before - sheet->rows.size());
+    if (deleted > 0) ktdb().changed = true;
+    return deleted;
+}
+
+extern "C" int KTDB_Drop_Table(const char* name) {
+    Sheet* sheet = nullptr;
+    if (int rc = changed_table(name, sheet)) return rc;
+    KtdbStore& s = ktdb();
+    if (s.book.sheets.size() < 2) return KTDB_ERR_NAME;
+    const size_t index = static_cast<size_t>(sheet - s.book.sheets.data());
+    s.book.sheets.erase(s.book.sheets.begin() + static_cast<long>(index));
+    // Records go on to the same table they went to before, wherever it now stands.
+    if (s.table == static_cast<int>(index)) s.table = -1;
+    else if (s.table > static_cast<int>(index)) --s.table;
+    s.changed = true;
+    return 0;
+}
 
 extern "C" int KTDB_Query_Table_Names(char*** names) {
     KtdbStore& s = ktdb();

@@ -1,0 +1,139 @@
+// Adding holes to a report through the add/delete hole dialog: a report made from the top leaves out
+// the holes drilled from below; the drafter picks their walls or edges in the report's view and
+// Apply (or OK) takes them in, each into its category or a new one in sort order, with the
+// coordinates of the holes as measured on the part.
+#include "hole_report_fixture.h"
+
+#include "qx/transcript.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace hole_test;
+
+namespace {
+
+class AddHoles : public ReportTest {
+protected:
+    // Two through holes from the top; from below two 5 mm and one 3 mm blind hole.
+    void plate_with_hidden_holes(double scale, int quadrant) {
+        new_plate();
+        drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+        drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "8");
+        drill(50, 30, QX_MODL_SIMPLE_HOLE, false, "5", "8", "0", nullptr, nullptr, nullptr, true);
+        drill(30, 60, QX_MODL_SIMPLE_HOLE, false, "5", "8", "0", nullptr, nullptr, nullptr, true);
+        drill(70, 20, QX_MODL_SIMPLE_HOLE, false, "3", "5", "0", nullptr, nullptr, nullptr, true);
+        sheet(1, scale);
+        ASSERT_EQ(report(quadrant), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        QX_APP_set_current_module(1);
+        QX_DRAW_set_display_state(2);
+    }
+    // The table below its headings: a header row as its text, a hole row as "<id> <X> <Y>".
+    std::vector<std::string> listing() const {
+        std::vector<std::string> out;
+        for (int r = 2; r < rows_of(note); ++r) {
+            std::string first = cell_of(note, r, 0);
+            if (first.find(' ') != std::string::npos) {
+                out.push_back("[" + first.substr(first.rfind(' ') + 1) + "]");
+                continue;
+            }
+            out.push_back(first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
+        }
+        return out;
+    }
+    // The hole row of a wall face, from the wall's axis as the part gives it and the quadrant's signs.
+    static std::string row(const char* id, tag_t wall, int quadrant) {
+        int type = 0, sense = 0;
+        double p[3], d[3], box[6], r = 0, r2 = 0;
+        QX_MODL_ask_face_data(wall, &type, p, d, box, &r, &r2, &sense);
+        const double x = quadrant == 1 || quadrant == 2 ? -p[0] : p[0];
+        const double y = quadrant == 2 || quadrant == 3 ? -p[1] : p[1];
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %.3f %.3f", id, x, y);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(AddHoles, PickedHolesJoinTheirCategoryOrOpenANewOne) {
+    struct Case {
+        double scale;
+        int quadrant;
+    };
+    for (const Case c : {Case{2.0, 0}, Case{0.5, 2}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " quadrant " + std::to_string(c.quadrant));
+        plate_with_hidden_holes(c.scale, c.quadrant);
+        const tag_t through6 = cylinder_at(20, 20, 3, 10), through8 = cylinder_at(80, 60, 4, 10);
+        const tag_t blind5a = cylinder_at(50, 30, 2.5, 4), blind5b = cylinder_at(30, 60, 2.5, 4);
+        const tag_t blind3 = cylinder_at(70, 20, 1.5, 2);
+        ASSERT_NE(blind5a * blind5b * blind3, 0u);
+        const int q = c.quadrant;
+        const std::vector<std::string> before = listing();
+        ASSERT_EQ(before, (std::vector<std::string>{"[HOLE]", row("1/1", through6, q), "[HOLE-1]",
+                                                    row("1/1", through8, q)}));
+
+        // A 5 mm wall picked and applied, then the other 5 mm hole by its bottom edge and the 3 mm
+        // one by its wall, with OK.
+        const tag_t edge5b = circle_at(bottom_face(), 30, 60, 0, 2.5);
+        ASSERT_NE(edge5b, 0u);
+        auto& user = qx::scripted_user();
+        user.pick({blind5a}, view)
+            .check([](const qx::DialogView& d) { EXPECT_EQ(d.selection().size(), 1u); })
+            .press_apply()
+            .check([this, blind5a, q](const qx::DialogView& d) {
+                EXPECT_TRUE(d.selection().empty());
+                EXPECT_EQ(listing().at(1), row("1/1", blind5a, q));
+            })
+            .pick({edge5b}, view)
+            .pick({blind3}, view)
+            .press_ok();
+        UI_KQ_HR_add_delete_hole();
+        EXPECT_EQ(user.report(), "");
+        EXPECT_FALSE(qx::transcript_has_text("listed already"));
+        const std::vector<std::string> added = listing();
+        // A new category for each size, in ascending diameters; the 5 mm holes in ascending X.
+        EXPECT_EQ(added,
+                  (std::vector<std::string>{"[HOLE]", row("1/1", blind3, q), "[HOLE]", row("1/2", blind5b, q),
+                                            row("2/2", blind5a, q), "[HOLE]", row("1/1", through6, q),
+                                            "[HOLE-1]", row("1/1", through8, q)}));
+        EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 5u);
+
+        // The holes stay through an update; a hole listed already adds nothing and says so.
+        std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+        ASSERT_EQ(tables.size(), 1u);
+        ASSERT_EQ(HOLE_REPORT_update_table(tables[0], 0, 0, q), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(listing(), added);
+        user.pick({through6}, view).press_apply().press_cancel();
+        UI_KQ_HR_add_delete_hole();
+        EXPECT_EQ(user.report(), "");
+        EXPECT_TRUE(qx::transcript_has_text("listed already"));
+        EXPECT_EQ(listing(), added);
+        EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 5u);
+        // The next case on a host of its own.
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
+        SetUp();
+        qx::clear_transcript();
+    }
+}
+
+// A pick in another view reaches no report of this one; a pick with nothing picked adds nothing.
+TEST_F(AddHoles, PicksOfAnotherViewAndEmptyApply) {
+    plate_with_hidden_holes(1.0, 0);
+    const std::vector<std::string> before = listing();
+    tag_t front = 0;
+    ASSERT_EQ(QX_VIEW_ask_tag_of_name("FRONT", &front), 0);
+    const double at[2] = {200, 50};
+    QX_DRAW_view_options_t options{1, 1.0, 0, 0};
+    tag_t other = 0;
+    ASSERT_EQ(QX_DRAW_import_view(drawing, front, at, &options, &other), 0);
+    auto& user = qx::scripted_user();
+    user.press_apply().pick({cylinder_at(50, 30, 2.5, 4)}, other).press_ok();
+    UI_KQ_HR_add_delete_hole();
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+}
