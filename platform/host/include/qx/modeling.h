@@ -43,7 +43,9 @@ enum QX_MODL_error_e {
     QX_MODL_ERR_BOOLEAN_EMPTY = 660018,  /* a boolean left nothing or tools miss the target */
     QX_MODL_ERR_OFFSET_REFUSED = 670030, /* an offset of this face is not possible */
     QX_MODL_ERR_WRONG_PART = 630009,     /* objects of different parts where one part is needed */
-    QX_MODL_ERR_NOT_LINKED = 630010      /* the feature is not a linked feature */
+    QX_MODL_ERR_NOT_LINKED = 630010,     /* the feature is not a linked feature */
+    QX_MODL_ERR_KERNEL = 670031          /* the modeling kernel failed on the input (the error log
+                                            holds what it said); the model is as it was */
 };
 
 /* Object codes of geometry objects (type, subtype). Box zones are type 206. */

@@ -104,6 +104,8 @@ struct ErrorLogEntry {
     std::string text;
 };
 std::vector<ErrorLogEntry> error_log();
+// Adds an entry to the error log, as QX_LOG_write_error does for the library.
+void log_error(int code, const std::string& source, const std::string& text);
 void clear_error_log();
 
 // Every text that went through QX_MSG_translate, in order (tests check what was translated).

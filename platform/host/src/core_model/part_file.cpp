@@ -173,12 +173,21 @@ int save_part_file(Tag part, const std::string& file_spec) {
                         {"handle", h.handle}});
     }
     file["objects"] = std::move(list);
-    for (const PartFileSection& section : part_file_sections()) {
-        json value;
-        section.save(part, value);
-        if (!value.is_null()) file[section.key] = std::move(value);
+    // A section that cannot be written (the modeling kernel failing on a body's text, a text that
+    // is no UTF-8) fails the save: the file on disk stays as it was.
+    std::string text;
+    try {
+        for (const PartFileSection& section : part_file_sections()) {
+            json value;
+            section.save(part, value);
+            if (!value.is_null()) file[section.key] = std::move(value);
+        }
+        text = file.dump(1) + '\n';
+    } catch (...) {
+        log_error(QX_ERR_write_failed, "QX_PART_save", "a section of the part cannot be written");
+        return QX_ERR_write_failed;
     }
-    return write_whole_file(core_real_path(file_spec), file.dump(1) + '\n');
+    return write_whole_file(core_real_path(file_spec), text);
 }
 
 namespace {

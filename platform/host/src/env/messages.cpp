@@ -141,6 +141,12 @@ std::vector<ErrorLogEntry> error_log() {
     return m.log;
 }
 
+void log_error(int code, const std::string& source, const std::string& text) {
+    Messages& m = messages();
+    std::lock_guard<std::mutex> guard(m.lock);
+    m.log.push_back({code, source, text});
+}
+
 void clear_error_log() {
     Messages& m = messages();
     std::lock_guard<std::mutex> guard(m.lock);

@@ -41,6 +41,7 @@
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GC_MakeSegment.hxx>
+#include <Geom_Plane.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -207,6 +208,9 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
         if (!wire.Wire().Closed()) return QX_MODL_ERR_BAD_ARGUMENT;
         BRepBuilderAPI_MakeFace face(wire.Wire(), true);
         if (!face.IsDone()) return QX_MODL_ERR_BAD_ARGUMENT;
+        // Along a direction in the profile's own plane the prism would be a solid without volume.
+        Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face.Face()));
+        if (plane.IsNull() || std::abs(plane->Axis().Direction().Dot(dir)) < 1e-9) return QX_MODL_ERR_BAD_ARGUMENT;
         out = BRepPrimAPI_MakePrism(face.Face(), gp_Vec(dir) * dist).Shape();
         return 0;
     }
@@ -353,19 +357,22 @@ void flush_batch(BuildContext& ctx) {
     op.SetArguments(args);
     op.SetTools(tools);
     op.SetRunParallel(false);
+    Keyed result;
     try {
         op.Build();
+        if (op.IsDone() && !op.HasErrors() && has_solid(op.Shape())) {
+            std::vector<const Keyed*> inputs{&it->second};
+            for (Keyed& k : batch.tools) inputs.push_back(&k);
+            result.shape = op.Shape();
+            result.keys = keys_after(op, inputs, result.shape);
+        }
     } catch (const Standard_Failure&) {
+        result.shape.Nullify();
     }
-    if (!op.IsDone() || op.HasErrors() || !has_solid(op.Shape())) {
+    if (result.shape.IsNull()) {
         for (Tag t : batch.features) fail(store().features[t], QX_MODL_ERR_BUILD_FAILED, ctx);
         return;
     }
-    std::vector<const Keyed*> inputs{&it->second};
-    for (Keyed& k : batch.tools) inputs.push_back(&k);
-    Keyed result;
-    result.shape = op.Shape();
-    result.keys = keys_after(op, inputs, result.shape);
     it->second = std::move(result);
     for (Tag t : batch.features) {
         Feature& f = store().features[t];
@@ -1393,6 +1400,12 @@ int check_feature(Feature& f) {
 int rebuild_part(Tag part) {
     if (parts_being_built().count(part)) return 0; // a link cycle: use what is there
     parts_being_built().insert(part);
+    // However the build ends (the kernel may throw where nothing here expects it), the part is no
+    // longer being built: a part left marked would never be built again.
+    struct BuildingMark {
+        Tag part;
+        ~BuildingMark() { parts_being_built().erase(part); }
+    } building{part};
     GeomStore& st = store();
     PartGeom& pg = st.parts[part];
     pg.dirty = false;
@@ -1552,7 +1565,6 @@ int rebuild_part(Tag part) {
         pg.feature_faces[t] = {wall};
         f.active = true;
     }
-    parts_being_built().erase(part);
     return ctx.first_error;
 }
 

@@ -3,6 +3,7 @@
 // Tangent stretches give no point.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 
@@ -43,7 +44,7 @@ double into_range(double t, bool periodic, double period, double low) {
 
 } // namespace
 
-int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int* n, double** points) {
+int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int* n, double** points) try {
     QX_CHECK_FAIL("QX_MODL_intersect_curve_face");
     if (n == nullptr || points == nullptr || tolerance <= 0) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -93,4 +94,6 @@ int QX_MODL_intersect_curve_face(tag_t curve, tag_t face, double tolerance, int*
     for (std::size_t i = 0; i + 2 < out.size(); i += 3)
         xform_point(back, &out[i], &out[i]);
     return out_doubles(out, n, points);
+} catch (...) {
+    return kernel_failure(__func__);
 }

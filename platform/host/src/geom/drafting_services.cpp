@@ -2,6 +2,7 @@
 // the model points of objects that dimensions and ordinate origins hang on, the curves where a
 // section cuts a body, and the extent of bodies seen from a view.
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include "qx/assemblies.h"
 #include "qx/memory.h"
@@ -142,7 +143,7 @@ TopoDS_Shape placed_shape(Tag object) {
 
 } // namespace
 
-std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed, bool shown_only) {
+std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed, bool shown_only) try {
     std::vector<GeomSeenBody> out;
     for (Tag body : own_solids(part)) {
         GeomSeenBody seen;
@@ -152,9 +153,11 @@ std::vector<GeomSeenBody> geom_solid_bodies_seen(Tag part, bool boxed, bool show
     Tag root = QX_ASSEM_ask_root_part_occ(part);
     if (root != kNullTag) add_occurrence_bodies(root, 0, boxed, shown_only, out);
     return out;
+} catch (...) {
+    return kernel_failure(__func__, std::vector<GeomSeenBody>{});
 }
 
-bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]) {
+bool geom_object_point(Tag object, Tag other, int association, int modifier, double point[3]) try {
     TopoDS_Shape shape = placed_shape(object);
     if (shape.IsNull()) return false;
     if (shape.ShapeType() == TopAbs_FACE && association == 2) {
@@ -214,9 +217,11 @@ bool geom_object_point(Tag object, Tag other, int association, int modifier, dou
     }
     default: return false;
     }
+} catch (...) {
+    return kernel_failure(__func__, false);
 }
 
-bool geom_object_centre(Tag object, double point[3]) {
+bool geom_object_centre(Tag object, double point[3]) try {
     TopoDS_Shape shape = placed_shape(object);
     if (shape.IsNull()) return false;
     GProp_GProps props;
@@ -233,6 +238,8 @@ bool geom_object_centre(Tag object, double point[3]) {
     if (props.Mass() <= 0) return false;
     from_pnt(props.CentreOfMass(), point);
     return true;
+} catch (...) {
+    return kernel_failure(__func__, false);
 }
 
 namespace geom {
@@ -325,7 +332,7 @@ Tag curve_of_section_edge(Tag part, const TopoDS_Edge& edge) {
 
 } // namespace
 
-std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) {
+std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) try {
     std::vector<Tag> out;
     TopoDS_Shape shape = shape_of(body);
     gp_Dir normal, hinge;
@@ -363,6 +370,8 @@ std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) {
         if (curve != kNullTag) out.push_back(curve);
     }
     return out;
+} catch (...) {
+    return kernel_failure(__func__, std::vector<Tag>{});
 }
 
 } // namespace qx

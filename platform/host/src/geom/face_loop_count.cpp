@@ -2,13 +2,14 @@
 // handing out every loop's edges (a plate face with many holes has many loops).
 #include "geom/api_util.h"
 #include "geom/geom_api.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 
 using namespace qx;
 using namespace qx::geom;
 
-int QX_MODL_ask_face_loop_count(tag_t face, int* count) {
+int QX_MODL_ask_face_loop_count(tag_t face, int* count) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_loop_count");
     if (count == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *count = 0;
@@ -23,4 +24,6 @@ int QX_MODL_ask_face_loop_count(tag_t face, int* count) {
     if (f == nullptr || f->face.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
     *count = static_cast<int>(f->loops.size());
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }

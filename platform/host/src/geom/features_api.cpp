@@ -1,5 +1,6 @@
 // The host's feature calls: creating features in the work part, and the feature queries.
 #include "geom/api_util.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -167,11 +168,12 @@ int body_of_work_part(tag_t body, Body*& out) {
 extern "C" {
 
 int QX_MODL_create_block(const double corner[3], const double orientation[9], const char* const lengths[3],
-                         tag_t* feature) {
+                         tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_block");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (corner == nullptr || lengths == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(corner, 3) || !all_finite(orientation, 9)) return QX_MODL_ERR_BAD_ARGUMENT;
     for (int i = 0; i < 3; ++i)
         if (!valid_text(lengths[i])) return QX_MODL_ERR_BAD_EXPRESSION;
     Feature& f = add_feature(part, FeatureKind::Block);
@@ -182,14 +184,17 @@ int QX_MODL_create_block(const double corner[3], const double orientation[9], co
     f.exprs["z"] = lengths[2];
     f.body = add_body(part, f.tag, false).tag;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_create_cylinder(const double origin[3], const double direction[3], const char* height,
-                            const char* diameter, tag_t* feature) {
+                            const char* diameter, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_cylinder");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (origin == nullptr || direction == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(origin, 3) || !all_finite(direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!valid_text(height) || !valid_text(diameter)) return QX_MODL_ERR_BAD_EXPRESSION;
     Feature& f = add_feature(part, FeatureKind::Cylinder);
     set_vec(f, "origin", origin, 3);
@@ -198,14 +203,17 @@ int QX_MODL_create_cylinder(const double origin[3], const double direction[3], c
     f.exprs["diameter"] = diameter;
     f.body = add_body(part, f.tag, false).tag;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_create_cone(const double origin[3], const double direction[3], const char* base_diameter,
-                        const char* top_diameter, const char* height, tag_t* feature) {
+                        const char* top_diameter, const char* height, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_cone");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (origin == nullptr || direction == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(origin, 3) || !all_finite(direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!valid_text(base_diameter) || !valid_text(top_diameter) || !valid_text(height))
         return QX_MODL_ERR_BAD_EXPRESSION;
     Feature& f = add_feature(part, FeatureKind::Cone);
@@ -216,26 +224,32 @@ int QX_MODL_create_cone(const double origin[3], const double direction[3], const
     f.exprs["height"] = height;
     f.body = add_body(part, f.tag, false).tag;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_sphere(const double centre[3], const char* diameter, tag_t* feature) {
+int QX_MODL_create_sphere(const double centre[3], const char* diameter, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_sphere");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (centre == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(centre, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!valid_text(diameter)) return QX_MODL_ERR_BAD_EXPRESSION;
     Feature& f = add_feature(part, FeatureKind::Sphere);
     set_vec(f, "centre", centre, 3);
     f.exprs["diameter"] = diameter;
     f.body = add_body(part, f.tag, false).tag;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) {
+int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_hole");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (hole == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(hole->position, 3) || !all_finite(hole->direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     Body* target = nullptr;
     if (int rc = body_of_work_part(hole->target, target)) return rc;
     if (hole->kind < QX_MODL_SIMPLE_HOLE || hole->kind > QX_MODL_COUNTERSINK_HOLE) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -259,9 +273,11 @@ int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) {
     if (hole->kind == QX_MODL_COUNTERBORE_HOLE) f.exprs["counter_depth"] = hole->counter_depth;
     if (hole->kind == QX_MODL_COUNTERSINK_HOLE) f.exprs["countersink_angle"] = hole->countersink_angle;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets, tag_t** instances) {
+int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets, tag_t** instances) try {
     QX_CHECK_FAIL("QX_MODL_create_instances");
     if (instances != nullptr) *instances = nullptr;
     Feature* m = find_feature(master);
@@ -271,6 +287,7 @@ int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets,
         return QX_MODL_ERR_NOT_A_FEATURE;
     if (m->part != work_part()) return QX_MODL_ERR_WRONG_PART;
     if (n_offsets <= 0 || offsets == nullptr || instances == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(offsets, 3 * n_offsets)) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = m->part;
     Tag target = m->body;
     std::vector<Tag> made;
@@ -287,16 +304,22 @@ int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets,
         return rc;
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_create_extrude(int n_segments, const QX_MODL_segment_t* segments, const double direction[3],
-                           const char* distance, tag_t* feature) {
+                           const char* distance, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_extrude");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (n_segments < 1 || segments == nullptr || direction == nullptr || feature == nullptr)
         return QX_MODL_ERR_BAD_ARGUMENT;
     if (!valid_text(distance)) return QX_MODL_ERR_BAD_EXPRESSION;
+    if (!all_finite(direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
+    for (int i = 0; i < n_segments; ++i)
+        if (!all_finite(segments[i].start, 3) || !all_finite(segments[i].through, 3) || !all_finite(segments[i].end, 3))
+            return QX_MODL_ERR_BAD_ARGUMENT;
     Feature& f = add_feature(part, FeatureKind::Extrude);
     std::vector<double>& prof = f.vecs["profile"];
     for (int i = 0; i < n_segments; ++i) {
@@ -310,6 +333,8 @@ int QX_MODL_create_extrude(int n_segments, const QX_MODL_segment_t* segments, co
     f.exprs["distance"] = distance;
     f.body = add_body(part, f.tag, false).tag;
     return finish(f, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 static int create_boolean(FeatureKind kind, tag_t target, int n_tools, const tag_t* tools, tag_t* feature) {
@@ -342,17 +367,21 @@ static int create_boolean(FeatureKind kind, tag_t target, int n_tools, const tag
     return 0;
 }
 
-int QX_MODL_create_subtract(tag_t target, int n_tools, const tag_t* tools, tag_t* feature) {
+int QX_MODL_create_subtract(tag_t target, int n_tools, const tag_t* tools, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_subtract");
     return create_boolean(FeatureKind::Subtract, target, n_tools, tools, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_unite(tag_t target, int n_tools, const tag_t* tools, tag_t* feature) {
+int QX_MODL_create_unite(tag_t target, int n_tools, const tag_t* tools, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_unite");
     return create_boolean(FeatureKind::Unite, target, n_tools, tools, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* distance, tag_t* feature) {
+int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* distance, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_offset_face");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -386,9 +415,11 @@ int QX_MODL_create_offset_face(int n_faces, const tag_t* faces, const char* dist
     }
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* feature) {
+int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_trim_body");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -423,9 +454,11 @@ int QX_MODL_create_trim_body(tag_t target, tag_t tool, int reverse, tag_t* featu
     }
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_set_feat_name(tag_t feature, const char* name) {
+int QX_MODL_set_feat_name(tag_t feature, const char* name) try {
     QX_CHECK_FAIL("QX_MODL_set_feat_name");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -435,11 +468,13 @@ int QX_MODL_set_feat_name(tag_t feature, const char* name) {
     else
         f->texts["name"] = name;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 // ---- feature queries ----------------------------------------------------------------------------
 
-int QX_MODL_ask_features_of_part(tag_t part, int* n, tag_t** features) {
+int QX_MODL_ask_features_of_part(tag_t part, int* n, tag_t** features) try {
     QX_CHECK_FAIL("QX_MODL_ask_features_of_part");
     if (find_part(part) == nullptr) {
         if (n) *n = 0;
@@ -450,9 +485,11 @@ int QX_MODL_ask_features_of_part(tag_t part, int* n, tag_t** features) {
     std::vector<Tag> list;
     if (it != store().parts.end()) list = it->second.features;
     return out_tags(list, n, features);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_cycle_features(tag_t part, tag_t* feature) {
+int QX_MODL_cycle_features(tag_t part, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_cycle_features");
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
@@ -466,6 +503,8 @@ int QX_MODL_cycle_features(tag_t part, tag_t* feature) {
     ++it;
     *feature = it == list.end() ? kNullTag : *it;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 static const char* type_text(const Feature& f) {
@@ -479,7 +518,7 @@ static const char* type_text(const Feature& f) {
     return feature_type_text(f.kind);
 }
 
-int QX_MODL_ask_feat_type(tag_t feature, char** type) {
+int QX_MODL_ask_feat_type(tag_t feature, char** type) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_type");
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *type = nullptr;
@@ -487,9 +526,11 @@ int QX_MODL_ask_feat_type(tag_t feature, char** type) {
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     *type = host_strdup(type_text(*f));
     return *type == nullptr ? QX_MODL_ERR_NO_MEMORY : 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_name(tag_t feature, char** name) {
+int QX_MODL_ask_feat_name(tag_t feature, char** name) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_name");
     if (name == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *name = nullptr;
@@ -501,27 +542,33 @@ int QX_MODL_ask_feat_name(tag_t feature, char** name) {
                            : std::string(type_text(*f)) + "(" + std::to_string(f->serial) + ")";
     *name = host_strdup(text.c_str());
     return *name == nullptr ? QX_MODL_ERR_NO_MEMORY : 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_timestamp(tag_t feature, int* timestamp) {
+int QX_MODL_ask_feat_timestamp(tag_t feature, int* timestamp) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_timestamp");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     if (timestamp == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *timestamp = f->serial;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_body(tag_t feature, tag_t* body) {
+int QX_MODL_ask_feat_body(tag_t feature, tag_t* body) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_body");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     if (body == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *body = f->body;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_faces(tag_t feature, int* n, tag_t** faces) {
+int QX_MODL_ask_feat_faces(tag_t feature, int* n, tag_t** faces) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_faces");
     Feature* f = find_feature(feature);
     if (f == nullptr) {
@@ -534,9 +581,11 @@ int QX_MODL_ask_feat_faces(tag_t feature, int* n, tag_t** faces) {
     std::vector<Tag> list;
     if (it != pg.feature_faces.end()) list = it->second;
     return out_tags(list, n, faces);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_instance_first_face(tag_t instance, tag_t* face) {
+int QX_MODL_ask_instance_first_face(tag_t instance, tag_t* face) try {
     QX_CHECK_FAIL("QX_MODL_ask_instance_first_face");
     if (face == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *face = kNullTag;
@@ -547,9 +596,11 @@ int QX_MODL_ask_instance_first_face(tag_t instance, tag_t* face) {
     auto it = pg.feature_faces.find(instance);
     if (it != pg.feature_faces.end() && !it->second.empty()) *face = it->second.front();
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_children(tag_t feature, int* n, tag_t** children) {
+int QX_MODL_ask_feat_children(tag_t feature, int* n, tag_t** children) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_children");
     if (find_feature(feature) == nullptr) {
         out_tags({}, n, children);
@@ -557,9 +608,11 @@ int QX_MODL_ask_feat_children(tag_t feature, int* n, tag_t** children) {
     }
     ensure_built(owning_part(feature));
     return out_tags(feature_children(feature), n, children);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_parents(tag_t feature, int* n, tag_t** parents) {
+int QX_MODL_ask_feat_parents(tag_t feature, int* n, tag_t** parents) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_parents");
     Feature* f = find_feature(feature);
     if (f == nullptr) {
@@ -568,9 +621,11 @@ int QX_MODL_ask_feat_parents(tag_t feature, int* n, tag_t** parents) {
     }
     ensure_built(f->part);
     return out_tags(feature_parents(*f), n, parents);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions) {
+int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_exps");
     if (n == nullptr || expressions == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -587,9 +642,11 @@ int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions) {
     if (*expressions == nullptr) return QX_MODL_ERR_NO_MEMORY;
     *n = static_cast<int>(texts.size());
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expression) {
+int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expression) try {
     QX_CHECK_FAIL("QX_MODL_edit_feat_exp");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -602,9 +659,11 @@ int QX_MODL_edit_feat_exp(tag_t feature, const char* name, const char* expressio
     mark_dirty(f->part);
     note_changed(f->part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed) {
+int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed) try {
     QX_CHECK_FAIL("QX_MODL_ask_suppress_feature");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -616,9 +675,11 @@ int QX_MODL_ask_suppress_feature(tag_t feature, int* suppressed) {
     }
     *suppressed = s ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_suppress_feature(tag_t feature, int suppressed) {
+int QX_MODL_suppress_feature(tag_t feature, int suppressed) try {
     QX_CHECK_FAIL("QX_MODL_suppress_feature");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -626,9 +687,11 @@ int QX_MODL_suppress_feature(tag_t feature, int suppressed) {
     mark_dirty(f->part);
     note_changed(f->part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_set_suppress_exp(tag_t feature, const char* expression) {
+int QX_MODL_set_suppress_exp(tag_t feature, const char* expression) try {
     QX_CHECK_FAIL("QX_MODL_set_suppress_exp");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -639,9 +702,11 @@ int QX_MODL_set_suppress_exp(tag_t feature, const char* expression) {
     mark_dirty(f->part);
     note_changed(f->part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_suppress_exp(tag_t feature, char** expression) {
+int QX_MODL_ask_suppress_exp(tag_t feature, char** expression) try {
     QX_CHECK_FAIL("QX_MODL_ask_suppress_exp");
     if (expression == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *expression = nullptr;
@@ -649,9 +714,11 @@ int QX_MODL_ask_suppress_exp(tag_t feature, char** expression) {
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     *expression = host_strdup(f->suppress_expr.c_str());
     return *expression == nullptr ? QX_MODL_ERR_NO_MEMORY : 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_delete_features(int n, const tag_t* features) {
+int QX_MODL_delete_features(int n, const tag_t* features) try {
     QX_CHECK_FAIL("QX_MODL_delete_features");
     if (n < 0 || (n > 0 && features == nullptr)) return QX_MODL_ERR_BAD_ARGUMENT;
     for (int i = 0; i < n; ++i)
@@ -673,9 +740,11 @@ int QX_MODL_delete_features(int n, const tag_t* features) {
         note_changed(p);
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_feat_error(tag_t feature, int* error) {
+int QX_MODL_ask_feat_error(tag_t feature, int* error) try {
     QX_CHECK_FAIL("QX_MODL_ask_feat_error");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -683,6 +752,8 @@ int QX_MODL_ask_feat_error(tag_t feature, int* error) {
     ensure_built(f->part);
     *error = f->error;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 
 #include "geom/api_util.h"
 #include "geom/geom_api.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 #include "model/objects.h"
@@ -76,7 +77,7 @@ private:
 
 extern "C" {
 
-int QX_KQ_is_valid_solid_tag(tag_t object, int* valid) {
+int QX_KQ_is_valid_solid_tag(tag_t object, int* valid) try {
     QX_CHECK_FAIL("QX_KQ_is_valid_solid_tag");
     if (valid == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *valid = 0;
@@ -89,24 +90,32 @@ int QX_KQ_is_valid_solid_tag(tag_t object, int* valid) {
     const Body* body = find_body(body_tag);
     *valid = body != nullptr && !body->sheet && !body->wire && !body->consumed && !body->shape.IsNull() ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_KQ_DSS_TEMP_erase_temp_display(void) {
+int QX_KQ_DSS_TEMP_erase_temp_display(void) try {
     QX_CHECK_FAIL("QX_KQ_DSS_TEMP_erase_temp_display");
     geom_record_display("temporary display erased");
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_KQ_DSS_TEMP_new_label(void) {
+int QX_KQ_DSS_TEMP_new_label(void) try {
     QX_CHECK_FAIL("QX_KQ_DSS_TEMP_new_label");
     geom_record_display("temporary display label begun");
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_KQ_DSS_TEMP_set_protect_status(int protect) {
+int QX_KQ_DSS_TEMP_set_protect_status(int protect) try {
     QX_CHECK_FAIL("QX_KQ_DSS_TEMP_set_protect_status");
     geom_record_display(std::string("temporary display protection ") + (protect != 0 ? "on" : "off"));
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 namespace {
@@ -120,7 +129,7 @@ int solid_count(tag_t body) {
 } // namespace
 
 int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools, int keep_target,
-                                         int keep_tools, int* unparameterized, int* n_results, tag_t** results) {
+                                         int keep_tools, int* unparameterized, int* n_results, tag_t** results) try {
     QX_CHECK_FAIL("JAXI_FEATURE_create_subtract_feature");
     if (unparameterized == nullptr || n_results == nullptr || results == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *unparameterized = 0;
@@ -157,9 +166,11 @@ int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, 
         rebuild_part(part);
     }
     return out_tags(made, n_results, results);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* features, int kind) {
+int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* features, int kind) try {
     QX_CHECK_FAIL("JAXI_FEATURE_reorder_feature");
     if (n_features < 1 || features == nullptr || (kind != QX_FEATURE_REORDER_BEFORE && kind != QX_FEATURE_REORDER_AFTER))
         return QX_MODL_ERR_BAD_ARGUMENT;
@@ -191,9 +202,11 @@ int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* f
     order = rest;
     rebuild_part(part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int qx5450(tag_t face, double distance, double tolerance, tag_t* sheet) {
+int qx5450(tag_t face, double distance, double tolerance, tag_t* sheet) try {
     QX_CHECK_FAIL("qx5450");
     if (sheet == nullptr || !(tolerance > 0) || !std::isfinite(distance)) return QX_MODL_ERR_BAD_ARGUMENT;
     *sheet = 0;
@@ -202,9 +215,11 @@ int qx5450(tag_t face, double distance, double tolerance, tag_t* sheet) {
     tag_t feature = 0;
     if (int rc = QX_MODL_create_offset_surface(face, text, &feature)) return rc;
     return QX_MODL_ask_feat_body(feature, sheet);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data, int update_now) {
+int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data, int update_now) try {
     QX_CHECK_FAIL("TOOLING_modl_edit_symblic_thread");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -213,10 +228,12 @@ int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_da
     if (int rc = QX_MODL_edit_symb_thread(feature, data)) return rc;
     if (update_now != 0) return ensure_built(part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int KQDES_ask_entities_boudary_box_with_refcys(int n, const tag_t* bodies, const double orientation[9],
-                                               double min_corner[3], double max_corner[3]) {
+                                               double min_corner[3], double max_corner[3]) try {
     QX_CHECK_FAIL("KQDES_ask_entities_boudary_box_with_refcys");
     if (min_corner == nullptr || max_corner == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     double box[6];
@@ -224,24 +241,30 @@ int KQDES_ask_entities_boudary_box_with_refcys(int n, const tag_t* bodies, const
     to_absolute(orientation, box, min_corner);
     to_absolute(orientation, box + 3, max_corner);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int KQDES_BOM_create_temporary_box(const double min_corner[3], const double max_corner[3],
-                                   const double orientation[9]) {
+                                   const double orientation[9]) try {
     QX_CHECK_FAIL("KQDES_BOM_create_temporary_box");
     if (orientation == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     return QX_TEMP_display_box(min_corner, max_corner, orientation);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int KQDES_BOM_create_temporary_cylinder(const double base[3], double diameter, double length,
-                                        const double orientation[9]) {
+                                        const double orientation[9]) try {
     QX_CHECK_FAIL("KQDES_BOM_create_temporary_cylinder");
     if (orientation == nullptr || !(diameter > 0) || !(length > 0)) return QX_MODL_ERR_BAD_ARGUMENT;
     return QX_TEMP_display_cylinder(base, orientation + 6, diameter, length);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag_t* bodies,
-                               const double orientation[9], int reserved, double point[3], char** size_text) {
+                               const double orientation[9], int reserved, double point[3], char** size_text) try {
     QX_CHECK_FAIL("KQDES_BOM_stock_init_block");
     (void)reserved;
     if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0)) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -259,10 +282,12 @@ int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag
     to_absolute(orientation, box + 3, hi);
     copy3(lo, point);
     return KQDES_BOM_create_temporary_box(lo, hi, orientation);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n, const tag_t* bodies,
-                                  const double orientation[9], int reserved, double point[3], char** size_text) {
+                                  const double orientation[9], int reserved, double point[3], char** size_text) try {
     QX_CHECK_FAIL("KQDES_BOM_stock_init_cylinder");
     (void)reserved;
     if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0)) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -276,6 +301,8 @@ int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allow
     const double base_local[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, box[2] - allowance};
     to_absolute(orientation, base_local, point);
     return KQDES_BOM_create_temporary_cylinder(point, diameter, length, orientation);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

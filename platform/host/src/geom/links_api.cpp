@@ -2,6 +2,7 @@
 // context) and pockets: linked copies of tool bodies subtracted from target bodies.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 
@@ -94,7 +95,7 @@ std::vector<Tag> linked_copies(Tag source, Tag context) {
 extern "C" {
 
 int QX_MODL_create_linked_body(tag_t source, tag_t context, const double transform[16], int fix_at_timestamp,
-                               tag_t* feature) {
+                               tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_linked_body");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -120,9 +121,11 @@ int QX_MODL_create_linked_body(tag_t source, tag_t context, const double transfo
     }
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double transform[16], int* broken) {
+int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double transform[16], int* broken) try {
     QX_CHECK_FAIL("QX_MODL_ask_link_source");
     Feature* f = find_feature(feature);
     if (f == nullptr || !is_link(f->kind)) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
@@ -137,9 +140,11 @@ int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double
     }
     if (broken != nullptr) *broken = f->broken ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_break_link(tag_t feature) {
+int QX_MODL_break_link(tag_t feature) try {
     QX_CHECK_FAIL("QX_MODL_break_link");
     Feature* f = find_feature(feature);
     if (f == nullptr || !is_link(f->kind)) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
@@ -148,9 +153,11 @@ int QX_MODL_break_link(tag_t feature) {
     f->broken = true;
     note_changed(f->part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const double transform[16], int update) {
+int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const double transform[16], int update) try {
     QX_CHECK_FAIL("QX_MODL_repoint_link");
     Feature* f = find_feature(feature);
     if (f == nullptr || f->kind != FeatureKind::LinkedBody) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
@@ -182,18 +189,22 @@ int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const doubl
         again->flags["fix"] = 1;
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_linked_copies(tag_t source, tag_t context, int* n, tag_t** features) {
+int QX_MODL_ask_linked_copies(tag_t source, tag_t context, int* n, tag_t** features) try {
     QX_CHECK_FAIL("QX_MODL_ask_linked_copies");
     if (alive_object(source) == nullptr) {
         out_tags({}, n, features);
         return QX_MODL_ERR_NO_OBJECT;
     }
     return out_tags(linked_copies(source, context), n, features);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) {
+int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_users");
     if (alive_object(body) == nullptr) {
         out_tags({}, n, features);
@@ -216,6 +227,8 @@ int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) {
         if (uses) out.push_back(tag);
     }
     return out_tags(out, n, features);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 static int create_linked_sheet(FeatureKind kind, const std::map<std::string, std::vector<Tag>>& refs, tag_t context,
@@ -244,20 +257,24 @@ static int create_linked_sheet(FeatureKind kind, const std::map<std::string, std
     return 0;
 }
 
-int QX_MODL_create_linked_face(tag_t face, tag_t context, int reverse_normal, tag_t* feature) {
+int QX_MODL_create_linked_face(tag_t face, tag_t context, int reverse_normal, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_linked_face");
     return create_linked_sheet(FeatureKind::LinkedFace, {{"face", {face}}}, context, reverse_normal, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature) {
+int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_linked_region");
     if (n_boundary < 0 || (n_boundary > 0 && boundary == nullptr)) return QX_MODL_ERR_BAD_ARGUMENT;
     std::map<std::string, std::vector<Tag>> refs{{"seed", {seed}}};
     if (n_boundary > 0) refs["boundary"].assign(boundary, boundary + n_boundary);
     return create_linked_sheet(FeatureKind::LinkedRegion, refs, context, 0, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature) {
+int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_reverse_normal");
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     int n = 0;
@@ -268,9 +285,11 @@ int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature) {
     if (seed == kNullTag) return QX_MODL_ERR_NOT_A_FACE;
     // The faces reached from the first face without a boundary: the whole sheet, turned over.
     return create_linked_sheet(FeatureKind::LinkedRegion, {{"seed", {seed}}}, kNullTag, 1, feature);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature) {
+int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_linked_curve");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -297,19 +316,23 @@ int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature) {
     if (int rc = keep_link_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve) {
+int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve) try {
     QX_CHECK_FAIL("QX_MODL_ask_linked_curve");
     Feature* f = find_feature(feature);
     if (f == nullptr || f->kind != FeatureKind::LinkedCurve) return QX_MODL_ERR_NOT_A_FEATURE;
     if (curve == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *curve = first_ref(*f, "result");
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_create_pocket(int n_targets, const tag_t* targets, int n_tools, const tag_t* tools,
-                          const tag_t* tool_contexts, tag_t** subtracts) {
+                          const tag_t* tool_contexts, tag_t** subtracts) try {
     QX_CHECK_FAIL("QX_MODL_create_pocket");
     if (subtracts != nullptr) *subtracts = nullptr;
     if (n_targets < 1 || targets == nullptr || n_tools < 1 || tools == nullptr || subtracts == nullptr)
@@ -351,9 +374,11 @@ int QX_MODL_create_pocket(int n_targets, const tag_t* targets, int n_tools, cons
     }
     int n = 0;
     return out_tags(result, &n, subtracts);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_remove_pocket(tag_t tool, tag_t context, int* n_removed) {
+int QX_MODL_remove_pocket(tag_t tool, tag_t context, int* n_removed) try {
     QX_CHECK_FAIL("QX_MODL_remove_pocket");
     if (n_removed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_removed = 0;
@@ -370,11 +395,13 @@ int QX_MODL_remove_pocket(tag_t tool, tag_t context, int* n_removed) {
             if (store().features[child].kind == FeatureKind::Subtract) subtracts.insert(child);
     *n_removed = static_cast<int>(subtracts.size());
     return QX_MODL_delete_features(static_cast<int>(links.size()), links.data());
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"
 
-extern "C" int QX_MODL_create_offset_surface(tag_t face, const char* distance, tag_t* feature) {
+extern "C" int QX_MODL_create_offset_surface(tag_t face, const char* distance, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_offset_surface");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -393,4 +420,6 @@ extern "C" int QX_MODL_create_offset_surface(tag_t face, const char* distance, t
     if (int rc = keep_link_if_built(tag, part)) return rc;
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }

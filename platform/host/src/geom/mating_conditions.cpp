@@ -3,6 +3,7 @@
 #include "qx/mating.h"
 
 #include "geom/api_util.h"
+#include "geom/kernel_guard.h"
 #include "geom/mating_store.h"
 
 #include "model/hooks.h"
@@ -279,14 +280,16 @@ std::set<Tag> mating_condition_constraints() { return condition_constraints(); }
 
 extern "C" {
 
-int QX_ASSEM_init_mc(QX_ASSEM_mating_condition_t* mc) {
+int QX_ASSEM_init_mc(QX_ASSEM_mating_condition_t* mc) try {
     QX_CHECK_FAIL("QX_ASSEM_init_mc");
     if (mc == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::memset(mc, 0, sizeof *mc);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_ASSEM_ask_mc_data_of_instance(tag_t instance, QX_ASSEM_mating_condition_t* mc, int* found) {
+int QX_ASSEM_ask_mc_data_of_instance(tag_t instance, QX_ASSEM_mating_condition_t* mc, int* found) try {
     QX_CHECK_FAIL("QX_ASSEM_ask_mc_data_of_instance");
     if (mc == nullptr || found == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::memset(mc, 0, sizeof *mc);
@@ -301,32 +304,40 @@ int QX_ASSEM_ask_mc_data_of_instance(tag_t instance, QX_ASSEM_mating_condition_t
     mc->num_constraints = static_cast<int>(std::min<std::size_t>(rec->constraints.size(), QX_ASSEM_MAX_CONSTRAINTS));
     std::copy(rec->constraints.begin(), rec->constraints.begin() + mc->num_constraints, mc->constraints);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_ASSEM_check_mc_structure(const QX_ASSEM_mating_condition_t* mc, int* structure_state) {
+int QX_ASSEM_check_mc_structure(const QX_ASSEM_mating_condition_t* mc, int* structure_state) try {
     QX_CHECK_FAIL("QX_ASSEM_check_mc_structure");
     if (mc == nullptr || structure_state == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
     *structure_state = structure_of(*mc);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_ASSEM_solve_mc(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
+int QX_ASSEM_solve_mc(QX_ASSEM_mating_condition_t* mc, int* solve_status) try {
     QX_CHECK_FAIL("QX_ASSEM_solve_mc");
     if (mc == nullptr || solve_status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
     *solve_status = 1;
     return store_and_solve(mc, solve_status);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_ASSEM_apply_mc_data(QX_ASSEM_mating_condition_t* mc) {
+int QX_ASSEM_apply_mc_data(QX_ASSEM_mating_condition_t* mc) try {
     QX_CHECK_FAIL("QX_ASSEM_apply_mc_data");
     if (mc == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
     return store_and_solve(mc, nullptr);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_ASSEM_delete_mc_of_instance(tag_t instance, int* existed) {
+int QX_ASSEM_delete_mc_of_instance(tag_t instance, int* existed) try {
     QX_CHECK_FAIL("QX_ASSEM_delete_mc_of_instance");
     if (existed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *existed = 0;
@@ -338,9 +349,11 @@ int QX_ASSEM_delete_mc_of_instance(tag_t instance, int* existed) {
     mating().by_instance.erase(inst);
     *existed = 1;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_direct_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+int QX_POSN_ask_direct_constraints(tag_t occurrence, int* n, tag_t** constraints) try {
     QX_CHECK_FAIL("QX_POSN_ask_direct_constraints");
     if (n == nullptr || constraints == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     int count = 0;
@@ -361,9 +374,11 @@ int QX_POSN_ask_direct_constraints(tag_t occurrence, int* n, tag_t** constraints
     }
     QX_free(all);
     return out_tags(list, n, constraints);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_delete_direct_constraints(tag_t occurrence, int* n_deleted) {
+int QX_POSN_delete_direct_constraints(tag_t occurrence, int* n_deleted) try {
     QX_CHECK_FAIL("QX_POSN_delete_direct_constraints");
     if (n_deleted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_deleted = 0;
@@ -374,10 +389,12 @@ int QX_POSN_delete_direct_constraints(tag_t occurrence, int* n_deleted) {
         if (QX_POSN_delete_constraint(list[i]) == 0) ++*n_deleted;
     QX_free(list);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int TOOLING_REUSE_create_mating_constraint(tag_t context, tag_t from, tag_t to, const double point1[3],
-                                           const double point2[3], int type, int alignment, tag_t* constraint) {
+                                           const double point2[3], int type, int alignment, tag_t* constraint) try {
     QX_CHECK_FAIL("TOOLING_REUSE_create_mating_constraint");
     (void)point1;
     (void)point2;
@@ -408,6 +425,8 @@ int TOOLING_REUSE_create_mating_constraint(tag_t context, tag_t from, tag_t to, 
     QX_POSN_solve(QX_ASSEM_ask_parent_of_instance(inst), &status);
     *constraint = made;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

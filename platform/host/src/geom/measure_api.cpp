@@ -2,6 +2,7 @@
 // All of it in absolute coordinates: an object is placed where its part sits in the assembly.
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 #include "geom/point_solid_distance.h"
 
 #include "model/faults.h"
@@ -101,16 +102,18 @@ TopoDS_Shape point_shape(const double* p) { return BRepBuilderAPI_MakeVertex(to_
 
 extern "C" {
 
-int QX_MODL_ask_bounding_box(tag_t object, double box[6]) {
+int QX_MODL_ask_bounding_box(tag_t object, double box[6]) try {
     QX_CHECK_FAIL("QX_MODL_ask_bounding_box");
     if (box == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (alive_object(object) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     TopoDS_Shape shape = absolute_shape(object);
     if (shape.IsNull() || !box_of(shape, box)) return QX_MODL_ERR_NO_GEOMETRY;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_component_box(tag_t occurrence, double box[6]) {
+int QX_MODL_ask_component_box(tag_t occurrence, double box[6]) try {
     QX_CHECK_FAIL("QX_MODL_ask_component_box");
     if (box == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
@@ -122,9 +125,11 @@ int QX_MODL_ask_component_box(tag_t occurrence, double box[6]) {
     collect_assembly(occ->part, geom_occurrence_to_absolute(occurrence), builder, all, count, 0);
     if (count == 0 || !box_of(all, box)) return QX_MODL_ERR_NO_GEOMETRY;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_assembly_box(tag_t part, double box[6]) {
+int QX_MODL_ask_assembly_box(tag_t part, double box[6]) try {
     QX_CHECK_FAIL("QX_MODL_ask_assembly_box");
     if (box == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
@@ -135,10 +140,12 @@ int QX_MODL_ask_assembly_box(tag_t part, double box[6]) {
     collect_assembly(part, part_to_absolute(part), builder, all, count, 0);
     if (count == 0 || !box_of(all, box)) return QX_MODL_ERR_NO_GEOMETRY;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3], const double orientation[9],
-                            double box[6]) {
+                            double box[6]) try {
     QX_CHECK_FAIL("QX_MODL_ask_box_in_csys");
     if (n < 1 || objects == nullptr || origin == nullptr || orientation == nullptr || box == nullptr)
         return QX_MODL_ERR_BAD_ARGUMENT;
@@ -166,10 +173,12 @@ int QX_MODL_ask_box_in_csys(int n, const tag_t* objects, const double origin[3],
     }
     if (!box_of(all, box)) return QX_MODL_ERR_NO_GEOMETRY;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3], const double point2[3],
-                             double* distance, double nearest1[3], double nearest2[3]) {
+                             double* distance, double nearest1[3], double nearest2[3]) try {
     QX_CHECK_FAIL("QX_MODL_ask_minimum_dist");
     if (distance == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     TopoDS_Shape a, b;
@@ -212,9 +221,11 @@ int QX_MODL_ask_minimum_dist(tag_t object1, tag_t object2, const double point1[3
     if (nearest1 != nullptr) from_pnt(dist.PointOnShape1(1), nearest1);
     if (nearest2 != nullptr) from_pnt(dist.PointOnShape2(1), nearest2);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result) {
+int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result) try {
     QX_CHECK_FAIL("QX_MODL_ask_point_containment");
     if (point == nullptr || result == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (alive_object(body) == nullptr) return QX_MODL_ERR_NO_OBJECT;
@@ -229,10 +240,12 @@ int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result
     default: *result = 2; break;
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_intersect_line_face(const double origin[3], const double direction[3], tag_t face, int* n,
-                                double** points) {
+                                double** points) try {
     QX_CHECK_FAIL("QX_MODL_intersect_line_face");
     if (n == nullptr || points == nullptr || origin == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -262,9 +275,11 @@ int QX_MODL_intersect_line_face(const double origin[3], const double direction[3
         out.push_back(p.Z());
     }
     return out_doubles(out, n, points);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** points) {
+int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** points) try {
     QX_CHECK_FAIL("QX_MODL_intersect_objects");
     if (n == nullptr || points == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -296,9 +311,11 @@ int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** poi
         }
     }
     return out_doubles(out, n, points);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_intersect_sheet_body(tag_t sheet, tag_t body, tag_t* feature) {
+int QX_MODL_intersect_sheet_body(tag_t sheet, tag_t body, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_intersect_sheet_body");
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = work_part();
@@ -325,10 +342,12 @@ int QX_MODL_intersect_sheet_body(tag_t sheet, tag_t body, tag_t* feature) {
     }
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_CLEAR_analyse(int n_bodies, const tag_t* bodies, const tag_t* occurrences, double clearance_zone,
-                     int n_excluded, const tag_t* excluded_pairs, int* n_pairs, QX_CLEAR_pair_t** pairs) {
+                     int n_excluded, const tag_t* excluded_pairs, int* n_pairs, QX_CLEAR_pair_t** pairs) try {
     QX_CHECK_FAIL("QX_CLEAR_analyse");
     if (n_pairs == nullptr || pairs == nullptr || n_bodies < 0 || (n_bodies > 0 && bodies == nullptr) ||
         n_excluded < 0 || (n_excluded > 0 && excluded_pairs == nullptr) || clearance_zone < 0)
@@ -406,6 +425,8 @@ int QX_CLEAR_analyse(int n_bodies, const tag_t* bodies, const tag_t* occurrences
     *n_pairs = static_cast<int>(found.size());
     *pairs = out;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

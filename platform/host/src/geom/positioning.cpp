@@ -9,6 +9,7 @@
 
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 #include "geom/mating_store.h"
 
 #include "model/faults.h"
@@ -385,7 +386,7 @@ const Registrar positioning_constraints_section([] {
 
 // The model update of an assembly part solves the constraints that move its components, after its
 // geometry (smart points an offset or a place is built on may have moved with its expressions).
-int update_positioning(Tag part) {
+int update_positioning(Tag part) try {
     positioning_resolve_pending();
     bool any = false;
     for (auto& [tag, c] : posn().constraints) {
@@ -400,6 +401,8 @@ int update_positioning(Tag part) {
     if (!any) return 0;
     int status = 0;
     return QX_POSN_solve(part, &status);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 constexpr int kPositioningUpdateOrder = 250; // after the geometry (200)
@@ -457,21 +460,25 @@ Tag saved_object_of_ref(const nlohmann::json& ref) {
 
 extern "C" {
 
-int QX_POSN_set_active(int active) {
+int QX_POSN_set_active(int active) try {
     QX_CHECK_FAIL("QX_POSN_set_active");
     posn().active = active != 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_active(int* active) {
+int QX_POSN_ask_active(int* active) try {
     QX_CHECK_FAIL("QX_POSN_ask_active");
     if (active == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *active = posn().active ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ, tag_t fixed_object,
-                              const char* offset, tag_t* constraint) {
+                              const char* offset, tag_t* constraint) try {
     QX_CHECK_FAIL("QX_POSN_create_constraint");
     if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
@@ -498,9 +505,11 @@ int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, t
     c.offset = text;
     *constraint = header.tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) {
+int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) try {
     QX_CHECK_FAIL("QX_POSN_create_fix");
     if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::optional<GeomOccurrence> occ = geom_find_occurrence(occurrence);
@@ -512,10 +521,12 @@ int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) {
     c.moving_occ = occurrence;
     *constraint = header.tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object, tag_t* fixed_occ,
-                           tag_t* fixed_object, char** offset) {
+                           tag_t* fixed_object, char** offset) try {
     QX_CHECK_FAIL("QX_POSN_ask_constraint");
     Constraint* c = find_constraint(constraint);
     if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
@@ -529,35 +540,43 @@ int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t
         if (*offset == nullptr) return QX_MODL_ERR_NO_MEMORY;
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) try {
     QX_CHECK_FAIL("QX_POSN_ask_occ_constraints");
     positioning_resolve_pending();
     std::vector<Tag> list;
     for (auto& [tag, c] : posn().constraints)
         if (alive_object(tag) != nullptr && (c.moving_occ == occurrence || c.fixed_occ == occurrence)) list.push_back(tag);
     return out_tags(list, n, constraints);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_suppressed(tag_t constraint, int* suppressed) {
+int QX_POSN_ask_suppressed(tag_t constraint, int* suppressed) try {
     QX_CHECK_FAIL("QX_POSN_ask_suppressed");
     if (suppressed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Constraint* c = find_constraint(constraint);
     if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
     *suppressed = c->suppressed ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_set_suppressed(tag_t constraint, int suppressed) {
+int QX_POSN_set_suppressed(tag_t constraint, int suppressed) try {
     QX_CHECK_FAIL("QX_POSN_set_suppressed");
     Constraint* c = find_constraint(constraint);
     if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
     c->suppressed = suppressed != 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constraints) try {
     QX_CHECK_FAIL("QX_POSN_ask_displayed_constraints");
     if (n == nullptr || constraints == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -570,17 +589,21 @@ int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constrai
         if (shows_as(c.moving_occ, occurrence) || shows_as(c.fixed_occ, occurrence)) list.push_back(tag);
     }
     return out_tags(list, n, constraints);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_delete_constraint(tag_t constraint) {
+int QX_POSN_delete_constraint(tag_t constraint) try {
     QX_CHECK_FAIL("QX_POSN_delete_constraint");
     if (find_constraint(constraint) == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
     if (ObjectHeader* h = find_object(constraint)) h->status = kStatusDeleted;
     posn().constraints.erase(constraint);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) {
+int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) try {
     QX_CHECK_FAIL("QX_POSN_set_constraint_offset");
     Constraint* c = find_constraint(constraint);
     if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
@@ -590,9 +613,11 @@ int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) {
     if (!text.empty() && (!occ || !geom_eval_size(occ->parent, text, v))) return QX_POSN_ERR_INVALID_OFFSET;
     c->offset = text;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) {
+int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) try {
     QX_CHECK_FAIL("QX_POSN_delete_occ_constraints");
     if (n_deleted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_deleted = 0;
@@ -606,9 +631,11 @@ int QX_POSN_delete_occ_constraints(tag_t occurrence, int* n_deleted) {
     }
     *n_deleted = static_cast<int>(doomed.size());
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_solve(tag_t assembly_part, int* status) {
+int QX_POSN_solve(tag_t assembly_part, int* status) try {
     QX_CHECK_FAIL("QX_POSN_solve");
     if (status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *status = QX_POSN_NOTHING_TO_SOLVE;
@@ -665,9 +692,11 @@ int QX_POSN_solve(tag_t assembly_part, int* status) {
     }
     *status = worst < 1e-6 ? QX_POSN_SOLVED : QX_POSN_NOT_SOLVED;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* offset) {
+int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* offset) try {
     QX_CHECK_FAIL("QX_POSN_add_learned_mating");
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
@@ -676,18 +705,22 @@ int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* o
     if (int rc = geometry_of(kNullTag, object, g)) return rc;
     posn().learned[part].push_back({type, object, offset == nullptr ? "" : offset});
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_learned_matings(tag_t part, int* n) {
+int QX_POSN_ask_learned_matings(tag_t part, int* n) try {
     QX_CHECK_FAIL("QX_POSN_ask_learned_matings");
     if (n == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     *n = part_constraint_count(posn().learned, part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_convert_learned_matings(tag_t part, int* n_converted) {
+int QX_POSN_convert_learned_matings(tag_t part, int* n_converted) try {
     QX_CHECK_FAIL("QX_POSN_convert_learned_matings");
     if (n_converted == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_converted = 0;
@@ -703,18 +736,22 @@ int QX_POSN_convert_learned_matings(tag_t part, int* n_converted) {
     }
     posn().learned.erase(it);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_remembered_constraints(tag_t part, int* n) {
+int QX_POSN_ask_remembered_constraints(tag_t part, int* n) try {
     QX_CHECK_FAIL("QX_POSN_ask_remembered_constraints");
     if (n == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     *n = part_constraint_count(posn().remembered, part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** constraints) {
+int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** constraints) try {
     QX_CHECK_FAIL("QX_POSN_recall_remembered_constraints");
     if (n == nullptr || constraints == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
@@ -739,9 +776,11 @@ int QX_POSN_recall_remembered_constraints(tag_t occurrence, int* n, tag_t** cons
         }
     }
     return out_tags(made, n, constraints);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_POSN_set_fixed_side(tag_t constraint, tag_t fixed_occ, tag_t fixed_object) {
+int QX_POSN_set_fixed_side(tag_t constraint, tag_t fixed_occ, tag_t fixed_object) try {
     QX_CHECK_FAIL("QX_POSN_set_fixed_side");
     Constraint* c = find_constraint(constraint);
     if (c == nullptr || c->type == QX_POSN_FIX) return QX_POSN_ERR_NOT_A_CONSTRAINT;
@@ -756,59 +795,73 @@ int QX_POSN_set_fixed_side(tag_t constraint, tag_t fixed_occ, tag_t fixed_object
     c->fixed_occ = fixed_occ;
     c->fixed_object = fixed_object;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_point(const double point[3], int colour) {
+int QX_TEMP_display_point(const double point[3], int colour) try {
     QX_CHECK_FAIL("QX_TEMP_display_point");
     if (point == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     geom_record_display("temporary point " + fmt3(point) + " colour " + std::to_string(colour));
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_line(const double start[3], const double end[3], int colour) {
+int QX_TEMP_display_line(const double start[3], const double end[3], int colour) try {
     QX_CHECK_FAIL("QX_TEMP_display_line");
     if (start == nullptr || end == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     geom_record_display("temporary line " + fmt3(start) + " " + fmt3(end) + " colour " + std::to_string(colour));
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]) {
+int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]) try {
     QX_CHECK_FAIL("QX_TEMP_display_box");
     if (min_corner == nullptr || max_corner == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::string line = "temporary box " + fmt3(min_corner) + " " + fmt3(max_corner);
     if (orientation != nullptr) line += " x " + fmt3(orientation) + " y " + fmt3(orientation + 3);
     geom_record_display(line);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length) {
+int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length) try {
     QX_CHECK_FAIL("QX_TEMP_display_cylinder");
     if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     char sizes[64];
     std::snprintf(sizes, sizeof sizes, " diameter %.4f length %.4f", diameter, length);
     geom_record_display("temporary cylinder " + fmt3(base) + " " + fmt3(direction) + sizes);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
-                         double length) {
+                         double length) try {
     QX_CHECK_FAIL("QX_TEMP_display_cone");
     if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     char sizes[96];
     std::snprintf(sizes, sizeof sizes, " diameters %.4f %.4f length %.4f", base_diameter, top_diameter, length);
     geom_record_display("temporary cone " + fmt3(base) + " " + fmt3(direction) + sizes);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_label(const double point[3], const char* text, int colour) {
+int QX_TEMP_display_label(const double point[3], const char* text, int colour) try {
     QX_CHECK_FAIL("QX_TEMP_display_label");
     if (point == nullptr || text == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     geom_record_display("temporary label \"" + std::string(text) + "\" at " + fmt3(point) + " colour " +
                         std::to_string(colour));
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour) {
+int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour) try {
     QX_CHECK_FAIL("QX_TEMP_display_circle");
     if (centre == nullptr || normal == nullptr || !(radius > 0)) return QX_MODL_ERR_BAD_ARGUMENT;
     char r[32];
@@ -816,12 +869,16 @@ int QX_TEMP_display_circle(const double centre[3], const double normal[3], doubl
     geom_record_display("temporary circle at " + fmt3(centre) + " normal " + fmt3(normal) + " radius " + r +
                         " colour " + std::to_string(colour));
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_TEMP_erase(void) {
+int QX_TEMP_erase(void) try {
     QX_CHECK_FAIL("QX_TEMP_erase");
     geom_record_display("temporary display erased");
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "qx/smart_objects.h"
 
 #include "geom/api_util.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 #include "qx/csys.h"
@@ -69,16 +70,18 @@ bool axis_angle(const double from[9], const double to[9], double axis[3], double
 
 extern "C" {
 
-int QX_SO_set_update_option(tag_t point, int option) {
+int QX_SO_set_update_option(tag_t point, int option) try {
     QX_CHECK_FAIL("QX_SO_set_update_option");
     Feature* f = smart_feature(point);
     if (f == nullptr) return not_smart(point);
     if (option != 1 && option != 2) return QX_MODL_ERR_BAD_ARGUMENT;
     f->flags["update_option"] = option;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_SO_ask_update_option(tag_t point, int* option) {
+int QX_SO_ask_update_option(tag_t point, int* option) try {
     QX_CHECK_FAIL("QX_SO_ask_update_option");
     if (option == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Feature* f = smart_feature(point);
@@ -86,9 +89,11 @@ int QX_SO_ask_update_option(tag_t point, int* option) {
     auto it = f->flags.find("update_option");
     *option = it == f->flags.end() ? 1 : it->second;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_SO_replace_point_with(tag_t point, tag_t source) {
+int QX_SO_replace_point_with(tag_t point, tag_t source) try {
     QX_CHECK_FAIL("QX_SO_replace_point_with");
     Feature* f = smart_feature(point);
     Feature* s = smart_feature(source);
@@ -112,9 +117,11 @@ int QX_SO_replace_point_with(tag_t point, tag_t source) {
     move_to_end(f->tag);
     mark_dirty(f->part);
     return ensure_built(f->part);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_SO_ask_dependent_points(tag_t point, int* n, tag_t** points) {
+int QX_SO_ask_dependent_points(tag_t point, int* n, tag_t** points) try {
     QX_CHECK_FAIL("QX_SO_ask_dependent_points");
     CurveRec* c = find_curve(point);
     if (c == nullptr || c->kind != kPointType) return not_smart(point);
@@ -128,9 +135,11 @@ int QX_SO_ask_dependent_points(tag_t point, int* n, tag_t** points) {
         if (uses && !g->refs["result"].empty()) out.push_back(g->refs["result"][0]);
     }
     return out_tags(out, n, points);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_VIEW_orient_work_view(int option) {
+int QX_VIEW_orient_work_view(int option) try {
     QX_CHECK_FAIL("QX_VIEW_orient_work_view");
     if (option != 2) return QX_MODL_ERR_BAD_ARGUMENT;
     tag_t view = kNullTag;
@@ -144,6 +153,8 @@ int QX_VIEW_orient_work_view(int option) {
         if (int rc = QX_VIEW_rotate(view, axis, degrees)) return rc;
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

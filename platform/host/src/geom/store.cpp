@@ -1,5 +1,6 @@
 // The geometry store and its lookups, and the helpers of kernel.h.
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include "model/hooks.h"
 #include "model/parts.h"
@@ -278,7 +279,9 @@ TopoDS_Shape shape_of(Tag object) {
 
 bool to_dir(const double* v, gp_Dir& out) {
     gp_Vec vec(v[0], v[1], v[2]);
-    if (vec.Magnitude() < 1e-12) return false;
+    // NaN and infinity make no direction either (the kernel would take them and fail later).
+    const double length = vec.Magnitude();
+    if (!std::isfinite(length) || length < 1e-12) return false;
     out = gp_Dir(vec);
     return true;
 }
@@ -385,7 +388,7 @@ namespace {
 // A part read from a file makes its faces and edges at its first build: a status query on one of
 // them builds the part first, so the loaded part's objects answer as they are. Parts built once
 // since (and so parts edited and not yet updated) are left as they stand.
-void prepare_topology(Tag object) {
+void prepare_topology(Tag object) try {
     const GeomStore& st = peek_state<GeomStore>();
     Tag body = kNullTag;
     if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
@@ -396,6 +399,8 @@ void prepare_topology(Tag object) {
     auto p = st.parts.find(b->second.part);
     if (p == st.parts.end() || !p->second.dirty || p->second.built_state != nullptr) return;
     ensure_built(b->second.part);
+} catch (...) {
+    kernel_failure(__func__);
 }
 
 const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });

@@ -1,6 +1,7 @@
 // Symbolic threads: a recorded feature on a cylindrical face with its parameters; the geometry of
 // the face does not change.
 #include "geom/api_util.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 
@@ -70,7 +71,7 @@ int fill(Feature& f, const QX_MODL_symb_thread_data_t* data) {
 
 extern "C" {
 
-int QX_MODL_create_symb_thread(const QX_MODL_symb_thread_data_t* data, tag_t* feature) {
+int QX_MODL_create_symb_thread(const QX_MODL_symb_thread_data_t* data, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_symb_thread");
     if (data == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = work_part();
@@ -89,9 +90,11 @@ int QX_MODL_create_symb_thread(const QX_MODL_symb_thread_data_t* data, tag_t* fe
     f.body = find_face(data->cyl_face)->body;
     *feature = tag;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* data) {
+int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* data) try {
     QX_CHECK_FAIL("QX_MODL_ask_symb_thread_parms");
     if (data == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *data = QX_MODL_symb_thread_data_t{};
@@ -120,9 +123,11 @@ int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* dat
         }
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data) {
+int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data) try {
     QX_CHECK_FAIL("QX_MODL_edit_symb_thread");
     if (data == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Feature* f = find_feature(feature);
@@ -132,6 +137,8 @@ int QX_MODL_edit_symb_thread(tag_t feature, const QX_MODL_symb_thread_data_t* da
     push_sizes(*f);
     mark_dirty(f->part);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 void QX_MODL_free_symb_thread_data(QX_MODL_symb_thread_data_t* data) {
@@ -142,7 +149,7 @@ void QX_MODL_free_symb_thread_data(QX_MODL_symb_thread_data_t* data) {
     }
 }
 
-int QX_MODL_ask_face_thread(tag_t face, tag_t* feature) {
+int QX_MODL_ask_face_thread(tag_t face, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_thread");
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *feature = kNullTag;
@@ -162,6 +169,8 @@ int QX_MODL_ask_face_thread(tag_t face, tag_t* feature) {
         }
     }
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

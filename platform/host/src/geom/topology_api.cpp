@@ -3,6 +3,7 @@
 #include <GProp_GProps.hxx>
 #include "geom/api_util.h"
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -226,7 +227,7 @@ const BRepTopAdaptor_FClass2d& face_boundary(FaceRec& face, double tolerance) {
 
 extern "C" {
 
-int QX_MODL_ask_bodies_of_part(tag_t part, int* n, tag_t** bodies) {
+int QX_MODL_ask_bodies_of_part(tag_t part, int* n, tag_t** bodies) try {
     QX_CHECK_FAIL("QX_MODL_ask_bodies_of_part");
     if (find_part(part) == nullptr) {
         out_tags({}, n, bodies);
@@ -238,18 +239,22 @@ int QX_MODL_ask_bodies_of_part(tag_t part, int* n, tag_t** bodies) {
         if (body.part == part && !body.consumed && !body.shape.IsNull() && alive_object(tag) != nullptr)
             list.push_back(tag);
     return out_tags(list, n, bodies);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_type(tag_t body, int* type) {
+int QX_MODL_ask_body_type(tag_t body, int* type) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_type");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *type = b->wire ? QX_MODL_WIRE_BODY : b->sheet ? QX_MODL_SHEET_BODY : QX_MODL_SOLID_BODY;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_volume(tag_t body, double* volume) {
+int QX_MODL_ask_body_volume(tag_t body, double* volume) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_volume");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) return rc;
@@ -260,18 +265,22 @@ int QX_MODL_ask_body_volume(tag_t body, double* volume) {
     BRepGProp::VolumeProperties(b->shape, props);
     *volume = props.Mass();
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_feature(tag_t body, tag_t* feature) {
+int QX_MODL_ask_body_feature(tag_t body, tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_feature");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) return rc;
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *feature = b->feature;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_faces(tag_t body, int* n, tag_t** faces) {
+int QX_MODL_ask_body_faces(tag_t body, int* n, tag_t** faces) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_faces");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) {
@@ -279,9 +288,11 @@ int QX_MODL_ask_body_faces(tag_t body, int* n, tag_t** faces) {
         return rc;
     }
     return out_tags(b->faces, n, faces);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_edges(tag_t body, int* n, tag_t** edges) {
+int QX_MODL_ask_body_edges(tag_t body, int* n, tag_t** edges) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_edges");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) {
@@ -289,9 +300,11 @@ int QX_MODL_ask_body_edges(tag_t body, int* n, tag_t** edges) {
         return rc;
     }
     return out_tags(b->edges, n, edges);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_edges(tag_t face, int* n, tag_t** edges) {
+int QX_MODL_ask_face_edges(tag_t face, int* n, tag_t** edges) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_edges");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) {
@@ -301,9 +314,11 @@ int QX_MODL_ask_face_edges(tag_t face, int* n, tag_t** edges) {
     std::vector<Tag> list;
     for (auto& [type, loop] : f->loops) list.insert(list.end(), loop.begin(), loop.end());
     return out_tags(list, n, edges);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_edge_faces(tag_t edge, int* n, tag_t** faces) {
+int QX_MODL_ask_edge_faces(tag_t edge, int* n, tag_t** faces) try {
     QX_CHECK_FAIL("QX_MODL_ask_edge_faces");
     EdgeRec* e = nullptr;
     if (int rc = edge_of(edge, e)) {
@@ -311,36 +326,44 @@ int QX_MODL_ask_edge_faces(tag_t edge, int* n, tag_t** faces) {
         return rc;
     }
     return out_tags(e->faces, n, faces);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_body(tag_t face, tag_t* body) {
+int QX_MODL_ask_face_body(tag_t face, tag_t* body) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_body");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (body == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *body = f->body;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_edge_body(tag_t edge, tag_t* body) {
+int QX_MODL_ask_edge_body(tag_t edge, tag_t* body) try {
     QX_CHECK_FAIL("QX_MODL_ask_edge_body");
     EdgeRec* e = nullptr;
     if (int rc = edge_of(edge, e)) return rc;
     if (body == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *body = e->body;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_owning_part(tag_t object, tag_t* part) {
+int QX_MODL_ask_owning_part(tag_t object, tag_t* part) try {
     QX_CHECK_FAIL("QX_MODL_ask_owning_part");
     if (part == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *part = kNullTag;
     if (alive_object(object) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     *part = owning_part(object);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) {
+int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_loops");
     if (n_loops == nullptr || loops == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_loops = 0;
@@ -364,6 +387,8 @@ int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) {
     *n_loops = static_cast<int>(f->loops.size());
     *loops = out;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops) {
@@ -372,17 +397,19 @@ void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops) {
     QX_free(loops);
 }
 
-int QX_MODL_ask_face_type(tag_t face, int* type) {
+int QX_MODL_ask_face_type(tag_t face, int* type) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_type");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *type = face_type_of(*f);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double direction[3], double box[6],
-                          double* radius, double* radius2, int* normal_sense) {
+                          double* radius, double* radius2, int* normal_sense) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_data");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
@@ -449,9 +476,11 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
     if (radius2 != nullptr) *radius2 = r2;
     if (normal_sense != nullptr) *normal_sense = f->face.Orientation() == TopAbs_REVERSED ? -1 : 1;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_props(tag_t face, const double uv[2], double point[3], double normal[3]) {
+int QX_MODL_ask_face_props(tag_t face, const double uv[2], double point[3], double normal[3]) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_props");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
@@ -466,9 +495,11 @@ int QX_MODL_ask_face_props(tag_t face, const double uv[2], double point[3], doub
     if (point != nullptr) from_pnt(p, point);
     if (normal != nullptr) from_xyz(n.XYZ(), normal);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_parm(tag_t face, const double point[3], double uv[2], double face_point[3]) {
+int QX_MODL_ask_face_parm(tag_t face, const double point[3], double uv[2], double face_point[3]) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_parm");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
@@ -481,18 +512,22 @@ int QX_MODL_ask_face_parm(tag_t face, const double point[3], double uv[2], doubl
     uv[1] = v;
     if (face_point != nullptr) from_pnt(proj.NearestPoint(), face_point);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) {
+int QX_MODL_ask_face_uv_minmax(tag_t face, double uv_minmax[4]) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_uv_minmax");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
     if (uv_minmax == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::copy(face_uv_bounds(*f), face_uv_bounds(*f) + 4, uv_minmax);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_edge_type(tag_t edge, int* type) {
+int QX_MODL_ask_edge_type(tag_t edge, int* type) try {
     QX_CHECK_FAIL("QX_MODL_ask_edge_type");
     // An edge of a body of this part: its record's type. Anything else (an edge seen through a
     // component, a line or arc) is measured as a curve.
@@ -511,9 +546,11 @@ int QX_MODL_ask_edge_type(tag_t edge, int* type) {
     if (type == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *type = edge_type_of(c);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_edge_verts(tag_t edge, double p1[3], double p2[3], int* n_vertices) {
+int QX_MODL_ask_edge_verts(tag_t edge, double p1[3], double p2[3], int* n_vertices) try {
     QX_CHECK_FAIL("QX_MODL_ask_edge_verts");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(edge, c)) return rc;
@@ -522,9 +559,11 @@ int QX_MODL_ask_edge_verts(tag_t edge, double p1[3], double p2[3], int* n_vertic
     if (p2 != nullptr) from_pnt(b, p2);
     if (n_vertices != nullptr) *n_vertices = a.Distance(b) < 1e-7 ? 1 : 2;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_arc_data(tag_t curve, double centre[3], double axis[3], double* radius) {
+int QX_MODL_ask_arc_data(tag_t curve, double centre[3], double axis[3], double* radius) try {
     QX_CHECK_FAIL("QX_MODL_ask_arc_data");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(curve, c)) return rc;
@@ -534,10 +573,12 @@ int QX_MODL_ask_arc_data(tag_t curve, double centre[3], double axis[3], double* 
     if (axis != nullptr) from_xyz(circ.Axis().Direction().XYZ(), axis);
     if (radius != nullptr) *radius = circ.Radius();
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_ask_curve_props(tag_t curve, double t, double point[3], double tangent[3], double normal[3],
-                            double* radius_of_curvature) {
+                            double* radius_of_curvature) try {
     QX_CHECK_FAIL("QX_MODL_ask_curve_props");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(curve, c)) return rc;
@@ -561,9 +602,11 @@ int QX_MODL_ask_curve_props(tag_t curve, double t, double point[3], double tange
     }
     if (radius_of_curvature != nullptr) *radius_of_curvature = curved ? 1.0 / k : 0.0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_curve_parm(tag_t curve, const double point[3], double* t, double curve_point[3]) {
+int QX_MODL_ask_curve_parm(tag_t curve, const double point[3], double* t, double curve_point[3]) try {
     QX_CHECK_FAIL("QX_MODL_ask_curve_parm");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(curve, c)) return rc;
@@ -589,9 +632,11 @@ int QX_MODL_ask_curve_parm(tag_t curve, const double point[3], double* t, double
     *t = u1 > u0 ? (best_u - u0) / (u1 - u0) : 0.0;
     if (curve_point != nullptr) from_pnt(c.Value(best_u), curve_point);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_curve_length(tag_t curve, double t0, double t1, double* length) {
+int QX_MODL_ask_curve_length(tag_t curve, double t0, double t1, double* length) try {
     QX_CHECK_FAIL("QX_MODL_ask_curve_length");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(curve, c)) return rc;
@@ -601,18 +646,22 @@ int QX_MODL_ask_curve_length(tag_t curve, double t0, double t1, double* length) 
     double b = u0 + std::clamp(std::max(t0, t1), 0.0, 1.0) * (u1 - u0);
     *length = GCPnts_AbscissaPoint::Length(c, a, b);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_curve_closed(tag_t curve, int* closed) {
+int QX_MODL_ask_curve_closed(tag_t curve, int* closed) try {
     QX_CHECK_FAIL("QX_MODL_ask_curve_closed");
     BRepAdaptor_Curve c;
     if (int rc = curve_of(curve, c)) return rc;
     if (closed == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *closed = c.Value(c.FirstParameter()).Distance(c.Value(c.LastParameter())) < 1e-7 ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked) {
+int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked) try {
     QX_CHECK_FAIL("QX_MODL_ask_body_display");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) return rc;
@@ -633,9 +682,11 @@ int QX_MODL_ask_body_display(tag_t body, int* colour, int* layer, int* blanked) 
     if (layer != nullptr) *layer = d.layer;
     if (blanked != nullptr) *blanked = d.blank ? 1 : 0;
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked) {
+int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked) try {
     QX_CHECK_FAIL("QX_MODL_set_body_display");
     Body* b = nullptr;
     if (int rc = body_of(body, b)) return rc;
@@ -648,9 +699,11 @@ int QX_MODL_set_body_display(tag_t body, int colour, int layer, int blanked) {
     geom_set_display(body, GeomDisplay{colour, layer, blanked != 0});
     store().coloured.insert(body);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_face_color(tag_t face, int* colour) {
+int QX_MODL_ask_face_color(tag_t face, int* colour) try {
     QX_CHECK_FAIL("QX_MODL_ask_face_color");
     if (colour == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     FaceRec* f = nullptr;
@@ -661,9 +714,11 @@ int QX_MODL_ask_face_color(tag_t face, int* colour) {
     if (geom_object_occurrence(face, &prototype, nullptr) && own_colour(prototype, *colour)) return 0;
     int layer = 0, blanked = 0;
     return QX_MODL_ask_body_display(body, colour, &layer, &blanked);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_set_face_color(tag_t face, int colour) {
+int QX_MODL_set_face_color(tag_t face, int colour) try {
     QX_CHECK_FAIL("QX_MODL_set_face_color");
     FaceRec* f = nullptr;
     if (int rc = face_of(face, f)) return rc;
@@ -674,6 +729,8 @@ int QX_MODL_set_face_color(tag_t face, int colour) {
     geom_set_display(face, d);
     store().coloured.insert(face);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"

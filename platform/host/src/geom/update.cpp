@@ -1,6 +1,7 @@
 // The geometry's place in the model update: after the expressions, every feature of the part is
 // built again from its definition.
 #include "geom/geom_store.h"
+#include "geom/kernel_guard.h"
 
 #include "model/hooks.h"
 #include "model/parts.h"
@@ -9,9 +10,11 @@
 
 namespace qx {
 
-int geom_update_part(Tag part) {
+int geom_update_part(Tag part) try {
     geom::mark_dirty(part);
     return geom::rebuild_part(part);
+} catch (...) {
+    return geom::kernel_failure(__func__);
 }
 
 namespace {
@@ -37,8 +40,9 @@ const Registrar stale_links([] {
                 continue;
             if (find_part(f.part) != nullptr) links.push_back({tag, f.part, source->second.front()});
         }
-        // Building a source part may build others: the links are looked at again afterwards.
-        for (const Link& l : links) {
+        // Building a source part may build others: the links are looked at again afterwards. A
+        // source the kernel cannot build leaves the links as they are.
+        for (const Link& l : links) try {
             if (std::find(parts.begin(), parts.end(), l.part) != parts.end()) continue;
             geom::Body* b = alive_object(l.source) != nullptr ? geom::find_any_body(l.source) : nullptr;
             if (b == nullptr || b->part == l.part) continue;
@@ -46,6 +50,8 @@ const Registrar stale_links([] {
             b = geom::find_any_body(l.source);
             geom::Feature* f = geom::find_feature(l.feature);
             if (b != nullptr && f != nullptr && !b->shape.IsSame(f->linked_from)) parts.push_back(l.part);
+        } catch (...) {
+            geom::kernel_failure("stale linked bodies");
         }
     });
 });

@@ -1,6 +1,7 @@
 // Bodies seen from a view: their exact extent in the view's frame, and the visible and hidden
 // edges of the kernel's hidden-line pass, as circles, arcs and polylines of the frame.
 #include "geom/kernel.h"
+#include "geom/kernel_guard.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -143,7 +144,7 @@ void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
 } // namespace
 
 bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], double extent[4],
-                          const std::vector<GeomCut>& cuts) {
+                          const std::vector<GeomCut>& cuts) try {
     TopoDS_Compound all;
     gp_Ax2 frame;
     if (!compound_of(bodies, all) || !frame_of(rows, frame)) return false;
@@ -158,10 +159,12 @@ bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], 
     double z0, z1;
     box.Get(extent[0], extent[1], z0, extent[2], extent[3], z1);
     return true;
+} catch (...) {
+    return kernel_failure(__func__, false);
 }
 
 std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
-                                            bool exact, const std::vector<GeomCut>& cuts) {
+                                            bool exact, const std::vector<GeomCut>& cuts) try {
     std::vector<GeomViewCurve> out;
     TopoDS_Compound all;
     gp_Ax2 frame;
@@ -191,6 +194,8 @@ std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, cons
         out.clear();
     }
     return out;
+} catch (...) {
+    return kernel_failure(__func__, std::vector<GeomViewCurve>{});
 }
 
 } // namespace qx

@@ -1,6 +1,7 @@
 // Boxes of assemblies and box zones: the box around the solid bodies a part shows, and that box cut
 // into zones.
 #include "geom/api_util.h"
+#include "geom/kernel_guard.h"
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -61,7 +62,7 @@ void centred(const double min[3], const double max[3], double centre[3], double 
 
 extern "C" {
 
-int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3], double axes[9]) {
+int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3], double axes[9]) try {
     QX_CHECK_FAIL("QX_MODL_ask_assembly_box_of_occ");
     if (centre == nullptr || extent == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (QX_ASSEM_is_part_occurrence(root_occurrence) != 1 || QX_ASSEM_ask_parent_component(root_occurrence) != NULL_TAG)
@@ -71,10 +72,12 @@ int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], dou
     if (find_part(part) == nullptr || !seen_box(part, min, max)) return QX_MODL_ERR_NO_GEOMETRY;
     centred(min, max, centre, extent, axes);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 int QX_MODL_create_box_zones(tag_t part, const char* prefix, int nx, int ny, int nz, int option1, int option2,
-                             int option3, int* n_zones, tag_t** zones) {
+                             int option3, int* n_zones, tag_t** zones) try {
     QX_CHECK_FAIL("QX_MODL_create_box_zones");
     if (n_zones == nullptr || zones == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     *n_zones = 0;
@@ -117,9 +120,11 @@ int QX_MODL_create_box_zones(tag_t part, const char* prefix, int nx, int ny, int
         }
     }
     return rc;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_zone_box(tag_t zone, double centre[3], double extent[3], double axes[9]) {
+int QX_MODL_ask_zone_box(tag_t zone, double centre[3], double extent[3], double axes[9]) try {
     QX_CHECK_FAIL("QX_MODL_ask_zone_box");
     if (centre == nullptr || extent == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     auto& all = zone_store().zones;
@@ -127,14 +132,18 @@ int QX_MODL_ask_zone_box(tag_t zone, double centre[3], double extent[3], double 
     if (it == all.end() || alive_object(zone) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     centred(it->second.min, it->second.max, centre, extent, axes);
     return 0;
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_zones_of_part(tag_t part, int* n, tag_t** zones) {
+int QX_MODL_ask_zones_of_part(tag_t part, int* n, tag_t** zones) try {
     QX_CHECK_FAIL("QX_MODL_ask_zones_of_part");
     std::vector<Tag> list;
     for (auto& [tag, zone] : zone_store().zones)
         if (zone.part == part && alive_object(tag) != nullptr) list.push_back(tag);
     return out_tags(list, n, zones);
+} catch (...) {
+    return kernel_failure(__func__);
 }
 
 } // extern "C"
