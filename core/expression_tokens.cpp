@@ -368,7 +368,8 @@ std::string zb_replace_exp_val(const std::string& text_in, char** names, char** 
         int i = list_index(names, name, false);
         if (i >= 0) {
             value = list_entry(values, i);
-            std::size_t colon = value.find(':');
+            // A linked value ("part"::NAME) is kept whole; an option's "label:value:" gives its value.
+            std::size_t colon = value.find("::") == std::string::npos ? value.find(':') : std::string::npos;
             if (colon != std::string::npos) {
                 std::size_t next = value.find(':', colon + 1);
                 value = value.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
