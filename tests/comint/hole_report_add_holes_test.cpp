@@ -30,19 +30,6 @@ protected:
         QX_APP_set_current_module(1);
         QX_DRAW_set_display_state(2);
     }
-    // The table below its headings: a header row as its text, a hole row as "<id> <X> <Y>".
-    std::vector<std::string> listing() const {
-        std::vector<std::string> out;
-        for (int r = 2; r < rows_of(note); ++r) {
-            std::string first = cell_of(note, r, 0);
-            if (first.find(' ') != std::string::npos) {
-                out.push_back("[" + first.substr(first.rfind(' ') + 1) + "]");
-                continue;
-            }
-            out.push_back(first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
-        }
-        return out;
-    }
     // The hole row of a wall face, from the wall's axis as the part gives it and the quadrant's signs.
     static std::string row(const char* id, tag_t wall, int quadrant) {
         int type = 0, sense = 0;

@@ -23,20 +23,6 @@ protected:
         ASSERT_EQ(tables.size(), 1u);
         table = tables[0];
     }
-    // The table as text below its headings: a header row as "[<last token>]", a hole row as
-    // "<id> <X> <Y>".
-    std::vector<std::string> listing() {
-        std::vector<std::string> out;
-        for (int r = 2; r < rows_of(note); ++r) {
-            std::string first = cell_of(note, r, 0);
-            if (first.find(' ') != std::string::npos) {
-                out.push_back("[" + first.substr(first.rfind(' ') + 1) + "]");
-                continue;
-            }
-            out.push_back(first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
-        }
-        return out;
-    }
     int update() {
         int rc = HOLE_REPORT_update_table(table, 0, 0, 0);
         EXPECT_EQ(UPDATE_do_update(), 0);

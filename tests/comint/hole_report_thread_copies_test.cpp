@@ -9,22 +9,7 @@ using namespace hole_test;
 
 namespace {
 
-class ThreadCopies : public ReportTest {
-protected:
-    // The table below its headings: a header row as "[<last token>]", a hole row as "<id> <X> <Y>".
-    std::vector<std::string> listing() const {
-        std::vector<std::string> out;
-        for (int r = 2; r < rows_of(note); ++r) {
-            std::string first = cell_of(note, r, 0);
-            if (first.find(' ') != std::string::npos) {
-                out.push_back("[" + first.substr(first.rfind(' ') + 1) + "]");
-                continue;
-            }
-            out.push_back(first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
-        }
-        return out;
-    }
-};
+using ThreadCopies = ReportTest;
 
 } // namespace
 
