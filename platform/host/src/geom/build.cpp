@@ -114,6 +114,14 @@ const double* vec_or_null(const Feature& f, const char* name, size_t size) {
     return it->second.data();
 }
 
+// The point a feature keeps under `name`; false when it keeps none (a damaged part file).
+bool stored_point(const Feature& f, const char* name, gp_Pnt& out) {
+    const double* p = vec_or_null(f, name, 3);
+    if (p == nullptr) return false;
+    out = to_pnt(p);
+    return true;
+}
+
 Tag ref0(const Feature& f, const char* name) {
     auto it = f.refs.find(name);
     return it == f.refs.end() || it->second.empty() ? kNullTag : it->second.front();
@@ -147,6 +155,37 @@ std::vector<std::string> keys_in_order(const Keyed& k) {
     return keys;
 }
 
+// ---- stored data a feature is built from ---------------------------------------------------
+
+struct StoredVec {
+    const char* name;
+    size_t size; // 0: any non-empty multiple of `step`
+    size_t step;
+    bool required;
+};
+
+// What each kind of feature reads from its stored vectors when it is built.
+std::vector<StoredVec> stored_vecs(FeatureKind kind) {
+    switch (kind) {
+    case FeatureKind::Block: return {{"corner", 3, 0, true}, {"orientation", 9, 0, false}};
+    case FeatureKind::Cylinder:
+    case FeatureKind::Cone: return {{"origin", 3, 0, true}, {"direction", 3, 0, true}};
+    case FeatureKind::Sphere: return {{"centre", 3, 0, true}};
+    case FeatureKind::Hole: return {{"position", 3, 0, true}, {"direction", 3, 0, true}};
+    case FeatureKind::Extrude: return {{"direction", 3, 0, true}, {"profile", 0, 10, true}};
+    case FeatureKind::DatumPoint: return {{"point", 3, 0, true}};
+    case FeatureKind::SmartPoint: return {{"direction", 3, 0, false}, {"help", 3, 0, false}};
+    case FeatureKind::Instance: return {{"offset", 3, 0, false}};
+    case FeatureKind::Thread: return {{"axis", 3, 0, false}};
+    case FeatureKind::SolidPiece: return {{"piece", 1, 0, false}};
+    case FeatureKind::LinkedBody:
+    case FeatureKind::LinkedFace:
+    case FeatureKind::LinkedCurve:
+    case FeatureKind::LinkedRegion: return {{"transform", 12, 0, false}};
+    default: return {};
+    }
+}
+
 // ---- primitives -----------------------------------------------------------------------------
 
 int build_primitive(Feature& f, TopoDS_Shape& out) {
@@ -154,11 +193,12 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
     case FeatureKind::Block: {
         double x = value_or(f, "x", 0), y = value_or(f, "y", 0), z = value_or(f, "z", 0);
         if (x <= 0 || y <= 0 || z <= 0) return QX_MODL_ERR_BAD_SIZE;
-        const double* corner = vec_or_null(f, "corner", 3);
+        gp_Pnt corner;
+        if (!stored_point(f, "corner", corner)) return QX_MODL_ERR_BAD_ARGUMENT;
         const double* m = vec_or_null(f, "orientation", 9);
         gp_Dir xd(1, 0, 0), zd(0, 0, 1);
         if (m != nullptr && (!to_dir(m, xd) || !to_dir(m + 6, zd))) return QX_MODL_ERR_BAD_ARGUMENT;
-        gp_Ax2 ax(to_pnt(corner), zd, xd);
+        gp_Ax2 ax(corner, zd, xd);
         out = BRepPrimAPI_MakeBox(ax, x, y, z).Shape();
         return 0;
     }
@@ -166,22 +206,28 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
         double h = value_or(f, "height", 0), d = value_or(f, "diameter", 0);
         if (h <= 0 || d <= 0) return QX_MODL_ERR_BAD_SIZE;
         gp_Dir dir;
-        if (!to_dir(vec_or_null(f, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
-        out = BRepPrimAPI_MakeCylinder(gp_Ax2(to_pnt(vec_or_null(f, "origin", 3)), dir), d / 2, h).Shape();
+        gp_Pnt origin;
+        if (!to_dir(vec_or_null(f, "direction", 3), dir) || !stored_point(f, "origin", origin))
+            return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakeCylinder(gp_Ax2(origin, dir), d / 2, h).Shape();
         return 0;
     }
     case FeatureKind::Cone: {
         double d1 = value_or(f, "base_diameter", 0), d2 = value_or(f, "top_diameter", 0), h = value_or(f, "height", 0);
         if (h <= 0 || d1 < 0 || d2 < 0 || (d1 == 0 && d2 == 0) || std::abs(d1 - d2) < 1e-9) return QX_MODL_ERR_BAD_SIZE;
         gp_Dir dir;
-        if (!to_dir(vec_or_null(f, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
-        out = BRepPrimAPI_MakeCone(gp_Ax2(to_pnt(vec_or_null(f, "origin", 3)), dir), d1 / 2, d2 / 2, h).Shape();
+        gp_Pnt origin;
+        if (!to_dir(vec_or_null(f, "direction", 3), dir) || !stored_point(f, "origin", origin))
+            return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakeCone(gp_Ax2(origin, dir), d1 / 2, d2 / 2, h).Shape();
         return 0;
     }
     case FeatureKind::Sphere: {
         double d = value_or(f, "diameter", 0);
         if (d <= 0) return QX_MODL_ERR_BAD_SIZE;
-        out = BRepPrimAPI_MakeSphere(to_pnt(vec_or_null(f, "centre", 3)), d / 2).Shape();
+        gp_Pnt centre;
+        if (!stored_point(f, "centre", centre)) return QX_MODL_ERR_BAD_ARGUMENT;
+        out = BRepPrimAPI_MakeSphere(centre, d / 2).Shape();
         return 0;
     }
     case FeatureKind::Extrude: {
@@ -396,11 +442,12 @@ void add_hole(Feature& f, BuildContext& ctx) {
         return;
     }
     gp_Dir dir;
-    if (!to_dir(vec_or_null(*master, "direction", 3), dir)) {
+    gp_Pnt pos;
+    if (!to_dir(vec_or_null(*master, "direction", 3), dir) || !stored_point(*master, "position", pos)) {
         fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
         return;
     }
-    gp_Pnt pos = to_pnt(vec_or_null(*master, "position", 3)).Translated(offset);
+    pos.Translate(offset);
     TopoDS_Shape tool;
     if (int rc = hole_tool(*master, pos, dir, it->second.shape, tool)) {
         fail(f, rc, ctx);
@@ -1124,7 +1171,7 @@ void build_late(Feature& f, BuildContext& ctx) {
     case FeatureKind::SmartPoint: {
         gp_Pnt p;
         if (f.kind == FeatureKind::DatumPoint) {
-            p = to_pnt(vec_or_null(f, "point", 3));
+            if (!stored_point(f, "point", p)) return fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
         } else if (int rc = compute_smart_point(f, p)) {
             return fail(f, rc, ctx);
         }
@@ -1383,10 +1430,12 @@ int check_feature(Feature& f) {
             trial.values["tip_angle"] = 0;
         }
         gp_Dir dir;
-        if (!to_dir(vec_or_null(trial, "direction", 3), dir)) return QX_MODL_ERR_BAD_ARGUMENT;
+        gp_Pnt position;
+        if (!to_dir(vec_or_null(trial, "direction", 3), dir) || !stored_point(trial, "position", position))
+            return QX_MODL_ERR_BAD_ARGUMENT;
         TopoDS_Shape tool;
         try {
-            return hole_tool(trial, to_pnt(vec_or_null(trial, "position", 3)), dir, TopoDS_Shape(), tool);
+            return hole_tool(trial, position, dir, TopoDS_Shape(), tool);
         } catch (const Standard_Failure&) {
             return QX_MODL_ERR_BUILD_FAILED;
         }
@@ -1573,6 +1622,30 @@ int ensure_built(Tag part) {
     auto it = store().parts.find(part);
     if (it == store().parts.end() || !it->second.dirty) return 0;
     return rebuild_part(part);
+}
+
+bool feature_data_complete(const Feature& f, std::string& fault) {
+    for (const auto& [name, values] : f.vecs)
+        for (double v : values)
+            if (!std::isfinite(v)) {
+                fault = "\"" + name + "\" holds a number that is not finite";
+                return false;
+            }
+    for (const StoredVec& need : stored_vecs(f.kind)) {
+        auto it = f.vecs.find(need.name);
+        if (it == f.vecs.end()) {
+            if (!need.required) continue;
+            fault = std::string("no \"") + need.name + "\"";
+            return false;
+        }
+        const size_t n = it->second.size();
+        const bool fits = need.size != 0 ? n == need.size : n != 0 && n % need.step == 0;
+        if (!fits) {
+            fault = std::string("\"") + need.name + "\" has " + std::to_string(n) + " numbers";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qx::geom

@@ -247,4 +247,8 @@ void drop_sizes(Feature& f);
 // The per-part time stamp of a feature, and the feature of a part with a given serial.
 Tag feature_of_serial(Tag part, int serial);
 
+// Whether a feature read from a part file keeps every stored vector its kind is built from, each
+// of its length and finite; else false, with `fault` naming the vector and what is wrong with it.
+bool feature_data_complete(const Feature& f, std::string& fault);
+
 } // namespace qx::geom

@@ -11,6 +11,8 @@
 #include "model/hooks.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
+#include "qx/core_types.h"
+#include "qx/session.h"
 
 #include <BRepTools.hxx>
 #include <Standard_Failure.hxx>
@@ -317,6 +319,13 @@ int load_section(Tag part, const json& in) {
             f.suppressed = jf.value("suppressed", false);
             f.suppress_expr = jf.value("suppress_expr", std::string());
             f.broken = jf.value("broken", false);
+            // A feature missing a point or vector its kind is built from refuses the file, naming it.
+            if (std::string fault; !feature_data_complete(f, fault)) {
+                const ObjectHeader* named = find_object(f.tag);
+                log_error(QX_ERR_bad_part_file, "part file",
+                          "feature " + (named != nullptr ? named->name : std::string(feature_type_text(kind))) + ": " + fault);
+                return QX_ERR_bad_part_file;
+            }
             if (jf.contains("frozen")) {
                 std::istringstream text(jf["frozen"].get<std::string>());
                 BRep_Builder builder;

@@ -278,6 +278,7 @@ TopoDS_Shape shape_of(Tag object) {
 // ---- kernel helpers --------------------------------------------------------------------------
 
 bool to_dir(const double* v, gp_Dir& out) {
+    if (v == nullptr) return false;
     gp_Vec vec(v[0], v[1], v[2]);
     // NaN and infinity make no direction either (the kernel would take them and fail later).
     const double length = vec.Magnitude();
