@@ -60,6 +60,10 @@ ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, Ce
 ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, CellSink& sink);
 // The same on a legacy binary workbook file.
 ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, CellSink& sink);
+// Legacy binary workbooks are read in a child process (the reader library is not safe against every
+// damaged file), unless a process that must not fork turns that off: a fuzzing harness, whose own
+// crash handling stands in for the child's.
+void set_xls_isolation(bool isolated);
 
 // Sheet names of a workbook file, in workbook order.
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names);

@@ -57,13 +57,15 @@ bool sheet_names(const void* h, std::vector<std::string>& names) {
 // ---- The child's side: messages on the pipe -------------------------------------------------
 // 'N' len text: a sheet name; 'C' row col len text: a cell; 'S' status: the end.
 
+// A pipe of fd -1 keeps the messages in memory (`kept`), for a read in the caller's process.
 class Pipe {
 public:
     explicit Pipe(int fd) : fd_(fd) {}
     void put(const void* data, size_t n) {
         buf_.append(static_cast<const char*>(data), n);
-        if (buf_.size() >= 65536) flush();
+        if (fd_ >= 0 && buf_.size() >= 65536) flush();
     }
+    const std::string& kept() const { return buf_; }
     void put_u32(uint32_t v) { put(&v, sizeof v); }
     void put_text(char kind, std::string_view text) {
         put(&kind, 1);
@@ -71,6 +73,7 @@ public:
         put(text.data(), text.size());
     }
     void flush() {
+        if (fd_ < 0) return;
         size_t off = 0;
         while (off < buf_.size()) {
             ssize_t n = ::write(fd_, buf_.data() + off, buf_.size() - off);
@@ -145,9 +148,34 @@ bool take(const std::string& in, size_t& pos, void* out, size_t n) {
     return true;
 }
 
+ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellSink* sink);
+
+bool& isolation() {
+    static bool on = true;
+    return on;
+}
+
+// The read's messages, ended by its status.
+void run_read(const std::string& file, const std::string* sheet, Pipe& out) {
+    ReadStatus st = child_read(file, sheet, out);
+    char kind = 'S';
+    int32_t code = static_cast<int32_t>(st);
+    out.put(&kind, 1);
+    out.put(&code, sizeof code);
+}
+
+// The read and the messages it makes, in this process.
+ReadStatus direct_read(const std::string& file, const std::string* sheet, std::vector<std::string>* names,
+                       CellSink* sink) {
+    Pipe out(-1);
+    run_read(file, sheet, out);
+    return deliver(out.kept(), names, sink);
+}
+
 // Runs the read in a child. `sheet` null: the sheet names into `names`; else the cells to `sink`.
 ReadStatus isolated_read(const std::string& file, const std::string* sheet, std::vector<std::string>* names,
                          CellSink* sink) {
+    if (!isolation()) return direct_read(file, sheet, names, sink);
     int fds[2];
     if (::pipe(fds) != 0) return ReadStatus::damaged;
     pid_t pid = ::fork();
@@ -161,11 +189,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
         if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
         ::alarm(kChildSeconds);
         Pipe out(fds[1]);
-        ReadStatus st = child_read(file, sheet, out);
-        char kind = 'S';
-        int32_t code = static_cast<int32_t>(st);
-        out.put(&kind, 1);
-        out.put(&code, sizeof code);
+        run_read(file, sheet, out);
         out.flush();
         _exit(0);
     }
@@ -184,7 +208,11 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
     while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return ReadStatus::damaged;
+    return deliver(in, names, sink);
+}
 
+// The messages of a read handed on: nothing unless they are whole and end with the status.
+ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellSink* sink) {
     // The whole message must be there and end with the status before anything is handed on.
     size_t pos = 0;
     std::vector<size_t> starts;
@@ -233,5 +261,7 @@ ReadStatus read_xls_sheet_names(const std::string& file, std::vector<std::string
 ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, CellSink& sink) {
     return isolated_read(file, &sheet, nullptr, &sink);
 }
+
+void set_xls_isolation(bool isolated) { isolation() = isolated; }
 
 } // namespace ortzshare
