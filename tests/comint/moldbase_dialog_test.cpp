@@ -53,8 +53,8 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     double box[6] = {};
     ASSERT_EQ(QX_MODL_ask_assembly_box(a_plate, box), 0);
     EXPECT_NEAR(box[5] - box[2], 60, 1e-6);
-    // Only the Apply's own mark went: the user's step is still there.
-    EXPECT_EQ(mark_names(), (Strings{"user step"}));
+    // The user's step is still there, and the Apply is a step of its own.
+    EXPECT_EQ(mark_names(), (Strings{"user step", "Mold Base Design"}));
 
     // The same model again: changed in place, nothing asked; the saved choices come back.
     user.check([](const qx::DialogView& v) {
@@ -95,7 +95,8 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     EXPECT_EQ(text_attribute(three, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_3p_mm.prt");
     EXPECT_EQ(expression(loaded("mb_stripper_mm"), "PLATE_H"), 30);
     EXPECT_EQ(formula(loaded("mb_a_plate_mm"), "PLATE_W"), "\"proj_top_moldbase_3p_mm\"::mold_w");
-    EXPECT_EQ(mark_names(), (Strings{"user step"}));
+    // One step for each Apply that changed the model; the declined one left none.
+    EXPECT_EQ(mark_names(), (Strings{"user step", "Mold Base Design", "Mold Base Design", "Mold Base Design"}));
 }
 
 TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
