@@ -427,7 +427,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
         }
         if (int rc = UNDO_TQ_undo_to_mark(mark, nullptr)) return host_failure(l, "undo", rc);
         if (int rc = UNDO_TQ_delete_mark(mark, nullptr)) return host_failure(l, "undo", rc);
-        qx::transcript_add(qx::TranscriptKind::StatusLine, "Undo", name.empty() ? "(unnamed)" : name);
+        qx::transcript_add(qx::TranscriptKind::StatusLine, "Undo", "undone to " + (name.empty() ? "(unnamed)" : name));
         out_ << "undo " << (name.empty() ? "(unnamed)" : name) << "\n";
         return int(kExitOk);
     }, [](const Line& l) { return need(l, 0, 0, "undo"); });
