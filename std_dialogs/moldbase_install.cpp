@@ -424,6 +424,40 @@ void switch_group_in_parts_list(const char* title, bool on) {
     }
 }
 
+// The first part file that a mold-base model's assembly references (its plates, and theirs in
+// turn) and the library does not hold, as the component names it; "" when every one is there.
+std::string missing_component_file(const std::string& model_path, int depth = 0) {
+    if (depth > 16) return {};
+    int n = 0;
+    char** names = nullptr;
+    if (QX_PART_ask_file_child_names(model_path.c_str(), &n, &names) != 0) return {};
+    std::vector<std::string> children;
+    for (int i = 0; i < n; ++i)
+        if (names[i] != nullptr) children.emplace_back(names[i]);
+    QX_free_string_array(n, names);
+    std::size_t cut = model_path.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? std::string() : model_path.substr(0, cut + 1);
+    std::vector<std::string> seen;
+    for (const std::string& child : children) {
+        if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
+        seen.push_back(child);
+        bool absolute = !child.empty() && (child[0] == '/' || child[0] == '\\' ||
+                                           (child.size() > 1 && child[1] == ':'));
+        std::string path = absolute ? child : folder + child;
+        int kind = 0;
+        if (QX_FILE_ask_exists(path.c_str(), &kind) != 0 || kind != 1) return child;
+        std::string deeper = missing_component_file(path, depth + 1);
+        if (!deeper.empty()) return deeper;
+    }
+    return {};
+}
+
+void tell_missing_file(const std::string& name) {
+    char text[ORTZSHARE_PATH_SIZE + 64];
+    std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), name.c_str());
+    uc1601(text, 1);
+}
+
 } // namespace
 
 extern "C" int kq_moldbase_blank_layout(int hide) {
@@ -629,13 +663,21 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         // A model the type names but the library lacks is reported before anything changes.
         if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0 ||
             QX_FILE_ask_exists(path, &kind) != 0 || kind != 1) {
-            char text[ORTZSHARE_PATH_SIZE + 64];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), model.c_str());
-            uc1601(text, 1);
+            tell_missing_file(model);
             return KQ_MB_MODEL_MISSING;
         }
         spec = path;
     }
+    // A model whose plate files are not all in the library would be installed without them: a new
+    // or replacing mold base is refused, told, before anything changes. A mold base changed in
+    // place does not read the library.
+    auto component_missing = [&] {
+        if (action == 3 || action == 4) return false;
+        std::string missing = missing_component_file(spec);
+        if (missing.empty()) return false;
+        tell_missing_file(missing);
+        return true;
+    };
 
     // Everything this Apply changes can go back to here: a new mold base that cannot be installed
     // brings the old one back.
@@ -656,6 +698,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     // A lookup that fails is not "no mold base": a second one would be added beside the first.
     tag_t old = NULL_TAG;
     if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &old) != 0) return -1;
+    if (old == NULL_TAG && component_missing()) return KQ_MB_MODEL_MISSING;
     if (old != NULL_TAG) {
         char value[QX_NAME_BUFSIZE] = "";
         int found = 0;
@@ -663,6 +706,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         if (model == value) {
             spec = name_of_part(old);
         } else {
+            if (component_missing()) return KQ_MB_MODEL_MISSING;
             const char* options[] = {"Yes", "No"};
             int choice = -1;
             QX_UI_choice_box("Confirming to remove current mold base and add a new one:", 2, options, 1,

@@ -452,6 +452,27 @@ TEST_F(MoldbaseMini, MissingModelIsReportedAndTheDialogStaysOpen) {
     EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
 }
 
+// A model whose plate file the library lacks: told by the plate's name, nothing is installed, and
+// the mold base there is neither replaced nor asked about; a change in place does not need it.
+TEST_F(MoldbaseMini, MissingPlateFileIsReportedAndNothingChanges) {
+    user_add_first();
+    const tag_t first = moldbase();
+    ASSERT_NE(first, NULL_TAG);
+    std::filesystem::remove(dir / "mini_tree" / "moldbase" / "mini" / "mini_plate.prt");
+    const auto files = project_files();
+    auto& user = qx::scripted_user();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot find the part file: "));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "mini_plate.prt"));
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
+    EXPECT_EQ(moldbase(), first);
+    EXPECT_EQ(project_files(), files);
+    EXPECT_EQ(mark_names(), (Strings{"Mold Base Design"})); // only the first add's step
+}
+
 TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {
     auto& user = qx::scripted_user();
     user.choose_text("TYPE", "C");
