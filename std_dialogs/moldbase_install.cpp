@@ -218,6 +218,147 @@ void tell_unseated_ejectors(const std::vector<tag_t>& before) {
     QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
 }
 
+// Parts placed against the mold base (standard parts outside it, ejector pins aside: they are told
+// above) and where their ends sit in its stack: for the lowest and the highest point of the part's
+// own bodies, the mold-base components over whose outline the part stands that hold that height,
+// each as "in NAME", "on NAME top" or "on NAME bottom". A change that leaves an end
+// somewhere else is told: a pin whose top stood at the parting face and now pokes through it.
+struct StackPlace {
+    std::vector<std::string> bottom, top;
+    bool operator==(const StackPlace& o) const { return bottom == o.bottom && top == o.top; }
+};
+struct StackComponent {
+    std::string name;
+    double box[6];
+};
+
+std::vector<StackComponent> stack_components() {
+    std::vector<StackComponent> out;
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
+    if (occ == NULL_TAG) return out;
+    std::vector<tag_t> todo{occ};
+    while (!todo.empty()) {
+        tag_t at = todo.back();
+        todo.pop_back();
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(at, &children);
+        for (int i = 0; i < n; ++i) {
+            tag_t* below = nullptr;
+            int m = QX_ASSEM_ask_part_occ_children(children[i], &below);
+            QX_free(below);
+            char refset[QX_NAME_BUFSIZE] = "";
+            QX_ASSEM_ask_ref_set_name(children[i], refset);
+            if (std::strcmp(refset, "Empty") == 0) continue; // switched off with its group
+            if (m > 0) {
+                todo.push_back(children[i]);
+                continue;
+            }
+            char name[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
+            StackComponent c;
+            if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found ||
+                QX_MODL_ask_component_box(children[i], c.box) != 0)
+                continue;
+            c.name = name;
+            out.push_back(c);
+        }
+        QX_free(children);
+    }
+    return out;
+}
+
+std::vector<std::string> stack_place_of(double z, double x, double y, const std::vector<StackComponent>& stack) {
+    std::vector<std::string> out;
+    for (const StackComponent& c : stack) {
+        if (x < c.box[0] - kSeatTol || x > c.box[3] + kSeatTol || y < c.box[1] - kSeatTol || y > c.box[4] + kSeatTol ||
+            z < c.box[2] - kSeatTol || z > c.box[5] + kSeatTol)
+            continue;
+        std::string where = std::fabs(z - c.box[5]) <= kSeatTol   ? "on " + c.name + " top"
+                            : std::fabs(z - c.box[2]) <= kSeatTol ? "on " + c.name + " bottom"
+                                                                  : "in " + c.name;
+        if (std::find(out.begin(), out.end(), where) == out.end()) out.push_back(where);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct PlacedPart {
+    tag_t occ;
+    StackPlace place;
+};
+
+std::vector<PlacedPart> placed_against_moldbase() {
+    std::vector<PlacedPart> out;
+    std::vector<StackComponent> stack = stack_components();
+    if (stack.empty()) return out;
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t part = NULL_TAG;
+    char value[QX_NAME_BUFSIZE];
+    std::vector<tag_t> parts;
+    while (TOOLING_cycle_parts_by_attribute("ZB_STANDARD_PART", &part, value) == 0 && part != NULL_TAG)
+        parts.push_back(part);
+    for (tag_t p : parts) {
+        int found = 0;
+        char text[QX_NAME_BUFSIZE] = "";
+        if (p == moldbase || QX_ASSEM_is_descendant(p, moldbase) ||
+            (QX_ATTR_ask_string(p, "ZB_EJECTOR", text, &found) == 0 && found))
+            continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, p, &n, &occs);
+        for (int i = 0; i < n; ++i) {
+            double b[6];
+            if (!pin_box(occs[i], b)) continue;
+            double x = (b[0] + b[3]) / 2, y = (b[1] + b[4]) / 2;
+            PlacedPart pp{occs[i], {stack_place_of(b[2], x, y, stack), stack_place_of(b[5], x, y, stack)}};
+            if (!pp.place.bottom.empty() || !pp.place.top.empty()) out.push_back(pp);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+std::string place_words(const std::vector<std::string>& where) {
+    if (where.empty()) return "outside the mold base";
+    std::string out;
+    for (const std::string& w : where)
+        out += (out.empty() ? "" : ", ") + w;
+    return out;
+}
+
+// After the mold base changed: the parts whose ends no longer sit where they sat are named.
+void tell_displaced_parts(const std::vector<PlacedPart>& before) {
+    if (before.empty()) return;
+    std::vector<PlacedPart> now = placed_against_moldbase();
+    std::vector<StackComponent> stack = stack_components();
+    std::vector<std::string> lines{"These parts no longer sit where they were placed against the mold base:"};
+    for (const PlacedPart& was : before) {
+        if (QX_OBJ_ask_status(was.occ) != kMbObjectAlive) continue;
+        StackPlace is;
+        for (const PlacedPart& p : now)
+            if (p.occ == was.occ) is = p.place;
+        if (is == was.place) continue;
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_component_name(was.occ, name);
+        std::string line = name;
+        if (is.bottom != was.place.bottom)
+            line += ": bottom " + place_words(is.bottom) + " (was " + place_words(was.place.bottom) + ")";
+        if (is.top != was.place.top)
+            line += std::string(is.bottom != was.place.bottom ? ";" : ":") + " top " + place_words(is.top) +
+                    " (was " + place_words(was.place.top) + ")";
+        lines.push_back(line);
+    }
+    if (lines.size() == 1) return;
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+}
+
 // After the mold base changed: the pockets cut again where their tools now stand are named, and
 // those that could not be are named as a warning.
 void tell_pockets_followed(const ortz::PocketFollowResult& r) {
@@ -691,8 +832,11 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         }
     } mark_gone{marked, mark};
 
-    // Where the pockets' tools stand, before a plate is moved or the old mold base removed.
+    // Where the pockets' tools and the parts placed against the mold base stand, before a plate is
+    // moved or the old mold base removed.
     std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
+    std::vector<tag_t> seated = seated_ejectors();
+    std::vector<PlacedPart> placed = placed_against_moldbase();
     std::vector<tag_t> standard_parts;
     bool replacing = false;
     // A lookup that fails is not "no mold base": a second one would be added beside the first.
@@ -729,7 +873,6 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
 
-    std::vector<tag_t> seated = seated_ejectors();
     int installed = kq_moldbase_install(dialog, spec.c_str());
     if (installed != 0 && replacing) {
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
@@ -743,6 +886,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     if (installed == 0) {
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);
+        tell_displaced_parts(placed);
     }
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
     return installed != 0 ? -1 : 0;
