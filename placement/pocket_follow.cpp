@@ -155,6 +155,7 @@ std::vector<PocketPlacement> pocket_placements() {
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     PocketFollowResult result;
     tag_t work = CONTEXT_ask_work_part();
+    std::vector<const PocketPlacement*> again;
     for (const PocketPlacement& p : before) {
         if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
         if (!alive(p.copy) || !alive(p.target_occurrence)) {
@@ -181,18 +182,27 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
         bool reshaped = p.broken && !same_volume(follow_volume(p.source), p.tool_volume);
         if (!moved && !reshaped) continue;
         // Cut again: the copy taken where the tool now stands, as it now is; the subtract is made
-        // again from it. A copy that was cut loose is cut loose again.
-        tag_t subtract = subtract_of(p.copy);
-        int rc = QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 1);
-        if (rc == 0 && p.broken) rc = QX_MODL_break_link(p.copy);
+        // again from it when its part is next built (once for all its pockets).
+        int rc = QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0);
+        if (rc != 0) {
+            result.failed.push_back(pocket_words(p.tool_occurrence, p.target_part));
+            continue;
+        }
+        again.push_back(&p);
+    }
+    // A copy that was cut loose is cut loose again, at its new shape (the first of a part builds
+    // that part); then each subtract is checked.
+    for (const PocketPlacement* p : again) {
+        int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
+        tag_t subtract = subtract_of(p->copy);
         int error = 0;
         if (rc == 0 && subtract != NULL_TAG) QX_MODL_ask_feat_error(subtract, &error);
         tag_t copy_body = NULL_TAG;
-        QX_MODL_ask_feat_body(p.copy, &copy_body);
+        QX_MODL_ask_feat_body(p->copy, &copy_body);
         if (rc != 0 || error != 0 || subtract == NULL_TAG || follow_volume(copy_body) <= 0) {
-            result.failed.push_back(pocket_words(p.tool_occurrence, p.target_part));
+            result.failed.push_back(pocket_words(p->tool_occurrence, p->target_part));
         } else {
-            result.recut.push_back(pocket_words(p.tool_occurrence, p.target_part));
+            result.recut.push_back(pocket_words(p->tool_occurrence, p->target_part));
         }
     }
     restore_work_part(work);
