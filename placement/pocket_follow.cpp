@@ -67,10 +67,19 @@ tag_t first_solid_body(tag_t part) {
     return NULL_TAG;
 }
 
-// The mold base's occurrence of the plate with this component name, under the displayed part.
-tag_t plate_occurrence(const std::string& component) {
+bool boxes_overlap(const double a[6], const double b[6]) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] > b[k + 3] - 1e-6 || a[k + 3] < b[k] + 1e-6) return false;
+    return true;
+}
+
+// The occurrence, under the displayed part, of a plate with this component name that the tool's
+// box overlaps (boxes that only touch do not): the plate of a new mold base that takes the pocket.
+tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
     tag_t display = QX_PART_ask_display_part();
-    if (display == NULL_TAG || component.empty()) return NULL_TAG;
+    double tool[6];
+    if (display == NULL_TAG || component.empty() || QX_MODL_ask_component_box(tool_occurrence, tool) != 0)
+        return NULL_TAG;
     std::vector<tag_t> todo{QX_ASSEM_ask_root_part_occ(display)};
     while (!todo.empty()) {
         tag_t at = todo.back();
@@ -78,7 +87,10 @@ tag_t plate_occurrence(const std::string& component) {
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(at, &children);
         for (tag_t child : pocket_tags(n, children)) {
-            if (follow_component_name(QX_ASSEM_ask_prototype_of_occ(child)) == component) return child;
+            double box[6];
+            if (follow_component_name(QX_ASSEM_ask_prototype_of_occ(child)) == component &&
+                QX_MODL_ask_component_box(child, box) == 0 && boxes_overlap(box, tool))
+                return child;
             todo.push_back(child);
         }
     }
@@ -146,6 +158,7 @@ std::vector<PocketPlacement> pocket_placements() {
             QX_MODL_ask_feat_body(subtract, &p.target_body);
             p.tool_volume = follow_volume(p.source);
             p.plate = follow_component_name(part);
+            p.target_name = follow_stem(part);
             out.push_back(p);
         }
     }
@@ -161,14 +174,15 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
         if (!alive(p.copy) || !alive(p.target_occurrence)) {
             // The plate went with its mold base: the same plate of the new one is pocketed.
             if (p.plate.empty() || alive(p.target_part)) continue;
-            tag_t occ = plate_occurrence(p.plate);
+            tag_t occ = plate_occurrence(p.plate, p.tool_occurrence);
             tag_t part = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
             tag_t body = first_solid_body(part);
             tag_t target = body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, body) : NULL_TAG;
             double was = follow_volume(body);
             if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
                 !(follow_volume(body) < was)) {
-                result.failed.push_back(pocket_words(p.tool_occurrence, part != NULL_TAG ? part : p.target_part));
+                result.failed.push_back(follow_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) + " in " +
+                                        p.target_name);
             } else {
                 result.recut.push_back(pocket_words(p.tool_occurrence, part));
             }

@@ -22,6 +22,7 @@ struct PocketPlacement {
     double tool_volume = 0;
     bool broken = false;                // cut loose from its tool
     std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
+    std::string target_name;            // the target part's file name without folder and extension
 };
 
 // The pockets of every loaded part that the displayed assembly places, whose copies still stand
