@@ -177,10 +177,23 @@ TEST_F(MoldbaseDialog, TypeFieldSwitchesTheSubAssemblyReferenceSet) {
         return std::string(name);
     };
     EXPECT_EQ(refset(), "");
-    user.choose_text("TYPE", "3P_NO_RUNNER");
-    user.press_ok();
-    KQ_MOLDBASE_entry();
+    auto switch_to = [&](const char* type) {
+        user.choose_text("TYPE", type);
+        user.press_ok();
+        KQ_MOLDBASE_entry();
+    };
+    switch_to("3P_NO_RUNNER");
     EXPECT_EQ(refset(), "Empty");
+    // The group switched off leaves the parts list as a whole, and comes back with its type.
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "1");
+    switch_to("3P");
+    EXPECT_EQ(refset(), "");
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "<none>");
+    // A group the user hid from the parts list stays hidden when a type switches it on again.
+    ASSERT_EQ(QX_ATTR_assign_string(group, "PLIST_IGNORE_SUBASSEMBLY", "1"), 0);
+    switch_to("3P_NO_RUNNER");
+    switch_to("3P");
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "1");
 }
 
 TEST_F(MoldbaseDialog, FailedInstallOfTheNewMoldBaseBringsTheOldOneBack) {
