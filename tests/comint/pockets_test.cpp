@@ -3,6 +3,7 @@
 // host call of a cut and of a removal failing in turn.
 #include "engine_fixture.h"
 
+#include "ortzcomint/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -357,6 +358,42 @@ TEST_F(Pockets, ToolsThatRemoveNothingAreReportedAndLeaveNothingBehind) {
         EXPECT_EQ(feature_count(plate), features); // no copy left
         EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);     // and no empty undo step
     }
+}
+
+// A pocket cut loose from its tool follows a change of the assembly when asked: the plate moved
+// under the tool gets its hole again where the tool stands; a tool moved off the plate is named.
+TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    const double whole = 100.0 * 80 * 20;
+    ASSERT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    auto move = [](tag_t occ, double x, double y) {
+        double origin[3] = {x, y, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    };
+    std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].tool_occurrence, pin_occ);
+    EXPECT_EQ(before[0].target_occurrence, plate_occ);
+    // Nothing moved: nothing is cut again.
+    ortz::PocketFollowResult r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty() && r.failed.empty());
+
+    move(plate_occ, 10, 0); // the pin now stands at x 20 of the plate
+    EXPECT_EQ(in_plate(40, 30), kOutside); // the hole went with the plate (points are absolute)
+    r = ortz::pocket_follow(before);
+    EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate"}));
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(in_plate(30, 30), kOutside); // under the pin again
+    EXPECT_EQ(in_plate(40, 30), kInside);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    EXPECT_EQ(ortz::pocket_placements().size(), 1u);
+
+    before = ortz::pocket_placements();
+    move(pin_occ, 500, 30); // off the plate
+    r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
 }
 
 TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
