@@ -115,6 +115,22 @@ bool failed(const Subtraction& s) {
     return s.error != 0 || (s.results.empty() && !s.unparameterized);
 }
 
+double cut_body_volume(tag_t body) {
+    double v = -1;
+    if (body == NULL_TAG || QX_MODL_ask_body_volume(body, &v) != 0) return -1;
+    return v;
+}
+
+// A subtraction that went through but left the target as it was: the tool only touches it (a
+// dowel standing on a pocket floor). It is refused as a tool that misses the target is.
+void refuse_if_nothing_removed(double before, Subtraction& s) {
+    if (failed(s) || s.unparameterized || s.results.size() != 1 || before <= 0) return;
+    tag_t body = NULL_TAG;
+    if (QX_MODL_ask_feat_body(s.results.front(), &body) != 0) return;
+    double after = cut_body_volume(body);
+    if (after >= 0 && std::fabs(before - after) <= 1e-9 * before) s.error = QX_MODL_ERR_BOOLEAN_EMPTY;
+}
+
 // ---- the mold base's pocket suppression ----
 
 bool controls(tag_t feature) {
@@ -275,8 +291,16 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         tag_t copy_body = NULL_TAG;
         QX_MODL_ask_feat_body(copy, &copy_body);
         if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
+        double before = cut_body_volume(target.body);
         Subtraction s = subtract(target.part, target.body, copy_body);
+        bool touching = false;
+        if (!failed(s)) {
+            refuse_if_nothing_removed(before, s);
+            touching = failed(s);
+        }
         if (failed(s)) {
+            // A subtract that went through is taken back with its copy.
+            if (touching) back_to_mark(mark);
             QX_UI_set_status(host_text(s.error).c_str());
             if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
                 char line[600];
@@ -437,7 +461,9 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     std::vector<Made> deferred;
     for (const Made& m : copies) {
         int mark = zb_set_undo("Pocket");
+        double before = cut_body_volume(target.body);
         Subtraction s = subtract(target.part, target.body, m.body);
+        refuse_if_nothing_removed(before, s);
         if (failed(s)) {
             report(s, m);
             back_to_mark(mark);
@@ -455,7 +481,9 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     bool last_split = false;
     for (const Made& m : deferred) {
         int mark = zb_set_undo("Pocket");
+        double before = cut_body_volume(target.body);
         Subtraction s = subtract(target.part, target.body, m.body);
+        refuse_if_nothing_removed(before, s);
         last_split = false;
         if (failed(s)) {
             report(s, m);

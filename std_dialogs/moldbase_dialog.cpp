@@ -124,10 +124,13 @@ void edit_sheet(const char* spec) {
         ORTZSHARE_sheet_edit(app, path);
 }
 
-// The Apply action; the undo mark it sets is the only one it deletes afterwards.
+// The Apply action. The visible mark it sets before is the user's undo step of an Apply that
+// went on to change the model, also in part (Undo brings back the earlier stack, pockets and
+// parts); an Apply that changed nothing leaves no step behind.
 int apply_action(int dialog) {
     int mark = 0;
     bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Mold Base Design", &mark) == 0;
+    int changes = ortz::moldbase_changes_made();
     int visible = 0, on = 0;
     QX_STYLER_item_value_type_t v{};
     v.item_id = "CONCEPT_DESIGN";
@@ -135,7 +138,7 @@ int apply_action(int dialog) {
     if (QX_STYLER_ask_value(dialog, &v) == 0) visible = v.value.integer;
     ask_toggle(dialog, "CONCEPT_DESIGN", &on);
     int rc = visible && on ? kq_moldbase_add_concept(dialog) : kq_moldbase_add_or_replace(dialog);
-    if (marked) UNDO_TQ_delete_mark(mark, "Mold Base Design");
+    if (marked && ortz::moldbase_changes_made() == changes) UNDO_TQ_delete_mark(mark, "Mold Base Design");
     return rc;
 }
 

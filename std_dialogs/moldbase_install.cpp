@@ -3,6 +3,7 @@
 // applied as expressions and sub-assembly switches; trimmed ejector pins kept consistent across
 // the change.
 #include "ortzcomint/moldbase.h"
+#include "ortzcomint/pocket_follow.h"
 
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
@@ -104,9 +105,11 @@ std::string feature_text(int (*ask)(tag_t, char**), tag_t feature) {
     return out;
 }
 
-// Ejector pins whose heads stand in the mold base's ejector retainer plate: the occurrences of the
-// parts that carry ZB_EJECTOR under the displayed part whose origin lies in that plate's box. The
-// plate is the mold base's component named EJECTOR_RETAINER_PLATE.
+// Ejector pins seated on the mold base's ejector plate: the occurrences of the parts that carry
+// ZB_EJECTOR under the displayed part whose bodies' lowest face lies on the ejector retainer
+// plate's bottom (the ejector plate's top), within the plate's outline. The plate is the mold
+// base's component named EJECTOR_RETAINER_PLATE. Told by geometry: a pin whose origin still lies in
+// the plate's box may stand with its head above the plate.
 bool retainer_box(double box[6]) {
     tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     tag_t display = QX_PART_ask_display_part();
@@ -134,11 +137,44 @@ bool retainer_box(double box[6]) {
     return false;
 }
 
+constexpr double kSeatTol = 1e-3;
+
+bool seated_on(const double pin[6], const double plate[6]) {
+    double x = (pin[0] + pin[3]) / 2, y = (pin[1] + pin[4]) / 2;
+    return std::fabs(pin[2] - plate[2]) <= kSeatTol && x >= plate[0] - kSeatTol && x <= plate[3] + kSeatTol &&
+           y >= plate[1] - kSeatTol && y <= plate[4] + kSeatTol;
+}
+
+// The box of the pin itself in the displayed assembly: the occurrences of its part's "TRUE"
+// reference set bodies (the "FALSE" set holds the pocket tool, larger by its clearance); the box of
+// all its bodies when the part has no such set.
+bool pin_box(tag_t occ, double out[6]) {
+    tag_t part = QX_ASSEM_ask_prototype_of_occ(occ);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    if (part == NULL_TAG || ORTZSHARE_ask_true_false_bodies(part, &n, &bodies, nullptr, nullptr) != 0 || n == 0) {
+        QX_free(bodies);
+        return QX_MODL_ask_component_box(occ, out) == 0;
+    }
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        tag_t placed = QX_ASSEM_find_occurrence(occ, bodies[i]);
+        double b[6];
+        if (placed == NULL_TAG || QX_MODL_ask_bounding_box(placed, b) != 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            out[k] = first ? b[k] : std::min(out[k], b[k]);
+            out[k + 3] = first ? b[k + 3] : std::max(out[k + 3], b[k + 3]);
+        }
+        first = false;
+    }
+    QX_free(bodies);
+    return !first;
+}
+
 std::vector<tag_t> seated_ejectors() {
     std::vector<tag_t> out;
     double box[6];
     if (!retainer_box(box)) return out;
-    constexpr double kTol = 1e-6;
     tag_t part = NULL_TAG;
     char value[QX_NAME_BUFSIZE];
     while (TOOLING_cycle_parts_by_attribute("ZB_EJECTOR", &part, value) == 0 && part != NULL_TAG) {
@@ -146,32 +182,33 @@ std::vector<tag_t> seated_ejectors() {
         tag_t* occs = nullptr;
         QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occs);
         for (int i = 0; i < n; ++i) {
-            double t[4][4];
-            if (QX_ASSEM_ask_transform_of_occ(occs[i], t) != 0) continue;
-            bool inside = true;
-            for (int k = 0; k < 3; ++k)
-                inside = inside && t[k][3] >= box[k] - kTol && t[k][3] <= box[k + 3] + kTol;
-            if (inside) out.push_back(occs[i]);
+            double pin[6];
+            if (pin_box(occs[i], pin) && seated_on(pin, box)) out.push_back(occs[i]);
         }
         QX_free(occs);
     }
     return out;
 }
 
-// After the mold base changed: the ejector pins that stood in the retainer plate before and do not
-// now are named to the user (their heads end in another plate or in the air).
+// After the mold base changed: the ejector pins that stood on the ejector plate before and do not
+// now are named to the user, with where their heads end and where the plate now is.
 void tell_unseated_ejectors(const std::vector<tag_t>& before) {
     if (before.empty()) return;
     std::vector<tag_t> now = seated_ejectors();
-    std::vector<std::string> lines{"These ejector pins no longer stand in the ejector retainer plate:"};
+    double plate[6] = {0, 0, 0, 0, 0, 0};
+    bool have_plate = retainer_box(plate);
+    std::vector<std::string> lines{"These ejector pins no longer stand on the ejector plate:"};
     for (tag_t occ : before) {
         if (QX_OBJ_ask_status(occ) != kMbObjectAlive || std::find(now.begin(), now.end(), occ) != now.end()) continue;
         char name[QX_FSPEC_BUFSIZE] = "";
-        double t[4][4];
+        double pin[6] = {0, 0, 0, 0, 0, 0};
         QX_ASSEM_ask_component_name(occ, name);
-        QX_ASSEM_ask_transform_of_occ(occ, t);
-        char line[QX_FSPEC_BUFSIZE + 96];
-        std::snprintf(line, sizeof line, "%s at (%g, %g, %g)", name, t[0][3], t[1][3], t[2][3]);
+        pin_box(occ, pin);
+        char line[QX_FSPEC_BUFSIZE + 128];
+        if (have_plate)
+            std::snprintf(line, sizeof line, "%s: head at z %g, ejector plate top at z %g", name, pin[2], plate[2]);
+        else
+            std::snprintf(line, sizeof line, "%s: head at z %g, no ejector retainer plate", name, pin[2]);
         lines.emplace_back(line);
     }
     if (lines.size() == 1) return;
@@ -179,6 +216,167 @@ void tell_unseated_ejectors(const std::vector<tag_t>& before) {
     for (const std::string& l : lines)
         texts.push_back(l.c_str());
     QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+}
+
+// Parts placed against the mold base (standard parts outside it, ejector pins aside: they are told
+// above) and where their ends sit in its stack: for the lowest and the highest point of the part's
+// own bodies, the mold-base components over whose outline the part stands that hold that height,
+// each as "in NAME", "on NAME top" or "on NAME bottom". A change that leaves an end
+// somewhere else is told: a pin whose top stood at the parting face and now pokes through it.
+struct StackPlace {
+    std::vector<std::string> bottom, top;
+    bool operator==(const StackPlace& o) const { return bottom == o.bottom && top == o.top; }
+};
+struct StackComponent {
+    std::string name;
+    double box[6];
+};
+
+std::vector<StackComponent> stack_components() {
+    std::vector<StackComponent> out;
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
+    if (occ == NULL_TAG) return out;
+    std::vector<tag_t> todo{occ};
+    while (!todo.empty()) {
+        tag_t at = todo.back();
+        todo.pop_back();
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(at, &children);
+        for (int i = 0; i < n; ++i) {
+            tag_t* below = nullptr;
+            int m = QX_ASSEM_ask_part_occ_children(children[i], &below);
+            QX_free(below);
+            char refset[QX_NAME_BUFSIZE] = "";
+            QX_ASSEM_ask_ref_set_name(children[i], refset);
+            if (std::strcmp(refset, "Empty") == 0) continue; // switched off with its group
+            if (m > 0) {
+                todo.push_back(children[i]);
+                continue;
+            }
+            char name[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
+            StackComponent c;
+            if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found ||
+                QX_MODL_ask_component_box(children[i], c.box) != 0)
+                continue;
+            c.name = name;
+            out.push_back(c);
+        }
+        QX_free(children);
+    }
+    return out;
+}
+
+std::vector<std::string> stack_place_of(double z, double x, double y, const std::vector<StackComponent>& stack) {
+    std::vector<std::string> out;
+    for (const StackComponent& c : stack) {
+        if (x < c.box[0] - kSeatTol || x > c.box[3] + kSeatTol || y < c.box[1] - kSeatTol || y > c.box[4] + kSeatTol ||
+            z < c.box[2] - kSeatTol || z > c.box[5] + kSeatTol)
+            continue;
+        std::string where = std::fabs(z - c.box[5]) <= kSeatTol   ? "on " + c.name + " top"
+                            : std::fabs(z - c.box[2]) <= kSeatTol ? "on " + c.name + " bottom"
+                                                                  : "in " + c.name;
+        if (std::find(out.begin(), out.end(), where) == out.end()) out.push_back(where);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct PlacedPart {
+    tag_t occ;
+    StackPlace place;
+};
+
+std::vector<PlacedPart> placed_against_moldbase() {
+    std::vector<PlacedPart> out;
+    std::vector<StackComponent> stack = stack_components();
+    if (stack.empty()) return out;
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    tag_t display = QX_PART_ask_display_part();
+    tag_t part = NULL_TAG;
+    char value[QX_NAME_BUFSIZE];
+    std::vector<tag_t> parts;
+    while (TOOLING_cycle_parts_by_attribute("ZB_STANDARD_PART", &part, value) == 0 && part != NULL_TAG)
+        parts.push_back(part);
+    for (tag_t p : parts) {
+        int found = 0;
+        char text[QX_NAME_BUFSIZE] = "";
+        if (p == moldbase || QX_ASSEM_is_descendant(p, moldbase) ||
+            (QX_ATTR_ask_string(p, "ZB_EJECTOR", text, &found) == 0 && found))
+            continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, p, &n, &occs);
+        for (int i = 0; i < n; ++i) {
+            double b[6];
+            if (!pin_box(occs[i], b)) continue;
+            double x = (b[0] + b[3]) / 2, y = (b[1] + b[4]) / 2;
+            PlacedPart pp{occs[i], {stack_place_of(b[2], x, y, stack), stack_place_of(b[5], x, y, stack)}};
+            if (!pp.place.bottom.empty() || !pp.place.top.empty()) out.push_back(pp);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+std::string place_words(const std::vector<std::string>& where) {
+    if (where.empty()) return "outside the mold base";
+    std::string out;
+    for (const std::string& w : where)
+        out += (out.empty() ? "" : ", ") + w;
+    return out;
+}
+
+// After the mold base changed: the parts whose ends no longer sit where they sat are named.
+void tell_displaced_parts(const std::vector<PlacedPart>& before) {
+    if (before.empty()) return;
+    std::vector<PlacedPart> now = placed_against_moldbase();
+    std::vector<StackComponent> stack = stack_components();
+    std::vector<std::string> lines{"These parts no longer sit where they were placed against the mold base:"};
+    for (const PlacedPart& was : before) {
+        if (QX_OBJ_ask_status(was.occ) != kMbObjectAlive) continue;
+        StackPlace is;
+        for (const PlacedPart& p : now)
+            if (p.occ == was.occ) is = p.place;
+        if (is == was.place) continue;
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_component_name(was.occ, name);
+        std::string line = name;
+        if (is.bottom != was.place.bottom)
+            line += ": bottom " + place_words(is.bottom) + " (was " + place_words(was.place.bottom) + ")";
+        if (is.top != was.place.top)
+            line += std::string(is.bottom != was.place.bottom ? ";" : ":") + " top " + place_words(is.top) +
+                    " (was " + place_words(was.place.top) + ")";
+        lines.push_back(line);
+    }
+    if (lines.size() == 1) return;
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+}
+
+// After the mold base changed: the pockets cut again where their tools now stand are named, and
+// those that could not be are named as a warning.
+void tell_pockets_followed(const ortz::PocketFollowResult& r) {
+    auto show = [](const char* head, const std::vector<std::string>& items, bool warn) {
+        if (items.empty()) return;
+        std::vector<std::string> lines{head};
+        lines.insert(lines.end(), items.begin(), items.end());
+        std::vector<const char*> texts;
+        for (const std::string& l : lines)
+            texts.push_back(l.c_str());
+        if (warn)
+            QX_UI_warning_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+        else
+            QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+    };
+    show("These pockets were cut again where their tools now stand:", r.recut, false);
+    show("These pockets could not be cut again where their tools now stand; remove them or move their tools:",
+         r.failed, true);
 }
 
 std::vector<TrimRecord> collect_trims() {
@@ -344,6 +542,63 @@ void set_supp_pock_on(tag_t part) {
     }
 }
 
+// A plate group that the type switches off (its reference set "Empty") is no part of the mold:
+// it leaves the parts list as a whole sub-assembly, and comes back when a type switches it on
+// again. A group the user hid from the parts list himself stays hidden.
+constexpr const char* kSwitchedOff = "ZB_MOLDBASE_SWITCHED_OFF";
+constexpr const char* kIgnoreSubassembly = "PLIST_IGNORE_SUBASSEMBLY";
+
+void switch_group_in_parts_list(const char* title, bool on) {
+    tag_t part = NULL_TAG;
+    if (TOOLING_ask_attribute_part(title, &part) != 0 || part == NULL_TAG) return;
+    char value[QX_NAME_BUFSIZE] = "";
+    int ours = 0;
+    QX_ATTR_ask_string(part, kSwitchedOff, value, &ours);
+    if (!on) {
+        int hidden = 0;
+        QX_ATTR_ask_string(part, kIgnoreSubassembly, value, &hidden);
+        if (hidden && std::strcmp(value, "0") != 0) return;
+        if (QX_ATTR_assign_string(part, kIgnoreSubassembly, "1") == 0) QX_ATTR_assign_string(part, kSwitchedOff, "1");
+    } else if (ours) {
+        QX_ATTR_delete(part, QX_ATTR_user, kIgnoreSubassembly);
+        QX_ATTR_delete(part, QX_ATTR_user, kSwitchedOff);
+    }
+}
+
+// The first part file that a mold-base model's assembly references (its plates, and theirs in
+// turn) and the library does not hold, as the component names it; "" when every one is there.
+std::string missing_component_file(const std::string& model_path, int depth = 0) {
+    if (depth > 16) return {};
+    int n = 0;
+    char** names = nullptr;
+    if (QX_PART_ask_file_child_names(model_path.c_str(), &n, &names) != 0) return {};
+    std::vector<std::string> children;
+    for (int i = 0; i < n; ++i)
+        if (names[i] != nullptr) children.emplace_back(names[i]);
+    QX_free_string_array(n, names);
+    std::size_t cut = model_path.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? std::string() : model_path.substr(0, cut + 1);
+    std::vector<std::string> seen;
+    for (const std::string& child : children) {
+        if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
+        seen.push_back(child);
+        bool absolute = !child.empty() && (child[0] == '/' || child[0] == '\\' ||
+                                           (child.size() > 1 && child[1] == ':'));
+        std::string path = absolute ? child : folder + child;
+        int kind = 0;
+        if (QX_FILE_ask_exists(path.c_str(), &kind) != 0 || kind != 1) return child;
+        std::string deeper = missing_component_file(path, depth + 1);
+        if (!deeper.empty()) return deeper;
+    }
+    return {};
+}
+
+void tell_missing_file(const std::string& name) {
+    char text[ORTZSHARE_PATH_SIZE + 64];
+    std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), name.c_str());
+    uc1601(text, 1);
+}
+
 } // namespace
 
 extern "C" int kq_moldbase_blank_layout(int hide) {
@@ -453,6 +708,7 @@ extern "C" int kq_moldbase_change_type(int dialog) {
             QX_EXP_edit_with_text((field + "=" + value.data()).c_str()) != 0)
             ORTZSHARE_printf("Mold base type: cannot set %s=%s\n", field.c_str(), value.data());
         kq_moldbase_set_node_refset(field.c_str(), std::atoi(value.data()) != 0 ? "" : "Empty");
+        switch_group_in_parts_list(field.c_str(), std::atoi(value.data()) != 0);
     }
     zb_free_str_list(&fields);
     sheet_release_memo(&reg);
@@ -465,6 +721,7 @@ extern "C" int kq_moldbase_change_type(int dialog) {
 
 extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (model_spec == nullptr) return -1;
+    ++ortz::moldbase_changes_made();
     std::vector<std::string> names, values;
     dimension_pairs(dialog, names, values);
     tag_t work = CONTEXT_ask_work_part();
@@ -547,13 +804,21 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         // A model the type names but the library lacks is reported before anything changes.
         if (ortz::moldbase_spec_climbs(model) || ORTZSHARE_ask_mold_fspec(app, model.c_str(), path) != 0 ||
             QX_FILE_ask_exists(path, &kind) != 0 || kind != 1) {
-            char text[ORTZSHARE_PATH_SIZE + 64];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the part file: %s\n"), model.c_str());
-            uc1601(text, 1);
+            tell_missing_file(model);
             return KQ_MB_MODEL_MISSING;
         }
         spec = path;
     }
+    // A model whose plate files are not all in the library would be installed without them: a new
+    // or replacing mold base is refused, told, before anything changes. A mold base changed in
+    // place does not read the library.
+    auto component_missing = [&] {
+        if (action == 3 || action == 4) return false;
+        std::string missing = missing_component_file(spec);
+        if (missing.empty()) return false;
+        tell_missing_file(missing);
+        return true;
+    };
 
     // Everything this Apply changes can go back to here: a new mold base that cannot be installed
     // brings the old one back.
@@ -567,11 +832,17 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         }
     } mark_gone{marked, mark};
 
+    // Where the pockets' tools and the parts placed against the mold base stand, before a plate is
+    // moved or the old mold base removed.
+    std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
+    std::vector<tag_t> seated = seated_ejectors();
+    std::vector<PlacedPart> placed = placed_against_moldbase();
     std::vector<tag_t> standard_parts;
     bool replacing = false;
     // A lookup that fails is not "no mold base": a second one would be added beside the first.
     tag_t old = NULL_TAG;
     if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &old) != 0) return -1;
+    if (old == NULL_TAG && component_missing()) return KQ_MB_MODEL_MISSING;
     if (old != NULL_TAG) {
         char value[QX_NAME_BUFSIZE] = "";
         int found = 0;
@@ -579,6 +850,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         if (model == value) {
             spec = name_of_part(old);
         } else {
+            if (component_missing()) return KQ_MB_MODEL_MISSING;
             const char* options[] = {"Yes", "No"};
             int choice = -1;
             QX_UI_choice_box("Confirming to remove current mold base and add a new one:", 2, options, 1,
@@ -601,7 +873,6 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
 
-    std::vector<tag_t> seated = seated_ejectors();
     int installed = kq_moldbase_install(dialog, spec.c_str());
     if (installed != 0 && replacing) {
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
@@ -612,7 +883,11 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
                                                  standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
-    if (installed == 0) tell_unseated_ejectors(seated);
+    if (installed == 0) {
+        tell_pockets_followed(ortz::pocket_follow(pockets));
+        tell_unseated_ejectors(seated);
+        tell_displaced_parts(placed);
+    }
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
     return installed != 0 ? -1 : 0;
 }

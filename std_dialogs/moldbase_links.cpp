@@ -418,6 +418,7 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
 
     tag_t target = NULL_TAG;
     if (concept_part == NULL_TAG && moldbase != NULL_TAG) return 0;
+    ++ortz::moldbase_changes_made();
     if (concept_part == NULL_TAG) {
         if (QX_PART_is_loaded(template_path)) {
             char text[QX_FSPEC_BUFSIZE + 32];

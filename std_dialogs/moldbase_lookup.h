@@ -35,4 +35,11 @@ inline int moldbase_record_row(const sheet_table* t, int index) {
     return index >= 0 && index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : -1;
 }
 
+// Counts the Apply actions that went on to change the model (an install or change of a mold base,
+// a concept mold base added or updated); the dialog keeps its undo step only for those.
+inline int& moldbase_changes_made() {
+    static int count = 0;
+    return count;
+}
+
 } // namespace ortz

@@ -132,7 +132,8 @@ int zb_mb_std_change_dimension(int dialog, const char* part_name, sheet_table* t
 /* ---- adding, replacing or changing the mold base ---- */
 
 /* 0; -1 when the old mold base cannot be removed or the new one cannot be installed;
-   KQ_MB_MODEL_MISSING when the type's model file is not in the library (reported, nothing changed:
+   KQ_MB_MODEL_MISSING when the type's model file, or for a new or replacing mold base one of the
+   part files its assembly references, is not in the library (reported, nothing changed:
    the dialog stays open). */
 #define KQ_MB_MODEL_MISSING (-2)
 int kq_moldbase_add_or_replace(int dialog);

@@ -53,8 +53,8 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     double box[6] = {};
     ASSERT_EQ(QX_MODL_ask_assembly_box(a_plate, box), 0);
     EXPECT_NEAR(box[5] - box[2], 60, 1e-6);
-    // Only the Apply's own mark went: the user's step is still there.
-    EXPECT_EQ(mark_names(), (Strings{"user step"}));
+    // The user's step is still there, and the Apply is a step of its own.
+    EXPECT_EQ(mark_names(), (Strings{"user step", "Mold Base Design"}));
 
     // The same model again: changed in place, nothing asked; the saved choices come back.
     user.check([](const qx::DialogView& v) {
@@ -95,7 +95,8 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     EXPECT_EQ(text_attribute(three, "ZB_MOLDBASE"), "/moldbase/metric/ortz/moldbase_3p_mm.prt");
     EXPECT_EQ(expression(loaded("mb_stripper_mm"), "PLATE_H"), 30);
     EXPECT_EQ(formula(loaded("mb_a_plate_mm"), "PLATE_W"), "\"proj_top_moldbase_3p_mm\"::mold_w");
-    EXPECT_EQ(mark_names(), (Strings{"user step"}));
+    // One step for each Apply that changed the model; the declined one left none.
+    EXPECT_EQ(mark_names(), (Strings{"user step", "Mold Base Design", "Mold Base Design", "Mold Base Design"}));
 }
 
 TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
@@ -176,10 +177,23 @@ TEST_F(MoldbaseDialog, TypeFieldSwitchesTheSubAssemblyReferenceSet) {
         return std::string(name);
     };
     EXPECT_EQ(refset(), "");
-    user.choose_text("TYPE", "3P_NO_RUNNER");
-    user.press_ok();
-    KQ_MOLDBASE_entry();
+    auto switch_to = [&](const char* type) {
+        user.choose_text("TYPE", type);
+        user.press_ok();
+        KQ_MOLDBASE_entry();
+    };
+    switch_to("3P_NO_RUNNER");
     EXPECT_EQ(refset(), "Empty");
+    // The group switched off leaves the parts list as a whole, and comes back with its type.
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "1");
+    switch_to("3P");
+    EXPECT_EQ(refset(), "");
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "<none>");
+    // A group the user hid from the parts list stays hidden when a type switches it on again.
+    ASSERT_EQ(QX_ATTR_assign_string(group, "PLIST_IGNORE_SUBASSEMBLY", "1"), 0);
+    switch_to("3P_NO_RUNNER");
+    switch_to("3P");
+    EXPECT_EQ(text_attribute(group, "PLIST_IGNORE_SUBASSEMBLY"), "1");
 }
 
 TEST_F(MoldbaseDialog, FailedInstallOfTheNewMoldBaseBringsTheOldOneBack) {
@@ -449,6 +463,27 @@ TEST_F(MoldbaseMini, MissingModelIsReportedAndTheDialogStaysOpen) {
     KQ_MOLDBASE_entry();
     EXPECT_EQ(moldbase(), first);
     EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
+}
+
+// A model whose plate file the library lacks: told by the plate's name, nothing is installed, and
+// the mold base there is neither replaced nor asked about; a change in place does not need it.
+TEST_F(MoldbaseMini, MissingPlateFileIsReportedAndNothingChanges) {
+    user_add_first();
+    const tag_t first = moldbase();
+    ASSERT_NE(first, NULL_TAG);
+    std::filesystem::remove(dir / "mini_tree" / "moldbase" / "mini" / "mini_plate.prt");
+    const auto files = project_files();
+    auto& user = qx::scripted_user();
+    user.choose_text("TYPE", "B");
+    user.press_ok();
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot find the part file: "));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "mini_plate.prt"));
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::Choice, "Confirming"));
+    EXPECT_EQ(moldbase(), first);
+    EXPECT_EQ(project_files(), files);
+    EXPECT_EQ(mark_names(), (Strings{"Mold Base Design"})); // only the first add's step
 }
 
 TEST_F(MoldbaseMini, SheetsOutsideTheDataTreeAreNotRead) {

@@ -3,6 +3,7 @@
 // host call of a cut and of a removal failing in turn.
 #include "engine_fixture.h"
 
+#include "ortzcomint/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -12,6 +13,8 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include <string>
+#include <utility>
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
@@ -321,7 +324,8 @@ TEST_F(Pockets, ToolBodiesCutAndTheFailedOneCanBeCutAgain) {
 
 TEST_F(Pockets, ToolsThatRemoveNothingAreReportedAndLeaveNothingBehind) {
     // A hole through the plate with a thin pin standing in it: the pin's tool body touches no
-    // material. Tool-part mode warns with the host's reason; so does tool-body mode.
+    // material; a block standing on the plate's top face touches it and removes nothing either.
+    // Tool-part mode warns with the host's reason; so does tool-body mode.
     ASSERT_EQ(ASSY_set_work_part(plate), 0);
     double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
     tag_t bore = NULL_TAG;
@@ -332,24 +336,64 @@ TEST_F(Pockets, ToolsThatRemoveNothingAreReportedAndLeaveNothingBehind) {
     ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
     make_tool("thin.prt", "3", "4", 1);
     tag_t thin_occ = add(top, "thin.prt", 70, 40, 0);
+    block_tool_part("dowel.prt", 0, 0, 0, "10", "10", "15");
+    tag_t dowel_occ = add(top, "dowel.prt", 20, 20, 20);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     const double before = plate_volume();
     const int features = feature_count(plate);
+    for (auto [occ, name] : {std::pair{thin_occ, "thin"}, std::pair{dowel_occ, "dowel"}})
     for (int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
         qx::clear_transcript();
         if (mode == 0) {
-            ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, thin_occ), 0);
+            ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
         } else {
-            tag_t body = QX_ASSEM_find_occurrence(thin_occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(thin_occ)]);
+            tag_t body = QX_ASSEM_find_occurrence(occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(occ)]);
             ASSERT_EQ(zb_solid_sub(plate_target, 1, &body), 0);
         }
         EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
-                                       "Failed to subtract plate and thin,\nTool body does not intersect the target body"));
+                                       std::string("Failed to subtract plate and ") + name +
+                                           ",\nTool body does not intersect the target body"));
         EXPECT_NEAR(plate_volume(), before, 1e-3);
         EXPECT_EQ(feature_count(plate), features); // no copy left
         EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);     // and no empty undo step
     }
+}
+
+// A pocket cut loose from its tool follows a change of the assembly when asked: the plate moved
+// under the tool gets its hole again where the tool stands; a tool moved off the plate is named.
+TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    const double whole = 100.0 * 80 * 20;
+    ASSERT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    auto move = [](tag_t occ, double x, double y) {
+        double origin[3] = {x, y, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    };
+    std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].tool_occurrence, pin_occ);
+    EXPECT_EQ(before[0].target_occurrence, plate_occ);
+    // Nothing moved: nothing is cut again.
+    ortz::PocketFollowResult r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty() && r.failed.empty());
+
+    move(plate_occ, 10, 0); // the pin now stands at x 20 of the plate
+    EXPECT_EQ(in_plate(40, 30), kOutside); // the hole went with the plate (points are absolute)
+    r = ortz::pocket_follow(before);
+    EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate"}));
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(in_plate(30, 30), kOutside); // under the pin again
+    EXPECT_EQ(in_plate(40, 30), kInside);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    EXPECT_EQ(ortz::pocket_placements().size(), 1u);
+
+    before = ortz::pocket_placements();
+    move(pin_occ, 500, 30); // off the plate
+    r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
 }
 
 TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {

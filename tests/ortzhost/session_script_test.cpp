@@ -264,6 +264,8 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
         // A selection nobody answered took its default: a script that expects none fails.
         {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n", "s.ortz:2: check failed: 1 calls took their default, expected 0"},
+        // Undo with no visible step left.
+        {"undo\necho not reached\n", "s.ortz:1: undo: nothing to undo"},
     };
     for (const Case& c : cases) {
         QX_TEST_reset_host();

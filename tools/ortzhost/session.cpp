@@ -21,6 +21,7 @@
 #include "qx/tooling.h"
 #include "qx/transcript.h"
 #include "qx/udobj.h"
+#include "qx/undo.h"
 
 #include "model/objects.h"
 #include "ui/number_text.h"
@@ -412,6 +413,24 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
         out_ << "update done\n";
         return int(kExitOk);
     }, [](const Line& l) { return need(l, 0, 0, "update"); });
+    // The user presses Undo: the model goes back to the newest visible mark, and that step is
+    // used up (the next Undo goes further back). Nothing to undo stops the script.
+    add_command("undo", [this](const Line& l) {
+        int mark = 0;
+        if (int rc = UNDO_TQ_ask_newest_mark(1, &mark)) return host_failure(l, "undo", rc);
+        if (mark == 0) return fail(l, "undo: nothing to undo", kExitScriptFailed);
+        std::string name;
+        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
+            int id = 0, visibility = 0;
+            char text[QX_NAME_BUFSIZE] = "";
+            if (QX_UNDO_ask_mark(i, &id, &visibility, text) == 0 && id == mark) name = text;
+        }
+        if (int rc = UNDO_TQ_undo_to_mark(mark, nullptr)) return host_failure(l, "undo", rc);
+        if (int rc = UNDO_TQ_delete_mark(mark, nullptr)) return host_failure(l, "undo", rc);
+        qx::transcript_add(qx::TranscriptKind::StatusLine, "Undo", "undone to " + (name.empty() ? "(unnamed)" : name));
+        out_ << "undo " << (name.empty() ? "(unnamed)" : name) << "\n";
+        return int(kExitOk);
+    }, [](const Line& l) { return need(l, 0, 0, "undo"); });
     add_drafting_commands(*this);
     add_std_update_commands(*this);
     add_project_tools_commands(*this);

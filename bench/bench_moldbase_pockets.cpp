@@ -1,0 +1,256 @@
+// A size change of a mold base that carries linked standard parts and pocketed plates: 100, 200
+// and 400 parts whose expressions read the mold base, and a quarter as many pockets (tool blocks
+// cut loose into four plates). The B plate height changes and the plates are restacked under the
+// parting face, so every pocket's tool stands elsewhere relative to its plate.
+//   BM_MoldbaseSizeChangeWithPockets: what the Apply does: the pockets' placements taken, the
+//     library's dimension update, the restack, and the pockets cut again where their tools stand.
+//   BM_BareUpdateAndRecutSubtracts: the host's bare edit and model update, the same restack, and
+//     the kernel's work of the re-cut alone (each copy moved and cut loose again, each plate
+//     rebuilt with its subtracts).
+// Both must grow linearly; the first must stay within 3x of the second.
+#include "ortzcomint/moldbase.h"
+#include "ortzcomint/pocket_follow.h"
+#include "ortzcomint/pockets.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/expressions.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/testing.h"
+#include "qx/tooling.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPlates = 4;
+
+struct Pocket {
+    tag_t copy, tool_occ, plate_occ;
+};
+
+struct PocketProject {
+    std::filesystem::path folder;
+    tag_t moldbase = NULL_TAG, b_h = NULL_TAG;
+    std::vector<tag_t> plate_instances;
+    std::vector<Pocket> pockets;
+};
+
+void place(tag_t instance, double x, double y, double z) {
+    double origin[3] = {x, y, z}, axes[6] = {1, 0, 0, 0, 1, 0};
+    QX_ASSEM_reposition_instance(instance, origin, axes);
+}
+
+// The restack: each plate's top stays at the parting face (z 0), so its origin moves with B_H.
+void restack(const PocketProject& p, double b) {
+    for (int k = 0; k < kPlates; ++k)
+        place(p.plate_instances[std::size_t(k)], k * 500.0, 0, -b);
+}
+
+PocketProject make_pocket_project(int n_parts, int n_pockets) {
+    QX_TEST_reset_host();
+    QX_APP_set_application_code(1);
+    QX_TOOLING_set_wizard_type(1);
+    PocketProject p;
+    p.folder = std::filesystem::temp_directory_path() / ("ortz_bench_mbpockets_" + std::to_string(n_parts));
+    std::filesystem::remove_all(p.folder);
+    std::filesystem::create_directories(p.folder);
+    auto path = [&](const std::string& file) { return (p.folder / file).string(); };
+    tag_t exp = NULL_TAG;
+    QX_PART_new(path("mbp_bench.prt").c_str(), QX_PART_UNITS_MM, &p.moldbase);
+    for (const char* e : {"A_H=40", "B_H=50", "supp_pock=1"})
+        QX_EXP_create_in_part(p.moldbase, e, &exp);
+    QX_ATTR_assign_string(p.moldbase, "ZB_MOLDBASE", "/moldbase/bench.prt");
+    QX_EXP_ask_tag_of_name(p.moldbase, "B_H", &p.b_h);
+    QX_PART_save(p.moldbase);
+    std::vector<std::string> linked, plates, tools;
+    for (int i = 0; i < n_parts; ++i) {
+        std::string file = "lp_" + std::to_string(i) + ".prt";
+        tag_t part = NULL_TAG;
+        QX_PART_new(path(file).c_str(), QX_PART_UNITS_MM, &part);
+        QX_EXP_create_in_part(part, "PIN_LENGTH=\"mbp_bench\"::A_H+\"mbp_bench\"::B_H-10", &exp);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        QX_PART_save(part);
+        linked.push_back(file);
+    }
+    for (int k = 0; k < kPlates; ++k) {
+        std::string file = "plate_" + std::to_string(k) + ".prt";
+        tag_t part = NULL_TAG, block = NULL_TAG;
+        QX_PART_new(path(file).c_str(), QX_PART_UNITS_MM, &part);
+        QX_EXP_create_in_part(part, "PLATE_H=\"mbp_bench\"::B_H", &exp);
+        ASSY_set_work_part(part);
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"400", "400", "PLATE_H"};
+        QX_MODL_create_block(corner, nullptr, sizes, &block);
+        QX_PART_save(part);
+        plates.push_back(file);
+    }
+    for (int j = 0; j < n_pockets; ++j) {
+        std::string file = "tool_" + std::to_string(j) + ".prt";
+        tag_t part = NULL_TAG, block = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+        QX_PART_new(path(file).c_str(), QX_PART_UNITS_MM, &part);
+        ASSY_set_work_part(part);
+        double corner[3] = {0, 0, -20};
+        const char* sizes[3] = {"10", "10", "30"};
+        QX_MODL_create_block(corner, nullptr, sizes, &block);
+        QX_MODL_ask_feat_body(block, &body);
+        QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set);
+        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+        QX_PART_save(part);
+        tools.push_back(file);
+    }
+    tag_t top = NULL_TAG;
+    QX_PART_new(path("bench_top.prt").c_str(), QX_PART_UNITS_MM, &top);
+    QX_ATTR_assign_string(top, "ZB_TOP", "1");
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t instance = NULL_TAG;
+    QX_ASSEM_add_part_to_assembly(top, path("mbp_bench.prt").c_str(), "", "MOLD BASE", origin, axes, -1, &instance,
+                                  nullptr);
+    for (const std::string& file : linked)
+        QX_ASSEM_add_part_to_assembly(top, path(file).c_str(), "", "", origin, axes, -1, &instance, nullptr);
+    std::vector<tag_t> plate_occs;
+    for (int k = 0; k < kPlates; ++k) {
+        double at[3] = {k * 500.0, 0, -50};
+        QX_ASSEM_add_part_to_assembly(top, path(plates[std::size_t(k)]).c_str(), "", "", at, axes, -1, &instance,
+                                      nullptr);
+        p.plate_instances.push_back(instance);
+        plate_occs.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), instance));
+    }
+    std::vector<tag_t> tool_occs;
+    for (int j = 0; j < n_pockets; ++j) {
+        int k = j % kPlates, slot = j / kPlates;
+        double at[3] = {k * 500.0 + 20 + (slot % 15) * 25.0, 20 + (slot / 15) * 25.0, 0};
+        QX_ASSEM_add_part_to_assembly(top, path(tools[std::size_t(j)]).c_str(), "", "", at, axes, -1, &instance,
+                                      nullptr);
+        tool_occs.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), instance));
+    }
+    PART_set_displayed_part(top);
+    ASSY_set_work_part(top);
+    QX_MODL_update();
+    ZB_POCKET_set_assoc(1);
+    for (int j = 0; j < n_pockets; ++j) {
+        tag_t plate_occ = plate_occs[std::size_t(j % kPlates)];
+        tag_t plate = QX_ASSEM_ask_prototype_of_occ(plate_occ);
+        int nb = 0;
+        tag_t* bodies = nullptr;
+        QX_MODL_ask_bodies_of_part(plate, &nb, &bodies);
+        tag_t target = nb > 0 ? QX_ASSEM_find_occurrence(plate_occ, bodies[0]) : NULL_TAG;
+        QX_free(bodies);
+        ORTZ_POCKET_target_sub_tool(target, tool_occs[std::size_t(j)]);
+    }
+    ASSY_set_work_part(top);
+    for (const ortz::PocketPlacement& pp : ortz::pocket_placements())
+        p.pockets.push_back({pp.copy, pp.tool_occurrence, pp.target_occurrence});
+    return p;
+}
+
+void transform16(tag_t occ, double out[16]) {
+    double m[4][4];
+    QX_ASSEM_ask_transform_of_occ(occ, m);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r * 4 + c] = m[r][c];
+}
+
+// The tool's place relative to the plate, for translations only (the bench turns nothing).
+void relative16(tag_t plate, tag_t tool, double out[16]) {
+    double a[16], b[16];
+    transform16(plate, a);
+    transform16(tool, b);
+    for (int i = 0; i < 16; ++i)
+        out[i] = b[i];
+    for (int r = 0; r < 3; ++r)
+        out[r * 4 + 3] = b[r * 4 + 3] - a[r * 4 + 3];
+}
+
+struct Sheet {
+    char* names[1] = {const_cast<char*>("B_H")};
+    char* value[1] = {const_cast<char*>("50")};
+    char* header[1] = {const_cast<char*>("PARAMETERS")};
+    char* end[1] = {const_cast<char*>("END")};
+    char** rows[4] = {header, names, value, end};
+    sheet_table table{};
+    Sheet() {
+        table.rows = rows;
+        table.row_count = 4;
+        table.col_count = 1;
+        table.current_record = 2;
+    }
+};
+
+void finish(benchmark::State& state, PocketProject& p) {
+    state.SetComplexityN(state.range(0));
+    state.counters["pockets"] = double(p.pockets.size());
+    QX_TEST_reset_host();
+    std::filesystem::remove_all(p.folder);
+}
+
+void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
+    PocketProject p = make_pocket_project(int(state.range(0)), int(state.range(0) / 4));
+    Sheet sheet;
+    const char* sizes[2] = {"60", "50"};
+    int flip = 0;
+    std::size_t recut = 0;
+    for (auto _ : state) {
+        flip ^= 1;
+        std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+        char* names[2] = {const_cast<char*>("B_H"), nullptr};
+        char* values[2] = {const_cast<char*>(sizes[flip]), nullptr};
+        if (zb_mb_std_change_dimension(0, "mbp_bench", &sheet.table, names, values) != 0) {
+            state.SkipWithError("the dimension update failed");
+            break;
+        }
+        restack(p, flip ? 60 : 50);
+        ortz::PocketFollowResult r = ortz::pocket_follow(before);
+        if (!r.failed.empty()) {
+            state.SkipWithError("a pocket was not cut again");
+            break;
+        }
+        recut = r.recut.size();
+    }
+    if (recut != p.pockets.size()) state.SkipWithError("not every pocket was cut again");
+    finish(state, p);
+}
+
+void BM_BareUpdateAndRecutSubtracts(benchmark::State& state) {
+    PocketProject p = make_pocket_project(int(state.range(0)), int(state.range(0) / 4));
+    ASSY_set_work_part(p.moldbase);
+    const char* sizes[2] = {"60", "50"};
+    int flip = 0;
+    for (auto _ : state) {
+        flip ^= 1;
+        QX_EXP_edit_right_side(p.b_h, sizes[flip]);
+        QX_MODL_update();
+        restack(p, flip ? 60 : 50);
+        for (const Pocket& k : p.pockets) {
+            double relative[16];
+            relative16(k.plate_occ, k.tool_occ, relative);
+            QX_MODL_repoint_link(k.copy, NULL_TAG, k.tool_occ, relative, 0);
+        }
+        for (const Pocket& k : p.pockets)
+            QX_MODL_break_link(k.copy);
+    }
+    finish(state, p);
+}
+
+BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareUpdateAndRecutSubtracts)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,44 @@
+// Pockets that follow a change of the parts around them (a mold base resized, restacked or
+// replaced): their placements are taken before the change and the pockets cut again after it.
+#pragma once
+
+#include "qx/core_types.h"
+
+#include <string>
+#include <vector>
+
+namespace ortz {
+
+// One pocket: the linked copy of a tool body in a target part, subtracted from its body, and where
+// the tool occurrence stood relative to the target occurrence when it was taken.
+struct PocketPlacement {
+    tag_t copy = NULL_TAG;              // the LINKED_BODY feature in the target part
+    tag_t source = NULL_TAG;            // the tool body it copies
+    tag_t tool_occurrence = NULL_TAG;   // the tool's part occurrence
+    tag_t target_part = NULL_TAG;
+    tag_t target_occurrence = NULL_TAG; // the occurrence the copy was placed for
+    tag_t target_body = NULL_TAG;       // the body the pocket is cut into
+    double relative[16] = {};           // tool relative to target, row-major 4x4
+    double tool_volume = 0;
+    bool broken = false;                // cut loose from its tool
+    std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
+    std::string target_name;            // the target part's file name without folder and extension
+};
+
+// The pockets of every loaded part that the displayed assembly places, whose copies still stand
+// where their tools stand.
+std::vector<PocketPlacement> pocket_placements();
+
+// "TOOL in TARGET" of each pocket cut again, and of each that could not be.
+struct PocketFollowResult {
+    std::vector<std::string> recut;
+    std::vector<std::string> failed;
+};
+
+// After the change: every pocket of `before` whose tool or target moved (or whose tool, cut loose
+// from it, changed its shape) is cut again where the tool now stands, in the same features; a
+// pocket whose target part is gone is cut into the displayed assembly's plate of the same
+// component name (KQ_COMPONENT_NAME), when there is one.
+PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before);
+
+} // namespace ortz

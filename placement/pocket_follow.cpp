@@ -1,0 +1,226 @@
+// Pockets that follow a change of the parts around them: where each pocket's tool stood relative to
+// its target is taken before a change (a mold base resized or restacked), and afterwards every
+// pocket whose tool or target moved, or whose tool changed its shape, is cut again where the tool
+// now stands. A pocket whose target plate was replaced by the same plate of another mold base is
+// cut into the new plate. What cannot be cut again is named to the caller.
+#include "ortzcomint/pocket_follow.h"
+#include "ortzcomint/pockets.h"
+#include "pocket_common.h"
+
+#include <cmath>
+
+namespace ortz {
+
+namespace {
+
+using namespace ortz::pocket;
+
+std::string follow_stem(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
+    std::string s = name;
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
+}
+
+std::string follow_component_name(tag_t part) {
+    char name[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found) return "";
+    return name;
+}
+
+bool same_placement(const double a[16], const double b[16]) {
+    for (int i = 0; i < 12; ++i) {
+        double tol = (i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9;
+        if (std::fabs(a[i] - b[i]) > tol) return false;
+    }
+    return true;
+}
+
+double follow_volume(tag_t body) {
+    double v = 0;
+    return body != NULL_TAG && QX_MODL_ask_body_volume(body, &v) == 0 ? v : -1;
+}
+
+bool same_volume(double a, double b) {
+    return std::fabs(a - b) <= 1e-7 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// The subtract that uses a linked copy's body: the copy's first SUBTRACT child.
+tag_t subtract_of(tag_t copy) {
+    int n = 0;
+    tag_t* children = nullptr;
+    QX_MODL_ask_feat_children(copy, &n, &children);
+    for (tag_t child : pocket_tags(n, children))
+        if (feature_type(child) == "SUBTRACT") return child;
+    return NULL_TAG;
+}
+
+tag_t first_solid_body(tag_t part) {
+    int n = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n, &bodies);
+    for (tag_t body : pocket_tags(n, bodies))
+        if (is_solid_body(body)) return body;
+    return NULL_TAG;
+}
+
+bool boxes_overlap(const double a[6], const double b[6]) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] > b[k + 3] - 1e-6 || a[k + 3] < b[k] + 1e-6) return false;
+    return true;
+}
+
+// The occurrence, under the displayed part, of a plate with this component name that the tool's
+// box overlaps (boxes that only touch do not): the plate of a new mold base that takes the pocket.
+tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
+    tag_t display = QX_PART_ask_display_part();
+    double tool[6];
+    if (display == NULL_TAG || component.empty() || QX_MODL_ask_component_box(tool_occurrence, tool) != 0)
+        return NULL_TAG;
+    std::vector<tag_t> todo{QX_ASSEM_ask_root_part_occ(display)};
+    while (!todo.empty()) {
+        tag_t at = todo.back();
+        todo.pop_back();
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(at, &children);
+        for (tag_t child : pocket_tags(n, children)) {
+            double box[6];
+            if (follow_component_name(QX_ASSEM_ask_prototype_of_occ(child)) == component &&
+                QX_MODL_ask_component_box(child, box) == 0 && boxes_overlap(box, tool))
+                return child;
+            todo.push_back(child);
+        }
+    }
+    return NULL_TAG;
+}
+
+std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
+    return follow_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " + follow_stem(target_part);
+}
+
+} // namespace
+
+std::vector<PocketPlacement> pocket_placements() {
+    std::vector<PocketPlacement> out;
+    tag_t display = QX_PART_ask_display_part();
+    if (display == NULL_TAG) return out;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t part = QX_PART_ask_nth_part(i);
+        int n_features = 0;
+        tag_t* features = nullptr;
+        if (part == NULL_TAG || QX_MODL_ask_features_of_part(part, &n_features, &features) != 0) {
+            QX_free(features);
+            continue;
+        }
+        std::vector<tag_t> occurrences;
+        bool asked = false;
+        for (tag_t f : pocket_tags(n_features, features)) {
+            if (feature_type(f) != "LINKED_BODY") continue;
+            tag_t subtract = subtract_of(f);
+            if (subtract == NULL_TAG) continue;
+            PocketPlacement p;
+            int broken = 0;
+            if (QX_MODL_ask_link_source(f, &p.source, &p.tool_occurrence, p.relative, &broken) != 0 ||
+                !alive(p.source) || !alive(p.tool_occurrence) || !QX_ASSEM_is_part_occurrence(p.tool_occurrence))
+                continue;
+            if (!asked) {
+                asked = true;
+                int n = 0;
+                tag_t* occs = nullptr;
+                if (part == display) {
+                    occurrences.push_back(QX_ASSEM_ask_root_part_occ(display));
+                } else if (QX_ASSEM_ask_occs_of_part(display, part, &n, &occs) == 0) {
+                    occurrences = pocket_tags(n, occs);
+                } else {
+                    QX_free(occs);
+                }
+            }
+            double tool[16];
+            transform_of_occ(p.tool_occurrence, tool);
+            // The target occurrence is the one the copy was placed for: where the tool stands
+            // relative to it is where the copy stands in the part.
+            for (tag_t occ : occurrences) {
+                double at[16], relative[16];
+                transform_of_occ(occ, at);
+                relative_transform(at, tool, relative);
+                if (same_placement(relative, p.relative)) {
+                    p.target_occurrence = occ;
+                    break;
+                }
+            }
+            if (p.target_occurrence == NULL_TAG) continue;
+            p.copy = f;
+            p.broken = broken != 0;
+            p.target_part = part;
+            QX_MODL_ask_feat_body(subtract, &p.target_body);
+            p.tool_volume = follow_volume(p.source);
+            p.plate = follow_component_name(part);
+            p.target_name = follow_stem(part);
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
+    PocketFollowResult result;
+    tag_t work = CONTEXT_ask_work_part();
+    std::vector<const PocketPlacement*> again;
+    for (const PocketPlacement& p : before) {
+        if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
+        if (!alive(p.copy) || !alive(p.target_occurrence)) {
+            // The plate went with its mold base: the same plate of the new one is pocketed.
+            if (p.plate.empty() || alive(p.target_part)) continue;
+            tag_t occ = plate_occurrence(p.plate, p.tool_occurrence);
+            tag_t part = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
+            tag_t body = first_solid_body(part);
+            tag_t target = body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, body) : NULL_TAG;
+            double was = follow_volume(body);
+            if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
+                !(follow_volume(body) < was)) {
+                result.failed.push_back(follow_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) + " in " +
+                                        p.target_name);
+            } else {
+                result.recut.push_back(pocket_words(p.tool_occurrence, part));
+            }
+            continue;
+        }
+        double tool[16], at[16], relative[16];
+        transform_of_occ(p.tool_occurrence, tool);
+        transform_of_occ(p.target_occurrence, at);
+        relative_transform(at, tool, relative);
+        bool moved = !same_placement(relative, p.relative);
+        bool reshaped = p.broken && !same_volume(follow_volume(p.source), p.tool_volume);
+        if (!moved && !reshaped) continue;
+        // Cut again: the copy taken where the tool now stands, as it now is; the subtract is made
+        // again from it when its part is next built (once for all its pockets).
+        int rc = QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0);
+        if (rc != 0) {
+            result.failed.push_back(pocket_words(p.tool_occurrence, p.target_part));
+            continue;
+        }
+        again.push_back(&p);
+    }
+    // A copy that was cut loose is cut loose again, at its new shape (the first of a part builds
+    // that part); then each subtract is checked.
+    for (const PocketPlacement* p : again) {
+        int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
+        tag_t subtract = subtract_of(p->copy);
+        int error = 0;
+        if (rc == 0 && subtract != NULL_TAG) QX_MODL_ask_feat_error(subtract, &error);
+        tag_t copy_body = NULL_TAG;
+        QX_MODL_ask_feat_body(p->copy, &copy_body);
+        if (rc != 0 || error != 0 || subtract == NULL_TAG || follow_volume(copy_body) <= 0) {
+            result.failed.push_back(pocket_words(p->tool_occurrence, p->target_part));
+        } else {
+            result.recut.push_back(pocket_words(p->tool_occurrence, p->target_part));
+        }
+    }
+    restore_work_part(work);
+    return result;
+}
+
+} // namespace ortz
