@@ -626,6 +626,30 @@ bool refuse_too_long(const std::string& name, const std::string& value, const Ba
     return true;
 }
 
+// The plain edit of a retried assignment; the older build keeps a text longer than 132
+// characters in temporaries, as its other edits do.
+int retry_edit(const std::string& assignment) {
+#ifdef ORTZ_LEGACY_BUILD
+    // A refused edit takes back the temporaries the splitter made.
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark);
+    int rc = 0;
+    if (char* split = svx_split_long_expression(assignment.c_str())) {
+        rc = QX_EXP_edit_with_text(split);
+        std::free(split);
+    } else {
+        rc = QX_EXP_edit_with_text(assignment.c_str());
+    }
+    if (mark != 0) {
+        if (rc != 0) UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
+    return rc;
+#else
+    return QX_EXP_edit_with_text(assignment.c_str());
+#endif
+}
+
 int run_batch(const std::vector<std::string>& names, const std::vector<std::string>& values, const BatchOptions& o) {
     tag_t work = CONTEXT_ask_work_part();
     if (work == NULL_TAG || values.empty()) return -1;
@@ -686,7 +710,7 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
     }
     if (o.node_targets && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     for (const std::string& assignment : retries) {
-        if (QX_EXP_edit_with_text(assignment.c_str()) == 0) continue;
+        if (retry_edit(assignment) == 0) continue;
         // The assignment is shown whole, however long.
         std::string message = QX_MSG_translate("Cannot update expression: %s\n");
         std::size_t at = message.find("%s");

@@ -186,6 +186,18 @@ TEST_F(LegacyLongExpressions, DieBatchSplitsLongFormulasWhole) {
               0);
     EXPECT_EQ(right_side("len"), before);
     EXPECT_NEAR(value("len"), 13, 1e-9);
+    // A long formula refused as circular at first is retried through the splitter too.
+    tag_t made = 0;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "m=0", &made), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(part, "n=m+1", &made), 0);
+    std::string circular = "n";
+    while (circular.size() < 150)
+        circular += "+a*0";
+    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"m", "n"}, std::vector<std::string>{circular, "3"}),
+              0);
+    EXPECT_NEAR(value("n"), 3, 1e-9);
+    EXPECT_NEAR(value("m"), 3, 1e-9);
+    EXPECT_LE(right_side("m").size() + 2, 132u);
 }
 
 // Where the temporaries cannot keep the text within 132 characters (a term longer than that, or a
