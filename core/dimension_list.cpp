@@ -242,6 +242,14 @@ int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std
         if (!name.empty() && name[0] == '#') continue;
         if (value.find(".xbm") != std::string::npos || value.find(".bmp") != std::string::npos) continue;
         if (value.compare(0, 4, "Hide") == 0) continue;
+        if (name.size() + 4 + value.size() > kRowMax - 1) {
+            // A row is never listed cut: the part keeps that expression as it is, and is told so.
+            std::string told = "The value of " + bare(name) +
+                               " is longer than the dimension list holds; the part keeps its own formula.";
+            ORTZSHARE_printf("%s\n", told.c_str());
+            QX_UI_set_status(told.c_str());
+            continue;
+        }
         bool is_locked = locked(name);
         if (is_locked && (name.empty() || name[0] != '*'))
             list.push_back(row_text("*" + name, value));
