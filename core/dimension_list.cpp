@@ -388,8 +388,12 @@ bool is_function(const std::string& word) {
 // tokens or texts): its value is the same wherever it is evaluated.
 bool constant_formula(const std::string& text) {
     if (text.find_first_of("\"<>{}:;=") != std::string::npos) return false;
+    int depth = 0;
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth <= 0) return false;  // a list of values ("10,12"), not one formula
         if (std::isdigit(c) || c == '.') {
             while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
             if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {

@@ -138,6 +138,7 @@ TEST_F(DimList, TypedValuesAreCheckedByTheirValue) {
         {"LEN/20", 0, "D = LEN/20"},
         {"LEN/10", -1, "D = 4"},
         {"NOPE+1", 0, "D = NOPE+1"},  // a name no part here knows: taken as it is
+        {"4,5", 0, "D = 4,5"},        // a list is no formula: taken as it is
         {"1/0", -1, "D = 4"},
         {"1e309", -1, "D = 4"},
         {long_sum, -1, "D = 4"},  // 1121 characters
