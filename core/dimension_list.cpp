@@ -242,6 +242,14 @@ int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std
         if (!name.empty() && name[0] == '#') continue;
         if (value.find(".xbm") != std::string::npos || value.find(".bmp") != std::string::npos) continue;
         if (value.compare(0, 4, "Hide") == 0) continue;
+        if (name.size() + 4 + value.size() > kRowMax - 1) {
+            // A row is never listed cut: the part keeps that expression as it is, and is told so.
+            std::string told = "The value of " + bare(name) +
+                               " is longer than the dimension list holds; the part keeps its own formula.";
+            ORTZSHARE_printf("%s\n", told.c_str());
+            QX_UI_set_status(told.c_str());
+            continue;
+        }
         bool is_locked = locked(name);
         if (is_locked && (name.empty() || name[0] != '*'))
             list.push_back(row_text("*" + name, value));
@@ -356,6 +364,63 @@ std::string number_text(double v) {
     return buf;
 }
 
+// The value a constant formula is committed as: the shortest text that reads back as the value
+// (up to 15 digits).
+std::string value_of_formula(double v) {
+    char buf[64];
+    for (int digits = 6; digits <= 15; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+bool is_function(const std::string& word) {
+    static const char* const functions[] = {"abs",   "sqrt", "sin",  "cos",   "tan", "asin", "acos", "atan",
+                                            "atan2", "min",  "max",  "floor", "ceil", "round", "trunc", "exp",
+                                            "ln",    "log",  "log10", "mod",  "pi",  "if",   "else"};
+    for (const char* f : functions)
+        if (word == f) return true;
+    return false;
+}
+
+// A formula of numbers, operators, parentheses and functions only (no expression names, parts,
+// tokens or texts): its value is the same wherever it is evaluated.
+bool constant_formula(const std::string& text) {
+    if (text.find_first_of("\"<>{}:;=") != std::string::npos) return false;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth <= 0) return false;  // a list of values ("10,12"), not one formula
+        if (std::isdigit(c) || c == '.') {
+            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                std::size_t j = i + 1;
+                if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+                if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                    i = j;
+                    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+                }
+            }
+            continue;
+        }
+        if (std::isalpha(c) || c == '_') {
+            std::size_t start = i;
+            while (i < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '\''))
+                ++i;
+            std::size_t next = text.find_first_not_of(" \t", i);
+            if (!is_function(text.substr(start, i - start)) || next == std::string::npos || text[next] != '(')
+                return false;
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int zb_std_check_typed_dim(int dialog) {
@@ -365,9 +430,33 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     std::string name, old_value;
     split_row(list[index], name, old_value);
     std::string field = bare(name);
-    std::string typed = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
+    std::string typed = trim(ortz::dialog_item_text(dialog, "DIM_CHANGE"));
+    if (typed == trim(old_value)) return 0;
+    // A row holds at most 1023 characters: a longer value is refused whole, never cut.
+    if (name.size() + 3 + typed.size() > kRowMax - 1) {
+        tell("%s = %s is refused: a value of the dimension list holds at most %s characters", field,
+             typed.substr(0, 40) + "...", std::to_string(kRowMax - 4 - name.size()));
+        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        return -1;
+    }
     double value = 0;
-    if (!plain_number(typed, value) || trim(typed) == trim(old_value)) return 0;
+    if (!plain_number(typed, value)) {
+        if (constant_formula(typed)) {
+            // Numbers and operators only: the formula is committed as its value, so that the row,
+            // the scale, the catalog description and the part all read one number.
+            if (kq_expression_calculate(typed.c_str(), &value) != 0 || !std::isfinite(value)) {
+                tell("%s = %s is refused: it is no number%s", field, typed, "");
+                set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+                return -1;
+            }
+            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value_of_formula(value));
+        } else {
+            // A formula of the part's own names is checked by its value in the part being edited;
+            // one that does not evaluate there (links, a part not placed yet) is taken as it is.
+            OccurrencePart current;
+            if (kq_expression_calculate(typed.c_str(), &value) != 0 || !std::isfinite(value)) return 0;
+        }
+    }
     double low = 0, high = 0;
     std::vector<double> sizes;
     bool catalog = false;
@@ -385,7 +474,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     }
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(high));
     if (value < low - tolerance || value > high + tolerance) {
-        tell("%s = %s is refused: the sizes of this part lie from %s", field, trim(typed),
+        tell("%s = %s is refused: the sizes of this part lie from %s", field, typed,
              number_text(low) + " to " + number_text(high));
         set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
@@ -394,10 +483,37 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
                                 [&](double size) { return std::fabs(size - value) <= tolerance; })) {
         std::string listed;
         for (double size : sizes) listed += (listed.empty() ? "" : ", ") + number_text(size);
-        tell("%s = %s is not a catalog size of this part (%s)", field, trim(typed), listed);
+        tell("%s = %s is not a catalog size of this part (%s)", field, typed, listed);
     }
     return 0;
 }
+
+namespace {
+
+bool fits_row(const std::string& name, const std::string& value) { return name.size() + 3 + value.size() <= kRowMax - 1; }
+
+// The number a scale shows for a row's value: a number as it stands, a formula by its value in
+// the part being edited; false when it has none (a link the scale cannot show).
+bool scale_number(const std::string& value, double& v) {
+    if (plain_number(value, v)) return true;
+    OccurrencePart current;
+    return kq_expression_calculate(trim(value).c_str(), &v) == 0 && std::isfinite(v);
+}
+
+void follow_scale(int dialog, const std::string& field, const std::string& value, bool unlock) {
+    int scale = main_scale_of(field);
+    double v = 0;
+    if (scale < 0 || !scale_number(value, v)) return;
+    char item[32];
+    std::snprintf(item, sizeof item, "SCALE_%d", scale);
+    tag_t occ = kq_ask_std_occ_save();
+    bool was_locked = unlock && occ != NULL_TAG && zb_is_exp_locked(occ, field.c_str());
+    if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 1);
+    set_scale(dialog, scale, v);
+    if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
+}
+
+} // namespace
 
 extern "C" int zb_change_dim(int dialog) {
     std::vector<std::string> list = rows(dialog);
@@ -405,22 +521,15 @@ extern "C" int zb_change_dim(int dialog) {
     if (index < 0 || index >= static_cast<int>(list.size())) return 0;
     std::string name, old_value;
     split_row(list[index], name, old_value);
-    std::string value = cut(ortz::dialog_item_text(dialog, "DIM_CHANGE"), kRowMax);
+    std::string value = ortz::dialog_item_text(dialog, "DIM_CHANGE");
+    // A value the row cannot hold is never committed cut (the typed check refused it).
+    if (!fits_row(name, value)) return 0;
     list[index] = row_text(name, value);
     put_rows(dialog, list);
     select_row(dialog, index);
 
     std::string field = bare(name);
-    int scale = main_scale_of(field);
-    if (scale >= 0) {
-        char item[32];
-        std::snprintf(item, sizeof item, "SCALE_%d", scale);
-        tag_t occ = kq_ask_std_occ_save();
-        bool was_locked = occ != NULL_TAG && zb_is_exp_locked(occ, field.c_str());
-        if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 1);
-        set_scale(dialog, scale, std::atof(value.c_str()));
-        if (was_locked) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
-    }
+    follow_scale(dialog, field, value, true);
     char slot_name[kCacheText];
     for (int i = 0; i < kMainParams; ++i) {
         if (kq_get_main_para_name(i, slot_name) != 0 || slot_name[0] == '\0') return -1;
@@ -433,7 +542,7 @@ extern "C" int zb_change_dim(int dialog) {
 }
 
 extern "C" int zb_change_dim1(int dialog, const char* name, const char* value) {
-    if (name == nullptr || value == nullptr) return -1;
+    if (name == nullptr || value == nullptr || !fits_row(name, value)) return -1;
     std::vector<std::string> list = rows(dialog);
     int index = selected_row(dialog);
     if (index >= 0 && index < static_cast<int>(list.size())) {
@@ -441,13 +550,12 @@ extern "C" int zb_change_dim1(int dialog, const char* name, const char* value) {
         put_rows(dialog, list);
         select_row(dialog, index);
     }
-    int scale = main_scale_of(bare(name));
-    if (scale >= 0) set_scale(dialog, scale, std::atof(value));
+    follow_scale(dialog, bare(name), value, false);
     return 0;
 }
 
 extern "C" int zb_change_dim2(int dialog, const char* name, const char* value) {
-    if (name == nullptr || value == nullptr) return -1;
+    if (name == nullptr || value == nullptr || !fits_row(name, value)) return -1;
     std::vector<std::string> list = rows(dialog);
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::size_t eq = list[i].find('=');
@@ -458,8 +566,7 @@ extern "C" int zb_change_dim2(int dialog, const char* name, const char* value) {
         set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
         set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
         set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
-        int scale = main_scale_of(bare(name));
-        if (scale >= 0) set_scale(dialog, scale, std::atof(value));
+        follow_scale(dialog, bare(name), value, false);
         return 0;
     }
     return -1;
@@ -507,6 +614,10 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
         if (replaced) zb_highlight_dim(dialog);
         return 0;
     }
+    if (!fits_row(name, value)) {
+        ORTZSHARE_printf("Dimension row longer than %zu characters not listed: %s\n", kRowMax - 1, text);
+        return -1;
+    }
     const std::string row = row_text(name, value);
     QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_INSERT, -1);
     v.value.string = const_cast<char*>(row.c_str());
@@ -517,6 +628,38 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
     split_row(list[0], first_name, first_value);
     set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
     set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
+    return 0;
+}
+
+extern "C" int zb_set_dim_row(int dialog, const char* name, const char* value) {
+    if (name == nullptr || value == nullptr || *name == '\0') return -1;
+    std::vector<std::string> list = rows(dialog);
+    int found = -1;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        std::string n, v;
+        split_row(list[i], n, v);
+        if (bare(n) == bare(name)) {
+            found = static_cast<int>(i);
+            break;
+        }
+    }
+    if (found < 0 || std::string(value).compare(0, 4, "Hide") == 0)
+        return zb_add_dim_list(dialog, (std::string(name) + "=" + value).c_str());
+    std::string row_name, row_value;
+    split_row(list[found], row_name, row_value);
+    if (name[0] == '*' || locked(bare(name))) return 0;
+    if (!fits_row(row_name, value)) return -1;
+    // The row keeps its place (and its marker); the user's selection stays where it was.
+    const int selected = selected_row(dialog);
+    list[found] = row_text(row_name, value);
+    put_rows(dialog, list);
+    if (selected >= 0 && selected < static_cast<int>(list.size())) {
+        select_row(dialog, selected);
+        if (selected == found) {
+            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+            set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(value));
+        }
+    }
     return 0;
 }
 

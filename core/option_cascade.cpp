@@ -183,8 +183,9 @@ bool evaluate(const std::string& formula, double& value) {
     return kq_expression_calculate(formula.c_str(), &value) == 0;
 }
 
+// A scale's value into its row, which keeps its place in the list.
 void add_dim_row(int dialog, const char* label, double value) {
-    zb_add_dim_list(dialog, (std::string(label) + "=" + format_g(value)).c_str());
+    zb_set_dim_row(dialog, label, format_g(value).c_str());
 }
 
 double clamp(double v, double minimum, double maximum) {

@@ -141,6 +141,88 @@ tag_t make_suppression(const std::string& operand, std::string& name) {
     return NULL_TAG;
 }
 
+// ---- the units of a clearance ----
+// A clearance is a length of the tool part that carries it (the part's own units, as the
+// clearance page writes it); the pocket is offset in the plate's units.
+
+double units_scale(tag_t from_part, tag_t to_part) {
+    int from = 0, to = 0;
+    if (from_part == NULL_TAG || to_part == NULL_TAG || QX_PART_ask_units(from_part, &from) != 0 ||
+        QX_PART_ask_units(to_part, &to) != 0 || from == to)
+        return 1.0;
+    if (from == QX_PART_UNITS_INCH && to == QX_PART_UNITS_MM) return 25.4;
+    if (from == QX_PART_UNITS_MM && to == QX_PART_UNITS_INCH) return 1.0 / 25.4;
+    return 1.0;
+}
+
+// The part whose body a linked feature copies (0 when the feature is no link).
+tag_t link_source_part(tag_t feature) {
+    tag_t source = NULL_TAG, part = NULL_TAG;
+    if (feature == NULL_TAG || QX_MODL_ask_link_source(feature, &source, nullptr, nullptr, nullptr) != 0 ||
+        source == NULL_TAG || QX_OBJ_ask_owning_part(source, &part) != 0)
+        return NULL_TAG;
+    return part;
+}
+
+std::vector<tag_t> parents_of(tag_t feature) {
+    int n = 0;
+    tag_t* parents = nullptr;
+    QX_MODL_ask_feat_parents(feature, &n, &parents);
+    std::vector<tag_t> out(parents, parents + (parents ? n : 0));
+    QX_free(parents);
+    return out;
+}
+
+// Scales from the tool's units into the plate's, per face of the pocket. The pocket feature is the
+// tool's linked copy (or a feature made on it): all its faces come from that tool. Without one,
+// the faces that each linked copy under the result feature left take that copy's tool units.
+// A face of no linked tool (a tool body of the plate's own part) keeps its value.
+struct ToolUnits {
+    double whole = 1.0;  // for faces not listed
+    std::vector<std::pair<tag_t, double>> faces;
+    double of(tag_t face) const {
+        for (const auto& [f, scale] : faces)
+            if (f == face) return scale;
+        return whole;
+    }
+};
+
+ToolUnits tool_units(tag_t plate_part, tag_t pocket_feature, tag_t result_feature) {
+    ToolUnits units;
+    if (pocket_feature != NULL_TAG) {
+        tag_t tool = link_source_part(pocket_feature);
+        for (tag_t parent : tool == NULL_TAG ? parents_of(pocket_feature) : std::vector<tag_t>{})
+            if ((tool = link_source_part(parent)) != NULL_TAG) break;
+        units.whole = units_scale(tool, plate_part);
+        return units;
+    }
+    for (tag_t parent : parents_of(result_feature)) {
+        tag_t tool = link_source_part(parent);
+        if (tool == NULL_TAG) continue;
+        double scale = units_scale(tool, plate_part);
+        int n = 0;
+        tag_t* faces = nullptr;
+        QX_MODL_ask_feat_faces(parent, &n, &faces);
+        for (int i = 0; faces && i < n; ++i) units.faces.emplace_back(faces[i], scale);
+        QX_free(faces);
+    }
+    return units;
+}
+
+void tell_left_without_clearance(int faces, const std::vector<double>& values) {
+    std::string list;
+    for (double v : values) list += (list.empty() ? "" : ", ") + format_g("%g", v);
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "%d pocket faces are left without clearance: a pocket takes at most %d different clearances "
+                  "and these faces ask for %s.\nGive them one of the other clearances, or offset them by hand.",
+                  faces, kMaxGroups, list.c_str());
+    QX_UI_set_status(text);
+    const char* lines[] = {text};
+    const char* buttons[] = {"OK"};
+    ORTZSHARE_question_dialog(QX_MSG_translate("Message"), 2, 1, lines, 1, buttons);
+}
+
 } // namespace
 
 extern "C" int svx_pocket_parse_clearance(const char* text, char*** keys, char*** exps, char*** values) {
@@ -208,13 +290,16 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
         if (list.empty()) return -1;
 
         const int associative = read_associative();
+        const ToolUnits units = tool_units(target_part, pocket_feature, result_feature);
         std::vector<Group> groups;
         int skipped = 0;
+        std::vector<double> skipped_values;
         for (tag_t face : list) {
             if (carries(face, kDone)) continue;
             char exp[SVX_CLEARANCE_EXP_SIZE] = "";
             double value = 0;
             if (svx_ask_face_clearance(target_part, face, exp, &value) != 0 || std::fabs(value) < kTiny) continue;
+            value *= units.of(face);
             Group* into = nullptr;
             for (Group& g : groups)
                 if (std::fabs(g.value - value) < kTiny) {
@@ -224,6 +309,9 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             if (into == nullptr) {
                 if (static_cast<int>(groups.size()) == kMaxGroups) {
                     ++skipped;
+                    bool listed = false;
+                    for (double v : skipped_values) listed = listed || std::fabs(v - value) < kTiny;
+                    if (!listed) skipped_values.push_back(value);
                     continue;
                 }
                 groups.push_back(Group{value, "", {}});
@@ -232,12 +320,7 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             into->faces.push_back(face);
             into->exp = exp;
         }
-        if (skipped > 0) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%d pocket faces of a sixth or further clearance value are not offset",
-                          skipped);
-            QX_UI_set_status(text);
-        }
+        if (skipped > 0) tell_left_without_clearance(skipped, skipped_values);
 
         // One undo mark per group: a refused offset undoes only its own group.
         for (const Group& g : groups) {

@@ -34,9 +34,6 @@ namespace {
 
 constexpr std::size_t kTextMax = 1023;
 constexpr std::size_t kNameMax = 132;
-constexpr std::size_t kBatchValueMax = 132;
-constexpr std::size_t kInterpartValueMax = 149;
-constexpr std::size_t kReplacementMax = 256;
 constexpr int kCircular = QX_EXP_ERR_CIRCULAR;
 constexpr const char* kDb = "<SVX_DB>";
 constexpr const char* kVar = "<SVX_VAR>";
@@ -70,11 +67,12 @@ bool too_long(const std::string& text) {
     return true;
 }
 
-// A text cut to n characters; the cut is told on the diagnostic output.
-std::string cut(const std::string& s, std::size_t n, const char* what = nullptr) {
-    if (s.size() <= n) return s;
-    if (what != nullptr) ORTZSHARE_printf("%s cut to %zu characters: %s\n", what, n, s.c_str());
-    return s.substr(0, n);
+// An expression name longer than the host's names is refused: a cut one would name another
+// expression.
+bool name_too_long(const std::string& name) {
+    if (name.size() <= kNameMax) return false;
+    ORTZSHARE_printf("Expression name longer than %zu characters refused: %s\n", kNameMax, name.c_str());
+    return true;
 }
 
 using ortz::replace_all;
@@ -144,7 +142,21 @@ std::string written_name(tag_t part) {
     return name_of(part, QX_PART_ask_simple_name);
 }
 
-std::string first_comma_element(const std::string& s) { return s.substr(0, s.find(',')); }
+// The first element of a comma list. A comma inside parentheses or quotes separates the
+// arguments of a function ("max(a,b)"), not list elements: such a formula stays whole.
+std::string first_comma_element(const std::string& s) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        if (c == ')' && depth > 0) --depth;
+        if (c == ',' && depth == 0) return s.substr(0, i);
+    }
+    return s;
+}
 
 std::string strip_prefixes(std::string name, bool* locked) {
     std::size_t hashes = name.find_first_not_of('#');
@@ -368,7 +380,7 @@ int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
         std::string factor = ortz::unit_factor(part, receiving);
         std::string replacement = "\"" + written + "\"";
         if (!factor.empty()) replacement = factor + "*" + replacement;
-        replace_all(working, token, cut(replacement, kReplacementMax));
+        replace_all(working, token, replacement);
     }
     result = working;
     return 0;
@@ -459,7 +471,8 @@ extern "C" int SVX_STD_is_part_suppressed(tag_t object) {
 
 extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* value_in) {
     if (name_in == nullptr || value_in == nullptr || too_long(value_in)) return -1;
-    std::string name = cut(name_in, kNameMax, "Expression name");
+    if (name_too_long(name_in)) return -1;
+    std::string name = name_in;
     if (name.find("::") != std::string::npos) return -1;
     tag_t part = resolve_part(part_in);
     if (part == NULL_TAG) return -1;
@@ -543,8 +556,7 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
         name = target;
         part = resolve_part(part_in);
     }
-    if (part == NULL_TAG) return -1;
-    name = cut(name, kNameMax, "Expression name");
+    if (part == NULL_TAG || name_too_long(name)) return -1;
     if (part != CONTEXT_ask_work_part()) {
         if (SVX_STD_is_part_suppressed(part)) {
             ORTZSHARE_printf("part is suppressed\n");
@@ -588,9 +600,55 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
 namespace {
 
 struct BatchOptions {
-    bool node_targets;       // names may carry "node::"
-    std::size_t value_max;   // values and retry texts
+    bool node_targets;  // names may carry "node::"
 };
+
+// The pairs a batch refuses whole (a formula longer than the die texts hold, a name longer than
+// the host's names) are told in one message box; their expressions keep their values.
+void tell_refused(const std::vector<std::string>& refused) {
+    if (refused.empty()) return;
+    std::string text = QX_MSG_translate("These expressions are not updated: their formulas or names are too long "
+                                        "(formulas up to 1023 characters, names up to 132):");
+    for (const std::string& r : refused) text += "\n" + r;
+    uc1601(text.c_str(), 1);
+}
+
+// True (and listed) for a pair that is refused whole: a value longer than the die texts hold or
+// a name longer than the host's names.
+bool refuse_too_long(const std::string& name, const std::string& value, const BatchOptions& o,
+                     std::vector<std::string>& refused) {
+    std::string node, short_name = name;
+    if (o.node_targets) svx_split_at_separator(name, "::", node, short_name);
+    if (value.size() <= kTextMax && strip_prefixes(short_name, nullptr).size() <= kNameMax) return false;
+    std::string shown = name.size() > 60 ? name.substr(0, 60) + "..." : name;
+    refused.push_back(shown + " (" + std::to_string(value.size()) + " characters)");
+    ORTZSHARE_printf("Expression refused whole, too long: %s=%s\n", name.c_str(), value.c_str());
+    return true;
+}
+
+// The plain edit of a retried assignment; the older build keeps a text longer than 132
+// characters in temporaries, as its other edits do.
+int retry_edit(const std::string& assignment) {
+#ifdef ORTZ_LEGACY_BUILD
+    // A refused edit takes back the temporaries the splitter made.
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_invisible, "", &mark);
+    int rc = 0;
+    if (char* split = svx_split_long_expression(assignment.c_str())) {
+        rc = QX_EXP_edit_with_text(split);
+        std::free(split);
+    } else {
+        rc = QX_EXP_edit_with_text(assignment.c_str());
+    }
+    if (mark != 0) {
+        if (rc != 0) UNDO_TQ_undo_to_mark(mark, "");
+        UNDO_TQ_delete_mark(mark, "");
+    }
+    return rc;
+#else
+    return QX_EXP_edit_with_text(assignment.c_str());
+#endif
+}
 
 int run_batch(const std::vector<std::string>& names, const std::vector<std::string>& values, const BatchOptions& o) {
     tag_t work = CONTEXT_ask_work_part();
@@ -599,6 +657,7 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
     UNDO_TQ_set_mark(QX_UNDO_visible, "Update expression", &mark);
     std::size_t n = names.size() < values.size() ? names.size() : values.size();
 
+    std::vector<std::string> refused;
     // Hidden names first.
     for (std::size_t i = 0; i < n; ++i) {
         if (names[i].empty() || names[i][0] != '#') continue;
@@ -608,6 +667,7 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
             if (zb_split_enum_value(value, elements) == 0) continue;
             value = elements.front();
         }
+        if (refuse_too_long(names[i], value, o, refused)) continue;
         SVX_update_exp(work, names[i].c_str(), value.c_str());
     }
 
@@ -628,9 +688,8 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
                 if (zb_split_exp(value, left, right) != 0) continue;
                 value = right;
             }
-        } else {
-            value = cut(value, o.value_max, "Expression value");
         }
+        if (refuse_too_long(name, value, o, refused)) continue;
         if (sheet_field_type(value.c_str()) == SHEET_TYPE_NUMBER_LIST || value.find(',') != std::string::npos)
             value = first_comma_element(value);
         ORTZSHARE_printf("%d %20s = %s\n", static_cast<int>(i), name.c_str(), values[i].c_str());
@@ -645,17 +704,20 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
             std::string target = name;
             std::string node, bare;
             if (svx_split_at_separator(name, "::", node, bare) == 1) target = bare;
-            retries.push_back(cut(strip_prefixes(target, nullptr) + "=" + value, o.value_max, "Expression"));
+            retries.push_back(strip_prefixes(target, nullptr) + "=" + value);
             QX_UI_close_listing_window();
         }
     }
     if (o.node_targets && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     for (const std::string& assignment : retries) {
-        if (QX_EXP_edit_with_text(assignment.c_str()) == 0) continue;
-        char message[600];
-        std::snprintf(message, sizeof message, QX_MSG_translate("Cannot update expression: %s\n"), assignment.c_str());
-        uc1601(message, 1);
+        if (retry_edit(assignment) == 0) continue;
+        // The assignment is shown whole, however long.
+        std::string message = QX_MSG_translate("Cannot update expression: %s\n");
+        std::size_t at = message.find("%s");
+        if (at != std::string::npos) message.replace(at, 2, assignment);
+        uc1601(message.c_str(), 1);
     }
+    tell_refused(refused);
     ZB_MODL_update(mark, "Failed to update expressions");
     UNDO_TQ_delete_mark(mark, nullptr);
     return ASSY_set_work_part(work);
@@ -664,12 +726,12 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
 } // namespace
 
 int SVX_zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    return run_batch(names, values, {false, kBatchValueMax});
+    return run_batch(names, values, {false});
 }
 
 int zb_update_expression_include_interpart(const std::vector<std::string>& names,
                                            const std::vector<std::string>& values) {
-    return run_batch(names, values, {true, kInterpartValueMax});
+    return run_batch(names, values, {true});
 }
 
 extern "C" int SVX_zb_update_expression(char** names, char** values) {

@@ -36,7 +36,10 @@ int svx_ask_plate_key(tag_t part, char* key);
    (SVX_CLEARANCE_EXP_SIZE bytes) when it has one. -1 when the face has no clearance attribute. */
 int svx_ask_face_clearance(tag_t part, tag_t face, char* exp, double* value);
 /* Offsets the pocket faces of a cut by their clearances, at most five different values, one
-   offset feature per value. -1 when the result feature is 0 or no faces are found; else 0. */
+   offset feature per value. A clearance is a length of the tool part that carries it (the part
+   the pocket feature's linked copy comes from) and is converted to the target part's units.
+   Faces of a sixth or further value are left without offset and told in a message box. -1 when
+   the result feature is 0 or no faces are found; else 0. */
 int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feature, tag_t result_feature);
 /* Sets *value to null; a null value reads as 0. 0. */
 int svx_clear_default_value(char** value);

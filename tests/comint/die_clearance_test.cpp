@@ -3,6 +3,10 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/die_clearance.h"
+#include "ortzcomint/pockets.h"
+#include "qx/assemblies.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -227,13 +231,16 @@ TEST_F(DieClearance, SixthValueIsLeftAlone) {
         by_value[text].second += marked(f) ? 1 : 0;
     }
     int left = 0, offset = 0;
+    std::string left_value;
     for (const auto& [value, counts] : by_value) {
-        if (counts.second == 0) ++left;
+        if (counts.second == 0) ++left, left_value = value.substr(4);
         if (counts.second == counts.first) ++offset;
     }
     EXPECT_EQ(left, 1);
     EXPECT_EQ(offset, 5);
-    EXPECT_TRUE(qx::transcript_has_text("are not offset"));
+    // Told in a message box, with the value left out.
+    EXPECT_TRUE(qx::transcript_has_text("pocket faces are left without clearance"));
+    EXPECT_TRUE(qx::transcript_has_text("ask for " + left_value + ".")) << left_value;
 }
 
 TEST_F(DieClearance, RefusedOffsetUndoesItsOwnGroupOnlyAndMarksItsFaces) {
@@ -315,6 +322,106 @@ TEST_F(DieClearance, AssociativeOffsetsGetSuppressionExpressions) {
     QX_EXP_ask_definition(made, &definition);
     EXPECT_NE(std::string(definition).find("-0.2"), std::string::npos) << definition;
     QX_free(definition);
+}
+
+// A tool part in one unit pocketing a plate in the other: the clearance is a length of the tool's
+// units (as its clearance page wrote it) and the pocket grows by that length. Plates 100 x 80 x 20
+// in their own units, tools through them; hand values of the removed volume in the plate's units.
+class ClearanceUnits : public DieClearance {
+protected:
+    void SetUp() override {
+        DieClearance::SetUp();
+        ZB_POCKET_set_assoc(1);
+    }
+    void TearDown() override {
+        ZB_POCKET_free_target_tool_list(0);
+        DieClearance::TearDown();
+    }
+};
+
+TEST_F(ClearanceUnits, PocketVolumesInEveryUnitPair) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double in = 25.4;
+    struct Case {
+        const char* name;
+        int plate_units, tool_units;
+        bool round;          // punch (cylinder of diameter size) or button (square block of side size)
+        const char* size;    // in tool units
+        const char* clearance;  // the tool face's text, in tool units
+        double removed;      // plate units
+    };
+    auto disc = [&](double d, double h) { return kPi * d * d / 4 * h; };
+    const Case cases[] = {
+        // an inch punch 0.25 with 0.0008 in a metric plate: bore 6.35 + 2 x 0.02032 mm
+        {"inch punch in mm plate", QX_PART_UNITS_MM, QX_PART_UNITS_INCH, true, "0.25", "PP::0.0008",
+         disc(0.25 * in + 2 * 0.0008 * in, 20)},
+        // an inch button 0.5 square with 0.002: side 12.7 + 2 x 0.0508 mm
+        {"inch button in mm plate", QX_PART_UNITS_MM, QX_PART_UNITS_INCH, false, "0.5", "PP::0.002",
+         std::pow(0.5 * in + 2 * 0.002 * in, 2) * 20},
+        // a metric punch 10 with 0.05 in an inch plate: bore (10 + 0.1) / 25.4 in
+        {"mm punch in inch plate", QX_PART_UNITS_INCH, QX_PART_UNITS_MM, true, "10", "PP::0.05",
+         disc(10.1 / in, 20)},
+        {"mm button in inch plate", QX_PART_UNITS_INCH, QX_PART_UNITS_MM, false, "8", "PP::0.1",
+         std::pow(8.2 / in, 2) * 20},
+        // the same units: the value as it stands
+        {"mm punch in mm plate", QX_PART_UNITS_MM, QX_PART_UNITS_MM, true, "10", "PP::0.05", disc(10.1, 20)},
+        {"inch button in inch plate", QX_PART_UNITS_INCH, QX_PART_UNITS_INCH, false, "0.5", "PP::0.002",
+         std::pow(0.504, 2) * 20},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        tag_t die_plate = make("plate" + tag + ".prt", c.plate_units);
+        QX_ATTR_assign_string(die_plate, "PP", "1");
+        ASSERT_EQ(ASSY_set_work_part(die_plate), 0);
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {"100", "80", "20"};
+        tag_t f = NULL_TAG, die_body = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+        QX_MODL_ask_feat_body(f, &die_body);
+
+        // The tool reaches through the plate by a margin in either unit.
+        tag_t tool = make("tool" + tag + ".prt", c.tool_units);
+        ASSERT_EQ(ASSY_set_work_part(tool), 0);
+        const double scale = c.tool_units == c.plate_units ? 1 : (c.tool_units == QX_PART_UNITS_INCH ? 1 / in : in);
+        const std::string height = std::to_string(40 * scale);
+        tag_t tf = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+        if (c.round) {
+            double origin[3] = {0, 0, -10 * scale}, up[3] = {0, 0, 1};
+            ASSERT_EQ(QX_MODL_create_cylinder(origin, up, height.c_str(), c.size, &tf), 0);
+        } else {
+            double half = -std::atof(c.size) / 2;
+            double origin[3] = {half, half, -10 * scale};
+            const char* b[3] = {c.size, c.size, height.c_str()};
+            ASSERT_EQ(QX_MODL_create_block(origin, nullptr, b, &tf), 0);
+        }
+        QX_MODL_ask_feat_body(tf, &body);
+        for (tag_t face : faces_of(body)) QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", c.clearance);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+
+        tag_t top = make("top" + tag + ".prt", c.plate_units);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        double axes[6] = {1, 0, 0, 0, 1, 0};
+        auto add = [&](const char* file, double x, double y) {
+            double origin[3] = {x, y, 0};
+            tag_t inst = NULL_TAG;
+            EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr),
+                      0);
+            return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
+        };
+        tag_t plate_occ = add(("plate" + tag + ".prt").c_str(), 0, 0);
+        tag_t tool_occ = add(("tool" + tag + ".prt").c_str(), 50, 40);
+        tag_t target = QX_ASSEM_find_occurrence(plate_occ, die_body);
+        ASSERT_NE(target, NULL_TAG);
+        double before = 0, after = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(die_body, &before), 0);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(target, tool_occ), 0);
+        ASSERT_EQ(QX_MODL_ask_body_volume(die_body, &after), 0);
+        EXPECT_NEAR(before - after, c.removed, 1e-6 * c.removed + 1e-6);
+        EXPECT_EQ(offset_features(die_plate), 1);
+        EXPECT_FALSE(qx::transcript_has_text("Just failed to create clearance feature."));
+    }
 }
 
 } // namespace

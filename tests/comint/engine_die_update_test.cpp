@@ -161,6 +161,67 @@ TEST_F(DieUpdate, LongFormulaWholeOrRefused) {
     }
 }
 
+// The batches store every formula whole up to the die texts' 1023 characters (values, node
+// replacements, retries), refuse a longer one with the user told and keep the expression as it was;
+// a comma inside a function's parentheses is no list separator.
+TEST_F(DieUpdate, BatchesKeepFormulasWholeOrRefuseThem) {
+    std::string sum = "1";
+    for (int i = 0; i <= 12; ++i) sum += "+" + std::to_string(i == 0 ? 0 : 1);
+    while (sum.size() < 164) sum = "0+" + sum;  // a formula over 132 characters worth 13
+    const std::string over = ortz::test::formula_of_length(1100);
+    // Over 256 characters of node replacement: many references to the data part.
+    std::string nodes = "<SVX_DB>::W";
+    while (nodes.size() < 300) nodes += "+<SVX_DB>::W";
+    const std::size_t node_terms = (nodes.size() + 1) / 12;
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string expected_rhs;  // "" keeps the formula as before ("0")
+        double expected_value;
+    };
+    std::string nodes_replaced;
+    for (std::size_t i = 0; i < node_terms; ++i) nodes_replaced += (i ? "+" : "") + std::string("\"db\"::W");
+    const Case cases[] = {
+        {"a number", "12", "12", 12},
+        {"a formula over 132 characters", sum, sum, 13},
+        {"node replacements over 256 characters", nodes, nodes_replaced, 5.0 * static_cast<double>(node_terms)},
+        {"a function's commas", "max(2,5)", "max(2,5)", 5},
+        {"a list", "4,6,8", "4", 4},
+        {"a formula over 1023 characters", over, "", 0},
+    };
+    exp(top, "a=2");
+    const tag_t l = exp(top, "L=0");
+    for (bool interpart : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (interpart ? " with node targets" : ""));
+            qx::clear_transcript();
+            ASSERT_EQ(QX_EXP_edit_right_side(l, "0"), 0);
+            ASSERT_EQ(ASSY_set_work_part(top), 0);
+            std::vector<std::string> names{"L"}, values{c.value};
+            if (interpart)
+                zb_update_expression_include_interpart(names, values);
+            else
+                EXPECT_EQ(SVX_zb_update_expression(names, values), 0);
+            const std::string expected = c.expected_rhs.empty() ? "0" : c.expected_rhs;
+            EXPECT_EQ(rhs(top, "L"), expected);
+            double v = -1;
+            EXPECT_EQ(QX_EXP_ask_value(l, &v), 0);
+            EXPECT_NEAR(v, c.expected_value, 1e-9);
+            EXPECT_EQ(qx::transcript_has(qx::TranscriptKind::MessageBox, "These expressions are not updated"),
+                      c.expected_rhs.empty());
+        }
+    }
+    // A circular formula over 132 characters is retried whole.
+    exp(top, "M=0");
+    exp(top, "N=M+1");
+    std::string circular = "N";
+    while (circular.size() < 150) circular += "+0";
+    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"M", "N"}, std::vector<std::string>{circular, "3"}),
+              0);
+    EXPECT_EQ(rhs(top, "M"), circular);
+    EXPECT_EQ(rhs(top, "N"), "3");
+}
+
 TEST_F(DieUpdate, ProjectVariables) {
     std::filesystem::create_directories(dir / "stamvex/proj_temp");
     ortz::test::write_workbook(dir / "stamvex/proj_temp/svx_var.xls", {{"MM", {{"EJ", "0.5"}}}, {"INCH", {{"EJ", "0.02"}}}});

@@ -115,6 +115,81 @@ TEST_F(DimList, CommitAnEdit) {
     });
 }
 
+// A typed value is checked by its value however it is typed: a number, a formula of numbers only
+// (committed as its value), a formula of the edited part's names (evaluated in that part, kept as
+// typed); one without a value, or longer than a row holds, is refused and the row keeps its value.
+TEST_F(DimList, TypedValuesAreCheckedByTheirValue) {
+    zb_put_main_scale_label_list(0, "D", "3~6", 1, 4, 3, 6);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);  // the edited part (LEN = 100) is made current to evaluate
+    std::string long_sum = "4";
+    for (int i = 0; i < 560; ++i) long_sum += "+0";
+    struct Case {
+        std::string typed;
+        int rc;
+        std::string row;  // after the commit that follows an accepted value
+    };
+    const Case cases[] = {
+        {"5", 0, "D = 5"},
+        {"7", -1, "D = 4"},
+        {"12/3", 0, "D = 4"},
+        {" 2.5*2 ", 0, "D = 5"},
+        {"6/0.5", -1, "D = 4"},
+        {"max(1,2)+sqrt(4)", 0, "D = 4"},
+        {"LEN/20", 0, "D = LEN/20"},
+        {"LEN/10", -1, "D = 4"},
+        {"NOPE+1", 0, "D = NOPE+1"},  // a name no part here knows: taken as it is
+        {"4,5", 0, "D = 4,5"},        // a list is no formula: taken as it is
+        {"1/0", -1, "D = 4"},
+        {"1e309", -1, "D = 4"},
+        {long_sum, -1, "D = 4"},  // 1121 characters
+    };
+    in_dialog([&](int d, qx::DialogView& view) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.substr(0, 40));
+            put(d, {"D", "E"}, {"4", "1"});
+            ASSERT_EQ(zb_select_dim(d), 0);
+            QX_STYLER_item_value_type_t t{};
+            t.item_id = "DIM_CHANGE";
+            t.item_attr = QX_STYLER_VALUE;
+            t.value.string = const_cast<char*>(c.typed.c_str());
+            ASSERT_EQ(QX_STYLER_set_value(d, &t), 0);
+            EXPECT_EQ(zb_std_check_typed_dim(d), c.rc);
+            if (c.rc == 0) zb_change_dim(d);
+            EXPECT_EQ(view.entries("LIST_DIM"), (Strings{c.row, "E = 1"}));
+            if (c.rc != 0) {
+                EXPECT_EQ(view.text("DIM_CHANGE"), "4");
+            }
+        }
+        EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    });
+}
+
+// A scale's new value replaces its row in place; the selection stays on the row the user picked.
+TEST_F(DimList, ScaleValuesKeepTheirRowInPlace) {
+    in_dialog([&](int d, qx::DialogView& view) {
+        put(d, {"D", "LEN", "E", "F"}, {"10", "100", "1", "2"});
+        QX_STYLER_item_value_type_t v{};
+        v.item_id = "LIST_DIM";
+        v.item_attr = QX_STYLER_VALUE;
+        v.subitem_index = 2;
+        ASSERT_EQ(QX_STYLER_set_value(d, &v), 0);
+        ASSERT_EQ(zb_select_dim(d), 0);
+        EXPECT_EQ(zb_set_dim_row(d, "D", "12"), 0);
+        EXPECT_EQ(zb_set_dim_row(d, "LEN", "5"), 0);  // locked: untouched
+        EXPECT_EQ(zb_set_dim_row(d, "E", "3"), 0);    // the selected row: DIM_CHANGE follows
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12", "*LEN = 100", "E = 3", "F = 2"}));
+        EXPECT_EQ(view.integer("LIST_DIM"), 2);
+        EXPECT_EQ(view.text("DIM_CHANGE"), "3");
+        EXPECT_EQ(zb_set_dim_row(d, "G", "7"), 0);  // no row yet: added at the end
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12", "*LEN = 100", "E = 3", "F = 2", "G = 7"}));
+        EXPECT_EQ(zb_set_dim_row(d, "F", std::string(1100, '1').c_str()), -1);  // never cut
+        EXPECT_EQ(view.entries("LIST_DIM")[3], "F = 2");
+        // A value longer than a row is not listed cut (the part keeps its own formula).
+        put(d, {"D", "F"}, {"4", std::string(1100, '1')});
+        EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 4"}));
+    });
+}
+
 TEST_F(DimList, AddReplaceAndRemoveRows) {
     in_dialog([&](int d, qx::DialogView& view) {
         put(d, {"D", "LEN", "*M"}, {"10", "100", "3"});

@@ -169,6 +169,37 @@ TEST_F(LegacyLongExpressions, LongFormulaWholeOrRefused) {
     }
 }
 
+// The die batch hands a formula over 132 characters to the splitter whole (it was cut to 132
+// before, worth another value); one over 1023 is refused and the expression keeps its formula.
+TEST_F(LegacyLongExpressions, DieBatchSplitsLongFormulasWhole) {
+    QX_APP_set_application_code(2);
+    std::string sum = "1+0+1+1+1+1+1+1+1+1+1+1+1+1";
+    while (sum.size() < 164)
+        sum = "0+" + sum;
+    ASSERT_NEAR(evaluate(sum), 13, 1e-9);
+    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"len"}, std::vector<std::string>{sum}), 0);
+    EXPECT_NEAR(value("len"), 13, 1e-9);
+    EXPECT_LE(right_side("len").size() + 4, 132u);
+    const std::string before = right_side("len");
+    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"len"},
+                                       std::vector<std::string>{ortz::test::formula_of_length(1100)}),
+              0);
+    EXPECT_EQ(right_side("len"), before);
+    EXPECT_NEAR(value("len"), 13, 1e-9);
+    // A long formula refused as circular at first is retried through the splitter too.
+    tag_t made = 0;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "m=0", &made), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(part, "n=m+1", &made), 0);
+    std::string circular = "n";
+    while (circular.size() < 150)
+        circular += "+a*0";
+    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"m", "n"}, std::vector<std::string>{circular, "3"}),
+              0);
+    EXPECT_NEAR(value("n"), 3, 1e-9);
+    EXPECT_NEAR(value("m"), 3, 1e-9);
+    EXPECT_LE(right_side("m").size() + 2, 132u);
+}
+
 // Where the temporaries cannot keep the text within 132 characters (a term longer than that, or a
 // name so long that the temporaries alone exceed it), none is made and the caller's text stands.
 TEST_F(LegacyLongExpressions, SplitterGivesUpRatherThanBreakTheLimit) {

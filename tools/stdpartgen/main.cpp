@@ -61,7 +61,7 @@ const std::vector<Model> kModels = {
       {"HEAD_THK", "5"}, {"THREAD_PITCH", "1"}},
      {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "1"}, {"SHOULDER_DIA", "0.3125"}, {"THREAD_LENGTH", "0.375"},
       {"HEAD_DIA", "0.5"}, {"HEAD_THK", "0.1875"}, {"THREAD_PITCH", "0.05"}},
-     "", {}, {}, "cavora"},
+     "", {}, {}, ""},
     {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
     // The baffle's length (MAX_LENGTH, from the catalog length until it is cut to the parting
     // surface) and its two diameters drive a body hanging down from its origin.
