@@ -135,6 +135,8 @@ int apply_action(int dialog) {
     if (QX_STYLER_ask_value(dialog, &v) == 0) visible = v.value.integer;
     ask_toggle(dialog, "CONCEPT_DESIGN", &on);
     int rc = visible && on ? kq_moldbase_add_concept(dialog) : kq_moldbase_add_or_replace(dialog);
+    // Faces, curves and bodies linked from the plates follow them, and the parts placed on them.
+    JAXI_UPDATE_do_interpart_update(marked ? mark : 0);
     if (marked) UNDO_TQ_delete_mark(mark, "Mold Base Design");
     return rc;
 }

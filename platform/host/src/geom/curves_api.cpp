@@ -49,7 +49,7 @@ int keep_curve_if_built(Tag feature, Tag part) {
 // A smart point: a SMART_POINT feature with its result point.
 int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>& refs,
                        const std::map<std::string, std::string>& exprs, const std::map<std::string, std::vector<double>>& vecs,
-                       tag_t* point) {
+                       tag_t* point, const std::map<std::string, int>& flags = {}) {
     if (point == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -59,6 +59,7 @@ int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>
         for (Tag t : tags)
             if (alive_object(t) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     Feature& f = add_feature(part, FeatureKind::SmartPoint);
+    f.flags = flags;
     f.flags["method"] = method;
     f.refs = refs;
     f.exprs = exprs;
@@ -175,7 +176,9 @@ int QX_CURVE_delete(tag_t curve) try {
 int QX_SO_create_point_on_face(tag_t face, const char* u, const char* v, tag_t* point) try {
     QX_CHECK_FAIL("QX_SO_create_point_on_face");
     if (!valid_text(u) || !valid_text(v)) return QX_MODL_ERR_BAD_EXPRESSION;
-    return create_smart_point(1, {{"face", {face}}}, {{"u", u}, {"v", v}}, {}, point);
+    // The parameters run from 0 to 1 over the face's ranges: a point keeps its place on the face
+    // (the centre stays the centre) when the face changes size.
+    return create_smart_point(1, {{"face", {face}}}, {{"u", u}, {"v", v}}, {}, point, {{"normalised", 1}});
 } catch (...) {
     return kernel_failure(__func__);
 }
