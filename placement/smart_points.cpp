@@ -459,9 +459,8 @@ extern "C" int kq_so_create_line(tag_t part, int update_option, tag_t edge, tag_
         if (QX_SO_create_point_offset(*start, t, "10000", &ahead) != 0 ||
             QX_SO_create_point_offset(*start, back, "10000", &behind) != 0)
             return -1;
-        double a[3], b[3];
-        if (!point_of(ahead, a) || !point_of(behind, b)) return -1;
-        return QX_CURVE_create_line(b, a, line) == 0 ? 0 : -1;
+        // The line is kept with its points: it follows the edge when its part changes.
+        return QX_SO_create_line(behind, ahead, line) == 0 ? 0 : -1;
     });
 }
 

@@ -275,6 +275,12 @@ protected:
             ASSERT_EQ(QX_EXP_create_in_part(plate, text, &exp), 0);
         }
         plate_body = block(plate, {0, 0, 0}, {"W", "L", "H"});
+        // A notch 20 x 20 through the corner at the origin: the edges x = 0 and y = 0 of the top
+        // face no longer touch.
+        tag_t notch = block(plate, {-1, -1, -1}, {"21", "21", "H+2"});
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        tag_t cut = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &notch, &cut), 0);
         pin = make("pin.prt");
         block(pin, {-5, -5, 0}, {"10", "10", "30"});
         top = make("top.prt");
@@ -288,8 +294,9 @@ protected:
         pin_occ = QX_ASSEM_ask_first_occ_of_part(top, pin);
     }
     tag_t top_face() const { return QX_ASSEM_find_occurrence(plate_occ, face_along(plate_body, {0, 0, 1})); }
-    // The edge of the top face along x (at the least y) or along y (at the least x).
-    tag_t corner_edge(bool along_x) const {
+    // The edge of the top face along x (at the least y) or along y (at the least x); or, `far`,
+    // at the greatest.
+    tag_t corner_edge(bool along_x, bool far = false) const {
         int n = 0;
         tag_t* edges = nullptr;
         QX_MODL_ask_face_edges(top_face(), &n, &edges);
@@ -300,19 +307,21 @@ protected:
             int nv = 0;
             QX_MODL_ask_edge_verts(edges[i], p1, p2, &nv);
             bool x_edge = std::abs(p1[1] - p2[1]) < 1e-9;
-            double at = along_x ? p1[1] : p1[0];
+            double at = (along_x ? p1[1] : p1[0]) * (far ? -1 : 1);
             if (x_edge == along_x && at < least) least = at, found = edges[i];
         }
         QX_free(edges);
         return found;
     }
     // The pin placed at (60, 50) on the plate as it first stands, its reference made as `datum`
-    // says, and D1 20, D2 10 typed.
-    enum Datum { FaceCentre, EdgePair, PickedPoint };
+    // says (the edges of the far corner, which touch; those by the notch, which do not), and D1
+    // 20, D2 10 typed.
+    enum Datum { FaceCentre, EdgePair, EdgesApart, PickedPoint };
     void place(Datum datum) {
         auto& user = qx::scripted_user();
         if (datum == FaceCentre) user.activate("FACE_CEN");
-        if (datum == EdgePair) user.pick({corner_edge(true)}).pick({corner_edge(false)});
+        if (datum == EdgePair) user.pick({corner_edge(true, true)}).pick({corner_edge(false, true)});
+        if (datum == EdgesApart) user.pick({corner_edge(true)}).pick({corner_edge(false)});
         user.set_value("DIM1", 20.0, QX_STYLER_ACTIVATE_REASON).set_value("DIM2", 10.0, QX_STYLER_ACTIVATE_REASON).press_ok();
         double position[3] = {60, 50, 20};
         tag_t made = NULL_TAG;
@@ -329,11 +338,13 @@ protected:
         const double axes[6] = {1, 0, 0, 0, 1, 0};
         ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), origin.data(), axes), 0);
     }
-    // Where the pin must stand on the plate of this size at this place.
+    // Where the pin must stand on the plate of this size at this place: D1 and D2 from the
+    // reference, towards the place it was put first ((60, 50) of 100 x 80).
     static std::array<double, 3> expected(Datum datum, std::array<double, 3> o, double w, double l, double h) {
-        double fu = datum == FaceCentre ? 0.5 : datum == EdgePair ? 0 : 0.6;
-        double fv = datum == FaceCentre ? 0.5 : datum == EdgePair ? 0 : 0.625;
-        return {o[0] + fu * w + 20, o[1] + fv * l + 10, o[2] + h};
+        double fu = datum == FaceCentre ? 0.5 : datum == EdgePair ? 1 : datum == EdgesApart ? 0 : 0.6;
+        double fv = datum == FaceCentre ? 0.5 : datum == EdgePair ? 1 : datum == EdgesApart ? 0 : 0.625;
+        double sense = datum == EdgePair ? -1 : 1;
+        return {o[0] + fu * w + sense * 20, o[1] + fv * l + sense * 10, o[2] + h};
     }
     static int count_named(tag_t part, const char* name) {
         int n = 0, count = 0;
@@ -364,7 +375,7 @@ TEST_F(FollowingPlate, ThePartFollowsEveryChangeOfItsPlate) {
         {"moved", 100, 80, 20, {-30, -20, 5}, false},
         {"all at once", 200, 250, 60, {-100, -125, 0}, true},
     };
-    for (Datum datum : {FaceCentre, EdgePair, PickedPoint}) {
+    for (Datum datum : {FaceCentre, EdgePair, EdgesApart, PickedPoint}) {
         for (const Change& c : changes) {
             SCOPED_TRACE(std::string(c.what) + " datum " + std::to_string(datum));
             set_plate("W", 100), set_plate("L", 80), set_plate("H", 20), move_plate({0, 0, 0});
@@ -385,7 +396,7 @@ TEST_F(FollowingPlate, ThePartFollowsEveryChangeOfItsPlate) {
 // Reposition after the plate changed, before anything updated the assembly: the dialog measures
 // from the reference where it now is, and a typed D1 counts from there.
 TEST_F(FollowingPlate, RepositionMeasuresFromTheReferenceAfterTheChange) {
-    ASSERT_NO_FATAL_FAILURE(place(EdgePair));
+    ASSERT_NO_FATAL_FAILURE(place(EdgesApart));
     set_plate("W", 200);
     move_plate({-100, -40, 0});
     sKQ_SO_Position_t record{};
@@ -425,7 +436,7 @@ TEST_F(FollowingPlate, AfterReopeningThePartStillFollows) {
 // Remove takes what the placement made: the mate, its points, the linked face and curves, unless
 // another placement still stands on them.
 TEST_F(FollowingPlate, RemoveLeavesNothingOfThePlacementBehind) {
-    ASSERT_NO_FATAL_FAILURE(place(EdgePair));
+    ASSERT_NO_FATAL_FAILURE(place(EdgesApart));
     ASSERT_EQ(count_named(top, "SM_LINKED_FACE"), 1);
     ASSERT_EQ(count_named(top, "SM_LINKED_CURVE"), 2);
     tag_t from = kq_so_ask_handle_tag(pin_occ, "KQ_SO_FROM_POINT_HANDLE");

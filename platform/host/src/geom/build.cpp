@@ -1137,6 +1137,23 @@ void build_late(Feature& f, BuildContext& ctx) {
     case FeatureKind::DatumPoint:
     case FeatureKind::SmartPoint: {
         gp_Pnt p;
+        if (f.kind == FeatureKind::SmartPoint && f.flags["method"] == 7) {
+            // A line through two points of the part, kept with them.
+            auto points = f.refs.find("points");
+            CurveRec* a = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[0]) : nullptr;
+            CurveRec* b = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[1]) : nullptr;
+            CurveRec* out = find_curve(ref0(f, "result"));
+            if (a == nullptr || b == nullptr || out == nullptr || a->data.size() < 3 || b->data.size() < 3)
+                return fail(f, QX_MODL_ERR_NOT_A_CURVE, ctx);
+            gp_Pnt pa = to_pnt(a->data.data()), pb = to_pnt(b->data.data());
+            if (pa.Distance(pb) < 1e-9) return fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
+            out->kind = kLineType;
+            out->data = {pa.X(), pa.Y(), pa.Z(), pb.X(), pb.Y(), pb.Z()};
+            out->shape = BRepBuilderAPI_MakeEdge(pa, pb).Edge();
+            f.result = out->data;
+            f.active = true;
+            return;
+        }
         if (f.kind == FeatureKind::DatumPoint) {
             p = to_pnt(vec_or_null(f, "point", 3));
         } else if (int rc = compute_smart_point(f, p)) {
