@@ -139,7 +139,7 @@ void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
     char text[QX_NAME_BUFSIZE * 3];
     std::snprintf(text, sizeof text,
                   QX_MSG_translate("The copies of the baffle %s need different lengths (%g and %g): they share "
-                                   "MAX_LENGTH=%g, the shorter, and the longer reach is not used."),
+                                   "one, MAX_LENGTH=%g, the shorter."),
                   ortz::part_simple_name(prototype).c_str(), before, now, kept);
     uc1601(text, 1);
 }
