@@ -136,7 +136,8 @@ int apply_action(int dialog) {
     ask_toggle(dialog, "CONCEPT_DESIGN", &on);
     int rc = visible && on ? kq_moldbase_add_concept(dialog) : kq_moldbase_add_or_replace(dialog);
     // Faces, curves and bodies linked from the plates follow them, and the parts placed on them.
-    JAXI_UPDATE_do_interpart_update(marked ? mark : 0);
+    if (JAXI_UPDATE_do_interpart_update(marked ? mark : 0) != 0)
+        uc1601(QX_MSG_translate("Not every part placed on the mold base could follow it: the update failed."), 1);
     if (marked) UNDO_TQ_delete_mark(mark, "Mold Base Design");
     return rc;
 }
