@@ -361,8 +361,9 @@ protected:
     tag_t pin_inst = NULL_TAG, plate_occ = NULL_TAG, pin_occ = NULL_TAG;
 };
 
-// Each kind of reference point, each change of the plate: after the inter-part update (as the
-// mold base asks for it) or the session's update, the pin stands where its dimensions say.
+// Each kind of reference point, each change of the plate, the pin held by a positioning
+// constraint or by a mating condition: after the inter-part update (as the mold base asks for it)
+// or the session's update, the pin stands where its dimensions say.
 TEST_F(FollowingPlate, ThePartFollowsEveryChangeOfItsPlate) {
     struct Change {
         const char* what;
@@ -375,9 +376,12 @@ TEST_F(FollowingPlate, ThePartFollowsEveryChangeOfItsPlate) {
         {"moved", 100, 80, 20, {-30, -20, 5}, false},
         {"all at once", 200, 250, 60, {-100, -125, 0}, true},
     };
+    for (int constraints : {1, 0})
     for (Datum datum : {FaceCentre, EdgePair, EdgesApart, PickedPoint}) {
         for (const Change& c : changes) {
-            SCOPED_TRACE(std::string(c.what) + " datum " + std::to_string(datum));
+            SCOPED_TRACE(std::string(c.what) + " datum " + std::to_string(datum) + " constraints " +
+                         std::to_string(constraints));
+            QX_POSN_set_active(constraints);
             set_plate("W", 100), set_plate("L", 80), set_plate("H", 20), move_plate({0, 0, 0});
             ASSERT_EQ(JAXI_UPDATE_do_interpart_update(0), 0);
             ASSERT_NO_FATAL_FAILURE(place(datum));
