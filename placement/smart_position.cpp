@@ -101,6 +101,7 @@ tag_t link_feature_of_face(tag_t face) {
 struct Footing {
     std::set<tag_t> links;
     std::set<tag_t> lines;
+    std::set<tag_t> features; // the smart points and lines on the way
 };
 
 void gather_footing(tag_t point, Footing& out, int depth = 0) {
@@ -127,6 +128,7 @@ void gather_footing(tag_t point, Footing& out, int depth = 0) {
         } else if (is_link_feature(feature)) {
             out.links.insert(feature);
         } else {
+            out.features.insert(feature);
             gather_footing(parent, out, depth + 1);
         }
     }
@@ -374,9 +376,22 @@ extern "C" int kq_so_delete_smart_position_data(tag_t std_occurrence) {
     if (rc != 0) show_message("Cannot delete datum point in standard part.");
     for (tag_t line : mine.lines)
         if (others.lines.count(line) == 0 && QX_OBJ_ask_status(line) == 3) QX_CURVE_delete(line);
+    // A link something else is built on (another placement's points, a feature of the user's)
+    // stays.
+    auto used_elsewhere = [&](tag_t link) {
+        int n = 0;
+        tag_t* children = nullptr;
+        if (QX_MODL_ask_feat_children(link, &n, &children) != 0) return true;
+        bool used = false;
+        for (int i = 0; i < n && !used; ++i)
+            used = QX_OBJ_ask_status(children[i]) == 3 && mine.features.count(children[i]) == 0;
+        QX_free(children);
+        return used;
+    };
     std::vector<tag_t> unused;
     for (tag_t link : mine.links)
-        if (others.links.count(link) == 0 && QX_OBJ_ask_status(link) == 3) unused.push_back(link);
+        if (others.links.count(link) == 0 && QX_OBJ_ask_status(link) == 3 && !used_elsewhere(link))
+            unused.push_back(link);
     if (!unused.empty()) QX_MODL_delete_features(static_cast<int>(unused.size()), unused.data());
     return rc;
 }

@@ -473,6 +473,24 @@ TEST_F(FollowingPlate, RemoveLeavesNothingOfThePlacementBehind) {
     set_plate("W", 140);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_NEAR(origin_of(pin_inst)[0], 70 + 20, 1e-6);
+
+    // A point of the user's on the linked face keeps it too.
+    int n_features = 0;
+    tag_t* list = nullptr;
+    QX_MODL_ask_features_of_part(top, &n_features, &list);
+    tag_t linked_face = NULL_TAG;
+    for (int i = 0; i < n_features; ++i) {
+        char text[QX_NAME_BUFSIZE] = "";
+        if (QX_OBJ_ask_name(list[i], text) == 0 && std::string(text) == "SM_LINKED_FACE")
+            kq_so_ask_feat_object(list[i], &linked_face);
+    }
+    QX_free(list);
+    ASSERT_NE(linked_face, NULL_TAG);
+    tag_t users = NULL_TAG;
+    ASSERT_EQ(QX_SO_create_point_on_face(linked_face, "0.25", "0.25", &users), 0);
+    ASSERT_EQ(kq_so_delete_smart_position_data(pin_occ), 0);
+    EXPECT_EQ(count_named(top, "SM_LINKED_FACE"), 1);
+    EXPECT_EQ(QX_OBJ_ask_status(users), 3);
 }
 
 } // namespace
