@@ -265,14 +265,17 @@ int update_parts(const std::vector<Tag>& seeds) {
 }
 
 // The parts left stale by an update (their linked geometry no longer copies its source) are
-// updated in turn, sources first, until none is left; a cycle of links ends after as many rounds
-// as there are parts.
+// updated in turn, sources first, until none is left. Each part is taken up once: a link that
+// cannot be built (its source face gone) or a cycle of links does not make the update go round.
 int update_stale(int first) {
-    std::size_t rounds = part_store().parts.size() + 1;
-    for (std::size_t round = 0; round < rounds; ++round) {
+    std::unordered_set<Tag> done;
+    for (;;) {
         std::vector<Tag> stale;
         append_stale_parts(stale);
+        stale.erase(std::remove_if(stale.begin(), stale.end(), [&](Tag p) { return done.count(p) != 0; }),
+                    stale.end());
         if (stale.empty()) break;
+        done.insert(stale.begin(), stale.end());
         int rc = update_parts(stale);
         if (rc != 0 && first == 0) first = rc;
     }

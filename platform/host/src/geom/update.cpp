@@ -96,8 +96,15 @@ const Registrar stale_links([] {
         for (const Link& l : live_links()) try {
             if (std::find(parts.begin(), parts.end(), l.part) != parts.end()) continue;
             geom::Feature* f = geom::find_feature(l.feature);
-            geom::Body* b = f != nullptr ? source_body(*f, l.source) : nullptr;
-            if (b == nullptr || b->part == l.part) continue;
+            if (f == nullptr) continue;
+            geom::Body* b = source_body(*f, l.source);
+            if (b == nullptr) {
+                // The source is gone (its feature deleted, say): the link's last build still
+                // copies it. Built again, the link fails, and the update says so (once).
+                if (f->active && f->error == 0) parts.push_back(l.part);
+                continue;
+            }
+            if (b->part == l.part) continue;
             geom::ensure_built(b->part);
             f = geom::find_feature(l.feature);
             b = f != nullptr ? source_body(*f, l.source) : nullptr;
