@@ -7,6 +7,7 @@
 
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/smart_points.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
@@ -21,6 +22,7 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,10 @@ namespace {
 
 constexpr double kDefaultClearance = 0.25;
 constexpr int kNotIntersecting = -3;
+
+// The occurrence being measured while zb_adjust_baffle_length runs (0: the prototype's first
+// occurrence in the displayed part).
+tag_t g_measured = NULL_TAG;
 
 // The dialog's memory while the library is loaded.
 double g_axial = -1.0;
@@ -103,6 +109,39 @@ bool placement_of(tag_t baffle, double transform[4][4]) {
         return true;
     }
     return QX_ASSEM_ask_transform_of_occ(occ, transform) == 0;
+}
+
+// Other copies of the baffle's part in the displayed assembly (not the one measured).
+int other_copies(tag_t prototype, tag_t measured) {
+    int n = 0;
+    tag_t* occs = nullptr;
+    QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), prototype, &n, &occs);
+    int others = 0;
+    for (int i = 0; i < n; ++i)
+        if (occs[i] != measured) ++others;
+    QX_free(occs);
+    return others;
+}
+
+// The copies of one part share its MAX_LENGTH: a copy measured longer than the length the others
+// had keeps the shorter one (else the others would pierce the parting surface), and a copy that
+// needs another length than its siblings is told about.
+void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
+    if (!QX_ASSEM_is_part_occurrence(measured) || other_copies(prototype, measured) == 0) return;
+    tag_t max_length = expression(prototype, "MAX_LENGTH");
+    double now = 0;
+    if (max_length == NULL_TAG || QX_EXP_ask_value(max_length, &now) != 0 || std::abs(now - before) < 0.005) return;
+    double kept = std::min(now, before);
+    if (kept != now) {
+        WorkPart work;
+        if (work.set(prototype) == 0 && edit("MAX_LENGTH=" + cut_two_digits(kept)) == 0) ZB_MODL_update(0, "");
+    }
+    char text[QX_NAME_BUFSIZE * 3];
+    std::snprintf(text, sizeof text,
+                  QX_MSG_translate("The copies of the baffle %s need different lengths (%g and %g): they share "
+                                   "one, MAX_LENGTH=%g, the shorter."),
+                  ortz::part_simple_name(prototype).c_str(), before, now, kept);
+    uc1601(text, 1);
 }
 
 } // namespace
@@ -227,7 +266,10 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     work.set(trim);
     tag_t body_part = NULL_TAG;
     QX_MODL_ask_owning_part(bodies[0], &body_part);
-    tag_t context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), body_part);
+    // The copy being measured where it stands; without one, the part's first occurrence.
+    tag_t context = g_measured != NULL_TAG && QX_ASSEM_ask_prototype_of_occ(g_measured) == body_part
+                        ? g_measured
+                        : QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), body_part);
     tag_t link = NULL_TAG;
     if (int rc = QX_MODL_create_linked_body(bodies[0], context, nullptr, 0, &link)) {
         ORTZSHARE_printf("ortzcom_std_cool_adjust_baffle: QX_MODL_create_linked_body: %s\n", fail_text(rc).c_str());
@@ -243,6 +285,17 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
             uc1601(QX_MSG_translate("The added cooling part dose not intersect the parting surface.\n The original "
                                     "hole length will be kept."),
                    1);
+            // The sheet does not reach the baffle (it stands outside it): its length is not fitted
+            // to the parting surface, and it may run through it. Told with where and how long.
+            double at[3] = {0, 0, 0}, t[4][4];
+            if (placement_of(g_measured != NULL_TAG ? g_measured : prototype, t))
+                for (int k = 0; k < 3; ++k) at[k] = t[k][3];
+            char text[QX_NAME_BUFSIZE * 3];
+            std::snprintf(text, sizeof text,
+                          QX_MSG_translate("The trim sheet does not cut the baffle %s at (%g, %g, %g): its length "
+                                           "MAX_LENGTH=%g is not fitted to the parting surface and may run through it."),
+                          ortz::part_simple_name(prototype).c_str(), at[0], at[1], at[2], kept);
+            uc1601(text, 1);
             put_back(link);
             return kNotIntersecting;
         }
@@ -314,9 +367,20 @@ extern "C" int zb_adjust_baffle_length(tag_t parent_occurrence, tag_t baffle) {
                                     "incorrect."),
                    1);
     }
+    // The copy given is the one measured; the copies of one part share its length.
+    struct Measured {
+        explicit Measured(tag_t occ) { g_measured = occ; }
+        ~Measured() { g_measured = NULL_TAG; }
+    } measured(QX_ASSEM_is_part_occurrence(baffle) ? baffle : NULL_TAG);
+    tag_t max_length = expression(prototype, "MAX_LENGTH");
+    double before = 0;
+    QX_EXP_ask_value(max_length, &before);
     int rc = zb_adjust_baffle_length_core(prototype, attribute.present ? 1 : 0, attribute.side, direction,
                                           attribute.axial, attribute.radial);
-    if (rc == 0) return 0;
+    if (rc == 0) {
+        keep_shortest_for_copies(prototype, baffle, before);
+        return 0;
+    }
     if (rc == kNotIntersecting) return -2;
     if (rc == -2) {
         uc1601(QX_MSG_translate("Adjusting length is not finished, the original value will be kept."), 1);

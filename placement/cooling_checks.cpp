@@ -249,12 +249,19 @@ extern "C" int kq_std_ask_trim_sheets(tag_t* trim_part, tag_t* core_sheet, tag_t
     return 0;
 }
 
-extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling_prototype) {
+extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling) {
+    // Given the occurrence of the copy just placed or moved, that copy is measured; given the
+    // prototype, its first occurrence in the displayed part.
+    tag_t cooling_prototype = cooling, context = NULL_TAG;
+    if (cooling != NULL_TAG && QX_ASSEM_is_occurrence(cooling)) {
+        cooling_prototype = QX_ASSEM_ask_prototype_of_occ(cooling);
+        context = cooling;
+    }
     tag_t trim = NULL_TAG, core = NULL_TAG, cavity = NULL_TAG;
     if (int rc = kq_std_ask_trim_sheets(&trim, &core, &cavity)) return rc;
     WorkPart work;
     if (work.set(trim) != 0) return -1;
-    tag_t context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), cooling_prototype);
+    if (context == NULL_TAG) context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), cooling_prototype);
     if (context == NULL_TAG) return -1;
     std::vector<tag_t> links;
     for (tag_t body : kq_std_ask_false_bodies(cooling_prototype, false)) {

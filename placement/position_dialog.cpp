@@ -150,6 +150,9 @@ int pos_set_offsets(int dialog, sKQ_SO_Position_t& record, double d1, double d2)
         }
         record.dimensions[i] = dims[i];
     }
+    // The datum as the model stands now: a plate changed since the points were last built moves
+    // it, and the part is measured from where it is after that rebuild, not from where it was.
+    QX_MODL_update();
     double datum[3];
     if (!absolute_of(record.datum_point, datum)) return -1;
     double target[3], local[3];
@@ -539,6 +542,8 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
         kq_so_change_face_view(record->linked_face, g_top_view == 1 ? 0 : 1);
         sensitive(dialog_id, "DIM1", true);
         sensitive(dialog_id, "DIM2", true);
+        // Measured on the points as the model stands now (after a plate changed, say).
+        QX_MODL_update();
         kq_so_ask_offset_values(record->datum_point, record->mated_point, record->directions, record->dimensions);
         show_dims(dialog_id, *record);
         pos_show_dimensions(*record);

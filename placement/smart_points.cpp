@@ -367,14 +367,10 @@ extern "C" int kq_so_create_point_by_UV(tag_t face, const double uv[2], tag_t* o
     tag_t proto = zb_std_ask_proto_of_obj(face);
     return in_part(owning_part_of(face), [&] {
         int id = mark("Create Smart Point");
-        // The host's face point takes the face's own parameters: the normalised ones are turned
-        // into them here.
-        double raw[2];
-        int rc = face_parameters(proto, uv[0], uv[1], raw) ? 0 : -1;
-        if (rc == 0) {
-            std::string u = number_text(raw[0]), v = number_text(raw[1]);
-            rc = QX_SO_create_point_on_face(proto, u.c_str(), v.c_str(), out);
-        }
+        // The host keeps the normalised parameters: the point stays where it is on the face
+        // (the centre the centre) when the face changes size.
+        std::string u = number_text(uv[0]), v = number_text(uv[1]);
+        int rc = QX_SO_create_point_on_face(proto, u.c_str(), v.c_str(), out);
         if (rc == 0) ZB_MODL_update(id, "Failed to create smart point");
         drop_mark(id, "Create Smart Point");
         return rc;
@@ -463,9 +459,8 @@ extern "C" int kq_so_create_line(tag_t part, int update_option, tag_t edge, tag_
         if (QX_SO_create_point_offset(*start, t, "10000", &ahead) != 0 ||
             QX_SO_create_point_offset(*start, back, "10000", &behind) != 0)
             return -1;
-        double a[3], b[3];
-        if (!point_of(ahead, a) || !point_of(behind, b)) return -1;
-        return QX_CURVE_create_line(b, a, line) == 0 ? 0 : -1;
+        // The line is kept with its points: it follows the edge when its part changes.
+        return QX_SO_create_line(behind, ahead, line) == 0 ? 0 : -1;
     });
 }
 

@@ -24,7 +24,9 @@
 #include "qx/ui.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace ortz::placement;
 
@@ -77,6 +79,75 @@ void delete_mate(const sKQ_SO_Position_t& record, tag_t occurrence) {
     QX_POSN_delete_direct_constraints(occurrence, &n);
     for (tag_t p : {record.datum_point, record.mated_point, record.from_point})
         if (p != NULL_TAG) QX_OBJ_set_blank_status(p, 1);
+}
+
+bool is_link_feature(tag_t feature) {
+    tag_t source = NULL_TAG, context = NULL_TAG;
+    double transform[16];
+    int broken = 0;
+    return feature != NULL_TAG && QX_MODL_ask_link_source(feature, &source, &context, transform, &broken) == 0;
+}
+
+tag_t link_feature_of_face(tag_t face) {
+    tag_t body = NULL_TAG, feature = NULL_TAG;
+    if (face == NULL_TAG || QX_MODL_ask_face_body(face, &body) != 0 || QX_MODL_ask_body_feature(body, &feature) != 0)
+        return NULL_TAG;
+    return is_link_feature(feature) ? feature : NULL_TAG;
+}
+
+// What the smart points of a placement are built on in its part: the linked faces and curves
+// they reach through other smart points, and the construction lines (plain lines through which
+// a datum of two edges that do not touch is found).
+struct Footing {
+    std::set<tag_t> links;
+    std::set<tag_t> lines;
+    std::set<tag_t> features; // the smart points and lines on the way
+};
+
+void gather_footing(tag_t point, Footing& out, int depth = 0) {
+    if (point == NULL_TAG || depth > 32) return;
+    int n = 0;
+    tag_t* parents = nullptr;
+    if (QX_SO_ask_parents(point, &n, &parents) != 0) {
+        QX_free(parents);
+        return;
+    }
+    std::vector<tag_t> list(parents, parents + (parents != nullptr ? n : 0));
+    QX_free(parents);
+    for (tag_t parent : list) {
+        tag_t feature = NULL_TAG;
+        if (QX_SO_ask_feature(parent, &feature) != 0) {
+            // A face (or an edge of the part itself).
+            if (tag_t link = link_feature_of_face(parent)) out.links.insert(link);
+            continue;
+        }
+        if (feature == NULL_TAG) {
+            int type = 0, subtype = 0;
+            if (QX_OBJ_ask_type_and_subtype(parent, &type, &subtype) == 0 && type == QX_MODL_LINE_TYPE)
+                out.lines.insert(parent);
+        } else if (is_link_feature(feature)) {
+            out.links.insert(feature);
+        } else {
+            out.features.insert(feature);
+            gather_footing(parent, out, depth + 1);
+        }
+    }
+}
+
+// The footing of the smart position of one occurrence: its datum and mated points and its face.
+void footing_of_occurrence(tag_t occurrence, Footing& out) {
+    tag_t from = kq_so_ask_handle_tag(occurrence, kFromHandle);
+    if (from != NULL_TAG) {
+        for (const char* title : {kDatumHandle, kMatedHandle}) {
+            tag_t point = kq_so_ask_handle_tag(from, title);
+            if (point == NULL_TAG) continue;
+            gather_footing(point, out);
+            tag_t own = NULL_TAG;
+            // A point made on a linked curve is itself that curve's child.
+            if (QX_SO_ask_feature(point, &own) == 0 && is_link_feature(own)) out.links.insert(own);
+        }
+    }
+    if (tag_t link = link_feature_of_face(kq_so_ask_handle_tag(occurrence, kFaceHandle))) out.links.insert(link);
 }
 
 } // namespace
@@ -275,20 +346,53 @@ extern "C" int kq_so_delete_smart_position_data(tag_t std_occurrence) {
     tag_t mated_point = from != NULL_TAG ? kq_so_ask_handle_tag(from, kMatedHandle) : NULL_TAG;
     tag_t datum = from != NULL_TAG ? kq_so_ask_handle_tag(from, kDatumHandle) : NULL_TAG;
     if (from == NULL_TAG || mated_point == NULL_TAG || datum == NULL_TAG) return -1;
+    // What the points stand on, and what the other smart positions of the assembly stand on.
+    Footing mine, others;
+    footing_of_occurrence(occurrence, mine);
+    if (tag_t above = QX_ASSEM_ask_parent_component(occurrence); above != NULL_TAG) {
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(above, &children);
+        for (int i = 0; i < n; ++i)
+            if (children[i] != occurrence && kq_so_has_attribute(children[i], kFromHandle))
+                footing_of_occurrence(children[i], others);
+        QX_free(children);
+    }
     int existed = 0;
     if (QX_ASSEM_delete_mc_of_instance(instance, &existed) != 0) return -1;
+    if (!existed) {
+        int n = 0;
+        QX_POSN_delete_direct_constraints(occurrence, &n);
+    }
     remove_attribute(from, kDatumHandle);
     remove_attribute(from, kMatedHandle);
     remove_attribute(occurrence, kFromHandle);
     remove_attribute(occurrence, kSmart);
     remove_attribute(occurrence, kFaceHandle);
+    // The mated point goes with the part, then the datum point; nothing the placement made stays
+    // behind: its construction lines, and the linked faces and curves no other placement uses.
+    if (mated_point != datum) QX_CURVE_delete(mated_point);
     if (kq_so_delete_so_point(datum) != 0) show_message("Cannot delete mated point.");
     int rc = QX_CURVE_delete(from);
     if (rc != 0) show_message("Cannot delete datum point in standard part.");
-    if (!existed) {
+    for (tag_t line : mine.lines)
+        if (others.lines.count(line) == 0 && QX_OBJ_ask_status(line) == 3) QX_CURVE_delete(line);
+    // A link something else is built on (another placement's points, a feature of the user's)
+    // stays.
+    auto used_elsewhere = [&](tag_t link) {
         int n = 0;
-        QX_POSN_delete_direct_constraints(occurrence, &n);
-    }
+        tag_t* children = nullptr;
+        if (QX_MODL_ask_feat_children(link, &n, &children) != 0) return true;
+        bool used = false;
+        for (int i = 0; i < n && !used; ++i)
+            used = QX_OBJ_ask_status(children[i]) == 3 && mine.features.count(children[i]) == 0;
+        QX_free(children);
+        return used;
+    };
+    std::vector<tag_t> unused;
+    for (tag_t link : mine.links)
+        if (others.links.count(link) == 0 && QX_OBJ_ask_status(link) == 3 && !used_elsewhere(link))
+            unused.push_back(link);
+    if (!unused.empty()) QX_MODL_delete_features(static_cast<int>(unused.size()), unused.data());
     return rc;
 }
 
@@ -308,7 +412,7 @@ extern "C" void kq_std_recheck_cooling(tag_t occurrence, int with_baffle) {
     QX_PART_ask_part_name(proto, file);
     uc4574(file, 2, stem);
     kq_std_cl_ask_intersect(proto, occurrence, stem);
-    kq_std_judge_dist_with_moldface(proto);
+    kq_std_judge_dist_with_moldface(occurrence);
 }
 
 extern "C" int zb_reposition_std(int* response, int count, const tag_t* occurrences) {

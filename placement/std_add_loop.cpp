@@ -414,7 +414,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     if (occurrence != NULL_TAG && QX_ASSEM_is_occurrence(occurrence)) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE" &&
-            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part) == 0)
+            zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence) == 0)
             refresh_attributes(part);
     }
     kq_supp_pocket(file.c_str(), 1);
@@ -864,10 +864,17 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
             if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
             if (above == NULL_TAG) above = parent;
-            if (zb_adjust_baffle_length(above, part) == 0) refresh_attributes(part);
+            if (zb_adjust_baffle_length(above, occurrence != NULL_TAG ? occurrence : part) == 0)
+                refresh_attributes(part);
         }
         kq_supp_pocket(file.c_str(), 1);
         pass_mode = 1;
+    } else if (occurrence != NULL_TAG && string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
+        // A further copy stands elsewhere: it is measured too (the copies share one length, which
+        // the measure keeps short enough for every copy, and says so when they differ).
+        tag_t above = QX_ASSEM_ask_parent_component(occurrence);
+        if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
+        if (above != NULL_TAG && zb_adjust_baffle_length(above, occurrence) == 0) refresh_attributes(part);
     }
     if (occurrence != NULL_TAG) {
         char shown[QX_FSPEC_BUFSIZE] = "";
@@ -931,7 +938,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
         tag_t named = ortz::loaded_part_of_name(file);
         if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
             kq_std_cl_ask_intersect(named, occurrence, file.c_str());
-            kq_std_judge_dist_with_moldface(named);
+            kq_std_judge_dist_with_moldface(occurrence != NULL_TAG ? occurrence : named);
         }
     }
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;

@@ -138,6 +138,9 @@ int apply_action(int dialog) {
     if (QX_STYLER_ask_value(dialog, &v) == 0) visible = v.value.integer;
     ask_toggle(dialog, "CONCEPT_DESIGN", &on);
     int rc = visible && on ? kq_moldbase_add_concept(dialog) : kq_moldbase_add_or_replace(dialog);
+    // The concept road: what is linked from the concept plates follows them (the install road
+    // follows before it checks pockets and placed parts).
+    if (visible && on) ortz::moldbase_links_follow();
     if (marked && ortz::moldbase_changes_made() == changes) UNDO_TQ_delete_mark(mark, "Mold Base Design");
     return rc;
 }

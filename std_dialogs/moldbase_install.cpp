@@ -884,6 +884,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
     if (installed == 0) {
+        ortz::moldbase_links_follow();
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);
         tell_displaced_parts(placed);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "ortzshare/sheet.h"
+#include "qx/expressions.h"
 #include "qx/tooling.h"
+#include "qx/session.h"
+#include "qx/ui.h"
 
 #include <vector>
 
@@ -40,6 +43,13 @@ inline int moldbase_record_row(const sheet_table* t, int index) {
 inline int& moldbase_changes_made() {
     static int count = 0;
     return count;
+}
+
+// Faces, curves and bodies linked from the plates follow them, and the parts placed on them with
+// them; told when the update fails.
+inline void moldbase_links_follow() {
+    if (JAXI_UPDATE_do_interpart_update(0) != 0)
+        uc1601(QX_MSG_translate("Not every part placed on the mold base could follow it: the update failed."), 1);
 }
 
 } // namespace ortz

@@ -63,7 +63,7 @@ void after_move_checks(int dialog, tag_t occurrence) {
     QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found);
     // A baffle moved or turned is cut to the parting surface again, and its catalog text follows.
     if (found && std::strcmp(name, "COOL_BAFFLE") == 0 &&
-        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), part) == 0) {
+        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence) == 0) {
         std::vector<std::string> names, values;
         zb_ask_dim(dialog, names, values);
         tag_t work = CONTEXT_ask_work_part();
@@ -78,7 +78,7 @@ void after_move_checks(int dialog, tag_t occurrence) {
         char file[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_part_name(part, file);
         kq_std_cl_ask_intersect(part, occurrence, file);
-        kq_std_judge_dist_with_moldface(part);
+        kq_std_judge_dist_with_moldface(occurrence);
     }
 }
 

@@ -36,8 +36,10 @@ int kq_std_ask_occ_box(tag_t object, double box[6]);
    %s.prt". 0; failures of the analysis go to the diagnostic output. */
 int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_occurrence, const char* name);
 /* The distance check against the trim sheets: 0 after a completed check, -1 or a host status when
-   the trim part or sheets cannot be had. The work part is restored on every way out. */
-int kq_std_judge_dist_with_moldface(tag_t cooling_prototype);
+   the trim part or sheets cannot be had. The work part is restored on every way out. Given a part
+   occurrence, that copy is measured; given the prototype, its first occurrence in the displayed
+   part. */
+int kq_std_judge_dist_with_moldface(tag_t cooling);
 /* The core (side 0) or cavity (1) trim sheet and the trim part; 0 or a failure. */
 int kq_std_ask_trim_sheets(tag_t* trim_part, tag_t* core_sheet, tag_t* cavity_sheet);
 /* Rebuilds the link of a trim sheet through the linked region of the core or cavity part; the

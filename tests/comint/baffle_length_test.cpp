@@ -87,6 +87,33 @@ TEST_F(BaffleLength, ACancelledOrNegativeAnswerKeepsTheLength) {
     EXPECT_EQ(attribute(), "(none)");
 }
 
+// Each copy is measured where it stands; the copies share one length, which stays short enough
+// for every one of them, and the user is told when they need different lengths.
+TEST_F(BaffleLength, EachCopyIsMeasuredAndTheCopiesKeepTheShortestLength) {
+    QX_ATTR_assign_string(baffle, "KQ_BAFFLE_ATTR", "CORE_SEED_SHEET");
+    ASSERT_EQ(zb_adjust_baffle_length(parent, occ), 0);
+    EXPECT_NEAR(length(), 36.87, 1e-9);
+    EXPECT_FALSE(shown("need different lengths"));
+    tag_t second_inst = add(top, "baffle.prt", {20, 20, 30 + 20.5});
+    tag_t second = QX_ASSEM_find_occurrence(parent, second_inst);
+    ASSERT_EQ(zb_adjust_baffle_length(parent, second), 0);
+    EXPECT_NEAR(length(), 20.25, 1e-9); // 20.5 - 0.25
+    EXPECT_TRUE(shown("need different lengths"));
+    // The first copy, measured again, would want 36.87: the shared length stays the shorter.
+    ASSERT_EQ(zb_adjust_baffle_length(parent, occ), 0);
+    EXPECT_NEAR(length(), 20.25, 1e-9);
+}
+
+// A baffle the trim sheet does not reach (it stands beside it) keeps its length, and is told so.
+TEST_F(BaffleLength, ABaffleTheSheetCannotCutIsTold) {
+    QX_ATTR_assign_string(baffle, "KQ_BAFFLE_ATTR", "CORE_SEED_SHEET");
+    const double beside[3] = {150, 40, 30 + 37.1289}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(baffle_inst, beside, axes), 0);
+    EXPECT_EQ(zb_adjust_baffle_length(parent, occ), -2);
+    EXPECT_NEAR(length(), 50, 1e-12);
+    EXPECT_TRUE(shown("The trim sheet does not cut the baffle baffle at (150, 40, 67.1289)"));
+}
+
 TEST_F(BaffleLength, OnlyUprightBafflesNamedExactlyAreMeasured) {
     QX_ATTR_assign_string(baffle, "KQ_BAFFLE_ATTR", "CORE_SEED_SHEET");
     QX_ATTR_assign_string(baffle, "KQ_COMPONENT_NAME", "COOL_BAFFLE_2");

@@ -56,6 +56,18 @@ TEST_F(CoolingChecks, TouchingTheCoreSheetIsReportedAndHalfAMillimetreIsNot) {
     EXPECT_EQ(n, 3);
 }
 
+// Given a copy, that copy is measured where it stands, not the part's first copy.
+TEST_F(CoolingChecks, EachCopyIsMeasuredWhereItStands) {
+    tag_t second_inst = add(top, "cool.prt", {20, 20, -5}); // crosses the cavity sheet at z 0
+    tag_t second = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), second_inst);
+    ASSERT_NE(second, NULL_TAG);
+    ASSERT_EQ(kq_std_judge_dist_with_moldface(second), 0);
+    EXPECT_TRUE(shown("The adding cooling hole is intersect with cavity mold surface"));
+    qx::clear_transcript();
+    ASSERT_EQ(kq_std_judge_dist_with_moldface(cool_occ), 0);
+    EXPECT_FALSE(shown("mold surface"));
+}
+
 TEST_F(CoolingChecks, NoTrimPartEndsTheCheck) {
     QX_ATTR_delete(trim, QX_ATTR_any, "ZB_TRIM_PART");
     EXPECT_EQ(kq_std_judge_dist_with_moldface(cool), -1);

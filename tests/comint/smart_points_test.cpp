@@ -276,7 +276,9 @@ TEST_F(SmartPoints, PointMateMovesThePartAndAnExistingMateFollows) {
     EXPECT_NEAR(origin_of(pin_inst)[0], 60, 1e-6);
     EXPECT_NEAR(origin_of(pin_inst)[1], 10, 1e-6);
 
-    // The datum point goes; the mated point built on it stays where it is.
+    // The datum point alone goes (as when the dialog makes a new reference): the mated point built
+    // on it stays where it is. Removing the whole placement takes the mated point too (the
+    // position dialog's tests, FollowingPlate.RemoveLeavesNothingOfThePlacementBehind).
     ASSERT_EQ(kq_so_delete_so_point(datum), 0);
     EXPECT_EQ(QX_OBJ_ask_status(mated), 3);
     EXPECT_NEAR(where(mated)[0], 60, 1e-6);

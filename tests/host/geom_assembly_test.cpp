@@ -8,6 +8,7 @@
 #include "qx/layers.h"
 #include "qx/objects.h"
 #include "qx/positioning.h"
+#include "qx/udobj.h"
 #include "qx/undo.h"
 #include "support/temp_dir.h"
 
@@ -440,6 +441,52 @@ tag_t assembly_last_feature_body(tag_t part, tag_t* feature) {
     std::vector<tag_t> list = take(n, features);
     *feature = list.empty() ? 0 : list.back();
     return list.empty() ? 0 : body_of(list.back());
+}
+
+
+// The session's update brings a face linked from another part up to its changed source (and to
+// where its component now stands), sources first; a link whose source face is gone fails it.
+TEST_F(GeomAssembly, TheUpdateBringsLinkedFacesUpToTheirSource) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    tag_t peg = 0, cavity = 0, base = 0;
+    ASSERT_EQ(QX_PART_new((dir / "peg.prt").string().c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t height = 0;
+    ASSERT_EQ(QX_EXP_create_in_part(peg, "H=30", &height), 0);
+    tag_t peg_block = block(-5, -5, 0, "10", "10", "H");
+    tag_t side = face_facing(body_of(peg_block), 1, 0, 0);
+    ASSERT_EQ(QX_PART_new((dir / "cavity.prt").string().c_str(), 1, &cavity), 0);
+    set_work(cavity);
+    body_of(block(0, 0, -40, "10", "10", "10"));
+    ASSERT_EQ(QX_PART_new((dir / "base.prt").string().c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+    add_component(base, cavity, qx::xform_identity());
+    set_work(cavity);
+    tag_t link = 0;
+    ASSERT_EQ(QX_MODL_create_linked_face(side, occ, 0, &link), 0);
+    expect_box(box_of(body_of(link)), {45, 25, 20, 45, 35, 50});
+
+    // The peg grows (its own update only) and its component moves: nothing else is updated yet.
+    set_work(peg);
+    ASSERT_EQ(QX_EXP_edit_right_side(height, "50"), 0);
+    ASSERT_EQ(QX_MODL_update_part(peg), 0);
+    const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    set_work(base);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    expect_box(box_of(body_of(link)), {5, -5, 0, 5, 5, 50});
+
+    // The face is gone: the update says so, and the link says why.
+    set_work(peg);
+    ASSERT_EQ(QX_MODL_delete_features(1, &peg_block), 0);
+    set_work(base);
+    EXPECT_NE(UPDATE_do_update(), 0);
+    int error = 0;
+    ASSERT_EQ(QX_MODL_ask_feat_error(link, &error), 0);
+    EXPECT_NE(error, 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
 }
 
 } // namespace

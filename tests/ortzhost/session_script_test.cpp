@@ -6,6 +6,7 @@
 #include "qx/command_class.h"
 #include "qx/environment.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/styler.h"
 #include "qx/testing.h"
@@ -216,6 +217,8 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         {"answer point 1 2 3 colour 4", "unexpected word 'colour'"},
         {"pick view 3", "usage: pick OBJECT... [view V] [at X Y Z] [deselect]"},
         {"pick 12 at 1 2", "'at' needs three numbers"},
+        {"pick face plate", "usage: pick face|edge PART at X Y Z [view V] [deselect]"},
+        {"pick edge plate other at 1 2 3", "usage: pick face|edge PART at X Y Z [view V] [deselect]"},
         {"check result", "usage: check result N"},
         {"check weather fine", "unknown check 'weather'"},
         {"class OKV::X run E", "usage: class NAME call ENTRY [ARG...]"},
@@ -358,6 +361,34 @@ check pending 0
 )");
     EXPECT_EQ(rc, kExitOk) << err.str() << out.str();
     EXPECT_NE(out.str().find("no component occurrence named LATER"), std::string::npos);
+}
+
+
+// A face or an edge picked by a point on it: exactly one of the part's must pass through it.
+TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
+    std::string file = (dir.path() / "plate.prt").string();
+    ASSERT_EQ(run("part new \"" + file + "\" mm\n"), kExitOk) << err.str();
+    const double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"40", "30", "10"};
+    tag_t block = 0;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+    EXPECT_EQ(run("pick face plate at 5 5 10\ncall TEST_pick_entry\ncheck result 31\n"
+                  "pick edge plate at 20 0 10\ncall TEST_pick_entry\ncheck result 31\n"),
+              kExitOk)
+        << err.str();
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"pick face plate at 20 0 10", "pick face: 2 faces of 'plate' meet at (20, 0, 10): pick a point on one only"},
+        {"pick edge plate at 0 0 10", "pick edge: 3 edges of 'plate' meet at (0, 0, 10): pick a point on one only"},
+        {"pick face plate at 20 15 5", "pick face: no face of 'plate' at (20, 15, 5)"},
+        {"pick face nothing at 0 0 0", "pick face: no loaded part 'nothing'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(std::string(c.line) + "\n"), kExitScriptFailed) << c.line;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.line << " -> " << err.str();
+    }
 }
 
 } // namespace

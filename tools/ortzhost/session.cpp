@@ -9,11 +9,13 @@
 #include "session_project_tools.h"
 #include "session_comp_drawing.h"
 
+#include "qx/assemblies.h"
 #include "qx/command_class.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/session.h"
@@ -31,6 +33,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +241,10 @@ std::string check_pick(const Line& l) {
     Options3 o;
     std::string why = read_options(l.args, 0, o, &objects);
     if (!why.empty()) return why;
+    if (!objects.empty() && (objects[0] == "face" || objects[0] == "edge")) {
+        bool at = std::find(l.args.begin(), l.args.end(), "at") != l.args.end();
+        if (objects.size() != 2 || !at) return "usage: pick face|edge PART at X Y Z [view V] [deselect]";
+    }
     return objects.empty() ? "usage: pick OBJECT... [view V] [at X Y Z] [deselect]" : "";
 }
 
@@ -297,6 +304,58 @@ bool resolve_object(const std::string& word, unsigned int& tag) {
         }
     }
     return false;
+}
+
+// The face (or edge) of the loaded part `part_name` that passes through the absolute point `at`, as
+// the displayed part sees it: through the part's occurrence there (the object itself when the
+// part is the displayed one). Exactly one must: a point on two faces (an edge) or on two edges (a
+// corner) says nothing about which is meant. An empty text, or why there is none.
+std::string object_at_point(const std::string& kind, const std::string& part_name, const std::array<double, 3>& at,
+                            unsigned int& tag) {
+    tag_t part = NULL_TAG;
+    PART_ask_part_of_filename(part_name.c_str(), &part);
+    if (part == NULL_TAG) return "no loaded part '" + part_name + "'";
+    tag_t display = QX_PART_ask_display_part();
+    std::vector<tag_t> places;
+    if (part == display) {
+        places.push_back(NULL_TAG);
+    } else {
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, part, &n, &occs);
+        places.assign(occs, occs + (occs != nullptr ? n : 0));
+        QX_free(occs);
+        if (places.empty()) return "'" + part_name + "' does not occur in the displayed part";
+    }
+    double tolerance = 1e-4;
+    std::vector<tag_t> found;
+    int n_bodies = 0;
+    tag_t* bodies = nullptr;
+    QX_MODL_ask_bodies_of_part(part, &n_bodies, &bodies);
+    for (int b = 0; b < n_bodies; ++b) {
+        int n = 0;
+        tag_t* objects = nullptr;
+        if ((kind == "face" ? QX_MODL_ask_body_faces(bodies[b], &n, &objects)
+                            : QX_MODL_ask_body_edges(bodies[b], &n, &objects)) != 0)
+            continue;
+        for (int i = 0; i < n; ++i)
+            for (tag_t place : places) {
+                tag_t object = place == NULL_TAG ? objects[i] : QX_ASSEM_find_occurrence(place, objects[i]);
+                double d = 1e300, p1[3], p2[3];
+                if (object != NULL_TAG &&
+                    QX_MODL_ask_minimum_dist(object, NULL_TAG, nullptr, at.data(), &d, p1, p2) == 0 && d <= tolerance)
+                    found.push_back(object);
+            }
+        QX_free(objects);
+    }
+    QX_free(bodies);
+    char where[96];
+    std::snprintf(where, sizeof where, "(%g, %g, %g)", at[0], at[1], at[2]);
+    if (found.empty()) return "no " + kind + " of '" + part_name + "' at " + where;
+    if (found.size() > 1)
+        return std::to_string(found.size()) + " " + kind + "s of '" + part_name + "' meet at " + where + ": pick a point on one only";
+    tag = found.front();
+    return "";
 }
 
 } // namespace
@@ -796,6 +855,15 @@ int Session::cmd_pick(const Line& line) {
     a.point = o.at;
     a.deselect = o.deselect;
     a.response = 3;
+    // "pick face PART at X Y Z", "pick edge PART at X Y Z": the object of that part through the point.
+    if (words.size() == 2 && (words[0] == "face" || words[0] == "edge")) {
+        unsigned int tag = 0;
+        std::string why = object_at_point(words[0], words[1], o.at, tag);
+        if (!why.empty()) return fail(line, "pick " + words[0] + ": " + why, kExitScriptFailed);
+        a.objects.push_back(tag);
+        qx::scripted_user().queue(std::move(a));
+        return kExitOk;
+    }
     for (const std::string& w : words) {
         // A component named "occ:NAME" is looked up when the pick is taken: the command that
         // placed it may run after this line is read.

@@ -20,6 +20,9 @@ int QX_SO_ask_update_option(tag_t point, int* option);
    to it, and moves to where `source` is. `source` is left as it is. Both must be smart points of
    one part. */
 int QX_SO_replace_point_with(tag_t point, tag_t source);
+/* A line from one point of the work part to another, kept with them: built again wherever they
+   stand after a change (its parents are the two points). */
+int QX_SO_create_line(tag_t start, tag_t end, tag_t* line);
 /* Smart points of the part built on `point` (directly), in feature order. */
 int QX_SO_ask_dependent_points(tag_t point, int* n, tag_t** points);
 

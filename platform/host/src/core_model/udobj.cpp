@@ -441,7 +441,8 @@ extern "C" int UPDATE_do_update(void) {
     if (update_depth() > 0) return 0;   // the running update takes what was logged
     ++update_depth();
     int rounds = 0;
-    int rc = 0;
+    // Linked geometry comes up to its changed sources first, with the points and mates on it.
+    int rc = update_stale_linked_parts();
     deliver_delete_notices();
     for (;;) {
         UdoStore& store = udo_store();

@@ -70,6 +70,13 @@ struct PartLinks {
                 names_read[p].insert(ref.name);
             }
         }
+        // Parts whose geometry copies another part's read that part as well.
+        std::vector<std::pair<Tag, Tag>> geometry;
+        append_part_links(geometry);
+        for (auto [reader, source] : geometry) {
+            referring_to[source].push_back(reader);
+            referenced_by[reader].push_back(source);
+        }
         for (auto* index : {&referring_to, &referenced_by})
             for (auto& [part, list] : *index) {
                 std::sort(list.begin(), list.end());
@@ -257,6 +264,24 @@ int update_parts(const std::vector<Tag>& seeds) {
     return first;
 }
 
+// The parts left stale by an update (their linked geometry no longer copies its source) are
+// updated in turn, sources first, until none is left. Each part is taken up once: a link that
+// cannot be built (its source face gone) or a cycle of links does not make the update go round.
+int update_stale(int first) {
+    std::unordered_set<Tag> done;
+    for (;;) {
+        std::vector<Tag> stale;
+        append_stale_parts(stale);
+        stale.erase(std::remove_if(stale.begin(), stale.end(), [&](Tag p) { return done.count(p) != 0; }),
+                    stale.end());
+        if (stale.empty()) break;
+        done.insert(stale.begin(), stale.end());
+        int rc = update_parts(stale);
+        if (rc != 0 && first == 0) first = rc;
+    }
+    return first;
+}
+
 int update_one(Tag part) {
     if (updates_wait()) {
         mark_waiting(part);
@@ -266,6 +291,11 @@ int update_one(Tag part) {
 }
 
 } // namespace
+
+int update_stale_linked_parts() {
+    if (updates_wait()) return 0;
+    return update_stale(0);
+}
 
 } // namespace qx
 
@@ -348,9 +378,10 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
             std::find(seeds.begin(), seeds.end(), tag) == seeds.end())
             seeds.push_back(tag);
     }
-    // A real host's inter-part update also brings linked geometry up to its changed source.
+    // A real host's inter-part update also brings linked geometry up to its changed source, and
+    // what hangs on it (smart points, mates) with it.
     qx::append_stale_parts(seeds);
-    return qx::update_parts(seeds);
+    return qx::update_stale(qx::update_parts(seeds));
 }
 
 } // extern "C"

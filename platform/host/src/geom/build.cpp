@@ -959,6 +959,12 @@ void add_linked_sheet(Feature& f, BuildContext& ctx, const std::vector<Tag>& fac
     TopoDS_Shape shape = moved(sheet, x);
     // Compound order is the order faces were added; the kernel's face map follows it.
     ctx.live[f.body] = keyed_as_copy(shape, f.serial, source_body, keys);
+    // The source body as copied, so that the inter-part update sees when it changes.
+    f.linked_from = TopoDS_Shape();
+    if (auto live = ctx.live.find(source_body); live != ctx.live.end() && live->first != f.body)
+        f.linked_from = live->second.shape;
+    else if (Body* sb = find_any_body(source_body))
+        f.linked_from = sb->shape;
     f.active = true;
 }
 
@@ -1108,7 +1114,15 @@ int compute_smart_point(Feature& f, gp_Pnt& p) {
         FaceRec* face = find_face(ref0(f, "face"));
         if (face == nullptr) return QX_MODL_ERR_NOT_A_FACE;
         BRepAdaptor_Surface s(face->face);
-        p = s.Value(value_or(f, "u", 0), value_or(f, "v", 0));
+        double u = value_or(f, "u", 0), v = value_or(f, "v", 0);
+        auto normalised = f.flags.find("normalised");
+        if (normalised != f.flags.end() && normalised->second != 0) {
+            // Over the face's own ranges as it is now (points of older files keep raw parameters).
+            const double* r = face_uv_bounds(*face);
+            u = r[0] + u * (r[1] - r[0]);
+            v = r[2] + v * (r[3] - r[2]);
+        }
+        p = s.Value(u, v);
         return 0;
     }
     case 2: p = gp_Pnt(value_or(f, "x", 0), value_or(f, "y", 0), value_or(f, "z", 0)); return 0;
@@ -1170,6 +1184,23 @@ void build_late(Feature& f, BuildContext& ctx) {
     case FeatureKind::DatumPoint:
     case FeatureKind::SmartPoint: {
         gp_Pnt p;
+        if (f.kind == FeatureKind::SmartPoint && f.flags["method"] == 7) {
+            // A line through two points of the part, kept with them.
+            auto points = f.refs.find("points");
+            CurveRec* a = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[0]) : nullptr;
+            CurveRec* b = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[1]) : nullptr;
+            CurveRec* out = find_curve(ref0(f, "result"));
+            if (a == nullptr || b == nullptr || out == nullptr || a->data.size() < 3 || b->data.size() < 3)
+                return fail(f, QX_MODL_ERR_NOT_A_CURVE, ctx);
+            gp_Pnt pa = to_pnt(a->data.data()), pb = to_pnt(b->data.data());
+            if (pa.Distance(pb) < 1e-9) return fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
+            out->kind = kLineType;
+            out->data = {pa.X(), pa.Y(), pa.Z(), pb.X(), pb.Y(), pb.Z()};
+            out->shape = BRepBuilderAPI_MakeEdge(pa, pb).Edge();
+            f.result = out->data;
+            f.active = true;
+            return;
+        }
         if (f.kind == FeatureKind::DatumPoint) {
             if (!stored_point(f, "point", p)) return fail(f, QX_MODL_ERR_BAD_ARGUMENT, ctx);
         } else if (int rc = compute_smart_point(f, p)) {
@@ -1200,6 +1231,7 @@ void build_late(Feature& f, BuildContext& ctx) {
         if (rec == nullptr || out == nullptr) return fail(f, QX_MODL_ERR_NOT_AN_EDGE, ctx);
         Xform x = link_transform(f);
         out->shape = moved(rec->edge, x);
+        if (Body* sb = find_any_body(rec->body)) f.linked_from = sb->shape;
         BRepAdaptor_Curve c(TopoDS::Edge(out->shape));
         gp_Pnt a = c.Value(c.FirstParameter()), b = c.Value(c.LastParameter());
         out->data = {a.X(), a.Y(), a.Z(), b.X(), b.Y(), b.Z()};

@@ -49,7 +49,7 @@ int keep_curve_if_built(Tag feature, Tag part) {
 // A smart point: a SMART_POINT feature with its result point.
 int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>& refs,
                        const std::map<std::string, std::string>& exprs, const std::map<std::string, std::vector<double>>& vecs,
-                       tag_t* point) {
+                       tag_t* point, const std::map<std::string, int>& flags = {}, int result_kind = kPointType) {
     if (point == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -59,12 +59,13 @@ int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>
         for (Tag t : tags)
             if (alive_object(t) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     Feature& f = add_feature(part, FeatureKind::SmartPoint);
+    f.flags = flags;
     f.flags["method"] = method;
     f.refs = refs;
     f.exprs = exprs;
     f.vecs = vecs;
     Tag feature = f.tag;
-    Tag result = add_curve(part, kPointType, feature).tag;
+    Tag result = add_curve(part, result_kind, feature).tag;
     f.refs["result"] = {result};
     if (int rc = keep_curve_if_built(feature, part)) return rc;
     *point = result;
@@ -175,7 +176,9 @@ int QX_CURVE_delete(tag_t curve) try {
 int QX_SO_create_point_on_face(tag_t face, const char* u, const char* v, tag_t* point) try {
     QX_CHECK_FAIL("QX_SO_create_point_on_face");
     if (!valid_text(u) || !valid_text(v)) return QX_MODL_ERR_BAD_EXPRESSION;
-    return create_smart_point(1, {{"face", {face}}}, {{"u", u}, {"v", v}}, {}, point);
+    // The parameters run from 0 to 1 over the face's ranges: a point keeps its place on the face
+    // (the centre stays the centre) when the face changes size.
+    return create_smart_point(1, {{"face", {face}}}, {{"u", u}, {"v", v}}, {}, point, {{"normalised", 1}});
 } catch (...) {
     return kernel_failure(__func__);
 }
@@ -223,6 +226,18 @@ int QX_SO_create_point_curve_intersection(tag_t curve1, tag_t curve2, const doub
     return kernel_failure(__func__);
 }
 
+int QX_SO_create_line(tag_t start, tag_t end, tag_t* line) try {
+    QX_CHECK_FAIL("QX_SO_create_line");
+    for (Tag t : {start, end}) {
+        CurveRec* c = find_curve(t);
+        if (c == nullptr || c->kind != kPointType) return alive_object(t) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
+    }
+    if (start == end) return QX_MODL_ERR_BAD_ARGUMENT;
+    return create_smart_point(7, {{"points", {start, end}}}, {}, {}, line, {}, kLineType);
+} catch (...) {
+    return kernel_failure(__func__);
+}
+
 int QX_SO_ask_parents(tag_t point, int* n, tag_t** parents) try {
     QX_CHECK_FAIL("QX_SO_ask_parents");
     Feature* f = feature_of_point(point);
@@ -231,7 +246,7 @@ int QX_SO_ask_parents(tag_t point, int* n, tag_t** parents) try {
         return alive_object(point) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
     }
     std::vector<Tag> list;
-    for (const char* name : {"face", "curve", "curves", "point"}) {
+    for (const char* name : {"face", "curve", "curves", "point", "points"}) {
         auto it = f->refs.find(name);
         if (it != f->refs.end()) list.insert(list.end(), it->second.begin(), it->second.end());
     }
@@ -245,7 +260,7 @@ int QX_SO_replace_parms(tag_t point, int n, const char* const* parameters) try {
     Feature* f = feature_of_point(point);
     if (f == nullptr) return alive_object(point) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
     static const std::map<int, std::vector<std::string>> names = {
-        {1, {"u", "v"}}, {2, {"x", "y", "z"}}, {3, {}}, {4, {"t"}}, {5, {"distance"}}, {6, {}}};
+        {1, {"u", "v"}}, {2, {"x", "y", "z"}}, {3, {}}, {4, {"t"}}, {5, {"distance"}}, {6, {}}, {7, {}}};
     const std::vector<std::string>& wanted = names.at(f->flags["method"]);
     if (n != static_cast<int>(wanted.size()) || (n > 0 && parameters == nullptr)) return QX_MODL_ERR_BAD_ARGUMENT;
     for (int i = 0; i < n; ++i) {

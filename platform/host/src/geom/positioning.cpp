@@ -388,10 +388,17 @@ const Registrar positioning_constraints_section([] {
 // geometry (smart points an offset or a place is built on may have moved with its expressions).
 int update_positioning(Tag part) try {
     positioning_resolve_pending();
+    resolve_pending_mating_conditions();
+    // Mating conditions are solved whether or not positioning constraints are in use (as when
+    // they are applied): a part mated to a smart point follows it through the update.
+    const bool active = posn().active;
+    std::set<Tag> conditions;
+    if (!active) conditions = mating_condition_constraints();
     bool any = false;
     for (auto& [tag, c] : posn().constraints) {
         if (c.type == QX_POSN_FIX || c.suppressed || c.fixed_object == kNullTag || alive_object(tag) == nullptr)
             continue;
+        if (!active && conditions.count(tag) == 0) continue;
         std::optional<GeomOccurrence> occ = geom_find_occurrence(c.moving_occ);
         if (occ && occ->parent == part) {
             any = true;
@@ -400,6 +407,11 @@ int update_positioning(Tag part) try {
     }
     if (!any) return 0;
     int status = 0;
+    posn().active = true;
+    struct Restore {
+        bool active;
+        ~Restore() { posn().active = active; }
+    } restore{active};
     return QX_POSN_solve(part, &status);
 } catch (...) {
     return kernel_failure(__func__);

@@ -49,6 +49,21 @@ void append_stale_parts(std::vector<Tag>& parts) {
 }
 
 namespace {
+std::vector<std::function<void(std::vector<std::pair<Tag, Tag>>&)>>& link_fns() {
+    static std::vector<std::function<void(std::vector<std::pair<Tag, Tag>>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_part_links_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& links)> fn) {
+    link_fns().push_back(std::move(fn));
+}
+
+void append_part_links(std::vector<std::pair<Tag, Tag>>& links) {
+    for (auto& fn : link_fns()) fn(links);
+}
+
+namespace {
 ExpressionValueFn& expression_fn() {
     static ExpressionValueFn fn;
     return fn;

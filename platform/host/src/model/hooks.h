@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -69,6 +70,15 @@ const std::vector<UpdateStep>& update_steps();
 // that keeps such copies registers a function that appends those parts.
 void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn);
 void append_stale_parts(std::vector<Tag>& parts);
+
+// Which part's geometry copies which other part's (a link's part and its source's part), as pairs
+// (reader, source): the inter-part update builds a source before the parts that read it.
+void register_part_links_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& links)> fn);
+void append_part_links(std::vector<std::pair<Tag, Tag>>& links);
+
+// Brings every loaded part whose linked geometry no longer copies its source up to date, sources
+// first, and again while that update leaves others behind; 0 or the first failure.
+int update_stale_linked_parts();
 
 // Runs every update step on a part in order; 0 or the first failure.
 int run_update_steps(Tag part);
