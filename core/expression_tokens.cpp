@@ -416,6 +416,11 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
         if (i >= 0) {
             candidate = cut(list_entry(values, i), kTokenValueMax);
             hit = candidate.find("::") == std::string::npos;
+            // A list (a field hidden from the dialog, whose value a rounding row picks from the
+            // catalog) names the value the part got: the part's expression when it has one.
+            const int listed = sheet_field_type(candidate.c_str());
+            if (listed == SHEET_TYPE_NUMBER_LIST || listed == SHEET_TYPE_TEXT_LIST || listed == SHEET_TYPE_FORMULA_LIST)
+                hit = false;
             std::size_t colon = candidate.find(':');
             if (hit && colon != std::string::npos) {
                 std::size_t next = candidate.find(':', colon + 1);
