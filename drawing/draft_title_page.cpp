@@ -182,6 +182,7 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
         if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
         double w = sx, h = sy, matrix[9];
         if (boxed && QX_VIEW_ask_matrix(t->view_tags[i], matrix) == 0) box_in_view(centre, extent, axes, matrix, &w, &h);
+        if (!(w > 1e-9) && !(h > 1e-9)) continue;
         double view_fit = 2;
         if (w > 1e-9) view_fit = std::min(view_fit, frame_w / w);
         if (h > 1e-9) view_fit = std::min(view_fit, frame_h / h);

@@ -212,7 +212,9 @@ int run_component_drawing_class(const std::string& component, const std::string&
         if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : 1)) return rc;
         placed.push_back(view);
         double b[4] = {0, 0, 0, 0};
-        if (scale <= 0 && v.frame[0] > 0 && v.frame[1] > 0 && QX_DRAW_ask_view_borders(view, b) == 0) {
+        // A view that shows nothing (a part without a body) gives no fit.
+        if (scale <= 0 && v.frame[0] > 0 && v.frame[1] > 0 && QX_DRAW_ask_view_borders(view, b) == 0 &&
+            (b[2] - b[0] > 1e-9 || b[3] - b[1] > 1e-9)) {
             double view_fit = 2;
             if (b[2] - b[0] > 1e-9) view_fit = std::min(view_fit, v.frame[0] / (b[2] - b[0]));
             if (b[3] - b[1] > 1e-9) view_fit = std::min(view_fit, v.frame[1] / (b[3] - b[1]));
