@@ -164,14 +164,12 @@ void box_in_view(const double centre[3], const double extent[3], const double ax
 // Every template view gets the one scale at which the part fits the frame of each view that has
 // one: per view the smaller of frame width / part width and frame height / part height, the part
 // seen as that view shows it; the smallest of these, at most 2, taken down to a drafting scale.
-// The views stay in projection with each other. Without a box the drafting size of the part
-// stands for its extent; a template whose views have no frame keeps its own scales.
+// The views stay in projection with each other. A work part without a solid body, or a template
+// whose views have no frame, keeps the template's scales.
 int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
-    double sx = 1, sy = 1;
-    // A work part without a box still has the size the drafting utilities give it.
-    KQ_DR_ask_size_of_mold_assy(CONTEXT_ask_work_part(), 1, 1, &sx, &sy);
     double centre[3] = {0, 0, 0}, extent[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const bool boxed = work_part_box(centre, extent, axes);
+    // Nothing to fit (no solid body): the views keep the template's scales.
+    if (!work_part_box(centre, extent, axes)) return 0;
     double fit = 0;
     for (int i = 0; i < t->view_count; ++i) {
         double borders[4] = {0, 0, 0, 0};
@@ -180,8 +178,9 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
         for (double& b : borders) b /= factor;
         const double frame_w = borders[2] - borders[0], frame_h = borders[3] - borders[1];
         if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
-        double w = sx, h = sy, matrix[9];
-        if (boxed && QX_VIEW_ask_matrix(t->view_tags[i], matrix) == 0) box_in_view(centre, extent, axes, matrix, &w, &h);
+        double w = 0, h = 0, matrix[9];
+        if (int rc = QX_VIEW_ask_matrix(t->view_tags[i], matrix)) return rc;
+        box_in_view(centre, extent, axes, matrix, &w, &h);
         if (!(w > 1e-9) && !(h > 1e-9)) continue;
         double view_fit = 2;
         if (w > 1e-9) view_fit = std::min(view_fit, frame_w / w);
