@@ -283,7 +283,8 @@ TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
         {"component_drawing", "component_drawing.svg"}, {"die_road", "die_road_assembly.svg"},
-        {"housing_inch", "housing_inch.svg"}};
+        {"housing_inch", "housing_inch.svg"},     {"component_drawing_fit", "component_pin_a4.svg"},
+        {"component_drawing_fit", "component_core_a3.svg"}, {"component_drawing_fit", "component_core_a4.svg"}};
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;

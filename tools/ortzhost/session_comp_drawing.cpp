@@ -118,7 +118,7 @@ std::string template_path(tag_t part, const std::string& file) {
 
 // The title block filled from the drawing: the "TITLE" note names the part, the "SCALE" note states
 // the views' scale as a ratio ("1:2", "3:10", "2:1").
-void fill_title_block(tag_t part, double scale) {
+void fill_title_block(tag_t part, tag_t drawing, double scale) {
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);
     std::string name = file;
@@ -138,10 +138,14 @@ void fill_title_block(tag_t part, double scale) {
             std::snprintf(ratio, sizeof ratio, "%g:%d", std::round(scale * n), n);
     }
     for (const auto& [note_name, text] : {std::pair<const char*, std::string>{"TITLE", name}, {"SCALE", ratio}}) {
+        // The note of that name on this drawing: a part may hold the sheets of several drawings.
         tag_t note = NULL_TAG;
-        if (QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG && !text.empty()) {
+        while (!text.empty() && QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG) {
+            tag_t on = NULL_TAG;
+            if (QX_KQ_ask_drawing_of_object(note, &on) != 0 || on != drawing) continue;
             const char* lines[1] = {text.c_str()};
             QX_DRF_legacy_replace_note_text(note, 1, lines);
+            break;
         }
     }
 }
@@ -232,7 +236,7 @@ int run_component_drawing_class(const std::string& component, const std::string&
         if (int rc = QX_VIEW_set_scale(placed[i], s)) return rc;
     }
     if (drawn <= 0 && !views.empty()) drawn = views[0].scale;
-    if (drawn > 0) fill_title_block(part, drawn);
+    if (drawn > 0) fill_title_block(part, drawing, drawn);
     if (int rc = QX_DRAW_regenerate_drawing(drawing)) return rc;
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);
