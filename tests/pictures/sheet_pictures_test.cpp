@@ -502,20 +502,26 @@ SheetBox view_box(pugi::xml_node view) {
 }
 
 // Component drawings made without a scale asked for (tests/e2e/component_drawing_fit.ortz): an
-// ejector pin of 6 x 150 on A4, the sample core on A3 and its ejector plate on A4. Every view is
+// ejector pin of 6 x 150 on A4, the sample core on A3 and its ejector plate on A4; and the plate on
+// A3 through the older build's classic dialog (tests/e2e/legacy_component_drawing.ortz). Every view is
 // drawn at one drafting scale, lies inside the border, clear of the title block and of the other
 // views, and the part is large enough to read: its longest view takes at least three tenths of the
 // height inside the border (at 3:10 the pin's would be 45 of 190 mm, the core's 60 of 277).
 TEST(SheetPictures, ComponentDrawingsFitTheirSheetsAtADraftingScale) {
     static const double kDraftingScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1};
     struct Picture {
+        const char* script;
         const char* file;
         double scale;
-    } pictures[] = {{"component_pin_a4.svg", 0.4}, {"component_core_a3.svg", 0.5}, {"component_plate_a4.svg", 0.5}};
+    } pictures[] = {{"component_drawing_fit", "component_pin_a4.svg", 0.4},
+                    {"component_drawing_fit", "component_core_a3.svg", 0.5},
+                    {"component_drawing_fit", "component_plate_a4.svg", 0.5},
+                    // The older build's classic dialog: the plate on A3.
+                    {"legacy_component_drawing", "legacy_component_drawing.svg", 0.75}};
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.file);
         Sheet sheet;
-        ASSERT_TRUE(sheet.load("component_drawing_fit", p.file));
+        ASSERT_TRUE(sheet.load(p.script, p.file));
         SheetBox border, title;
         frame_boxes(sheet, &border, &title);
         ASSERT_FALSE(border.empty());
