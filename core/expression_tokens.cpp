@@ -416,6 +416,16 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
         if (i >= 0) {
             candidate = cut(list_entry(values, i), kTokenValueMax);
             hit = candidate.find("::") == std::string::npos;
+            // A list (a field hidden from the dialog, whose value a rounding row picks from the
+            // catalog) names the value the part got: the part's expression of that name when it
+            // has one, else the list's first element below.
+            const int listed = sheet_field_type(candidate.c_str());
+            double got = 0;
+            if ((listed == SHEET_TYPE_NUMBER_LIST || listed == SHEET_TYPE_TEXT_LIST || listed == SHEET_TYPE_FORMULA_LIST) &&
+                evaluate(token_expression_of(part, name), got)) {
+                candidate = format_g(got);
+                if (candidate.find('.') != std::string::npos) candidate = drop_trailing_zeros(candidate);
+            }
             std::size_t colon = candidate.find(':');
             if (hit && colon != std::string::npos) {
                 std::size_t next = candidate.find(':', colon + 1);

@@ -463,6 +463,9 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             zb_add_dim_list(dialog, cell.c_str());
             for (Variable& v : s.parameters)
                 if (v.name == name) v.formula = cut(value, kFormulaMax);
+            // An option shown for the name offers the one value the row allows, so that the
+            // option, the part and the choices saved on it agree.
+            if (extra_option_slot(name, nullptr) >= 0) show_option(dialog, name, {value});
             break;
         case SHEET_TYPE_NUMBER_LIST:
         case SHEET_TYPE_TEXT_LIST:
@@ -729,7 +732,9 @@ extern "C" int zb_std_extra_data_sheet(int dialog, const sheet_table* sheet, int
                 return;
             }
             if (listed.size() == 1) {
-                add_dim(dialog, fields[1], listed.front(), 149);
+                // The one value is the option's only entry, as when the driving option is chosen:
+                // the option shows what the part gets.
+                show_option(dialog, fields[1], listed);
                 if (mode == 0) apply_cells(dialog, &extra, {current(&extra, fields[2])}, index, 0);
                 take_catalog_and_bitmap(&extra, fields, slot);
                 return;

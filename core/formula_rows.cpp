@@ -12,6 +12,7 @@
 #include "qx/expressions.h"
 #include "qx/journal_expr.h"
 #include "qx/memory.h"
+#include "qx/session.h"
 #include "qx/undo.h"
 
 #include <algorithm>
@@ -50,6 +51,48 @@ std::string unresolved_node(const std::string& value) {
     return "";
 }
 
+// The part's name as a user knows it: the file name without its folder and ".prt".
+std::string shown_part_name(const std::string& part_name) {
+    std::string name = part_name;
+    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".PRT") name.resize(name.size() - 4);
+    return name;
+}
+
+// Why the batch of formula rows failed: the first row the host refuses or whose value does not
+// evaluate, as "NAME=FORMULA: reason"; empty when no row is to blame (the model update itself).
+// The rows are offered again one after the other under a mark of their own, which is undone.
+std::string failed_row(const std::vector<std::string>& row_names, const std::vector<std::string>& row_values,
+                       const std::vector<std::string>& batch_names, const std::vector<std::string>& batch_values) {
+    const tag_t work = CONTEXT_ask_work_part();
+    auto row_text = [&](std::size_t i, int code) {
+        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(code, reason);
+        return row_names[i] + "=" + (i < row_values.size() ? row_values[i] : "") + ": " + reason;
+    };
+    int mark = 0;
+    if (UNDO_TQ_set_mark(QX_UNDO_invisible, "Check expressions", &mark) != 0) return "";
+    std::string found;
+    std::vector<std::pair<std::size_t, tag_t>> edited;
+    for (std::size_t i = 0; found.empty() && i < batch_names.size() && i < row_names.size(); ++i) {
+        if (batch_names[i].find("::") != std::string::npos || batch_values[i].empty()) continue;
+        const std::size_t start = batch_names[i].find_first_not_of("#*");
+        if (start == std::string::npos) continue;
+        const tag_t exp = formula_expression_of(work, batch_names[i].substr(start));
+        if (exp == NULL_TAG) continue;
+        if (int rc = QX_EXP_edit_right_side(exp, batch_values[i].c_str()); rc != 0) found = row_text(i, rc);
+        edited.emplace_back(i, exp);
+    }
+    for (const auto& [i, exp] : edited) {
+        double value = 0;
+        if (!found.empty()) break;
+        if (int rc = QX_EXP_ask_value(exp, &value); rc != 0) found = row_text(i, rc);
+    }
+    UNDO_TQ_undo_to_mark(mark, nullptr);
+    UNDO_TQ_delete_mark(mark, nullptr);
+    return found;
+}
+
 int formula_rows(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
                  const std::vector<std::string>& values, bool die_names) {
     int mark = 0;
@@ -64,6 +107,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     std::vector<std::string> row_names = to_vector(firsts.get()), row_values = to_vector(seconds.get());
     std::vector<std::string> batch_names, batch_values;
     bool unresolved = false;
+    std::string unresolved_row;  // the first row naming a part that is not there
     for (std::size_t i = 0; i < row_names.size(); ++i) {
         std::string formula = i < row_values.size() ? row_values[i] : "";
         std::string value;
@@ -73,6 +117,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
         // size: the update fails and says so.
         if (std::string node = unresolved_node(value); !node.empty()) {
             ORTZSHARE_printf("No part for <%s> in %s=%s\n", node.c_str(), row_names[i].c_str(), formula.c_str());
+            if (!unresolved) unresolved_row = row_names[i] + "=" + formula + ": no part for <" + node + ">";
             unresolved = true;
         }
         std::string name;
@@ -87,8 +132,12 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     if (rc != 0) {
         char text[512];
         std::snprintf(text, sizeof text, QX_MSG_translate("Failed to update %s expressions"),
-                      cut(ortz::one_separator(part_name), 256).c_str());
-        message_box(text);
+                      cut(ortz::one_separator(shown_part_name(part_name)), 256).c_str());
+        std::string told = text;
+        std::string row = failed_row(row_names, row_values, batch_names, batch_values);
+        if (row.empty()) row = unresolved_row;
+        if (!row.empty()) told += "\n" + row;
+        message_box(told);
         if (auto_undo() && marked) {
             UNDO_TQ_undo_to_mark(mark, nullptr);
             UNDO_TQ_delete_mark(mark, nullptr);

@@ -17,6 +17,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/tooling.h"
+#include "qx/ui.h"
 
 #include <cstdio>
 #include <string>
@@ -230,6 +231,7 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
     std::vector<Row> rows = section_rows(sheet, SHEET_KEY_EXPRESSION);
     if (rows.empty()) return 0;
     tag_t work = CONTEXT_ask_work_part();
+    std::string unmet;  // rows no catalog value meets, one line each
     for (const Row& row : rows) {
         if (row.first.find(">=") == std::string::npos) continue;
         char left[kConditionMax + 1] = "";
@@ -241,15 +243,28 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
         std::string candidate = cut(static_cast<std::size_t>(i) < values.size() ? values[i] : "", kCandidateMax);
         double bound = 0;
         if (kq_expression_calculate(right, &bound) != 0) continue;
-        // When no catalog value meets the bound the list's last value is taken, as the row asks.
-        zb_get_enum_val(std::string(left), candidate, std::string(left) + ">=" + number_text(bound));
+        // When no catalog value meets the bound the list's last value is taken, as the row asks,
+        // and the user is told which row is not met and what was used.
+        const bool listed = sheet_field_type(candidate.c_str()) == SHEET_TYPE_NUMBER_LIST;
+        const bool met = zb_get_enum_val(std::string(left), candidate, std::string(left) + ">=" + number_text(bound)) == 0;
         tag_t exp = NULL_TAG;
         if (work == NULL_TAG || QX_EXP_ask_tag_of_name(work, left, &exp) != 0 || exp == NULL_TAG) continue;
+        if (listed && !met) {
+            char bound_text[64];
+            std::snprintf(bound_text, sizeof bound_text, "%.10g", bound);
+            const std::string line = row.first + ": no catalog value of " + left + " is " + bound_text +
+                                     " or more; " + rounding_trim(candidate) + " is used";
+            unmet += (unmet.empty() ? "" : "\n") + line;
+        }
         try {
             qx::Expression(exp).set_right_side(candidate);
         } catch (const qx::HostError& e) {
             ORTZSHARE_printf("Failed to round %s to %s: %d\n", left, candidate.c_str(), e.Code());
         }
+    }
+    if (!unmet.empty()) {
+        ORTZSHARE_printf("%s\n", unmet.c_str());
+        uc1601(unmet.c_str(), 1);
     }
     return ZB_MODL_update(0, "");
 }

@@ -16,12 +16,14 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "qx/view.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,19 +120,76 @@ int kq_dr_import_template_part(const char* path) {
     return rc < 0 ? -rc : rc;
 }
 
+namespace {
+
+// Drafting scales a template view is drawn at, largest first (enlarged at most 2:1); a fitted
+// scale is taken down to one of them.
+double template_drafting_scale(double fit) {
+    static const double kScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
+                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
+    for (double s : kScales)
+        if (s <= fit * (1 + 1e-9)) return s;
+    return kScales[std::size(kScales) - 1];
+}
+
+// The work part's box: its solid bodies and its components' (centre, half extents along the
+// axes, the axes as rows). False when it has none.
+bool work_part_box(double centre[3], double extent[3], double axes[9]) {
+    return KQ_DR_ask_box_of_mold_assy(CONTEXT_ask_work_part(), false, nullptr, centre, extent, axes) == 0 &&
+           std::isfinite(extent[0]) && std::isfinite(extent[1]) && std::isfinite(extent[2]);
+}
+
+// Width and height of the box as a view of that orientation shows it (part units).
+void box_in_view(const double centre[3], const double extent[3], const double axes[9], const double view[9],
+                 double* width, double* height) {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int corner = 0; corner < 8; ++corner) {
+        double p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = centre[k];
+            for (int a = 0; a < 3; ++a) p[k] += ((corner >> a) & 1 ? 1 : -1) * extent[a] * axes[3 * a + k];
+        }
+        for (int r = 0; r < 2; ++r) {
+            const double v = view[3 * r] * p[0] + view[3 * r + 1] * p[1] + view[3 * r + 2] * p[2];
+            lo[r] = std::min(lo[r], v);
+            hi[r] = std::max(hi[r], v);
+        }
+    }
+    *width = hi[0] - lo[0];
+    *height = hi[1] - lo[1];
+}
+
+} // namespace
+
+// Every template view gets the one scale at which the part fits the frame of each view that has
+// one: per view the smaller of frame width / part width and frame height / part height, the part
+// seen as that view shows it; the smallest of these, at most 2, taken down to a drafting scale.
+// The views stay in projection with each other. A work part without a solid body, or a template
+// whose views have no frame, keeps the template's scales.
 int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
-    double sx = 1, sy = 1;
-    // A work part without a box still has the size the drafting utilities give it.
-    KQ_DR_ask_size_of_mold_assy(CONTEXT_ask_work_part(), 1, 1, &sx, &sy);
+    double centre[3] = {0, 0, 0}, extent[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // Nothing to fit (no solid body): the views keep the template's scales.
+    if (!work_part_box(centre, extent, axes)) return 0;
+    double fit = 0;
     for (int i = 0; i < t->view_count; ++i) {
         double borders[4] = {0, 0, 0, 0};
         if (int rc = QX_DRAW_ask_view_borders(t->view_tags[i], borders)) return rc;
         const double factor = KQ_DR_UI_part_to_drawing_factor(t->view_tags[i]);
         for (double& b : borders) b /= factor;
-        auto clamp = [](double v) { return v > 2.0000000001 ? 2.0 : v < 0.2499999999 ? 0.25 : v; };
-        const double m = clamp((borders[2] - borders[0]) / sx), o = clamp((borders[3] - borders[1]) / sy);
-        t->views[i].scale = std::floor(10.0 * std::max(m, o) + 0.5) * 0.1;
+        const double frame_w = borders[2] - borders[0], frame_h = borders[3] - borders[1];
+        if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
+        double w = 0, h = 0, matrix[9];
+        if (int rc = QX_VIEW_ask_matrix(t->view_tags[i], matrix)) return rc;
+        box_in_view(centre, extent, axes, matrix, &w, &h);
+        if (!(w > 1e-9) && !(h > 1e-9)) continue;
+        double view_fit = 2;
+        if (w > 1e-9) view_fit = std::min(view_fit, frame_w / w);
+        if (h > 1e-9) view_fit = std::min(view_fit, frame_h / h);
+        fit = fit == 0 ? view_fit : std::min(fit, view_fit);
     }
+    if (fit <= 0) return 0;
+    const double scale = template_drafting_scale(fit);
+    for (int i = 0; i < t->view_count; ++i) t->views[i].scale = scale;
     return 0;
 }
 

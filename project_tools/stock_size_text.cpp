@@ -97,7 +97,9 @@ std::string kq_stock_format_number(double x, int precision) {
     if (precision > 0) {
         std::snprintf(buf, sizeof buf, "%.*f", std::min(precision, 15), x);
     } else {
-        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(kq_stock_round_size(x)));
+        // A whole size printed as the whole number it is, however large (no integer conversion).
+        const double whole = kq_stock_round_size(x);
+        std::snprintf(buf, sizeof buf, "%.0f", whole == 0 ? 0.0 : whole);
     }
     return buf;
 }

@@ -110,11 +110,23 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     }
     ASSERT_GE(cut_faces.size(), 3u);
     std::sort(cut_faces.begin(), cut_faces.end(), [](const PictureBox& a, const PictureBox& b) { return a.top < b.top; });
-    // The cavity 40 high, the ejector plate 15, at the view's scale (0.3 for the A4 sheet).
+    // The cavity 40 high, the ejector plate 15, at the views' scale.
+    tag_t drawing = NULL_TAG;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
+    int n_views = 0;
+    tag_t* sheet_views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawing, &n_views, &sheet_views), 0);
+    std::vector<double> scales(n_views);
+    for (int i = 0; i < n_views; ++i) QX_VIEW_ask_scale(sheet_views[i], &scales[i]);
+    QX_free(sheet_views);
+    // Every view at the one scale the mold fits the frames at (2:5 on this sheet).
+    ASSERT_EQ(scales.size(), 3u);
+    for (double s : scales) EXPECT_NEAR(s, 0.4, 1e-9);
+    const double scale = scales[0];
     const PictureBox& cavity = cut_faces.front();
     const PictureBox& ejector = cut_faces.back();
-    EXPECT_NEAR(cavity.bottom - cavity.top, 40 * 0.3, 1e-3);
-    EXPECT_NEAR(ejector.bottom - ejector.top, 15 * 0.3, 1e-3);
+    EXPECT_NEAR(cavity.bottom - cavity.top, 40 * scale, 1e-3);
+    EXPECT_NEAR(ejector.bottom - ejector.top, 15 * scale, 1e-3);
     EXPECT_LT(cavity.bottom, ejector.top);   // the cavity above the ejector plate
     EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");

@@ -22,6 +22,7 @@ struct TemplateView {
     std::string name;        // the view's name on the sheet without "@n" ("CORE")
     const char* model_view;  // the model view it is imported from
     double x, y;             // reference point on the sheet
+    double frame_w = 0, frame_h = 0;  // the view's frame, centred on its reference point (0: none)
 };
 
 struct TemplateNote {
@@ -98,6 +99,10 @@ protected:
             QX_VIEW_ask_name(view, name);
             std::string suffix = std::string(name).substr(std::string(name).find('@'));
             ASSERT_EQ(QX_VIEW_rename(view, (v.name + suffix).c_str()), 0);
+            if (v.frame_w > 0 && v.frame_h > 0) {
+                const double frame[4] = {v.x - v.frame_w / 2, v.y - v.frame_h / 2, v.x + v.frame_w / 2, v.y + v.frame_h / 2};
+                ASSERT_EQ(QX_DRAW_set_view_frame(view, frame), 0);
+            }
         }
         for (const TemplateNote& n : t.notes) {
             const char* lines[1] = {n.text.c_str()};

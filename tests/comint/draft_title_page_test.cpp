@@ -164,31 +164,50 @@ TEST_F(DraftTitlePage, ComponentDrawingTakesTheChosenViews) {
     EXPECT_EQ(KQ_DR_create_drawing(NULL_TAG, "", name, path, nullptr), 0);
 }
 
+// The assembly's width and height as a view along Z shows it (the host's box of its solid bodies).
+void top_view_size(tag_t part, double* width, double* height) {
+    double centre[3], extent[3], axes[9];
+    ASSERT_EQ(QX_MODL_ask_assembly_box_of_occ(QX_ASSEM_ask_root_part_occ(part), centre, extent, axes), 0);
+    *width = 2 * extent[0];
+    *height = 2 * extent[1];
+}
+
+// Views of one template share one scale: the smallest at which the assembly fits each view's
+// frame, seen as that view shows it, taken down to a drafting scale. A template without frames
+// keeps the scales its views have.
 TEST_F(DraftTitlePage, ViewScalesFollowTheFrames) {
-    create_sheets();
-    // Each scale is the larger of frame / assembly per axis, clamped to 0.25 .. 2, to one decimal.
-    double width = 0, height = 0;
-    KQ_DR_ask_size_of_mold_assy(top, 1, 1, &width, &height);
-    tag_t tmpl = NULL_TAG;
-    const std::string path = (tree / "drafting/assembly_drawing/metric/MOLD_ASSY_A2_.prt").string();
-    ASSERT_EQ(QX_PART_open_quiet(path.c_str(), &tmpl, nullptr), 0);
-    int n = 0;
-    tag_t* drawings = nullptr;
-    QX_DRAW_ask_drawings(tmpl, &n, &drawings);
-    int nv = 0;
-    tag_t* views = nullptr;
-    QX_DRAW_ask_views(drawings[0], &nv, &views);
-    for (int i = 0; i < nv; ++i) {
-        double b[4];
-        ASSERT_EQ(QX_DRAW_ask_view_borders(views[i], b), 0);
-        auto clamp = [](double v) { return std::min(2.0, std::max(0.25, v)); };
-        const double expected = std::floor(10 * std::max(clamp((b[2] - b[0]) / width), clamp((b[3] - b[1]) / height)) + 0.5) * 0.1;
-        EXPECT_NEAR(draw.template_info.views[i].scale, expected, 1e-9) << i;
-        EXPECT_GE(draw.template_info.views[i].scale, 0.3 - 1e-9);
+    double w = 0, h = 0;
+    top_view_size(top, &w, &h);
+    struct Case {
+        const char* file;
+        std::vector<TemplateView> views;
+        double scale;
+    } cases[] = {
+        // The TOP views fit at 0.9 and 0.8 (0.75), the FRONT view (800 x 20) at 0.5.
+        {"frames_a_a3_.prt",
+         {{"CORE", "TOP", 150, 200, 0.9 * w, 2 * h}, {"CAVITY", "TOP", 450, 200, 2 * w, 0.8 * h},
+          {"FRONT", "FRONT", 150, 80, 0.5 * w, 400}},
+         0.5},
+        {"frames_b_a3_.prt", {{"CORE", "TOP", 150, 200, 0.9 * w, 2 * h}, {"CAVITY", "TOP", 450, 200}}, 0.75},
+        {"frames_c_a3_.prt", {{"CORE", "TOP", 150, 200}, {"CAVITY", "TOP", 450, 200}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TemplateSpec spec{c.file};
+        spec.views = c.views;
+        write_template(spec);
+        KQ_DR_draw_t record;
+        kq_dr_draw_init(&record);
+        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path), 0);
+        char name[KQ_DR_NAME_BUFSIZE];
+        std::strcpy(name, c.file);
+        name[8] = '\0';
+        ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, name, &record), 0);
+        ASSERT_EQ(record.template_info.view_count, static_cast<int>(c.views.size()));
+        for (int i = 0; i < record.template_info.view_count; ++i)
+            EXPECT_NEAR(record.template_info.views[i].scale, c.scale, 1e-9) << i;
+        kq_dr_draw_free(&record);
     }
-    QX_free(views);
-    QX_free(drawings);
-    QX_PART_close(tmpl, 0);
 }
 
 TEST_F(DraftTitlePage, ReplacingTheTemplate) {
@@ -348,24 +367,24 @@ TEST_F(DraftTitlePage, TitleEntriesAreListedAndWrittenIntoTheNotesOfThisSheet) {
 
 } // namespace
 
-// The worked scales: a frame of 400 by 250 over an assembly of 800 by 400 gives 0.6 (0.5 and
-// 0.625, the larger, rounded); a frame ten times the assembly gives 2, a tenth of it 0.3. The
-// assembly's size is what the drafting utilities make of it; the frames are made to those ratios.
+// The worked scales: the ratio that fits, taken down to a drafting scale: a frame of 400 by 250
+// over an assembly of 800 by 400 gives 0.5 (0.5 and 0.625, the smaller); 480 in a 400 frame 0.75;
+// a frame ten times the assembly 2 (enlarged no further), a tenth of it 0.1.
 TEST_F(DraftTitlePage, ViewScalesOfTheWorkedFrames) {
     double width = 0, height = 0;
-    ASSERT_EQ(KQ_DR_ask_size_of_mold_assy(top, 1, 1, &width, &height), 0);
+    top_view_size(top, &width, &height);
     struct Case {
         const char* file;
         double x, y;
         double scale;
-    } cases[] = {{"frame_a_a3_.prt", width * 400 / 800, height * 250 / 400, 0.6},
-                 {"frame_b_a3_.prt", width * 10, height * 10, 2},
-                 {"frame_c_a3_.prt", width / 10, height / 10, 0.3}};
+    } cases[] = {{"frame_a_a3_.prt", width * 400 / 800, height * 250 / 400, 0.5},
+                 {"frame_b_a3_.prt", width * 400 / 480, height * 2, 0.75},
+                 {"frame_c_a3_.prt", width * 10, height * 10, 2},
+                 {"frame_d_a3_.prt", width / 10, height / 10, 0.1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TemplateSpec spec{c.file};
-        spec.block = {c.x, c.y, 10};
-        spec.views = {{"CORE", "TOP", 150, 200}};
+        spec.views = {{"CORE", "TOP", 150, 200, c.x, c.y}};
         write_template(spec);
         KQ_DR_draw_t record;
         kq_dr_draw_init(&record);

@@ -75,6 +75,35 @@ TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
     }
 }
 
+// A failed batch names the part (not the file's folder) and the row to blame with the host's reason,
+// and the part stays as it was.
+TEST_F(Formulas, FailureNamesTheRowAndThePart) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> rows;
+        const char* told;
+    } cases[] = {
+        {{{"D", "<L>+NOPE"}}, "D=<L>+NOPE: "},              // a variable the part does not have
+        {{{"D", "<L>+L2"}, {"L2", "D*2"}}, "L2=D*2: "},     // a cycle through two rows
+        {{{"L2", "<L>+1"}, {"D", "<L>/(L2-31)"}}, "D=<L>/(L2-31): "},  // division by zero
+        {{{"D", "<NOPART>::W"}}, "D=<NOPART>::W: "},        // a part that is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        ortz::test::Table rows{{"PARAMETERS"}, {"KIND", "L"}, {"A", "20"}, {"EXPRESSIONS"}};
+        for (const auto& [name, formula] : c.rows) rows.push_back({name, formula});
+        rows.push_back({"END"});
+        ortz::test::write_workbook(dir / "lib/bad.xls", "S", rows);
+        Sheet bad;
+        read(bad, (dir / "lib/bad.xls").string() + "::S");
+        qx::clear_transcript();
+        EXPECT_EQ(zb_expression_update((dir / "std_part.prt").string(), &bad.table, V{"L"}, V{"30"}), -1);
+        EXPECT_TRUE(shown("Failed to update std_part expressions\n" + std::string(c.told)));
+        EXPECT_FALSE(shown(dir.str()));
+        EXPECT_EQ(rhs(part, "D"), "10");
+        EXPECT_EQ(rhs(part, "L2"), "1");
+    }
+}
+
 TEST_F(Formulas, SheetWithoutRows) {
     Sheet empty;
     ortz::test::write_workbook(dir / "lib/bare.xls", "S", {{"PARAMETERS"}, {"A"}, {"1"}});

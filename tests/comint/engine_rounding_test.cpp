@@ -6,6 +6,7 @@
 #include "ortzshare/strlist.h"
 #include "qx/objects.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/udobj.h"
 
 #include <cstring>
@@ -92,6 +93,9 @@ TEST_F(Rounding, RoundsExpressionsByTheSheet) {
     EXPECT_EQ(value_of(mm_part, "G"), "1");
     EXPECT_EQ(value_of(mm_part, "H"), "1");
     EXPECT_EQ(values[0], "10,12,16,20");  // the lists stay as they were
+    // The row no catalog value meets is told with the value used; the rows met are not.
+    EXPECT_TRUE(qx::transcript_has_text("E>=LEN: no catalog value of E is 100 or more; 20 is used"));
+    EXPECT_FALSE(qx::transcript_has_text("D>=LEN/10+3:"));
 
     // The model update's status is the result.
     QX_TEST_fail_call("QX_MODL_update", 1050007, 1, 0);
@@ -122,6 +126,14 @@ TEST_F(Rounding, CatalogDescription) {
     std::string text;
     EXPECT_EQ(zb_get_catalog_attribute(&t, names, values, text), 0);
     EXPECT_EQ(text, "CATALOG = PIN D10 - on\nCATALOG_4 = L[100]");
+    // A hidden list field names the value the part got (a rounding row took 40), not the list's
+    // first element; without such an expression the first element stands.
+    exp(mm_part, "SL=40");
+    sheet_table listed = read({{"PARAMETERS"}, {"CATALOG", "D"}, {"P", "10"}, {"END"},
+                               {"ATTRIBUTES"}, {"CATALOG", "STD-M8Ax<SL>"}, {"CATALOG_2", "K<NOSUCH>"}});
+    EXPECT_EQ(zb_get_catalog_attribute(&listed, {"D", "#SL", "#NOSUCH"}, {"8", "25,30,40", "5,6"}, text), 0);
+    EXPECT_EQ(text, "CATALOG = STD-M8Ax40\nCATALOG_2 = K5");
+    sheet_release_memo(&listed);
 
     char buf[ZB_CATALOG_ATTR_SIZE];
     char** n = nullptr;

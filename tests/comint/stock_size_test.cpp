@@ -46,6 +46,8 @@ TEST(StockSizeRules, RoundingFitAndCylinder) {
     EXPECT_DOUBLE_EQ(kq_stock_cylinder_by_diagonal(30, 40), 50);
     EXPECT_EQ(kq_stock_format_size({10.2, 20, 30}, 0), "11 X 20 X 30");
     EXPECT_EQ(kq_stock_format_size({10.2, 20, 30}, 2), "10.20 X 20.00 X 30.00");
+    // Whole sizes beyond any int and a size that rounds to nothing.
+    EXPECT_EQ(kq_stock_format_size({3e9, 4294967296.5, -0.00001}, 0), "3000000000 X 4294967297 X 0");
 }
 
 TEST(StockSizeRules, SizeTextCheck) {

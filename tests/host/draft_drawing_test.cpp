@@ -134,6 +134,40 @@ TEST_F(DraftTest, ViewsMoveBetweenSheetsAndKeepTheirPlace) {
     EXPECT_EQ(take_tags(n, drawings), std::vector<tag_t>{s.sheet2});
 }
 
+// The frame a template gives a view: its border while it shows nothing (what it shows otherwise),
+// moving with it and written with the part; an empty frame is refused, none removes it.
+TEST_F(DraftTest, ViewFrameIsTheBorderOfAViewShowingNothing) {
+    QX_DRAW_info_t a3 = sheet_info(3, 1.0);
+    tag_t sheet = 0, view = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &sheet), 0);
+    const double at[2] = {200, 150};
+    ASSERT_EQ(QX_DRAW_import_view(sheet, model_view("TOP"), at, nullptr, &view), 0);
+    const double frame[4] = {120, 100, 280, 200};
+    ASSERT_EQ(QX_DRAW_set_view_frame(view, frame), 0);
+    auto borders = [&] {
+        std::array<double, 4> b{};
+        EXPECT_EQ(QX_DRAW_ask_view_borders(view, b.data()), 0);
+        return b;
+    };
+    EXPECT_EQ(borders(), (std::array<double, 4>{150, 110, 250, 190}));  // the assembly it shows
+    for (tag_t occurrence : {asm_.plate, asm_.pin1, asm_.pin2, asm_.sub}) ASSERT_EQ(QX_VIEW_hide_component(view, occurrence), 0);
+    EXPECT_EQ(borders(), (std::array<double, 4>{120, 100, 280, 200}));
+    const double moved[3] = {300, 160, 0};
+    ASSERT_EQ(QX_DRAW_move_view(view, moved), 0);
+    EXPECT_EQ(borders(), (std::array<double, 4>{220, 110, 380, 210}));
+    const nlohmann::json saved = drafting_section_of(asm_.top);
+    bool written = false;
+    for (const nlohmann::json& item : saved.at("objects"))
+        if (item.at("id").get<tag_t>() == view) written = item.at("data").value("frame", std::vector<double>{}) == std::vector<double>{-80, -50, 80, 50};
+    EXPECT_TRUE(written);
+    const double empty[4] = {120, 100, 120, 200}, broken[4] = {std::nan(""), 0, 1, 1};
+    EXPECT_EQ(QX_DRAW_set_view_frame(view, empty), QX_DRAFT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_DRAW_set_view_frame(view, broken), QX_DRAFT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_DRAW_set_view_frame(sheet, frame), QX_DRAFT_ERR_BAD_TAG);
+    ASSERT_EQ(QX_DRAW_set_view_frame(view, nullptr), 0);
+    EXPECT_EQ(borders(), (std::array<double, 4>{300, 160, 300, 160}));
+}
+
 TEST_F(DraftTest, HiddenComponentsArePerView) {
     Sheets s = two_sheets_four_views();
     ASSERT_EQ(QX_VIEW_hide_component(s.top, asm_.pin1), 0);

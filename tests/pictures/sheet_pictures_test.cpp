@@ -283,7 +283,8 @@ TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
         {"component_drawing", "component_drawing.svg"}, {"die_road", "die_road_assembly.svg"},
-        {"housing_inch", "housing_inch.svg"}};
+        {"housing_inch", "housing_inch.svg"},     {"component_drawing_fit", "component_pin_a4.svg"},
+        {"component_drawing_fit", "component_core_a3.svg"}, {"component_drawing_fit", "component_core_a4.svg"}};
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;
@@ -448,3 +449,107 @@ TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
         }
     }
 }
+
+// --- component drawings at a scale a drafter would choose
+
+namespace {
+
+struct SheetBox {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    bool empty() const { return x0 > x1; }
+    bool overlaps(const SheetBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool inside(const SheetBox& o) const { return x0 > o.x0 && x1 < o.x1 && y0 > o.y0 && y1 < o.y1; }
+};
+
+// The sheet's border (the frame lines' box) and its title block (the frame lines inside the border).
+void frame_boxes(const Sheet& sheet, SheetBox* border, SheetBox* title) {
+    std::vector<std::vector<Point>> lines;
+    for (pugi::xml_node n : sheet.svg.child("g").children("line"))
+        if (std::string(n.attribute("class").value()) == "frame") lines.push_back(points_of(n));
+    for (const auto& l : lines)
+        for (const Point& p : l) border->add(p[0], p[1]);
+    auto on_border = [&](const Point& a, const Point& b) {
+        const double e = 1e-6;
+        return (std::fabs(a[0] - b[0]) < e && (std::fabs(a[0] - border->x0) < e || std::fabs(a[0] - border->x1) < e)) ||
+               (std::fabs(a[1] - b[1]) < e && (std::fabs(a[1] - border->y0) < e || std::fabs(a[1] - border->y1) < e));
+    };
+    for (const auto& l : lines)
+        if (l.size() == 2 && !on_border(l[0], l[1]))
+            for (const Point& p : l) title->add(p[0], p[1]);
+}
+
+// What a view draws of its part (visible and hidden edges), on the sheet.
+SheetBox view_box(pugi::xml_node view) {
+    SheetBox box;
+    for (pugi::xml_node n : view.children()) {
+        const std::string kind = n.attribute("class").value();
+        if (kind != "edge" && kind != "hidden") continue;
+        if (std::string(n.name()) == "circle") {
+            const double cx = n.attribute("cx").as_double(), cy = n.attribute("cy").as_double(), r = n.attribute("r").as_double();
+            box.add(cx - r, cy - r);
+            box.add(cx + r, cy + r);
+            continue;
+        }
+        for (const Point& p : points_of(n)) box.add(p[0], p[1]);
+    }
+    return box;
+}
+
+// Component drawings made without a scale asked for (tests/e2e/component_drawing_fit.ortz): an
+// ejector pin of 6 x 150 on A4, the sample core on A3 and its ejector plate on A4; and the plate on
+// A3 through the older build's classic dialog (tests/e2e/legacy_component_drawing.ortz). Every view is
+// drawn at one drafting scale, lies inside the border, clear of the title block and of the other
+// views, and the part is large enough to read: its longest view takes at least three tenths of the
+// height inside the border (at 3:10 the pin's would be 45 of 190 mm, the core's 60 of 277).
+TEST(SheetPictures, ComponentDrawingsFitTheirSheetsAtADraftingScale) {
+    static const double kDraftingScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1};
+    struct Picture {
+        const char* script;
+        const char* file;
+        double scale;
+    } pictures[] = {{"component_drawing_fit", "component_pin_a4.svg", 0.4},
+                    {"component_drawing_fit", "component_core_a3.svg", 0.5},
+                    {"component_drawing_fit", "component_plate_a4.svg", 0.5},
+                    // The older build's classic dialog: the plate on A3.
+                    {"legacy_component_drawing", "legacy_component_drawing.svg", 0.75}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(p.script, p.file));
+        SheetBox border, title;
+        frame_boxes(sheet, &border, &title);
+        ASSERT_FALSE(border.empty());
+        ASSERT_FALSE(title.empty());
+        std::vector<std::pair<std::string, SheetBox>> views;
+        std::set<double> scales;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            views.emplace_back(g.attribute("id").value(), view_box(g));
+            scales.insert(g.attribute("data-scale").as_double());
+        }
+        ASSERT_EQ(views.size(), 3u);
+        ASSERT_EQ(scales.size(), 1u);
+        EXPECT_NEAR(*scales.begin(), p.scale, 1e-9);
+        EXPECT_NE(std::find_if(std::begin(kDraftingScales), std::end(kDraftingScales),
+                               [&](double s) { return std::fabs(s - *scales.begin()) < 1e-9; }),
+                  std::end(kDraftingScales));
+        double longest = 0;
+        for (size_t i = 0; i < views.size(); ++i) {
+            const auto& [name, box] = views[i];
+            ASSERT_FALSE(box.empty()) << name;
+            EXPECT_TRUE(box.inside(border)) << name;
+            EXPECT_FALSE(box.overlaps(title)) << name;
+            for (size_t j = i + 1; j < views.size(); ++j) EXPECT_FALSE(box.overlaps(views[j].second)) << name << " " << views[j].first;
+            longest = std::max({longest, box.x1 - box.x0, box.y1 - box.y0});
+        }
+        EXPECT_GE(longest, 0.3 * (border.y1 - border.y0));
+    }
+}
+
+} // namespace

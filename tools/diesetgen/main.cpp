@@ -331,8 +331,10 @@ void write_die_template(const std::string& drafting, const DieTemplate& t) {
     };
     // The column above the title block is the parts list's (it grows up the sheet with the die's
     // parts): no view stands in it.
-    for (const Placed& p : {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.55, 0.7},
-                            Placed{"FRONTSECTION", "FRONT", 0.25, 0.3}}) {
+    const Placed placed[] = {Placed{"BOTTOMHALF", "TOP", 0.25, 0.7}, Placed{"TOPHALF", "TOP", 0.55, 0.7},
+                             Placed{"FRONTSECTION", "FRONT", 0.25, 0.3}};
+    const double m = 10 * u, block = 120 * u, row = 8 * u;
+    for (const Placed& p : placed) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(p.model_view, &model_view);
         const double at[2] = {p.x * t.width, p.y * t.height};
@@ -341,8 +343,20 @@ void write_die_template(const std::string& drafting, const DieTemplate& t) {
         QX_VIEW_ask_name(view, name);
         const std::string given = name;
         ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
+        // Its frame: centred on its place, inside the border and left of the parts list's column,
+        // reaching half way to the next view in its row or column, less a tenth.
+        double hw = std::min({at[0] - m, t.width - m - block - at[0]}), hh = std::min(at[1] - m, t.height - m - at[1]);
+        for (const Placed& o : placed) {
+            const double dx = std::fabs(o.x - p.x) * t.width, dy = std::fabs(o.y - p.y) * t.height;
+            if (&o == &p) continue;
+            if (dy < dx) hw = std::min(hw, dx / 2);
+            else hh = std::min(hh, dy / 2);
+        }
+        hw *= 0.9;  // a tenth kept free for dimensions and labels
+        hh *= 0.9;
+        const double frame[4] = {at[0] - hw, at[1] - hh, at[0] + hw, at[1] + hh};
+        ok(QX_DRAW_set_view_frame(view, frame), p.name);
     }
-    const double m = 10 * u, block = 120 * u, row = 8 * u;
     auto line = [](double x1, double y1, double x2, double y2, int weight) {
         const double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
         tag_t made = NULL_TAG;

@@ -17,6 +17,7 @@
 #include "qx/transcript.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,17 @@ struct TemplateView {
     std::string model_view; // the template view's name without "@n"
     double at[2] = {0, 0};
     double scale = 1;
+    double frame[2] = {0, 0}; // width and height of the frame the template gives the view
 };
+
+// Drafting scales, largest first (enlarged at most 2:1): a fitted scale is taken down to one.
+double drafting_scale_at_most(double fit) {
+    static const double kScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
+                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
+    for (double s : kScales)
+        if (s <= fit * (1 + 1e-9)) return s;
+    return kScales[sizeof kScales / sizeof kScales[0] - 1];
+}
 
 // The template's drafting standard: its nine preference sets.
 struct TemplatePreferences {
@@ -72,6 +83,10 @@ int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<Te
         if ((rc = QX_VIEW_ask_name(tags[i], name)) != 0) break;
         if ((rc = QX_DRAW_ask_drawing_ref_pt(tags[i], point)) != 0) break;
         if ((rc = QX_VIEW_ask_scale(tags[i], &v.scale)) != 0) break;
+        double frame[4] = {0, 0, 0, 0};
+        if ((rc = QX_DRAW_ask_view_borders(tags[i], frame)) != 0) break;
+        v.frame[0] = frame[2] - frame[0];
+        v.frame[1] = frame[3] - frame[1];
         const std::string full = name;
         v.model_view = full.substr(0, full.find('@'));
         v.at[0] = point[0];
@@ -103,7 +118,7 @@ std::string template_path(tag_t part, const std::string& file) {
 
 // The title block filled from the drawing: the "TITLE" note names the part, the "SCALE" note states
 // the views' scale as a ratio ("1:2", "3:10", "2:1").
-void fill_title_block(tag_t part, double scale) {
+void fill_title_block(tag_t part, tag_t drawing, double scale) {
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);
     std::string name = file;
@@ -123,10 +138,14 @@ void fill_title_block(tag_t part, double scale) {
             std::snprintf(ratio, sizeof ratio, "%g:%d", std::round(scale * n), n);
     }
     for (const auto& [note_name, text] : {std::pair<const char*, std::string>{"TITLE", name}, {"SCALE", ratio}}) {
+        // The note of that name on this drawing: a part may hold the sheets of several drawings.
         tag_t note = NULL_TAG;
-        if (QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG && !text.empty()) {
+        while (!text.empty() && QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG) {
+            tag_t on = NULL_TAG;
+            if (QX_KQ_ask_drawing_of_object(note, &on) != 0 || on != drawing) continue;
             const char* lines[1] = {text.c_str()};
             QX_DRF_legacy_replace_note_text(note, 1, lines);
+            break;
         }
     }
 }
@@ -186,18 +205,38 @@ int run_component_drawing_class(const std::string& component, const std::string&
     if (int rc = QX_PART_import(path.c_str(), &modes, origin, identity, 1.0, &group))
         return rc < 0 ? -rc : rc;
     std::string made;
-    double drawn = scale;
+    std::vector<tag_t> placed;
+    // Without a scale asked for, the views take the one scale at which the component fits the
+    // frame of every view (from its extent seen at scale 1), taken down to a drafting scale.
+    double fit = 0;
     for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         if (int rc = QX_VIEW_ask_tag_of_name(v.model_view.c_str(), &model_view)) return rc;
         if (int rc = QX_DRAW_import_view(drawing, model_view, v.at, nullptr, &view)) return rc;
-        if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : v.scale)) return rc;
-        if (drawn <= 0) drawn = v.scale;
+        if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : 1)) return rc;
+        placed.push_back(view);
+        double b[4] = {0, 0, 0, 0};
+        // A view that shows nothing (a part without a body) gives no fit.
+        if (scale <= 0 && v.frame[0] > 0 && v.frame[1] > 0 && QX_DRAW_ask_view_borders(view, b) == 0 &&
+            (b[2] - b[0] > 1e-9 || b[3] - b[1] > 1e-9)) {
+            double view_fit = 2;
+            if (b[2] - b[0] > 1e-9) view_fit = std::min(view_fit, v.frame[0] / (b[2] - b[0]));
+            if (b[3] - b[1] > 1e-9) view_fit = std::min(view_fit, v.frame[1] / (b[3] - b[1]));
+            fit = fit == 0 ? view_fit : std::min(fit, view_fit);
+        }
         char view_name[133] = "";
         QX_VIEW_ask_name(view, view_name);
         made += std::string(" ") + view_name;
     }
-    if (drawn > 0) fill_title_block(part, drawn);
+    double drawn = scale;
+    if (drawn <= 0 && fit > 0) drawn = drafting_scale_at_most(fit);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        // A template without frames keeps its views' own scales.
+        const double s = drawn > 0 ? drawn : views[i].scale;
+        if (int rc = QX_VIEW_set_scale(placed[i], s)) return rc;
+    }
+    if (drawn <= 0 && !views.empty()) drawn = views[0].scale;
+    if (drawn > 0) fill_title_block(part, drawing, drawn);
     if (int rc = QX_DRAW_regenerate_drawing(drawing)) return rc;
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, file);

@@ -149,11 +149,10 @@ int update_library_part(ChangeDimension change, const char* spec, const char* co
     for (char** f = fields; f && *f; ++f) {
         char value[256] = "";
         sheet_get_field_value(&sheet, *f, value, sizeof value);
-        std::string text = value;
-        int type = sheet_field_type(value);
-        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST) text = text.substr(0, text.find(','));
+        // A list value goes in whole, as the dialog's add loop hands it over: the engine takes its
+        // first element, and a rounding row picks from it.
         names.emplace_back(*f);
-        values.push_back(text);
+        values.emplace_back(value);
     }
     zb_free_str_list(&fields);
 

@@ -17,6 +17,9 @@
 #include "qx/parts.h"
 #include "qx/view.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -266,21 +269,59 @@ struct TemplateView {
     double x, y;
 };
 
+// The frame of each view of a template's sheet: a rectangle centred on the view's place (a view is
+// drawn around its place), as large as it can be inside the border (10 mm in) without reaching
+// half way to the next view in its row or column, nor into the title block (`rows` rows of 8 mm,
+// 120 mm wide, in the lower right corner), less a tenth kept free for dimensions and labels. `u`
+// is a millimetre in the sheet's units.
+void set_view_frames(const std::vector<tag_t>& views, double width, double height, double u, size_t rows) {
+    std::vector<std::array<double, 2>> at;
+    for (tag_t v : views) {
+        double p[3] = {0, 0, 0};
+        QX_DRAW_ask_drawing_ref_pt(v, p);
+        at.push_back({p[0], p[1]});
+    }
+    const double m = 10 * u, title_left = width - m - 120 * u, title_top = m + 8 * u * static_cast<double>(rows);
+    for (size_t i = 0; i < views.size(); ++i) {
+        const double x = at[i][0], y = at[i][1];
+        double hw = std::min(x - m, width - m - x), hh = std::min(y - m, height - m - y);
+        for (size_t j = 0; j < views.size(); ++j) {
+            if (j == i) continue;
+            const double dx = std::fabs(at[j][0] - x), dy = std::fabs(at[j][1] - y);
+            if (dy < dx) hw = std::min(hw, dx / 2);
+            else hh = std::min(hh, dy / 2);
+        }
+        // Clear of the title block: lower edge above it, else the right edge left of it.
+        if (x + hw > title_left && y - hh < title_top) {
+            if (y > title_top) hh = y - title_top;
+            else hw = title_left - x;
+        }
+        // A tenth of the room is kept free for dimensions and labels.
+        hw *= 0.9;
+        hh *= 0.9;
+        const double frame[4] = {x - hw, y - hh, x + hw, y + hh};
+        ok(QX_DRAW_set_view_frame(views[i], frame), "view frame");
+    }
+}
+
 // Plan-view templates (assembly and component drawings): the TOP, FRONT and RIGHT views placed at
-// fractions of the sheet, the border and the title block with its named notes.
+// fractions of the sheet with their frames, the border and the title block with its named notes.
 void write_plan_template(const std::string& folder, const Template& t, const std::vector<TemplateView>& views,
                          const std::vector<std::pair<std::string, std::string>>& title) {
     std::string path;
     tag_t drawing = NULL_TAG;
     const tag_t part = new_template_sheet(folder, t, &path, &drawing);
     if (part == NULL_TAG) return;
+    std::vector<tag_t> made;
     for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(v.model_view, &model_view);
         const double at[2] = {v.x * t.width, v.y * t.height};
-        ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), v.model_view);
+        if (ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), v.model_view)) made.push_back(view);
     }
-    write_border_and_title_block(t.width, t.height, t.size_state == 0 ? 1.0 : 1.0 / 25.4, title);
+    const double u = t.size_state == 0 ? 1.0 : 1.0 / 25.4;
+    set_view_frames(made, t.width, t.height, u, title.size());
+    write_border_and_title_block(t.width, t.height, u, title);
     save_and_close(part, path);
 }
 
@@ -296,6 +337,7 @@ void write_section_template(const std::string& folder, const Template& t,
     QX_DRAW_view_options_t options{};
     options.use_scale = 1;
     options.scale = scale;
+    std::vector<tag_t> made;
     for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(v.model_view, &model_view);
@@ -306,7 +348,9 @@ void write_section_template(const std::string& folder, const Template& t,
         QX_VIEW_ask_name(view, name);
         const std::string given = name;
         ok(QX_VIEW_rename(view, (v.name + given.substr(given.find('@'))).c_str()), v.name);
+        made.push_back(view);
     }
+    set_view_frames(made, t.width, t.height, 1.0, 3);
     write_border_and_title_block(t.width, t.height, 1.0,
                                  {{"TITLE", "MOLD ASSEMBLY"}, {"DRAWING_NO", ""}, {"SCALE", scale_text}});
     save_and_close(part, path);
@@ -347,16 +391,24 @@ void write_templates(const std::string& data) {
                                                     {"comp_a4_.prt", 0, 4, 297, 210}};
     const std::vector<Template> component_english = {{"comp_a_.prt", 1, 0, 11, 8.5},
                                                      {"comp_b_.prt", 1, 1, 17, 11}};
-    const std::vector<TemplateView> component_views = {
-        {"", "TOP", 0.3, 0.68}, {"", "FRONT", 0.3, 0.3}, {"", "RIGHT", 0.65, 0.3}};
     const std::vector<std::pair<std::string, std::string>> component_title = {
         {"TITLE", "COMPONENT"}, {"DRAWING_NO", ""}, {"MATERIAL", ""}, {"SCALE", "1:1"}};
+    // The views on a grid of two columns and two rows above the title block: FRONT and RIGHT side
+    // by side in the lower row, TOP above FRONT.
+    auto component_views = [&](const Template& t) {
+        const double u = t.size_state == 0 ? 1.0 : 1.0 / 25.4, m = 10 * u;
+        const double bottom = m + 8 * u * static_cast<double>(component_title.size()) + 4 * u;
+        const double row = (t.height - m - bottom) / 2, column = (t.width - 2 * m) / 2;
+        const double left = (m + column / 2) / t.width, right = (m + 1.5 * column) / t.width;
+        const double lower = (bottom + row / 2) / t.height, upper = (bottom + 1.5 * row) / t.height;
+        return std::vector<TemplateView>{{"", "TOP", left, upper}, {"", "FRONT", left, lower}, {"", "RIGHT", right, lower}};
+    };
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/component_drawing";
         for (const Template& t : component_metric)
-            write_plan_template(kind + "/metric", t, component_views, component_title);
+            write_plan_template(kind + "/metric", t, component_views(t), component_title);
         for (const Template& t : component_english)
-            write_plan_template(kind + "/english", t, component_views, component_title);
+            write_plan_template(kind + "/english", t, component_views(t), component_title);
     }
 }
 

@@ -85,8 +85,12 @@ int uc6442(const char* view);
 /* Views on a sheet, in sheet order (the sheet's own view not included). */
 int QX_DRAW_ask_views(tag_t drawing, int* count, tag_t** views);
 int QX_DRAW_ask_drawing_of_view(tag_t view, tag_t* drawing);
-/* Borders of a view on its sheet: x min, y min, x max, y max (drawing coordinates). */
+/* Borders of a view on its sheet: x min, y min, x max, y max (drawing coordinates): around what
+   the view shows; a view that shows nothing answers its frame, else its reference point. */
 int QX_DRAW_ask_view_borders(tag_t view, double borders[4]);
+/* The frame of a view (a drawing template's view): x min, y min, x max, y max on the sheet, which
+   then moves with the view. NULL removes it. QX_DRAFT_ERR_BAD_ARGUMENT for an empty frame. */
+int QX_DRAW_set_view_frame(tag_t view, const double frame[4]);
 /* The rectangle the label a view carries under its border covers on the sheet (a section view's
    "SECTION A-A"): x low, y low, x high, y high. QX_DRAFT_ERR_NOT_FOUND for a view without one. */
 int QX_DRAW_ask_view_label_box(tag_t view, double box[4]);

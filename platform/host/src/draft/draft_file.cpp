@@ -78,11 +78,13 @@ void save_drafting(Tag part, json& out) {
         const View& v = s.views.at(t);
         json hidden = json::array();
         for (Tag h : v.hidden) hidden.push_back(w.ref(h));
-        add(t, {{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
+        json item{{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
                 {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
                 {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
                 {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
-                {"hidden_lines", v.hidden_lines}, {"hatch_distance", v.hatch_distance}, {"hatch_angle", v.hatch_angle}});
+                {"hidden_lines", v.hidden_lines}, {"hatch_distance", v.hatch_distance}, {"hatch_angle", v.hatch_angle}};
+        if (v.framed) item["frame"] = v.frame;
+        add(t, std::move(item));
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
         const Drawing& d = s.drawings.at(t);
@@ -276,6 +278,8 @@ int load_drafting(Tag part, const json& in) {
                 v.hidden_lines = d.value("hidden_lines", 0);
                 v.hatch_distance = d.value("hatch_distance", v.hatch_distance);
                 v.hatch_angle = d.value("hatch_angle", v.hatch_angle);
+                v.framed = d.contains("frame");
+                if (v.framed) v.frame = d.at("frame").get<std::array<double, 4>>();
             } else if (kind == "drawing") {
                 Drawing& dr = s.drawings[tag];
                 dr.part = part;

@@ -88,6 +88,10 @@ struct View {
     // view was made (distance in drawing units, angle in degrees on the sheet).
     double hatch_distance = 3;
     double hatch_angle = 45;
+    // The frame a template gives the view (x min, y min, x max, y max on the sheet, relative to
+    // the reference point so that it moves with the view); its borders while it shows nothing.
+    bool framed = false;
+    std::array<double, 4> frame{};
 };
 
 struct SectionSegment {

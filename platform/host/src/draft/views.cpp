@@ -90,6 +90,10 @@ std::vector<GeomCut> cuts_of(const View& view) {
 std::array<double, 4> view_borders(const View& view) {
     double extent[4];
     if (!geom_extent_in_frame(visible_bodies(view), view.matrix.data(), extent, cuts_of(view))) {
+        if (view.framed) {
+            return {view.ref_point[0] + view.frame[0], view.ref_point[1] + view.frame[1],
+                    view.ref_point[0] + view.frame[2], view.ref_point[1] + view.frame[3]};
+        }
         return {view.ref_point[0], view.ref_point[1], view.ref_point[0], view.ref_point[1]};
     }
     std::array<double, 2> c = frame_ref(view);
@@ -209,6 +213,23 @@ extern "C" int QX_DRAW_ask_view_borders(tag_t view, double borders[4]) {
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     std::array<double, 4> b = view_borders(*v);
     std::copy(b.begin(), b.end(), borders);
+    return 0;
+}
+
+extern "C" int QX_DRAW_set_view_frame(tag_t view, const double frame[4]) {
+    QX_CHECK_FAIL("QX_DRAW_set_view_frame");
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    if (frame == nullptr) {
+        v->framed = false;
+        return 0;
+    }
+    DRAFT_REQUIRE(std::isfinite(frame[0]) && std::isfinite(frame[1]) && std::isfinite(frame[2]) &&
+                      std::isfinite(frame[3]) && frame[2] > frame[0] && frame[3] > frame[1],
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    v->framed = true;
+    v->frame = {frame[0] - v->ref_point[0], frame[1] - v->ref_point[1], frame[2] - v->ref_point[0],
+                frame[3] - v->ref_point[1]};
     return 0;
 }
 
