@@ -211,15 +211,18 @@ TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
 }
 
 // A clearance is a length of the tool part's own units: the page shows a data sheet's values in
-// the picked part's units and stores them so, and the pocket grows by the sheet's clearance. The
-// shipped sheet holds millimetres; a workbook with an "INCH" sheet gives inch parts inch values.
-// Tool blocks 10 mm or 0.5 in across pass through a stripper plate 50 x 50 x 5 mm (key SP).
+// the picked part's units and stores them so, and the pocket grows by the sheet's clearance. A
+// workbook's "MM" or "INCH" sheet is taken by the part's units (the shipped ones hold both); a
+// sheet of neither name holds millimetres. Tool blocks 10 mm or 0.5 in across pass through a
+// stripper plate 50 x 50 x 5 mm (key SP).
 TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
     const std::string shipped =
         ortz::test::binary_path("/data/stamvex/configuration/clearance_data/standard_clearance.xls").c_str();
-    const std::string both = (dir / "both_units.xls").string();
-    ortz::test::write_workbook(both, {{"MM", {{"SP", "DP"}, {"0.15", "0.05"}}},
-                                      {"INCH", {{"SP", "DP"}, {"0.008", "0.002"}}}});
+    const std::string mm_only = (dir / "mm_only.xls").string();
+    ortz::test::write_workbook(mm_only, "C", {{"SP", "DP"}, {"0.2", "0.05"}});
+    const std::string inch_first = (dir / "inch_first.xls").string();
+    ortz::test::write_workbook(inch_first, {{"INCH", {{"SP", "DP"}, {"0.006", "0.002"}}},
+                                            {"MM", {{"SP", "DP"}, {"0.15", "0.05"}}}});
     struct Case {
         const char* name;
         int units;
@@ -231,11 +234,11 @@ TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
     };
     const double in = 25.4;
     const Case cases[] = {
-        {"mm tool, mm sheet", QX_PART_UNITS_MM, "10", shipped, 0.2, "DP::0.05;BBP::0.1;SP::0.2;PP::0.02", 0.2},
-        {"inch tool, mm sheet", QX_PART_UNITS_INCH, "0.5", shipped, 0.2 / in,
-         "DP::0.0019685;BBP::0.00393701;SP::0.00787402;PP::0.000787402", 0.2},
-        {"inch tool, inch sheet", QX_PART_UNITS_INCH, "0.5", both, 0.008, "DP::0.002;SP::0.008", 0.008 * in},
-        {"mm tool, two-sheet workbook", QX_PART_UNITS_MM, "10", both, 0.15, "DP::0.05;SP::0.15", 0.15},
+        {"mm tool, shipped sheet", QX_PART_UNITS_MM, "10", shipped, 0.2, "DP::0.05;BBP::0.1;SP::0.2;PP::0.02", 0.2},
+        {"inch tool, shipped sheet", QX_PART_UNITS_INCH, "0.5", shipped, 0.008, "DP::0.002;BBP::0.004;SP::0.008;PP::0.0008",
+         0.008 * in},
+        {"inch tool, mm-only sheet", QX_PART_UNITS_INCH, "0.5", mm_only, 0.2 / in, "DP::0.0019685;SP::0.00787402", 0.2},
+        {"mm tool, inch sheet first", QX_PART_UNITS_MM, "10", inch_first, 0.15, "DP::0.05;SP::0.15", 0.15},
     };
     int n = 0;
     for (const Case& c : cases) {
