@@ -43,6 +43,9 @@ constexpr int kFaceSubtype = 2;
 std::vector<svx_clear_config_row> g_rows;
 int g_dialog = 0;
 qx_list_p_t g_same_faces = nullptr;
+// The units the value items are shown in: those of the part of the face last shown (of the work
+// part before a pick). Apply converts them into the units of each selected face's part.
+int g_units = QX_PART_UNITS_MM;
 
 // Opens a host session for a callback and closes it on every way out.
 using Session = ortz::HostSession;
@@ -102,6 +105,27 @@ void reset_rows(int dialog, int count) {
 }
 
 tag_t prototype(tag_t object) { return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object; }
+
+// The units of a part; millimetres when it cannot tell.
+int units_of_part(tag_t part) {
+    int units = 0;
+    if (part == NULL_TAG || QX_PART_ask_units(part, &units) != 0 || units != QX_PART_UNITS_INCH) return QX_PART_UNITS_MM;
+    return units;
+}
+
+int units_of_face(tag_t face) {
+    tag_t part = NULL_TAG;
+    QX_OBJ_ask_owning_part(prototype(face), &part);
+    return units_of_part(part);
+}
+
+// Factor that turns a length in units `from` into units `to`.
+double length_factor(int from, int to) {
+    if (from == to) return 1.0;
+    return from == QX_PART_UNITS_INCH ? 25.4 : 1.0 / 25.4;
+}
+
+const char* units_name(int units) { return units == QX_PART_UNITS_INCH ? "inch" : "mm"; }
 
 bool face_clearance(tag_t face, std::string& text) {
     char value[QX_NAME_BUFSIZE] = "";
@@ -199,8 +223,8 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
     svx_clear_show_face(dialog, face);
     char name[QX_FSPEC_BUFSIZE] = "";
     if (part != NULL_TAG) QX_PART_ask_simple_name(part, name);
-    char label[QX_FSPEC_BUFSIZE + 16];
-    std::snprintf(label, sizeof label, "Part: %s", name);
+    char label[QX_FSPEC_BUFSIZE + 24];
+    std::snprintf(label, sizeof label, "Part: %s (%s)", name, units_name(g_units));
     ORTZSHARE_UI_set_item_label(dialog, "CLEARANCE_STD_PART_NAME", label);
     return 0;
 }
@@ -250,6 +274,8 @@ extern "C" int svx_clear_find_key(const char* key) {
 
 extern "C" int svx_clear_show_face(int dialog, tag_t face) {
     reset_rows(dialog, SVX_CLEAR_MAX_ROWS);
+    // A face's clearances are lengths of its own part: the page shows them in that part's units.
+    g_units = units_of_face(face);
     std::string text;
     if (!face_clearance(face, text)) return 0;
     char** keys = nullptr;
@@ -271,14 +297,47 @@ extern "C" int svx_clear_show_face(int dialog, tag_t face) {
     return 0;
 }
 
+namespace {
+
+// Reads a clearance data sheet and tells the units of its values. A workbook may hold a sheet
+// "MM" and a sheet "INCH" of the same plates: the one of the units shown is taken, else the
+// other; without either the first sheet is read, in millimetres as the shipped sheets are.
+int read_data_sheet(const char* path, sheet_table* table, int* units) {
+    const int app = KVLSHARE_get_wizard_type();
+    const std::string given = path;
+    std::size_t named = given.find("::");
+    if (named != std::string::npos) {  // a sheet named by the caller: "INCH" holds inches
+        *units = upper(given.substr(named + 2)) == "INCH" ? QX_PART_UNITS_INCH : QX_PART_UNITS_MM;
+        return ORTZSHARE_read_spreadsheet(app, path, table);
+    }
+    const int order[2] = {g_units, g_units == QX_PART_UNITS_INCH ? QX_PART_UNITS_MM : QX_PART_UNITS_INCH};
+    for (int u : order) {
+        std::string spec = std::string(path) + "::" + (u == QX_PART_UNITS_INCH ? "INCH" : "MM");
+        int rc = ORTZSHARE_read_spreadsheet(app, spec.c_str(), table);
+        if (rc == 0) {
+            *units = u;
+            return 0;
+        }
+        sheet_release_memo(table);
+        if (rc != SHEET_ERR_NO_SHEET) return rc;
+    }
+    *units = QX_PART_UNITS_MM;
+    return ORTZSHARE_read_spreadsheet(app, path, table);
+}
+
+} // namespace
+
 extern "C" int svx_clear_load_data_file(int dialog, const char* path) {
     if (path == nullptr) return -1;
     sheet_table table{nullptr, 0, 0, -1, ""};
-    if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), path, &table) != 0 || table.row_count < 2 ||
-        table.rows[0] == nullptr || table.rows[1] == nullptr) {
+    int sheet_units = QX_PART_UNITS_MM;
+    if (read_data_sheet(path, &table, &sheet_units) != 0 || table.row_count < 2 || table.rows[0] == nullptr ||
+        table.rows[1] == nullptr) {
         sheet_release_memo(&table);
         return -1;
     }
+    // The values are shown in the units of the part on the page.
+    const double factor = length_factor(sheet_units, g_units);
     reset_rows(dialog, static_cast<int>(g_rows.size()));
     for (std::size_t i = 0; i < g_rows.size(); ++i) {
         for (int k = 0; k < table.col_count; ++k) {
@@ -288,7 +347,7 @@ extern "C" int svx_clear_load_data_file(int dialog, const char* path) {
             set_toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 1);
             std::string value_item = item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1);
             KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
-            set_real(dialog, value_item, std::atof(cell));
+            set_real(dialog, value_item, std::atof(cell) * factor);
             ORTZSHARE_printf("Clear = %s\n", cell);
         }
     }
@@ -321,6 +380,7 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     v.value.string = const_cast<char*>(QX_MSG_translate("Select face"));
     QX_STYLER_set_value(dialog, &v);
     g_dialog = dialog;
+    g_units = units_of_part(CONTEXT_ask_work_part());
     return 0;
 }
 
@@ -352,20 +412,26 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
     int count = 0;
     unsigned int* objects = nullptr;
     if (QX_UI_ask_sel_object_list(selection, &count, &objects) == 0 && count > 0) {
-        std::string text;
+        std::vector<std::pair<std::size_t, double>> ticked;  // row, value in the units shown
         for (std::size_t i = 0; i < g_rows.size(); ++i) {
             if (toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 0) != 1) continue;
             double value = 0;
             ORTZSHARE_UI_ask_item_double(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), &value);
-            char entry[80];
-            std::snprintf(entry, sizeof entry, "%s:%s:%g", g_rows[i].plate_key, "", value);
-            if (!text.empty()) text += ";";
-            text += entry;
+            ticked.emplace_back(i, value);
         }
-        // Each face keeps the entries of plates the page does not show: the page changes only what
-        // it lists.
+        // A clearance is a length of the part whose face carries it: each face gets the values in
+        // its own part's units. Each face keeps the entries of plates the page does not show: the
+        // page changes only what it lists.
         std::vector<std::string> texts;
         for (int i = 0; i < count; ++i) {
+            const double factor = length_factor(g_units, units_of_face(objects[i]));
+            std::string text;
+            for (const auto& [row, value] : ticked) {
+                char entry[80];
+                std::snprintf(entry, sizeof entry, "%s:%s:%g", g_rows[row].plate_key, "", value * factor);
+                if (!text.empty()) text += ";";
+                text += entry;
+            }
             std::string kept = unshown_entries(objects[i]), face_text = text;
             if (!kept.empty()) face_text += (face_text.empty() ? "" : ";") + kept;
             if (face_text.size() > SVX_CLEARANCE_TEXT_MAX) {

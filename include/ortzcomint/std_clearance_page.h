@@ -3,7 +3,14 @@
    of the die data tree (columns: toggle item, label, plate key; at most 10 rows), filled by hand,
    from a picked face or from a clearance data sheet (row 1 plate keys, row 2 values). Apply
    writes the ticked rows as the face attribute SVX_POCKET_CLEARANCE ("key::value;...", see
-   ortzcomint/die_clearance.h) on the selected faces of "FALSE" reference-set bodies. */
+   ortzcomint/die_clearance.h) on the selected faces of "FALSE" reference-set bodies.
+
+   Units: a clearance is a length of the part whose face carries it. The value items show lengths
+   in the units of the part of the face last picked (the work part's before a pick; the label
+   "CLEARANCE_STD_PART_NAME" names the part and its units); a data sheet's values are converted
+   into them, and Apply converts them into each selected face's part's units. A data sheet holds
+   millimetres, unless it is a sheet named "INCH" (a workbook may hold sheets "MM" and "INCH"; the
+   one of the units shown is read first). */
 #ifndef ORTZCOMINT_STD_CLEARANCE_PAGE_H
 #define ORTZCOMINT_STD_CLEARANCE_PAGE_H
 
@@ -42,7 +49,8 @@ int svx_clear_parse(const char* text, char*** keys, char*** exps, char*** values
 int svx_clear_find_key(const char* key);
 /* Shows a face's clearance on the page. */
 int svx_clear_show_face(int dialog, tag_t face);
-/* Loads a clearance data sheet into the page; -1 when it cannot be read or has fewer than 2 rows. */
+/* Loads a clearance data sheet into the page (path, optionally "::" and a sheet name), its values
+   in the units shown; -1 when it cannot be read or has fewer than 2 rows. */
 int svx_clear_load_data_file(int dialog, const char* path);
 
 /* Callbacks of the page (each opens and closes a host session and answers 0). */

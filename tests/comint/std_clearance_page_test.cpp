@@ -124,7 +124,7 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
         EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE2"), 0.1);
         EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 0);
         EXPECT_TRUE(v.sensitive("CLEARANCE_VALUE1"));
-        EXPECT_EQ(v.label("CLEARANCE_STD_PART_NAME"), "Part: punch");
+        EXPECT_EQ(v.label("CLEARANCE_STD_PART_NAME"), "Part: punch (mm)");
         // The face with the same plates is highlighted too; the SP face is not.
         EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0], faces[1]}));
     });
@@ -208,6 +208,120 @@ TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
     double volume = 0;
     ASSERT_EQ(QX_MODL_ask_body_volume(plate_body, &volume), 0);
     EXPECT_NEAR(volume, 50.0 * 50 * 5 - 10.2 * 10.2 * 5, 1e-6);
+}
+
+// A clearance is a length of the tool part's own units: the page shows a data sheet's values in
+// the picked part's units and stores them so, and the pocket grows by the sheet's clearance. A
+// workbook's "MM" or "INCH" sheet is taken by the part's units (the shipped ones hold both); a
+// sheet of neither name holds millimetres. Tool blocks 10 mm or 0.5 in across pass through a
+// stripper plate 50 x 50 x 5 mm (key SP).
+TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
+    const std::string shipped =
+        ortz::test::binary_path("/data/stamvex/configuration/clearance_data/standard_clearance.xls").c_str();
+    const std::string mm_only = (dir / "mm_only.xls").string();
+    ortz::test::write_workbook(mm_only, "C", {{"SP", "DP"}, {"0.2", "0.05"}});
+    const std::string inch_first = (dir / "inch_first.xls").string();
+    ortz::test::write_workbook(inch_first, {{"INCH", {{"SP", "DP"}, {"0.006", "0.002"}}},
+                                            {"MM", {{"SP", "DP"}, {"0.15", "0.05"}}}});
+    struct Case {
+        const char* name;
+        int units;
+        const char* size;        // tool block, in its units
+        std::string sheet;
+        double shown_sp;         // "CLEARANCE_VALUE3", in the tool's units
+        const char* stored;      // the faces' text
+        double clearance_mm;     // SP clearance per side
+    };
+    const double in = 25.4;
+    const Case cases[] = {
+        {"mm tool, shipped sheet", QX_PART_UNITS_MM, "10", shipped, 0.2, "DP::0.05;BBP::0.1;SP::0.2;PP::0.02", 0.2},
+        {"inch tool, shipped sheet", QX_PART_UNITS_INCH, "0.5", shipped, 0.008, "DP::0.002;BBP::0.004;SP::0.008;PP::0.0008",
+         0.008 * in},
+        {"inch tool, mm-only sheet", QX_PART_UNITS_INCH, "0.5", mm_only, 0.2 / in, "DP::0.0019685;SP::0.00787402", 0.2},
+        {"mm tool, inch sheet first", QX_PART_UNITS_MM, "10", inch_first, 0.15, "DP::0.05;SP::0.15", 0.15},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        tag_t tool = make("tool" + tag + ".prt", c.units);
+        ASSERT_EQ(ASSY_set_work_part(tool), 0);
+        const double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {c.size, c.size, c.size};
+        tag_t feature = NULL_TAG, body = NULL_TAG, refset = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+        ASSERT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &refset), 0);
+        const std::vector<tag_t> tool_faces = faces_of(body);
+
+        auto& user = qx::scripted_user();
+        user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
+        user.pick(tool_faces);
+        user.activate("SELECT_CLEARANCE_FILE");
+        user.choose_file(c.sheet);
+        user.check([&](const qx::DialogView& v) {
+            EXPECT_EQ(v.label("CLEARANCE_STD_PART_NAME"),
+                      "Part: tool" + tag + (c.units == QX_PART_UNITS_INCH ? " (inch)" : " (mm)"));
+            EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 1);
+            EXPECT_NEAR(v.real("CLEARANCE_VALUE3"), c.shown_sp, 1e-12);
+        });
+        user.press_apply();
+        user.press_cancel();
+        run();
+        for (tag_t f : tool_faces) EXPECT_EQ(clearance(f), c.stored);
+
+        tag_t plate = make("plate" + tag + ".prt");
+        QX_ATTR_assign_string(plate, "SP", "1");
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        const double plate_corner[3] = {-20, -20, 2};
+        const char* plate_sizes[3] = {"50", "50", "5"};
+        tag_t plate_body = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(plate_corner, nullptr, plate_sizes, &feature), 0);
+        ASSERT_EQ(QX_MODL_ask_feat_body(feature, &plate_body), 0);
+        tag_t top = make("die" + tag + ".prt");
+        const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        tag_t plate_instance = NULL_TAG, tool_instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("plate" + tag + ".prt").c_str(), "", "", origin, axes, -1,
+                                                &plate_instance, nullptr),
+                  0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("tool" + tag + ".prt").c_str(), "", "", origin, axes, -1,
+                                                &tool_instance, nullptr),
+                  0);
+        tag_t root = QX_ASSEM_ask_root_part_occ(top);
+        tag_t target = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(root, plate_instance), plate_body);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        set_app(2);
+        ZB_POCKET_set_assoc(1);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(target, QX_ASSEM_find_occurrence(root, tool_instance)), 0);
+        double volume = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate_body, &volume), 0);
+        const double side = (c.units == QX_PART_UNITS_INCH ? 0.5 * in : 10.0) + 2 * c.clearance_mm;
+        EXPECT_NEAR(volume, 50.0 * 50 * 5 - side * side * 5, 1e-3);
+    }
+}
+
+// Values typed for a picked inch face are inches; a metric face selected with it gets them in
+// millimetres.
+TEST_F(ClearancePage, ApplyConvertsIntoEachFacesPartUnits) {
+    tag_t tool = make("inch_tool.prt", QX_PART_UNITS_INCH);
+    ASSERT_EQ(ASSY_set_work_part(tool), 0);
+    const double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"0.5", "0.5", "0.5"};
+    tag_t feature = NULL_TAG, body = NULL_TAG, refset = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &body), 0);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &refset), 0);
+    tag_t inch_face = faces_of(body)[0];
+    auto& user = qx::scripted_user();
+    user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
+    user.pick({inch_face, faces[4]});
+    user.set_value("CLEARANCE_PLATE3", 1);
+    user.set_value("CLEARANCE_VALUE3", 0.004);
+    user.press_apply();
+    user.press_cancel();
+    run();
+    EXPECT_EQ(clearance(inch_face), "SP::0.004");
+    EXPECT_EQ(clearance(faces[4]), "SP::0.1016");
 }
 
 TEST_F(ClearancePage, DataSheetFileBox) {
