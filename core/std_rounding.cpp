@@ -231,7 +231,8 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
     std::vector<Row> rows = section_rows(sheet, SHEET_KEY_EXPRESSION);
     if (rows.empty()) return 0;
     tag_t work = CONTEXT_ask_work_part();
-    std::string unmet;  // rows no catalog value meets, one line each
+    std::string unmet;   // rows no catalog value meets, one line each
+    std::string refused; // rows whose rounded value the part does not take, with the host's reason
     for (const Row& row : rows) {
         if (row.first.find(">=") == std::string::npos) continue;
         char left[kConditionMax + 1] = "";
@@ -260,13 +261,22 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
             qx::Expression(exp).set_right_side(candidate);
         } catch (const qx::HostError& e) {
             ORTZSHARE_printf("Failed to round %s to %s: %d\n", left, candidate.c_str(), e.Code());
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(e.Code(), reason);
+            refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" + rounding_trim(candidate) + ": " + reason;
         }
     }
     if (!unmet.empty()) {
         ORTZSHARE_printf("%s\n", unmet.c_str());
         uc1601(unmet.c_str(), 1);
     }
-    return ZB_MODL_update(0, "");
+    const int rc = ZB_MODL_update(0, "");
+    if (!refused.empty()) {
+        // A row the part does not take is a failed rounding, told with the row to blame.
+        uc1601(refused.c_str(), 1);
+        return rc != 0 ? rc : -1;
+    }
+    return rc;
 }
 
 extern "C" int zb_exp_round(sheet_table* sheet, char** names, char** values) {

@@ -97,6 +97,11 @@ TEST_F(Rounding, RoundsExpressionsByTheSheet) {
     EXPECT_TRUE(qx::transcript_has_text("E>=LEN: no catalog value of E is 100 or more; 20 is used"));
     EXPECT_FALSE(qx::transcript_has_text("D>=LEN/10+3:"));
 
+    // A rounded value the part does not take fails the rounding, naming the row and the reason.
+    EXPECT_EQ(zb_exp_round(&t, {"F"}, {"1+"}), -1);
+    EXPECT_TRUE(qx::transcript_has_text("F>=1: F=1+: "));
+    EXPECT_EQ(value_of(mm_part, "F"), "7");
+
     // The model update's status is the result.
     QX_TEST_fail_call("QX_MODL_update", 1050007, 1, 0);
     EXPECT_EQ(zb_exp_round(&t, names, values), 1050007);
