@@ -168,22 +168,21 @@ bool clr_feature(tag_t part, tag_t* feature, tag_t* face) {
     return false;
 }
 
-} // namespace
-
-namespace ortz {
-
-int fit_screw_clearance(tag_t occurrence, double* clamped) {
-    if (clamped != nullptr) *clamped = 0;
-    tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-    if (part == NULL_TAG) return -1;
-    // Only a screw whose clearance ends above its thread: a shoulder screw's runs its whole
-    // shoulder and is left as modelled.
+// The screw part of an occurrence with its clearance-hole feature and face: false for anything
+// but a screw whose clearance ends above its thread (a shoulder screw's runs its whole shoulder
+// and is left as modelled).
+bool clr_screw(tag_t occurrence, tag_t* part, tag_t* feature, tag_t* face) {
+    *part = QX_ASSEM_ask_prototype_of_occ(occurrence);
+    if (*part == NULL_TAG) return false;
     tag_t length_exp = NULL_TAG, dia_exp = NULL_TAG;
-    if (QX_EXP_ask_tag_of_name(part, "SCREW_LENGTH", &length_exp) != 0 || length_exp == NULL_TAG) return 1;
-    if (QX_EXP_ask_tag_of_name(part, "SHOULDER_DIA", &dia_exp) == 0 && dia_exp != NULL_TAG) return 1;
-    tag_t feature = NULL_TAG, face = NULL_TAG;
-    if (!clr_feature(part, &feature, &face)) return 1;
+    if (QX_EXP_ask_tag_of_name(*part, "SCREW_LENGTH", &length_exp) != 0 || length_exp == NULL_TAG) return false;
+    if (QX_EXP_ask_tag_of_name(*part, "SHOULDER_DIA", &dia_exp) == 0 && dia_exp != NULL_TAG) return false;
+    return clr_feature(*part, feature, face);
+}
 
+// How far the part under the screw's head reaches below it (through what the screw brings with
+// it), in the screw's units: 0 measured, 1 no part under the head, -1 failure.
+int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     // Where the screw stands, in the frame of the assembly it is seen in.
     tag_t root = occurrence;
     while (QX_ASSEM_ask_parent_component(root) != NULL_TAG)
@@ -238,12 +237,60 @@ int fit_screw_clearance(tag_t occurrence, double* clamped) {
             if (out > 0 && (length < 0 || s + step + out < length)) length = s + step + out;
         }
     if (length <= 0) return 1;
-    length /= to_top;
+    *clamped = length / to_top;
+    return 0;
+}
+
+double clr_value(tag_t part, const char* name) {
+    tag_t exp = NULL_TAG;
+    double value = 0;
+    if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || exp == NULL_TAG || QX_EXP_ask_value(exp, &value) != 0)
+        return -1;
+    return value;
+}
+
+// The clearance hole's length as the part now makes it; < 0 when it cannot be read.
+double clr_height(tag_t part, tag_t feature) {
+    int n = 0;
+    char** texts = nullptr;
+    if (QX_MODL_ask_feat_exps(feature, &n, &texts) != 0) return -1;
+    double value = -1;
+    for (int i = 0; i < n && texts != nullptr; ++i) {
+        const char* t = texts[i];
+        if (t == nullptr || std::strncmp(t, "height=", 7) != 0) continue;
+        if (QX_EXP_evaluate_text(part, t + 7, &value) != 0) value = -1;
+    }
+    QX_free_string_array(n, texts);
+    return value;
+}
+
+} // namespace
+
+namespace ortz {
+
+int fit_screw_clearance(tag_t occurrence, double* clamped) {
+    if (clamped != nullptr) *clamped = 0;
+    tag_t part = NULL_TAG, feature = NULL_TAG, face = NULL_TAG;
+    if (!clr_screw(occurrence, &part, &feature, &face)) return part == NULL_TAG ? -1 : 1;
+    double length = 0;
+    if (int rc = clr_measure(occurrence, part, face, &length)) return rc;
     if (clamped != nullptr) *clamped = length;
     char text[96];
     std::snprintf(text, sizeof text, "min(SCREW_LENGTH,%.4f)", length);
     if (QX_MODL_edit_feat_exp(feature, "height", text) != 0) return -1;
     return QX_MODL_update_part(part) != 0 ? -1 : 0;
+}
+
+int check_screw_clearance(tag_t occurrence, double* clamped, double* hole) {
+    tag_t part = NULL_TAG, feature = NULL_TAG, face = NULL_TAG;
+    if (!clr_screw(occurrence, &part, &feature, &face)) return part == NULL_TAG ? -1 : 1;
+    double length = 0;
+    if (int rc = clr_measure(occurrence, part, face, &length)) return rc > 0 ? 0 : rc;
+    double screw = clr_value(part, "SCREW_LENGTH"), now = clr_height(part, feature);
+    if (screw < 0 || now < 0) return -1;
+    if (clamped != nullptr) *clamped = length;
+    if (hole != nullptr) *hole = now;
+    return std::fabs(std::min(screw, length) - now) > 1e-3 ? 2 : 0;
 }
 
 } // namespace ortz

@@ -300,6 +300,9 @@ struct AddLoop {
     // A screw's clearance hole fitted to the part under its head where it was first placed; the
     // user is told when that cannot be done or when the screw does not reach past that part.
     void fit_clearance(tag_t occurrence, tag_t part) const;
+    // Another instance of a fitted screw: the user is told when the part under its head needs
+    // another clearance length than the one the screw's part has.
+    void tell_other_clamp(tag_t occurrence) const;
     // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
     std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
     std::string sheet_expression_value(const char* name) const;
@@ -399,6 +402,20 @@ void AddLoop::fit_clearance(tag_t occurrence, tag_t part) const {
     } else {
         return;
     }
+    uc1601(text, 1);
+}
+
+void AddLoop::tell_other_clamp(tag_t occurrence) const {
+    double clamped = 0, hole = 0;
+    if (ortz::check_screw_clearance(occurrence, &clamped, &hole) != 2) return;
+    double origin[3] = {}, t[4][4];
+    if (QX_ASSEM_ask_transform_of_occ(occurrence, t) == 0)
+        origin[0] = t[0][3], origin[1] = t[1][3], origin[2] = t[2][3];
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  QX_MSG_translate("%s at (%g, %g, %g) clamps a part %g deep under its head, but its clearance "
+                                   "hole is %g long: add it as a new component to fit its hole."),
+                  ortz::file_stem(file).c_str(), origin[0], origin[1], origin[2], clamped, hole);
     uc1601(text, 1);
 }
 
@@ -837,6 +854,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
     if (pass_mode == 1) move_trim_bodies(part);
+    if (pass_mode == 1 && occurrence != NULL_TAG) tell_other_clamp(occurrence);
     if (occurrence != NULL_TAG) {
         QX_OBJ_set_blank_status(occurrence, 0);
         QX_DISP_set_highlight(occurrence, 1);

@@ -86,6 +86,11 @@ bool ejector_plate_top(const double origin[3], double* top);
    units). 0 fitted, 1 nothing to fit (no such hole, a shoulder screw, no part under the head: the
    catalog's length stays), -1 the fit failed. */
 int fit_screw_clearance(tag_t occurrence, double* clamped);
+/* Whether another occurrence of a screw part stands where its clearance hole fits: measured as
+   above, against the hole's length as the part now makes it (*clamped, *hole, the screw's units).
+   0 it fits (or nothing is measured under the head: the catalog's length then stands), 2 the part
+   under the head needs another length, 1 no such screw, -1 the check failed. */
+int check_screw_clearance(tag_t occurrence, double* clamped, double* hole);
 } // namespace ortz
 #endif
 
