@@ -192,6 +192,13 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     if (top == NULL_TAG || QX_ASSEM_ask_transform_of_occ(occurrence, t) != 0) return -1;
     double origin[3] = {t[0][3], t[1][3], t[2][3]};
     double down[3] = {-t[0][2], -t[1][2], -t[2][2]}, side[3] = {t[0][0], t[1][0], t[2][0]};
+    // A component in other units is placed with its scale: the directions are made unit vectors.
+    for (double* v : {down, side}) {
+        double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (norm < 1e-12) return -1;
+        for (int k = 0; k < 3; ++k)
+            v[k] /= norm;
+    }
     double to_top = clr_unit_factor(part, top);
 
     // The line the head bears along: halfway between the clearance hole and the head's rim.
@@ -276,7 +283,9 @@ int fit_screw_clearance(tag_t occurrence, double* clamped) {
     if (int rc = clr_measure(occurrence, part, face, &length)) return rc;
     if (clamped != nullptr) *clamped = length;
     char text[96];
-    std::snprintf(text, sizeof text, "min(SCREW_LENGTH,%.4f)", length);
+    // Ten digits: a length measured in other units keeps its true size to well inside the
+    // modelling tolerance.
+    std::snprintf(text, sizeof text, "min(SCREW_LENGTH,%.10g)", length);
     if (QX_MODL_edit_feat_exp(feature, "height", text) != 0) return -1;
     return QX_MODL_update_part(part) != 0 ? -1 : 0;
 }
