@@ -297,6 +297,12 @@ struct AddLoop {
     // After an edit: pockets cut loose from the part's old size are not changed with it; the user
     // is told so.
     void tell_stale_pockets() const;
+    // A screw's clearance hole fitted to the part under its head where it was first placed; the
+    // user is told when that cannot be done or when the screw does not reach past that part.
+    void fit_clearance(tag_t occurrence, tag_t part) const;
+    // Another instance of a fitted screw: the user is told when the part under its head needs
+    // another clearance length than the one the screw's part has.
+    void tell_other_clamp(tag_t occurrence) const;
     // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
     std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
     std::string sheet_expression_value(const char* name) const;
@@ -372,6 +378,45 @@ void AddLoop::tell_stale_pockets() const {
     std::vector<char> text(std::strlen(format) + name.size() + 8);
     std::snprintf(text.data(), text.size(), format, name.c_str());
     uc1601(text.data(), 1);
+}
+
+void AddLoop::fit_clearance(tag_t occurrence, tag_t part) const {
+    double clamped = 0;
+    int rc = ortz::fit_screw_clearance(occurrence, &clamped);
+    if (rc > 0) return;
+    std::string name = ortz::file_stem(file);
+    char text[600];
+    double length = 0;
+    tag_t exp = NULL_TAG;
+    if (rc < 0) {
+        std::snprintf(text, sizeof text,
+                      QX_MSG_translate("The clearance hole of %s could not be fitted to the part it clamps: "
+                                       "it keeps its catalog length."),
+                      name.c_str());
+    } else if (QX_EXP_ask_tag_of_name(part, "SCREW_LENGTH", &exp) == 0 && exp != NULL_TAG &&
+               QX_EXP_ask_value(exp, &length) == 0 && length <= clamped + 1e-9) {
+        std::snprintf(text, sizeof text,
+                      QX_MSG_translate("%s (length %g) does not reach past the part it clamps (%g under its "
+                                       "head): it has no thread to hold."),
+                      name.c_str(), length, clamped);
+    } else {
+        return;
+    }
+    uc1601(text, 1);
+}
+
+void AddLoop::tell_other_clamp(tag_t occurrence) const {
+    double clamped = 0, hole = 0;
+    if (ortz::check_screw_clearance(occurrence, &clamped, &hole) != 2) return;
+    double origin[3] = {}, t[4][4];
+    if (QX_ASSEM_ask_transform_of_occ(occurrence, t) == 0)
+        origin[0] = t[0][3], origin[1] = t[1][3], origin[2] = t[2][3];
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  QX_MSG_translate("%s at (%g, %g, %g) clamps a part %g deep under its head, but its clearance "
+                                   "hole is %g long: add it as a new component to fit its hole."),
+                  ortz::file_stem(file).c_str(), origin[0], origin[1], origin[2], clamped, hole);
+    uc1601(text, 1);
 }
 
 int AddLoop::start(const char* library_file) {
@@ -809,6 +854,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
     if (pass_mode == 1) move_trim_bodies(part);
+    if (pass_mode == 1 && occurrence != NULL_TAG) tell_other_clamp(occurrence);
     if (occurrence != NULL_TAG) {
         QX_OBJ_set_blank_status(occurrence, 0);
         QX_DISP_set_highlight(occurrence, 1);
@@ -859,6 +905,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
                 QX_EXP_edit_right_side(exp, rhs) == 0)
                 QX_MODL_update_part(part);
         }
+        // A screw's clearance hole reaches through the part it clamps, measured here.
+        if (occurrence != NULL_TAG) fit_clearance(occurrence, part);
         if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
             // The baffle is measured in the assembly it was added to, as when it is edited.
             tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;

@@ -166,6 +166,21 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
     ASSERT_EQ(QX_MODL_ask_minimum_dist(bottom, plate_top, nullptr, nullptr, &distance, p1, p2), 0);
     EXPECT_NEAR(distance, 15.0, kTol);
 
+    // Points and lines are asked of the body and faces where the component places them: the
+    // lying pin fills x 25..35, y 20..50, z 35..45 (the prototype stands at the origin).
+    const double inside[3] = {30, 30, 40}, at_origin[3] = {0, 0, 10};
+    int where = 0;
+    ASSERT_EQ(QX_MODL_ask_point_containment(inside, body, &where), 0);
+    EXPECT_EQ(where, 1);
+    ASSERT_EQ(QX_MODL_ask_point_containment(at_origin, body, &where), 0);
+    EXPECT_EQ(where, 2);
+    const double along_y[3] = {0, 1, 0};
+    double* hits = nullptr;
+    ASSERT_EQ(QX_MODL_intersect_line_face(inside, along_y, bottom, &n, &hits), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(hits[1], 50, kTol);
+    QX_free(hits);
+
     // A face occurrence alone names its component to the positioning constraints.
     tag_t mate = 0;
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate), QX_POSN_ERR_NO_COMPONENT);

@@ -99,8 +99,9 @@ struct Cylinder {
 // What a standard part of this kind carries: the part's own body in "TRUE", and in "FALSE" the
 // tool body that a pocket cuts into the plates (the part grown by its clearance; a screw's tool
 // body has the tapped hole, marked KQ_HOLE_THREAD, below its clearance hole, KQ_HOLE_SHCS_CLR; the
-// clearance runs down to where the thread's 1.5 diameters of engagement begin, so that the part the
-// screw clamps is cleared over its whole length, and at least half the screw's length).
+// clearance runs down to where the thread's 1.5 diameters of engagement begin, and at least half
+// the screw's length: the catalog's guess, which the add loop replaces by the depth of the part
+// under the head where the screw is first placed).
 struct Bodies {
     std::vector<Cylinder> part, tool;
 };

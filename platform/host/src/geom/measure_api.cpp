@@ -39,6 +39,12 @@ using namespace qx::geom;
 
 namespace {
 
+// The prototype of an object seen through a component occurrence; any other object itself.
+Tag prototype_object(Tag object) {
+    Tag prototype = kNullTag, occurrence = kNullTag;
+    return geom_object_occurrence(object, &prototype, &occurrence) ? prototype : object;
+}
+
 // The object's shape placed in absolute coordinates; empty when it has none.
 TopoDS_Shape absolute_shape(Tag object) {
     TopoDS_Shape shape = shape_of(object);
@@ -229,8 +235,10 @@ int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result
     QX_CHECK_FAIL("QX_MODL_ask_point_containment");
     if (point == nullptr || result == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (alive_object(body) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(body));
-    if (find_any_body(body) == nullptr) return QX_MODL_ERR_NOT_A_BODY;
+    // A body of a component seen through its occurrence is asked where the component places it.
+    Tag proto = prototype_object(body);
+    ensure_built(owning_part(proto));
+    if (find_any_body(proto) == nullptr) return QX_MODL_ERR_NOT_A_BODY;
     TopoDS_Shape shape = absolute_shape(body);
     if (shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
     BRepClass3d_SolidClassifier classifier(shape, to_pnt(point), 1e-6);
@@ -251,8 +259,9 @@ int QX_MODL_intersect_line_face(const double origin[3], const double direction[3
     *n = 0;
     *points = nullptr;
     if (alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    ensure_built(owning_part(face));
-    if (find_face(face) == nullptr) return QX_MODL_ERR_NOT_A_FACE;
+    Tag proto = prototype_object(face);
+    ensure_built(owning_part(proto));
+    if (find_face(proto) == nullptr) return QX_MODL_ERR_NOT_A_FACE;
     gp_Dir d;
     if (!to_dir(direction, d)) return QX_MODL_ERR_BAD_ARGUMENT;
     TopoDS_Shape shape = absolute_shape(face);
