@@ -8,6 +8,7 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
+#include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -350,6 +351,28 @@ void tell_displaced_parts(const std::vector<PlacedPart>& before) {
         if (is.top != was.place.top)
             line += std::string(is.bottom != was.place.bottom ? ";" : ":") + " top " + place_words(is.top) +
                     " (was " + place_words(was.place.top) + ")";
+        lines.push_back(line);
+    }
+    if (lines.size() == 1) return;
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+}
+
+// After the mold base changed: the screws whose clearance hole no longer reaches through the part
+// they clamp (a plate of another thickness under the head) are named; their holes keep the length
+// fitted when they were placed.
+void tell_screws_unfitted() {
+    std::vector<std::string> lines{"These screws' clearance holes no longer reach through the part they clamp:"};
+    for (const PlacedPart& p : placed_against_moldbase()) {
+        double clamped = 0, hole = 0;
+        if (ortz::check_screw_clearance(p.occ, &clamped, &hole) != 2) continue;
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_component_name(p.occ, name);
+        char line[QX_FSPEC_BUFSIZE + 160];
+        std::snprintf(line, sizeof line, "%s: the part under its head is %g deep, its clearance hole %g long", name,
+                      clamped, hole);
         lines.push_back(line);
     }
     if (lines.size() == 1) return;
@@ -888,6 +911,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);
         tell_displaced_parts(placed);
+        tell_screws_unfitted();
     }
     if (display != NULL_TAG && QX_OBJ_ask_status(display) == kMbObjectAlive) ASSY_set_work_part(display);
     return installed != 0 ? -1 : 0;
