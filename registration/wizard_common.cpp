@@ -5,6 +5,7 @@
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
@@ -213,6 +214,10 @@ std::string name_refusal(const std::string& name, int level) {
     const std::string what = kLevel[level < 0 || level > 2 ? 2 : level];
     if (name == kNewName) return "Cannot use \"New_Name\" as " + what + " name.";
     if (name.empty()) return "The " + what + " name is empty.";
+    // The name goes into workbooks and list files as UTF-8 text: bytes of another encoding would
+    // break them (and are not shown here as they are).
+    if (!ortz::valid_utf8(name))
+        return "The " + what + " name cannot be used: it holds characters that are not UTF-8 text; type it again.";
     const std::string head = "The name \"" + name + "\" cannot be used: ";
     if (level == 0 && name.find_first_of(" \t") != std::string::npos) return "Catalog string can not include space";
     // A catalog name becomes a folder, a workbook and a sheet; a part name the data sheet's and

@@ -184,6 +184,11 @@ TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
         {"CAT", "New_Name", "P", "Cannot use \"New_Name\" as classification name."},
         {"CAT", "C", "New_Name", "Cannot use \"New_Name\" as part name."},
         {"CAT", "C", long_part.c_str(), "a part name holds at most 132 characters"},
+        // Bytes of another encoding would go into the register and the list file as they are.
+        {"W\xe9", "C", "P", "not UTF-8 text"},
+        {"CAT", "Kl\xe4sse", "P", "not UTF-8 text"},
+        {"CAT", "C", "W\xe9", "not UTF-8 text"},
+        {"CAT", "C", "P\xc0\xaf", "not UTF-8 text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.catalog) + "/" + c.klass + "/" + c.part);
