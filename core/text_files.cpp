@@ -191,7 +191,9 @@ TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>
         const size_t stop = end == std::string::npos ? bytes.size() : end;
         size_t length = stop - start;
         if (length > 0 && bytes[stop - 1] == '\r') --length;
-        if (length > limits.max_line) {
+        if (length > limits.max_line && limits.cut_long_lines) {
+            length = limits.max_line;
+        } else if (length > limits.max_line) {
             lines.clear();
             tell(reason, TextFileStatus::line_too_long, spec);
             return TextFileStatus::line_too_long;

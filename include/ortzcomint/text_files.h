@@ -32,6 +32,9 @@ enum class TextFileStatus {
 struct TextLimits {
     std::size_t max_bytes = std::size_t(16) << 20;
     std::size_t max_line = 4096;
+    /* A longer line is cut to max_line characters (for formats whose lines have that length)
+       rather than refusing the file. */
+    bool cut_long_lines = false;
 };
 
 /* The file's lines (without line feeds; a carriage return before one is dropped). On a refusal
