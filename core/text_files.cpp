@@ -212,7 +212,10 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, 
         return TextFileStatus::unwritable;
     }
     const TextFileStatus st = replace_with(through_links(native), bytes);
-    if (st != TextFileStatus::ok) tell(reason, st, spec);
+    if (st == TextFileStatus::not_regular && reason != nullptr)
+        *reason = "The file " + spec + " is not a plain file; nothing was written, it was kept as it was.";
+    else if (st != TextFileStatus::ok)
+        tell(reason, st, spec);
     return st;
 }
 
