@@ -349,6 +349,12 @@ void Leftovers::watch(const std::string& folder) {
     f.made = kind == 0;
     if (kind != 0 && !files_of(folder, f.files)) return;
     folders_.push_back(std::move(f));
+    // The missing folders above a missing one are made with it: they go again too (a new
+    // catalog's own folder above its model and data folders).
+    if (kind == 0) {
+        const size_t cut = folder.find_last_of("\\/");
+        if (cut != std::string::npos && cut > 0 && !(cut == 2 && folder[1] == ':')) watch(folder.substr(0, cut));
+    }
 }
 
 void Leftovers::remove_new() {

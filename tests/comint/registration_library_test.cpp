@@ -342,6 +342,69 @@ TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoFolder) {
     EXPECT_EQ(after, expected);
 }
 
+// The same with the entry's files in folders nested below new ones: every folder the Finish made
+// goes again, the upper ones included.
+TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoNestedFolder) {
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user()
+        .set_text("STR_MOD", "/standard/metric/NEWCAT/parts/model/rivet.prt", QX_STYLER_VALUE_CHANGED_REASON)
+        .set_text("STR_BIT", "/standard/metric/NEWCAT/parts/bitmap/P.bmp", QX_STYLER_VALUE_CHANGED_REASON);
+    next();
+    choose_parameters();
+    QX_TEST_push_process_status(1); // the data sheet's spreadsheet program fails
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    QX_TEST_clear_failures();
+    EXPECT_TRUE(shown("The spreadsheet program could not update")) << qx::transcript_text();
+    EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT"))) << qx::transcript_text();
+}
+
+// A catalog list file that is a pipe, or that cannot be replaced, stops the Finish with the
+// reason: nothing waits on it, the list keeps its bytes and the new catalog's files go again.
+TEST_F(RegistrationLibrary, AListFileThatCannotBeReadOrReplacedStopsTheFinish) {
+    // The new catalog's folder is there already, with its list file.
+    const auto list = library("metric/NEWCAT/cavora_catalog.txt");
+    const std::string before = "!\n! Standard part register file\n!\n";
+    struct Case {
+        const char* what;
+        bool pipe;
+        const char* told;
+    } cases[] = {{"pipe", true, "not a plain file"}, {"read-only", false, "read-only"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qx::clear_transcript();
+        std::filesystem::remove_all(library("metric/NEWCAT"));
+        std::filesystem::create_directories(library("metric/NEWCAT"));
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+        } else {
+            std::ofstream(list, std::ios::binary) << before;
+            std::filesystem::permissions(list, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        }
+        type_names("NEWCAT", "C", "P");
+        next();
+        choose_parameters();
+        finish();
+        qx::scripted_user().answer_question(1);
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(shown(c.told)) << qx::transcript_text();
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(library("metric/NEWCAT")))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"cavora_catalog.txt"});
+        if (c.pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(list));
+        } else {
+            EXPECT_EQ(ortz::test::read_file(list), before);
+        }
+        qx::scripted_user().clear();
+    }
+    std::filesystem::remove_all(library("metric/NEWCAT"));
+}
+
 TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
     // A path that climbs out of the data tree is refused at Next, before anything is written.
     for (const char* field : {"STR_MOD", "STR_DAT", "STR_BIT", "STR_REG"}) {
