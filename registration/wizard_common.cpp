@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
+#include <csignal>
+#include <cerrno>
 
 namespace ortz::reg {
 
@@ -275,13 +278,29 @@ void remove_working_file(const std::string& path) {
     }
 }
 
+namespace {
+std::vector<WorkbookUndo*>& open_undos() {
+    static std::vector<WorkbookUndo*> undos;
+    return undos;
+}
+} // namespace
+
 WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
     static unsigned counter = 0;
+    // The workbook is copied once: an undo of it that is open already keeps that copy.
+    for (WorkbookUndo* open : open_undos())
+        if (same_name(open->file_, file_)) outer_ = open;
+    open_undos().push_back(this);
+    if (outer_ != nullptr) {
+        existed_ = outer_->existed_;
+        return;
+    }
     int kind = 0;
     // A workbook whose presence cannot be asked counts as there: it is never removed.
     existed_ = QX_FILE_ask_exists(file_.c_str(), &kind) != 0 || kind != 0;
     if (!existed_) return;
-    copy_ = file_ + ".undo" + std::to_string(++counter);
+    // Named after this run, so that a later start knows the copy of a run that was killed.
+    copy_ = file_ + ".undo" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     if (QX_FILE_copy(file_.c_str(), copy_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
                      QX_FILE_TYPE_OTHER) != 0)
         copy_.clear();
@@ -289,9 +308,12 @@ WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
 
 WorkbookUndo::~WorkbookUndo() {
     if (!done_) undo();
+    auto& undos = open_undos();
+    undos.erase(std::remove(undos.begin(), undos.end(), this), undos.end());
 }
 
 bool WorkbookUndo::ready() const {
+    if (outer_ != nullptr) return outer_->ready();
     if (!existed_ || !copy_.empty()) return true;
     message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
     return false;
@@ -305,6 +327,10 @@ void WorkbookUndo::commit() {
 void WorkbookUndo::undo() {
     if (done_) return;
     done_ = true;
+    if (outer_ != nullptr) {
+        outer_->undo();
+        return;
+    }
     if (!existed_) {
         remove_working_file(file_);
         return;
@@ -374,6 +400,63 @@ void Leftovers::remove_new() {
         if (f.made) QX_FILE_delete_folder(f.path.c_str());
     }
     folders_.clear();
+}
+
+namespace {
+
+// The process id of a working-file name "<file>.part<pid>_<n>" or "<file>.undo<pid>_<n>", with
+// the file it stood for and whether it is an undo copy; 0 for any other name.
+long working_file_owner(const std::string& name, std::string& file, bool& undo_copy) {
+    for (const char* mark : {".part", ".undo"}) {
+        const size_t at = name.rfind(mark);
+        if (at == std::string::npos || at == 0) continue;
+        const std::string tail = name.substr(at + 5);
+        const size_t bar = tail.find('_');
+        if (bar == std::string::npos || bar == 0 || bar + 1 == tail.size() ||
+            tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos ||
+            bar > 9)
+            continue;
+        file = name.substr(0, at);
+        undo_copy = mark[1] == 'u';
+        return std::stol(tail.substr(0, bar));
+    }
+    return 0;
+}
+
+bool run_alive(long pid) {
+    if (pid <= 0) return true;
+    if (pid == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept) {
+    std::vector<std::string> names;
+    if (folder.empty() || !files_of(folder, names)) return 0;
+    int removed = 0;
+    auto remove = [&](const std::string& path) {
+        const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
+        if (rc == 0) {
+            ++removed;
+        } else if (rc != QX_ERR_FILE_NOT_FOUND && kept != nullptr) {
+            kept->push_back(path);
+        }
+    };
+    for (const std::string& name : names) {
+        std::string file;
+        bool undo_copy = false;
+        const long pid = working_file_owner(name, file, undo_copy);
+        if (pid == 0 || run_alive(pid)) continue;
+        remove(folder + "\\" + name);
+        // The text mirror of a register write of that run.
+        if (undo_copy && file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".xls") == 0) {
+            const std::string mirror = file.substr(0, file.size() - 4) + "_of_reg.txt";
+            for (const std::string& other : names)
+                if (same_name(other, mirror)) remove(folder + "\\" + other);
+        }
+    }
+    return removed;
 }
 
 std::string to_absolute(const std::string& logical) {

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,59 @@ TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets
     EXPECT_EQ(std::find(found.begin(), found.end(), "NEWC"), found.end());
     EXPECT_EQ(sheets(master), before);
     EXPECT_EQ(read_sheet(master.string() + "::SCREW_MM"), screws);
+}
+
+// A new catalog in the master register copies that workbook once for its undo, however many
+// writes the Finish makes into it.
+TEST_F(RegistrationLibrary, TheRegisterIsCopiedOnceForItsUndo) {
+    const int watch_fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch_fd, 0);
+    ASSERT_GE(inotify_add_watch(watch_fd, library("").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    type_names("NEWC", "C", "P");
+    qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(std::find(sheets(library("standard_reg.xls")).begin(), sheets(library("standard_reg.xls")).end(), "NEWC"),
+              sheets(library("standard_reg.xls")).end());
+    int copies = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch_fd, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.find("standard_reg.xls.undo") == 0 && name.find(".part") == std::string::npos) ++copies;
+            p += sizeof(inotify_event) + event->len;
+        }
+    close(watch_fd);
+    EXPECT_EQ(copies, 1);
+}
+
+// What a registration that was killed left (its undo copy, the text mirror beside it, a partial
+// file of a write) goes when the wizard next opens; the working files of a run still going stay.
+TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+    const std::string master = ortz::test::read_file(library("standard_reg.xls"));
+    const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
+                                           "metric/cavora_catalog.txt.part" + dead + "_3",
+                                           "metric/demo/demo.xls.part" + dead + "_0"};
+    const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
+                                           "metric/plan.undo12"};
+    for (const std::string& name : left) std::ofstream(library(name)) << "x";
+    for (const std::string& name : stay) std::ofstream(library(name)) << "x";
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(library(name))) << name;
+    for (const std::string& name : stay) EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
+    EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
+    for (const std::string& name : stay) std::filesystem::remove(library(name));
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {

@@ -182,6 +182,12 @@ TEST_F(HostFiles, ACopyIsWholeOrNothing) {
     ASSERT_EQ(QX_FILE_copy("C:\\big.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
     EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
     EXPECT_EQ(fs::file_size(root / "old.bin"), 64u * 1024u);
+    // A move onto the link keeps it too (a register put back from its undo copy).
+    root.write("undo.bin", "put back");
+    ASSERT_EQ(QX_FILE_move("C:\\undo.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(read_file(root / "old.bin"), "put back");
+    EXPECT_FALSE(fs::exists(root / "undo.bin"));
 }
 
 TEST(HostFileNames, SplitJoinAndShortName) {

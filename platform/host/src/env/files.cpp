@@ -174,7 +174,14 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
         // The target keeps the name (and case) it has on disk, as the resolution found it.
     }
     if (move) {
-        fs::rename(source, target, ec);
+        // Onto a link the file it leads to is replaced and the link kept, as a copy does.
+        fs::path final_target = target;
+        if (fs::is_symlink(fs::symlink_status(target, ec))) {
+            fs::path resolved = fs::weakly_canonical(target, ec);
+            if (!ec) final_target = resolved;
+        }
+        ec.clear();
+        fs::rename(source, final_target, ec);
         if (!ec) return 0;
         ec.clear();   // another file system: copy, then remove
     }
