@@ -320,6 +320,16 @@ int export_table(const BomTable& t) {
         message(kExportTitle, "All records are hidden.", false);
         return ZB_BOM_EXPORT_NO_RECORDS;
     }
+    // Text a workbook cannot hold (bytes that are no UTF-8) is told before anything is written.
+    for (int f = 0; f < t.fields(); ++f)
+        for (int r = 0; r < t.records; ++r)
+            if (!ortz::valid_utf8(t.cell(f, r))) {
+                message("Warning",
+                        "Cannot write " + path + ": row " + std::to_string(r + 1) + " of column " +
+                            std::to_string(f + 1) + " holds text that is not UTF-8; nothing was written.",
+                        true);
+                return -1;
+            }
     // A workbook open in another program is not replaced under it.
     if (file_exists(path) && QX_FILE_ask_exclusive(path.c_str()) == QX_ERR_FILE_IN_USE) {
         message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.", true);

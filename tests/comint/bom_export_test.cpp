@@ -158,6 +158,10 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
                                                           std::filesystem::perm_options::remove); }, false},
         {"rename fails", [] { QX_TEST_fail_call("QX_FILE_move", QX_ERR_FILE_ACCESS, 1, 0); }, false},
         {"template copy fails", [] { QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        {"text that is no UTF-8", [&] {
+             ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "S\xe9" "C"), 0);
+             ASSERT_EQ(QX_PLIST_update(plist), 0);
+         }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +191,9 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         } else {
             EXPECT_NE(run(), 0);
             EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old.xls")), 1);
+            if (std::string(c.name) == "text that is no UTF-8") {
+                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 of column 4 holds text that is not UTF-8"), 1);
+            }
         }
         QX_TEST_clear_failures();
         EXPECT_TRUE(ortz::test::read_file(dir / "old.xls") == old_book) << "the old workbook changed";
@@ -196,6 +203,8 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
     }
+    ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "SKD61"), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
     // Nothing in the way: the overwrite replaces both.
     qx::scripted_user().choose_file(spec("old")).answer_question(1);
     ASSERT_EQ(run(), 0);
