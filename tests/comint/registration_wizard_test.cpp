@@ -134,6 +134,24 @@ TEST_F(RegistrationWizard, NewPartJoinsItsClassificationWithTheGoldenBlocks) {
     EXPECT_EQ(sheet[3][2], "Main_Sheet");
 }
 
+// A register that is a link stays one: the new part's row goes into the file it leads to.
+TEST_F(RegistrationWizard, ARegisterThatIsALinkStaysALink) {
+    const auto reg = library("metric/demo/demo.xls"), real = library("metric/demo/demo_real.xls");
+    std::filesystem::rename(reg, real);
+    std::filesystem::create_symlink(real, reg);
+    qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
+    qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(reg));
+    Rows rows = read_sheet(real.string() + "::DEMO");
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "PIN_C"; }));
+}
+
 TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogChoosesIt) {
     qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
     qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
