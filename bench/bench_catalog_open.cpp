@@ -1,15 +1,23 @@
 // Opening big catalogs: a data sheet of 750 to 3,000 columns and one of 15,000 to 60,000 records,
 // read into a sheet table with its field names and a record listed as string lists the way the
-// standard-part dialog takes them; and building a string list entry by entry.
+// standard-part dialog takes them; a catalog index file of 15,000 to 60,000 lines read through
+// the library's guarded text reader into the client data; and building a string list entry by
+// entry.
 //
 // Counters: cells (of the sheet) or entries (of the list). Time per cell should stay flat from
 // the smallest to the largest size (the complexity fit reports O(N)).
+#include "ortzcomint/std_catalog.h"
+#include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include "qx/session.h"
+#include "qx/testing.h"
+#include "qx/tooling.h"
 #include <string>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -87,6 +95,37 @@ BENCHMARK(BM_OpenWideSheet)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMi
 
 void BM_OpenLongSheet(benchmark::State& state) { open_catalog(state, 6, int(state.range(0))); }
 BENCHMARK(BM_OpenLongSheet)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A catalog index of `lines` lines ("name = specification", each a new catalog), read by the
+// standard-part command's index reader: per line the time should stay flat.
+void BM_OpenCatalogIndex(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const fs::path sub = folder() / ("index_" + std::to_string(lines));
+    fs::create_directories(sub);
+    {
+        std::ofstream out(sub / "cavora_catalog.txt");
+        out << "!\n! Standard part register file\n!\n\n";
+        for (int i = 0; i < lines; ++i)
+            out << "CATALOG_" << i << " = /standard/metric/catalog_" << i << "/catalog_" << i << ".xs4::CATALOG_" << i << "\n";
+    }
+    QX_TEST_reset_host();
+    QX_APP_set_application_code(1);
+    QX_TOOLING_set_wizard_type(1);
+    int listed = 0;
+    for (auto _ : state) {
+        kq_std_client_data record{};
+        kq_client_data_init(&record);
+        zb_read_catalog_index_file(sub.string().c_str(), &record);
+        listed = zb_str_list_count(record.catalog_names);
+        zb_free_str_list(&record.catalog_names);
+        zb_free_str_list(&record.catalog_specs);
+    }
+    state.counters["lines"] = listed;
+    state.counters["us_per_1k_lines"] =
+        benchmark::Counter(listed / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(lines);
+}
+BENCHMARK(BM_OpenCatalogIndex)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_StringListAppends(benchmark::State& state) {
     const int n = int(state.range(0));

@@ -189,13 +189,15 @@ void BM_BomExportFloor(benchmark::State& state) {
     state.counters["rows"] = b.data->recordCount;
 }
 
+// The export onto the workbook of the run before (the user answers Overwrite): the template's
+// copy, the rows, the workbook and its mirror written beside the old ones and renamed over them.
 void BM_BomExport(benchmark::State& state) {
     Bom& b = bom();
     const std::string file = (b.dir / "bom.xls").string();
     int status = 0;
     for (auto _ : state) {
-        fs::remove(file);
         qx::scripted_user().choose_file(file);
+        if (fs::exists(file)) qx::scripted_user().answer_question(1);
         status = zb_bom_export_to_excel(b.data.get());
         qx::clear_transcript();
     }
@@ -206,7 +208,7 @@ void BM_BomExport(benchmark::State& state) {
 BENCHMARK(BM_CleanupScanFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BomExportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BomExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BomExportFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BomExport)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "ortzcomint/std_catalog.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/path.h"
+#include "qx/ui.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,19 +21,6 @@ namespace {
 constexpr std::size_t kIndexLineMax = 249;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Reads one whole line (without its line feed); false at the end of the file.
-bool read_whole_line(FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') return true;
-        line.push_back(static_cast<char>(c));
-    }
-    return any;
-}
 
 void add_catalog(kq_std_client_data* record, const std::string& name, const std::string& spec) {
     zb_add_str_list(&record->catalog_names, name.c_str());
@@ -153,11 +142,18 @@ extern "C" int zb_read_catalog_index_file(const char* folder, kq_std_client_data
     if (QX_FILE_join_spec(folder, index_name, QX_FILE_TYPE_OTHER, spec) != 0) return 1;
     int kind = 0;
     if (QX_FILE_ask_exists(spec, &kind) != 0 || kind != 1) return 1;
-    FILE* file = QX_FILE_open_stream(spec, "r");
-    if (file == nullptr) return -1;
-    std::string line;
-    while (read_whole_line(file, line)) take_index_line(record, line);
-    std::fclose(file);
+    // Only a plain file of bounded size is read: a pipe or a device in its place would never end.
+    std::vector<std::string> lines;
+    std::string reason;
+    ortz::TextLimits limits;
+    limits.max_line = kIndexLineMax;
+    limits.cut_long_lines = true;
+    if (ortz::read_text_lines(spec, lines, &reason, limits) != ortz::TextFileStatus::ok) {
+        ORTZSHARE_printf("%s\n", reason.c_str());
+        uc1601(reason.c_str(), 1);
+        return -1;
+    }
+    for (const std::string& line : lines) take_index_line(record, line);
     return 0;
 }
 

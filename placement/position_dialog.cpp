@@ -1,6 +1,7 @@
 // The position dialog of a standard part: the reference (datum) point from edges, the face
 // centre or a constructed point; D1 and D2 typed or dragged with snapping; association and its
 // break; the plane view kept in the last-settings file.
+#include "ortzcomint/text_files.h"
 #include "ortzcomint/smart_position.h"
 
 #include "dialog_values.h"
@@ -308,23 +309,14 @@ std::string plane_view_file() {
     return spec;
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
+// The lines of the last-settings file, whole (never cut, so that a rewrite keeps them); empty
+// for a file that is missing or refused (not a plain file, too large, a line too long).
+std::vector<std::string> read_lines(const std::string& path, ortz::TextFileStatus* status = nullptr,
+                                    ortz::TextLimits limits = {}) {
     std::vector<std::string> lines;
-    FILE* file = path.empty() ? nullptr : QX_FILE_open_stream(path.c_str(), "r");
-    if (file == nullptr) return lines;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-        std::string line = buffer;
-        bool whole = !line.empty() && line.back() == '\n';
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        lines.push_back(line);
-        // A line longer than the buffer goes on in the next read: its rest is dropped.
-        while (!whole && std::fgets(buffer, sizeof buffer, file) != nullptr) {
-            std::string rest = buffer;
-            whole = !rest.empty() && rest.back() == '\n';
-        }
-    }
-    std::fclose(file);
+    limits.max_bytes = std::size_t(1) << 20;
+    const ortz::TextFileStatus st = path.empty() ? ortz::TextFileStatus::missing : ortz::read_text_lines(path, lines, nullptr, limits);
+    if (status != nullptr) *status = st;
     return lines;
 }
 
@@ -333,8 +325,11 @@ int pos_write_plane_view(int dialog) {
     if (path.empty()) return -1;
     int view = 0;
     ask_item_int(dialog, "TOP_VIEW", &view);
-    // The file is shared with the standard-part dialog: its other lines are kept.
-    std::vector<std::string> lines = read_lines(path);
+    // The file is shared with the standard-part dialog: its other lines are kept. A file that
+    // is there but cannot be read whole is left as it is.
+    ortz::TextFileStatus read = ortz::TextFileStatus::ok;
+    std::vector<std::string> lines = read_lines(path, &read);
+    if (read != ortz::TextFileStatus::ok && read != ortz::TextFileStatus::missing) return -1;
     char mine[64];
     std::snprintf(mine, sizeof mine, "StdPlaneView=%d", view);
     bool replaced = false;
@@ -346,19 +341,21 @@ int pos_write_plane_view(int dialog) {
         }
     }
     if (!replaced) lines.push_back(mine);
-    FILE* file = QX_FILE_open_stream(path.c_str(), "w");
-    if (file == nullptr) return -1;
-    for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
-    std::fclose(file);
-    return 0;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return ortz::write_text_file(path, text) == ortz::TextFileStatus::ok ? 0 : -1;
 }
 
 int pos_read_plane_view(int dialog) {
     std::string path = plane_view_file();
-    FILE* probe = path.empty() ? nullptr : QX_FILE_open_stream(path.c_str(), "r");
-    if (probe == nullptr) return -1;
-    std::fclose(probe);
-    for (const std::string& line : read_lines(path)) {
+    // Lines of up to 250 characters, as the file's readers take them.
+    ortz::TextFileStatus read = ortz::TextFileStatus::ok;
+    ortz::TextLimits limits;
+    limits.max_line = 250;
+    limits.cut_long_lines = true;
+    const std::vector<std::string> lines = read_lines(path, &read, limits);
+    if (read != ortz::TextFileStatus::ok) return -1;
+    for (const std::string& line : lines) {
         std::size_t eq = line.find('=');
         if (eq == std::string::npos || eq + 1 >= line.size()) continue;
         if (line.substr(0, eq).find("StdPlaneView") != std::string::npos)

@@ -2,6 +2,7 @@
 // workbook made from the template, with its text mirror, or shown in the listing window.
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "project_tools/bom_internal.h"
 
 #include "ortzshare/custdef.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -318,18 +320,37 @@ int export_table(const BomTable& t) {
         message(kExportTitle, "All records are hidden.", false);
         return ZB_BOM_EXPORT_NO_RECORDS;
     }
-    if (const int copied = QX_FILE_copy(template_path, path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                                        QX_FILE_TYPE_OTHER);
+    // Text a workbook cannot hold (bytes that are no UTF-8) is told before anything is written.
+    for (int f = 0; f < t.fields(); ++f)
+        for (int r = 0; r < t.records; ++r)
+            if (!ortz::valid_utf8(t.cell(f, r))) {
+                message("Warning",
+                        "Cannot write " + path + ": row " + std::to_string(r + 1) + " of column " +
+                            std::to_string(f + 1) + " holds text that is not UTF-8; nothing was written.",
+                        true);
+                return -1;
+            }
+    // A workbook open in another program is not replaced under it.
+    if (file_exists(path) && QX_FILE_ask_exclusive(path.c_str()) == QX_ERR_FILE_IN_USE) {
+        message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.", true);
+        return -1;
+    }
+    // The new workbook and its mirror are written beside the chosen ones and renamed over them
+    // only once both are whole: a failure keeps what was there and says so.
+    const std::string working = ortz::working_file_beside(path);
+    if (const int copied = QX_FILE_copy(template_path, working.c_str(), 0, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(copied, reason);
         message("Warning", "Cannot write " + path + ": " + reason, true);
         return -1;
     }
-    QX_FILE_make_writable(path.c_str());
+    QX_FILE_make_writable(working.c_str());
     // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
     const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
-    FILE* mirror = QX_FILE_open_stream(mirror_path.c_str(), "w");
+    char* mirror_text = nullptr;
+    size_t mirror_size = 0;
+    FILE* mirror = open_memstream(&mirror_text, &mirror_size);
 
     std::vector<sKTDB_Field> columns = make_columns(t, strict);
     std::vector<sKTDB_Field_Value*> rows;
@@ -340,27 +361,67 @@ int export_table(const BomTable& t) {
     for (int r = 0; r < t.records; ++r)
         rows.push_back(make_row(
             t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
+    const bool mirror_made = mirror != nullptr && std::fclose(mirror) == 0 && mirror_text != nullptr;
 
-    int status = KTDB_Connect_RW_Mode(path.c_str(), 1);
+    std::string failure;
+    int status = KTDB_Connect_RW_Mode(working.c_str(), 1);
     if (status == 0) {
         status = create_table(valid_sheet_name(std::string("BOM_of_") + project), columns);
         if (status == 0) {
             for (sKTDB_Field_Value* row : rows)
-                if (row != nullptr) KTDB_Add_Record(row);
+                if (row != nullptr && status == 0) status = KTDB_Add_Record(row);
+            if (status != 0) failure = "Cannot write " + path + ": a row could not be added; the old file was kept.";
         }
-        const int written = KTDB_Disconnect_RW_Mode(1);
-        if (status == 0) status = written;
-        if (status == 0) ORTZSHARE_sheet_edit(app, path.c_str());
+        const int written = KTDB_Disconnect_RW_Mode(status == 0 ? 1 : 0);
+        if (status == 0 && written != 0) {
+            status = written;
+            failure = "Cannot write " + path + ": the workbook could not be written; the old file was kept.";
+        }
     } else {
         message("Warning", "Sheet table can not be created !", true);
     }
     for (sKTDB_Field_Value* row : rows)
         SM_free(row);
-    if (mirror != nullptr) std::fclose(mirror);
-    // A failed export leaves neither the template's copy nor the mirror behind.
-    if (status != 0) {
-        QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
-        QX_FILE_delete(mirror_path.c_str(), QX_FILE_TYPE_OTHER);
+    std::string mirror_working;
+    if (status == 0) {
+        std::string reason;
+        mirror_working = ortz::working_file_beside(mirror_path);
+        if (!mirror_made) {
+            status = -1;
+            failure = "Cannot write " + mirror_path + "; the old files were kept.";
+        } else if (ortz::write_text_file(mirror_working, std::string_view(mirror_text, mirror_size), &reason) !=
+                   ortz::TextFileStatus::ok) {
+            status = -1;
+            failure = "Cannot write " + mirror_path + "; the old files were kept.";
+        }
+    }
+    std::free(mirror_text);
+    if (status == 0) {
+        const int moved = QX_FILE_move(working.c_str(), path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                                       QX_FILE_TYPE_OTHER);
+        if (moved != 0) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(moved, reason);
+            status = moved;
+            failure = "Cannot replace " + path + ": " + reason + "; the old file was kept.";
+        } else if (const int mirrored = QX_FILE_move(mirror_working.c_str(), mirror_path.c_str(), QX_FILE_COPY_REPLACE,
+                                                     QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+                   mirrored != 0) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(mirrored, reason);
+            status = mirrored;
+            failure = "The workbook " + path + " was written, but its text copy " + mirror_path +
+                      " could not be replaced: " + reason + ".";
+        }
+    }
+    // Whatever failed, no working file is left behind.
+    if (file_exists(working)) QX_FILE_delete(working.c_str(), QX_FILE_TYPE_OTHER);
+    if (!mirror_working.empty() && file_exists(mirror_working))
+        QX_FILE_delete(mirror_working.c_str(), QX_FILE_TYPE_OTHER);
+    if (status == 0) {
+        ORTZSHARE_sheet_edit(app, path.c_str());
+    } else if (!failure.empty()) {
+        message("Warning", failure, true);
     }
     return status;
 }

@@ -638,12 +638,22 @@ int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     const std::string from = folder != nullptr ? folder : "";
     // Through a link named as the recycle folder the files would be deleted somewhere else.
     if (!from.empty() && simple_name(from) == SVX_CLEARPART_RECYCLE_BIN && is_link(from)) return 0;
+    // A file the host refuses to delete is passed over, and counted and told: never reported
+    // as cleaned.
+    std::string refused;
+    int kept = 0;
     for (char** p = list; *p != nullptr; ++p) {
         const std::string name = *p;
         if (!plain_name(name) || part_in_use(name)) continue;
-        QX_FILE_delete(part_spec(from, name).c_str(), QX_FILE_TYPE_PART);
+        const int rc = QX_FILE_delete(part_spec(from, name).c_str(), QX_FILE_TYPE_PART);
+        if (rc == 0 || rc == QX_ERR_FILE_NOT_FOUND) continue;
+        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, reason);
+        refused += "\n" + name + ".prt: " + reason;
+        ++kept;
     }
-    return 0;
+    if (kept > 0) information("Message", "These files were not deleted:" + refused);
+    return kept;
 }
 
 int CLEARPART_constr_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {

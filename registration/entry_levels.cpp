@@ -6,6 +6,7 @@
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/ktdb.h"
 #include "ortzshare/strlist.h"
@@ -175,30 +176,45 @@ std::string register_of_client(kq_std_client_data* client) {
     return sheet == std::string::npos ? file : file + absolute.substr(sheet);
 }
 
-// The lines of a catalog list file; false when there is none.
-bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines) {
-    FILE* in = QX_FILE_open_stream(list.c_str(), "r");
-    if (in == nullptr) return false;
+// The bytes of a catalog list file, read guarded (a plain file of bounded size). Missing:
+// false with no reason; refused: false with the reason.
+bool catalog_file_bytes(const std::string& list, std::string& bytes, std::string* refused = nullptr) {
+    std::string reason;
+    const ortz::TextFileStatus st = ortz::read_text_file(list, bytes, &reason, std::size_t(4) << 20);
+    if (refused != nullptr) *refused = st == ortz::TextFileStatus::ok || st == ortz::TextFileStatus::missing ? "" : reason;
+    return st == ortz::TextFileStatus::ok;
+}
+
+std::vector<std::string> split_lines(const std::string& bytes) {
+    std::vector<std::string> lines;
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
+    for (char c : bytes) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
         } else {
-            line.push_back(static_cast<char>(c));
+            line.push_back(c);
         }
     }
     if (!line.empty()) lines.push_back(line);
-    std::fclose(in);
+    return lines;
+}
+
+// The lines of a catalog list file; false when there is none or it is refused (`refused` then
+// holds the reason).
+bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines, std::string* refused = nullptr) {
+    std::string bytes;
+    if (!catalog_file_bytes(list, bytes, refused)) return false;
+    lines = split_lines(bytes);
     return true;
 }
 
+// The list file replaced whole; a failed write keeps the old one.
 bool write_lines(const std::string& list, const std::vector<std::string>& lines) {
-    FILE* out = QX_FILE_open_stream(list.c_str(), "w");
-    if (out == nullptr) return false;
+    std::string text;
     for (size_t i = 0; i < lines.size(); ++i)
-        std::fprintf(out, i + 1 < lines.size() ? "%s\n" : "%s", lines[i].c_str());
-    return std::fclose(out) == 0;
+        text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    return ortz::write_text_file(list, text) == ortz::TextFileStatus::ok;
 }
 
 // A catalog of a list line, read as the standard-part dialog reads it: "name = spec" (blanks
@@ -369,12 +385,13 @@ public:
             for (const char* file : {"cavora_catalog.txt", "svx_catalog.txt", "die_catalog.txt"}) {
                 ListFile list;
                 list.path = folder + "\\" + file;
-                if (!catalog_file_lines(list.path, list.before)) continue;
-                if (FILE* in = QX_FILE_open_stream(list.path.c_str(), "rb")) {
-                    for (int ch; (ch = std::fgetc(in)) != EOF;)
-                        list.bytes.push_back(static_cast<char>(ch));
-                    std::fclose(in);
+                std::string refused;
+                if (!catalog_file_bytes(list.path, list.bytes, &refused)) {
+                    if (refused.empty()) continue;
+                    message_with("%s Nothing was deleted.", refused);
+                    return;
                 }
+                list.before = split_lines(list.bytes);
                 // Only this application's lists lose lines; the others' name registers to keep.
                 const bool own = same_name(file, catalog_file_name());
                 bool any_left = false;
@@ -419,10 +436,13 @@ public:
             const bool ok = list.remove ? QX_FILE_delete(list.path.c_str(), QX_FILE_TYPE_OTHER) == 0
                                         : write_lines(list.path, list.after);
             if (ok) continue;
-            for (size_t j = 0; j <= i; ++j)
-                put_back(lists_[j]);
+            // Only the lists already changed go back; one that cannot is named.
+            std::string not_back;
+            for (size_t j = 0; j < i; ++j)
+                if (!put_back(lists_[j])) not_back += " " + lists_[j].path;
             undo.undo();
             message_with("Cannot change the catalog list file %s; nothing was deleted.", list.path);
+            if (!not_back.empty()) message_with("These catalog list files could not be put back:%s", not_back);
             return -1;
         }
         undo.commit();
@@ -442,11 +462,8 @@ private:
         bool remove = false; // no catalog left in it: the file goes
     };
 
-    static void put_back(const ListFile& list) {
-        if (FILE* out = QX_FILE_open_stream(list.path.c_str(), "wb")) {
-            std::fwrite(list.bytes.data(), 1, list.bytes.size(), out);
-            std::fclose(out);
-        }
+    static bool put_back(const ListFile& list) {
+        return ortz::write_text_file(list.path, list.bytes) == ortz::TextFileStatus::ok;
     }
 
     bool listed_here(const std::string& catalog, const std::string& sheet) const {
@@ -562,20 +579,24 @@ int zb_reg_write_catalog_file(const std::string& folder, const std::string& name
     const std::string list = folder + "\\" + catalog_file_name();
     const std::string line = name + "     " + replace_first(spec, ".xls", ".xs4") + "::" + name;
     // A list that is there already keeps its lines: the new catalog's line is added at its end.
-    std::string old;
-    if (FILE* in = QX_FILE_open_stream(list.c_str(), "r")) {
-        for (int c; (c = std::fgetc(in)) != EOF;)
-            old.push_back(static_cast<char>(c));
-        std::fclose(in);
+    // The list is replaced whole; one that cannot be read (not a plain file, too large) is kept.
+    std::string old, refused;
+    if (!catalog_file_bytes(list, old, &refused) && !refused.empty()) {
+        message(refused);
+        return -1;
     }
-    FILE* out = QX_FILE_open_stream(list.c_str(), old.empty() ? "w" : "a");
-    if (out == nullptr) return -1;
+    std::string text = old;
     if (old.empty())
-        std::fputs("!\n! Standard part register file\n!\n\n", out);
+        text = "!\n! Standard part register file\n!\n\n";
     else if (old.back() != '\n')
-        std::fputc('\n', out);
-    std::fputs(line.c_str(), out);
-    return std::fclose(out) == 0 ? 0 : -1;
+        text += '\n';
+    text += line;
+    std::string reason;
+    if (ortz::write_text_file(list, text, &reason) != ortz::TextFileStatus::ok) {
+        message(reason);
+        return -1;
+    }
+    return 0;
 }
 
 // The register of a new catalog with its first two rows (classification header and part): a
@@ -607,7 +628,6 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     const std::string register_path =
         replace_first(reg.absolute.substr(0, reg.absolute.find("::")), ".xs4", ".xls");
     const std::string list_folder = catalog_list_folder(reg.folder);
-    const std::string list_file = list_folder + "\\" + catalog_file_name();
     if (int used = catalog_name_in_use(reg.text, name)) return used;
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
@@ -621,11 +641,9 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
     if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
-    std::vector<std::string> list_before;
-    const bool had_list = catalog_file_lines(list_file, list_before);
+    // The list is replaced whole or kept as it was.
     if (zb_reg_write_catalog_file(list_folder, name, spec) != 0) {
         message_with("Cannot write the catalog list file in %s.", list_folder);
-        if (had_list) write_lines(list_file, list_before);
         return -1;
     }
     register_undo.commit();

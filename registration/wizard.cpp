@@ -283,6 +283,48 @@ int zb_reg_finish(int dialog, kq_std_client_data* client) {
 
 namespace ortz::reg {
 
+namespace {
+
+// What a registration that was killed left in the library's folders (the root, its unit folders
+// and every catalog's register folder) goes before the wizard opens; a file that cannot is named.
+void remove_leftovers(const kq_std_client_data* client) {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& folder) {
+        if (folder.empty()) return;
+        for (const std::string& f : folders)
+            if (same_name(f, folder)) return;
+        folders.push_back(folder);
+    };
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) == 0 && root[0] != '\0') {
+        std::string top = root;
+        while (!top.empty() && (top.back() == '\\' || top.back() == '/')) top.pop_back();
+        add(top);
+        const int scan = QX_FILE_scan_begin(top.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
+        if (scan > 0) {
+            char name[QX_FILE_SPEC_BUFSIZE];
+            int type = 0;
+            while (QX_FILE_scan_next(scan, name, &type) == 0 && type != -1 && name[0] != '\0')
+                if (type >= QX_FILE_TYPE_FOLDER && type <= QX_FILE_TYPE_FOLDER_LAST) add(top + "\\" + name);
+            QX_FILE_scan_end(scan);
+        }
+    }
+    for (int i = 0; client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr; ++i) {
+        const std::string absolute = to_absolute(client->catalog_specs[i]);
+        add(folder_of(absolute.substr(0, absolute.find("::"))));
+    }
+    std::vector<std::string> kept;
+    for (const std::string& folder : folders)
+        remove_leftovers_of_killed_runs(folder, &kept);
+    if (!kept.empty()) {
+        std::string names;
+        for (const std::string& k : kept) names += "\n" + k;
+        message("Working files of an earlier registration that did not end could not be removed:" + names);
+    }
+}
+
+} // namespace
+
 extern "C" {
 
 int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
@@ -338,6 +380,7 @@ int kq_standard_reg(kq_std_client_data* client) {
         uc1601(QX_MSG_translate("Failed to open register file."), 1);
         return -1;
     }
+    remove_leftovers(client);
     static QX_STYLER_callback_info_t table[] = {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, STD_REG_const_cb},
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_DESTRUCTOR_REASON, 0, STD_REG_dest_cb},

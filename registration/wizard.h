@@ -103,7 +103,15 @@ public:
 private:
     std::string file_, copy_;
     bool existed_ = false, done_ = false;
+    // An undo of the same workbook that is already open: it holds the one copy, and this one
+    // hands its undo to it.
+    WorkbookUndo* outer_ = nullptr;
 };
+
+// Working files a run of the registration that was killed left in the folder (copies kept for an
+// undo, partial files of a write, text mirrors beside those copies): removed, and each that could
+// not be removed named in `kept`. The count removed.
+int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept);
 
 // What a creation made on disk (files and folders that were not there before), removed again
 // when the creation fails.

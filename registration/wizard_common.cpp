@@ -5,6 +5,7 @@
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
@@ -21,6 +22,9 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
+#include <csignal>
+#include <cerrno>
 
 namespace ortz::reg {
 
@@ -213,6 +217,10 @@ std::string name_refusal(const std::string& name, int level) {
     const std::string what = kLevel[level < 0 || level > 2 ? 2 : level];
     if (name == kNewName) return "Cannot use \"New_Name\" as " + what + " name.";
     if (name.empty()) return "The " + what + " name is empty.";
+    // The name goes into workbooks and list files as UTF-8 text: bytes of another encoding would
+    // break them (and are not shown here as they are).
+    if (!ortz::valid_utf8(name))
+        return "The " + what + " name cannot be used: it holds characters that are not UTF-8 text; type it again.";
     const std::string head = "The name \"" + name + "\" cannot be used: ";
     if (level == 0 && name.find_first_of(" \t") != std::string::npos) return "Catalog string can not include space";
     // A catalog name becomes a folder, a workbook and a sheet; a part name the data sheet's and
@@ -270,13 +278,29 @@ void remove_working_file(const std::string& path) {
     }
 }
 
+namespace {
+std::vector<WorkbookUndo*>& open_undos() {
+    static std::vector<WorkbookUndo*> undos;
+    return undos;
+}
+} // namespace
+
 WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
     static unsigned counter = 0;
+    // The workbook is copied once: an undo of it that is open already keeps that copy.
+    for (WorkbookUndo* open : open_undos())
+        if (same_name(open->file_, file_)) outer_ = open;
+    open_undos().push_back(this);
+    if (outer_ != nullptr) {
+        existed_ = outer_->existed_;
+        return;
+    }
     int kind = 0;
     // A workbook whose presence cannot be asked counts as there: it is never removed.
     existed_ = QX_FILE_ask_exists(file_.c_str(), &kind) != 0 || kind != 0;
     if (!existed_) return;
-    copy_ = file_ + ".undo" + std::to_string(++counter);
+    // Named after this run, so that a later start knows the copy of a run that was killed.
+    copy_ = file_ + ".undo" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     if (QX_FILE_copy(file_.c_str(), copy_.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
                      QX_FILE_TYPE_OTHER) != 0)
         copy_.clear();
@@ -284,9 +308,12 @@ WorkbookUndo::WorkbookUndo(const std::string& workbook) : file_(workbook) {
 
 WorkbookUndo::~WorkbookUndo() {
     if (!done_) undo();
+    auto& undos = open_undos();
+    undos.erase(std::remove(undos.begin(), undos.end(), this), undos.end());
 }
 
 bool WorkbookUndo::ready() const {
+    if (outer_ != nullptr) return outer_->ready();
     if (!existed_ || !copy_.empty()) return true;
     message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
     return false;
@@ -300,6 +327,10 @@ void WorkbookUndo::commit() {
 void WorkbookUndo::undo() {
     if (done_) return;
     done_ = true;
+    if (outer_ != nullptr) {
+        outer_->undo();
+        return;
+    }
     if (!existed_) {
         remove_working_file(file_);
         return;
@@ -344,6 +375,12 @@ void Leftovers::watch(const std::string& folder) {
     f.made = kind == 0;
     if (kind != 0 && !files_of(folder, f.files)) return;
     folders_.push_back(std::move(f));
+    // The missing folders above a missing one are made with it: they go again too (a new
+    // catalog's own folder above its model and data folders).
+    if (kind == 0) {
+        const size_t cut = folder.find_last_of("\\/");
+        if (cut != std::string::npos && cut > 0 && !(cut == 2 && folder[1] == ':')) watch(folder.substr(0, cut));
+    }
 }
 
 void Leftovers::remove_new() {
@@ -363,6 +400,63 @@ void Leftovers::remove_new() {
         if (f.made) QX_FILE_delete_folder(f.path.c_str());
     }
     folders_.clear();
+}
+
+namespace {
+
+// The process id of a working-file name "<file>.part<pid>_<n>" or "<file>.undo<pid>_<n>", with
+// the file it stood for and whether it is an undo copy; 0 for any other name.
+long working_file_owner(const std::string& name, std::string& file, bool& undo_copy) {
+    for (const char* mark : {".part", ".undo"}) {
+        const size_t at = name.rfind(mark);
+        if (at == std::string::npos || at == 0) continue;
+        const std::string tail = name.substr(at + 5);
+        const size_t bar = tail.find('_');
+        if (bar == std::string::npos || bar == 0 || bar + 1 == tail.size() ||
+            tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos ||
+            bar > 9)
+            continue;
+        file = name.substr(0, at);
+        undo_copy = mark[1] == 'u';
+        return std::stol(tail.substr(0, bar));
+    }
+    return 0;
+}
+
+bool run_alive(long pid) {
+    if (pid <= 0) return true;
+    if (pid == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept) {
+    std::vector<std::string> names;
+    if (folder.empty() || !files_of(folder, names)) return 0;
+    int removed = 0;
+    auto remove = [&](const std::string& path) {
+        const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
+        if (rc == 0) {
+            ++removed;
+        } else if (rc != QX_ERR_FILE_NOT_FOUND && kept != nullptr) {
+            kept->push_back(path);
+        }
+    };
+    for (const std::string& name : names) {
+        std::string file;
+        bool undo_copy = false;
+        const long pid = working_file_owner(name, file, undo_copy);
+        if (pid == 0 || run_alive(pid)) continue;
+        remove(folder + "\\" + name);
+        // The text mirror of a register write of that run.
+        if (undo_copy && file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".xls") == 0) {
+            const std::string mirror = file.substr(0, file.size() - 4) + "_of_reg.txt";
+            for (const std::string& other : names)
+                if (same_name(other, mirror)) remove(folder + "\\" + other);
+        }
+    }
+    return removed;
 }
 
 std::string to_absolute(const std::string& logical) {

@@ -1,5 +1,6 @@
 // Readers of the standard-part dialog's last-settings file.
 #include "ortzcomint/std_last_settings.h"
+#include "ortzcomint/text_files.h"
 
 #include "qx/environment.h"
 #include "qx/files.h"
@@ -17,30 +18,20 @@ namespace {
 constexpr std::size_t kLineMax = 249;
 
 // Calls fn(line) for each line of the file, each cut at its line end and to 249 characters.
+// Only a plain file of bounded size is read: -1 for one that is missing or refused.
 int for_each_line(const std::function<void(const std::string&)>& fn, const char* fallback_folder = "") {
-    FILE* file = QX_FILE_open_stream(last_settings_path(fallback_folder).c_str(), "r");
-    if (file == nullptr) return -1;
-    std::string line;
-    int c;
-    bool any = false;
-    auto flush = [&] {
-        std::size_t end = line.find_first_of("\r\n");
+    std::vector<std::string> lines;
+    TextLimits limits;
+    limits.max_bytes = std::size_t(1) << 20;
+    limits.max_line = kLineMax;
+    limits.cut_long_lines = true;
+    if (read_text_lines(last_settings_path(fallback_folder), lines, nullptr, limits) != TextFileStatus::ok) return -1;
+    for (std::string& line : lines) {
+        // A carriage return inside a line ends it, as a line end does.
+        std::size_t end = line.find('\r');
         if (end != std::string::npos) line.resize(end);
-        if (line.size() > kLineMax) line.resize(kLineMax);
         fn(line);
-        line.clear();
-    };
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') {
-            flush();
-            any = false;
-        } else {
-            line.push_back(static_cast<char>(c));
-        }
     }
-    if (any) flush();
-    std::fclose(file);
     return 0;
 }
 
@@ -130,21 +121,16 @@ int write_last_settings(const std::vector<std::string>& lines) {
     const std::string path = last_settings_path();
     std::string plane_view;
     bool has_catalog = false;
-    FILE* old = QX_FILE_open_stream(path.c_str(), "a+");
-    if (old != nullptr) {
-        std::fclose(old);
-        for_each_line([&](const std::string& line) {
-            if (line.find("StdPlaneView") != std::string::npos) plane_view = line;
-            if (line.find("StdCatItem") != std::string::npos) has_catalog = true;
-        });
-    }
-    FILE* file = QX_FILE_open_stream(path.c_str(), "w");
-    if (file == nullptr) return -1;
+    for_each_line([&](const std::string& line) {
+        if (line.find("StdPlaneView") != std::string::npos) plane_view = line;
+        if (line.find("StdCatItem") != std::string::npos) has_catalog = true;
+    });
+    // The new settings replace the file whole: a failed write keeps the old one.
+    std::string text;
     if (!plane_view.empty() && !has_catalog)
-        std::fprintf(file, "%s\n%s\n", "!!!!!!Set Plane View value of Position UI!!!!!!", plane_view.c_str());
-    for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
-    std::fclose(file);
-    return 0;
+        text += std::string("!!!!!!Set Plane View value of Position UI!!!!!!") + "\n" + plane_view + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    return write_text_file(path, text) == TextFileStatus::ok ? 0 : -1;
 }
 
 } // namespace ortz

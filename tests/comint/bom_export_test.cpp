@@ -10,8 +10,13 @@
 #include "qx/plist.h"
 #include "support/workbook_fixture.h"
 
+#include <csignal>
+#include <functional>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace bom_test;
 
@@ -136,6 +141,75 @@ TEST_F(BomExport, FailedExportIsToldAndLeavesNothing) {
     EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Sheet table can not be created !"), 1);
     EXPECT_FALSE(exists("locked.xls"));
     EXPECT_FALSE(exists("locked_of_bom.txt"));
+}
+
+// Overwriting a workbook that cannot be replaced keeps the old workbook and its mirror byte for
+// byte, tells the user, and leaves no working file: a full disk (the writer's file size capped in
+// a child process), a read-only workbook, a rename that fails, a template copy that fails.
+TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
+    const auto template_size = std::filesystem::file_size(dir / "cavora/templates/BOM_template.xls");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool full_disk;
+    } cases[] = {
+        {"full disk", [] {}, true},
+        {"read-only", [&] { std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
+                                                          std::filesystem::perm_options::remove); }, false},
+        {"rename fails", [] { QX_TEST_fail_call("QX_FILE_move", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        {"template copy fails", [] { QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        {"text that is no UTF-8", [&] {
+             ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "S\xe9" "C"), 0);
+             ASSERT_EQ(QX_PLIST_update(plist), 0);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "old.xls");
+        ortz::test::write_workbook(dir / "old.xls", "Old", {{"kept"}});
+        dir.write("old_of_bom.txt", "old mirror\n");
+        const std::string old_book = ortz::test::read_file(dir / "old.xls");
+        qx::clear_transcript();
+        qx::scripted_user().choose_file(spec("old")).answer_question(1); // exists: overwrite
+        c.arrange();
+        if (c.full_disk) {
+            // The child may write the template's copy and the mirror, but no larger file.
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlim_t cap = static_cast<rlim_t>(template_size) + 256;
+                const rlimit limit{cap, cap};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                const int status = run();
+                _exit(status != 0 && count_entries(qx::TranscriptKind::Warning, "the old file was kept") == 1 ? 0 : 1);
+            }
+            int wstatus = 0;
+            ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+            EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "the child saw no told failure";
+            qx::scripted_user().clear();
+        } else {
+            EXPECT_NE(run(), 0);
+            EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old.xls")), 1);
+            if (std::string(c.name) == "text that is no UTF-8") {
+                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 of column 4 holds text that is not UTF-8"), 1);
+            }
+        }
+        QX_TEST_clear_failures();
+        EXPECT_TRUE(ortz::test::read_file(dir / "old.xls") == old_book) << "the old workbook changed";
+        EXPECT_EQ(ortz::test::read_file(dir / "old_of_bom.txt"), "old mirror\n");
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+        std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+    ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "SKD61"), 0);
+    ASSERT_EQ(QX_PLIST_update(plist), 0);
+    // Nothing in the way: the overwrite replaces both.
+    qx::scripted_user().choose_file(spec("old")).answer_question(1);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(read_sheet(spec("old.xls") + "::BOM_of_mold_top").size(), 6u);
+    EXPECT_NE(ortz::test::read_file(dir / "old_of_bom.txt").find("2\tpin\t2\tSKD61\n"), std::string::npos);
 }
 
 TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {

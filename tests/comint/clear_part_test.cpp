@@ -133,6 +133,18 @@ TEST_F(ClearPart, FolderScanAndDeletion) {
     EXPECT_FALSE(exists("old1.prt"));
     EXPECT_FALSE(exists("old3.prt"));
     EXPECT_TRUE(exists("old2.prt"));
+
+    // A file the host will not delete (read-only) is kept, counted in the result and told.
+    std::filesystem::permissions(dir / "old2.prt", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::ofstream(dir / "spare.prt") << "spare";
+    zb_add_str_list(&doomed, "old2");
+    zb_add_str_list(&doomed, "spare");
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
+    zb_free_str_list(&doomed);
+    EXPECT_TRUE(exists("old2.prt"));
+    EXPECT_FALSE(exists("spare.prt"));
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old2.prt"));
 }
 
 // Deletion never reaches outside the folder, through a link named as the recycle folder, nor a part

@@ -6,10 +6,22 @@
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/transcript.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
+
+void dir_write(const std::filesystem::path& f, const std::string& text) { std::ofstream(f) << text; }
+
+bool shown(const std::string& text) {
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        if (e.text.find(text) != std::string::npos) return true;
+    return false;
+}
 
 class Catalog : public EngineFixture {
 protected:
@@ -69,6 +81,36 @@ TEST_F(Catalog, DuplicatesAndLongLines) {
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "A", "B", "LONG", "AFTER"}));
     EXPECT_EQ(specs()[3], std::string(249 - 5, 'y'));
     EXPECT_EQ(specs()[4], "last");
+}
+
+// An index that is a pipe, a link to a device, or larger than any list is refused at once with a
+// message naming it; the read never waits on it or grows without bound.
+TEST_F(Catalog, HostileIndexFilesAreRefusedAndTold) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* told;
+    } cases[] = {
+        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a plain file"},
+        {"link to a device", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a plain file"},
+        {"sparse giant", [](const std::filesystem::path& f) {
+             dir_write(f, "A a.xs4\n");
+             std::filesystem::resize_file(f, std::uintmax_t(300) << 20);
+         }, "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "bad/cavora_catalog.txt";
+        std::filesystem::remove_all(dir / "bad");
+        std::filesystem::create_directories(dir / "bad");
+        c.make(file);
+        qx::clear_transcript();
+        EXPECT_EQ(zb_read_catalog_index_file(spec("bad").c_str(), &record), -1);
+        EXPECT_TRUE(names().empty());
+        EXPECT_TRUE(shown(c.told)) << "no message";
+    }
+    std::filesystem::remove_all(dir / "bad");
 }
 
 TEST_F(Catalog, ApplicationTypesAndMissingFiles) {

@@ -9,6 +9,7 @@
 #include "qx/udobj.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -250,6 +251,33 @@ TEST_F(PositionDialog, ThePlaneViewLineJoinsTheOtherSettings) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "StdCatItem=SCREWS\nStdPlaneView=1\n");
+}
+
+// The settings file is read whole and replaced whole: a long line of another setting survives
+// the rewrite, and a file that is a pipe or read-only is neither waited on nor changed.
+TEST_F(PositionDialog, TheSettingsFileIsNeverCutHungOnOrBroken) {
+    const std::filesystem::path file = dir / "tmp" / "kq_std_ui_temp.txt";
+    const std::string long_line = "StdCatalogSequence=" + std::string(300, 'S');
+    {
+        std::ofstream out(file);
+        out << long_line << "\nStdPlaneView=0\n";
+    }
+    qx::scripted_user().set_value("TOP_VIEW", 1).press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_EQ(ortz::test::read_file(file), long_line + "\nStdPlaneView=1\n");
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    qx::scripted_user().set_value("TOP_VIEW", 0).press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_EQ(ortz::test::read_file(file), long_line + "\nStdPlaneView=1\n");
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    qx::scripted_user().set_value("TOP_VIEW", 1).press_ok();
+    EXPECT_EQ(place(), 2);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    for (const auto& e : std::filesystem::directory_iterator(dir / "tmp"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 }
 
 TEST_F(PositionDialog, FlipTurnsThePartAboutItsYAxis) {

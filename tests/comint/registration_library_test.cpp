@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,59 @@ TEST_F(RegistrationLibrary, TheMasterRegisterGetsTheNewCatalogBesideItsOwnSheets
     EXPECT_EQ(std::find(found.begin(), found.end(), "NEWC"), found.end());
     EXPECT_EQ(sheets(master), before);
     EXPECT_EQ(read_sheet(master.string() + "::SCREW_MM"), screws);
+}
+
+// A new catalog in the master register copies that workbook once for its undo, however many
+// writes the Finish makes into it.
+TEST_F(RegistrationLibrary, TheRegisterIsCopiedOnceForItsUndo) {
+    const int watch_fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch_fd, 0);
+    ASSERT_GE(inotify_add_watch(watch_fd, library("").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    type_names("NEWC", "C", "P");
+    qx::scripted_user().set_text("STR_REG", "/standard/standard_reg.xs4", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(std::find(sheets(library("standard_reg.xls")).begin(), sheets(library("standard_reg.xls")).end(), "NEWC"),
+              sheets(library("standard_reg.xls")).end());
+    int copies = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch_fd, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.find("standard_reg.xls.undo") == 0 && name.find(".part") == std::string::npos) ++copies;
+            p += sizeof(inotify_event) + event->len;
+        }
+    close(watch_fd);
+    EXPECT_EQ(copies, 1);
+}
+
+// What a registration that was killed left (its undo copy, the text mirror beside it, a partial
+// file of a write) goes when the wizard next opens; the working files of a run still going stay.
+TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+    const std::string master = ortz::test::read_file(library("standard_reg.xls"));
+    const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
+                                           "metric/cavora_catalog.txt.part" + dead + "_3",
+                                           "metric/demo/demo.xls.part" + dead + "_0"};
+    const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
+                                           "metric/plan.undo12"};
+    for (const std::string& name : left) std::ofstream(library(name)) << "x";
+    for (const std::string& name : stay) std::ofstream(library(name)) << "x";
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(library(name))) << name;
+    for (const std::string& name : stay) EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
+    EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
+    for (const std::string& name : stay) std::filesystem::remove(library(name));
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
@@ -340,6 +397,69 @@ TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoFolder) {
     std::vector<std::filesystem::path> expected = before;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(after, expected);
+}
+
+// The same with the entry's files in folders nested below new ones: every folder the Finish made
+// goes again, the upper ones included.
+TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoNestedFolder) {
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user()
+        .set_text("STR_MOD", "/standard/metric/NEWCAT/parts/model/rivet.prt", QX_STYLER_VALUE_CHANGED_REASON)
+        .set_text("STR_BIT", "/standard/metric/NEWCAT/parts/bitmap/P.bmp", QX_STYLER_VALUE_CHANGED_REASON);
+    next();
+    choose_parameters();
+    QX_TEST_push_process_status(1); // the data sheet's spreadsheet program fails
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    QX_TEST_clear_failures();
+    EXPECT_TRUE(shown("The spreadsheet program could not update")) << qx::transcript_text();
+    EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT"))) << qx::transcript_text();
+}
+
+// A catalog list file that is a pipe, or that cannot be replaced, stops the Finish with the
+// reason: nothing waits on it, the list keeps its bytes and the new catalog's files go again.
+TEST_F(RegistrationLibrary, AListFileThatCannotBeReadOrReplacedStopsTheFinish) {
+    // The new catalog's folder is there already, with its list file.
+    const auto list = library("metric/NEWCAT/cavora_catalog.txt");
+    const std::string before = "!\n! Standard part register file\n!\n";
+    struct Case {
+        const char* what;
+        bool pipe;
+        const char* told;
+    } cases[] = {{"pipe", true, "not a plain file"}, {"read-only", false, "read-only"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qx::clear_transcript();
+        std::filesystem::remove_all(library("metric/NEWCAT"));
+        std::filesystem::create_directories(library("metric/NEWCAT"));
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+        } else {
+            std::ofstream(list, std::ios::binary) << before;
+            std::filesystem::permissions(list, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        }
+        type_names("NEWCAT", "C", "P");
+        next();
+        choose_parameters();
+        finish();
+        qx::scripted_user().answer_question(1);
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(shown(c.told)) << qx::transcript_text();
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(library("metric/NEWCAT")))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"cavora_catalog.txt"});
+        if (c.pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(list));
+        } else {
+            EXPECT_EQ(ortz::test::read_file(list), before);
+        }
+        qx::scripted_user().clear();
+    }
+    std::filesystem::remove_all(library("metric/NEWCAT"));
 }
 
 TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {

@@ -134,6 +134,24 @@ TEST_F(RegistrationWizard, NewPartJoinsItsClassificationWithTheGoldenBlocks) {
     EXPECT_EQ(sheet[3][2], "Main_Sheet");
 }
 
+// A register that is a link stays one: the new part's row goes into the file it leads to.
+TEST_F(RegistrationWizard, ARegisterThatIsALinkStaysALink) {
+    const auto reg = library("metric/demo/demo.xls"), real = library("metric/demo/demo_real.xls");
+    std::filesystem::rename(reg, real);
+    std::filesystem::create_symlink(real, reg);
+    qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
+    qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
+    next();
+    choose_parameters();
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(reg));
+    Rows rows = read_sheet(real.string() + "::DEMO");
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "PIN_C"; }));
+}
+
 TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogChoosesIt) {
     qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
     qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
@@ -184,6 +202,11 @@ TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
         {"CAT", "New_Name", "P", "Cannot use \"New_Name\" as classification name."},
         {"CAT", "C", "New_Name", "Cannot use \"New_Name\" as part name."},
         {"CAT", "C", long_part.c_str(), "a part name holds at most 132 characters"},
+        // Bytes of another encoding would go into the register and the list file as they are.
+        {"W\xe9", "C", "P", "not UTF-8 text"},
+        {"CAT", "Kl\xe4sse", "P", "not UTF-8 text"},
+        {"CAT", "C", "W\xe9", "not UTF-8 text"},
+        {"CAT", "C", "P\xc0\xaf", "not UTF-8 text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.catalog) + "/" + c.klass + "/" + c.part);

@@ -8,6 +8,7 @@
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
+#include "qx/files.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -76,6 +77,15 @@ TEST_F(HostileFiles, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(rc, QX_ERR_write_failed);
     EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // A read-only part file is refused as the host's copy and delete refuse it, and kept.
+    std::filesystem::permissions(dir / "top.prt", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(QX_PART_save(part), QX_ERR_FILE_READ_ONLY);
+    EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    std::filesystem::permissions(dir / "top.prt", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 
     // With room again the save succeeds.
     ASSERT_EQ(QX_PART_save(part), 0);

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -148,6 +152,42 @@ TEST_F(HostFiles, FailureInjectionReachesEveryCall) {
     QX_TEST_fail_call("QX_FILE_scan_begin", 78, 1, 0);
     EXPECT_EQ(QX_FILE_scan_begin("C:\\", "*.*", 0), -78);
     EXPECT_EQ(QX_TEST_ask_open_scans(), 0);
+}
+
+// A copy that cannot be finished (the disk full: the file size capped in a child process) keeps
+// the old target whole and leaves no partial file; a copy onto a link replaces the file it leads
+// to and keeps the link.
+TEST_F(HostFiles, ACopyIsWholeOrNothing) {
+    root.write("big.bin", std::string(64 * 1024, 'b'));
+    root.write("old.bin", "old bytes");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int replace = QX_FILE_copy("C:\\big.bin", "C:\\old.bin", QX_FILE_COPY_REPLACE, 0, 0);
+        const int fresh = QX_FILE_copy("C:\\big.bin", "C:\\new.bin", 0, 0, 0);
+        _exit(replace != 0 && fresh != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy past the cap was reported done";
+    EXPECT_EQ(read_file(root / "old.bin"), "old bytes");
+    EXPECT_FALSE(fs::exists(root / "new.bin"));
+    for (const auto& e : fs::directory_iterator(root.path()))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+
+    fs::create_symlink(root / "old.bin", root / "link.bin");
+    ASSERT_EQ(QX_FILE_copy("C:\\big.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(fs::file_size(root / "old.bin"), 64u * 1024u);
+    // A move onto the link keeps it too (a register put back from its undo copy).
+    root.write("undo.bin", "put back");
+    ASSERT_EQ(QX_FILE_move("C:\\undo.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(read_file(root / "old.bin"), "put back");
+    EXPECT_FALSE(fs::exists(root / "undo.bin"));
 }
 
 TEST(HostFileNames, SplitJoinAndShortName) {

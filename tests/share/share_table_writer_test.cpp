@@ -360,3 +360,51 @@ TEST(TableWriter, TextLinesShowEmptyCellsAsCarets) {
 }
 
 } // namespace
+
+// Text a workbook's XML cannot hold as it is (bytes that are no UTF-8) refuses the write with the
+// reason and keeps the old file; the file written otherwise is read back whole. A workbook that
+// is a link stays a link.
+TEST(TableWriter, TextThatIsNoUtf8IsRefusedAndTheOldFileKept) {
+    QX_TEST_reset_host();
+    TempDir dir("share-ktdb-utf8");
+    const auto book = dir / "reg.xls";
+    ortz::test::write_workbook(book, "METRIC", {{"NAME"}, {"old"}});
+    const std::string before = ortz::test::read_file(book);
+    struct Case {
+        const char* why;
+        std::string sheet;
+        std::string cell;
+    } cases[] = {
+        {"Latin-1 byte", "METRIC", "W\xe9"},
+        {"cut sequence", "METRIC", "\xc3"},
+        {"overlong slash", "METRIC", "\xc0\xaf"},
+        {"surrogate", "METRIC", "\xed\xa0\x80"},
+        {"sheet name", "B\xe9", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ortzshare::Workbook wb;
+        ortzshare::Sheet sheet;
+        sheet.name = c.sheet;
+        sheet.set(0, 0, std::string("NAME"));
+        sheet.set(1, 0, c.cell);
+        wb.sheets.push_back(sheet);
+        std::string error;
+        EXPECT_FALSE(ortzshare::save_workbook(book.string(), wb, &error));
+        EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+        EXPECT_TRUE(ortz::test::read_file(book) == before);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+    // Well-formed text of every length of sequence goes through, into the file a link leads to.
+    const auto link = dir / "link.xls";
+    std::filesystem::create_symlink(book, link);
+    ortzshare::Workbook wb;
+    ortzshare::Sheet sheet;
+    sheet.name = "METRIC";
+    sheet.set(0, 0, std::string("W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"));
+    wb.sheets.push_back(sheet);
+    ASSERT_TRUE(ortzshare::save_workbook(link.string(), wb));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_sheet(book, "METRIC"), (Table{{"W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"}}));
+}

@@ -42,7 +42,9 @@ std::string check_stock_size(const Line& l) {
 }
 
 std::string check_export(const Line& l) {
-    return l.args.size() == 1 ? "" : "usage: bom-export FILE";
+    return l.args.size() == 1 || (l.args.size() == 2 && (l.args[1] == "fresh" || l.args[1] == "overwrite"))
+               ? ""
+               : "usage: bom-export FILE [fresh|overwrite]";
 }
 
 void listing(const char* title, const std::string& text) {
@@ -162,15 +164,19 @@ void add_project_tools_commands(Session& session) {
             tag_t plist = NULL_TAG;
             if (KQDES_BOM_get_plist(&plist) != 0 || plist == NULL_TAG)
                 return session.fail(l, "the work part has no parts list", kExitScriptFailed);
-            // The workbook and its mirror of an earlier session are removed first; the user then
-            // types the file's name into the export's file box.
+            // The user types the file's name into the export's file box. A workbook of that name
+            // is kept: the export asks whether to overwrite it, and "overwrite" answers so; "fresh"
+            // removes it and its mirror first.
             const Options& o = session.options();
             fs::path file = o.project_dir.empty() ? fs::current_path() : fs::path(o.project_dir);
             file /= l.args[0] + ".xls";
-            std::error_code ec;
-            fs::remove(file, ec);
-            fs::remove(file.parent_path() / (l.args[0] + "_of_bom.txt"), ec);
+            if (l.args.size() == 2 && l.args[1] == "fresh") {
+                std::error_code ec;
+                fs::remove(file, ec);
+                fs::remove(file.parent_path() / (l.args[0] + "_of_bom.txt"), ec);
+            }
             qx::scripted_user().choose_file(file.string());
+            if (l.args.size() == 2 && l.args[1] == "overwrite") qx::scripted_user().answer_question(1);
             QX_PLIST_update(plist);
             std::unique_ptr<OKV::Tooling::BomData> data = OKV::Tooling::BomData::FromPartsList(plist);
             const int rc = export_table(data.get());

@@ -2,6 +2,7 @@
 #include "core_model/core.h"
 #include "model/hooks.h"
 #include "qx/core_types.h"
+#include "qx/files.h"
 #include "qx/session.h"
 
 #include <nlohmann/json.hpp>
@@ -36,10 +37,14 @@ int write_whole_file(const std::filesystem::path& target, const std::string& tex
         real = std::filesystem::weakly_canonical(target, ec);
         if (ec) return QX_ERR_write_failed;
     }
+    // A read-only part file is refused, as the host's own copy and delete refuse it.
+    const auto old_status = std::filesystem::status(real, ec);
+    if (std::filesystem::exists(old_status) &&
+        (old_status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+        return QX_ERR_FILE_READ_ONLY;
     std::string pattern = (real.parent_path() / ("." + real.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return QX_ERR_write_failed;
-    const auto old_status = std::filesystem::status(real, ec);
     mode_t mode = mode_t(old_status.permissions()) & 07777;
     if (!std::filesystem::exists(old_status)) {
         mode = ::umask(0);
@@ -333,6 +338,9 @@ int read_part_text(const std::string& file_spec, std::string* text) {
     const auto status = std::filesystem::status(native, ec);
     if (ec || !std::filesystem::exists(status)) return QX_ERR_file_not_found;
     if (!std::filesystem::is_regular_file(status)) return QX_ERR_bad_part_file;
+    // Measured before a byte is read: a huge (or sparse) file is refused at once.
+    const auto size = std::filesystem::file_size(native, ec);
+    if (ec || size > kMaxPartFileBytes) return QX_ERR_bad_part_file;
     std::ifstream in(native, std::ios::binary);
     if (!in) return QX_ERR_file_not_found;
     text->clear();

@@ -7,11 +7,14 @@
 #include "qx/path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -126,6 +129,30 @@ struct ResetFileLayer {
     }
 } reset_file_layer_at_host_reset;
 
+// Copies into a working file beside the target, renamed over it once whole: a failed copy (a
+// full disk, a file cut short) leaves the old target as it was and no partial file. A target
+// that is a link keeps the link: the file it leads to is replaced.
+int copy_whole(const fs::path& source, const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    fs::path final_target = target;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) final_target = resolved;
+        ec.clear();
+    }
+    fs::path working = final_target;
+    working += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fs::copy_file(source, working, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(working, final_target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(working, ignored);
+        return QX_ERR_FILE_ACCESS;
+    }
+    return 0;
+}
+
 int copy_file(const char* from, const char* to, int options, int from_type, int to_type) {
     fs::path source, target;
     if (int rc = resolve(typed_spec(from, from_type), source)) return rc;
@@ -147,12 +174,18 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
         // The target keeps the name (and case) it has on disk, as the resolution found it.
     }
     if (move) {
-        fs::rename(source, target, ec);
+        // Onto a link the file it leads to is replaced and the link kept, as a copy does.
+        fs::path final_target = target;
+        if (fs::is_symlink(fs::symlink_status(target, ec))) {
+            fs::path resolved = fs::weakly_canonical(target, ec);
+            if (!ec) final_target = resolved;
+        }
+        ec.clear();
+        fs::rename(source, final_target, ec);
         if (!ec) return 0;
         ec.clear();   // another file system: copy, then remove
     }
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) return QX_ERR_FILE_ACCESS;
+    if (int rc = copy_whole(source, target)) return rc;
     if (move) {
         fs::remove(source, ec);
         if (ec) return QX_ERR_FILE_ACCESS;

@@ -72,6 +72,30 @@ private:
     Sheet& sheet_;
 };
 
+// Well-formed UTF-8: what the workbook's XML parts must hold (no overlong forms, no surrogates).
+bool well_formed_utf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : (c & 0xF0) == 0xE0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        uint32_t code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (size_t k = 1; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            code = (code << 6) | (t & 0x3F);
+        }
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 } // namespace
 
 ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, CellSink& sink) {
@@ -120,8 +144,25 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
         for (char ch : s.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (!seen.insert(lower).second) return fail("repeated sheet name: " + s.name);
     }
+    // Text the file could not hold as it is refuses the write: a workbook is never left broken.
+    for (const Sheet& s : book.sheets) {
+        if (!well_formed_utf8(s.name)) return fail("the sheet name is no UTF-8 text: " + s.name);
+        for (size_t r = 0; r < s.rows.size(); ++r)
+            for (size_t c = 0; c < s.rows[r].size(); ++c)
+                if (s.rows[r][c] && !well_formed_utf8(*s.rows[r][c]))
+                    return fail("sheet " + s.name + " row " + std::to_string(r + 1) + " column " +
+                                std::to_string(c + 1) + " holds text that is no UTF-8");
+    }
     static std::atomic<unsigned> counter{0};
     fs::path target(file);
+    // A link is kept: the file it leads to is replaced.
+    {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(target, ec))) {
+            fs::path resolved = fs::weakly_canonical(target, ec);
+            if (!ec) target = resolved;
+        }
+    }
     fs::path temp = target;
     temp += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     lxw_workbook* wb = workbook_new(temp.c_str());

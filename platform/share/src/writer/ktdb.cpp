@@ -142,7 +142,7 @@ int add_row(const sKTDB_Field_Value* values) {
     Row row(width);
     for (size_t c = 0; values && c < width; ++c) {
         std::string text(values[c].text, strnlen(values[c].text, sizeof values[c].text - 1));
-        if (!text.empty()) row[c] = text;
+        if (!text.empty()) row[c] = std::move(text);
     }
     sheet.rows.push_back(std::move(row));
     s.changed = true;
