@@ -15,8 +15,10 @@
 #include "qx/styler.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
+#include "qx/view.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,13 +130,50 @@ int filter_cb(unsigned int object, int type[3], void* user_data, int selection) 
     }
 }
 
+// The views of the current drawing that show nothing (no visible object); none when the drawing
+// has no views at all.
+std::vector<std::string> views_showing_nothing() {
+    std::vector<std::string> names;
+    tag_t drawing = NULL_TAG;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == NULL_TAG) return names;
+    int n = 0;
+    tag_t* views = nullptr;
+    if (QX_DRAW_ask_views(drawing, &n, &views) != 0) return names;
+    for (int i = 0; i < n; ++i) {
+        int shown = 0, hidden = 0;
+        tag_t* visible = nullptr;
+        tag_t* invisible = nullptr;
+        if (QX_VIEW_ask_visible_objects(views[i], &shown, &visible, &hidden, &invisible) != 0) continue;
+        QX_free(visible);
+        QX_free(invisible);
+        if (shown > 0) continue;
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_VIEW_ask_name(views[i], name);
+        names.emplace_back(name);
+    }
+    QX_free(views);
+    return names;
+}
+
 // Refresh of the views page after the drawing changed.
 int refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
     if (!new_drawing) {
         if (int rc = KQ_DR_UI_retrieve_template(false, false, dialog_id, draw)) return rc;
     }
     int rc = KQ_DR_VIEW_constructor_cb(dialog_id, draw);
-    if (rc == 0 && new_drawing) QX_UI_set_status(QX_MSG_translate("Drawing Created"));
+    if (rc == 0 && new_drawing) {
+        // A view that shows no component is told, with what to set; the drawing is called created
+        // only when something was drawn in its views.
+        const std::vector<std::string> blank = views_showing_nothing();
+        if (blank.empty()) {
+            QX_UI_set_status(QX_MSG_translate("Drawing Created"));
+        } else {
+            std::string message = "These views show no component:";
+            for (const std::string& name : blank) message += " " + name;
+            message += ". Choose the component types or the tool sides they show on the views page.";
+            uc1601(message.c_str(), 1);
+        }
+    }
     return rc;
 }
 
