@@ -538,6 +538,118 @@ int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
 }
 
+int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
+    struct Stale {
+        int type;
+        std::string upper, lower;
+        tag_t object, view;
+        double point[3];
+        double lo[3], hi[3];
+    };
+    std::vector<Stale> stale;
+    std::vector<tag_t> symbols;
+    const tag_t part = QX_PART_ask_display_part();
+    tag_t object = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0)
+        if (is_symbol(object)) symbols.push_back(object);
+    for (tag_t symbol : symbols) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(symbol, &info) != 0 || info == nullptr) continue;
+        struct Free {
+            QX_DRF_id_symbol_info_t* info;
+            ~Free() { QX_DRF_free_idsymbol(info); }
+        } release{info};
+        if (info->num_leaders < 1 || info->leaders[0].num_points < 1) continue;
+        const tag_t view = info->leaders[0].leader_view, leader_object = info->leaders[0].leader_object;
+        tag_t of = 0;
+        if (view == 0 || leader_object == 0 || QX_DRAW_ask_drawing_of_view(view, &of) != 0 || of != drawing) continue;
+        if (QX_OBJ_ask_status(leader_object) != QX_OBJ_ALIVE) continue;
+        // The rectangle the view's symbols were put on, as recorded when they were placed.
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        std::string base = name;
+        base = base.substr(0, base.find('@'));
+        char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE] = "";
+        std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
+        int found = 0;
+        if (QX_ATTR_ask_string(CONTEXT_ask_work_part(), title, value, &found) != 0 || found == 0) continue;
+        double was[6] = {0, 0, 0, 0, 0, 0};
+        if (std::sscanf(value, "%lf,%lf,%lf,%lf,%lf,%lf", &was[0], &was[1], &was[2], &was[3], &was[4], &was[5]) != 6)
+            continue;
+        // Placed there by the automatic placement: on that rectangle's outline.
+        const double* o = info->origin;
+        const double off_side = std::min({std::fabs(o[0] - was[0]), std::fabs(o[0] - was[3]),
+                                          std::fabs(o[1] - was[1]), std::fabs(o[1] - was[4])});
+        const bool on_outline = off_side <= 0.01 && o[0] >= was[0] - 0.01 && o[0] <= was[3] + 0.01 &&
+                                o[1] >= was[1] - 0.01 && o[1] <= was[4] + 0.01;
+        if (!on_outline) continue;
+        double borders[4];
+        if (QX_DRAW_ask_view_borders(view, borders) != 0) continue;
+        const double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
+        const double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
+        if (std::fabs(lo[0] - was[0]) <= 0.01 && std::fabs(lo[1] - was[1]) <= 0.01 &&
+            std::fabs(hi[0] - was[3]) <= 0.01 && std::fabs(hi[1] - was[4]) <= 0.01)
+            continue;   // the view kept its size: the balloon stands where it was put
+        Stale s{info->type, info->upper_text, info->lower_text, leader_object, view, {0, 0, 0},
+                {lo[0], lo[1], 0}, {hi[0], hi[1], 0}};
+        to_model(view, info->leaders[0].points, s.point);
+        stale.push_back(s);
+        if (int rc = QX_OBJ_delete_object(symbol)) return rc;
+    }
+    // Each goes back onto its view's rectangle as it is now, on the side nearest its leader's end,
+    // and clear of the others.
+    for (const Stale& s : stale) {
+        double at[3], origin[3] = {0, 0, 0}, best = 0;
+        to_sheet(s.view, s.point, at);
+        const double sides[4][2][2] = {{{s.lo[0], s.lo[1]}, {s.lo[0], s.hi[1]}},
+                                       {{s.lo[0], s.hi[1]}, {s.hi[0], s.hi[1]}},
+                                       {{s.hi[0], s.lo[1]}, {s.hi[0], s.hi[1]}},
+                                       {{s.lo[0], s.lo[1]}, {s.hi[0], s.lo[1]}}};
+        for (int i = 0; i < 4; ++i) {
+            const double x = std::clamp(at[0], std::min(sides[i][0][0], sides[i][1][0]),
+                                        std::max(sides[i][0][0], sides[i][1][0]));
+            const double y = std::clamp(at[1], std::min(sides[i][0][1], sides[i][1][1]),
+                                        std::max(sides[i][0][1], sides[i][1][1]));
+            const double d = std::hypot(at[0] - x, at[1] - y);
+            if (i == 0 || d < best + 0.01) {
+                origin[0] = x;
+                origin[1] = y;
+                best = d;
+            }
+        }
+        spread_on_outline(s.lo, s.hi, clearance_of(s.view), balloon_size(rec->margin), origin);
+        int ints[QX_DRF_PREF_INTS] = {};
+        double doubles[QX_DRF_PREF_DOUBLES] = {};
+        const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
+        const double kept = doubles[kSymbolRealOff];
+        if (saved) {
+            doubles[kSymbolRealOff] = 0;
+            QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+        }
+        QX_DRF_object_t leader{s.object, s.view, 1, 1};
+        tag_t made = 0;
+        int rc = QX_DRF_create_id_symbol(s.type, s.upper.c_str(), s.lower.c_str(), origin, 2, 1, &leader, s.point,
+                                         &made);
+        if (saved) {
+            doubles[kSymbolRealOff] = kept;
+            QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+        }
+        if (rc != 0) return rc;
+        char name[133] = "";
+        QX_VIEW_ask_name(s.view, name);
+        std::string base = name;
+        base = base.substr(0, base.find('@'));
+        char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE];
+        std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
+        std::snprintf(value, sizeof value, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", s.lo[0], s.lo[1], 0.0, s.hi[0],
+                      s.hi[1], 0.0);
+        if (int written = QX_ATTR_assign_string(CONTEXT_ask_work_part(), title, value)) return written;
+    }
+    return 0;
+}
+
 int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;

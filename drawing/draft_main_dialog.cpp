@@ -620,6 +620,7 @@ int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_it
     KQ_DR_draw_p_t draw = record_of(client_data);
     KQ_DR_ID_delete_auto_list(&draw->id_symbol.auto_symbols);
     int status = KQ_DR_ID_create_auto_list(&draw->id_symbol.auto_symbols);
+    if (status == 0) status = kq_dr_id_replace_moved_balloons(&draw->id_symbol);
     if (status == 0) status = kq_dr_id_note_ballooned(&draw->id_symbol);
     tag_t drawing = NULL_TAG;
     if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);

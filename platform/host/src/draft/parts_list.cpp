@@ -148,6 +148,8 @@ void fill_note(PartsList& list) {
     }
 }
 
+void place_on_sheet(TabularNote& table);
+
 void update_list(PartsList& list) {
     const IgnoreFlags flags;
     std::vector<Member> members;
@@ -199,6 +201,9 @@ void update_list(PartsList& list) {
     }
     ++list.updates;
     fill_note(list);
+    if (list.placed_by_host) {
+        if (TabularNote* table = find_table(list.note)) place_on_sheet(*table);
+    }
 }
 
 PartsList* plist_of(tag_t tag) { return find_parts_list(tag); }
@@ -297,7 +302,10 @@ void place_if_asked(Tag plist, const double origin[3]) {
     if (!at_sheet_corner(origin)) return;
     PartsList* list = find_parts_list(plist);
     if (list == nullptr) return;
-    if (TabularNote* table = find_table(list->note)) place_on_sheet(*table);
+    if (TabularNote* table = find_table(list->note)) {
+        place_on_sheet(*table);
+        list->placed_by_host = true;
+    }
 }
 
 } // namespace
@@ -419,6 +427,7 @@ extern "C" int QX_PLIST_create_note(tag_t plist, const double origin[3], tag_t* 
     store().tables[made].parts_list = plist;
     list = plist_of(plist);
     list->note = made;
+    list->placed_by_host = false;   // where the user asked for it
     fill_note(*list);
     if (note != nullptr) *note = made;
     return 0;
