@@ -538,6 +538,102 @@ int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
 }
 
+namespace {
+
+// An ID symbol made again: the same type, texts and leader (object, view, leader point in model
+// coordinates) at another origin, with the drafting preference a symbol is created under.
+struct SymbolCopy {
+    int type = 1;
+    std::string upper, lower;
+    tag_t object = 0, view = 0;
+    double point[3] = {0, 0, 0};
+};
+
+int remake_symbol(const SymbolCopy& s, const double origin[3]) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
+    const double kept = doubles[kSymbolRealOff];
+    if (saved) {
+        doubles[kSymbolRealOff] = 0;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    QX_DRF_object_t leader{s.object, s.view, 1, 1};
+    tag_t made = 0;
+    const int rc =
+        QX_DRF_create_id_symbol(s.type, s.upper.c_str(), s.lower.c_str(), origin, 2, 1, &leader, s.point, &made);
+    if (saved) {
+        doubles[kSymbolRealOff] = kept;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    return rc;
+}
+
+bool segments_cross(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
+    auto side = [](const double p[2], const double q[2], const double r[2]) {
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    };
+    const double d1 = side(b0, b1, a0), d2 = side(b0, b1, a1), d3 = side(a0, a1, b0), d4 = side(a0, a1, b1);
+    const double e = 1e-9;
+    return ((d1 > e && d2 < -e) || (d1 < -e && d2 > e)) && ((d3 > e && d4 < -e) || (d3 < -e && d4 > e));
+}
+
+} // namespace
+
+int kq_dr_id_uncross_leaders(void) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
+    // Two leaders of one view that cross change balloons: each takes the other's place, which
+    // shortens the two together; repeated until none cross (each exchange shortens the total).
+    for (int pass = 0; pass < 50; ++pass) {
+        struct Entry {
+            tag_t tag;
+            SymbolCopy copy;
+            double origin[3];
+            double end[2];
+        };
+        std::vector<Entry> entries;
+        tag_t object = 0;
+        const tag_t part = QX_PART_ask_display_part();
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            tag_t of = 0;
+            if (info->num_leaders >= 1 && info->leaders[0].num_points >= 1 && info->leaders[0].leader_view != 0 &&
+                QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing &&
+                info->leaders[0].leader_object != 0) {
+                Entry e{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
+                        {info->leaders[0].points[0], info->leaders[0].points[1]}};
+                e.copy.type = info->type;
+                e.copy.upper = info->upper_text;
+                e.copy.lower = info->lower_text;
+                e.copy.object = info->leaders[0].leader_object;
+                e.copy.view = info->leaders[0].leader_view;
+                to_model(e.copy.view, info->leaders[0].points, e.copy.point);
+                entries.push_back(e);
+            }
+            QX_DRF_free_idsymbol(info);
+        }
+        bool swapped = false;
+        for (size_t i = 0; i < entries.size() && !swapped; ++i) {
+            for (size_t j = i + 1; j < entries.size() && !swapped; ++j) {
+                const Entry& a = entries[i];
+                const Entry& b = entries[j];
+                if (a.copy.view != b.copy.view) continue;
+                if (!segments_cross(a.origin, a.end, b.origin, b.end)) continue;
+                if (int rc = QX_OBJ_delete_object(a.tag)) return rc;
+                if (int rc = QX_OBJ_delete_object(b.tag)) return rc;
+                if (int rc = remake_symbol(a.copy, b.origin)) return rc;
+                if (int rc = remake_symbol(b.copy, a.origin)) return rc;
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+    return 0;
+}
+
 int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
@@ -620,23 +716,14 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
             }
         }
         spread_on_outline(s.lo, s.hi, clearance_of(s.view), balloon_size(rec->margin), origin);
-        int ints[QX_DRF_PREF_INTS] = {};
-        double doubles[QX_DRF_PREF_DOUBLES] = {};
-        const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
-        const double kept = doubles[kSymbolRealOff];
-        if (saved) {
-            doubles[kSymbolRealOff] = 0;
-            QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-        }
-        QX_DRF_object_t leader{s.object, s.view, 1, 1};
-        tag_t made = 0;
-        int rc = QX_DRF_create_id_symbol(s.type, s.upper.c_str(), s.lower.c_str(), origin, 2, 1, &leader, s.point,
-                                         &made);
-        if (saved) {
-            doubles[kSymbolRealOff] = kept;
-            QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-        }
-        if (rc != 0) return rc;
+        SymbolCopy copy;
+        copy.type = s.type;
+        copy.upper = s.upper;
+        copy.lower = s.lower;
+        copy.object = s.object;
+        copy.view = s.view;
+        std::copy(s.point, s.point + 3, copy.point);
+        if (int rc = remake_symbol(copy, origin)) return rc;
         char name[133] = "";
         QX_VIEW_ask_name(s.view, name);
         std::string base = name;

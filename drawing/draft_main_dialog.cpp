@@ -629,6 +629,7 @@ int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_it
     if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
     for (int i = 0; status == 0 && i < n; ++i) status = KQ_DR_ID_create_auto_balloons(dialog_id, views[i], &draw->id_symbol);
     QX_free(views);
+    if (status == 0) status = kq_dr_id_uncross_leaders();
     report(status);
     return 0;
 }

@@ -299,6 +299,22 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
             ++checked;
         }
         EXPECT_EQ(checked, 19) << file;
+        // No two leaders cross.
+        std::vector<std::vector<Point>> leaders;
+        for (pugi::xml_node n : symbols.children())
+            if (n.attribute("data-on")) leaders.push_back(points_of(n));
+        auto side = [](const Point& p, const Point& q, const Point& r) {
+            return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+        };
+        for (size_t i = 0; i < leaders.size(); ++i) {
+            for (size_t j = i + 1; j < leaders.size(); ++j) {
+                const Point &a0 = leaders[i].front(), &a1 = leaders[i].back(), &b0 = leaders[j].front(),
+                            &b1 = leaders[j].back();
+                const bool cross = side(b0, b1, a0) * side(b0, b1, a1) < -1e-9 && side(a0, a1, b0) * side(a0, a1, b1) < -1e-9;
+                EXPECT_FALSE(cross) << file << ": leaders from " << a0[0] << "," << a0[1] << " and " << b0[0] << ","
+                                    << b0[1] << " cross";
+            }
+        }
         std::vector<std::pair<std::string, Box>> views;
         for (pugi::xml_node g : sheet.svg.children("g")) {
             if (std::string(g.attribute("class").value()) != "view") continue;
