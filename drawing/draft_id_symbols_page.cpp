@@ -103,11 +103,55 @@ double balloon_size(double margin) {
     return margin;
 }
 
+// A section line cut through a view: a point of it and its direction on the sheet.
+struct Cut {
+    double at[2], along[2];
+};
+
+std::vector<Cut> section_cuts(tag_t view) {
+    std::vector<Cut> cuts;
+    tag_t drawing = 0;
+    int n_views = 0;
+    tag_t* all = nullptr;
+    if (view == 0 || QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0 ||
+        QX_DRAW_ask_views(drawing, &n_views, &all) != 0)
+        return cuts;
+    for (int i = 0; i < n_views; ++i) {
+        tag_t line = 0, parent = 0;
+        int kind = 0, count = 0;
+        double direction[3];
+        QX_DRAW_sxline_sxsegs_t* segments = nullptr;
+        if (QX_DRAW_ask_section_line_of_view(all[i], &line, &kind) != 0 || line == 0) continue;
+        if (QX_DRAW_ask_section_line(line, &parent, direction, &count, &segments) != 0) continue;
+        for (int k = 0; parent == view && k < count; ++k) {
+            const QX_DRAW_sxline_point_t* pt = segments[k].point;
+            if (pt == nullptr || pt->point_kind != 5) continue;
+            const double sheet_point[3] = {pt->x, pt->y, 0};
+            double model[3], ahead[3], a[3], b[3];
+            to_model(view, sheet_point, model);
+            for (int c = 0; c < 3; ++c) ahead[c] = model[c] + direction[c];
+            to_sheet(view, model, a);
+            to_sheet(view, ahead, b);
+            const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
+            if (len < 1e-9) continue;
+            cuts.push_back({{pt->x, pt->y}, {-dy / len, dx / len}});   // square to the arrows
+        }
+        QX_DRAW_free_sxsegs(count, segments);
+    }
+    QX_free(all);
+    return cuts;
+}
+
+double off_cut(const Cut& c, double x, double y) {
+    return std::fabs((x - c.at[0]) * c.along[1] - (y - c.at[1]) * c.along[0]);
+}
+
 // What a balloon must keep clear of on the current drawing: the other ID symbols of its views,
 // every view's border and label, the notes and tables on the sheet, and the sheet's edges.
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
+    std::vector<Cut> cuts;   // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
 };
@@ -115,6 +159,7 @@ struct Clearance {
 Clearance clearance_of(tag_t own_view) {
     Clearance c;
     c.own_view = own_view;
+    c.cuts = section_cuts(own_view);
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return c;
     KQ_DR_ask_size_of_current_drawing(&c.width, &c.height);
@@ -161,6 +206,9 @@ bool clear_at(const Clearance& c, double x, double y, double size) {
         if (std::hypot(x - b[0], y - b[1]) < apart) return false;
     for (const auto& v : c.views)
         if (x > v[0] - r && x < v[2] + r && y > v[1] - r && y < v[3] + r) return false;
+    // Off a section line's run, where its arrows and letters stand and a leader would lie on it.
+    for (const Cut& cut : c.cuts)
+        if (off_cut(cut, x, y) < size) return false;
     return true;
 }
 
@@ -807,6 +855,53 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
     // Edges whose points all lie near earlier balloons' points: the first of each component, used
     // at the end for a component that got no balloon from any other edge.
     std::vector<tag_t> crowded_edges;
+    // Each edge as the view shows it (a polyline on the sheet) with its component's name: a leader
+    // ends only where no other component's edge runs, so that it names one component plainly.
+    struct Seen {
+        std::string component;
+        std::vector<std::array<double, 2>> line;
+    };
+    std::vector<Seen> seen;
+    for (tag_t object : objects) {
+        tag_t owner = 0;
+        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0') continue;
+        Seen edge{owner_name, {}};
+        constexpr int kSamples = 16;
+        for (int i = 0; i <= kSamples; ++i) {
+            double p[3], tangent[3], normal[3], r = 0, at[3];
+            if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0) {
+                edge.line.clear();
+                break;
+            }
+            to_sheet(view, p, at);
+            edge.line.push_back({at[0], at[1]});
+        }
+        if (!edge.line.empty()) seen.push_back(std::move(edge));
+    }
+    const double shared_gap = std::max(rec->margin * 0.05, 1e-3);
+    // A leader ends away from the section lines cut through the view, so that it neither runs
+    // along one nor reads as pointing at the cut.
+    const std::vector<Cut> cuts = section_cuts(view);
+    auto near_cut = [&](const double at[3]) {
+        for (const Cut& c : cuts)
+            if (off_cut(c, at[0], at[1]) <= rec->margin * 0.3) return true;
+        return false;
+    };
+    auto on_other_component = [&](const double at[3], const std::string& own) {
+        for (const Seen& edge : seen) {
+            if (edge.component == own) continue;
+            for (size_t i = 1; i < edge.line.size(); ++i) {
+                const auto& a = edge.line[i - 1];
+                const auto& b = edge.line[i];
+                const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+                double t = len2 > 0 ? ((at[0] - a[0]) * dx + (at[1] - a[1]) * dy) / len2 : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                if (std::hypot(at[0] - (a[0] + t * dx), at[1] - (a[1] + t * dy)) <= shared_gap) return true;
+            }
+        }
+        return false;
+    };
     auto balloon = [&](tag_t object, bool take_crowded) {
         int type = 0, subtype = 0;
         if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
@@ -815,12 +910,15 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
         double t = 0.1, point[3] = {0, 0, 0}, tangent[3], normal[3], radius = 0;
         int curve = 0;
         bool placed = false;
+        tag_t owner = 0;
+        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        kq_dr_id_ask_component_of_object(object, &owner, owner_name);
         while (t <= 1.01) {
             curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius);
             if (curve != 0) break;
             double here[3];
             to_sheet(view, point, here);
-            bool crowded = false;
+            bool crowded = !take_crowded && (on_other_component(here, owner_name) || near_cut(here));
             for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr && !crowded;
                  node = node->next) {
                 double there[3];

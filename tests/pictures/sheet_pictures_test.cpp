@@ -299,6 +299,16 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
             ++checked;
         }
         EXPECT_EQ(checked, 19) << file;
+        // Balloons and leader ends keep off the section line (its cut, arrows and letters).
+        Box cut_box{1e300, 1e300, -1e300, -1e300};
+        for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']")) grow_by_drawing(cut_box, g.node());
+        ASSERT_LT(cut_box[0], cut_box[2]) << file;
+        for (pugi::xml_node c : symbols.children("circle")) {
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            EXPECT_FALSE(overlap({x - r, y - r, x + r, y + r}, cut_box))
+                << file << ": balloon at " << x << "," << y << " on the section line";
+        }
         // No two leaders cross.
         std::vector<std::vector<Point>> leaders;
         for (pugi::xml_node n : symbols.children())
