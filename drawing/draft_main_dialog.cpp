@@ -215,8 +215,12 @@ int apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
     if (int rc = KQ_DR_UI_DLG_get_property_item_type(dialog_id, QX_STYLER_DIALOG_INDEX, &page)) return rc;
     switch (page) {
     case 0: {
+        // OK on an existing drawing makes no new one: its views are read again, and the status
+        // line says "Drawing Created" only when a drawing was made.
+        const tag_t before = draw->current_drawing;
         int rc = KQ_DR_DRAW_temp_list_cb(dialog_id, draw);
-        return rc != 0 ? rc : refresh_views(dialog_id, draw, true);
+        const bool made = draw->current_drawing != NULL_TAG && draw->current_drawing != before;
+        return rc != 0 ? rc : refresh_views(dialog_id, draw, made);
     }
     case 1: return KQ_DR_DRW_act_select_str_cb(dialog_id, draw);
     case 2: return KQ_DR_ATT_act_assign_attrib_cb(dialog_id, draw);
