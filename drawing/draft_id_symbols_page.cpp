@@ -103,11 +103,55 @@ double balloon_size(double margin) {
     return margin;
 }
 
+// A section line cut through a view: a point of it and its direction on the sheet.
+struct Cut {
+    double at[2], along[2];
+};
+
+std::vector<Cut> section_cuts(tag_t view) {
+    std::vector<Cut> cuts;
+    tag_t drawing = 0;
+    int n_views = 0;
+    tag_t* all = nullptr;
+    if (view == 0 || QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0 ||
+        QX_DRAW_ask_views(drawing, &n_views, &all) != 0)
+        return cuts;
+    for (int i = 0; i < n_views; ++i) {
+        tag_t line = 0, parent = 0;
+        int kind = 0, count = 0;
+        double direction[3];
+        QX_DRAW_sxline_sxsegs_t* segments = nullptr;
+        if (QX_DRAW_ask_section_line_of_view(all[i], &line, &kind) != 0 || line == 0) continue;
+        if (QX_DRAW_ask_section_line(line, &parent, direction, &count, &segments) != 0) continue;
+        for (int k = 0; parent == view && k < count; ++k) {
+            const QX_DRAW_sxline_point_t* pt = segments[k].point;
+            if (pt == nullptr || pt->point_kind != 5) continue;
+            const double sheet_point[3] = {pt->x, pt->y, 0};
+            double model[3], ahead[3], a[3], b[3];
+            to_model(view, sheet_point, model);
+            for (int c = 0; c < 3; ++c) ahead[c] = model[c] + direction[c];
+            to_sheet(view, model, a);
+            to_sheet(view, ahead, b);
+            const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
+            if (len < 1e-9) continue;
+            cuts.push_back({{pt->x, pt->y}, {-dy / len, dx / len}});   // square to the arrows
+        }
+        QX_DRAW_free_sxsegs(count, segments);
+    }
+    QX_free(all);
+    return cuts;
+}
+
+double off_cut(const Cut& c, double x, double y) {
+    return std::fabs((x - c.at[0]) * c.along[1] - (y - c.at[1]) * c.along[0]);
+}
+
 // What a balloon must keep clear of on the current drawing: the other ID symbols of its views,
 // every view's border and label, the notes and tables on the sheet, and the sheet's edges.
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
+    std::vector<Cut> cuts;   // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
 };
@@ -115,6 +159,7 @@ struct Clearance {
 Clearance clearance_of(tag_t own_view) {
     Clearance c;
     c.own_view = own_view;
+    c.cuts = section_cuts(own_view);
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return c;
     KQ_DR_ask_size_of_current_drawing(&c.width, &c.height);
@@ -161,6 +206,9 @@ bool clear_at(const Clearance& c, double x, double y, double size) {
         if (std::hypot(x - b[0], y - b[1]) < apart) return false;
     for (const auto& v : c.views)
         if (x > v[0] - r && x < v[2] + r && y > v[1] - r && y < v[3] + r) return false;
+    // Off a section line's run, where its arrows and letters stand and a leader would lie on it.
+    for (const Cut& cut : c.cuts)
+        if (off_cut(cut, x, y) < size) return false;
     return true;
 }
 
@@ -538,6 +586,205 @@ int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     return KQ_DR_UI_DLG_set_sensitivity(dialog_id, "TGL_AUTO_PLACE", true);
 }
 
+namespace {
+
+// An ID symbol made again: the same type, texts and leader (object, view, leader point in model
+// coordinates) at another origin, with the drafting preference a symbol is created under.
+struct SymbolCopy {
+    int type = 1;
+    std::string upper, lower;
+    tag_t object = 0, view = 0;
+    double point[3] = {0, 0, 0};
+};
+
+int remake_symbol(const SymbolCopy& s, const double origin[3]) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
+    const double kept = doubles[kSymbolRealOff];
+    if (saved) {
+        doubles[kSymbolRealOff] = 0;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    QX_DRF_object_t leader{s.object, s.view, 1, 1};
+    tag_t made = 0;
+    const int rc =
+        QX_DRF_create_id_symbol(s.type, s.upper.c_str(), s.lower.c_str(), origin, 2, 1, &leader, s.point, &made);
+    if (saved) {
+        doubles[kSymbolRealOff] = kept;
+        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    }
+    return rc;
+}
+
+bool segments_cross(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
+    auto side = [](const double p[2], const double q[2], const double r[2]) {
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    };
+    const double d1 = side(b0, b1, a0), d2 = side(b0, b1, a1), d3 = side(a0, a1, b0), d4 = side(a0, a1, b1);
+    const double e = 1e-9;
+    return ((d1 > e && d2 < -e) || (d1 < -e && d2 > e)) && ((d3 > e && d4 < -e) || (d3 < -e && d4 > e));
+}
+
+} // namespace
+
+int kq_dr_id_uncross_leaders(void) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
+    // Two leaders of one view that cross change balloons: each takes the other's place, which
+    // shortens the two together; repeated until none cross (each exchange shortens the total).
+    for (int pass = 0; pass < 50; ++pass) {
+        struct Entry {
+            tag_t tag;
+            SymbolCopy copy;
+            double origin[3];
+            double end[2];
+        };
+        std::vector<Entry> entries;
+        tag_t object = 0;
+        const tag_t part = QX_PART_ask_display_part();
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            tag_t of = 0;
+            if (info->num_leaders >= 1 && info->leaders[0].num_points >= 1 && info->leaders[0].leader_view != 0 &&
+                QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing &&
+                info->leaders[0].leader_object != 0) {
+                Entry e{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
+                        {info->leaders[0].points[0], info->leaders[0].points[1]}};
+                e.copy.type = info->type;
+                e.copy.upper = info->upper_text;
+                e.copy.lower = info->lower_text;
+                e.copy.object = info->leaders[0].leader_object;
+                e.copy.view = info->leaders[0].leader_view;
+                to_model(e.copy.view, info->leaders[0].points, e.copy.point);
+                entries.push_back(e);
+            }
+            QX_DRF_free_idsymbol(info);
+        }
+        bool swapped = false;
+        for (size_t i = 0; i < entries.size() && !swapped; ++i) {
+            for (size_t j = i + 1; j < entries.size() && !swapped; ++j) {
+                const Entry& a = entries[i];
+                const Entry& b = entries[j];
+                if (a.copy.view != b.copy.view) continue;
+                if (!segments_cross(a.origin, a.end, b.origin, b.end)) continue;
+                if (int rc = QX_OBJ_delete_object(a.tag)) return rc;
+                if (int rc = QX_OBJ_delete_object(b.tag)) return rc;
+                if (int rc = remake_symbol(a.copy, b.origin)) return rc;
+                if (int rc = remake_symbol(b.copy, a.origin)) return rc;
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+    return 0;
+}
+
+int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
+    struct Stale {
+        int type;
+        std::string upper, lower;
+        tag_t object, view;
+        double point[3];
+        double lo[3], hi[3];
+    };
+    std::vector<Stale> stale;
+    std::vector<tag_t> symbols;
+    const tag_t part = QX_PART_ask_display_part();
+    tag_t object = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0)
+        if (is_symbol(object)) symbols.push_back(object);
+    for (tag_t symbol : symbols) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(symbol, &info) != 0 || info == nullptr) continue;
+        struct Free {
+            QX_DRF_id_symbol_info_t* info;
+            ~Free() { QX_DRF_free_idsymbol(info); }
+        } release{info};
+        if (info->num_leaders < 1 || info->leaders[0].num_points < 1) continue;
+        const tag_t view = info->leaders[0].leader_view, leader_object = info->leaders[0].leader_object;
+        tag_t of = 0;
+        if (view == 0 || leader_object == 0 || QX_DRAW_ask_drawing_of_view(view, &of) != 0 || of != drawing) continue;
+        if (QX_OBJ_ask_status(leader_object) != QX_OBJ_ALIVE) continue;
+        // The rectangle the view's symbols were put on, as recorded when they were placed.
+        char name[133] = "";
+        QX_VIEW_ask_name(view, name);
+        std::string base = name;
+        base = base.substr(0, base.find('@'));
+        char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE] = "";
+        std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
+        int found = 0;
+        if (QX_ATTR_ask_string(CONTEXT_ask_work_part(), title, value, &found) != 0 || found == 0) continue;
+        double was[6] = {0, 0, 0, 0, 0, 0};
+        if (std::sscanf(value, "%lf,%lf,%lf,%lf,%lf,%lf", &was[0], &was[1], &was[2], &was[3], &was[4], &was[5]) != 6)
+            continue;
+        // Placed there by the automatic placement: on that rectangle's outline.
+        const double* o = info->origin;
+        const double off_side = std::min({std::fabs(o[0] - was[0]), std::fabs(o[0] - was[3]),
+                                          std::fabs(o[1] - was[1]), std::fabs(o[1] - was[4])});
+        const bool on_outline = off_side <= 0.01 && o[0] >= was[0] - 0.01 && o[0] <= was[3] + 0.01 &&
+                                o[1] >= was[1] - 0.01 && o[1] <= was[4] + 0.01;
+        if (!on_outline) continue;
+        double borders[4];
+        if (QX_DRAW_ask_view_borders(view, borders) != 0) continue;
+        const double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
+        const double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
+        if (std::fabs(lo[0] - was[0]) <= 0.01 && std::fabs(lo[1] - was[1]) <= 0.01 &&
+            std::fabs(hi[0] - was[3]) <= 0.01 && std::fabs(hi[1] - was[4]) <= 0.01)
+            continue;   // the view kept its size: the balloon stands where it was put
+        Stale s{info->type, info->upper_text, info->lower_text, leader_object, view, {0, 0, 0},
+                {lo[0], lo[1], 0}, {hi[0], hi[1], 0}};
+        to_model(view, info->leaders[0].points, s.point);
+        stale.push_back(s);
+        if (int rc = QX_OBJ_delete_object(symbol)) return rc;
+    }
+    // Each goes back onto its view's rectangle as it is now, on the side nearest its leader's end,
+    // and clear of the others.
+    for (const Stale& s : stale) {
+        double at[3], origin[3] = {0, 0, 0}, best = 0;
+        to_sheet(s.view, s.point, at);
+        const double sides[4][2][2] = {{{s.lo[0], s.lo[1]}, {s.lo[0], s.hi[1]}},
+                                       {{s.lo[0], s.hi[1]}, {s.hi[0], s.hi[1]}},
+                                       {{s.hi[0], s.lo[1]}, {s.hi[0], s.hi[1]}},
+                                       {{s.lo[0], s.lo[1]}, {s.hi[0], s.lo[1]}}};
+        for (int i = 0; i < 4; ++i) {
+            const double x = std::clamp(at[0], std::min(sides[i][0][0], sides[i][1][0]),
+                                        std::max(sides[i][0][0], sides[i][1][0]));
+            const double y = std::clamp(at[1], std::min(sides[i][0][1], sides[i][1][1]),
+                                        std::max(sides[i][0][1], sides[i][1][1]));
+            const double d = std::hypot(at[0] - x, at[1] - y);
+            if (i == 0 || d < best + 0.01) {
+                origin[0] = x;
+                origin[1] = y;
+                best = d;
+            }
+        }
+        spread_on_outline(s.lo, s.hi, clearance_of(s.view), balloon_size(rec->margin), origin);
+        SymbolCopy copy;
+        copy.type = s.type;
+        copy.upper = s.upper;
+        copy.lower = s.lower;
+        copy.object = s.object;
+        copy.view = s.view;
+        std::copy(s.point, s.point + 3, copy.point);
+        if (int rc = remake_symbol(copy, origin)) return rc;
+        char name[133] = "";
+        QX_VIEW_ask_name(s.view, name);
+        std::string base = name;
+        base = base.substr(0, base.find('@'));
+        char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE];
+        std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
+        std::snprintf(value, sizeof value, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", s.lo[0], s.lo[1], 0.0, s.hi[0],
+                      s.hi[1], 0.0);
+        if (int written = QX_ATTR_assign_string(CONTEXT_ask_work_part(), title, value)) return written;
+    }
+    return 0;
+}
+
 int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
@@ -608,6 +855,53 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
     // Edges whose points all lie near earlier balloons' points: the first of each component, used
     // at the end for a component that got no balloon from any other edge.
     std::vector<tag_t> crowded_edges;
+    // Each edge as the view shows it (a polyline on the sheet) with its component's name: a leader
+    // ends only where no other component's edge runs, so that it names one component plainly.
+    struct Seen {
+        std::string component;
+        std::vector<std::array<double, 2>> line;
+    };
+    std::vector<Seen> seen;
+    for (tag_t object : objects) {
+        tag_t owner = 0;
+        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0') continue;
+        Seen edge{owner_name, {}};
+        constexpr int kSamples = 16;
+        for (int i = 0; i <= kSamples; ++i) {
+            double p[3], tangent[3], normal[3], r = 0, at[3];
+            if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0) {
+                edge.line.clear();
+                break;
+            }
+            to_sheet(view, p, at);
+            edge.line.push_back({at[0], at[1]});
+        }
+        if (!edge.line.empty()) seen.push_back(std::move(edge));
+    }
+    const double shared_gap = std::max(rec->margin * 0.05, 1e-3);
+    // A leader ends away from the section lines cut through the view, so that it neither runs
+    // along one nor reads as pointing at the cut.
+    const std::vector<Cut> cuts = section_cuts(view);
+    auto near_cut = [&](const double at[3]) {
+        for (const Cut& c : cuts)
+            if (off_cut(c, at[0], at[1]) <= rec->margin * 0.3) return true;
+        return false;
+    };
+    auto on_other_component = [&](const double at[3], const std::string& own) {
+        for (const Seen& edge : seen) {
+            if (edge.component == own) continue;
+            for (size_t i = 1; i < edge.line.size(); ++i) {
+                const auto& a = edge.line[i - 1];
+                const auto& b = edge.line[i];
+                const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+                double t = len2 > 0 ? ((at[0] - a[0]) * dx + (at[1] - a[1]) * dy) / len2 : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                if (std::hypot(at[0] - (a[0] + t * dx), at[1] - (a[1] + t * dy)) <= shared_gap) return true;
+            }
+        }
+        return false;
+    };
     auto balloon = [&](tag_t object, bool take_crowded) {
         int type = 0, subtype = 0;
         if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
@@ -616,12 +910,15 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
         double t = 0.1, point[3] = {0, 0, 0}, tangent[3], normal[3], radius = 0;
         int curve = 0;
         bool placed = false;
+        tag_t owner = 0;
+        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        kq_dr_id_ask_component_of_object(object, &owner, owner_name);
         while (t <= 1.01) {
             curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius);
             if (curve != 0) break;
             double here[3];
             to_sheet(view, point, here);
-            bool crowded = false;
+            bool crowded = !take_crowded && (on_other_component(here, owner_name) || near_cut(here));
             for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr && !crowded;
                  node = node->next) {
                 double there[3];

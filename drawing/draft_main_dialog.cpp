@@ -15,8 +15,10 @@
 #include "qx/styler.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
+#include "qx/view.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,13 +130,50 @@ int filter_cb(unsigned int object, int type[3], void* user_data, int selection) 
     }
 }
 
+// The views of the current drawing that show nothing (no visible object); none when the drawing
+// has no views at all.
+std::vector<std::string> views_showing_nothing() {
+    std::vector<std::string> names;
+    tag_t drawing = NULL_TAG;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == NULL_TAG) return names;
+    int n = 0;
+    tag_t* views = nullptr;
+    if (QX_DRAW_ask_views(drawing, &n, &views) != 0) return names;
+    for (int i = 0; i < n; ++i) {
+        int shown = 0, hidden = 0;
+        tag_t* visible = nullptr;
+        tag_t* invisible = nullptr;
+        if (QX_VIEW_ask_visible_objects(views[i], &shown, &visible, &hidden, &invisible) != 0) continue;
+        QX_free(visible);
+        QX_free(invisible);
+        if (shown > 0) continue;
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_VIEW_ask_name(views[i], name);
+        names.emplace_back(name);
+    }
+    QX_free(views);
+    return names;
+}
+
 // Refresh of the views page after the drawing changed.
 int refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
     if (!new_drawing) {
         if (int rc = KQ_DR_UI_retrieve_template(false, false, dialog_id, draw)) return rc;
     }
     int rc = KQ_DR_VIEW_constructor_cb(dialog_id, draw);
-    if (rc == 0 && new_drawing) QX_UI_set_status(QX_MSG_translate("Drawing Created"));
+    if (rc == 0 && new_drawing) {
+        // A view that shows no component is told, with what to set; the drawing is called created
+        // only when something was drawn in its views.
+        const std::vector<std::string> blank = views_showing_nothing();
+        if (blank.empty()) {
+            QX_UI_set_status(QX_MSG_translate("Drawing Created"));
+        } else {
+            std::string message = "These views show no component:";
+            for (const std::string& name : blank) message += " " + name;
+            message += ". Choose the component types or the tool sides they show on the views page.";
+            uc1601(message.c_str(), 1);
+        }
+    }
     return rc;
 }
 
@@ -176,8 +215,12 @@ int apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
     if (int rc = KQ_DR_UI_DLG_get_property_item_type(dialog_id, QX_STYLER_DIALOG_INDEX, &page)) return rc;
     switch (page) {
     case 0: {
+        // OK on an existing drawing makes no new one: its views are read again, and the status
+        // line says "Drawing Created" only when a drawing was made.
+        const tag_t before = draw->current_drawing;
         int rc = KQ_DR_DRAW_temp_list_cb(dialog_id, draw);
-        return rc != 0 ? rc : refresh_views(dialog_id, draw, true);
+        const bool made = draw->current_drawing != NULL_TAG && draw->current_drawing != before;
+        return rc != 0 ? rc : refresh_views(dialog_id, draw, made);
     }
     case 1: return KQ_DR_DRW_act_select_str_cb(dialog_id, draw);
     case 2: return KQ_DR_ATT_act_assign_attrib_cb(dialog_id, draw);
@@ -581,6 +624,7 @@ int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_it
     KQ_DR_draw_p_t draw = record_of(client_data);
     KQ_DR_ID_delete_auto_list(&draw->id_symbol.auto_symbols);
     int status = KQ_DR_ID_create_auto_list(&draw->id_symbol.auto_symbols);
+    if (status == 0) status = kq_dr_id_replace_moved_balloons(&draw->id_symbol);
     if (status == 0) status = kq_dr_id_note_ballooned(&draw->id_symbol);
     tag_t drawing = NULL_TAG;
     if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
@@ -589,6 +633,7 @@ int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_it
     if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
     for (int i = 0; status == 0 && i < n; ++i) status = KQ_DR_ID_create_auto_balloons(dialog_id, views[i], &draw->id_symbol);
     QX_free(views);
+    if (status == 0) status = kq_dr_id_uncross_leaders();
     report(status);
     return 0;
 }

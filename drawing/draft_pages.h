@@ -68,6 +68,12 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
 // Enters the components that already have an ID symbol on the current drawing into the auto list,
 // so that automatic creation gives them no second one.
 int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* id_symbol);
+// Symbols the automatic placement put on a view's margin rectangle, when the view has since
+// changed its size (the model changed and the views were updated): put on the rectangle as it is
+// now, next to their leaders' ends, keeping their texts and leaders.
+int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* id_symbol);
+// Leaders of one view that cross each other: their balloons change places until none cross.
+int kq_dr_id_uncross_leaders(void);
 // Fills the title block's "SCALE" note of the current drawing with the scale most of its views are
 // drawn at ("1:2", "3:10") and, with `part_name`, its "TITLE" note with the displayed part's name.
 int kq_dr_title_fill_from_drawing(bool part_name);

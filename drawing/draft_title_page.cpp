@@ -387,7 +387,7 @@ extern "C" {
 int kq_dr_title_fill_from_drawing(bool part_name) {
     tag_t drawing = title_current_drawing();
     if (drawing == NULL_TAG) return 0;
-    // The scale most of the drawing's views are drawn at.
+    // The scale of the drawing's main view (its first), the one the others are projected from.
     int n = 0;
     tag_t* views = nullptr;
     if (int rc = QX_DRAW_ask_views(drawing, &n, &views)) return rc;
@@ -398,19 +398,7 @@ int kq_dr_title_fill_from_drawing(bool part_name) {
     }
     QX_free(views);
     int status = 0;
-    if (!scales.empty()) {
-        double common = scales.front();
-        size_t most = 0;
-        for (double s : scales) {
-            const auto count = static_cast<size_t>(
-                std::count_if(scales.begin(), scales.end(), [s](double o) { return std::fabs(o - s) < 1e-9; }));
-            if (count > most) {
-                most = count;
-                common = s;
-            }
-        }
-        status = replace_title("SCALE", scale_text(common));
-    }
+    if (!scales.empty()) status = replace_title("SCALE", scale_text(scales.front()));
     if (status == 0 && part_name) {
         char file[QX_FSPEC_BUFSIZE] = "";
         if (QX_PART_ask_part_name(QX_PART_ask_display_part(), file) == 0) {

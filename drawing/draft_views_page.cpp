@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <cmath>
 #include <vector>
 
 namespace ortz::draft::views_page {
@@ -338,6 +339,31 @@ int kq_dr_view_read_page(int dialog_id, KQ_DR_draw_p_t draw) {
                                             &draw->view_info.vis_types);
 }
 
+// The drawing's main view is its first: when the page changed its scale, the views projected
+// from it take the same scale (they stay in projection with it), and the title block states it.
+int kq_dr_view_follow_main_scale(tag_t view) {
+    const tag_t drawing = current_drawing();
+    if (drawing == 0) return 0;
+    int n = 0;
+    tag_t* views = nullptr;
+    if (int rc = QX_DRAW_ask_views(drawing, &n, &views)) return rc;
+    std::vector<tag_t> list(views, views + n);
+    QX_free(views);
+    if (list.empty() || list.front() != view) return 0;
+    double scale = 0;
+    if (int rc = QX_VIEW_ask_scale(view, &scale)) return rc;
+    int status = 0;
+    for (size_t i = 1; i < list.size() && status == 0; ++i) {
+        double own = 0;
+        if ((status = QX_VIEW_ask_scale(list[i], &own)) != 0) break;
+        if (std::fabs(own - scale) <= 1e-9) continue;
+        status = QX_VIEW_set_scale(list[i], scale);
+        if (status == 0) status = QX_DRAW_update_one_view(drawing, list[i]);
+    }
+    if (status == 0) status = kq_dr_title_fill_from_drawing(false);
+    return status;
+}
+
 int kq_dr_view_apply(KQ_DR_draw_p_t draw) {
     QX_DISP_set_display(0);
     int status = 0;
@@ -372,6 +398,7 @@ int kq_dr_view_apply(KQ_DR_draw_p_t draw) {
     }
     QX_free(draw->view_info.view_name);
     draw->view_info.view_name = nullptr;
+    if (status == 0 && view != 0) status = kq_dr_view_follow_main_scale(view);
     QX_DISP_set_display(1);
     if (view != 0) QX_DRAW_regenerate_view(view);
     const tag_t drawing = current_drawing();

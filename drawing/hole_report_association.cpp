@@ -380,8 +380,44 @@ int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
         if (int rc = UDOBJ_delete_link(category, &to_hole)) return rc;
     }
     log_delete(hole);
+    if (last_hole) reletter_categories(table);
     if (note != 0) QX_TABNOT_mark_changed(note);
     return 0;
 }
 
 } // extern "C"
+
+namespace ortz::hr {
+
+int reletter_categories(tag_t table) {
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    const int n = t.integer(kFaceCount), c = t.integer(kCategoryCount);
+    int number = 0;
+    for (int i = n + 4; i < t.num_links() && number < c; ++i) {
+        if (t.link_type(i) != 4) continue;
+        const tag_t category = t.link(i);
+        UdoData cat(category);
+        if (!cat.ok()) return cat.status();   // nothing written: the count stays whole
+        ++number;
+        if (cat.integer(0) == number && cat.integer(1) == number) continue;
+        const int numbers[2] = {number, number};
+        if (int rc = UDOBJ_set_integers(category, 2, numbers)) return rc;
+        KQ_HT_hole_category_info_t info{};
+        HOLE_REPORT_ask_category_info(cat.get(), &info);
+        if (row_alive(cat.link(0))) {
+            if (int rc = HOLE_REPORT_refresh_category_header(cat.link(0), number, number, cat.num_links() - 1, &info,
+                                                             t.link(n + 3), &prefs))
+                return rc;
+        }
+    }
+    std::vector<int> ints = ints_of(t);
+    if (static_cast<int>(ints.size()) <= kCategoryCount + 1) ints.resize(kCategoryCount + 2, 0);
+    ints[kCategoryCount + 1] = number;
+    ints[kCategoryCount] = number;
+    return UDOBJ_set_integers(table, static_cast<int>(ints.size()), ints.data());
+}
+
+} // namespace ortz::hr

@@ -523,6 +523,10 @@ int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* 
         drop_row(header);
         return rc;
     }
+    // Letters follow the table's order: the new category takes its place's letter, those after
+    // it move on one. The category stands whatever this answers; letters a failure left behind
+    // are put right by the next change of the table.
+    reletter_categories(table);
     QX_TABNOT_mark_changed(note);
     *category = made;
     return 0;

@@ -63,4 +63,9 @@ int move_report_object(tag_t note, tag_t origin);
 int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added);
 #endif
 
+// Letters the categories of a table in their table order (numbers 1 .. c, the headers rewritten
+// where a number changed) and makes c the last number handed out, so that a category taken out
+// or added back leaves no gap and no letter out of order. Needs the text functions loaded.
+int reletter_categories(tag_t table);
+
 } // namespace ortz::hr

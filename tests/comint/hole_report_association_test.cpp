@@ -110,11 +110,12 @@ TEST_F(HoleReportObjects, DeletedFaceOnlyLowersTheFaceCount) {
     HOLE_REPORT_table_udo_delete_cb(table, &face_link);
     EXPECT_EQ(ints(1), n - 1);
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
-    // A category object gone: the count drops and its holes go to the update.
+    // A category object gone (the first, smallest diameter, with its one hole): the count drops
+    // and its holes go to the update.
     HOLE_REPORT_table_udo_delete_cb(table, &category_link);
     EXPECT_EQ(ints(9), 1);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 1u);
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
 }
 
 TEST_F(HoleReportObjects, NotesNextToEveryHoleAndMadeAgain) {
@@ -140,7 +141,7 @@ TEST_F(HoleReportObjects, NotesNextToEveryHoleAndMadeAgain) {
         texts.emplace_back(lines[0]);
         double at[3];
         ASSERT_EQ(QX_DRF_ask_note_origin(d.links[i].assoc_tag, at), 0);
-        if (texts.back() == "A-1/2") {
+        if (texts.back() == "B-1/2") {
             EXPECT_NEAR(at[0], 20 + origin_point[0] + 11 / 2.0, 1e-6);   // half the diameter off the centre
             EXPECT_NEAR(at[1], 20 + origin_point[1] + 11 / 2.0, 1e-6);
         }
@@ -148,7 +149,7 @@ TEST_F(HoleReportObjects, NotesNextToEveryHoleAndMadeAgain) {
     }
     UDOBJ_free_udo_data(&d);
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"A-1/2", "A-2/2", "B-1/1"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"A-1/1", "B-1/2", "B-2/2"}));
 
     // A change of the section makes them again under a new note object.
     ASSERT_EQ(QX_UPDATE_log_changed_object(section), 0);

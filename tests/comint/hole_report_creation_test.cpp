@@ -38,16 +38,21 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     EXPECT_EQ(cell_of(note, 1, 0), "HOLE No.");
     ASSERT_EQ(rows_of(note), 2 + 3 + 4);
     // Rows under their headers: (header type, hole id, X, Y), in table order.
-    std::vector<std::string> rows;
+    std::vector<std::string> rows, headers;
     std::string header;
     for (int r = 2; r < rows_of(note); ++r) {
         std::string first = cell_of(note, r, 0);
         if (first.find(' ') != std::string::npos) {
             header = first.substr(first.rfind(' ') + 1);
+            headers.push_back(first.substr(0, first.find(' ')) + " " + header);
             continue;
         }
         rows.push_back(header + " " + first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
     }
+    // One order from the first listing on, the one later updates keep: categories by main
+    // diameter (10, 11, 14), lettered in that order; holes of a category by X.
+    EXPECT_EQ(headers, (std::vector<std::string>{"A HOLE", "B COUNTERBORE", "C COUNTERBORE-1"}));
+    EXPECT_EQ(rows[1], "COUNTERBORE 1/2 20.000 20.000");
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{"COUNTERBORE 1/2 20.000 20.000", "COUNTERBORE 2/2 80.000 20.000",
                                               "COUNTERBORE-1 1/1 50.000 60.000", "HOLE 1/1 20.000 60.000"}));
@@ -84,7 +89,7 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     HOLE_REPORT_get_hole_prefs(&data, &prefs);
     EXPECT_EQ(prefs.hole_decimal_places, 3);
     EXPECT_STREQ(prefs.fit_attribute_title, "_FIT_");
-    tag_t category = data.links[n + 4].assoc_tag;
+    tag_t category = data.links[n + 5].assoc_tag;   // the counterbores of 11, second by diameter
     UDOBJ_free_udo_data(&data);
 
     // Hole objects: start edge, faces and row linked; the lookups find category and table.

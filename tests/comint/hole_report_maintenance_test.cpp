@@ -68,7 +68,10 @@ TEST_F(ReportUpkeep, HolesAddedResizedAndRemovedBetweenUpdates) {
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 2u);
     EXPECT_EQ(table_int(9), 2);                // two categories
-    EXPECT_EQ(table_int(10), last_number + 1); // the new category took the next number
+    // The categories are lettered again in table order: the new one, first, is A and the last
+    // number handed out is the count, one more than before would have left a gap.
+    EXPECT_EQ(last_number, 2);
+    EXPECT_EQ(table_int(10), 2);
 }
 
 TEST_F(ReportUpkeep, StaleStoredPositionMovesTheRowToItsPlace) {

@@ -34,11 +34,12 @@ bool merged(tag_t note, int row) {
     return m;
 }
 
-// Three holes: two counterbores of one size and a through hole.
+// Three holes: two counterbores of one size (the one further right found first) and a through
+// hole of a smaller diameter.
 int make_report(tag_t* table) {
     const double dia[3] = {10, 6, 10}, depth[3] = {20, 30, 20}, thread[3] = {0, 0, 0}, tap[3] = {0, 0, 0},
                  sub_dia[3] = {16, 0, 16}, sub_depth[3] = {5, 0, 5};
-    const double positions[9] = {10, 20, 0, 30.5, 40.25, 0, 70, 20, 0};
+    const double positions[9] = {70, 20, 0, 30.5, 40.25, 0, 10, 20, 0};
     const char* types[3] = {"COUNTERBORE", "THROUGH HOLE", "COUNTERBORE"};
     const char* fits[3] = {"H7", "", "H7"};
     return QX_KQ_ui_create_hole_report("C:\\cavora\\drafting\\hole_report\\hole_report_dwg_mm.prt", 3, dia, depth,
@@ -122,20 +123,23 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_DOUBLE_EQ(params.origin[0], 400);
     EXPECT_EQ(params.num_heading_rows, 2);
     ASSERT_EQ(params.num_rows, 7);
-    // Rows: title, column heads, category A with its two holes, category B with its one.
+    // Rows: title, column heads, then the categories by ascending main diameter and the holes of
+    // each by X, as the report's later updates order them: A the through hole, B the two
+    // counterbores.
     EXPECT_EQ(cell(table, 0, 0), "HOLE REPORT");
     EXPECT_TRUE(merged(table, 0));
     EXPECT_EQ(cell(table, 1, 0), "HOLE No.");
-    EXPECT_EQ(cell(table, 2, 0), "A <O>10.000 DP20.000 COUNTERBORE");
+    EXPECT_EQ(cell(table, 2, 0), "A <O>6.000 DP30.000 THROUGH HOLE");
     EXPECT_TRUE(merged(table, 2));
-    EXPECT_EQ(cell(table, 3, 0), "1/2");
-    EXPECT_EQ(cell(table, 3, 1), "10.000");
-    EXPECT_EQ(cell(table, 3, 3), "H7");
-    EXPECT_EQ(cell(table, 4, 0), "2/2");
-    EXPECT_EQ(cell(table, 4, 1), "70.000");
-    EXPECT_FALSE(merged(table, 4));
-    EXPECT_EQ(cell(table, 5, 0), "B <O>6.000 DP30.000 THROUGH HOLE");
-    EXPECT_EQ(cell(table, 6, 2), "40.250");
+    EXPECT_EQ(cell(table, 3, 0), "1/1");
+    EXPECT_EQ(cell(table, 3, 2), "40.250");
+    EXPECT_EQ(cell(table, 4, 0), "B <O>10.000 DP20.000 COUNTERBORE");
+    EXPECT_EQ(cell(table, 5, 0), "1/2");
+    EXPECT_EQ(cell(table, 5, 1), "10.000");
+    EXPECT_EQ(cell(table, 5, 3), "H7");
+    EXPECT_EQ(cell(table, 6, 0), "2/2");
+    EXPECT_EQ(cell(table, 6, 1), "70.000");
+    EXPECT_FALSE(merged(table, 6));
 
     // The host's record of the table, as the report creation reads it.
     std::vector<tag_t> records = test_support::udos_of_class(asm_.top, "HOLE_REPORT_INTERNAL_TABLE_UDO");
@@ -147,23 +151,24 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     EXPECT_EQ(rec->links[0].second, table);
     ASSERT_EQ(rec->ints.size(), 9u);
     EXPECT_EQ(rec->ints[7], 2);   // categories
+    EXPECT_EQ(rec->ints[8], 2);   // the last category number handed out, not the hole count
     EXPECT_EQ(rec->doubles.size(), 2u);
     EXPECT_EQ(rec->strings, std::vector<std::string>{"_FIT_"});
-    ASSERT_TRUE(test_support::read_udo(rec->links[1].second, &cat_data));
+    ASSERT_TRUE(test_support::read_udo(rec->links[2].second, &cat_data));
     const test_support::UdoData* cat = &cat_data;
     ASSERT_EQ(cat->links.size(), 3u);
     EXPECT_EQ(cat->links[0].first, 1);
     tag_t header = 0;
-    ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 2, &header), 0);
+    ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 4, &header), 0);
     EXPECT_EQ(cat->links[0].second, header);
     EXPECT_EQ(cat->links[1].first, 4);
     EXPECT_EQ(cat->doubles, (std::vector<double>{10, 20, 0, 16, 5, 0}));
-    EXPECT_EQ(cat->ints, (std::vector<int>{1, 2}));
+    EXPECT_EQ(cat->ints, (std::vector<int>{2, 2}));
     ASSERT_TRUE(test_support::read_udo(cat->links[2].second, &hole_data));
     const test_support::UdoData* hole = &hole_data;
     EXPECT_EQ(hole->doubles, (std::vector<double>{70, 20, 0}));
     tag_t second_hole_row = 0;
-    ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 4, &second_hole_row), 0);
+    ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 6, &second_hole_row), 0);
     EXPECT_EQ(hole->links[0].second, second_hole_row);
 
     EXPECT_EQ(QX_KQ_ui_create_hole_report("t", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -273,7 +278,7 @@ TEST_F(DraftTest, HoleReportTextsNameOnlyTheSizesAHoleHas) {
     ASSERT_EQ(QX_DRAW_write_svg(0, file.c_str()), 0);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(file.c_str()));
-    EXPECT_TRUE(doc.select_node("//text[.='A \u230010.000 DP20.000 \u230016.000 DP5.000 COUNTERBORE']"));
-    EXPECT_TRUE(doc.select_node("//text[.='B \u23006.000 DP30.000 THROUGH HOLE']"));
+    EXPECT_TRUE(doc.select_node("//text[.='B \u230010.000 DP20.000 \u230016.000 DP5.000 COUNTERBORE']"));
+    EXPECT_TRUE(doc.select_node("//text[.='A \u23006.000 DP30.000 THROUGH HOLE']"));
     EXPECT_FALSE(doc.select_node("//text[contains(., '<O>')]"));
 }

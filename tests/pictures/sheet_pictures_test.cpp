@@ -43,6 +43,13 @@ std::vector<double> numbers_of(const std::string& text) {
     return out;
 }
 
+std::vector<Point> points_of_text(const std::string& text) {
+    std::vector<Point> out;
+    const std::vector<double> n = numbers_of(text);
+    for (size_t i = 0; i + 1 < n.size(); i += 2) out.push_back({n[i], n[i + 1]});
+    return out;
+}
+
 std::vector<Point> points_of(pugi::xml_node shape) {
     std::vector<Point> out;
     const std::string name = shape.name();
@@ -255,6 +262,84 @@ TEST(SheetPictures, AssemblyDrawingIdSymbols) {
     Sheet sheet;
     ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
     check_balloons(sheet, "housing_assembly.svg");
+}
+
+// The distance of a point from a polyline.
+static double distance_to(const Point& p, const std::vector<Point>& line) {
+    double best = 1e300;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const Point& a = line[i - 1];
+        const Point& b = line[i];
+        const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy)));
+    }
+    return best;
+}
+
+// After the model changed (the mold base grew), the views were updated and Auto Create pressed
+// again: each leader ends on the edge of its component as the model now is (the picture carries
+// that edge, seen in the view, with the leader), and the balloons stand apart, outside every view.
+TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
+    for (const char* file : {"housing_assembly.svg", "housing_assembly_changed.svg"}) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load("demo", file)) << file;
+        check_balloons(sheet, file);
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        int checked = 0;
+        for (pugi::xml_node n : symbols.children()) {
+            if (!n.attribute("data-on")) continue;
+            const std::vector<Point> leader = points_of(n);
+            ASSERT_GE(leader.size(), 2u);
+            const std::vector<Point> edge = points_of_text(n.attribute("data-on").value());
+            EXPECT_LT(distance_to(leader.back(), edge), 0.05)
+                << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
+                << leader.back()[0] << "," << leader.back()[1] << ", off its edge";
+            ++checked;
+        }
+        EXPECT_EQ(checked, 19) << file;
+        // Balloons and leader ends keep off the section line (its cut, arrows and letters).
+        Box cut_box{1e300, 1e300, -1e300, -1e300};
+        for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']")) grow_by_drawing(cut_box, g.node());
+        ASSERT_LT(cut_box[0], cut_box[2]) << file;
+        for (pugi::xml_node c : symbols.children("circle")) {
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            EXPECT_FALSE(overlap({x - r, y - r, x + r, y + r}, cut_box))
+                << file << ": balloon at " << x << "," << y << " on the section line";
+        }
+        // No two leaders cross.
+        std::vector<std::vector<Point>> leaders;
+        for (pugi::xml_node n : symbols.children())
+            if (n.attribute("data-on")) leaders.push_back(points_of(n));
+        auto side = [](const Point& p, const Point& q, const Point& r) {
+            return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+        };
+        for (size_t i = 0; i < leaders.size(); ++i) {
+            for (size_t j = i + 1; j < leaders.size(); ++j) {
+                const Point &a0 = leaders[i].front(), &a1 = leaders[i].back(), &b0 = leaders[j].front(),
+                            &b1 = leaders[j].back();
+                const bool cross = side(b0, b1, a0) * side(b0, b1, a1) < -1e-9 && side(a0, a1, b0) * side(a0, a1, b1) < -1e-9;
+                EXPECT_FALSE(cross) << file << ": leaders from " << a0[0] << "," << a0[1] << " and " << b0[0] << ","
+                                    << b0[1] << " cross";
+            }
+        }
+        std::vector<std::pair<std::string, Box>> views;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            Box box{1e300, 1e300, -1e300, -1e300};
+            grow_by_drawing(box, g);
+            views.emplace_back(g.attribute("id").value(), box);
+        }
+        for (pugi::xml_node c : symbols.children("circle")) {
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            for (const auto& [id, v] : views)
+                EXPECT_FALSE(overlap({x - r, y - r, x + r, y + r}, v))
+                    << file << ": balloon at " << x << "," << y << " over view " << id;
+        }
+    }
 }
 
 // Every text of the parts list stays inside its cell (a character about 0.6 of its height wide).

@@ -56,6 +56,22 @@ void udobj_on_delete(Tag tag) {
     for (Tag t : owned) delete_object(t);
 }
 
+// A face or edge the update no longer makes: the objects linking to it are told at the next update
+// as of a deletion (unless it is there again by then).
+void udobj_on_gone(Tag tag) {
+    if (unloading_parts()) return;
+    auto& notices = state<UdoNotices>().deleted;
+    for (auto& [udo, r] : udo_store().udos) {
+        for (const UdoLink& l : r.links) {
+            if (l.target != tag) continue;
+            const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+                return n.first == udo && n.second.target == tag && n.second.type == l.type;
+            });
+            if (!known) notices.emplace_back(udo, l);
+        }
+    }
+}
+
 void udobj_section_save(Tag part, nlohmann::json& out) {
     (void)part;
     nlohmann::json list = nlohmann::json::array();
@@ -110,6 +126,7 @@ void udobj_on_retag(Tag from, Tag to) {
 Registrar udobj_registrar([] {
     register_delete_hook(&udobj_on_delete);
     register_retag_hook(&udobj_on_retag);
+    register_gone_hook(&udobj_on_gone);
     register_part_file_section({"udos", 40, &udobj_section_save, &udobj_section_load});
 });
 
@@ -128,6 +145,8 @@ void deliver_delete_notices() {
         notices.erase(notices.begin());
         UdoRecord* r = find_udo(udo);
         if (r == nullptr) continue;
+        // A face or edge that came back before the update was never lost.
+        if (alive_object(link.target) != nullptr) continue;
         const UdoClass* c = find_class(r->class_id);
         if (c != nullptr && c->delete_method != nullptr) {
             QX_UDOBJ_link_t arg{link.type, link.target, link.status};

@@ -26,6 +26,8 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
 // Border rectangle (x min, y min, x max, y max) of what the view shows: the exact extent of its
 // visible bodies' geometry seen along the view, on the sheet.
 std::array<double, 4> view_borders(const View& view);
+// The ends of the ID symbols' leaders into a view moved onto their objects as the model now is.
+void reattach_leaders(Tag view);
 // The edges a view shows of its visible bodies, from the kernel's hidden-line pass, in sheet
 // coordinates (hidden ones too; whether they are drawn is the view's hidden-line display).
 std::vector<GeomViewCurve> view_curves(const View& view, bool exact = true);

@@ -238,6 +238,7 @@ struct PartsList {
     double display_scale = 0;
     int updates = 0;
     bool templated = false;       // its note's heading rows are a template's and keep their texts
+    bool placed_by_host = false;  // stands where the host put it, kept there as its rows change, until moved
 };
 
 struct OrdinateOrigin {

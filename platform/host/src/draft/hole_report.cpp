@@ -352,6 +352,24 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         it->holes.push_back(i);
     }
 
+    // The report is ordered as its later updates keep it: categories by main diameter, the holes
+    // of a category by X and then Y, both ascending for hole sort 0 and descending otherwise.
+    const bool ascending = prefs.hole_sort == 0;
+    std::stable_sort(categories.begin(), categories.end(), [ascending](const Category& a, const Category& b) {
+        const double da = a.info.main_diameter, db = b.info.main_diameter;
+        if (std::fabs(da - db) <= 1e-10) return false;
+        return ascending ? da < db : da > db;
+    });
+    for (Category& c : categories) {
+        std::stable_sort(c.holes.begin(), c.holes.end(), [ascending, positions](int a, int b) {
+            const double xa = positions[3 * a], xb = positions[3 * b];
+            const double ya = positions[3 * a + 1], yb = positions[3 * b + 1];
+            if (std::fabs(xa - xb) > 1e-10) return ascending ? xa < xb : xa > xb;
+            if (std::fabs(ya - yb) > 1e-10) return ascending ? ya < yb : ya > yb;
+            return false;
+        });
+    }
+
     Tag note = make_table_from_template(part, drawing, {QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0}, layout);
 
     Tag record = adapter_udo_create(part, "HOLE_REPORT_INTERNAL_TABLE_UDO");
@@ -394,7 +412,7 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
     }
     adapter_udo_add_ints(record, {prefs.category_id_style, prefs.category_decimal_places, prefs.category_sort,
                                   prefs.hole_id_style, prefs.enclosure, prefs.hole_decimal_places, prefs.hole_sort,
-                                  static_cast<int>(categories.size()), n});
+                                  static_cast<int>(categories.size()), static_cast<int>(categories.size())});
     adapter_udo_add_doubles(record, {prefs.diameter_tolerance, prefs.depth_tolerance});
     adapter_udo_add_string(record, prefs.fit_attribute_title);
 

@@ -6,6 +6,8 @@
 #include "model/parts.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -146,6 +148,8 @@ void fill_note(PartsList& list) {
     }
 }
 
+void place_on_sheet(TabularNote& table);
+
 void update_list(PartsList& list) {
     const IgnoreFlags flags;
     std::vector<Member> members;
@@ -197,9 +201,112 @@ void update_list(PartsList& list) {
     }
     ++list.updates;
     fill_note(list);
+    if (list.placed_by_host) {
+        if (TabularNote* table = find_table(list.note)) place_on_sheet(*table);
+    }
 }
 
 PartsList* plist_of(tag_t tag) { return find_parts_list(tag); }
+
+using Box = std::array<double, 4>;   // x low, y low, x high, y high
+
+bool overlaps(const Box& a, const Box& b) {
+    const double gap = 1e-6;
+    return a[0] < b[2] - gap && b[0] < a[2] - gap && a[1] < b[3] - gap && b[1] < a[3] - gap;
+}
+
+bool inside(const Box& inner, const Box& outer) {
+    const double gap = 1e-6;
+    return inner[0] >= outer[0] - gap && inner[1] >= outer[1] - gap && inner[2] <= outer[2] + gap &&
+           inner[3] <= outer[3] + gap;
+}
+
+void grow(Box& box, const Vec3& p) {
+    box[0] = std::min(box[0], p[0]);
+    box[1] = std::min(box[1], p[1]);
+    box[2] = std::max(box[2], p[0]);
+    box[3] = std::max(box[3], p[1]);
+}
+
+// A parts list asked for at the sheet's corner (its origin, where nothing can stand) goes where a
+// drafter puts it: on the border's bottom right, above the title block, when it fits there clear
+// of the views; else beside the title block, else in the border's top right corner. The border
+// is the sheet's thick lines (the sheet's edge less 10 mm without them), the title block its
+// thin lines.
+void place_on_sheet(TabularNote& table) {
+    const Drawing* d = find_drawing(table.drawing);
+    if (d == nullptr) return;
+    const double big = 1e300;
+    Box frame{big, big, -big, -big}, title{big, big, -big, -big};
+    for (const auto& [tag, l] : store().sheet_lines) {
+        if (l.drawing != table.drawing || alive_object(tag) == nullptr || l.weight != 2) continue;
+        grow(frame, l.start);
+        grow(frame, l.end);
+    }
+    // The title block: the thin lines, and the thick ones that are not a side of the border.
+    auto on_side = [&frame](const SheetLine& l) {
+        const double e = 1e-6;
+        for (int axis = 0; axis < 2; ++axis)
+            for (double side : {frame[axis], frame[axis + 2]})
+                if (std::fabs(l.start[axis] - side) < e && std::fabs(l.end[axis] - side) < e) return true;
+        return false;
+    };
+    for (const auto& [tag, l] : store().sheet_lines) {
+        if (l.drawing != table.drawing || alive_object(tag) == nullptr) continue;
+        if (l.weight == 2 && on_side(l)) continue;
+        grow(title, l.start);
+        grow(title, l.end);
+    }
+    if (frame[0] > frame[2]) {
+        const double margin = d->units == 2 ? 0.4 : 10.0;
+        frame = {margin, margin, d->width - margin, d->height - margin};
+    }
+    const bool has_title = title[0] <= title[2];
+    std::vector<Box> taken;
+    if (has_title) taken.push_back(title);
+    for (Tag v : d->views)
+        if (const View* view = find_view(v)) taken.push_back(view_borders(*view));
+    for (const auto& [tag, other] : store().tables) {
+        if (&other == &table || other.drawing != table.drawing || alive_object(tag) == nullptr) continue;
+        if (other.origin[0] <= -1e5) continue;   // not placed
+        taken.push_back(table_box(other));
+    }
+    const Box size = table_box(table);
+    const double w = size[2] - size[0], h = size[3] - size[1];
+    std::vector<std::array<double, 2>> spots;
+    if (has_title) {
+        spots.push_back({frame[2] - w, title[3]});
+        spots.push_back({title[0], title[3]});
+        spots.push_back({title[0] - w, frame[1]});
+    } else {
+        spots.push_back({frame[2] - w, frame[1]});
+    }
+    spots.push_back({frame[2] - w, frame[3] - h});
+    spots.push_back({frame[0], frame[3] - h});
+    for (const auto& spot : spots) {
+        const Box box{spot[0], spot[1], spot[0] + w, spot[1] + h};
+        if (!inside(box, frame)) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&box](const Box& t) { return overlaps(box, t); })) continue;
+        table.origin = {spot[0], spot[1], 0};
+        return;
+    }
+    // Nowhere clear: above the title block (or in the corner) all the same, inside the border.
+    table.origin = {std::max(frame[0], spots.front()[0]), spots.front()[1], 0};
+}
+
+bool at_sheet_corner(const double origin[3]) {
+    return origin == nullptr || (std::fabs(origin[0]) < 1e-9 && std::fabs(origin[1]) < 1e-9);
+}
+
+void place_if_asked(Tag plist, const double origin[3]) {
+    if (!at_sheet_corner(origin)) return;
+    PartsList* list = find_parts_list(plist);
+    if (list == nullptr) return;
+    if (TabularNote* table = find_table(list->note)) {
+        place_on_sheet(*table);
+        list->placed_by_host = true;
+    }
+}
 
 } // namespace
 
@@ -226,6 +333,7 @@ extern "C" int QX_PLIST_create(tag_t part, const double origin[3], tag_t* plist)
     store().parts_lists[tag].note = note;
     part_draft(part).parts_list = tag;
     update_list(store().parts_lists[tag]);
+    place_if_asked(tag, origin);
     *plist = tag;
     return 0;
 }
@@ -256,6 +364,7 @@ extern "C" int QX_PLIST_create_from_template(tag_t part, const char* template_sp
         delete_drafting_object(old);
     }
     update_list(store().parts_lists.at(*plist));
+    place_if_asked(*plist, origin);
     return 0;
 }
 
@@ -318,6 +427,7 @@ extern "C" int QX_PLIST_create_note(tag_t plist, const double origin[3], tag_t* 
     store().tables[made].parts_list = plist;
     list = plist_of(plist);
     list->note = made;
+    list->placed_by_host = false;   // where the user asked for it
     fill_note(*list);
     if (note != nullptr) *note = made;
     return 0;

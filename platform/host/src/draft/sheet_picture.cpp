@@ -7,6 +7,7 @@
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 #include "draft/tables.h"
+#include "qx/assemblies.h"
 #include "qx/modeling.h"
 #include "qx/path.h"
 
@@ -224,6 +225,13 @@ public:
 
     bool save(const std::string& file) const {
         return doc_.save_file(Path::From(file).ToNative().c_str(), "  ");
+    }
+
+    // A point list in the picture's coordinates, as a polyline's points attribute writes it.
+    std::string points_text(const std::vector<std::array<double, 2>>& points) const {
+        std::string list;
+        for (const auto& p : points) list += (list.empty() ? "" : " ") + num(p[0]) + "," + num(y_of(p[1]));
+        return list;
     }
 
 private:
@@ -891,7 +899,30 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
             const Point way = unit2(to[0] - s.origin[0], to[1] - s.origin[1]);
             std::vector<std::array<double, 2>> points{{s.origin[0] + way[0] * radius, s.origin[1] + way[1] * radius}};
             for (const Vec3& p : leader.points) points.push_back({p[0], p[1]});
-            pic.polyline(symbols, "leader", points);
+            pugi::xml_node made = pic.polyline(symbols, "leader", points);
+            // What the leader points to, as the model is now: the object's curve in its view
+            // (data-on) and the component it belongs to, so that a reader of the picture can tell
+            // whether the leader's end lies on it.
+            const View* view = leader.view != kNullTag ? find_view(leader.view) : nullptr;
+            if (made && view != nullptr && alive_object(leader.object) != nullptr) {
+                std::vector<std::array<double, 2>> on;
+                constexpr int kSamples = 64;
+                for (int i = 0; i <= kSamples; ++i) {
+                    double p[3], tangent[3], normal[3], r = 0;
+                    if (QX_MODL_ask_curve_props(leader.object, static_cast<double>(i) / kSamples, p, tangent, normal,
+                                                &r) != 0) {
+                        on.clear();
+                        break;
+                    }
+                    const Vec3 at = model_to_drawing(*view, {p[0], p[1], p[2]});
+                    on.push_back({at[0], at[1]});
+                }
+                if (!on.empty()) made.append_attribute("data-on") = pic.points_text(on).c_str();
+                if (const tag_t occurrence = QX_ASSEM_ask_part_occurrence(leader.object); occurrence != kNullTag) {
+                    const std::string name = adapter_component_name(occurrence);
+                    if (!name.empty()) made.append_attribute("data-component") = name.c_str();
+                }
+            }
         }
         pic.arc(symbols, "leader", s.origin[0], s.origin[1], radius, 0, 360);
         pic.text(symbols, s.origin[0], s.origin[1] - text / 3, text, s.upper, "middle");

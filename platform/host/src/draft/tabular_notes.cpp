@@ -302,6 +302,9 @@ extern "C" int QX_TABNOT_set_origin(tag_t note, const double origin[3]) {
     TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     t->origin = vec(origin);
+    // A parts list moved stays where it was put.
+    if (PartsList* list = t->parts_list != kNullTag ? find_parts_list(t->parts_list) : nullptr)
+        list->placed_by_host = false;
     return 0;
 }
 

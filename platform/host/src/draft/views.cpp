@@ -3,6 +3,7 @@
 #include "draft/draft_adapters.h"
 #include "draft/draft_api.h"
 #include "geom/geom_api.h"
+#include "qx/modeling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,60 @@ extern "C" int QX_DRAW_move_view_to_drawing(tag_t view, tag_t drawing) {
     return 0;
 }
 
+namespace {
+
+// The point of a curve or edge nearest to `to`: sampled along its length, then narrowed down.
+bool nearest_on_curve(Tag object, const Vec3& to, Vec3* nearest) {
+    auto at = [object](double t, Vec3* p) {
+        double point[3], tangent[3], normal[3], radius = 0;
+        if (QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius) != 0) return false;
+        *p = {point[0], point[1], point[2]};
+        return true;
+    };
+    auto distance = [&to](const Vec3& p) {
+        return std::hypot(p[0] - to[0], p[1] - to[1], p[2] - to[2]);
+    };
+    constexpr int kSamples = 200;
+    double best_t = 0, best = std::numeric_limits<double>::max();
+    for (int i = 0; i <= kSamples; ++i) {
+        Vec3 p;
+        const double t = static_cast<double>(i) / kSamples;
+        if (!at(t, &p)) return false;
+        if (distance(p) < best) {
+            best = distance(p);
+            best_t = t;
+        }
+    }
+    double lo = std::max(0.0, best_t - 1.0 / kSamples), hi = std::min(1.0, best_t + 1.0 / kSamples);
+    for (int i = 0; i < 40; ++i) {
+        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        Vec3 pa, pb;
+        if (!at(a, &pa) || !at(b, &pb)) return false;
+        if (distance(pa) < distance(pb)) hi = b;
+        else lo = a;
+    }
+    return at((lo + hi) / 2, nearest);
+}
+
+} // namespace
+
+// An ID symbol's leader is associated with the edge or curve it points to: when the view is brought
+// up to the model, the leader's end moves onto the object where it is now (the point of the object
+// nearest to where the end was). A leader whose object is gone keeps its end.
+void qx::draft::reattach_leaders(Tag view_tag) {
+    const View* view = find_view(view_tag);
+    if (view == nullptr) return;
+    for (auto& [tag, symbol] : store().symbols) {
+        if (alive_object(tag) == nullptr) continue;
+        for (Leader& leader : symbol.leaders) {
+            if (leader.view != view_tag || leader.points.empty() || alive_object(leader.object) == nullptr) continue;
+            const Vec3 was = drawing_to_model(*view, leader.points.front());
+            Vec3 now;
+            if (nearest_on_curve(leader.object, was, &now)) leader.points.front() = model_to_drawing(*view, now);
+        }
+    }
+}
+
 extern "C" int QX_DRAW_update_one_view(tag_t drawing, tag_t view) {
     QX_CHECK_FAIL("QX_DRAW_update_one_view");
     View* v = sheet_view(view);
@@ -273,6 +328,7 @@ extern "C" int QX_DRAW_update_one_view(tag_t drawing, tag_t view) {
     DRAFT_REQUIRE(drawing == kNullTag || find_drawing(drawing) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     ++v->update_count;
     if (v->section_line != kNullTag) build_section_curves(view);
+    reattach_leaders(view);
     return 0;
 }
 

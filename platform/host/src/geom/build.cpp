@@ -5,6 +5,7 @@
 // fuse finds the few faces each tool meets, so a plate with many holes builds in time that grows
 // with the number of holes, not with its square.
 #include "geom/kernel.h"
+#include "model/hooks.h"
 
 #include "qx/modeling.h"
 
@@ -1585,11 +1586,16 @@ int rebuild_part(Tag part) {
         else if (auto it = ctx.live.find(t); it != ctx.live.end())
             k = &it->second;
         static const Keyed empty;
+        std::vector<Tag> before = body.faces;
+        before.insert(before.end(), body.edges.begin(), body.edges.end());
         try {
             name_body(body, k == nullptr ? empty : *k, feature_by_serial);
         } catch (const Standard_Failure&) {
             name_body(body, empty, feature_by_serial);
         }
+        // Faces and edges this build no longer makes are gone for what links to them.
+        for (Tag gone : before)
+            if (alive_object(gone) == nullptr) object_gone(gone);
     }
 
     for (Tag t : order) {

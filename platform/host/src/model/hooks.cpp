@@ -105,6 +105,19 @@ std::vector<void (*)(Tag, Tag)>& retag_hooks() {
 
 void register_retag_hook(void (*hook)(Tag from, Tag to)) { retag_hooks().push_back(hook); }
 
+namespace {
+std::vector<void (*)(Tag)>& gone_hooks() {
+    static std::vector<void (*)(Tag)> hooks;
+    return hooks;
+}
+} // namespace
+
+void register_gone_hook(void (*hook)(Tag tag)) { gone_hooks().push_back(hook); }
+
+void object_gone(Tag tag) {
+    for (auto hook : gone_hooks()) hook(tag);
+}
+
 void retag_object(Tag from, Tag to) {
     for (auto hook : retag_hooks()) hook(from, to);
 }

@@ -103,6 +103,12 @@ void prepare_object(Tag object);
 void register_retag_hook(void (*hook)(Tag from, Tag to));
 void retag_object(Tag from, Tag to);
 
+// A face or edge that the model update no longer makes (a pocket taken out, a hole filled): its
+// tag stays for when the geometry comes back, but what links to it is told as of a deletion.
+// The geometry calls object_gone; areas that link to such objects register a hook.
+void register_gone_hook(void (*hook)(Tag tag));
+void object_gone(Tag tag);
+
 // Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
 struct Registrar {
     explicit Registrar(const std::function<void()>& fn) { fn(); }
