@@ -203,25 +203,26 @@ std::string resolved_component_reference(const std::string& parent_spec, const s
     return folder + separator + rest;
 }
 
+std::string relative_part_reference(const std::string& from_spec, const std::string& target_spec) {
+    if (part_file_location(target_spec) != target_spec || part_file_location(from_spec) != from_spec)
+        return target_spec;
+    std::filesystem::path target = core_real_path(target_spec);
+    std::filesystem::path folder = core_real_path(from_spec).parent_path();
+    if (target.empty() || folder.empty() || !target.is_absolute()) return target_spec;
+    std::filesystem::path relative = target.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty()) return target_spec;
+    return relative.generic_string();
+}
+
 namespace {
 
-// How a part file names a component's file: relative to the part's own folder with '/' between
-// names ("pin.prt", "sub/pin.prt", "../common/pin.prt"), so that a project folder copied elsewhere
-// opens with all its components. An item of the product-data manager keeps its encoded name.
+// How a part file names a component's file: relative to the part's own folder (see
+// relative_part_reference), so that a project folder copied elsewhere opens with all its components.
 std::string component_reference(Tag part, const InstanceRecord& r) {
     std::string child = r.child_file;
     if (PartRecord* loaded = find_part(r.child_part)) child = loaded->file_spec;
     PartRecord* parent = find_part(part);
-    if (parent == nullptr || part_file_location(child) != child ||
-        part_file_location(parent->file_spec) != parent->file_spec)
-        return child;
-    std::filesystem::path child_native = core_real_path(child);
-    std::filesystem::path folder = core_real_path(parent->file_spec).parent_path();
-    if (child_native.empty() || folder.empty() || !child_native.is_absolute()) return child;
-    std::filesystem::path relative =
-        child_native.lexically_normal().lexically_relative(folder.lexically_normal());
-    if (relative.empty()) return child;
-    return relative.generic_string();
+    return parent == nullptr ? child : relative_part_reference(parent->file_spec, child);
 }
 
 void assemblies_section_save(Tag part, nlohmann::json& out) {
@@ -426,6 +427,7 @@ void rebuild_occurrences() {
         else assemblies_on_delete(tag);
     }
     for (Tag tag : builder.created) attach_pending_attributes(tag);
+    if (!unloading_parts()) run_occurrences_made_hooks();
 }
 
 namespace {

@@ -71,6 +71,10 @@ void adapter_record(const std::string& line);
 // --- persistent handles and part files
 std::string adapter_handle_of(Tag object);
 Tag adapter_tag_of_handle(const std::string& handle);
+// The object of a handle once everything it needs is there: an object seen through an occurrence
+// ("<occurrence>|<object>") is found through that occurrence, a face or edge of a part read but not
+// built yet is built first; kNullTag while it is not there.
+Tag adapter_saved_object_of_handle(const std::string& handle);
 // The loaded part of a file, or 0.
 Tag adapter_loaded_part(const std::string& file_spec);
 // Reads one section of a part file; false when the file cannot be read or has no such section.

@@ -4,7 +4,10 @@
 // References between objects are written by name, not by tag: a feature by its time stamp, a body
 // by the time stamp of the feature that made it, a face or edge by its body and its key. A
 // reference to another part names that part's file; it resolves when that part is loaded, before
-// or after the part that refers to it.
+// or after the part that refers to it. The file is named relative to the folder of the part that
+// refers to it, as components are, with the part's identity beside it: a project folder copied or
+// moved elsewhere keeps every link.
+#include "core_model/core.h"
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
@@ -45,9 +48,34 @@ std::string file_of(Tag part) {
 Tag part_of_file(const std::string& file) {
     if (file.empty()) return kNullTag;
     const std::string identity = part_file_identity(file);
-    for (auto& [tag, record] : part_store().parts)
-        if (find_part(tag) != nullptr && part_file_identity(record.file_spec) == identity) return tag;
+    for (Tag tag : part_store().load_order)
+        if (PartRecord* record = find_part(tag); record != nullptr && part_file_identity(record->file_spec) == identity)
+            return tag;
     return kNullTag;
+}
+
+// The loaded part a reference of a feature of `referrer` names ("part", relative to the referrer's
+// folder; older files hold an absolute path), or kNullTag while it is not loaded. A path that no
+// loaded part has (a folder since copied or moved) finds the part file of that name beside the
+// referrer, as a component's file is found, and failing that the one loaded part of that identity.
+Tag referenced_part(Tag referrer, const json& j) {
+    if (!j.is_object() || !j.contains("part") || !j["part"].is_string()) return kNullTag;
+    const std::string& written = j["part"].get_ref<const std::string&>();
+    const std::string own = file_of(referrer);
+    if (Tag found = part_of_file(resolved_component_reference(own, written))) return found;
+    const std::string leaf = file_leaf(written);
+    if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty() && leaf != written)
+        if (Tag found = part_of_file(own.substr(0, cut + 1) + leaf)) return found;
+    const std::string uid = j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
+    if (uid.empty()) return kNullTag;
+    Tag found = kNullTag;
+    for (Tag tag : part_store().load_order) {
+        PartRecord* record = find_part(tag);
+        if (record == nullptr || record->uid != uid || tag == referrer) continue;
+        if (found != kNullTag) return kNullTag; // two copies of one part: neither is taken on a guess
+        found = tag;
+    }
+    return found;
 }
 
 // A reference written by name; null when it cannot be named.
@@ -58,7 +86,10 @@ json name_ref(Tag part, Tag t, const std::map<Tag, int>& free_curves) {
     if (owner == kNullTag) {
         if (ObjectHeader* h = find_object(t)) owner = h->part;
     }
-    if (owner != part) j["part"] = file_of(owner);
+    if (owner != part) {
+        j["part"] = relative_part_reference(file_of(part), file_of(owner));
+        if (PartRecord* record = find_part(owner)) j["part_uid"] = record->uid;
+    }
     if (auto f = st.features.find(t); f != st.features.end()) {
         j["feature"] = f->second.serial;
     } else if (auto b = st.bodies.find(t); b != st.bodies.end()) {
@@ -181,7 +212,7 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     const std::map<int, Tag>* by_serial = &features;
     std::map<int, Tag> other;
     if (j.contains("part")) {
-        owner = part_of_file(j["part"].get<std::string>());
+        owner = referenced_part(part, j);
         if (owner == kNullTag) return kNullTag;
         for (Tag t : store().parts[owner].features) other[store().features[t].serial] = t;
         by_serial = &other;
@@ -249,8 +280,8 @@ void resolve_pending_refs() {
         Tag part = f->second.part;
         std::vector<Tag>& tags = f->second.refs[p.name];
         if (p.index < tags.size()) tags[p.index] = t;
-        if (j.contains("part") && j["part"].is_string() && !j.contains("occurrence"))
-            if (Tag owner = part_of_file(j["part"].get<std::string>()); owner != kNullTag && owner != part) ensure_built(owner);
+        if (!j.contains("occurrence"))
+            if (Tag owner = referenced_part(part, j); owner != kNullTag && owner != part) ensure_built(owner);
         mark_dirty(part);
     }
     std::vector<PendingRef>& now = state<PendingRefs>().list;
@@ -362,10 +393,10 @@ int load_section(Tag part, const json& in) {
                 std::vector<Tag> tags;
                 for (const json& r : list) {
                     Tag t = resolve_ref(part, r, by_serial, free_curves);
-                    if (t != kNullTag && r.is_object() && !r.contains("occurrence") && r.contains("part") && r["part"].is_string())
-                        others.insert(part_of_file(r["part"].get<std::string>()));
+                    const Tag referenced = referenced_part(part, r);
+                    if (t != kNullTag && !r.contains("occurrence") && referenced != kNullTag) others.insert(referenced);
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
-                                          part_of_file(r["part"].get<std::string>()) == kNullTag;
+                                          referenced == kNullTag;
                     if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
                         state<PendingRefs>().list.push_back({tag, name, tags.size(), r.dump()});
                     tags.push_back(t);

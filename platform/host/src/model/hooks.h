@@ -93,6 +93,12 @@ void prepare_object(Tag object);
 void register_retag_hook(void (*hook)(Tag from, Tag to));
 void retag_object(Tag from, Tag to);
 
+// After the occurrence trees were made again for parts opened: each area that keeps links to objects
+// of other parts by persistent handle (occurrences, objects seen through them) ties up those that
+// waited for them while its part was read.
+void register_occurrences_made_hook(void (*hook)());
+void run_occurrences_made_hooks();
+
 // Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
 struct Registrar {
     explicit Registrar(const std::function<void()>& fn) { fn(); }
