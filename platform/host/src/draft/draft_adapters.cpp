@@ -220,6 +220,8 @@ Tag adapter_tag_of_handle(const std::string& handle) {
     return kNullTag;
 }
 
+void adapter_part_changed(Tag part) { note_part_modified(part); }
+
 Tag adapter_saved_object_of_handle(const std::string& handle) {
     if (handle.empty()) return kNullTag;
     if (Tag found = adapter_tag_of_handle(handle)) return found;

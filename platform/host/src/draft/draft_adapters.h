@@ -28,6 +28,8 @@ std::string adapter_reference_set(Tag occurrence);
 // Part name: the part's file name without folder and extension.
 std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);
+// The part is modified (its drafting changed).
+void adapter_part_changed(Tag part);
 // String attribute of an object; false when missing or of another type.
 bool adapter_string_attribute(Tag object, const std::string& title, std::string* value);
 // Every object that carries a string attribute of this title, with its value, read in one pass
