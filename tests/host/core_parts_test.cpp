@@ -476,3 +476,59 @@ TEST_F(CoreParts, LoadingParentsLoadsTheReferencedParts) {
     QX_free(parents);
     QX_free(statuses);
 }
+
+// An attribute whose value changes is a change of its part. The attributes of occurrences that a
+// part's session does not make (a sub-assembly's components while the sub-assembly is not loaded)
+// are saved back as they were read.
+TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAreSaved) {
+    tag_t leaf = make("leaf.prt");
+    ASSERT_EQ(QX_PART_save(leaf), 0);
+    tag_t sub = make("sub.prt");
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "LEAF", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(sub), 0);
+    tag_t top = make("top.prt");
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "SUB", origin, axes, -1, &inst, nullptr), 0);
+    tag_t nested = QX_ASSEM_ask_first_occ_of_part(top, leaf);
+    ASSERT_NE(nested, NULL_TAG);
+    ASSERT_EQ(QX_ATTR_assign_string(nested, "KQ_SIDE", "A"), 0);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    int modified = -1;
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);   // the same value: no change
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "moved"), 0);
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_ATTR_delete_all(top, QX_ATTR_any), 0);
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // Opened without its components, then saved: the nested component's attribute stays in the file.
+    QX_ASSEM_options_t options{}, alone{};
+    ASSERT_EQ(QX_ASSEM_ask_assem_options(&options), 0);
+    alone = options;
+    alone.load_components = 0;
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&alone), 0);
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&options), 0);
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
+    tag_t leaf_again = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename(spec("leaf.prt").c_str(), &leaf_again), 0);
+    nested = QX_ASSEM_ask_first_occ_of_part(top, leaf_again);
+    ASSERT_NE(nested, NULL_TAG);
+    char value[QX_NAME_BUFSIZE] = "";
+    int got = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(nested, "KQ_SIDE", value, &got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_STREQ(value, "A");
+    char top_value[QX_NAME_BUFSIZE] = "";
+    ASSERT_EQ(QX_ATTR_ask_string(top, "ZB_TOP", top_value, &got), 0);
+    EXPECT_STREQ(top_value, "moved");
+}
