@@ -203,6 +203,17 @@ std::string resolved_component_reference(const std::string& parent_spec, const s
     return folder + separator + rest;
 }
 
+Tag occurrence_of_handle(const std::string& handle) {
+    if (handle.empty()) return kNullTag;
+    for (const auto& [tag, rec] : assembly_store().occurrences) {
+        const ObjectHeader* h = alive_object(tag);
+        if (h != nullptr && h->handle == handle) return tag;
+    }
+    return kNullTag;
+}
+
+std::size_t assembly_occurrence_count() { return peek_state<AssemblyStore>().occurrences.size(); }
+
 std::string relative_part_reference(const std::string& from_spec, const std::string& target_spec) {
     if (part_file_location(target_spec) != target_spec || part_file_location(from_spec) != from_spec)
         return target_spec;
@@ -575,7 +586,10 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             continue;
         }
         find_part(child)->fully_loaded = options.load_fully != 0;
-        resolve_instances();
+        // The child's own instances are resolved as its components are loaded below, and every
+        // instance once the whole tree is read (a resolve of every instance after each part read
+        // would cost the square of the parts).
+        r->child_part = child;
         load_components(child, failures, depth + 1);
     }
 }

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <set>
 #include <sstream>
 
@@ -219,7 +220,7 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     }
     if (j.contains("occurrence")) {
         // There once the occurrence trees are made after the parts are read.
-        return j["occurrence"].is_string() ? object_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
+        return j["occurrence"].is_string() ? occurrence_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
     }
     auto feature = [&](int serial) {
         auto it = by_serial->find(serial);
@@ -261,9 +262,20 @@ struct PendingRef {
 };
 struct PendingRefs {
     std::vector<PendingRef> list;
+    // What the last pass saw: a reference waits for a part to be loaded or for the occurrences
+    // to be made, so nothing resolves while neither changed (a pass after each part read of a
+    // project would cost the square of its parts).
+    std::array<std::size_t, 4> seen{};
 };
 
+std::array<std::size_t, 4> pending_signature() {
+    const auto& order = part_store().load_order;
+    return {order.size(), order.empty() ? 0 : std::size_t(order.back()), assembly_occurrence_count(),
+            peek_state<PendingRefs>().list.size()};
+}
+
 void resolve_pending_refs() {
+    if (pending_signature() == peek_state<PendingRefs>().seen) return;
     // Taken out first: building another part below may come back here.
     std::vector<PendingRef> list;
     list.swap(state<PendingRefs>().list);
@@ -286,6 +298,7 @@ void resolve_pending_refs() {
     }
     std::vector<PendingRef>& now = state<PendingRefs>().list;
     now.insert(now.end(), waiting.begin(), waiting.end());
+    state<PendingRefs>().seen = pending_signature();
 }
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
