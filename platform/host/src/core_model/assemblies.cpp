@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace qx {
 
@@ -292,10 +293,15 @@ Registrar assemblies_registrar([] {
 } // namespace
 
 void resolve_instances() {
+    // The loaded parts by file identity once, so that an assembly of many components resolves in
+    // a lookup each; a name that is no loaded file's is looked for by its other forms.
+    std::unordered_map<std::string, Tag> by_file;
+    for (Tag part : part_store().load_order)
+        if (PartRecord* record = find_part(part)) by_file.emplace(part_file_identity(record->file_spec), part);
     for (auto& [tag, r] : assembly_store().instances) {
         if (alive_object(tag) == nullptr) continue;
-        Tag child = find_part_by_name(r.child_file);
-        r.child_part = child;
+        auto it = r.child_file.empty() ? by_file.end() : by_file.find(part_file_identity(r.child_file));
+        r.child_part = it != by_file.end() ? it->second : find_part_by_name(r.child_file);
     }
 }
 

@@ -25,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <optional>
+#include <unordered_map>
 #include <set>
 #include <sstream>
 
@@ -45,14 +47,53 @@ std::string file_of(Tag part) {
     return record == nullptr ? std::string() : record->file_spec;
 }
 
+// The loaded parts by file identity and by part identity, made once for a pass over many
+// references (a part file's section, the references waiting for parts) while it is in scope.
+struct LoadedParts {
+    std::unordered_map<std::string, Tag> by_file;
+    std::unordered_map<std::string, std::vector<Tag>> by_uid;
+    LoadedParts* outer = nullptr;
+    LoadedParts() : outer(current()) {
+        for (Tag tag : part_store().load_order)
+            if (PartRecord* record = find_part(tag)) {
+                by_file.emplace(part_file_identity(record->file_spec), tag);
+                by_uid[record->uid].push_back(tag);
+            }
+        current() = this;
+    }
+    ~LoadedParts() { current() = outer; }
+    LoadedParts(const LoadedParts&) = delete;
+    LoadedParts& operator=(const LoadedParts&) = delete;
+    static LoadedParts*& current() {
+        static LoadedParts* index = nullptr;
+        return index;
+    }
+};
+
 // The loaded part of a file named in a reference, however its path was spelled when it was saved.
 Tag part_of_file(const std::string& file) {
     if (file.empty()) return kNullTag;
     const std::string identity = part_file_identity(file);
+    if (LoadedParts* index = LoadedParts::current()) {
+        auto it = index->by_file.find(identity);
+        return it != index->by_file.end() && find_part(it->second) != nullptr ? it->second : kNullTag;
+    }
     for (Tag tag : part_store().load_order)
         if (PartRecord* record = find_part(tag); record != nullptr && part_file_identity(record->file_spec) == identity)
             return tag;
     return kNullTag;
+}
+
+// The loaded parts of a part identity.
+std::vector<Tag> parts_of_uid(const std::string& uid) {
+    if (LoadedParts* index = LoadedParts::current()) {
+        auto it = index->by_uid.find(uid);
+        return it == index->by_uid.end() ? std::vector<Tag>{} : it->second;
+    }
+    std::vector<Tag> out;
+    for (Tag tag : part_store().load_order)
+        if (PartRecord* record = find_part(tag); record != nullptr && record->uid == uid) out.push_back(tag);
+    return out;
 }
 
 // The loaded part a reference of a feature of `referrer` names ("part", relative to the referrer's
@@ -70,9 +111,8 @@ Tag referenced_part(Tag referrer, const json& j) {
     const std::string uid = j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
     if (uid.empty()) return kNullTag;
     Tag found = kNullTag;
-    for (Tag tag : part_store().load_order) {
-        PartRecord* record = find_part(tag);
-        if (record == nullptr || record->uid != uid || tag == referrer) continue;
+    for (Tag tag : parts_of_uid(uid)) {
+        if (tag == referrer || find_part(tag) == nullptr) continue;
         if (found != kNullTag) return kNullTag; // two copies of one part: neither is taken on a guess
         found = tag;
     }
@@ -279,6 +319,7 @@ void resolve_pending_refs() {
     // Taken out first: building another part below may come back here.
     std::vector<PendingRef> list;
     list.swap(state<PendingRefs>().list);
+    LoadedParts loaded;
     std::vector<PendingRef> waiting;
     for (const PendingRef& p : list) {
         auto f = store().features.find(p.feature);
@@ -318,6 +359,8 @@ int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
     if (in.is_null()) return 0; // a part without features
     try {
+        std::optional<LoadedParts> loaded;
+        loaded.emplace();
         GeomStore& st = store();
         PartGeom& pg = st.parts[part];
         std::vector<Tag> free_curves;
