@@ -14,6 +14,7 @@
 #include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/testing.h"
+#include "qx/udobj.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -478,9 +479,9 @@ TEST_F(CoreParts, LoadingParentsLoadsTheReferencedParts) {
 }
 
 // An attribute whose value changes is a change of its part. The attributes of occurrences that a
-// part's session does not make (a sub-assembly's components while the sub-assembly is not loaded)
-// are saved back as they were read.
-TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAreSaved) {
+// part's session does not make (a sub-assembly's components while the sub-assembly is not loaded),
+// and the links of its user-defined objects to them, are saved back as they were read.
+TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved) {
     tag_t leaf = make("leaf.prt");
     ASSERT_EQ(QX_PART_save(leaf), 0);
     tag_t sub = make("sub.prt");
@@ -493,6 +494,13 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAreSaved) {
     tag_t nested = QX_ASSEM_ask_first_occ_of_part(top, leaf);
     ASSERT_NE(nested, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(nested, "KQ_SIDE", "A"), 0);
+    unsigned int class_id = 0;
+    ASSERT_EQ(UDOBJ_create_class("LINK_TEST_UDO", "LINK_TEST_UDO", &class_id), 0);
+    ASSY_set_work_part(top);
+    tag_t udo = NULL_TAG;
+    ASSERT_EQ(UDOBJ_create_udo(class_id, &udo), 0);
+    const QX_UDOBJ_link_t link{3, nested, 0};
+    ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
     ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);
     ASSERT_EQ(QX_PART_save(top), 0);
     int modified = -1;
@@ -528,6 +536,14 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAreSaved) {
     ASSERT_EQ(QX_ATTR_ask_string(nested, "KQ_SIDE", value, &got), 0);
     EXPECT_EQ(got, 1);
     EXPECT_STREQ(value, "A");
+    udo = NULL_TAG;
+    ASSERT_EQ(UDOBJ_cycle_udos_by_class(top, class_id, &udo), 0);
+    ASSERT_NE(udo, NULL_TAG);
+    QX_UDOBJ_all_data_t data{};
+    ASSERT_EQ(UDOBJ_ask_udo_data(udo, &data), 0);
+    ASSERT_EQ(data.num_links, 1);
+    EXPECT_EQ(data.links[0].assoc_tag, nested);
+    UDOBJ_free_udo_data(&data);
     char top_value[QX_NAME_BUFSIZE] = "";
     ASSERT_EQ(QX_ATTR_ask_string(top, "ZB_TOP", top_value, &got), 0);
     EXPECT_STREQ(top_value, "moved");

@@ -163,6 +163,7 @@ struct UdoLink {
     int type = 0;
     Tag target = kNullTag;
     int status = 0;
+    std::string waiting;   // the handle of a target of another part not there when the part was read
 };
 struct UdoRecord {
     Tag tag = kNullTag;
