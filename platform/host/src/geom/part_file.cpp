@@ -298,7 +298,7 @@ struct PendingRef {
     Tag feature = kNullTag;
     std::string name;
     std::size_t index = 0;
-    std::string ref; // the reference as written
+    json ref; // the reference as written (kept read: a pass over many waits parses nothing)
 };
 struct PendingRefs {
     std::vector<PendingRef> list;
@@ -321,13 +321,13 @@ void resolve_pending_refs() {
     list.swap(state<PendingRefs>().list);
     LoadedParts loaded;
     std::vector<PendingRef> waiting;
-    for (const PendingRef& p : list) {
+    for (PendingRef& p : list) {
         auto f = store().features.find(p.feature);
         if (f == store().features.end() || alive_object(p.feature) == nullptr) continue;
-        json j = json::parse(p.ref, nullptr, false);
+        const json& j = p.ref;
         Tag t = j.is_object() ? resolve_ref(f->second.part, j, {}, {}) : kNullTag;
         if (t == kNullTag) {
-            waiting.push_back(p);
+            waiting.push_back(std::move(p));
             continue;
         }
         Tag part = f->second.part;
@@ -454,7 +454,7 @@ int load_section(Tag part, const json& in) {
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
                                           referenced == kNullTag;
                     if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
-                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r.dump()});
+                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r});
                     tags.push_back(t);
                 }
                 f.refs[name] = tags;
