@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release tree and runs the demo's story (demo/session.ortz, a
 # mold designer's work on the housing project) in the headless host, then the chapters of
-# demo/chapters.txt, each a session of its own. The terminal shows each session's steps and how many
+# demo/chapters.txt, each a session of its own. The story ends in a second run (demo/reopen.ortz) on a
+# copy of the saved project folder. The terminal shows each session's steps and how many
 # result checks passed; every session's full transcript goes to a file in the output folder. Ends by
 # listing the pictures and files the sessions wrote.
 set -u
@@ -49,6 +50,15 @@ run_session() {
 echo
 echo "==== The story: a mold designer's work on the housing project (demo/session.ortz)"
 run_session "$out" "$root/demo/session.ortz"
+# The next day: a second run opens the saved project from a copy of its folder at another path
+# and checks it against what the first run measured (demo/reopen.ortz).
+copy=$out/reopened
+rm -rf "$copy"
+mkdir -p "$copy"
+find "$out" -maxdepth 1 -type f ! -name transcript.txt ! -name build.log ! -name '*.svg' -exec cp {} "$copy/" \;
+echo
+echo "==== The next day: the saved project opened from a copy of its folder (demo/reopen.ortz, in $copy)"
+run_session "$copy" "$root/demo/reopen.ortz"
 while read -r chapter script how; do
     case "$chapter" in ""|\#*) continue ;; esac
     dir=$out/$chapter
@@ -71,7 +81,7 @@ if [ "$failed" -eq 0 ]; then
 else
     echo "$failed of $sessions sessions stopped early (see their transcripts); $checks result checks passed."
 fi
-echo "Transcripts: $out/transcript.txt (the story) and $out/<chapter>/transcript.txt"
+echo "Transcripts: $out/transcript.txt (the story), $out/reopened/transcript.txt (its second run) and $out/<chapter>/transcript.txt"
 echo "Sheet pictures written to $out (SVG: any browser opens them):"
 (cd "$out" && find . -path ./'*'/data -prune -o -type f -name '*.svg' -print | sort | sed 's/^\.\//  /')
 echo "Other files written:"

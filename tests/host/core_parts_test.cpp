@@ -14,6 +14,7 @@
 #include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/testing.h"
+#include "qx/udobj.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -475,4 +476,75 @@ TEST_F(CoreParts, LoadingParentsLoadsTheReferencedParts) {
     EXPECT_NE(statuses[1], 0);
     QX_free(parents);
     QX_free(statuses);
+}
+
+// An attribute whose value changes is a change of its part. The attributes of occurrences that a
+// part's session does not make (a sub-assembly's components while the sub-assembly is not loaded),
+// and the links of its user-defined objects to them, are saved back as they were read.
+TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved) {
+    tag_t leaf = make("leaf.prt");
+    ASSERT_EQ(QX_PART_save(leaf), 0);
+    tag_t sub = make("sub.prt");
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    tag_t inst = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "LEAF", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(sub), 0);
+    tag_t top = make("top.prt");
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "SUB", origin, axes, -1, &inst, nullptr), 0);
+    tag_t nested = QX_ASSEM_ask_first_occ_of_part(top, leaf);
+    ASSERT_NE(nested, NULL_TAG);
+    ASSERT_EQ(QX_ATTR_assign_string(nested, "KQ_SIDE", "A"), 0);
+    unsigned int class_id = 0;
+    ASSERT_EQ(UDOBJ_create_class("LINK_TEST_UDO", "LINK_TEST_UDO", &class_id), 0);
+    ASSY_set_work_part(top);
+    tag_t udo = NULL_TAG;
+    ASSERT_EQ(UDOBJ_create_udo(class_id, &udo), 0);
+    const QX_UDOBJ_link_t link{3, nested, 0};
+    ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    int modified = -1;
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);   // the same value: no change
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "moved"), 0);
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_ATTR_delete_all(top, QX_ATTR_any), 0);
+    ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // Opened without its components, then saved: the nested component's attribute stays in the file.
+    QX_ASSEM_options_t options{}, alone{};
+    ASSERT_EQ(QX_ASSEM_ask_assem_options(&options), 0);
+    alone = options;
+    alone.load_components = 0;
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&alone), 0);
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&options), 0);
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
+    tag_t leaf_again = NULL_TAG;
+    ASSERT_EQ(PART_ask_part_of_filename(spec("leaf.prt").c_str(), &leaf_again), 0);
+    nested = QX_ASSEM_ask_first_occ_of_part(top, leaf_again);
+    ASSERT_NE(nested, NULL_TAG);
+    char value[QX_NAME_BUFSIZE] = "";
+    int got = 0;
+    ASSERT_EQ(QX_ATTR_ask_string(nested, "KQ_SIDE", value, &got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_STREQ(value, "A");
+    udo = NULL_TAG;
+    ASSERT_EQ(UDOBJ_cycle_udos_by_class(top, class_id, &udo), 0);
+    ASSERT_NE(udo, NULL_TAG);
+    QX_UDOBJ_all_data_t data{};
+    ASSERT_EQ(UDOBJ_ask_udo_data(udo, &data), 0);
+    ASSERT_EQ(data.num_links, 1);
+    EXPECT_EQ(data.links[0].assoc_tag, nested);
+    UDOBJ_free_udo_data(&data);
+    char top_value[QX_NAME_BUFSIZE] = "";
+    ASSERT_EQ(QX_ATTR_ask_string(top, "ZB_TOP", top_value, &got), 0);
+    EXPECT_STREQ(top_value, "moved");
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using namespace geomtest;
@@ -597,4 +598,83 @@ TEST_F(GeomAssembly, ModelUpdateMovesComponentsMatedToPointsOfExpressions) {
     EXPECT_NEAR(at[0], 40, 1e-9);
     EXPECT_NEAR(at[1], -20, 1e-9);
     EXPECT_NEAR(at[2], 5, 1e-9);
+}
+
+// Linked geometry names its source's part file relative to its own part: a project folder moved
+// elsewhere (its old path gone) opens with every link tied to its source in the new folder (a body,
+// a face, an edge), placed through its context as before. A file that holds the source's absolute
+// path of the old folder finds the source file of that name beside it.
+TEST_F(GeomAssembly, LinksKeepTheirSourcesWhenTheProjectFolderMoves) {
+    enum Kind { kBody, kFace, kCurve };
+    for (Kind kind : {kBody, kFace, kCurve}) {
+        for (bool absolute : {false, true}) {
+            SCOPED_TRACE(std::string(kind == kBody ? "body" : kind == kFace ? "face" : "curve") +
+                         (absolute ? ", absolute path of the old folder" : ""));
+            QX_TEST_reset_host();
+            ortz::test::TempDir root{"geom"};
+            const std::filesystem::path old_folder = root / "project", new_folder = root / "moved" / "project";
+            std::filesystem::create_directories(old_folder);
+            std::filesystem::create_directories(new_folder.parent_path());
+            std::string peg_file = (old_folder / "peg.prt").string(), base_file = (old_folder / "base.prt").string();
+            tag_t peg = 0, base = 0;
+            ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+            set_work(peg);
+            tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+            tag_t side = face_facing(peg_body, 1, 0, 0);
+            int n = 0;
+            tag_t* edges = nullptr;
+            ASSERT_EQ(QX_MODL_ask_body_edges(peg_body, &n, &edges), 0);
+            tag_t edge = take(n, edges).front();
+            ASSERT_EQ(QX_PART_save(peg), 0);
+            ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+            set_work(base);
+            tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+            tag_t link = 0, made = 0;
+            const int rc = kind == kBody   ? QX_MODL_create_linked_body(peg_body, occ, nullptr, 0, &link)
+                           : kind == kFace ? QX_MODL_create_linked_face(side, occ, 0, &link)
+                                           : QX_MODL_create_linked_curve(edge, occ, &link);
+            ASSERT_EQ(rc, 0);
+            if (kind == kCurve) {
+                ASSERT_EQ(QX_MODL_ask_linked_curve(link, &made), 0);
+            }
+            const std::array<double, 6> placed = box_of(kind == kCurve ? made : body_of(link));
+            ASSERT_EQ(QX_PART_save(base), 0);
+            ASSERT_EQ(QX_PART_close_all(), 0);
+            if (absolute) {
+                // As an older file wrote it: the source's absolute path in the old folder.
+                std::string text = ortz::test::read_file(base_file);
+                const std::string relative = "\"part\": \"peg.prt\"";
+                ASSERT_NE(text.find(relative), std::string::npos);
+                for (size_t at; (at = text.find(relative)) != std::string::npos;)
+                    text.replace(at, relative.size(), "\"part\": \"" + peg_file + "\"");
+                root.write("project/base.prt", text);
+            }
+            std::filesystem::rename(old_folder, new_folder);
+
+            ASSERT_EQ(QX_PART_open((new_folder / "base.prt").string().c_str(), &base, nullptr), 0);
+            tag_t* children = nullptr;
+            ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(base), &children), 1);
+            occ = children[0];
+            QX_free(children);
+            tag_t again = 0;
+            tag_t body = kind == kCurve ? 0 : assembly_last_feature_body(base, &again);
+            if (kind == kCurve) {
+                tag_t* features = nullptr;
+                ASSERT_EQ(QX_MODL_ask_features_of_part(base, &n, &features), 0);
+                again = take(n, features).back();
+                ASSERT_EQ(QX_MODL_ask_linked_curve(again, &made), 0);
+            }
+            tag_t source = 0, context = 0;
+            ASSERT_EQ(QX_MODL_ask_link_source(again, &source, &context, nullptr, nullptr), 0);
+            ASSERT_NE(source, 0u);
+            EXPECT_EQ(context, occ);
+            tag_t source_part = 0;
+            ASSERT_EQ(QX_OBJ_ask_owning_part(source, &source_part), 0);
+            char file[QX_FSPEC_BUFSIZE] = "";
+            ASSERT_EQ(QX_PART_ask_part_name(source_part, file), 0);
+            EXPECT_EQ(std::filesystem::path(file), new_folder / "peg.prt");
+            expect_box(box_of(kind == kCurve ? made : body), placed);
+            ASSERT_EQ(QX_PART_close_all(), 0);
+        }
+    }
 }

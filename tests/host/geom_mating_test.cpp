@@ -11,6 +11,8 @@
 #include "qx/ui.h"
 #include "support/temp_dir.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <filesystem>
 
@@ -376,3 +378,51 @@ TEST_F(GeomMating, TheConstraintsCommandMatesEachPickedPair) {
 }
 
 } // namespace
+
+// A mating condition of an assembly opened without its components is not made again; saving the
+// assembly then writes it back as it was read.
+TEST_F(GeomMating, ConditionsOfUnloadedComponentsStayInTheFile) {
+    ortz::test::TempDir dir{"geom"};
+    std::string peg_file = (dir / "peg.prt").string(), base_file = (dir / "base.prt").string();
+    tag_t peg = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_save(peg), 0);
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t base_body = body_of(block(0, 0, 0, "100", "80", "20"));
+    tag_t conditioned = add_component(base, peg, shifted(40, 40, 40));
+    QX_ASSEM_mating_condition_t mc;
+    QX_ASSEM_init_mc(&mc);
+    mc.mated_object = QX_ASSEM_ask_inst_of_part_occ(conditioned);
+    mc.num_constraints = 1;
+    mc.constraints[0] = {QX_ASSEM_MATE, 2, 2, face_facing(peg_body, 0, 0, -1), conditioned, face_facing(base_body, 0, 0, 1), 0, 0, ""};
+    ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    auto conditions = [&] {
+        nlohmann::json file = nlohmann::json::parse(ortz::test::read_file(base_file), nullptr, false);
+        nlohmann::json out = file.is_object() ? file.value("mating_conditions", nlohmann::json::array()) : nlohmann::json();
+        return out;
+    };
+    const nlohmann::json saved = conditions();
+    ASSERT_EQ(saved.size(), 1u);
+
+    QX_ASSEM_options_t options{}, alone{};
+    ASSERT_EQ(QX_ASSEM_ask_assem_options(&options), 0);
+    alone = options;
+    alone.load_components = 0;
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&alone), 0);
+    ASSERT_EQ(QX_PART_open(base_file.c_str(), &base, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_ASSEM_set_assem_options(&options), 0);
+    // The same condition: its constraint's side in the unloaded component as it was written (the
+    // objects of the assembly itself are numbered by this save).
+    const nlohmann::json again = conditions();
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again[0].at("constraints").size(), 1u);
+    for (const char* key : {"from", "from_occ", "mate", "from_type", "to_type"})
+        EXPECT_EQ(again[0]["constraints"][0].at(key), saved[0]["constraints"][0].at(key)) << key;
+}

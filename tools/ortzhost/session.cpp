@@ -465,6 +465,10 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     });
     add_command("remember", [this](const Line& l) { return cmd_remember(l); },
                 [](const Line& l) { return need(l, 2, 2, "remember NAME TEXT"); });
+    add_command("remembered", [this](const Line& l) { return cmd_remembered(l); }, [](const Line& l) {
+        return l.args.size() == 2 && (l.args[0] == "write" || l.args[0] == "read") ? ""
+                                                                                   : "usage: remembered write|read FILE";
+    });
     // The host's UPDATE: deferred deletions and the update methods of the objects linked to what
     // changed (hole reports, user-defined objects).
     add_command("update", [this](const Line& l) {
@@ -954,7 +958,7 @@ int Session::cmd_check(const Line& line) {
         if (kept == remembered_.end()) return fail(line, "nothing remembered as " + line.args[1], kExitUsage);
         std::string now;
         std::size_t index = 0;
-        if (!newest_following(line.args[2], now, index) || index <= kept->second.second)
+        if (!newest_following(line.args[2], now, index) || index < kept->second.second)
             return failed("no transcript entry after the one remembered as " + line.args[1] + " contains \"" +
                           line.args[2] + "\"");
         if (sub == "same" && now != kept->second.first)
@@ -999,8 +1003,58 @@ int Session::cmd_remember(const Line& line) {
     std::size_t index = 0;
     if (!newest_following(line.args[1], value, index))
         return fail(line, "remember: no transcript entry contains \"" + line.args[1] + "\"", kExitScriptFailed);
-    remembered_[line.args[0]] = {value, index};
+    remembered_[line.args[0]] = {value, index + 1};
     out_ << "remembered " << line.args[0] << ":" << value << "\n";
+    return kExitOk;
+}
+
+// remembered write FILE: every value kept so far goes to FILE (in the project folder when
+// relative), one "NAME<tab>VALUE" line each, so that another run can check against them;
+// remembered read FILE: the values of such a file are kept, for checks against entries from now on.
+int Session::cmd_remembered(const Line& line) {
+    std::filesystem::path file(line.args[1]);
+    if (file.is_relative() && !options_.project_dir.empty()) file = std::filesystem::path(options_.project_dir) / file;
+    if (line.args[0] == "write") {
+        std::string text;
+        for (const auto& [name, kept] : remembered_) {
+            if (kept.first.find_first_of("\n\r") != std::string::npos)
+                return fail(line, "remembered write: the value of " + name + " has more than one line", kExitScriptFailed);
+            text += name + "\t" + kept.first + "\n";
+        }
+        // Written whole beside the file, then put in its place: a failed write keeps what was there.
+        const std::filesystem::path part = file.string() + ".part";
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.close();
+            if (!out) {
+                std::error_code ec;
+                std::filesystem::remove(part, ec);
+                return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
+            }
+        }
+        std::error_code ec;
+        std::filesystem::rename(part, file, ec);
+        if (ec) {
+            std::filesystem::remove(part, ec);
+            return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
+        }
+        out_ << "remembered: " << remembered_.size() << " values written to " << line.args[1] << "\n";
+        return kExitOk;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(line, "remembered read: cannot read " + file.string(), kExitScriptFailed);
+    const std::size_t from = qx::transcript().size();
+    std::size_t count = 0;
+    std::string text;
+    while (std::getline(in, text)) {
+        const std::size_t tab = text.find('\t');
+        if (tab == std::string::npos || tab == 0)
+            return fail(line, "remembered read: " + file.string() + " holds a line that is no NAME<tab>VALUE", kExitScriptFailed);
+        remembered_[text.substr(0, tab)] = {text.substr(tab + 1), from};
+        ++count;
+    }
+    out_ << "remembered: " << count << " values read from " << line.args[1] << "\n";
     return kExitOk;
 }
 

@@ -105,6 +105,7 @@ private:
     int cmd_check(const Line& line);
     int cmd_transcript(const Line& line);
     int cmd_remember(const Line& line);
+    int cmd_remembered(const Line& line);
 
     const Options& options_;
     Library& library_;
@@ -116,6 +117,7 @@ private:
     int last_result_ = 0;
     std::string last_call_returned_nothing_;   // the entry last called, when it returns nothing
     // Values kept by "remember": the text and the transcript entry it was read from.
+    // Each value kept, with the first transcript entry that is newer than the one it came from.
     std::map<std::string, std::pair<std::string, std::size_t>> remembered_;
     std::size_t printed_ = 0;          // transcript entries printed so far
     std::size_t faults_seen_ = 0;      // scripted-user faults reported so far

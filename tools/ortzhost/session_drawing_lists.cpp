@@ -1,5 +1,6 @@
 // Session script commands that list what the drawing commands made, so that scripts can check it:
-// "views" (the views of the current drawing with their scales, tags and hidden components),
+// "views" (the views of the current drawing with their scales, tags and hidden components, and the
+// bodies each section view crosshatches),
 // "table-rows" (the place and the rows of the tabular notes of the displayed part), "drawings" (the
 // drawings of a loaded part with their views) and "id-symbols" (the ID symbols with their texts and
 // the views their leaders point into); "plist-move", the drafter dragging the parts list to its
@@ -18,6 +19,7 @@
 #include "qx/view.h"
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +42,26 @@ std::string instance_name(tag_t occurrence) {
     if (QX_ASSEM_ask_component_data(occurrence, file, refset, name, origin, matrix, transform) != 0)
         return "?";
     return name;
+}
+
+// The bodies a section view cuts that it shows: the section-curve groups of its visible curves
+// that hold a solid.
+int hatched_bodies(tag_t view) {
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    if (QX_VIEW_ask_visible_objects(view, &n_visible, &visible, &n_hidden, &hidden) != 0) return 0;
+    std::set<tag_t> groups;
+    for (int i = 0; i < n_visible; ++i) {
+        tag_t group = NULL_TAG, solid = NULL_TAG;
+        int type = 0, subtype = 0;
+        if (QX_DRAW_ask_group_of_curve(visible[i], &group, &type, &subtype) != 0 || group == NULL_TAG ||
+            groups.count(group))
+            continue;
+        if (QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != NULL_TAG) groups.insert(group);
+    }
+    QX_free(visible);
+    QX_free(hidden);
+    return int(groups.size());
 }
 
 std::string format_number(double v) {
@@ -96,10 +118,20 @@ void add_drawing_list_commands(Session& session) {
                 QX_VIEW_ask_hidden_components(views[i], &count, &hidden);
                 std::string text = std::string(name) + " scale " + format_number(scale) + " tag " +
                                    std::to_string(views[i]) + " hidden:";
+                std::string names;
                 for (int k = 0; k < count; ++k)
-                    text += " " + instance_name(hidden[k]);
+                    names += " " + instance_name(hidden[k]);
                 QX_free(hidden);
-                list_line("Views", text);
+                list_line("Views", text + names);
+                // The same without the tag, which another run gives otherwise: what a later run checks.
+                list_line("Views", std::string(name) + " hides:" + names);
+                // A section view: the bodies its cut crosshatches (each body's group of section curves).
+                int type = 0, subtype = 0, crosshatch = 0;
+                double distance = 0, angle = 0;
+                if (QX_VIEW_ask_type(views[i], &type, &subtype) == 0 && type == QX_VIEW_SECTION &&
+                    QX_DRAW_ask_section_hatch(views[i], &crosshatch, &distance, &angle) == 0)
+                    list_line("Views", std::string(name) + " hatched: " +
+                                           std::to_string(crosshatch != 0 ? hatched_bodies(views[i]) : 0));
             }
             list_line("Views", "count: " + std::to_string(n));
             QX_free(views);

@@ -12,6 +12,7 @@
 // Every file access of the host goes through this type; nothing else splits paths by hand.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ std::optional<std::filesystem::path> drive_root(std::string_view drive);
 // empty path).
 void set_base_folder(const std::filesystem::path& folder);
 std::filesystem::path base_folder();
+// A number that changes whenever a drive is mapped or unmapped or the base folder is set: what
+// a path names may have changed.
+std::uint64_t path_layout_version();
 
 // Resets the drive table and the base folder (a fresh host session).
 void reset_path_layer();

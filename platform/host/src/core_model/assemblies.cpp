@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace qx {
 
@@ -203,25 +204,37 @@ std::string resolved_component_reference(const std::string& parent_spec, const s
     return folder + separator + rest;
 }
 
+Tag occurrence_of_handle(const std::string& handle) {
+    if (handle.empty()) return kNullTag;
+    for (const auto& [tag, rec] : assembly_store().occurrences) {
+        const ObjectHeader* h = alive_object(tag);
+        if (h != nullptr && h->handle == handle) return tag;
+    }
+    return kNullTag;
+}
+
+std::size_t assembly_occurrence_count() { return peek_state<AssemblyStore>().occurrences.size(); }
+
+std::string relative_part_reference(const std::string& from_spec, const std::string& target_spec) {
+    if (part_file_location(target_spec) != target_spec || part_file_location(from_spec) != from_spec)
+        return target_spec;
+    std::filesystem::path target = core_real_path(target_spec);
+    std::filesystem::path folder = core_real_path(from_spec).parent_path();
+    if (target.empty() || folder.empty() || !target.is_absolute()) return target_spec;
+    std::filesystem::path relative = target.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty()) return target_spec;
+    return relative.generic_string();
+}
+
 namespace {
 
-// How a part file names a component's file: relative to the part's own folder with '/' between
-// names ("pin.prt", "sub/pin.prt", "../common/pin.prt"), so that a project folder copied elsewhere
-// opens with all its components. An item of the product-data manager keeps its encoded name.
+// How a part file names a component's file: relative to the part's own folder (see
+// relative_part_reference), so that a project folder copied elsewhere opens with all its components.
 std::string component_reference(Tag part, const InstanceRecord& r) {
     std::string child = r.child_file;
     if (PartRecord* loaded = find_part(r.child_part)) child = loaded->file_spec;
     PartRecord* parent = find_part(part);
-    if (parent == nullptr || part_file_location(child) != child ||
-        part_file_location(parent->file_spec) != parent->file_spec)
-        return child;
-    std::filesystem::path child_native = core_real_path(child);
-    std::filesystem::path folder = core_real_path(parent->file_spec).parent_path();
-    if (child_native.empty() || folder.empty() || !child_native.is_absolute()) return child;
-    std::filesystem::path relative =
-        child_native.lexically_normal().lexically_relative(folder.lexically_normal());
-    if (relative.empty()) return child;
-    return relative.generic_string();
+    return parent == nullptr ? child : relative_part_reference(parent->file_spec, child);
 }
 
 void assemblies_section_save(Tag part, nlohmann::json& out) {
@@ -280,10 +293,15 @@ Registrar assemblies_registrar([] {
 } // namespace
 
 void resolve_instances() {
+    // The loaded parts by file identity once, so that an assembly of many components resolves in
+    // a lookup each; a name that is no loaded file's is looked for by its other forms.
+    std::unordered_map<std::string, Tag> by_file;
+    for (Tag part : part_store().load_order)
+        if (PartRecord* record = find_part(part)) by_file.emplace(part_file_identity(record->file_spec), part);
     for (auto& [tag, r] : assembly_store().instances) {
         if (alive_object(tag) == nullptr) continue;
-        Tag child = find_part_by_name(r.child_file);
-        r.child_part = child;
+        auto it = r.child_file.empty() ? by_file.end() : by_file.find(part_file_identity(r.child_file));
+        r.child_part = it != by_file.end() ? it->second : find_part_by_name(r.child_file);
     }
 }
 
@@ -426,6 +444,7 @@ void rebuild_occurrences() {
         else assemblies_on_delete(tag);
     }
     for (Tag tag : builder.created) attach_pending_attributes(tag);
+    if (!unloading_parts()) run_occurrences_made_hooks();
 }
 
 namespace {
@@ -573,7 +592,10 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             continue;
         }
         find_part(child)->fully_loaded = options.load_fully != 0;
-        resolve_instances();
+        // The child's own instances are resolved as its components are loaded below, and every
+        // instance once the whole tree is read (a resolve of every instance after each part read
+        // would cost the square of the parts).
+        r->child_part = child;
         load_components(child, failures, depth + 1);
     }
 }

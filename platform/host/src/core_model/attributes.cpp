@@ -60,6 +60,9 @@ int assign(tag_t object, const char* title, Attribute value) {
     auto& list = attribute_store().by_object[object];
     for (Attribute& a : list) {
         if (a.title == value.title) {
+            // A new value (or type) is a change of the part, as a new attribute is.
+            if (a.type != value.type || a.integer != value.integer || a.real != value.real || a.text != value.text)
+                note_part_modified(find_object(object)->part);
             a = value;
             return 0;
         }
@@ -115,6 +118,13 @@ void attributes_section_save(Tag part, nlohmann::json& out) {
     auto& map = attribute_store().by_object;
     for (auto& [id, tag] : own) list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(map[tag])}});
     for (auto& [handle, tag] : occurrences) list.push_back({{"object", handle}, {"attributes", to_json(map[tag])}});
+    // Those of occurrences of the part's assembly not made in this session (their components not
+    // loaded) are written back as they were read.
+    if (PartRecord* record = find_part(part)) {
+        const std::string own = "O:" + record->uid + "/";
+        for (const auto& [handle, attrs] : peek_state<PendingAttributes>().by_handle)
+            if (handle.rfind(own, 0) == 0) list.push_back({{"object", handle}, {"attributes", to_json(attrs)}});
+    }
     if (!list.empty()) out = list;
 }
 
@@ -345,7 +355,8 @@ extern "C" int QX_ATTR_delete_all(tag_t object, int type) {
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
     std::vector<Attribute>* list = list_of(object);
     if (list == nullptr) return 0;
-    std::erase_if(*list, [&](const Attribute& a) { return type == kAttrAny || type == kAttrUser || a.type == type; });
+    if (std::erase_if(*list, [&](const Attribute& a) { return type == kAttrAny || type == kAttrUser || a.type == type; }) > 0)
+        note_part_modified(find_object(object)->part);
     return 0;
 }
 

@@ -163,6 +163,7 @@ struct UdoLink {
     int type = 0;
     Tag target = kNullTag;
     int status = 0;
+    std::string waiting;   // the handle of a target of another part not there when the part was read
 };
 struct UdoRecord {
     Tag tag = kNullTag;
@@ -276,6 +277,15 @@ std::string part_file_location(const std::string& file_spec);
 // relative to the folder of the part `parent_spec`) as a file specification; an absolute or
 // managed reference stays as it is.
 std::string resolved_component_reference(const std::string& parent_spec, const std::string& reference);
+// How a part file names another part's file (a component, the source of a linked body): relative
+// to the folder of the part `from_spec` with '/' between names ("pin.prt", "sub/pin.prt",
+// "../common/pin.prt"), so that a project folder copied or moved elsewhere still finds it; an item
+// of the product-data manager keeps its encoded name. resolved_component_reference reads it back.
+std::string relative_part_reference(const std::string& from_spec, const std::string& target_spec);
+// The part occurrence of a persistent handle, among the occurrences only (kNullTag when none), and
+// how many occurrences there are.
+Tag occurrence_of_handle(const std::string& handle);
+std::size_t assembly_occurrence_count();
 // Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
 // every handle of its objects under it. 0 or a host code.
 int copy_part_file_as_new_part(const std::string& from, const std::string& to);

@@ -2,6 +2,7 @@
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
+#include "qx/assemblies.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/udobj.h"
@@ -79,7 +80,11 @@ void udobj_section_save(Tag part, nlohmann::json& out) {
         if (file_id_of(tag) == 0) continue;
         const UdoClass* c = find_class(r.class_id);
         nlohmann::json links = nlohmann::json::array();
-        for (const UdoLink& l : r.links) links.push_back({{"type", l.type}, {"object", object_ref(l.target)}, {"status", l.status}});
+        for (const UdoLink& l : r.links)
+            links.push_back({{"type", l.type},
+                             {"object", l.target == kNullTag && !l.waiting.empty() ? nlohmann::json(l.waiting)
+                                                                                   : object_ref(l.target)},
+                             {"status", l.status}});
         nlohmann::json owned = nlohmann::json::array();
         for (Tag o : r.owned) owned.push_back(object_ref(o));
         list.push_back({{"id", file_id_of(tag)}, {"class", c != nullptr ? c->name : ""}, {"ints", r.ints},
@@ -105,8 +110,12 @@ int udobj_section_load(Tag part, const nlohmann::json& in) {
         r.ints = e.at("ints").get<std::vector<int>>();
         r.doubles = e.at("doubles").get<std::vector<double>>();
         r.strings = e.at("strings").get<std::vector<std::string>>();
-        for (const auto& l : e.at("links"))
-            insert_link(r, {l.at("type").get<int>(), object_from_ref(l.at("object")), l.value("status", 0)});
+        for (const auto& l : e.at("links")) {
+            UdoLink link{l.at("type").get<int>(), object_from_ref(l.at("object")), l.value("status", 0), {}};
+            // A target of another part not loaded yet is tied up when it is there (or written back).
+            if (link.target == kNullTag && l.at("object").is_string()) link.waiting = l.at("object").get<std::string>();
+            insert_link(r, link);
+        }
         for (const auto& o : e.at("owned"))
             if (Tag t = object_from_ref(o)) r.owned.push_back(t);
         udo_store().udos[tag] = r;
@@ -123,7 +132,32 @@ void udobj_on_retag(Tag from, Tag to) {
     }
 }
 
+// Ties up the links that wait for objects of other parts once those are there: an object by its
+// handle, an object seen through an occurrence ("<occurrence>|<object>") through that occurrence.
+void udobj_tie_up_links() {
+    bool any = false;
+    for (const auto& [udo, r] : peek_state<UdoStore>().udos)
+        for (const UdoLink& l : r.links) any = any || (l.target == kNullTag && !l.waiting.empty());
+    if (!any) return;
+    for (auto& [udo, r] : udo_store().udos)
+        for (UdoLink& l : r.links) {
+            if (l.target != kNullTag || l.waiting.empty()) continue;
+            Tag found = kNullTag;
+            if (std::size_t bar = l.waiting.find('|'); bar != std::string::npos) {
+                Tag occurrence = occurrence_of_handle(l.waiting.substr(0, bar));
+                Tag object = object_of_handle(l.waiting.substr(bar + 1));
+                if (occurrence != kNullTag && object != kNullTag) found = QX_ASSEM_find_occurrence(occurrence, object);
+            } else {
+                found = object_of_handle(l.waiting);
+            }
+            if (found == kNullTag) continue;
+            l.target = found;
+            l.waiting.clear();
+        }
+}
+
 Registrar udobj_registrar([] {
+    register_occurrences_made_hook(&udobj_tie_up_links);
     register_delete_hook(&udobj_on_delete);
     register_retag_hook(&udobj_on_retag);
     register_gone_hook(&udobj_on_gone);
@@ -364,7 +398,7 @@ extern "C" int UDOBJ_add_links(tag_t udo, int n, const QX_UDOBJ_link_t* links) {
     if (n < 0 || (n > 0 && links == nullptr)) return QX_ERR_bad_argument;
     for (int i = 0; i < n; ++i)
         if (alive_object(links[i].assoc_tag) == nullptr || links[i].assoc_tag == udo) return QX_ERR_invalid_tag;
-    for (int i = 0; i < n; ++i) insert_link(*r, {links[i].link_type, links[i].assoc_tag, links[i].object_status});
+    for (int i = 0; i < n; ++i) insert_link(*r, {links[i].link_type, links[i].assoc_tag, links[i].object_status, {}});
     touch(udo);
     return 0;
 }

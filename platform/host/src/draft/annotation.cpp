@@ -65,6 +65,7 @@ extern "C" int QX_DRF_ask_note_text(tag_t note, int* num_lines, char*** lines) {
 
 extern "C" int QX_DRF_replace_note_text(tag_t note, int num_lines, const char* const* lines) {
     QX_CHECK_FAIL("QX_DRF_replace_note_text");
+    drafting_changed(note);
     DRAFT_REQUIRE(num_lines > 0 && lines != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     Note* n = find_note(note);
     DRAFT_REQUIRE(n != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -104,6 +105,7 @@ extern "C" int QX_DRF_ask_note_box(tag_t note, tag_t* drawing, double box[4]) {
 
 extern "C" int QX_DRF_legacy_replace_note_text(tag_t note, int num_lines, const char* const* lines) {
     QX_CHECK_FAIL("QX_DRF_legacy_replace_note_text");
+    drafting_changed(note);
     if (num_lines <= 0 || lines == nullptr) return 3;
     Note* n = find_note(note);
     if (n == nullptr) return 2;

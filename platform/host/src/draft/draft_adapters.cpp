@@ -5,6 +5,7 @@
 
 #include "core_model/core.h"
 #include "geom/geom_api.h"
+#include "geom/mating_store.h"
 #include "model/hooks.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
@@ -202,6 +203,8 @@ std::string adapter_handle_of(Tag object) {
     const ObjectHeader* header = find_object(object);
     if (header == nullptr) return {};
     if (!header->handle.empty()) return header->handle;
+    // An object of a part gets its persistent handle now, which the part file keeps.
+    if (find_part(header->part) != nullptr && header->part != object) return object_handle(object);
     return std::string("T") + std::to_string(object);
 }
 
@@ -215,6 +218,14 @@ Tag adapter_tag_of_handle(const std::string& handle) {
         return alive_object(tag) != nullptr ? tag : kNullTag;
     }
     return kNullTag;
+}
+
+void adapter_part_changed(Tag part) { note_part_modified(part); }
+
+Tag adapter_saved_object_of_handle(const std::string& handle) {
+    if (handle.empty()) return kNullTag;
+    if (Tag found = adapter_tag_of_handle(handle)) return found;
+    return geom::saved_object_of_ref(nlohmann::json(handle));
 }
 
 Tag adapter_loaded_part(const std::string& file_spec) {

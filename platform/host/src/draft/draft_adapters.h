@@ -28,6 +28,8 @@ std::string adapter_reference_set(Tag occurrence);
 // Part name: the part's file name without folder and extension.
 std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);
+// The part is modified (its drafting changed).
+void adapter_part_changed(Tag part);
 // String attribute of an object; false when missing or of another type.
 bool adapter_string_attribute(Tag object, const std::string& title, std::string* value);
 // Every object that carries a string attribute of this title, with its value, read in one pass
@@ -71,6 +73,10 @@ void adapter_record(const std::string& line);
 // --- persistent handles and part files
 std::string adapter_handle_of(Tag object);
 Tag adapter_tag_of_handle(const std::string& handle);
+// The object of a handle once everything it needs is there: an object seen through an occurrence
+// ("<occurrence>|<object>") is found through that occurrence, a face or edge of a part read but not
+// built yet is built first; kNullTag while it is not there.
+Tag adapter_saved_object_of_handle(const std::string& handle);
 // The loaded part of a file, or 0.
 Tag adapter_loaded_part(const std::string& file_spec);
 // Reads one section of a part file; false when the file cannot be read or has no such section.

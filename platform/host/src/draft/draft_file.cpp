@@ -22,6 +22,26 @@ bool owned_by(Tag tag, Tag part) {
     return h != nullptr && h->part == part;
 }
 
+// A link of a drafting object to an object of another part that was not there when the part was
+// read (a component hidden in a view, the face of a component a symbol's leader points at, the
+// body a section's hatch cuts): kept as written until it can be tied up, and written back as it was
+// read while it waits, so that saving the part loses nothing.
+struct PendingLink {
+    Tag owner = kNullTag;   // the drafting object
+    std::string field;      // "hidden", "members", "leader", "segment", "origin", "dimension"
+    std::size_t index = 0;  // the leader, segment or origin object
+    json written;           // a reference, or the whole list of "members"
+};
+struct PendingDraftLinks {
+    std::vector<PendingLink> list;
+};
+
+const PendingLink* pending_link(Tag owner, const char* field, std::size_t index = 0) {
+    for (const PendingLink& p : peek_state<PendingDraftLinks>().list)
+        if (p.owner == owner && p.field == field && p.index == index) return &p;
+    return nullptr;
+}
+
 class Writer {
 public:
     explicit Writer(Tag part) : part_(part) {}
@@ -78,6 +98,8 @@ void save_drafting(Tag part, json& out) {
         const View& v = s.views.at(t);
         json hidden = json::array();
         for (Tag h : v.hidden) hidden.push_back(w.ref(h));
+        for (const PendingLink& p : peek_state<PendingDraftLinks>().list)
+            if (p.owner == t && p.field == "hidden") hidden.push_back(p.written);
         json item{{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
                 {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
                 {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
@@ -96,7 +118,9 @@ void save_drafting(Tag part, json& out) {
         const SectionLine& l = s.section_lines.at(t);
         json segs = json::array();
         for (const SectionSegment& g : l.segments) {
-            json seg{{"kind", g.kind}, {"point_kind", g.point_kind}, {"object", w.ref(g.object)},
+            const PendingLink* waiting = g.object == kNullTag ? pending_link(t, "segment", segs.size()) : nullptr;
+            json seg{{"kind", g.kind}, {"point_kind", g.point_kind},
+                     {"object", waiting != nullptr ? waiting->written : json(w.ref(g.object))},
                      {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}};
             if (g.modelled) seg["model"] = vec_json(g.model);
             segs.push_back(seg);
@@ -120,7 +144,8 @@ void save_drafting(Tag part, json& out) {
         for (const Leader& l : y.leaders) {
             json points = json::array();
             for (const Vec3& p : l.points) points.push_back(vec_json(p));
-            leaders.push_back({{"object", w.ref(l.object)}, {"view", w.ref(l.view)}, {"assoc", l.association},
+            const PendingLink* waiting = l.object == kNullTag ? pending_link(t, "leader", leaders.size()) : nullptr;
+            leaders.push_back({{"object", waiting != nullptr ? waiting->written : json(w.ref(l.object))}, {"view", w.ref(l.view)}, {"assoc", l.association},
                                {"modifier", l.modifier}, {"points", points}});
         }
         add(t, {{"kind", "symbol"}, {"drawing", w.ref(y.drawing)}, {"symbol_type", y.type}, {"upper", y.upper},
@@ -129,7 +154,9 @@ void save_drafting(Tag part, json& out) {
     }
     for (Tag t : alive_of_part(s.groups, part)) {
         const Group& g = s.groups.at(t);
-        add(t, {{"kind", "group"}, {"group_type", g.group_type}, {"members", w.refs(g.members)}});
+        const PendingLink* waiting = pending_link(t, "members");
+        add(t, {{"kind", "group"}, {"group_type", g.group_type},
+                {"members", waiting != nullptr ? waiting->written : w.refs(g.members)}});
     }
     for (Tag t : alive_of_part(s.centrelines, part)) {
         add(t, {{"kind", "centreline"}, {"view", w.ref(s.centrelines.at(t).view)}});
@@ -167,7 +194,11 @@ void save_drafting(Tag part, json& out) {
     for (Tag t : alive_of_part(s.origins, part)) {
         const OrdinateOrigin& o = s.origins.at(t);
         add(t, {{"kind", "ord_origin"}, {"drawing", w.ref(o.drawing)}, {"view", w.ref(o.view)},
-                {"objects", {w.ref(o.objects[0]), w.ref(o.objects[1])}}, {"assoc", o.association},
+                {"objects", {o.objects[0] == kNullTag && pending_link(t, "origin", 0) ? pending_link(t, "origin", 0)->written
+                                                                                     : json(w.ref(o.objects[0])),
+                             o.objects[1] == kNullTag && pending_link(t, "origin", 1) ? pending_link(t, "origin", 1)->written
+                                                                                     : json(w.ref(o.objects[1]))}},
+                {"assoc", o.association},
                 {"modifiers", {o.modifiers[0], o.modifiers[1]}}, {"point", vec_json(o.point)}});
     }
     for (Tag t : alive_of_part(s.margins, part)) {
@@ -176,7 +207,9 @@ void save_drafting(Tag part, json& out) {
     }
     for (Tag t : alive_of_part(s.dimensions, part)) {
         const OrdinateDimension& d = s.dimensions.at(t);
-        add(t, {{"kind", "ord_dim"}, {"origin", w.ref(d.origin)}, {"dim_kind", d.kind}, {"object", w.ref(d.object)},
+        const PendingLink* waiting = d.object == kNullTag ? pending_link(t, "dimension") : nullptr;
+        add(t, {{"kind", "ord_dim"}, {"origin", w.ref(d.origin)}, {"dim_kind", d.kind},
+                {"object", waiting != nullptr ? waiting->written : json(w.ref(d.object))},
                 {"view", w.ref(d.view)}, {"assoc", d.association}, {"text", vec_json(d.text_position)},
                 {"value", d.value}});
     }
@@ -198,6 +231,9 @@ namespace {
 class Reader {
 public:
     std::map<Tag, Tag> ids;   // saved tag -> new tag
+    // While the part is read, an object of another part is looked up only; afterwards (`late`) it
+    // is made to be there (an object seen through an occurrence, a face of a part not built yet).
+    bool late = false;
     Tag ref(const json& j) const {
         std::string text = j.is_string() ? j.get<std::string>() : std::string();
         if (text.empty()) return kNullTag;
@@ -205,7 +241,7 @@ public:
             auto it = ids.find(static_cast<Tag>(std::stoul(text.substr(1))));
             return it == ids.end() ? kNullTag : it->second;
         }
-        return adapter_tag_of_handle(text.substr(1));
+        return late ? adapter_saved_object_of_handle(text.substr(1)) : adapter_tag_of_handle(text.substr(1));
     }
     std::vector<Tag> refs(const json& j) const {
         std::vector<Tag> out;
@@ -214,7 +250,64 @@ public:
         }
         return out;
     }
+    // Whether a written reference names an object of another part that is not there now.
+    bool waits(const json& j) const {
+        return j.is_string() && j.get_ref<const std::string&>().size() > 1 && j.get_ref<const std::string&>()[0] == '@' &&
+               ref(j) == kNullTag;
+    }
 };
+
+// Ties up the links that wait for objects of other parts; true for a link done (or whose drafting
+// object is gone).
+bool tie_up(const PendingLink& p, const Reader& r) {
+    DraftStore& s = store();
+    if (alive_object(p.owner) == nullptr) return true;
+    if (p.field == "members") {
+        auto g = s.groups.find(p.owner);
+        if (g == s.groups.end()) return true;
+        std::vector<Tag> members;
+        for (const json& item : p.written) {
+            Tag t = r.ref(item);
+            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty()) return false;
+            if (t != kNullTag) members.push_back(t);
+        }
+        g->second.members = members;
+        return true;
+    }
+    Tag t = r.ref(p.written);
+    if (t == kNullTag) return false;
+    if (p.field == "hidden") {
+        if (auto v = s.views.find(p.owner); v != s.views.end()) v->second.hidden.insert(t);
+    } else if (p.field == "leader") {
+        if (auto y = s.symbols.find(p.owner); y != s.symbols.end() && p.index < y->second.leaders.size() &&
+                                              y->second.leaders[p.index].object == kNullTag)
+            y->second.leaders[p.index].object = t;
+    } else if (p.field == "segment") {
+        if (auto l = s.section_lines.find(p.owner); l != s.section_lines.end() && p.index < l->second.segments.size() &&
+                                                    l->second.segments[p.index].object == kNullTag)
+            l->second.segments[p.index].object = t;
+    } else if (p.field == "origin") {
+        if (auto o = s.origins.find(p.owner); o != s.origins.end() && p.index < 2 && o->second.objects[p.index] == kNullTag)
+            o->second.objects[p.index] = t;
+    } else if (p.field == "dimension") {
+        if (auto d = s.dimensions.find(p.owner); d != s.dimensions.end() && d->second.object == kNullTag)
+            d->second.object = t;
+    }
+    return true;
+}
+
+void tie_up_pending_links() {
+    if (peek_state<PendingDraftLinks>().list.empty()) return;
+    std::vector<PendingLink> list;
+    list.swap(state<PendingDraftLinks>().list);
+    Reader late;
+    late.late = true;
+    std::vector<PendingLink> waiting;
+    for (PendingLink& p : list)
+        if (!tie_up(p, late)) waiting.push_back(std::move(p));
+    std::vector<PendingLink>& now = state<PendingDraftLinks>().list;
+    now.insert(now.end(), waiting.begin(), waiting.end());
+}
 
 } // namespace
 
@@ -239,6 +332,10 @@ int load_drafting(Tag part, const json& in) {
         }
         PartDraft fresh;
         Reader r;
+        std::vector<PendingLink> pending;
+        auto wait_for = [&](Tag owner, const char* field, std::size_t index, const json& written) {
+            pending.push_back({owner, field, index, written});
+        };
         for (const json& item : in.at("objects")) {
             Tag made = new_object(item.at("type").get<int>(), item.at("subtype").get<int>(), part,
                                   item.at("name").get<std::string>())
@@ -270,7 +367,10 @@ int load_drafting(Tag part, const json& in) {
                 v.model_ref = json_vec(d.at("model_ref"));
                 v.ref_point = json_vec(d.at("ref"));
                 v.angle = d.at("angle").get<double>();
-                for (Tag h : r.refs(d.at("hidden"))) v.hidden.insert(h);
+                for (const json& h : d.at("hidden")) {
+                    if (Tag t = r.ref(h)) v.hidden.insert(t);
+                    else if (r.waits(h)) wait_for(tag, "hidden", 0, h);
+                }
                 v.section_line = r.ref(d.at("section_line"));
                 auto display = d.at("display").get<std::vector<int>>();
                 for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
@@ -303,6 +403,7 @@ int load_drafting(Tag part, const json& in) {
                 l.letter = d.value("letter", std::string());
                 l.displayed = d.value("displayed", false);
                 for (const json& g : d.at("segments")) {
+                    if (r.waits(g.at("object"))) wait_for(tag, "segment", l.segments.size(), g.at("object"));
                     l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
                                           r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
                                           g.at("y").get<double>(), g.contains("model"),
@@ -325,6 +426,7 @@ int load_drafting(Tag part, const json& in) {
                 y.leader_mode = d.at("leader_mode").get<int>();
                 y.attach = d.at("attach").get<int>();
                 for (const json& l : d.at("leaders")) {
+                    if (r.waits(l.at("object"))) wait_for(tag, "leader", y.leaders.size(), l.at("object"));
                     Leader leader{r.ref(l.at("object")), r.ref(l.at("view")), l.at("assoc").get<int>(),
                                   l.at("modifier").get<int>(), {}};
                     for (const json& p : l.at("points")) leader.points.push_back(json_vec(p));
@@ -332,6 +434,11 @@ int load_drafting(Tag part, const json& in) {
                 }
             } else if (kind == "group") {
                 s.groups[tag] = {part, d.at("group_type").get<int>(), r.refs(d.at("members"))};
+                for (const json& m : d.at("members"))
+                    if (r.waits(m)) {
+                        wait_for(tag, "members", 0, d.at("members"));
+                        break;
+                    }
             } else if (kind == "centreline") {
                 s.centrelines[tag] = {part, r.ref(d.at("view"))};
             } else if (kind == "table") {
@@ -387,6 +494,8 @@ int load_drafting(Tag part, const json& in) {
                 o.view = r.ref(d.at("view"));
                 o.objects[0] = r.ref(d.at("objects").at(0));
                 o.objects[1] = r.ref(d.at("objects").at(1));
+                for (std::size_t i = 0; i < 2; ++i)
+                    if (r.waits(d.at("objects").at(i))) wait_for(tag, "origin", i, d.at("objects").at(i));
                 o.association = d.at("assoc").get<int>();
                 o.modifiers[0] = d.at("modifiers").at(0).get<int>();
                 o.modifiers[1] = d.at("modifiers").at(1).get<int>();
@@ -394,6 +503,7 @@ int load_drafting(Tag part, const json& in) {
             } else if (kind == "ord_margin") {
                 s.margins[tag] = {r.ref(d.at("origin")), d.at("margin_kind").get<int>(), d.at("offset").get<double>()};
             } else if (kind == "ord_dim") {
+                if (r.waits(d.at("object"))) wait_for(tag, "dimension", 0, d.at("object"));
                 s.dimensions[tag] = {r.ref(d.at("origin")), d.at("dim_kind").get<int>(), r.ref(d.at("object")),
                                      r.ref(d.at("view")), d.at("assoc").get<int>(), json_vec(d.at("text")),
                                      d.at("value").get<double>()};
@@ -415,6 +525,10 @@ int load_drafting(Tag part, const json& in) {
         PreferenceSet& symbols = fresh.prefs[QX_DRF_PREF_SYMBOLS - 1];
         if (!(symbols.doubles[0] > 0)) symbols.doubles[0] = adapter_part_units(part) == kUnitsInch ? 0.4 : 10.0;
         s.parts[part] = fresh;
+        if (!pending.empty()) {
+            std::vector<PendingLink>& list = state<PendingDraftLinks>().list;
+            list.insert(list.end(), pending.begin(), pending.end());
+        }
     } catch (const std::exception&) {
         return roll_back();
     }
@@ -423,6 +537,7 @@ int load_drafting(Tag part, const json& in) {
 
 namespace {
 const Registrar kDraftingSection([] {
+    register_occurrences_made_hook(&tie_up_pending_links);
     register_part_file_section({"drafting", 60, [](Tag part, json& out) { save_drafting(part, out); },
                                 [](Tag part, const json& in) { return load_drafting(part, in); }});
 });

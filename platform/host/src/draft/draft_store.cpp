@@ -109,7 +109,14 @@ ObjectHeader& make_object(int type, int subtype, Tag part, const std::string& na
     ObjectHeader& header = new_object(type, subtype, part, name);
     Tag tag = header.tag;
     part_draft(part).objects.push_back(tag);
+    drafting_changed(part);
     return *find_object(tag);
+}
+
+void drafting_changed(Tag object) {
+    const ObjectHeader* header = alive_object(object);
+    if (header == nullptr) return;
+    adapter_part_changed(header->part != kNullTag ? header->part : object);
 }
 
 namespace {
@@ -126,6 +133,7 @@ void delete_drafting_object(Tag tag) {
     if (header == nullptr) return;
     DraftStore& s = store();
     Tag part = header->part;
+    drafting_changed(part);
     kill(tag);
     if (auto sl = s.section_lines.find(tag); sl != s.section_lines.end()) drop_section_curves(sl->second);
     if (auto pd = s.parts.find(part); pd != s.parts.end()) {

@@ -349,6 +349,9 @@ PartsList* find_parts_list(Tag tag);
 ObjectHeader& make_object(int type, int subtype, Tag part, const std::string& name = {});
 // Deletes a drafting object and what hangs on it (views of a drawing, rows of a table ...).
 void delete_drafting_object(Tag tag);
+// A drafting object (or a part's drafting) was made, changed or deleted: its part is modified,
+// so that saving the changed parts saves it.
+void drafting_changed(Tag object_or_part);
 // Deletes the section curves of a section line with their groups.
 void drop_section_curves(SectionLine& line);
 

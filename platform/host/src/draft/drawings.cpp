@@ -88,6 +88,7 @@ extern "C" int QX_DRAW_ask_drawing_info(tag_t drawing, QX_DRAW_info_t* info) {
 
 extern "C" int QX_DRAW_set_drawing_info(tag_t drawing, const QX_DRAW_info_t* info) {
     QX_CHECK_FAIL("QX_DRAW_set_drawing_info");
+    drafting_changed(drawing);
     DRAFT_REQUIRE(info != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -99,6 +100,7 @@ extern "C" int QX_DRAW_set_drawing_info(tag_t drawing, const QX_DRAW_info_t* inf
 
 extern "C" int QX_DRAW_open_drawing(tag_t drawing) {
     QX_CHECK_FAIL("QX_DRAW_open_drawing");
+    drafting_changed(drawing);
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
     part_draft(d->part).current_drawing = drawing;
@@ -108,6 +110,7 @@ extern "C" int QX_DRAW_open_drawing(tag_t drawing) {
 
 extern "C" int QX_DRAW_rename_drawing(tag_t drawing, const char* name) {
     QX_CHECK_FAIL("QX_DRAW_rename_drawing");
+    drafting_changed(drawing);
     DRAFT_REQUIRE(name != nullptr && *name != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);

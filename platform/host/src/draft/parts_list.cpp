@@ -392,6 +392,7 @@ extern "C" int KQDES_BOM_get_plist(tag_t* plist) {
 
 extern "C" int QX_PLIST_update(tag_t plist) {
     QX_CHECK_FAIL("QX_PLIST_update");
+    drafting_changed(plist);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     update_list(*list);
@@ -436,6 +437,7 @@ extern "C" int QX_PLIST_create_note(tag_t plist, const double origin[3], tag_t* 
 extern "C" int QX_PLIST_set_display_modes(tag_t plist, const char* attribute, int mode1, int mode2, int mode3,
                                           int mode4, int mode5, int symbol_type, double factor) {
     QX_CHECK_FAIL("QX_PLIST_set_display_modes");
+    drafting_changed(plist);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     list->display_attribute = text_or_empty(attribute);
@@ -504,6 +506,7 @@ extern "C" int QX_PLIST_define_field(tag_t plist, int index, const char* label, 
                                      const char* attribute, const QX_PLIST_field_format_t* format, int kind, int int2,
                                      int int3) {
     QX_CHECK_FAIL("QX_PLIST_define_field");
+    drafting_changed(plist);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(index >= 1 && index <= static_cast<int>(list->fields.size()) + 1, QX_DRAFT_ERR_INDEX);
@@ -517,6 +520,7 @@ extern "C" int QX_PLIST_define_field(tag_t plist, int index, const char* label, 
 extern "C" int QX_PLIST_insert_field(tag_t plist, int position, const char* label, const char* attribute, int kind,
                                      int int2, int int3, int width) {
     QX_CHECK_FAIL("QX_PLIST_insert_field");
+    drafting_changed(plist);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(position >= 1 && position <= static_cast<int>(list->fields.size()) + 1, QX_DRAFT_ERR_INDEX);

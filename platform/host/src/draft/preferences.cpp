@@ -42,6 +42,7 @@ extern "C" int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_
 extern "C" int QX_DRF_set_preferences(tag_t part, int set, const int ints[QX_DRF_PREF_INTS],
                                       const double doubles[QX_DRF_PREF_DOUBLES]) {
     QX_CHECK_FAIL("QX_DRF_set_preferences");
+    drafting_changed(part);
     DRAFT_REQUIRE(ints != nullptr && doubles != nullptr && set >= 1 && set <= kPrefSets, QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(part == kNullTag || alive_object(part) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     PreferenceSet* p = preference_set(part, set);

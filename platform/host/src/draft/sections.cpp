@@ -241,6 +241,7 @@ extern "C" int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, 
 extern "C" int QX_DRAW_set_section_display(tag_t view, int sheet_bodies, int background, int crosshatch,
                                            int assembly_hatch, double tolerance) {
     QX_CHECK_FAIL("QX_DRAW_set_section_display");
+    drafting_changed(view);
     View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(tolerance >= 0, QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -264,6 +265,7 @@ extern "C" int QX_DRAW_ask_section_display(tag_t view, int values[4], double* to
 
 extern "C" int QX_DRAW_set_section_hatch(tag_t view, double distance, double angle) {
     QX_CHECK_FAIL("QX_DRAW_set_section_hatch");
+    drafting_changed(view);
     View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(distance > 0 && std::isfinite(angle), QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -286,6 +288,7 @@ extern "C" int QX_DRAW_ask_section_hatch(tag_t view, int* crosshatch, double* di
 
 extern "C" int QX_DISP_add_item_to_display(tag_t object) {
     QX_CHECK_FAIL("QX_DISP_add_item_to_display");
+    drafting_changed(object);
     DRAFT_REQUIRE(alive_object(object) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     if (SectionLine* sl = find_line(object)) sl->displayed = true;
     return 0;
@@ -359,6 +362,7 @@ extern "C" void QX_DRAW_free_sxsegs(int count, QX_DRAW_sxline_sxsegs_t* segments
 
 extern "C" int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxline_point_t* point) {
     QX_CHECK_FAIL("QX_DRAW_add_sxseg");
+    drafting_changed(line);
     SectionLine* sl = find_line(line);
     DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(segment_kind >= 1 && segment_kind <= 3 && valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -370,6 +374,7 @@ extern "C" int QX_DRAW_add_sxseg(tag_t line, int segment_kind, const QX_DRAW_sxl
 
 extern "C" int QX_DRAW_delete_sxseg(tag_t line, int index) {
     QX_CHECK_FAIL("QX_DRAW_delete_sxseg");
+    drafting_changed(line);
     SectionLine* sl = find_line(line);
     DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);
@@ -381,6 +386,7 @@ extern "C" int QX_DRAW_delete_sxseg(tag_t line, int index) {
 
 extern "C" int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_point_t* point) {
     QX_CHECK_FAIL("QX_DRAW_move_sxseg");
+    drafting_changed(line);
     SectionLine* sl = find_line(line);
     DRAFT_REQUIRE(sl != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(sl->segments.size()), QX_DRAFT_ERR_INDEX);

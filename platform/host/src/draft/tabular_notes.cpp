@@ -263,6 +263,7 @@ extern "C" int QX_TABNOT_ask_column_width(tag_t note, int column, double* width)
 
 extern "C" int QX_TABNOT_set_column_width(tag_t note, int column, double width) {
     QX_CHECK_FAIL("QX_TABNOT_set_column_width");
+    drafting_changed(note);
     TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
@@ -298,6 +299,7 @@ extern "C" int QX_TABNOT_ask_box(tag_t note, double box[4]) {
 
 extern "C" int QX_TABNOT_set_origin(tag_t note, const double origin[3]) {
     QX_CHECK_FAIL("QX_TABNOT_set_origin");
+    drafting_changed(note);
     DRAFT_REQUIRE(origin != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -386,6 +388,7 @@ extern "C" int QX_TABNOT_ask_heading_row(tag_t note, int index, tag_t* row) {
 
 extern "C" int QX_TABNOT_insert_row(tag_t note, int index, tag_t* row) {
     QX_CHECK_FAIL("QX_TABNOT_insert_row");
+    drafting_changed(note);
     DRAFT_REQUIRE(row != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     const TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -396,6 +399,7 @@ extern "C" int QX_TABNOT_insert_row(tag_t note, int index, tag_t* row) {
 
 extern "C" int QX_TABNOT_remove_row(tag_t row) {
     QX_CHECK_FAIL("QX_TABNOT_remove_row");
+    drafting_changed(row);
     return remove_row(row);
 }
 
@@ -447,6 +451,7 @@ extern "C" int QX_KQ_is_cell_merged(tag_t cell, bool* merged) {
 
 extern "C" int QX_TABNOT_set_cell_text(tag_t cell, const char* text) {
     QX_CHECK_FAIL("QX_TABNOT_set_cell_text");
+    drafting_changed(cell);
     Cell* c = find_cell(cell);
     DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
     c->text = text_or_empty(text);
@@ -455,6 +460,7 @@ extern "C" int QX_TABNOT_set_cell_text(tag_t cell, const char* text) {
 
 extern "C" int QX_TABNOT_merge_cells(tag_t first, tag_t last) {
     QX_CHECK_FAIL("QX_TABNOT_merge_cells");
+    drafting_changed(first);
     const Cell* a = find_cell(first);
     const Cell* b = find_cell(last);
     DRAFT_REQUIRE(a != nullptr && b != nullptr && a->row == b->row, QX_DRAFT_ERR_BAD_TAG);
@@ -479,6 +485,7 @@ extern "C" int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS
 extern "C" int QX_TABNOT_set_cell_prefs(tag_t cell, const int ints[QX_TABNOT_CELL_INTS],
                                         const double doubles[QX_TABNOT_CELL_DOUBLES]) {
     QX_CHECK_FAIL("QX_TABNOT_set_cell_prefs");
+    drafting_changed(cell);
     DRAFT_REQUIRE(ints != nullptr && doubles != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     Cell* c = find_cell(cell);
     DRAFT_REQUIRE(c != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -504,6 +511,7 @@ extern "C" int QX_TABNOT_ask_changed(tag_t object, int* changed) {
 
 extern "C" int QX_TABNOT_update(tag_t note) {
     QX_CHECK_FAIL("QX_TABNOT_update");
+    drafting_changed(note);
     TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     t->changed = false;

@@ -245,6 +245,7 @@ extern "C" int QX_DRAW_ask_drawing_ref_pt(tag_t view, double point[3]) {
 
 extern "C" int QX_DRAW_move_view(tag_t view, const double point[3]) {
     QX_CHECK_FAIL("QX_DRAW_move_view");
+    drafting_changed(view);
     DRAFT_REQUIRE(point != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
@@ -254,6 +255,7 @@ extern "C" int QX_DRAW_move_view(tag_t view, const double point[3]) {
 
 extern "C" int QX_DRAW_move_view_to_drawing(tag_t view, tag_t drawing) {
     QX_CHECK_FAIL("QX_DRAW_move_view_to_drawing");
+    drafting_changed(view);
     View* v = sheet_view(view);
     Drawing* to = find_drawing(drawing);
     DRAFT_REQUIRE(v != nullptr && to != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
@@ -346,6 +348,7 @@ extern "C" int QX_DRAW_regenerate_drawing(tag_t drawing) {
 
 extern "C" int QX_DRAW_set_view_angle(tag_t view, double angle) {
     QX_CHECK_FAIL("QX_DRAW_set_view_angle");
+    drafting_changed(view);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     // Turn about the view direction (third row) by the change of angle.
@@ -435,6 +438,7 @@ extern "C" int QX_VIEW_ask_name(tag_t view, char name[133]) {
 
 extern "C" int QX_VIEW_rename(tag_t view, const char* name) {
     QX_CHECK_FAIL("QX_VIEW_rename");
+    drafting_changed(view);
     DRAFT_REQUIRE(name != nullptr && *name != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
     const View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
@@ -464,6 +468,7 @@ extern "C" int QX_VIEW_ask_scale(tag_t view, double* scale) {
 
 extern "C" int QX_VIEW_set_scale(tag_t view, double scale) {
     QX_CHECK_FAIL("QX_VIEW_set_scale");
+    drafting_changed(view);
     DRAFT_REQUIRE(scale > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
@@ -517,6 +522,7 @@ extern "C" int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** v
 
 extern "C" int QX_VIEW_set_hidden_line_display(tag_t view, int mode) {
     QX_CHECK_FAIL("QX_VIEW_set_hidden_line_display");
+    drafting_changed(view);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(mode == 0 || mode == 1, QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -535,6 +541,7 @@ extern "C" int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode) {
 
 extern "C" int QX_VIEW_hide_component(tag_t view, tag_t occurrence) {
     QX_CHECK_FAIL("QX_VIEW_hide_component");
+    drafting_changed(view);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && alive_object(occurrence) != nullptr && adapter_is_occurrence(occurrence),
                   QX_DRAFT_ERR_BAD_TAG);
@@ -544,6 +551,7 @@ extern "C" int QX_VIEW_hide_component(tag_t view, tag_t occurrence) {
 
 extern "C" int QX_VIEW_show_component(tag_t view, tag_t occurrence) {
     QX_CHECK_FAIL("QX_VIEW_show_component");
+    drafting_changed(view);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && alive_object(occurrence) != nullptr && adapter_is_occurrence(occurrence),
                   QX_DRAFT_ERR_BAD_TAG);
@@ -616,6 +624,7 @@ extern "C" int QX_VIEW_save_work_view(const char* name, tag_t* view) {
 
 extern "C" int QX_VIEW_rotate(tag_t view, const double axis[3], double angle) {
     QX_CHECK_FAIL("QX_VIEW_rotate");
+    drafting_changed(view);
     DRAFT_REQUIRE(axis != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(std::fabs(axis[0]) + std::fabs(axis[1]) + std::fabs(axis[2]) > 1e-12, QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = find_view(view);
@@ -626,6 +635,7 @@ extern "C" int QX_VIEW_rotate(tag_t view, const double axis[3], double angle) {
 
 extern "C" int QX_VIEW_delete(tag_t view) {
     QX_CHECK_FAIL("QX_VIEW_delete");
+    drafting_changed(view);
     const View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(part_draft(v->part).work_view != view, QX_DRAFT_ERR_BAD_ARGUMENT);

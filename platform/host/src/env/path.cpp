@@ -4,6 +4,7 @@
 #include "model/faults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -33,6 +34,10 @@ struct PathLayer {
 PathLayer& layer() {
     static PathLayer* l = new PathLayer();
     return *l;
+}
+std::atomic<std::uint64_t>& layout_version() {
+    static std::atomic<std::uint64_t> version{1};
+    return version;
 }
 
 // Adds the names of `text` to `names`, dropping "." and taking ".." back (never above the root of
@@ -227,18 +232,21 @@ void map_drive(std::string_view drive, const fs::path& root) {
     PathLayer& l = layer();
     std::lock_guard<std::mutex> guard(l.lock);
     l.drives[key] = root;
+    ++layout_version();
 }
 
 void unmap_drive(std::string_view drive) {
     PathLayer& l = layer();
     std::lock_guard<std::mutex> guard(l.lock);
     l.drives.erase(drive_key(drive));
+    ++layout_version();
 }
 
 void clear_drive_map() {
     PathLayer& l = layer();
     std::lock_guard<std::mutex> guard(l.lock);
     l.drives.clear();
+    ++layout_version();
 }
 
 std::optional<fs::path> drive_root(std::string_view drive) {
@@ -253,6 +261,7 @@ void set_base_folder(const fs::path& folder) {
     PathLayer& l = layer();
     std::lock_guard<std::mutex> guard(l.lock);
     l.base = folder;
+    ++layout_version();
 }
 
 fs::path base_folder() {
@@ -270,7 +279,10 @@ void reset_path_layer() {
     std::lock_guard<std::mutex> guard(l.lock);
     l.drives.clear();
     l.base.clear();
+    ++layout_version();
 }
+
+std::uint64_t path_layout_version() { return layout_version().load(); }
 
 namespace {
 struct ResetPathLayer {

@@ -196,6 +196,26 @@ void save_conditions(Tag part, nlohmann::json& out) {
                                    {"name", std::string(c.name)}});
         items.push_back({{"condition", file_id_of(rec.tag)}, {"instance", object_ref(instance)}, {"constraints", constraints}});
     }
+    // Conditions read but not made again (their components not loaded) are written back as read.
+    for (const PendingMc& p : mating().pending) {
+        const ObjectHeader* h = alive_object(p.mc);
+        if (h == nullptr || h->part != part || file_id_of(p.mc) == 0) continue;
+        nlohmann::json item = nlohmann::json::parse(p.data, nullptr, false);
+        if (!item.is_object()) continue;
+        item["condition"] = file_id_of(p.mc);
+        // An object of this part by its file id again, as it was written.
+        auto own = [&](nlohmann::json& ref) {
+            if (!ref.is_string()) return;
+            const Tag t = object_of_handle(ref.get<std::string>());
+            if (t != kNullTag && find_object(t)->part == part && file_id_of(t) != 0) ref = file_id_of(t);
+        };
+        if (item.contains("instance")) own(item["instance"]);
+        if (item.contains("constraints") && item["constraints"].is_array())
+            for (nlohmann::json& c : item["constraints"])
+                for (const char* key : {"from", "from_occ", "to", "to_occ", "offset"})
+                    if (c.is_object() && c.contains(key)) own(c[key]);
+        items.push_back(std::move(item));
+    }
     if (!items.empty()) out = items;
 }
 

@@ -4,7 +4,10 @@
 // References between objects are written by name, not by tag: a feature by its time stamp, a body
 // by the time stamp of the feature that made it, a face or edge by its body and its key. A
 // reference to another part names that part's file; it resolves when that part is loaded, before
-// or after the part that refers to it.
+// or after the part that refers to it. The file is named relative to the folder of the part that
+// refers to it, as components are, with the part's identity beside it: a project folder copied or
+// moved elsewhere keeps every link.
+#include "core_model/core.h"
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
@@ -23,6 +26,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <optional>
+#include <unordered_map>
 #include <set>
 #include <sstream>
 
@@ -43,13 +49,76 @@ std::string file_of(Tag part) {
     return record == nullptr ? std::string() : record->file_spec;
 }
 
+// The loaded parts by file identity and by part identity, made once for a pass over many
+// references (a part file's section, the references waiting for parts) while it is in scope.
+struct LoadedParts {
+    std::unordered_map<std::string, Tag> by_file;
+    std::unordered_map<std::string, std::vector<Tag>> by_uid;
+    LoadedParts* outer = nullptr;
+    LoadedParts() : outer(current()) {
+        for (Tag tag : part_store().load_order)
+            if (PartRecord* record = find_part(tag)) {
+                by_file.emplace(part_file_identity(record->file_spec), tag);
+                by_uid[record->uid].push_back(tag);
+            }
+        current() = this;
+    }
+    ~LoadedParts() { current() = outer; }
+    LoadedParts(const LoadedParts&) = delete;
+    LoadedParts& operator=(const LoadedParts&) = delete;
+    static LoadedParts*& current() {
+        static LoadedParts* index = nullptr;
+        return index;
+    }
+};
+
 // The loaded part of a file named in a reference, however its path was spelled when it was saved.
 Tag part_of_file(const std::string& file) {
     if (file.empty()) return kNullTag;
     const std::string identity = part_file_identity(file);
-    for (auto& [tag, record] : part_store().parts)
-        if (find_part(tag) != nullptr && part_file_identity(record.file_spec) == identity) return tag;
+    if (LoadedParts* index = LoadedParts::current()) {
+        auto it = index->by_file.find(identity);
+        return it != index->by_file.end() && find_part(it->second) != nullptr ? it->second : kNullTag;
+    }
+    for (Tag tag : part_store().load_order)
+        if (PartRecord* record = find_part(tag); record != nullptr && part_file_identity(record->file_spec) == identity)
+            return tag;
     return kNullTag;
+}
+
+// The loaded parts of a part identity.
+std::vector<Tag> parts_of_uid(const std::string& uid) {
+    if (LoadedParts* index = LoadedParts::current()) {
+        auto it = index->by_uid.find(uid);
+        return it == index->by_uid.end() ? std::vector<Tag>{} : it->second;
+    }
+    std::vector<Tag> out;
+    for (Tag tag : part_store().load_order)
+        if (PartRecord* record = find_part(tag); record != nullptr && record->uid == uid) out.push_back(tag);
+    return out;
+}
+
+// The loaded part a reference of a feature of `referrer` names ("part", relative to the referrer's
+// folder; older files hold an absolute path), or kNullTag while it is not loaded. A path that no
+// loaded part has (a folder since copied or moved) finds the part file of that name beside the
+// referrer, as a component's file is found, and failing that the one loaded part of that identity.
+Tag referenced_part(Tag referrer, const json& j) {
+    if (!j.is_object() || !j.contains("part") || !j["part"].is_string()) return kNullTag;
+    const std::string& written = j["part"].get_ref<const std::string&>();
+    const std::string own = file_of(referrer);
+    if (Tag found = part_of_file(resolved_component_reference(own, written))) return found;
+    const std::string leaf = file_leaf(written);
+    if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty() && leaf != written)
+        if (Tag found = part_of_file(own.substr(0, cut + 1) + leaf)) return found;
+    const std::string uid = j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
+    if (uid.empty()) return kNullTag;
+    Tag found = kNullTag;
+    for (Tag tag : parts_of_uid(uid)) {
+        if (tag == referrer || find_part(tag) == nullptr) continue;
+        if (found != kNullTag) return kNullTag; // two copies of one part: neither is taken on a guess
+        found = tag;
+    }
+    return found;
 }
 
 // A reference written by name; null when it cannot be named.
@@ -60,7 +129,10 @@ json name_ref(Tag part, Tag t, const std::map<Tag, int>& free_curves) {
     if (owner == kNullTag) {
         if (ObjectHeader* h = find_object(t)) owner = h->part;
     }
-    if (owner != part) j["part"] = file_of(owner);
+    if (owner != part) {
+        j["part"] = relative_part_reference(file_of(part), file_of(owner));
+        if (PartRecord* record = find_part(owner)) j["part_uid"] = record->uid;
+    }
     if (auto f = st.features.find(t); f != st.features.end()) {
         j["feature"] = f->second.serial;
     } else if (auto b = st.bodies.find(t); b != st.bodies.end()) {
@@ -183,14 +255,14 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     const std::map<int, Tag>* by_serial = &features;
     std::map<int, Tag> other;
     if (j.contains("part")) {
-        owner = part_of_file(j["part"].get<std::string>());
+        owner = referenced_part(part, j);
         if (owner == kNullTag) return kNullTag;
         for (Tag t : store().parts[owner].features) other[store().features[t].serial] = t;
         by_serial = &other;
     }
     if (j.contains("occurrence")) {
         // There once the occurrence trees are made after the parts are read.
-        return j["occurrence"].is_string() ? object_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
+        return j["occurrence"].is_string() ? occurrence_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
     }
     auto feature = [&](int serial) {
         auto it = by_serial->find(serial);
@@ -228,35 +300,48 @@ struct PendingRef {
     Tag feature = kNullTag;
     std::string name;
     std::size_t index = 0;
-    std::string ref; // the reference as written
+    json ref; // the reference as written (kept read: a pass over many waits parses nothing)
 };
 struct PendingRefs {
     std::vector<PendingRef> list;
+    // What the last pass saw: a reference waits for a part to be loaded or for the occurrences
+    // to be made, so nothing resolves while neither changed (a pass after each part read of a
+    // project would cost the square of its parts).
+    std::array<std::size_t, 4> seen{};
 };
 
+std::array<std::size_t, 4> pending_signature() {
+    const auto& order = part_store().load_order;
+    return {order.size(), order.empty() ? 0 : std::size_t(order.back()), assembly_occurrence_count(),
+            peek_state<PendingRefs>().list.size()};
+}
+
 void resolve_pending_refs() {
+    if (pending_signature() == peek_state<PendingRefs>().seen) return;
     // Taken out first: building another part below may come back here.
     std::vector<PendingRef> list;
     list.swap(state<PendingRefs>().list);
+    LoadedParts loaded;
     std::vector<PendingRef> waiting;
-    for (const PendingRef& p : list) {
+    for (PendingRef& p : list) {
         auto f = store().features.find(p.feature);
         if (f == store().features.end() || alive_object(p.feature) == nullptr) continue;
-        json j = json::parse(p.ref, nullptr, false);
+        const json& j = p.ref;
         Tag t = j.is_object() ? resolve_ref(f->second.part, j, {}, {}) : kNullTag;
         if (t == kNullTag) {
-            waiting.push_back(p);
+            waiting.push_back(std::move(p));
             continue;
         }
         Tag part = f->second.part;
         std::vector<Tag>& tags = f->second.refs[p.name];
         if (p.index < tags.size()) tags[p.index] = t;
-        if (j.contains("part") && j["part"].is_string() && !j.contains("occurrence"))
-            if (Tag owner = part_of_file(j["part"].get<std::string>()); owner != kNullTag && owner != part) ensure_built(owner);
+        if (!j.contains("occurrence"))
+            if (Tag owner = referenced_part(part, j); owner != kNullTag && owner != part) ensure_built(owner);
         mark_dirty(part);
     }
     std::vector<PendingRef>& now = state<PendingRefs>().list;
     now.insert(now.end(), waiting.begin(), waiting.end());
+    state<PendingRefs>().seen = pending_signature();
 }
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
@@ -276,6 +361,8 @@ int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
     if (in.is_null()) return 0; // a part without features
     try {
+        std::optional<LoadedParts> loaded;
+        loaded.emplace();
         GeomStore& st = store();
         PartGeom& pg = st.parts[part];
         std::vector<Tag> free_curves;
@@ -371,12 +458,12 @@ int load_section(Tag part, const json& in) {
                 std::vector<Tag> tags;
                 for (const json& r : list) {
                     Tag t = resolve_ref(part, r, by_serial, free_curves);
-                    if (t != kNullTag && r.is_object() && !r.contains("occurrence") && r.contains("part") && r["part"].is_string())
-                        others.insert(part_of_file(r["part"].get<std::string>()));
+                    const Tag referenced = referenced_part(part, r);
+                    if (t != kNullTag && !r.contains("occurrence") && referenced != kNullTag) others.insert(referenced);
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
-                                          part_of_file(r["part"].get<std::string>()) == kNullTag;
+                                          referenced == kNullTag;
                     if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
-                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r.dump()});
+                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r});
                     tags.push_back(t);
                 }
                 f.refs[name] = tags;

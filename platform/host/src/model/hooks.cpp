@@ -122,6 +122,25 @@ void retag_object(Tag from, Tag to) {
     for (auto hook : retag_hooks()) hook(from, to);
 }
 
+namespace {
+std::vector<void (*)()>& occurrences_made_hooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+} // namespace
+
+void register_occurrences_made_hook(void (*hook)()) { occurrences_made_hooks().push_back(hook); }
+
+void run_occurrences_made_hooks() {
+    static bool running = false;   // what a hook does may make occurrences again
+    if (running) return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+    for (auto hook : occurrences_made_hooks()) hook();
+}
+
 int run_update_steps(Tag part) {
     for (const UpdateStep& step : steps()) {
         if (int rc = step.run(part)) return rc;

@@ -109,6 +109,12 @@ void retag_object(Tag from, Tag to);
 void register_gone_hook(void (*hook)(Tag tag));
 void object_gone(Tag tag);
 
+// After the occurrence trees were made again for parts opened: each area that keeps links to objects
+// of other parts by persistent handle (occurrences, objects seen through them) ties up those that
+// waited for them while its part was read.
+void register_occurrences_made_hook(void (*hook)());
+void run_occurrences_made_hooks();
+
 // Static registration helper: `static qx::Registrar r([] { qx::register_...(...); });`
 struct Registrar {
     explicit Registrar(const std::function<void()>& fn) { fn(); }

@@ -4,6 +4,8 @@
 #include "qx/path.h"
 
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 namespace qx {
 
@@ -22,7 +24,32 @@ std::string folded(std::string text) {
 }
 } // namespace
 
+namespace {
+std::string computed_identity(const std::string& file_spec);
+} // namespace
+
+// The identity of a path from the root (or a drive) depends only on the text and the drive map:
+// it is kept, so that finding the loaded part of a file costs a lookup, not a parse per part.
 std::string part_file_identity(const std::string& file_spec) {
+    const bool rooted = (!file_spec.empty() && (file_spec[0] == '/' || file_spec[0] == '\\')) ||
+                        (file_spec.size() >= 2 && file_spec[1] == ':') || file_spec.rfind("@DB/", 0) == 0;
+    if (!rooted) return computed_identity(file_spec);
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::string> kept;
+    static std::uint64_t kept_version = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::uint64_t version = path_layout_version();
+    if (version != kept_version || kept.size() > 100000) {
+        kept.clear();
+        kept_version = version;
+    }
+    auto it = kept.find(file_spec);
+    if (it == kept.end()) it = kept.emplace(file_spec, computed_identity(file_spec)).first;
+    return it->second;
+}
+
+namespace {
+std::string computed_identity(const std::string& file_spec) {
     if (file_spec.rfind("@DB/", 0) == 0) {
         std::string text = folded(file_spec);
         for (char& c : text)
@@ -39,6 +66,7 @@ std::string part_file_identity(const std::string& file_spec) {
     }
     return folded(path.ToPortable());
 }
+} // namespace
 
 bool same_part_file(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && part_file_identity(a) == part_file_identity(b);

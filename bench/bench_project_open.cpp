@@ -1,0 +1,152 @@
+// Opening a saved project in a new session, from the folder it was moved to: a top assembly with
+// 20, 100 and 400 standard parts (each a part file of its own) standing in plates of ten, each plate
+// pocketed by its ten parts through the library's pocket call. The time is the open of the top part
+// with every component, and the build of each plate with its pockets tied to their tools again (its
+// volume asked). It should grow linearly in the parts (counter "per_part_us").
+#include "ortzcomint/pockets.h"
+#include "qx/assemblies.h"
+#include "qx/attributes.h"
+#include "qx/environment.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
+#include "qx/scripted_user.h"
+#include "qx/session.h"
+#include "qx/testing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPerPlate = 10;
+constexpr double kPlateSide = 100, kPlateHeight = 40, kPinDiameter = 6, kClearance = 6.4;
+
+std::filesystem::path bench_root() {
+    static std::filesystem::path root = [] {
+        auto p = std::filesystem::temp_directory_path() / "ortz_bench_project_open";
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return root;
+}
+
+tag_t standard_part(const std::filesystem::path& file) {
+    tag_t part = 0;
+    QX_PART_new(file.string().c_str(), QX_PART_UNITS_MM, &part);
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+    ASSY_set_work_part(part);
+    double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+    tag_t f1 = 0, f2 = 0, body = 0, tool = 0, set = 0;
+    const std::string pin = std::to_string(kPinDiameter), hole = std::to_string(kClearance);
+    QX_MODL_create_cylinder(origin, up, "60", pin.c_str(), &f1);
+    QX_MODL_create_cylinder(origin, up, "60", hole.c_str(), &f2);
+    QX_MODL_ask_feat_body(f1, &body);
+    QX_MODL_ask_feat_body(f2, &tool);
+    QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set);
+    QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &tool, 1, &set);
+    return part;
+}
+
+// The project of n standard parts saved in `folder`; the top part's file.
+std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
+    QX_TEST_reset_host();
+    qx::scripted_user().clear();
+    QX_APP_set_application_code(1);
+    ZB_POCKET_set_assoc(1);
+    std::filesystem::create_directories(folder);
+    const int plates = (n + kPerPlate - 1) / kPerPlate;
+    std::vector<tag_t> plate_bodies;
+    for (int p = 0; p < plates; ++p) {
+        tag_t plate = 0;
+        QX_PART_new((folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), QX_PART_UNITS_MM, &plate);
+        ASSY_set_work_part(plate);
+        double corner[3] = {p * (kPlateSide + 10), 0, 0};
+        const std::string side = std::to_string(kPlateSide), height = std::to_string(kPlateHeight);
+        const char* sizes[3] = {side.c_str(), side.c_str(), height.c_str()};
+        tag_t block = 0, body = 0;
+        QX_MODL_create_block(corner, nullptr, sizes, &block);
+        QX_MODL_ask_feat_body(block, &body);
+        plate_bodies.push_back(body);
+    }
+    for (int i = 0; i < n; ++i) standard_part(folder / ("std_" + std::to_string(i) + ".prt"));
+    tag_t top = 0;
+    const std::filesystem::path top_file = folder / "top.prt";
+    QX_PART_new(top_file.string().c_str(), QX_PART_UNITS_MM, &top);
+    double zero[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    std::vector<tag_t> targets;
+    for (int p = 0; p < plates; ++p) {
+        tag_t inst = 0;
+        QX_ASSEM_add_part_to_assembly(top, (folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), "", "",
+                                      zero, axes, -1, &inst, nullptr);
+        tag_t occ = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
+        targets.push_back(QX_ASSEM_find_occurrence(occ, plate_bodies[size_t(p)]));
+    }
+    std::vector<tag_t> tools;
+    for (int i = 0; i < n; ++i) {
+        const int p = i / kPerPlate, k = i % kPerPlate;
+        double at[3] = {p * (kPlateSide + 10) + 10 + 20.0 * (k % 5), 25 + 50.0 * (k / 5), 0};
+        tag_t inst = 0;
+        QX_ASSEM_add_part_to_assembly(top, (folder / ("std_" + std::to_string(i) + ".prt")).string().c_str(), "", "",
+                                      at, axes, -1, &inst, nullptr);
+        tools.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst));
+    }
+    ASSY_set_work_part(top);
+    for (int i = 0; i < n; ++i) ORTZ_POCKET_target_sub_tool(targets[size_t(i / kPerPlate)], tools[size_t(i)]);
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) QX_PART_save(QX_PART_ask_nth_part(i));
+    QX_PART_close_all();
+    return top_file;
+}
+
+void BM_OpenMovedProject(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::filesystem::path saved = bench_root() / ("saved_" + std::to_string(n)),
+                                moved = bench_root() / ("moved_" + std::to_string(n));
+    std::filesystem::remove_all(saved);
+    std::filesystem::remove_all(moved);
+    make_project(n, saved);
+    std::filesystem::rename(saved, moved);
+    const std::string top_file = (moved / "top.prt").string();
+    const int plates = (n + kPerPlate - 1) / kPerPlate;
+    const double expected =
+        plates * kPlateSide * kPlateSide * kPlateHeight - n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QX_TEST_reset_host(); // a new session
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        tag_t top = 0;
+        QX_PART_open(top_file.c_str(), &top, nullptr);
+        double volume = 0;
+        for (int p = 0; p < plates; ++p) {
+            tag_t plate = 0;
+            PART_ask_part_of_filename((moved / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), &plate);
+            int count = 0;
+            tag_t* bodies = nullptr;
+            QX_MODL_ask_bodies_of_part(plate, &count, &bodies);
+            double v = 0;
+            if (count > 0) QX_MODL_ask_body_volume(bodies[0], &v); // the plate, made first
+            QX_free(bodies);
+            volume += v;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (std::abs(volume - expected) > 1e-3 * expected) state.SkipWithError("the plates are not pocketed as saved");
+        QX_PART_close_all();
+        state.ResumeTiming();
+    }
+    state.counters["per_part_us"] = benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
+    std::filesystem::remove_all(moved);
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
