@@ -5,10 +5,13 @@
 #include "registration_fixture.h"
 
 #include "ortzcomint/std_catalog.h"
+#include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,6 +215,79 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     for (const std::string& name : stay) EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
     EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
     for (const std::string& name : stay) std::filesystem::remove(library(name));
+}
+
+// A Finish killed while it writes the register rows leaves the new entry's data sheet, model,
+// bitmap and folders that no row names: the next start removes them, and nothing else. A run
+// killed after its rows were written keeps its files, and a file no list names stays.
+TEST_F(RegistrationLibrary, ALaterStartRemovesTheEntryFilesOfAKilledFinish) {
+    auto tree = [this] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("")))
+            names.insert(std::filesystem::relative(e.path(), library("")).string());
+        return names;
+    };
+    const std::set<std::string> before = tree();
+    const Rows rows = demo();
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        // The register write is where the host dies: the entry's files are all made by then.
+        qx::set_spreadsheet_program_runner([](const std::string& workbook) {
+            if (workbook.find("demo.xls") != std::string::npos) raise(SIGKILL);
+            return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+        });
+        new_pin("PIN_C");
+        finish();
+        qx::scripted_user().answer_question(1);
+        qx::scripted_user().press_back();
+        run();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string dead = std::to_string(killed);
+    std::set<std::string> made;
+    for (const std::string& name : tree())
+        if (before.count(name) == 0) made.insert(name);
+    EXPECT_TRUE(made.count("metric/demo/data/pin_c.xls")) << ::testing::PrintToString(made);
+    EXPECT_TRUE(made.count("metric/demo/bitmap")) << ::testing::PrintToString(made);
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(),
+                            [&](const std::string& n) { return n.rfind("registration.journal" + dead + "_", 0) == 0; }))
+        << ::testing::PrintToString(made);
+
+    // The list of a run killed after its rows named its data sheet: its files stay, the list goes.
+    const std::string root = library("").string();
+    const std::string registered = root + "metric/demo/data/pin_a.xls", child = root + "metric/demo/model/pin_a_nut.prt";
+    std::ofstream(child) << "x";
+    dir.write("cavora/standard/registration.journal" + dead + "_99",
+              "! registration journal\nfile " + registered + "\nfile " + child + "\n");
+    // Put into a folder the killed run made: not listed, it stays, and so does its folder.
+    std::ofstream(library("metric/demo/bitmap/mine.bmp")) << "x";
+
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    std::set<std::string> expected = before;
+    expected.insert({"metric/demo/model/pin_a_nut.prt", "metric/demo/bitmap", "metric/demo/bitmap/mine.bmp"});
+    const std::set<std::string> now = tree();
+    std::vector<std::string> left, gone;
+    std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(left));
+    std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(gone));
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(gone.empty()) << ::testing::PrintToString(gone);
+    EXPECT_EQ(demo(), rows);
+    EXPECT_EQ(catalogs_below(library("metric/demo")), Names{"DEMO"});
+    // The register the killed run was writing is as it was before, and takes the next entry.
+    EXPECT_EQ(sheets(library("metric/demo/demo.xls")), Names{"DEMO"});
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(first_cells(demo()), (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "PIN_C",
+                                          "------ BUSHES ------", "SHARED", "BUSH_B"}));
+    EXPECT_TRUE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
