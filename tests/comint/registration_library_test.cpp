@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sys/inotify.h>
@@ -217,36 +219,61 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     for (const std::string& name : stay) std::filesystem::remove(library(name));
 }
 
-// A Finish killed while it writes the register rows leaves the new entry's data sheet, model,
-// bitmap and folders that no row names: the next start removes them, and nothing else. A run
-// killed after its rows were written keeps its files, and a file no list names stays.
-TEST_F(RegistrationLibrary, ALaterStartRemovesTheEntryFilesOfAKilledFinish) {
-    auto tree = [this] {
+// A Finish killed while it writes: the entry's files made by then that no register row names go
+// at the next start, and nothing else.
+class KilledFinish : public RegistrationLibrary {
+protected:
+    // Every file and folder below the library, relative to it.
+    std::set<std::string> tree() const {
         std::set<std::string> names;
         for (const auto& e : std::filesystem::recursive_directory_iterator(library("")))
             names.insert(std::filesystem::relative(e.path(), library("")).string());
         return names;
-    };
+    }
+    // Runs `script` (a Finish) in a host that dies at the `kill_at`-th start of the spreadsheet
+    // program (1 the data sheet, 2 the register); the id of the process that is gone.
+    pid_t killed_run(const std::function<void()>& script, int kill_at) {
+        const pid_t killed = fork();
+        if (killed == 0) {
+            // The host copies its runner for each start: the count is kept outside it.
+            auto starts = std::make_shared<int>(0);
+            qx::set_spreadsheet_program_runner([kill_at, starts](const std::string& workbook) {
+                if (++*starts == kill_at) raise(SIGKILL);
+                return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+            });
+            script();
+            qx::scripted_user().press_back();
+            run();
+            _exit(3);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(killed, &status, 0), killed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        return killed;
+    }
+    // Which names of `now` are not in `expected` (left) and which of `expected` are missing (gone).
+    static void expect_tree(const std::set<std::string>& now, const std::set<std::string>& expected) {
+        std::vector<std::string> left, gone;
+        std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(left));
+        std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(gone));
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+        EXPECT_TRUE(gone.empty()) << ::testing::PrintToString(gone);
+    }
+};
+
+// Killed while the register takes the rows of a new part: its data sheet, model, bitmap and
+// bitmap folder are there and no row names them. A run killed after its rows were written keeps
+// its files, and a file no list names stays.
+TEST_F(KilledFinish, ALaterStartRemovesTheEntryFilesNoRegisterRowNames) {
     const std::set<std::string> before = tree();
     const Rows rows = demo();
-    const pid_t killed = fork();
-    ASSERT_GE(killed, 0);
-    if (killed == 0) {
-        // The register write is where the host dies: the entry's files are all made by then.
-        qx::set_spreadsheet_program_runner([](const std::string& workbook) {
-            if (workbook.find("demo.xls") != std::string::npos) raise(SIGKILL);
-            return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
-        });
-        new_pin("PIN_C");
-        finish();
-        qx::scripted_user().answer_question(1);
-        qx::scripted_user().press_back();
-        run();
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const pid_t killed = killed_run(
+        [] {
+            new_pin("PIN_C");
+            finish();
+            qx::scripted_user().answer_question(1);
+        },
+        2);
     const std::string dead = std::to_string(killed);
     std::set<std::string> made;
     for (const std::string& name : tree())
@@ -270,12 +297,7 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesTheEntryFilesOfAKilledFinish) {
     ASSERT_EQ(run(), 0);
     std::set<std::string> expected = before;
     expected.insert({"metric/demo/model/pin_a_nut.prt", "metric/demo/bitmap", "metric/demo/bitmap/mine.bmp"});
-    const std::set<std::string> now = tree();
-    std::vector<std::string> left, gone;
-    std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(left));
-    std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(gone));
-    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-    EXPECT_TRUE(gone.empty()) << ::testing::PrintToString(gone);
+    expect_tree(tree(), expected);
     EXPECT_EQ(demo(), rows);
     EXPECT_EQ(catalogs_below(library("metric/demo")), Names{"DEMO"});
     // The register the killed run was writing is as it was before, and takes the next entry.
@@ -288,6 +310,30 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesTheEntryFilesOfAKilledFinish) {
     EXPECT_EQ(first_cells(demo()), (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "PIN_C",
                                           "------ BUSHES ------", "SHARED", "BUSH_B"}));
     EXPECT_TRUE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+}
+
+// A new catalog in folders of its own, killed while its data sheet or its register is written:
+// the next start leaves the library as it was, the catalog's folders included.
+TEST_F(KilledFinish, ANewCatalogKilledAtEitherWorkbookLeavesNothing) {
+    for (int kill_at : {1, 2}) {
+        SCOPED_TRACE(kill_at);
+        const std::set<std::string> before = tree();
+        killed_run(
+            [] {
+                type_names("NEWCAT", "C", "P");
+                next();
+                choose_parameters();
+                finish();
+                qx::scripted_user().answer_question(1);
+            },
+            kill_at);
+        EXPECT_NE(tree(), before);
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        expect_tree(tree(), before);
+        const Names found = catalogs_below(library("metric"));
+        EXPECT_EQ(std::find(found.begin(), found.end(), "NEWCAT"), found.end());
+    }
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
