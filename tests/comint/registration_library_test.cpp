@@ -336,6 +336,35 @@ TEST_F(KilledFinish, ANewCatalogKilledAtEitherWorkbookLeavesNothing) {
     }
 }
 
+// Lists that cannot be trusted remove nothing: paths outside the library or climbing out of a
+// folder, a list without its first line, a list that is a pipe, the list of a run still going.
+TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string root = library("").string(), dead = std::to_string(gone);
+    const std::string outside = (dir / "project" / "outside.txt").string();
+    for (const std::string& f : {outside, root + "metric/demo/notes.txt", root + "metric/demo/stray.txt",
+                                 root + "metric/demo/live.txt"})
+        std::ofstream(f) << "x";
+    const std::string journal = "cavora/standard/registration.journal";
+    dir.write(journal + dead + "_1", "! registration journal\nfile " + outside + "\nfile " + root +
+                                         "metric/demo/data/../notes.txt\nfolder " + root + "metric/demo/model/..\n");
+    dir.write(journal + dead + "_2", "file " + root + "metric/demo/stray.txt\n");
+    dir.write(journal + std::to_string(getpid()) + "_3", "! registration journal\nfile " + root + "metric/demo/live.txt\n");
+    ASSERT_EQ(mkfifo(library("registration.journal" + dead + "_4").c_str(), 0600), 0);
+    const std::set<std::string> before = tree();
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    std::set<std::string> expected = before;
+    expected.erase("registration.journal" + dead + "_1");
+    expect_tree(tree(), expected);
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(shown("registration.journal" + dead + "_2"));
+    EXPECT_TRUE(shown("registration.journal" + dead + "_4"));
+}
+
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
     const std::string pin_a = bytes(library("metric/demo/data/pin_a.xls"));
     // "demo" is the catalog DEMO: the new classification joins it.
