@@ -7,6 +7,7 @@
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_files.h"
+#include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/ktdb.h"
 #include "ortzshare/strlist.h"
@@ -124,8 +125,12 @@ public:
     }
 
     // Folders, model, bitmap and data sheet; new files of the model, data and bitmap folders, and
-    // of the folders `also_watched`, go again on failure. 0, or -1 after the failing step said what failed.
-    int write(int dialog, std::initializer_list<std::string> also_watched) {
+    // of the folders `also_watched`, go again on failure. `more_files` are files the caller makes
+    // after this step, `registers` the registers whose rows will name the entry: both go into the
+    // list a later start reads when this run is killed. 0, or -1 after the failing step said what failed.
+    int write(int dialog, std::initializer_list<std::string> also_watched, std::vector<std::string> more_files = {},
+              const std::vector<std::string>& registers = {}) {
+        if (!journal(also_watched, std::move(more_files), registers)) return -1;
         for (const FileField* f : {&model, &data, &bitmap})
             made_.watch(f->folder);
         for (const std::string& folder : also_watched)
@@ -158,10 +163,50 @@ public:
     void keep() {
         if (data_undo_) data_undo_->commit();
         made_.keep();
+        journal_.close();
     }
 
 private:
-    Leftovers made_; // ends after the data sheet went back
+    // Before anything is made: every folder that is missing on the way to the entry's files, the
+    // model (and the files of its assembly copied beside it), the bitmap, the data sheet and the
+    // text mirrors of the workbooks written.
+    bool journal(std::initializer_list<std::string> also_watched, std::vector<std::string> files,
+                 const std::vector<std::string>& registers) {
+        std::vector<std::string> folders;
+        auto missing_above = [&folders](std::string folder) {
+            while (!folder.empty() && !folder_exists(folder)) {
+                folders.push_back(folder);
+                const size_t cut = folder.find_last_of("\\/");
+                if (cut == std::string::npos || cut == 0 || (cut == 2 && folder[1] == ':')) break;
+                folder.erase(cut);
+            }
+        };
+        for (const FileField* f : {&reg, &model, &data, &bitmap})
+            missing_above(f->folder);
+        for (const std::string& folder : also_watched)
+            missing_above(folder);
+        const std::string model_file = model.absolute.substr(0, model.absolute.find("::"));
+        files.push_back(model_file);
+        std::string stem = file_of(model_file);
+        if (const size_t dot = stem.rfind('.'); dot != std::string::npos) stem.erase(dot);
+        files.push_back(model.folder + "\\" + stem + ".prt");
+        const std::string display = display_part_path();
+        for (int mode : {2, 3}) {
+            char** parts = nullptr;
+            if (!display.empty()) zb_clone_ask_assem_child(display.c_str(), mode, &parts);
+            for (int i = 0; parts != nullptr && parts[i] != nullptr; ++i)
+                files.push_back(model.folder + "\\" + file_of(parts[i]));
+            zb_free_str_list(&parts);
+        }
+        files.push_back(bitmap.absolute.substr(0, bitmap.absolute.find("::")));
+        const std::string sheet = replace_first(data.absolute.substr(0, data.absolute.find("::")), ".xs4", ".xls");
+        files.push_back(sheet);
+        files.push_back(mirror_of(sheet));
+        return journal_.open(files, folders, registers);
+    }
+
+    CreationJournal journal_; // ends last: after every roll-back
+    Leftovers made_;          // ends after the data sheet went back
     std::unique_ptr<WorkbookUndo> data_undo_;
 };
 
@@ -637,7 +682,7 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     // The entry's data sheet first, then its register rows, then the list line that makes the
     // catalog visible: a failure at any step leaves the library as it was (the workbooks put
     // back, then the files the creation made removed).
-    if (files.write(dialog, {reg.folder, list_folder}) != 0) return -1;
+    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path)}) != 0) return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
     if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
@@ -726,7 +771,8 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     // A field that could not be read gives no row.
     if (w.klass.empty() || w.part.empty()) return -1;
     // The data sheet first: no register row ever names a sheet that is not written.
-    if (files.write(dialog, {}) != 0) return -1;
+    const std::string register_book = register_path.substr(0, register_path.find("::"));
+    if (files.write(dialog, {}, {mirror_of(register_book)}, {register_path}) != 0) return -1;
     if (write_rows(register_path, files.rows(w.klass, w.part, !part_only), part_only ? 1 : 0) != 0) {
         files.undo();
         // What the register holds after a failure is read again: the lists follow it.

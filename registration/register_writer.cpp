@@ -37,9 +37,7 @@ Row padded(Row row, size_t n) {
 class Block {
 public:
     Block(const std::string& workbook, size_t columns) : columns_(columns) {
-        std::string base = workbook;
-        if (size_t at = base.find(".xls"); at != std::string::npos) base.erase(at);
-        mirror_path_ = base + "_of_reg.txt";
+        mirror_path_ = mirror_of(workbook);
         mirror_ = QX_FILE_open_stream(mirror_path_.c_str(), "w");
     }
     // The mirror is a working file: whatever way the write ends, it does not stay.

@@ -296,8 +296,9 @@ void remove_leftovers(const kq_std_client_data* client) {
         folders.push_back(folder);
     };
     char root[LIBRARY_PATH_BUFSIZE] = "";
+    std::string top;
     if (zb_ask_default_path(1, root) == 0 && root[0] != '\0') {
-        std::string top = root;
+        top = root;
         while (!top.empty() && (top.back() == '\\' || top.back() == '/')) top.pop_back();
         add(top);
         const int scan = QX_FILE_scan_begin(top.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
@@ -314,6 +315,9 @@ void remove_leftovers(const kq_std_client_data* client) {
         add(folder_of(absolute.substr(0, absolute.find("::"))));
     }
     std::vector<std::string> kept;
+    // First the entry files, folders and workbooks a killed Finish made and no register names;
+    // then the working files of its writes.
+    if (!top.empty()) remove_leftovers_of_killed_finishes(top, client, &kept);
     for (const std::string& folder : folders)
         remove_leftovers_of_killed_runs(folder, &kept);
     if (!kept.empty()) {

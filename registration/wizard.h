@@ -113,6 +113,45 @@ private:
 // not be removed named in `kept`. The count removed.
 int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept);
 
+// The text mirror "<workbook>_of_reg.txt" written beside a workbook while its rows are written.
+std::string mirror_of(const std::string& workbook);
+
+// Whether the process of a run may still be running (this process, or one the system knows).
+bool run_alive(long pid);
+// The files of a folder; false when it cannot be listed.
+bool folder_files(const std::string& folder, std::vector<std::string>& files);
+
+// The list, in the library root, of what a Finish is about to make: the files and folders that
+// are not there yet, and the registers whose rows will name them. Written whole before anything
+// is made; it goes when the Finish ends (made or rolled back). A start after a run that was
+// killed reads the lists of runs that are gone and removes what they made that no register row
+// names (see remove_leftovers_of_killed_finishes).
+class CreationJournal {
+public:
+    CreationJournal() = default;
+    ~CreationJournal() { close(); }
+    CreationJournal(const CreationJournal&) = delete;
+    CreationJournal& operator=(const CreationJournal&) = delete;
+    // Notes the files and folders among those given that do not exist now. False, after a
+    // message, when the list cannot be written: nothing may be made then.
+    bool open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+              const std::vector<std::string>& registers);
+    // The list goes (what it names stays as it is).
+    void close();
+
+private:
+    std::string path_;
+};
+
+// The lists of Finishes of runs that are gone, in the library root `root`: each listed file
+// that is still there and that no register row names is removed, then each listed folder left
+// empty, then the list. When a register row names one of a list's files the entry was
+// registered and all it lists stays. The registers read are those of the client's catalogs and
+// those the list names. What could not be removed is named in `kept` (its list stays for a
+// later start). The count of files and folders removed.
+int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_client_data* client,
+                                        std::vector<std::string>* kept);
+
 // What a creation made on disk (files and folders that were not there before), removed again
 // when the creation fails.
 class Leftovers {

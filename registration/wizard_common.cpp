@@ -8,6 +8,8 @@
 #include "ortzcomint/text_files.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
+#include "ortzshare/ktdb.h"
+#include "ortzshare/strlist.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "qx/files.h"
@@ -423,13 +425,31 @@ long working_file_owner(const std::string& name, std::string& file, bool& undo_c
     return 0;
 }
 
+// Whether a workbook holds the table an instruction block is written into before the
+// spreadsheet program carries it out (and removes it).
+bool holds_unfinished_block(const std::string& workbook) {
+    if (!file_exists(workbook) || KTDB_Connect(workbook.c_str()) != 0) return false;
+    char** tables = nullptr;
+    KTDB_Query_Table_Names(&tables);
+    bool found = false;
+    for (int i = 0; tables != nullptr && tables[i] != nullptr; ++i)
+        found = found || strcasecmp(tables[i], "Temporary_Format") == 0;
+    zb_free_str_list(&tables);
+    KTDB_Disconnect_RW_Mode(0);
+    return found;
+}
+
+} // namespace
+
 bool run_alive(long pid) {
     if (pid <= 0) return true;
     if (pid == static_cast<long>(::getpid())) return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-} // namespace
+bool folder_files(const std::string& folder, std::vector<std::string>& files) {
+    return files_of(folder, files);
+}
 
 int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept) {
     std::vector<std::string> names;
@@ -448,7 +468,19 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
         bool undo_copy = false;
         const long pid = working_file_owner(name, file, undo_copy);
         if (pid == 0 || run_alive(pid)) continue;
-        remove(folder + "\\" + name);
+        // A workbook that still holds the instruction block of the write that was cut off is
+        // half written: the copy kept for its undo goes back over it.
+        const std::string workbook = folder + "\\" + file;
+        if (undo_copy && holds_unfinished_block(workbook)) {
+            QX_FILE_make_writable(workbook.c_str());
+            if (QX_FILE_move((folder + "\\" + name).c_str(), workbook.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
+                             QX_FILE_TYPE_OTHER) == 0)
+                ++removed;
+            else if (kept != nullptr)
+                kept->push_back(workbook);
+        } else {
+            remove(folder + "\\" + name);
+        }
         // The text mirror of a register write of that run.
         if (undo_copy && file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".xls") == 0) {
             const std::string mirror = file.substr(0, file.size() - 4) + "_of_reg.txt";

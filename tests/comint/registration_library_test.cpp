@@ -5,10 +5,15 @@
 #include "registration_fixture.h"
 
 #include "ortzcomint/std_catalog.h"
+#include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <fstream>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,6 +217,152 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     for (const std::string& name : stay) EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
     EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
     for (const std::string& name : stay) std::filesystem::remove(library(name));
+}
+
+// A Finish killed while it writes: the entry's files made by then that no register row names go
+// at the next start, and nothing else.
+class KilledFinish : public RegistrationLibrary {
+protected:
+    // Every file and folder below the library, relative to it.
+    std::set<std::string> tree() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(library("")))
+            names.insert(std::filesystem::relative(e.path(), library("")).string());
+        return names;
+    }
+    // Runs `script` (a Finish) in a host that dies at the `kill_at`-th start of the spreadsheet
+    // program (1 the data sheet, 2 the register); the id of the process that is gone.
+    pid_t killed_run(const std::function<void()>& script, int kill_at) {
+        const pid_t killed = fork();
+        if (killed == 0) {
+            // The host copies its runner for each start: the count is kept outside it.
+            auto starts = std::make_shared<int>(0);
+            qx::set_spreadsheet_program_runner([kill_at, starts](const std::string& workbook) {
+                if (++*starts == kill_at) raise(SIGKILL);
+                return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+            });
+            script();
+            qx::scripted_user().press_back();
+            run();
+            _exit(3);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(killed, &status, 0), killed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        return killed;
+    }
+    // Which names of `now` are not in `expected` (left) and which of `expected` are missing (gone).
+    static void expect_tree(const std::set<std::string>& now, const std::set<std::string>& expected) {
+        std::vector<std::string> left, gone;
+        std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(left));
+        std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(gone));
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+        EXPECT_TRUE(gone.empty()) << ::testing::PrintToString(gone);
+    }
+};
+
+// Killed while the register takes the rows of a new part: its data sheet, model, bitmap and
+// bitmap folder are there and no row names them. A run killed after its rows were written keeps
+// its files, and a file no list names stays.
+TEST_F(KilledFinish, ALaterStartRemovesTheEntryFilesNoRegisterRowNames) {
+    const std::set<std::string> before = tree();
+    const Rows rows = demo();
+    const pid_t killed = killed_run(
+        [] {
+            new_pin("PIN_C");
+            finish();
+            qx::scripted_user().answer_question(1);
+        },
+        2);
+    const std::string dead = std::to_string(killed);
+    std::set<std::string> made;
+    for (const std::string& name : tree())
+        if (before.count(name) == 0) made.insert(name);
+    EXPECT_TRUE(made.count("metric/demo/data/pin_c.xls")) << ::testing::PrintToString(made);
+    EXPECT_TRUE(made.count("metric/demo/bitmap")) << ::testing::PrintToString(made);
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(),
+                            [&](const std::string& n) { return n.rfind("registration.journal" + dead + "_", 0) == 0; }))
+        << ::testing::PrintToString(made);
+
+    // The list of a run killed after its rows named its data sheet: its files stay, the list goes.
+    const std::string root = library("").string();
+    const std::string registered = root + "metric/demo/data/pin_a.xls", child = root + "metric/demo/model/pin_a_nut.prt";
+    std::ofstream(child) << "x";
+    dir.write("cavora/standard/registration.journal" + dead + "_99",
+              "! registration journal\nfile " + registered + "\nfile " + child + "\n");
+    // Put into a folder the killed run made: not listed, it stays, and so does its folder.
+    std::ofstream(library("metric/demo/bitmap/mine.bmp")) << "x";
+
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    std::set<std::string> expected = before;
+    expected.insert({"metric/demo/model/pin_a_nut.prt", "metric/demo/bitmap", "metric/demo/bitmap/mine.bmp"});
+    expect_tree(tree(), expected);
+    EXPECT_EQ(demo(), rows);
+    EXPECT_EQ(catalogs_below(library("metric/demo")), Names{"DEMO"});
+    // The register the killed run was writing is as it was before, and takes the next entry.
+    EXPECT_EQ(sheets(library("metric/demo/demo.xls")), Names{"DEMO"});
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(first_cells(demo()), (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "PIN_C",
+                                          "------ BUSHES ------", "SHARED", "BUSH_B"}));
+    EXPECT_TRUE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+}
+
+// A new catalog in folders of its own, killed while its data sheet or its register is written:
+// the next start leaves the library as it was, the catalog's folders included.
+TEST_F(KilledFinish, ANewCatalogKilledAtEitherWorkbookLeavesNothing) {
+    for (int kill_at : {1, 2}) {
+        SCOPED_TRACE(kill_at);
+        const std::set<std::string> before = tree();
+        killed_run(
+            [] {
+                type_names("NEWCAT", "C", "P");
+                next();
+                choose_parameters();
+                finish();
+                qx::scripted_user().answer_question(1);
+            },
+            kill_at);
+        EXPECT_NE(tree(), before);
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        expect_tree(tree(), before);
+        const Names found = catalogs_below(library("metric"));
+        EXPECT_EQ(std::find(found.begin(), found.end(), "NEWCAT"), found.end());
+    }
+}
+
+// Lists that cannot be trusted remove nothing: paths outside the library or climbing out of a
+// folder, a list without its first line, a list that is a pipe, the list of a run still going.
+TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string root = library("").string(), dead = std::to_string(gone);
+    const std::string outside = (dir / "project" / "outside.txt").string();
+    for (const std::string& f : {outside, root + "metric/demo/notes.txt", root + "metric/demo/stray.txt",
+                                 root + "metric/demo/live.txt"})
+        std::ofstream(f) << "x";
+    const std::string journal = "cavora/standard/registration.journal";
+    dir.write(journal + dead + "_1", "! registration journal\nfile " + outside + "\nfile " + root +
+                                         "metric/demo/data/../notes.txt\nfolder " + root + "metric/demo/model/..\n");
+    dir.write(journal + dead + "_2", "file " + root + "metric/demo/stray.txt\n");
+    dir.write(journal + std::to_string(getpid()) + "_3", "! registration journal\nfile " + root + "metric/demo/live.txt\n");
+    ASSERT_EQ(mkfifo(library("registration.journal" + dead + "_4").c_str(), 0600), 0);
+    const std::set<std::string> before = tree();
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    std::set<std::string> expected = before;
+    expected.erase("registration.journal" + dead + "_1");
+    expect_tree(tree(), expected);
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(shown("registration.journal" + dead + "_2"));
+    EXPECT_TRUE(shown("registration.journal" + dead + "_4"));
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {

@@ -1,0 +1,244 @@
+// The list of what a Finish is about to make, kept in the library root while it runs, and the
+// clean-up at a later start of what a run that was killed made and never registered.
+#include "wizard.h"
+
+#include "ortzcomint/library_paths.h"
+#include "ortzcomint/text_files.h"
+#include "ortzshare/datafile.h"
+#include "ortzshare/sheet.h"
+#include "qx/files.h"
+
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
+namespace ortz::reg {
+
+namespace {
+
+constexpr const char* kJournalHeader = "! registration journal";
+constexpr const char* kJournalMark = "registration.journal";
+
+// A path as the host compares it: no case, one kind of separator, none doubled or at the end.
+std::string journal_key(const std::string& path) {
+    std::string key;
+    for (char c : lower_text(path)) {
+        if (c == '/') c = '\\';
+        if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+        key.push_back(c);
+    }
+    while (key.size() > 1 && key.back() == '\\')
+        key.pop_back();
+    return key;
+}
+
+std::string library_root() {
+    char root[LIBRARY_PATH_BUFSIZE] = "";
+    if (zb_ask_default_path(1, root) != 0) return {};
+    std::string top = root;
+    while (!top.empty() && (top.back() == '\\' || top.back() == '/'))
+        top.pop_back();
+    return top;
+}
+
+// 0 missing, 1 a file (or anything not a folder), 2 a folder, -1 cannot be told.
+int path_kind(const std::string& path) {
+    int kind = 0;
+    if (QX_FILE_ask_exists(path.c_str(), &kind) != 0) return -1;
+    return kind;
+}
+
+// The process id of a list's file name "registration.journal<pid>_<n>"; 0 for any other name.
+long journal_owner(const std::string& name) {
+    const std::string mark = kJournalMark;
+    if (name.size() <= mark.size() || lower_text(name.substr(0, mark.size())) != mark) return 0;
+    const std::string tail = name.substr(mark.size());
+    const size_t bar = tail.find('_');
+    if (bar == std::string::npos || bar == 0 || bar > 9 || bar + 1 == tail.size() ||
+        tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos)
+        return 0;
+    return std::stol(tail.substr(0, bar));
+}
+
+// A path below the library root that climbs nowhere: only such a path of a list is ever removed.
+bool below_root(const std::string& key, const std::string& root_key) {
+    if (key.size() <= root_key.size() + 1 || key.compare(0, root_key.size(), root_key) != 0 ||
+        key[root_key.size()] != '\\')
+        return false;
+    const std::string rest = key.substr(root_key.size()) + "\\";
+    return rest.find("\\..\\") == std::string::npos && rest.find("\\.\\") == std::string::npos;
+}
+
+// The workbook of a register or data sheet specification ("<file>.xs4::<sheet>" or a file).
+std::string workbook_of(const std::string& spec) {
+    return replace_first(spec.substr(0, spec.find("::")), ".xs4", ".xls");
+}
+
+// Adds the data sheets and models the rows of a register name (as keys). False when the
+// register is there and cannot be read.
+bool add_named_by_rows(const std::string& spec, std::set<std::string>& named) {
+    const std::string workbook = workbook_of(spec);
+    if (workbook.empty()) return true;
+    const int kind = path_kind(workbook);
+    if (kind == 0) return true;
+    if (kind != 1) return false;
+    const size_t at = spec.find("::");
+    const std::string read = at == std::string::npos ? workbook : workbook + spec.substr(at);
+    sheet_table table{};
+    const int rc = ORTZSHARE_read_spreadsheet(application(), read.c_str(), &table);
+    if (rc == 0)
+        for (int r = 0; r < table.row_count; ++r) {
+            if (table.rows[r] == nullptr || table.col_count < 5) continue;
+            auto cell = [&](int c) { return table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string(); };
+            for (int c : {1, 3}) {
+                if (cell(c).empty() || cell(c + 1).empty()) continue;
+                const std::string path = to_absolute(cell(c) + "/" + cell(c + 1));
+                if (!path.empty()) named.insert(journal_key(workbook_of(path)));
+            }
+        }
+    sheet_release_memo(&table);
+    return rc == 0;
+}
+
+struct JournalEntries {
+    std::vector<std::string> registers, files, folders;
+};
+
+bool parse_journal(const std::vector<std::string>& lines, JournalEntries& out) {
+    if (lines.empty() || lines[0] != kJournalHeader) return false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t gap = line.find(' ');
+        if (gap == std::string::npos || gap + 1 == line.size()) continue;
+        const std::string what = line.substr(0, gap), path = line.substr(gap + 1);
+        if (what == "register")
+            out.registers.push_back(path);
+        else if (what == "file")
+            out.files.push_back(path);
+        else if (what == "folder")
+            out.folders.push_back(path);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string mirror_of(const std::string& workbook) {
+    std::string base = workbook;
+    if (size_t at = base.find(".xls"); at != std::string::npos) base.erase(at);
+    return base + "_of_reg.txt";
+}
+
+bool CreationJournal::open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                           const std::vector<std::string>& registers) {
+    close();
+    std::string text = std::string(kJournalHeader) + "\n";
+    std::set<std::string> seen;
+    bool any = false;
+    for (const auto& [what, paths] : {std::pair{"folder", &folders}, std::pair{"file", &files}})
+        for (const std::string& path : *paths) {
+            if (path.empty() || !seen.insert(journal_key(path)).second || path_kind(path) != 0) continue;
+            if (path.find_first_of("\r\n") != std::string::npos) {
+                message_with("The path %s holds a line break; nothing was written.", path);
+                return false;
+            }
+            text += std::string(what) + " " + path + "\n";
+            any = true;
+        }
+    // Nothing new is made: there is nothing a later start would have to remove.
+    if (!any) return true;
+    for (const std::string& spec : registers)
+        if (!spec.empty() && spec.find_first_of("\r\n") == std::string::npos) text += "register " + spec + "\n";
+    static unsigned counter = 0;
+    const std::string root = library_root();
+    if (root.empty()) {
+        message("Cannot find the library folder; nothing was written.");
+        return false;
+    }
+    const std::string path =
+        root + "\\" + kJournalMark + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    std::string reason;
+    if (ortz::write_text_file(path, text, &reason) != ortz::TextFileStatus::ok) {
+        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", root);
+        if (!reason.empty()) message(reason);
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void CreationJournal::close() {
+    if (path_.empty()) return;
+    remove_working_file(path_);
+    path_.clear();
+}
+
+int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_client_data* client,
+                                        std::vector<std::string>* kept) {
+    std::vector<std::string> names;
+    if (root.empty() || !folder_files(root, names)) return 0;
+    const std::string root_key = journal_key(root);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const long pid = journal_owner(name);
+        if (pid == 0 || run_alive(pid)) continue;
+        const std::string journal = root + "\\" + name;
+        auto keep = [&](const std::string& what) {
+            if (kept != nullptr) kept->push_back(what);
+        };
+        std::vector<std::string> lines;
+        std::string reason;
+        JournalEntries entries;
+        if (ortz::read_text_lines(journal, lines, &reason, {std::size_t(1) << 20, 4096, false}) !=
+                ortz::TextFileStatus::ok ||
+            !parse_journal(lines, entries)) {
+            keep(journal + (reason.empty() ? "" : " (" + reason + ")"));
+            continue;
+        }
+        // What the registers name: of every catalog of the library, and those the run wrote into.
+        std::set<std::string> named;
+        bool readable = true;
+        for (int i = 0; client != nullptr && client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr;
+             ++i)
+            readable = add_named_by_rows(to_absolute(trim(client->catalog_specs[i])), named) && readable;
+        for (const std::string& spec : entries.registers)
+            readable = add_named_by_rows(spec, named) && readable;
+        if (!readable) {
+            // Without every register it cannot be told what is registered: nothing goes.
+            keep(journal + " (a register cannot be read)");
+            continue;
+        }
+        // A row names one of the run's files: the entry was registered, and all the run made is its.
+        const bool registered = std::any_of(entries.files.begin(), entries.files.end(), [&](const std::string& f) {
+            return named.count(journal_key(workbook_of(f))) != 0 || named.count(journal_key(f)) != 0;
+        });
+        bool all_gone = true;
+        if (!registered) {
+            for (const std::string& file : entries.files) {
+                if (!below_root(journal_key(file), root_key) || path_kind(file) != 1) continue;
+                const int rc = QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+                if (rc == 0) {
+                    ++removed;
+                } else if (rc != QX_ERR_FILE_NOT_FOUND) {
+                    keep(file);
+                    all_gone = false;
+                }
+            }
+            // Deeper folders first; a folder that holds anything stays.
+            std::vector<std::string> folders = entries.folders;
+            std::stable_sort(folders.begin(), folders.end(),
+                             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+            for (const std::string& folder : folders) {
+                if (!below_root(journal_key(folder), root_key) || path_kind(folder) != 2) continue;
+                // The host refuses to delete a folder that is not empty.
+                if (QX_FILE_delete_folder(folder.c_str()) == 0) ++removed;
+            }
+        }
+        if (!all_gone) continue;
+        if (const int rc = QX_FILE_delete(journal.c_str(), QX_FILE_TYPE_OTHER); rc != 0 && rc != QX_ERR_FILE_NOT_FOUND)
+            keep(journal);
+    }
+    return removed;
+}
+
+} // namespace ortz::reg
