@@ -62,7 +62,8 @@ void udobj_on_delete(Tag tag) {
 void udobj_on_gone(Tag tag) {
     if (unloading_parts()) return;
     auto& notices = state<UdoNotices>().deleted;
-    for (auto& [udo, r] : udo_store().udos) {
+    for (auto& [key, r] : udo_store().udos) {
+        const Tag udo = key;   // a name the lambda below may take (clang takes no structured binding)
         for (const UdoLink& l : r.links) {
             if (l.target != tag) continue;
             const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
