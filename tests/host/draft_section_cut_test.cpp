@@ -271,8 +271,8 @@ TEST_F(DraftTest, AddedCutSegmentIsDrawnWithItsStep) {
     tag_t line = 0;
     int kind = 0;
     ASSERT_EQ(QX_DRAW_ask_section_line_of_view(s.section, &line, &kind), 0);
-    // A second cut through the first pin (x 12, y 12).
-    const double model[3] = {12, 12, 40};
+    // A second cut through the first pin (x 12, y 12), off its axis as the first cut is.
+    const double model[3] = {12, 12.5, 40};
     double sheet[2];
     ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, model, sheet), 0);
     QX_DRAW_sxline_point_t point{5, 0, 0, 0, sheet[0], sheet[1]};
@@ -280,7 +280,7 @@ TEST_F(DraftTest, AddedCutSegmentIsDrawnWithItsStep) {
     ortz::test::TempDir dir("section_step");
     Picture pic = picture_of(s.drawing, (dir.path() / "step.svg").string());
     EXPECT_EQ(components_of(pic).count("PIN_1"), 1u);
-    // The line runs at both pins' heights: at y 12 and at y 62 of the model (50 apart on the sheet).
+    // The line runs at both pins' heights: at y 12.5 and at y 62.5 of the model (50 apart on the sheet).
     ASSERT_GE(pic.cutline_ys.size(), 4u);
     const auto [lo, hi] = std::minmax_element(pic.cutline_ys.begin(), pic.cutline_ys.end());
     EXPECT_NEAR(*hi - *lo, 50, 1e-3);
