@@ -15,7 +15,9 @@
 #include "qx/drafting.h"
 #include "qx/environment.h"
 #include "qx/files.h"
+#include "qx/drf.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/undo.h"
@@ -453,7 +455,18 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
     int status = 0;
-    if (group != NULL_TAG) status = QX_DRF_delete_object(group);
+    if (group != NULL_TAG) {
+        // The imported template is its border, title block and notes, gathered in the group: they
+        // go with it, else the new template's lines would stand over the old ones.
+        int n = 0;
+        tag_t* members = nullptr;
+        status = QX_GROUP_ask_members(group, &n, &members);
+        for (int i = 0; status == 0 && i < n; ++i) {
+            if (QX_OBJ_ask_status(members[i]) == QX_OBJ_ALIVE) status = QX_DRF_delete_object(members[i]);
+        }
+        QX_free(members);
+        if (status == 0) status = QX_DRF_delete_object(group);
+    }
     if (status == 0) {
         status = KQ_DR_get_full_path_name(template_name, kind_folder(draw->dialog_type), draw->template_info.template_path);
     }

@@ -655,6 +655,38 @@ int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t orig
     return status;
 }
 
+} // extern "C"
+
+namespace {
+
+// An ordinate origin that a report left for another still serves when a report table measures from
+// it or an ordinate dimension stands on it.
+bool origin_in_use(tag_t origin) {
+    tag_t part = 0;
+    if (QX_OBJ_ask_owning_part(origin, &part) != 0 || part == 0) return true;
+    unsigned int class_id = 0;
+    HOLE_REPORT_ask_table_udo_class_id(&class_id);
+    tag_t udo = 0;
+    while (class_id != 0 && UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0) {
+        UdoData t(udo);
+        if (!t.ok()) return true;   // unreadable: better keep the origin
+        if (t.link(t.integer(kTableFaceCount) + 2) == origin) return true;
+    }
+    constexpr int kDimensionObjectType = 26;
+    tag_t dimension = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, kDimensionObjectType, &dimension) == 0 && dimension != 0) {
+        tag_t from = 0;
+        int kind = 0;
+        double value = 0, text[3];
+        if (QX_DRF_ask_orddim(dimension, &from, &kind, &value, text) == 0 && from == origin) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" {
+
 int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant) {
     UdoData t(table);
     if (!t.ok()) return t.status();
@@ -752,6 +784,12 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     if (used_origin != own_origin) {
         rc = ortz::hr::move_report_object(note, used_origin);
         if (status == 0) status = rc;
+        // The origin the report measured from goes with the caller's update (its margins with it)
+        // unless something else still measures from it: one origin marker where the report measures.
+        if (status == 0 && alive(own_origin) && !origin_in_use(own_origin)) {
+            rc = UPDATE_log_object_to_delete(own_origin);
+            if (status == 0) status = rc;
+        }
     }
     if (quadrant != 0) {
         rc = KQ_HR_edit_hole_report(quadrant, note);

@@ -2,11 +2,14 @@
 // replacing the template of a drawing.
 #include "draft_template_fixture.h"
 
+#include "qx/drf.h"
+#include "qx/objects.h"
 #include "qx/testing.h"
 #include "qx/undo.h"
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace draft_test;
 
@@ -218,12 +221,23 @@ TEST_F(DraftTitlePage, ReplacingTheTemplate) {
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
     EXPECT_EQ(KQ_DR_edit_template(0, top, nullptr, &draw), 0);
 
-    // Another template: the old group goes, the new one comes, under an invisible unnamed mark.
-    ASSERT_EQ(KQ_DR_edit_template(0, top, "other_a1_.prt", &draw), 0);
-    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1);
+    // Another template: the old group goes with its border, title block and notes, the new one
+    // comes, under an invisible unnamed mark.
     bool found = false;
     tag_t group = NULL_TAG;
     char name[KQ_DR_NAME_BUFSIZE] = "";
+    ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0);
+    ASSERT_NE(group, NULL_TAG);
+    int n_old = 0;
+    tag_t* old_members = nullptr;
+    ASSERT_EQ(QX_GROUP_ask_members(group, &n_old, &old_members), 0);
+    const std::vector<tag_t> old(old_members, old_members + n_old);
+    QX_free(old_members);
+    ASSERT_FALSE(old.empty());
+    ASSERT_EQ(KQ_DR_edit_template(0, top, "other_a1_.prt", &draw), 0);
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1);
+    for (tag_t member : old) EXPECT_NE(QX_OBJ_ask_status(member), QX_OBJ_ALIVE) << member;
+    found = false;
     ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0);
     EXPECT_STREQ(name, "other_a1_");
     QX_DRAW_info_t info{};

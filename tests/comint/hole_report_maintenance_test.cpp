@@ -179,6 +179,22 @@ TEST_F(ReportUpkeep, NewOriginMovesTheRowsOfItsView) {
     bool found = false;
     ASSERT_EQ(kq_hr_ask_report_origin(section, o, &found), 0);
     EXPECT_TRUE(found);
+    // The old origin, which nothing measures from any more, is gone with its marker; the new stays.
+    EXPECT_NE(QX_OBJ_ask_status(origin), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_OBJ_ask_status(moved), QX_OBJ_ALIVE);
+
+    // An origin an ordinate dimension stands on stays when the report moves on from it.
+    tag_t x_margin = 0, y_margin = 0, dimension = 0, third = 0;
+    ASSERT_EQ(KQ_HR_create_ordinate_margin(moved, view, &x_margin, &y_margin), 0);
+    QX_DRF_object_t end{line, view, 1, 0};
+    const double text_at[3] = {30, 30, 0};
+    ASSERT_EQ(QX_DRF_create_orddim(x_margin, 1, &end, nullptr, text_at, &dimension), 0);
+    ASSERT_EQ(KQ_HR_create_ordinate_origin(objects, view, 1, 2, "ORDINATE3", &third), 0);
+    ASSERT_EQ(HOLE_REPORT_update_table(table, view, third, 1), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(moved), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_OBJ_ask_status(dimension), QX_OBJ_ALIVE);
+    EXPECT_EQ(QX_OBJ_ask_status(third), QX_OBJ_ALIVE);
 }
 
 TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {

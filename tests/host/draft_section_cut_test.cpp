@@ -45,8 +45,9 @@ void give_pins_reference_sets(const Assembly& a) {
     ASSERT_EQ(QX_ASSEM_replace_refset(2, pins, "TRUE"), 0);
 }
 
-// The plan view at (200, 150) and a section looking along +Y cut through the model's y = 62 (the
-// second pin; the first stands at y = 12, in front of the cut).
+// The plan view at (200, 150) and a section looking along +Y cut through the model's y = 62.5 (the
+// second pin, off its axis so that it is hatched as any body; the first stands at y = 12, in front
+// of the cut).
 SectionSheet cut_through_second_pin() {
     SectionSheet s;
     QX_DRAW_info_t info = sheet_info(3, 1.0);
@@ -54,7 +55,7 @@ SectionSheet cut_through_second_pin() {
     const double at[2] = {200, 150};
     QX_DRAW_view_options_t one{1, 1.0, 0, 0};
     EXPECT_EQ(QX_DRAW_import_view(s.drawing, model_view("TOP"), at, &one, &s.top), 0);
-    const double model[3] = {82, 62, 40};
+    const double model[3] = {82, 62.5, 40};
     double sheet[2];
     EXPECT_EQ(QX_VIEW_map_model_to_drawing(s.top, model, sheet), 0);
     QX_DRAW_sxline_point_t point{5, 0, 0, 0, sheet[0], sheet[1]};
@@ -177,11 +178,13 @@ TEST_F(DraftTest, SectionCutsOnlyWhatItsViewShowsBehindTheCut) {
         const bool near_pin1 = std::fabs(e[0] - at[0]) < 3.1 && std::fabs(e[2] - at[0]) < 3.1;
         EXPECT_FALSE(near_pin1) << e[0] << "," << e[1] << " " << e[2] << "," << e[3];
     }
-    // Nor of the pocketing body around the second pin: no edge 3 mm off its axis.
+    // Nor of the pocketing body around the second pin: no edge where the cut meets it, 0.5 off its
+    // axis.
     const double pin2[3] = {82, 62, 40};
     ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.section, pin2, at), 0);
+    const double pocket_half = std::sqrt(3 * 3 - 0.5 * 0.5);
     for (const auto& e : all.section_edges)
-        EXPECT_FALSE(std::fabs(std::fabs(e[0] - at[0]) - 3) < 1e-3 && std::fabs(e[2] - e[0]) < 1e-9) << e[0];
+        EXPECT_FALSE(std::fabs(std::fabs(e[0] - at[0]) - pocket_half) < 1e-3 && std::fabs(e[2] - e[0]) < 1e-9) << e[0];
 
     // The plate hidden in the section view: no hatch of it.
     ASSERT_EQ(QX_VIEW_hide_component(s.section, asm_.plate), 0);
@@ -200,14 +203,14 @@ TEST_F(DraftTest, SectionLineByScreenPositionMovesWithItsView) {
     const double moved[3] = {200, 160, 0};
     ASSERT_EQ(QX_DRAW_move_view(s.top, moved), 0);
     ASSERT_EQ(QX_DRAW_update_one_view(s.drawing, s.section), 0);
-    // The line still stands on the model's y = 62: 10 mm higher on the sheet, still through the pin.
+    // The line still stands on the model's y = 62.5: 10 mm higher on the sheet, still through the pin.
     tag_t line = 0, parent = 0;
     int kind = 0, count = 0;
     ASSERT_EQ(QX_DRAW_ask_section_line_of_view(s.section, &line, &kind), 0);
     QX_DRAW_sxline_sxsegs_t* segments = nullptr;
     ASSERT_EQ(QX_DRAW_ask_section_line(line, &parent, nullptr, &count, &segments), 0);
     ASSERT_EQ(count, 1);
-    const double model[3] = {82, 62, 40};
+    const double model[3] = {82, 62.5, 40};
     double sheet[2];
     ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, model, sheet), 0);
     EXPECT_NEAR(segments[0].point->y, sheet[1], 1e-9);
@@ -268,8 +271,8 @@ TEST_F(DraftTest, AddedCutSegmentIsDrawnWithItsStep) {
     tag_t line = 0;
     int kind = 0;
     ASSERT_EQ(QX_DRAW_ask_section_line_of_view(s.section, &line, &kind), 0);
-    // A second cut through the first pin (x 12, y 12).
-    const double model[3] = {12, 12, 40};
+    // A second cut through the first pin (x 12, y 12), off its axis as the first cut is.
+    const double model[3] = {12, 12.5, 40};
     double sheet[2];
     ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, model, sheet), 0);
     QX_DRAW_sxline_point_t point{5, 0, 0, 0, sheet[0], sheet[1]};
@@ -277,7 +280,7 @@ TEST_F(DraftTest, AddedCutSegmentIsDrawnWithItsStep) {
     ortz::test::TempDir dir("section_step");
     Picture pic = picture_of(s.drawing, (dir.path() / "step.svg").string());
     EXPECT_EQ(components_of(pic).count("PIN_1"), 1u);
-    // The line runs at both pins' heights: at y 12 and at y 62 of the model (50 apart on the sheet).
+    // The line runs at both pins' heights: at y 12.5 and at y 62.5 of the model (50 apart on the sheet).
     ASSERT_GE(pic.cutline_ys.size(), 4u);
     const auto [lo, hi] = std::minmax_element(pic.cutline_ys.begin(), pic.cutline_ys.end());
     EXPECT_NEAR(*hi - *lo, 50, 1e-3);

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -222,8 +223,8 @@ TEST_F(DraftTest, SheetPictureHatchesSectionsAndShowsTheSectionLine) {
     }
     ASSERT_TRUE(top_group);
     ASSERT_TRUE(section_group);
-    // Hatch: one filled path per body the cut goes through (plate and pin), the second body the
-    // other way; the pattern's lines 3 apart.
+    // Hatch: one filled path per body the cut goes through, the pin cut along its axis left in
+    // outline (see below); the pattern's lines 3 apart.
     std::vector<std::string> angles;
     for (pugi::xml_node p : section_group.children("path")) {
         if (std::string(p.attribute("class").value()) != "hatch") continue;
@@ -236,7 +237,7 @@ TEST_F(DraftTest, SheetPictureHatchesSectionsAndShowsTheSectionLine) {
         angles.emplace_back(pattern.attribute("data-angle").value());
         EXPECT_EQ(std::string(p.attribute("d").value()).find('Z') != std::string::npos, true);
     }
-    EXPECT_EQ(angles, (std::vector<std::string>{"45", "135"}));
+    EXPECT_EQ(angles, (std::vector<std::string>{"45"}));
     EXPECT_TRUE(section_group.find_child_by_attribute("text", "text-anchor", "middle"));
     EXPECT_STREQ(section_group.find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");
@@ -265,6 +266,35 @@ TEST_F(DraftTest, SheetPictureHatchesSectionsAndShowsTheSectionLine) {
     ASSERT_TRUE(cut);
     EXPECT_NEAR(cut.attribute("y1").as_double(), 297 - 122, 1e-6);
     EXPECT_NEAR(cut.attribute("y2").as_double(), 297 - 122, 1e-6);
+}
+
+// Pins cut along their axis are drawn in outline, unhatched, head and shank alike; cut off their axis
+// they are hatched as any body is, the other way from the plate they stand on.
+TEST_F(DraftTest, SectionLeavesAPinCutAlongItsAxisUnhatched) {
+    struct Case {
+        double sheet_y; // the cut's place in the plan view: the pin's axis is at 122
+        bool pin_hatched;
+    };
+    for (const Case c : {Case{122, false}, Case{123, true}, Case{121.2, true}}) {
+        SCOPED_TRACE(c.sheet_y);
+        HatchSheet s = hatch_sheet();
+        const double ref[2] = {200, 60};
+        tag_t section = front_section(s, 162, c.sheet_y, ref);
+        ASSERT_NE(section, 0u);
+        ortz::test::TempDir dir;
+        const std::string file = (dir.path() / "sheet.svg").string();
+        ASSERT_EQ(QX_DRAW_write_svg(s.drawing, file.c_str()), 0);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str()));
+        std::vector<std::string> hatched;
+        for (pugi::xpath_node n : doc.select_nodes("//path[@class='hatch']"))
+            hatched.emplace_back(n.node().attribute("data-component").value());
+        std::sort(hatched.begin(), hatched.end());
+        const std::vector<std::string> want =
+            c.pin_hatched ? std::vector<std::string>{"PIN_1", "PLATE"} : std::vector<std::string>{"PLATE"};
+        EXPECT_EQ(hatched, want);
+        ASSERT_EQ(QX_DRAW_delete_drawing(s.drawing), 0);
+    }
 }
 
 // A template's border and title block are lines of its sheet: part import brings them onto the

@@ -417,12 +417,14 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
         std::vector<std::vector<Point>> loops;
         std::array<double, 4> box{};
         int hatch = 0;
+        bool hatched = true;
     };
     std::map<Tag, Tag> shown;   // body -> occurrence
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
         if (body.occurrence == kNullTag || !occurrence_hidden_in(view, body.occurrence)) shown[body.body] = body.occurrence;
     }
     std::vector<Cut> cuts;
+    const std::vector<GeomCut> planes = section_cuts(line);
     for (Tag group : line.curve_groups) {
         tag_t solid = kNullTag;
         if (QX_DRAW_ask_solid_of_section(group, &solid) != 0 || shown.count(solid) == 0) continue;
@@ -431,6 +433,10 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
         cut.loops = section_cut_loops(view, group, &cut.curves);
         if (cut.curves.empty()) continue;
         cut.box = loops_box(cut.loops);
+        // Pins, shafts and screws cut along their axis are drawn in outline, unhatched; they take
+        // no part in the neighbours' choice of hatch either.
+        cut.hatched = std::none_of(planes.begin(), planes.end(),
+                                   [&](const GeomCut& plane) { return geom_cut_along_turned_solid(solid, plane); });
         cuts.push_back(std::move(cut));
     }
     // Turns of the hatch from the view's angle, tried in order for each body.
@@ -440,8 +446,10 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
     std::map<Tag, int> of_part;   // prototype part -> hatch its first body took
     for (size_t i = 0; i < cuts.size(); ++i) {
         if (view.display[3] == 0) break;
+        if (!cuts[i].hatched) continue;
         std::vector<bool> taken(kHatches, false);
         for (size_t j = 0; j < i; ++j) {
+            if (!cuts[j].hatched) continue;
             const auto& a = cuts[i].box;
             const auto& b = cuts[j].box;
             if (a[0] > b[2] + tolerance || b[0] > a[2] + tolerance || a[1] > b[3] + tolerance || b[1] > a[3] + tolerance)
@@ -460,7 +468,7 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
         if (part != kNullTag && same == of_part.end()) of_part[part] = pick;
     }
     for (const Cut& cut : cuts) {
-        if (view.display[2] != 0) {
+        if (view.display[2] != 0 && cut.hatched) {
             const double angle = view.hatch_angle + kTurns[cut.hatch];
             std::string pattern = pic.hatch_pattern(view.hatch_distance, angle);
             pugi::xml_node path = pic.filled_loops(g, "hatch", cut.loops, pattern);

@@ -14,6 +14,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Section.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -27,6 +28,7 @@
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <gp_Ax3.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -372,6 +374,59 @@ std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) try
     return out;
 } catch (...) {
     return kernel_failure(__func__, std::vector<Tag>{});
+}
+
+bool geom_cut_along_turned_solid(Tag body, const GeomCut& cut) try {
+    TopoDS_Shape shape = shape_of(body);
+    gp_Dir normal, hinge;
+    if (shape.IsNull() || !to_dir(cut.normal, normal) || !to_dir(cut.hinge, hinge)) return false;
+    constexpr double kAngle = 1e-6, kDistance = 1e-4;
+    // The axis: that of the first turned face; every other turned face shares it.
+    bool have = false;
+    gp_Ax1 axis;
+    std::vector<gp_Dir> planes;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+        BRepAdaptor_Surface s(TopoDS::Face(e.Current()));
+        gp_Ax1 a;
+        switch (s.GetType()) {
+        case GeomAbs_Plane: planes.push_back(s.Plane().Axis().Direction()); continue;
+        case GeomAbs_Cylinder: a = s.Cylinder().Axis(); break;
+        case GeomAbs_Cone: a = s.Cone().Axis(); break;
+        case GeomAbs_Torus: a = s.Torus().Axis(); break;
+        case GeomAbs_Sphere:
+            // A sphere is turned about any axis through its centre.
+            if (have && gp_Lin(axis).Distance(s.Sphere().Location()) > kDistance) return false;
+            continue;
+        default: return false;
+        }
+        if (!have) {
+            axis = a;
+            have = true;
+        } else if (!axis.Direction().IsParallel(a.Direction(), kAngle) ||
+                   gp_Lin(axis).Distance(a.Location()) > kDistance) {
+            // (either way along the axis: a head turned the other way round is on it too)
+            return false;
+        }
+    }
+    if (!have) return false;
+    // A flat face along the axis (a plate's side, a key's flat) makes it no turned part.
+    const gp_Pnt origin = to_pnt(cut.origin);
+    for (const gp_Dir& n : planes) {
+        if (n.IsNormal(axis.Direction(), kAngle)) return false;
+    }
+    // Lengthwise: the axis lies in the cutting plane, within the part of it the cut reaches.
+    if (!normal.IsNormal(axis.Direction(), kAngle)) return false;
+    if (std::abs(gp_Vec(origin, axis.Location()).Dot(gp_Vec(normal))) > kDistance) return false;
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    const gp_Pnt centre = props.CentreOfMass();
+    const double at = gp_Vec(origin, centre).Dot(gp_Vec(hinge));
+    if (at < cut.from - kDistance || at > cut.to + kDistance) return false;
+    // Solid on its axis: a bush or a sleeve is cut as a hollow part is, hatched.
+    BRepClass3d_SolidClassifier inside(shape, centre, kDistance);
+    return inside.State() == TopAbs_IN;
+} catch (...) {
+    return kernel_failure(__func__, false);
 }
 
 } // namespace qx

@@ -128,6 +128,10 @@ struct GeomCut {
 // by the kernel's section and made curves of `part`: lines, arcs and circles as such, other curves
 // as splines (object type 9). Empty when the cut misses the body.
 std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut);
+// A solid turned part (a pin, shaft, screw or rivet: every curved face turned about one axis, no
+// flat face along that axis, solid on its axis) that the cut meets lengthwise, its axis in the
+// cutting plane within the cut's reach. A drafter leaves such parts unhatched in a section.
+bool geom_cut_along_turned_solid(Tag body, const GeomCut& cut);
 
 // What a view of bodies shows, in the view's frame: x and y are model points dotted with the
 // first and second rows of the view matrix (the third points back at the viewer).
