@@ -178,7 +178,7 @@ int show_list(int dialog_id, const KQ_DR_comp_draw_t* comp) {
     return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "MLT_COMP_LIST", 0, nullptr);
 }
 
-int show_all(int dialog_id, KQ_DR_comp_draw_t* comp) {
+int kq_dr_comp_show_all(int dialog_id, KQ_DR_comp_draw_t* comp) {
     if (int rc = read_components(comp)) return rc;
     if (int rc = reset_shown(comp)) return rc;
     for (int i = 0; i < comp->component_count; ++i)
@@ -224,7 +224,7 @@ bool comp_pdm_active() {
 // The file a component's drawing goes into when it has a file of its own: its part's
 // "MASTER MODEL FILE NAME", else its (or the given) name followed by "_dwg"; under the product
 // data manager that name seeds a new managed part of its own.
-int drawing_file_name(tag_t component, const char* name, std::string* file) {
+int kq_dr_comp_ask_drawing_file_name(tag_t component, const char* name, std::string* file) {
     file->clear();
     const tag_t part = prototype_of(component);
     char stored[QX_NAME_BUFSIZE] = "";
@@ -292,7 +292,7 @@ std::vector<std::string> drawing_names(tag_t part, int* status) {
 
 // ---- step 1 ---------------------------------------------------------------------------------------
 
-int update_actions(int dialog_id) {
+int kq_dr_comp_update_actions(int dialog_id) {
     const std::string text = shown_text(dialog_id, "OPT_DFILE");
     int status = 0;
     if (!text.empty()) {
@@ -342,8 +342,8 @@ int fill_templates(int dialog_id) {
     return status;
 }
 
-int refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool templates, bool keep_component,
-                        bool file_menu) {
+int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool templates,
+                                   bool keep_component, bool file_menu) {
     const std::vector<tag_t> chosen = chosen_tags(comp);
     std::vector<std::string> names;
     for (tag_t tag : chosen)
@@ -364,7 +364,7 @@ int refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool templates, 
     if (file_menu) {
         std::string file;
         if (current != NULL_TAG) {
-            if (int rc = drawing_file_name(current, nullptr, &file)) return rc;
+            if (int rc = kq_dr_comp_ask_drawing_file_name(current, nullptr, &file)) return rc;
         }
         if (int rc = set_texts(dialog_id, "OPT_DFILE", {file, kSelfContained, kSpecifyFile})) return rc;
     }
@@ -386,7 +386,7 @@ int refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool templates, 
     if (templates) {
         if (int rc = fill_templates(dialog_id)) return rc;
     }
-    return update_actions(dialog_id);
+    return kq_dr_comp_update_actions(dialog_id);
 }
 
 int current_step(int dialog_id) {
@@ -404,7 +404,7 @@ int show_step(int dialog_id, KQ_DR_comp_draw_t* comp, int step) {
         comp->step_counters[0] = comp->step_counters[1] = 0;
         return QX_UI_set_prompt("Select Components to create the drawing");
     }
-    if (int rc = refresh_create_step(dialog_id, comp, true, false, true)) return rc;
+    if (int rc = kq_dr_comp_refresh_create_step(dialog_id, comp, true, false, true)) return rc;
     return QX_UI_set_prompt("Specify parameters and pick Create Drawing button to create the drawing");
 }
 
@@ -413,20 +413,22 @@ int switch_step(int dialog_id, KQ_DR_comp_draw_t* comp, int step) {
     return show_step(dialog_id, comp, step);
 }
 
-int update_steps(int dialog_id, KQ_DR_comp_draw_t* comp) {
+int kq_dr_comp_update_steps(int dialog_id, KQ_DR_comp_draw_t* comp) {
     const bool any = !texts_of(dialog_id, "MLT_COMP_LIST", true).empty();
     if (!any && current_step(dialog_id) == 1) {
         if (int rc = switch_step(dialog_id, comp, 0)) return rc;
     }
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_SEL_STEPS", 1, any);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, any);
-    if (current_step(dialog_id) == 1) return refresh_create_step(dialog_id, comp, false, false, true);
+    if (current_step(dialog_id) == 1)
+        return kq_dr_comp_refresh_create_step(dialog_id, comp, false, false, true);
     return 0;
 }
 
 // ---- choosing ---------------------------------------------------------------------------------------
 
-int choose_objects(int dialog_id, KQ_DR_comp_draw_t* comp, const std::vector<tag_t>& objects, int selection) {
+int kq_dr_comp_choose_objects(int dialog_id, KQ_DR_comp_draw_t* comp, const std::vector<tag_t>& objects,
+                              int selection) {
     for (tag_t object : objects) {
         const std::string name = name_of_component(object);
         for (int i = 0; i < comp->shown_count; ++i) {
@@ -460,9 +462,9 @@ int choose_tags(int dialog_id, KQ_DR_comp_draw_t* comp, const std::vector<tag_t>
     if (comp->chosen != nullptr) QX_LIST_delete(&comp->chosen);
     if (int rc = QX_LIST_create(&comp->chosen)) return rc;
     if (!tags.empty()) {
-        if (int rc = choose_objects(dialog_id, comp, tags, selection)) return rc;
+        if (int rc = kq_dr_comp_choose_objects(dialog_id, comp, tags, selection)) return rc;
     }
-    return update_steps(dialog_id, comp);
+    return kq_dr_comp_update_steps(dialog_id, comp);
 }
 
 tag_t shown_tag_of_text(const KQ_DR_comp_draw_t* comp, const std::string& text) {
@@ -534,12 +536,12 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
     int status = QX_UI_ask_sel_dialog(selection, &dialog_id);
     if (status == 0 && comp->chosen == nullptr) status = QX_LIST_create(&comp->chosen);
     if (status == 0 && n_selected > 0) {
-        status =
-            choose_objects(dialog_id, comp, std::vector<tag_t>(selected, selected + n_selected), selection);
+        status = kq_dr_comp_choose_objects(dialog_id, comp,
+                                           std::vector<tag_t>(selected, selected + n_selected), selection);
     }
     for (int i = 0; status == 0 && i < n_deselected; ++i)
         status = deselect_object(dialog_id, comp, deselected[i], selection);
-    if (status == 0) status = update_steps(dialog_id, comp);
+    if (status == 0) status = kq_dr_comp_update_steps(dialog_id, comp);
     if (status != 0) KQ_DR_ERROR_note(status);
     return 0;
 }
@@ -555,7 +557,7 @@ std::string file_of_text(const std::string& text) {
     return text == kSelfContained ? std::string() : text;
 }
 
-int open_drawing(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
+int kq_dr_comp_open_drawing(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
     const tag_t component = chosen_at(comp, index);
     if (component == NULL_TAG) return KQ_DR_ERR_NO_ACTIVE_PART;
     const std::string text = shown_text(dialog_id, "OPT_DFILE");
@@ -565,7 +567,7 @@ int open_drawing(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
 }
 
 int reapply_template(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
-    if (int rc = open_drawing(dialog_id, comp, index)) return rc;
+    if (int rc = kq_dr_comp_open_drawing(dialog_id, comp, index)) return rc;
     KQ_DR_draw_t draw;
     kq_dr_draw_init(&draw);
     draw.dialog_type = KQ_DR_COMPONENT_DRAWING;
@@ -577,13 +579,13 @@ int reapply_template(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
     return status;
 }
 
-int create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* comp) {
+int kq_dr_comp_create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* comp) {
     const tag_t component = chosen_at(comp, index);
     if (component == NULL_TAG) return KQ_DR_ERR_NO_ACTIVE_PART;
     const tag_t part = prototype_of(component);
     std::string file = shown_text(dialog_id, "OPT_DFILE");
     if (own_file && file != kSelfContained) {
-        if (int rc = drawing_file_name(component, nullptr, &file)) return rc;
+        if (int rc = kq_dr_comp_ask_drawing_file_name(component, nullptr, &file)) return rc;
     }
     // A file box left without a file leaves "Specify File.." shown: there is no file to make.
     if (file == kSpecifyFile) return KQ_DR_ERR_PART_FILE_MISSING;
@@ -613,16 +615,16 @@ int create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* c
     int file_index = 0;
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DFILE", &file_index);
     if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_CNAMES", index)) return rc;
-    if (int rc = refresh_create_step(dialog_id, comp, false, true, true)) return rc;
+    if (int rc = kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, true)) return rc;
     if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_DFILE", file_index)) return rc;
     // The drawing list and the proposed name follow the file shown again.
-    return file_index == 0 ? 0 : refresh_create_step(dialog_id, comp, false, true, false);
+    return file_index == 0 ? 0 : kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, false);
 }
 
 // The host's open-part box on the project's "<component>_dwg.prt": a new file is taken; an existing
 // one must be a master-model drawing part of the component's part, else the box opens again. A box
 // left without a file gives no file and no error.
-int ask_drawing_file(tag_t part, const std::string& component_name, std::string* chosen) {
+int kq_dr_comp_ask_drawing_file(tag_t part, const std::string& component_name, std::string* chosen) {
     chosen->clear();
     std::string proposal = project_spec(component_name + "_dwg");
     if (!ends_with_prt(proposal)) proposal += ".prt";
@@ -650,16 +652,16 @@ int ask_drawing_file(tag_t part, const std::string& component_name, std::string*
     }
 }
 
-int file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
+int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     if (shown_text(dialog_id, "OPT_DFILE") != kSpecifyFile)
-        return refresh_create_step(dialog_id, comp, false, true, false);
+        return kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, false);
     int index = 0;
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_CNAMES", &index);
     const tag_t component = chosen_at(comp, index);
     if (component == NULL_TAG) return KQ_DR_ERR_NO_ACTIVE_PART;
     const tag_t part = prototype_of(component);
     std::string spec;
-    if (int rc = ask_drawing_file(part, name_of_component(component), &spec)) return rc;
+    if (int rc = kq_dr_comp_ask_drawing_file(part, name_of_component(component), &spec)) return rc;
     if (spec.empty()) return 0;
     char short_name[QX_FSPEC_BUFSIZE] = "";
     if (int rc = uc4574(spec.c_str(), QX_FILE_TYPE_PART, short_name)) return rc;
@@ -667,11 +669,11 @@ int file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     const std::vector<std::string> before = texts_of(dialog_id, "OPT_DFILE", false);
     entries.insert(entries.end(), before.begin(), before.end());
     if (int rc = set_texts(dialog_id, "OPT_DFILE", entries)) return rc;
-    if (int rc = update_actions(dialog_id)) return rc;
+    if (int rc = kq_dr_comp_update_actions(dialog_id)) return rc;
     return QX_ATTR_assign_string(part, kFileTitle, short_name);
 }
 
-int restore_display() {
+int display_project_top() {
     const int application = comp_application();
     const char* title = application == 1 ? "ZB_TOP" : application == 2 ? "SVX_PROJECT" : nullptr;
     if (title == nullptr) return 0;
@@ -681,10 +683,10 @@ int restore_display() {
     return PART_set_displayed_part(top);
 }
 
-int restore_display_unless_kept(int dialog_id) {
+int kq_dr_comp_restore_display(int dialog_id) {
     bool keep = false;
     KQ_DR_UI_DLG_get_toggle_value(dialog_id, "TGL_KPOPEN", &keep);
-    return keep ? 0 : restore_display();
+    return keep ? 0 : display_project_top();
 }
 
 KQ_DR_comp_draw_t* comp_record_of(void* client_data) {
@@ -759,7 +761,7 @@ int KQ_DR_UI_COMP_constructor_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, false);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, false);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_SEL_STEPS", 1, false);
-    if (int rc = show_all(dialog_id, comp)) return rc;
+    if (int rc = kq_dr_comp_show_all(dialog_id, comp)) return rc;
     int selection = 0;
     if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     const QX_UI_mask_t mask[] = {{kComponentType, 0, 0}};
@@ -775,7 +777,7 @@ int KQ_DR_UI_COMP_ok_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
         return 0;
     }
     int rc = show_step(dialog_id, comp, 1);
-    if (rc == 0) rc = restore_display_unless_kept(dialog_id);
+    if (rc == 0) rc = kq_dr_comp_restore_display(dialog_id);
     if (rc != 0) {
         KQ_DR_ERROR_note(rc);
         return 0;
@@ -786,7 +788,7 @@ int KQ_DR_UI_COMP_ok_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
 int KQ_DR_UI_COMP_cancel_cb(int dialog_id, KQ_DR_comp_draw_t*) {
     Session session;
     if (!session.ok()) return 1;
-    return restore_display_unless_kept(dialog_id);
+    return kq_dr_comp_restore_display(dialog_id);
 }
 
 int KQ_DR_UI_COMP_sel_steps_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
@@ -821,7 +823,7 @@ int KQ_DR_UI_COMP_act_draw_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
         *passes = false;
         if (name == nullptr || QX_PART_is_loaded(name) == 0) return 0;
         std::string file;
-        if (int rc = drawing_file_name(component, name, &file)) return rc;
+        if (int rc = kq_dr_comp_ask_drawing_file_name(component, name, &file)) return rc;
         // Each component is counted in its own drawing part, never in one opened for another.
         tag_t drawing_part = NULL_TAG;
         if (!file.empty()) {
@@ -860,7 +862,7 @@ int KQ_DR_UI_COMP_ctol_color_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int colo
 int KQ_DR_UI_COMP_act_reset_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    return show_all(dialog_id, comp);
+    return kq_dr_comp_show_all(dialog_id, comp);
 }
 
 int KQ_DR_UI_COMP_mlt_comp_list_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
@@ -897,19 +899,19 @@ int KQ_DR_UI_COMP_act_all_but_sel_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
 int KQ_DR_UI_COMP_opt_cnames_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    return refresh_create_step(dialog_id, comp, false, true, true);
+    return kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, true);
 }
 
 int KQ_DR_UI_COMP_opt_dfile_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    return file_changed(dialog_id, comp);
+    return kq_dr_comp_file_changed(dialog_id, comp);
 }
 
 int KQ_DR_UI_COMP_opt_dname_cb(int dialog_id, KQ_DR_comp_draw_t*) {
     Session session;
     if (!session.ok()) return 1;
-    return update_actions(dialog_id);
+    return kq_dr_comp_update_actions(dialog_id);
 }
 
 int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int button) {
@@ -922,7 +924,7 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     switch (button) {
     case 0:
-        return create_drawing(false, dialog_id, index, comp);
+        return kq_dr_comp_create_drawing(false, dialog_id, index, comp);
     case 1: {
         const int count = static_cast<int>(texts_of(dialog_id, "OPT_CNAMES", false).size());
         for (int i = 0; i < count; ++i) {
@@ -933,19 +935,19 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
             int file_index = 0;
             KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DFILE", &file_index);
             if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_CNAMES", i)) return rc;
-            if (int rc = refresh_create_step(dialog_id, comp, false, true, true)) return rc;
+            if (int rc = kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, true)) return rc;
             if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_DFILE", file_index)) return rc;
             if (file_index != 0) {
-                if (int rc = refresh_create_step(dialog_id, comp, false, true, false)) return rc;
+                if (int rc = kq_dr_comp_refresh_create_step(dialog_id, comp, false, true, false)) return rc;
             }
-            if (int rc = create_drawing(true, dialog_id, i, comp)) return rc;
+            if (int rc = kq_dr_comp_create_drawing(true, dialog_id, i, comp)) return rc;
         }
         return 0;
     }
     case 2:
         return reapply_template(dialog_id, comp, index);
     case 3:
-        return open_drawing(dialog_id, comp, index);
+        return kq_dr_comp_open_drawing(dialog_id, comp, index);
     default:
         return 0;
     }

@@ -134,6 +134,13 @@ int kq_dr_draw_set_page_sensitivity(int dialog_id, const std::string& entry) {
     return 0;
 }
 
+// "NAME" proposes the name after the last drawing's.
+int kq_dr_draw_suggest_name(int dialog_id, const std::string& last_name) {
+    char next[KQ_DR_NAME_BUFSIZE] = "";
+    KQ_DR_increment_number_in_drawing_name(last_name.c_str(), next);
+    return KQ_DR_UI_DLG_set_widgetstr(dialog_id, "NAME", next);
+}
+
 int kq_dr_draw_refresh_list(int dialog_id, KQ_DR_draw_p_t draw) {
     int n = 0;
     tag_t* drawings = nullptr;
@@ -169,11 +176,7 @@ int kq_dr_draw_refresh_list(int dialog_id, KQ_DR_draw_p_t draw) {
         status = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_LIST", 0);
         if (status == 0) status = kq_dr_draw_set_page_sensitivity(dialog_id, kCreateNew);
     }
-    if (status == 0 && entries.size() > 1) {
-        char next[KQ_DR_NAME_BUFSIZE] = "";
-        KQ_DR_increment_number_in_drawing_name(entries.back().c_str(), next);
-        status = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "NAME", next);
-    }
+    if (status == 0 && entries.size() > 1) status = kq_dr_draw_suggest_name(dialog_id, entries.back());
     return status;
 }
 

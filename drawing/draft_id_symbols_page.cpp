@@ -511,7 +511,7 @@ int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
 }
 
 namespace {
-void follow_cursor(double screen_pos[3], unsigned int, void* data) {
+void kq_dr_id_motion_cb(double screen_pos[3], unsigned int, void* data) {
     auto* rec = static_cast<KQ_DR_id_symbol_t*>(data);
     std::copy(screen_pos, screen_pos + 3, rec->origin);
     if (rec->symbol != 0) {
@@ -550,7 +550,7 @@ int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
         double at[3] = {0, 0, 0};
         unsigned int view = 0;
         int response = 0;
-        status = QX_UI_specify_screen_position("Specify screen position", follow_cursor, rec, at, &view,
+        status = QX_UI_specify_screen_position("Specify screen position", kq_dr_id_motion_cb, rec, at, &view,
                                                &response);
         if (status != 0) break;
         if (rec->symbol != 0) {

@@ -102,8 +102,8 @@ int page_of_selection(int selection) {
     return page;
 }
 
-int selection_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected, void* user_data,
-                 int selection) {
+int kq_dr_main_sel_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
+                      void* user_data, int selection) {
     Session session;
     if (!session.ok()) return 0;
     KQ_DR_draw_p_t draw = record_of(user_data);
@@ -119,7 +119,7 @@ int selection_cb(int n_selected, unsigned int* selected, int n_deselected, unsig
     return 0;
 }
 
-int filter_cb(unsigned int object, int type[3], void* user_data, int selection) {
+int kq_dr_main_filter_cb(unsigned int object, int type[3], void* user_data, int selection) {
     KQ_DR_draw_p_t draw = record_of(user_data);
     switch (page_of_selection(selection)) {
     case 1: return KQ_DR_UI_note_filter_cb(object, type, draw, selection);
@@ -156,7 +156,7 @@ std::vector<std::string> views_showing_nothing() {
 }
 
 // Refresh of the views page after the drawing changed.
-int refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
+int kq_dr_main_refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawing) {
     if (!new_drawing) {
         if (int rc = KQ_DR_UI_retrieve_template(false, false, dialog_id, draw)) return rc;
     }
@@ -190,11 +190,11 @@ int forward(int dialog_id, void* client_data, PageHandler handler, After after =
     int status = handler(dialog_id, draw);
     if (status == 0) {
         switch (after) {
-        case After::RefreshExisting: status = refresh_views(dialog_id, draw, false); break;
+        case After::RefreshExisting: status = kq_dr_main_refresh_views(dialog_id, draw, false); break;
         case After::RefreshExistingWhenSelected:
-            if (draw->drawing_selected) status = refresh_views(dialog_id, draw, false);
+            if (draw->drawing_selected) status = kq_dr_main_refresh_views(dialog_id, draw, false);
             break;
-        case After::RefreshNew: status = refresh_views(dialog_id, draw, true); break;
+        case After::RefreshNew: status = kq_dr_main_refresh_views(dialog_id, draw, true); break;
         case After::ViewList: status = KQ_DR_VIEW_lst_act_cb(dialog_id, draw); break;
         case After::Nothing: break;
         }
@@ -210,7 +210,7 @@ int forward_symbol(int dialog_id, void* client_data, SymbolHandler handler) {
     return 0;
 }
 
-int apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
+int kq_dr_main_apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
     int page = 0;
     if (int rc = KQ_DR_UI_DLG_get_property_item_type(dialog_id, QX_STYLER_DIALOG_INDEX, &page)) return rc;
     switch (page) {
@@ -220,7 +220,7 @@ int apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
         const tag_t before = draw->current_drawing;
         int rc = KQ_DR_DRAW_temp_list_cb(dialog_id, draw);
         const bool made = draw->current_drawing != NULL_TAG && draw->current_drawing != before;
-        return rc != 0 ? rc : refresh_views(dialog_id, draw, made);
+        return rc != 0 ? rc : kq_dr_main_refresh_views(dialog_id, draw, made);
     }
     case 1: return KQ_DR_DRW_act_select_str_cb(dialog_id, draw);
     case 2: return KQ_DR_ATT_act_assign_attrib_cb(dialog_id, draw);
@@ -396,7 +396,7 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
                                                                                 : "Assembly Drawing"));
     int status = KQ_DR_DRAW_constructor_cb(dialog_id, draw);
     if (status == 0) status = KQ_DR_ATT_constructor_cb(dialog_id, draw);
-    if (status == 0 && draw->drawing_selected) status = refresh_views(dialog_id, draw, false);
+    if (status == 0 && draw->drawing_selected) status = kq_dr_main_refresh_views(dialog_id, draw, false);
     if (status == 0) status = KQ_DR_ID_constructor_cb(dialog_id, &draw->id_symbol);
     if (status == 0) status = KQ_DR_UI_DLG_set_visibility(dialog_id, "PAGE_BEG_TITLE", false);
     if (status == 0) status = KQ_DR_UI_DLG_set_visibility(dialog_id, "PAGE_BEG_BALLOON", false);
@@ -405,7 +405,7 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
         int selection = 0;
         int rc = selection_handle(dialog_id, &selection);
         if (rc == 0) rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 10, kConstructorMask);
-        if (rc == 0) rc = QX_UI_set_sel_procs(selection, filter_cb, selection_cb, draw);
+        if (rc == 0) rc = QX_UI_set_sel_procs(selection, kq_dr_main_filter_cb, kq_dr_main_sel_cb, draw);
         report(rc);
     }
     // A page that cannot be set up ends the dialog; the command reports the failure and undoes.
@@ -472,7 +472,7 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
 int KQ_DR_MAIN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    int status = apply_page(dialog_id, record_of(client_data));
+    int status = kq_dr_main_apply_page(dialog_id, record_of(client_data));
     if (status == KQ_DR_ALREADY_REPORTED) return 0;
     report(status);
     return 1;
@@ -481,7 +481,7 @@ int KQ_DR_MAIN_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type
 int KQ_DR_MAIN_apply_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    report(apply_page(dialog_id, record_of(client_data)));
+    report(kq_dr_main_apply_page(dialog_id, record_of(client_data)));
     return 0;
 }
 

@@ -137,7 +137,7 @@ int show_cone(tag_t view, const double direction[3]) {
 }
 
 // A temporary line of colour 4 through the position (drawing coordinates), across the direction.
-int make_marker(tag_t view, const double position[3], const double direction[3], tag_t* marker) {
+int kq_dr_sect_marker(tag_t view, const double position[3], const double direction[3], tag_t* marker) {
     int units = QX_PART_UNITS_MM;
     QX_PART_ask_units(CONTEXT_ask_work_part(), &units);
     const double half = units == QX_PART_UNITS_MM ? 25.0 : 1.0;
@@ -265,7 +265,7 @@ int kq_dr_sect_add_object_segment(int dialog_id, tag_t cursor_view, int n_select
     const double factor = KQ_DR_UI_part_to_drawing_factor(rec->parent_view);
     const double position[3] = {on_sheet[0] * factor, on_sheet[1] * factor, 0};
     const int i = rec->segment_count;
-    if (int rc = make_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
+    if (int rc = kq_dr_sect_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
     rec->segment_objects[i] = selected[0];
     rec->segment_kinds[i] = segment_kind(dialog_id);
     rec->points[i][0] = rec->points[i][1] = rec->points[i][2] = 0.0;
@@ -603,7 +603,7 @@ int KQ_DR_SECT_pt_sub_func_cb(int dialog_id, void* client_data, QX_STYLER_item_v
             }
             if (!room_for_segment(rec)) break;
             const int i = rec->segment_count;
-            if (int rc = make_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
+            if (int rc = kq_dr_sect_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
             rec->segment_objects[i] = NULL_TAG;
             rec->segment_kinds[i] = segment_kind(dialog_id);
             std::copy(position, position + 3, rec->points[i]);

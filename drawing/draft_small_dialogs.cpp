@@ -306,7 +306,7 @@ int kq_dr_esl_move_segment(int kind, tag_t line, int selection, const double pos
 
 int kq_dr_esl_filter(unsigned int object, int type[3], void* user_data, int selection) {
     (void)type;
-    auto* rec = static_cast<KQ_DR_ed_sect_line_rec_t*>(user_data);
+    auto* rec = static_cast<kq_dr_ed_sect_line_rec*>(user_data);
     int dialog_id = 0;
     if (QX_UI_ask_sel_dialog(selection, &dialog_id) != 0) return 0;
     bool found = false;
@@ -318,7 +318,7 @@ int kq_dr_esl_filter(unsigned int object, int type[3], void* user_data, int sele
 int kq_dr_esl_select(int n_selected, unsigned int* selected, int, unsigned int*, void* user_data,
                      int selection) {
     if (n_selected < 1) return 0;
-    auto* rec = static_cast<KQ_DR_ed_sect_line_rec_t*>(user_data);
+    auto* rec = static_cast<kq_dr_ed_sect_line_rec*>(user_data);
     int dialog_id = 0;
     QX_UI_ask_sel_dialog(selection, &dialog_id);
     const int mode = segment_mode(dialog_id);
@@ -349,7 +349,7 @@ int KQ_DR_create_ed_sect_line_dlg(tag_t section_view, int* response) {
     if (QX_VIEW_ask_type(section_view, &type, &subtype) != 0 || type != QX_VIEW_SECTION) return 0;
     Session session;
     if (!session.ok()) return 1;
-    KQ_DR_ed_sect_line_rec_t rec{};
+    kq_dr_ed_sect_line_rec rec{};
     rec.section_view = section_view;
     int cursor = 0, suppress = 0;
     QX_UI_ask_cursor_view(&cursor);
@@ -394,7 +394,7 @@ int KQ_DR_create_ed_sect_line_dlg(tag_t section_view, int* response) {
 int KQ_DR_ESL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    auto* rec = static_cast<KQ_DR_ed_sect_line_rec_t*>(client_data);
+    auto* rec = static_cast<kq_dr_ed_sect_line_rec*>(client_data);
     int rc = QX_DRAW_ask_section_line_of_view(rec->section_view, &rec->section_line, &rec->line_kind);
     double direction[3];
     int count = 0;
@@ -432,7 +432,7 @@ int KQ_DR_ESL_segment_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
 int KQ_DR_ESL_pt_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    auto* rec = static_cast<KQ_DR_ed_sect_line_rec_t*>(client_data);
+    auto* rec = static_cast<kq_dr_ed_sect_line_rec*>(client_data);
     int selection = 0;
     if (selection_handle(dialog_id, &selection) != 0) return 0;
     const int mode = segment_mode(dialog_id);

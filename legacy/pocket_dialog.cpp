@@ -129,7 +129,7 @@ int pd_object_type(tag_t object) {
     return type;
 }
 
-void pd_show_step(int dialog, int step) {
+void pocket_show_step(int dialog, int step) {
     const int selection = pd_selection_of(dialog);
     if (step == 0) {
         QX_UI_set_sel_type(selection, kPickAnything);
@@ -189,7 +189,7 @@ void pd_free_lists() {
 
 // Cuts every target with the chosen tools that overlap it, or, with none chosen, with the
 // standard parts found for that target alone. The status of the last cut.
-int pd_run_cuts(int dialog) {
+int pocket_run_cuts(int dialog) {
     int keep = pd_ask_int(dialog, "KEEP_ASSOC");
     ZB_POCKET_set_assoc(keep < 0 ? 0 : keep);
     const std::vector<tag_t> chosen_targets = pd_targets(), chosen_tools = pd_tools();
@@ -266,7 +266,7 @@ void pd_isolate_on() {
     s.isolated = true;
 }
 
-// Everything isolate_on changed goes back: each object's layer, the work layer, every layer's
+// Everything pd_isolate_on changed goes back: each object's layer, the work layer, every layer's
 // state and the blank state of the points and datums it blanked.
 void pd_isolate_off() {
     DialogState& s = pd_state();
@@ -294,6 +294,14 @@ void pd_isolate_off() {
     s.blanked.clear();
     s.saved_states.clear();
     s.isolated = false;
+}
+
+// Shows the targets and tools alone (on) or everything as it was (off).
+void pocket_isolate(bool on) {
+    if (on)
+        pd_isolate_on();
+    else
+        pd_isolate_off();
 }
 
 // ---- the pocket check ----
@@ -434,7 +442,7 @@ int POCKET_const_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
 int POCKET_destr_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    pd_isolate_off();
+    pocket_isolate(false);
     pd_state().dialog = -1;
     for (tag_t t : pd_targets())
         if (alive(t)) QX_DISP_set_highlight(t, 0);
@@ -450,20 +458,20 @@ int POCKET_ok_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
     if (!pd_targets().empty() && !pd_tools().empty()) {
-        pd_run_cuts(dialog_id);
+        pocket_run_cuts(dialog_id);
         return 1;
     }
     int step = pd_ask_int(dialog_id, "DESIGN_STEP");
     step = step < 0 || step >= 2 ? 0 : step + 1;
     pd_set_int(dialog_id, "DESIGN_STEP", step, true);
-    pd_show_step(dialog_id, step);
+    pocket_show_step(dialog_id, step);
     return 0;
 }
 
 int POCKET_apply_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    pd_run_cuts(dialog_id);
+    pocket_run_cuts(dialog_id);
     pd_sensitive(dialog_id, QX_STYLER_NAV_INDEX, false, 1);
     pd_sensitive(dialog_id, "REMOVE_POCKET", false);
     pd_sensitive(dialog_id, "SELECTION_TYPE", true);
@@ -479,7 +487,7 @@ int POCKET_design_step_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
     const int step = pd_ask_int(dialog_id, "DESIGN_STEP");
-    pd_show_step(dialog_id, step < 0 ? 0 : step);
+    pocket_show_step(dialog_id, step < 0 ? 0 : step);
     return 0;
 }
 
@@ -512,10 +520,7 @@ int POCKET_show_target_tool_cb(int dialog_id, void*, QX_STYLER_item_value_type_p
     SessionGuard session;
     if (!session.ok()) return 1;
     pd_clear_selection(dialog_id);
-    if (pd_ask_int(dialog_id, "SHOW_TARGET_TOOL") == 1)
-        pd_isolate_on();
-    else
-        pd_isolate_off();
+    pocket_isolate(pd_ask_int(dialog_id, "SHOW_TARGET_TOOL") == 1);
     return 0;
 }
 
@@ -525,7 +530,7 @@ int POCKET_remove_pocket_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t 
     int action = value != nullptr ? value->subitem_index : -1;
     if (action < 0) action = pd_ask_int(dialog_id, "REMOVE_POCKET");
     if (action == 1) {
-        pd_isolate_off();
+        pocket_isolate(false);
         return 0;
     }
     if (action != 0) return 0;
@@ -572,7 +577,7 @@ int POCKET_check_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
             QX_LIST_put_item(list, part);
         pd_add_to_selection(dialog_id, s.unpocketed);
         pd_set_int(dialog_id, "DESIGN_STEP", 1, true);
-        pd_show_step(dialog_id, 1);
+        pocket_show_step(dialog_id, 1);
         QX_UI_set_status(text);
     }
     pd_sensitive(dialog_id, "REMOVE_POCKET", false);

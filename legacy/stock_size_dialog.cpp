@@ -71,7 +71,7 @@ bool same_orientation(const double a[9], const double b[9]) {
 // Box of the bodies along the WCS axes (a system at the absolute origin): corners in WCS
 // coordinates; the remembered corners get them in absolute coordinates. The kernel measures the
 // bodies in that frame, so no copies of the bodies are made.
-int wcs_box(const StockStru* stock, Vec* minimum, Vec* maximum) {
+int kq_stock_wcs_box(const StockStru* stock, Vec* minimum, Vec* maximum) {
     if (stock == nullptr || stock->count < 1 || stock->bodies == nullptr) return -1;
     double m[9];
     wcs_matrix(m);
@@ -86,7 +86,7 @@ int wcs_box(const StockStru* stock, Vec* minimum, Vec* maximum) {
 }
 
 // The 12 edges of the box (absolute corners) as temporary lines along the WCS.
-void show_box(const Vec& min_abs, const Vec& max_abs) {
+void kq_stock_show_box(const Vec& min_abs, const Vec& max_abs) {
     double m[9];
     wcs_matrix(m);
     const Vec a = to_wcs(m, min_abs), b = to_wcs(m, max_abs);
@@ -110,15 +110,15 @@ void show_box(const Vec& min_abs, const Vec& max_abs) {
 
 // Deletes a temporary feature that is still alive; the identifier is cleared in every case, so a
 // tag that the host gives to a new object is never taken for the old one.
-void delete_temp_feature(tag_t* feature) {
+void kq_stock_delete_temp_feature(tag_t* feature) {
     if (*feature != NULL_TAG && QX_OBJ_ask_status(*feature) == QX_OBJ_ALIVE)
         QX_MODL_delete_features(1, feature);
     *feature = NULL_TAG;
 }
 
 void delete_temps(StockStru* stock) {
-    delete_temp_feature(&stock->temp_block);
-    delete_temp_feature(&stock->temp_cylinder);
+    kq_stock_delete_temp_feature(&stock->temp_block);
+    kq_stock_delete_temp_feature(&stock->temp_cylinder);
     QX_KQ_DSS_TEMP_erase_temp_display();
 }
 
@@ -156,7 +156,7 @@ std::string number_text(double x, bool whole) {
     return text;
 }
 
-std::string block_text(const Vec& extents, bool whole) {
+std::string kq_stock_box_text(const Vec& extents, bool whole) {
     return number_text(extents[0], whole) + " X " + number_text(extents[1], whole) + " X " +
            number_text(extents[2], whole);
 }
@@ -191,36 +191,36 @@ void set_size_text(int dialog_id, const std::string& text) {
     s_dialog.text_copy = text;
 }
 
-int block_from_selection(int dialog_id, StockStru* stock) {
+int kq_stock_block_from_selection(int dialog_id, StockStru* stock) {
     const bool whole = whole_numbers(dialog_id);
     Vec a, b;
-    if (wcs_box(stock, &a, &b) != 0) return -1;
-    show_box(s_dialog.min_corner, s_dialog.max_corner);
+    if (kq_stock_wcs_box(stock, &a, &b) != 0) return -1;
+    kq_stock_show_box(s_dialog.min_corner, s_dialog.max_corner);
     s_dialog.sizes = extents_of(a, b);
-    set_size_text(dialog_id, block_text(s_dialog.sizes, whole));
+    set_size_text(dialog_id, kq_stock_box_text(s_dialog.sizes, whole));
     return 0;
 }
 
-int block_from_text(int dialog_id, StockStru* stock) {
+int kq_stock_block_from_text(int dialog_id, StockStru* stock) {
     stock->temp_block = NULL_TAG;
     Vec a, b;
-    if (wcs_box(stock, &a, &b) != 0) return -1;
+    if (kq_stock_wcs_box(stock, &a, &b) != 0) return -1;
     std::string text;
     if (!ask_item_text(dialog_id, kSizeItem, &text)) return -1;
     s_dialog.text_copy = text;
     fit_to(a, b, text_numbers(text, 3));
     s_dialog.sizes = extents_of(a, b);
-    set_size_text(dialog_id, block_text(s_dialog.sizes, whole_numbers(dialog_id)));
+    set_size_text(dialog_id, kq_stock_box_text(s_dialog.sizes, whole_numbers(dialog_id)));
     remember_box(a, b);
-    show_box(s_dialog.min_corner, s_dialog.max_corner);
+    kq_stock_show_box(s_dialog.min_corner, s_dialog.max_corner);
     return 0;
 }
 
-int block_update(int dialog_id, StockStru* stock) {
+int kq_stock_block_update(int dialog_id, StockStru* stock) {
     const bool whole = whole_numbers(dialog_id);
     Vec a, b;
-    if (wcs_box(stock, &a, &b) != 0) return -1;
-    const std::string text = block_text(extents_of(a, b), whole);
+    if (kq_stock_wcs_box(stock, &a, &b) != 0) return -1;
+    const std::string text = kq_stock_box_text(extents_of(a, b), whole);
     set_item_text(dialog_id, kSizeItem, text);
     double m[9];
     wcs_matrix(m);
@@ -229,15 +229,15 @@ int block_update(int dialog_id, StockStru* stock) {
     } else {
         std::copy(m, m + 9, s_dialog.orientation);
     }
-    delete_temp_feature(&stock->temp_block);
+    kq_stock_delete_temp_feature(&stock->temp_block);
     s_dialog.sizes = extents_of(a, b);
-    set_size_text(dialog_id, block_text(s_dialog.sizes, whole));
+    set_size_text(dialog_id, kq_stock_box_text(s_dialog.sizes, whole));
     if (whole) {
         const Vec e = s_dialog.sizes;
         fit_to(a, b, {kq_stock_round_size(e[0]), kq_stock_round_size(e[1]), kq_stock_round_size(e[2])});
     }
     remember_box(a, b);
-    show_box(s_dialog.min_corner, s_dialog.max_corner);
+    kq_stock_show_box(s_dialog.min_corner, s_dialog.max_corner);
     return 0;
 }
 
@@ -284,11 +284,11 @@ std::string real_text(double x) {
     return text;
 }
 
-int cylinder_from_selection(int dialog_id, StockStru* stock) {
+int kq_stock_cylinder_from_selection(int dialog_id, StockStru* stock) {
     const bool whole = whole_numbers(dialog_id);
     const int rule = ask_choice(dialog_id, "RADIO_2");
     Vec a, b;
-    if (wcs_box(stock, &a, &b) != 0) return -1;
+    if (kq_stock_wcs_box(stock, &a, &b) != 0) return -1;
     const Vec e = extents_of(a, b);
     const double d = cylinder_diameter(rule, e), l = e[2];
     set_size_text(dialog_id, number_text(d, whole) + " X " + number_text(l, whole));
@@ -298,11 +298,11 @@ int cylinder_from_selection(int dialog_id, StockStru* stock) {
     return make_cylinder(base, real_text(l), real_text(d), &stock->temp_cylinder) == 0 ? 0 : -1;
 }
 
-int cylinder_from_text(int dialog_id, StockStru* stock) {
+int kq_stock_cylinder_from_text(int dialog_id, StockStru* stock) {
     const bool whole = whole_numbers(dialog_id);
     const int rule = ask_choice(dialog_id, "RADIO_2");
     Vec a, b;
-    if (wcs_box(stock, &a, &b) != 0) return -1;
+    if (kq_stock_wcs_box(stock, &a, &b) != 0) return -1;
     std::string text;
     if (!ask_item_text(dialog_id, kSizeItem, &text) || text.empty()) return -1;
     char** tokens = nullptr;
@@ -331,8 +331,8 @@ int cylinder_from_text(int dialog_id, StockStru* stock) {
 }
 
 int build_from_bodies(int dialog_id, StockStru* stock) {
-    return ask_choice(dialog_id, "RADIO_0") == 1 ? cylinder_from_selection(dialog_id, stock)
-                                                 : block_from_selection(dialog_id, stock);
+    return ask_choice(dialog_id, "RADIO_0") == 1 ? kq_stock_cylinder_from_selection(dialog_id, stock)
+                                                 : kq_stock_block_from_selection(dialog_id, stock);
 }
 
 void copy_into_record(StockStru* stock, const std::string& text) {
@@ -366,11 +366,11 @@ int store_size(int dialog_id, StockStru* stock) {
         return 0;
     }
     if (type == 0) {
-        delete_temp_feature(&stock->temp_block);
-        block_update(dialog_id, stock);
+        kq_stock_delete_temp_feature(&stock->temp_block);
+        kq_stock_block_update(dialog_id, stock);
     } else {
-        delete_temp_feature(&stock->temp_cylinder);
-        cylinder_from_text(dialog_id, stock);
+        kq_stock_delete_temp_feature(&stock->temp_cylinder);
+        kq_stock_cylinder_from_text(dialog_id, stock);
     }
     copy_into_record(stock, text);
     char radio[64];
@@ -404,9 +404,9 @@ extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_v
         set_choice(dialog_id, "RADIO_2", rule);
         if (type == 0) {
             show_rule(dialog_id, 0);
-            block_from_text(dialog_id, stock);
+            kq_stock_block_from_text(dialog_id, stock);
         } else {
-            cylinder_from_text(dialog_id, stock);
+            kq_stock_cylinder_from_text(dialog_id, stock);
         }
         copy_into_record(stock, text);
         return 0;
@@ -422,16 +422,16 @@ extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_v
             set_item_text(dialog_id, kSizeItem, text);
             if (kind == 0) {
                 show_rule(dialog_id, 0);
-                block_from_text(dialog_id, stock);
+                kq_stock_block_from_text(dialog_id, stock);
             } else {
-                cylinder_from_text(dialog_id, stock);
+                kq_stock_cylinder_from_text(dialog_id, stock);
             }
             copy_into_record(stock, text);
             return 0;
         }
     }
     set_choice(dialog_id, "RADIO_0", 0);
-    block_from_selection(dialog_id, stock);
+    kq_stock_block_from_selection(dialog_id, stock);
     show_rule(dialog_id, 0);
     return 0;
 }
@@ -471,9 +471,9 @@ extern "C" int STOCK_rad_cb(int dialog_id, void* client_data, QX_STYLER_item_val
     delete_temps(stock);
     if (ask_choice(dialog_id, "RADIO_0") == 1) {
         show_rule(dialog_id, 1);
-        cylinder_from_selection(dialog_id, stock);
+        kq_stock_cylinder_from_selection(dialog_id, stock);
     } else {
-        block_from_selection(dialog_id, stock);
+        kq_stock_block_from_selection(dialog_id, stock);
         show_rule(dialog_id, 0);
     }
     std::string text;
@@ -487,10 +487,10 @@ extern "C" int STOCK_rad1_cb(int dialog_id, void* client_data, QX_STYLER_item_va
     auto* stock = static_cast<StockStru*>(client_data);
     delete_temps(stock);
     if (ask_choice(dialog_id, "RADIO_0") == 1) {
-        cylinder_from_selection(dialog_id, stock);
+        kq_stock_cylinder_from_selection(dialog_id, stock);
     } else {
-        set_item_text(dialog_id, kSizeItem, block_text(s_dialog.sizes, whole_numbers(dialog_id)));
-        block_update(dialog_id, stock);
+        set_item_text(dialog_id, kSizeItem, kq_stock_box_text(s_dialog.sizes, whole_numbers(dialog_id)));
+        kq_stock_block_update(dialog_id, stock);
     }
     return 0;
 }
@@ -499,8 +499,8 @@ extern "C" int STOCK_rad2_cb(int dialog_id, void* client_data, QX_STYLER_item_va
     SessionGuard session;
     if (!session.ok()) return 1;
     auto* stock = static_cast<StockStru*>(client_data);
-    delete_temp_feature(&stock->temp_cylinder);
-    cylinder_from_selection(dialog_id, stock);
+    kq_stock_delete_temp_feature(&stock->temp_cylinder);
+    kq_stock_cylinder_from_selection(dialog_id, stock);
     return 0;
 }
 

@@ -179,9 +179,11 @@ std::vector<tag_t> kq_std_cl_candidates(const std::vector<tag_t>& overlapping, t
     return out;
 }
 
-extern "C" int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_occurrence, const char* name) {
-    (void)name;
-    std::vector<tag_t> candidates = kq_std_cl_candidates(kq_std_cl_overlapping_occs(cooling_occurrence), cooling_occurrence);
+namespace {
+
+// The clearance analysis of the cooling part against the candidates; always answers 0.
+int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
+                            const std::vector<tag_t>& candidates) {
     if (candidates.empty() || cooling_prototype == NULL_TAG) return 0;
     std::vector<tag_t> cooling = kq_std_ask_false_bodies(cooling_prototype, true);
     if (cooling.empty()) return 0;
@@ -220,6 +222,15 @@ extern "C" int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_oc
         uc1601(text, 1);
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_occurrence, const char* name) {
+    (void)name;
+    const std::vector<tag_t> overlapping = kq_std_cl_overlapping_occs(cooling_occurrence);
+    return kq_std_cl_run_clearance(cooling_prototype, cooling_occurrence,
+                                   kq_std_cl_candidates(overlapping, cooling_occurrence));
 }
 
 extern "C" int kq_std_ask_trim_sheets(tag_t* trim_part, tag_t* core_sheet, tag_t* cavity_sheet) {

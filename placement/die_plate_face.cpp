@@ -77,7 +77,7 @@ tag_t first_occurrence(tag_t part) {
     return occ != NULL_TAG ? occ : QX_ASSEM_ask_root_part_occ(part);
 }
 
-bool plate_suppressed(tag_t part) {
+bool svx_selface_is_suppressed(tag_t part) {
     tag_t occ = QX_ASSEM_is_occurrence(part) ? part : QX_ASSEM_ask_first_occ_of_part(NULL_TAG, part);
     if (occ == NULL_TAG) return false;
     tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
@@ -97,7 +97,7 @@ bool plate_suppressed(tag_t part) {
 }
 
 void add_entries(tag_t part, const std::string& pattern, std::vector<std::string>& entries) {
-    if (part == NULL_TAG || plate_suppressed(part)) return;
+    if (part == NULL_TAG || svx_selface_is_suppressed(part)) return;
     std::string name = simple_stem(part);
     for (const char* side : {"TOP", "BOTTOM"}) {
         std::string entry = name + ":" + side;
@@ -105,7 +105,7 @@ void add_entries(tag_t part, const std::string& pattern, std::vector<std::string
     }
 }
 
-void fill_faces(int dialog) {
+void svx_selface_fill_faces(int dialog) {
     char pattern[133] = "";
     zb_ask_option_string(dialog, "FILTER", pattern);
     std::vector<std::string> entries;
@@ -298,7 +298,7 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
     }
     if (frames != nullptr) zb_change_option_items1(dialog, "SUB_DIEFRAME", "", frames, 0);
     zb_free_str_list(&frames);
-    fill_faces(dialog);
+    svx_selface_fill_faces(dialog);
     return 0;
 }
 
@@ -338,7 +338,7 @@ int SVX_SELFACE_cancel_cb(int, void* client, QX_STYLER_item_value_type_p_t) {
 
 int SVX_SELFACE_die_frame_change_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     FaceSession session;
-    if (session.open()) fill_faces(dialog);
+    if (session.open()) svx_selface_fill_faces(dialog);
     return 0;
 }
 

@@ -24,7 +24,7 @@ bool is_separator(char c) {
 
 // A positive decimal number: digits with at most one '.', at least one digit, not zero.
 // `decimals` gets the number of characters after the '.'.
-bool is_number(const std::string& token, int* decimals) {
+bool IsDigit(const std::string& token, int* decimals) {
     int digits = 0, dots = 0, after = 0;
     for (char c : token) {
         if (c == '.') {
@@ -56,7 +56,7 @@ int check_size_text(const char* size_text, int stock_type, int* decimals) {
     if (tokens == nullptr) return -1;
     int status = 0;
     for (int i = 0; i < n && status == 0; ++i) {
-        if (!is_number(tokens[i], decimals)) status = -1;
+        if (!IsDigit(tokens[i], decimals)) status = -1;
     }
     QX_free_string_array(n, tokens);
     return status;

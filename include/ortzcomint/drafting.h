@@ -481,14 +481,14 @@ int KQ_DR_UI_COMP_opt_dname_cb(int dialog_id, KQ_DR_comp_draw_t* comp);
 int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int button);
 
 /* Client data of the edit section line dialog. */
-typedef struct KQ_DR_ed_sect_line_rec_s {
+typedef struct kq_dr_ed_sect_line_rec_s {
     int line_kind;   /* 1 simple, 2 stepped */
     int query_value; /* from the line query; not used further */
     tag_t section_view;
     tag_t section_line;
     tag_t parent_view;
     void* query_pointer; /* not used */
-} KQ_DR_ed_sect_line_rec_t;
+} kq_dr_ed_sect_line_rec;
 
 /* The part name dialog ("kq_dr_ui_name.dlg"): saves the work part under a new name, proposing the
    project's master-model drawing part; an existing other file is overwritten only on the user's
