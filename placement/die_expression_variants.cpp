@@ -1,5 +1,6 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
+#include "core/part_lookup.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_edit.h"
 
@@ -79,32 +80,10 @@ using ortz::replace_all;
 
 using ortz::upper;
 
-bool managed_mode() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
-
-std::string name_of(tag_t part, int (*ask)(tag_t, char*)) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || ask(part, name) != 0) return "";
-    return name;
-}
-
-tag_t part_of_name(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
-
 std::string fail_message(int code) {
     char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
     QX_get_fail_message(code, text);
     return text;
-}
-
-tag_t receiving_part() {
-    tag_t work = CONTEXT_ask_work_part();
-    return work != NULL_TAG ? work : QX_PART_ask_display_part();
 }
 
 // A part argument: 0 the work part, an occurrence its prototype.
@@ -129,17 +108,17 @@ tag_t parent_assembly() {
 // How a part is written in a formula: "number/revision" in managed mode, else its simple name;
 // empty when a managed name cannot be decoded.
 std::string written_name(tag_t part) {
-    if (managed_mode()) {
+    if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0;
-        std::string file = name_of(part, QX_PART_ask_file_name);
+        std::string file = ortz::part_name_by(part, QX_PART_ask_file_name);
         std::string stem = file.substr(0, file.rfind('.'));
         if (QX_PDM_decode_part_filename(stem.c_str(), number, revision, &decoded) != 0 || !decoded) {
             if (QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded) != 0 || !decoded) return "";
         }
         return std::string(number) + "/" + revision;
     }
-    return name_of(part, QX_PART_ask_simple_name);
+    return ortz::part_name_by(part, QX_PART_ask_simple_name);
 }
 
 // The first element of a comma list. A comma inside parentheses or quotes separates the
@@ -312,7 +291,7 @@ tag_t node_target_part(const std::string& node_in) {
     tag_t part = SVX_ask_attr_part_01(node.c_str());
     if (part != NULL_TAG) return part;
     std::string name = node;
-    if (managed_mode()) {
+    if (ortz::managed_mode()) {
         char sep[8] = "";
         QX_PDM_ask_revision_separator(sep);
         std::size_t at = *sep ? name.rfind(sep) : std::string::npos;
@@ -321,7 +300,7 @@ tag_t node_target_part(const std::string& node_in) {
         char encoded[QX_FSPEC_BUFSIZE] = "";
         if (QX_PDM_encode_part_filename(number.c_str(), revision.c_str(), encoded) == 0) name = encoded;
     }
-    part = part_of_name(name);
+    part = ortz::part_of_file_name(name);
     ORTZSHARE_printf("Update inter-part exp: %s--%d\n", name.c_str(), static_cast<int>(part));
     return part;
 }
@@ -361,11 +340,11 @@ extern "C" tag_t SVX_ask_attr_part_01(const char* title) {
     if (title == nullptr || *title == '\0') return NULL_TAG;
     char found[QX_FSPEC_BUFSIZE] = "";
     if (zb_attr_part_sequence(title, found) != 0) return NULL_TAG;
-    return part_of_name(found);
+    return ortz::part_of_file_name(found);
 }
 
 int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
-    tag_t receiving = receiving_part();
+    tag_t receiving = ortz::receiving_part();
     if (too_long(text_in)) return -1;
     const std::string& text = text_in;
     std::vector<std::string> tokens = list_tokens(text);
@@ -531,7 +510,8 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     }
     int rc = work.restore();
     if (rc != 0) {
-        ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s", name_of(work.previous(), QX_PART_ask_part_name).c_str(),
+        ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s",
+                         ortz::part_name_by(work.previous(), QX_PART_ask_part_name).c_str(),
                          fail_message(rc).c_str());
         result = rc;
     }
@@ -571,7 +551,7 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
             return -1;
         }
     }
-    ORTZSHARE_printf("Current Work Part = %s\n", name_of(part, QX_PART_ask_part_name).c_str());
+    ORTZSHARE_printf("Current Work Part = %s\n", ortz::part_name_by(part, QX_PART_ask_part_name).c_str());
     bool locked = false;
     name = strip_prefixes(name, &locked);
     if (locked) zb_lock_exp(part, name.c_str());

@@ -3,6 +3,7 @@
 // pocket command, and for one tool body.
 #include "ortzcomint/pockets.h"
 
+#include "ortzshare/pocket.h"
 #include "pocket_common.h"
 #include "qx/concept.h"
 #include "qx/layers.h"
@@ -16,32 +17,12 @@ namespace {
 
 using namespace ortz::pocket;
 
-bool removal_has_attr(tag_t object, const char* title) {
-    int type = 0;
-    return object != NULL_TAG && QX_ATTR_find_attribute(object, QX_ATTR_any, title, &type) == 0 && type != 0;
-}
-
-bool same_component_any_level(tag_t a, tag_t b) {
-    if (a == NULL_TAG || b == NULL_TAG) return false;
-    if (a == b) return true;
-    tag_t ia = QX_ASSEM_ask_inst_of_part_occ(a), ib = QX_ASSEM_ask_inst_of_part_occ(b);
-    if (ia == NULL_TAG || ia != ib) return false;
-    while (true) {
-        a = QX_ASSEM_ask_parent_component(a);
-        b = QX_ASSEM_ask_parent_component(b);
-        ia = a != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(a) : NULL_TAG;
-        ib = b != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(b) : NULL_TAG;
-        if (ia == NULL_TAG || ib == NULL_TAG) return true;
-        if (ia != ib) return false;
-    }
-}
-
 // A copy of the cavity or core block in the parting part stays whatever is removed.
 bool protected_block(tag_t copy_body, tag_t copy_part) {
     char name[QX_NAME_BUFSIZE] = "";
     QX_OBJ_ask_name(copy_body, name);
     bool block = std::strcmp(name, "ZB_CAVITY_BLOCK") == 0 || std::strcmp(name, "ZB_CORE_BLOCK") == 0;
-    return block && removal_has_attr(copy_part, "ZB_SHRINKAGE");
+    return block && zb_ask_attr(copy_part, "ZB_SHRINKAGE") == 0;
 }
 
 // Deletes the copies with the subtracts using them; a subtract that also cuts copies of other
@@ -202,8 +183,7 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
                 if (!target_parts.empty() &&
                     std::find(target_parts.begin(), target_parts.end(), copy_part) == target_parts.end())
                     continue;
-                LinkInfo l = link_info(copy);
-                if (!l.ok || !same_component_any_level(l.context, occ)) continue;
+                if (!zb_ask_target_occ(copy, occ)) continue;
                 links.insert(copy);
             }
         }
@@ -275,8 +255,7 @@ int remove_solid_pocket(tag_t tool_body) {
         QX_MODL_ask_feat_body(copy, &copy_body);
         QX_MODL_ask_owning_part(copy, &copy_part);
         if (protected_block(copy_body, copy_part)) continue;
-        if (source != NULL_TAG && l.context != NULL_TAG && !same_component_any_level(l.context, source))
-            continue;
+        if (source != NULL_TAG && l.context != NULL_TAG && !zb_ask_target_occ(copy, source)) continue;
         links.insert(copy);
     }
     if (links.empty()) return 0;

@@ -2,6 +2,7 @@
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
 
+#include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzcomint/std_family.h"
 #include "ortzcomint/std_option_cache.h"
@@ -62,11 +63,6 @@ struct AddedPartsDisplay {
 };
 
 std::vector<tag_t> g_collected;
-
-bool added_parts_managed() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
 
 tag_t refset_named(tag_t part, const char* name) {
     tag_t refset = NULL_TAG;
@@ -283,7 +279,7 @@ void zb_std_fix_symbolic_threads(tag_t part_or_occurrence) {
 }
 
 int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path) {
-    if (added_parts_managed()) return 1;
+    if (ortz::managed_mode()) return 1;
     if (library_file == nullptr || part == NULL_TAG) return -1;
     try {
         qx::TaggedObject object(part);
@@ -309,7 +305,7 @@ int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path) {
 }
 
 void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int application, int method) {
-    if (added_parts_managed() || new_part == NULL_TAG) return;
+    if (ortz::managed_mode() || new_part == NULL_TAG) return;
     tag_t occurrence = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), new_part);
     if (occurrence == NULL_TAG) return;
     std::vector<tag_t> below;
