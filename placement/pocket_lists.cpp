@@ -40,17 +40,6 @@ qx_list_p_t ensure_list(qx_list_p_t& list) {
     return list;
 }
 
-std::vector<tag_t> list_tags(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 bool list_has(qx_list_p_t list, tag_t tag) {
     std::vector<tag_t> tags = list_tags(list);
     return std::find(tags.begin(), tags.end(), tag) != tags.end();

@@ -96,17 +96,6 @@ int delete_copies(const std::set<tag_t>& links) {
     return done ? 0 : -1;
 }
 
-std::vector<tag_t> list_items(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 // The pockets standard parts cut into a target: its part's linked bodies whose source part carries
 // ZB_STANDARD_PART 1 or 3.
 void standard_part_copies_in(tag_t target, std::set<tag_t>& links) {
@@ -160,13 +149,7 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
             QX_MODL_ask_owning_part(QX_ASSEM_is_occurrence(t) ? QX_ASSEM_ask_prototype_of_occ(t) : t, &p);
         if (p != NULL_TAG) target_parts.push_back(p);
     }
-    std::vector<tag_t> occurrences{tool_occurrence};
-    for (std::size_t i = 0; i < occurrences.size(); ++i) {
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(occurrences[i], &children);
-        for (tag_t child : pocket_tags(n, children))
-            occurrences.push_back(child);
-    }
+    std::vector<tag_t> occurrences = subtree_breadth_first(tool_occurrence);
     std::set<tag_t> links;
     for (tag_t occ : occurrences) {
         int n = 0;
@@ -195,8 +178,8 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
 extern "C" {
 
 int zb_remove_pocket(int mode) {
-    std::vector<tag_t> tools = list_items(ZB_POCKET_ask_tool_list());
-    std::vector<tag_t> targets = list_items(ZB_POCKET_ask_target_list());
+    std::vector<tag_t> tools = list_tags(ZB_POCKET_ask_tool_list());
+    std::vector<tag_t> targets = list_tags(ZB_POCKET_ask_target_list());
     if (tools.empty() && targets.empty()) return 0;
     if (tools.empty()) {
         std::set<tag_t> links;

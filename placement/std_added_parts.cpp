@@ -7,6 +7,7 @@
 #include "ortzcomint/std_family.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -75,12 +76,6 @@ tag_t refset_named(tag_t part, const char* name) {
     return NULL_TAG;
 }
 
-std::string printed(double value) {
-    char text[133];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 // Replaces a host text of the thread record by a host copy of `text`.
 void set_thread_text(char*& field, const std::string& text) {
     QX_free(field);
@@ -130,10 +125,10 @@ void fix_one_thread(tag_t thread, int units, tag_t part) {
         set_thread_text(data.form, "Unified");
         set_thread_text(data.method, "CUT");
         set_thread_text(data.callout, "");
-        set_thread_text(data.major_dia, printed(2.4 * radius));
-        set_thread_text(data.minor_dia, printed(2 * radius));
-        set_thread_text(data.tapped_dia, printed(2 * radius));
-        set_thread_text(data.pitch, printed(0.1 * radius));
+        set_thread_text(data.major_dia, ortz::format_f(2.4 * radius));
+        set_thread_text(data.minor_dia, ortz::format_f(2 * radius));
+        set_thread_text(data.tapped_dia, ortz::format_f(2 * radius));
+        set_thread_text(data.pitch, ortz::format_f(0.1 * radius));
         set_thread_text(data.angle, "60");
         set_thread_text(data.length, "");
         data.length_flag = 1;
