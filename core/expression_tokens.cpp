@@ -4,6 +4,7 @@
 #include "ortzcomint/std_engine.h"
 #include "engine_update_common.h"
 #include "part_lookup.h"
+#include "token_list.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_variants.h"
@@ -33,7 +34,7 @@
 namespace {
 
 constexpr std::size_t kTextMax = 249;
-constexpr std::size_t kTokenMax = 249;
+constexpr std::size_t kTokenMax = 249; // a longer token is not a token: it is left as text
 constexpr std::size_t kEvaluatedFormulaMax = 256;
 constexpr std::size_t kNodeNameMax = 100;
 constexpr std::size_t kTokenValueMax = 1024;
@@ -46,29 +47,6 @@ bool too_long_for_nodes(const std::string& text) {
     if (text.size() <= kTextMax) return false;
     ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kTextMax, text.c_str());
     return true;
-}
-
-bool opens(char c) { return c == '<' || c == '{'; }
-bool closes(char c) { return c == '>' || c == '}'; }
-
-std::vector<std::string> list_tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string buffer;
-    bool open = false;
-    for (char c : text) {
-        if (opens(c)) {
-            buffer.assign(1, c);
-            open = true;
-        } else if (open && closes(c)) {
-            buffer.push_back(c);
-            // A token longer than the engine's token buffer is not a token: it is left as text.
-            if (buffer.size() <= kTokenMax) tokens.push_back(buffer);
-            open = false;
-        } else if (open) {
-            buffer.push_back(c);
-        }
-    }
-    return tokens;
 }
 
 using ortz::cut;
@@ -173,7 +151,7 @@ private:
 extern "C" int zb_ask_var_in_str(const char* text, char*** list) {
     if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_ask_var_in_str(text, list);
     if (text == nullptr || *text == '\0') return -1;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
     for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
@@ -279,7 +257,7 @@ int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::stri
     tag_t receiving = ortz::receiving_part();
     if (too_long_for_nodes(text_in)) return -1;
     const std::string& text = text_in;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
     if (tokens.empty()) {
         result = text;
         return 0;
@@ -327,7 +305,7 @@ int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
     if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_replace_exp_name1(text_in, result);
     if (too_long_for_nodes(text_in)) return -1;
     std::string working = text_in;
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working, kTokenMax)) {
         std::string name = token_name(token, ">");
         char found[QX_FSPEC_BUFSIZE] = "", value[QX_NAME_BUFSIZE];
         if (zb_ask_attr_part(name.c_str(), found, value) != 0) return -1;
@@ -346,7 +324,7 @@ int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
 std::string zb_replace_exp_val(const std::string& text_in, char** names, char** values) {
     std::string working = text_in;
     tag_t work = CONTEXT_ask_work_part();
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working, kTokenMax)) {
         std::string name = token_name(token, ">");
         std::string value;
         int i = list_index(names, name, false);
@@ -386,7 +364,7 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
     if (part == NULL_TAG) part = CONTEXT_ask_work_part();
     if (part != NULL_TAG && QX_ASSEM_is_occurrence(part)) part = QX_ASSEM_ask_prototype_of_occ(part);
     std::string working = cut(text_in, kTextMax);
-    std::vector<std::string> tokens = list_tokens(working);
+    std::vector<std::string> tokens = ortz::list_tokens(working, kTokenMax);
     for (const std::string& token : tokens) {
         std::string name = token_name(token, ">");
         bool forced = false;
@@ -509,7 +487,7 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
         ORTZSHARE_printf("Formula longer than %zu characters not evaluated: %s\n", kEvaluatedFormulaMax, formula_in);
         return -1;
     }
-    for (const std::string& token : list_tokens(formula)) {
+    for (const std::string& token : ortz::list_tokens(formula, kTokenMax)) {
         std::string name;
         for (char c : token)
             if (c != '"' && c != '<') name.push_back(c);

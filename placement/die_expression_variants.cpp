@@ -1,6 +1,7 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
 #include "core/part_lookup.h"
+#include "core/token_list.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_edit.h"
 
@@ -38,28 +39,6 @@ constexpr std::size_t kNameMax = 132;
 constexpr int kCircular = QX_EXP_ERR_CIRCULAR;
 constexpr const char* kDb = "<SVX_DB>";
 constexpr const char* kVar = "<SVX_VAR>";
-
-bool opens(char c) { return c == '<' || c == '{'; }
-bool closes(char c) { return c == '>' || c == '}'; }
-
-std::vector<std::string> list_tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string buffer;
-    bool open = false;
-    for (char c : text) {
-        if (opens(c)) {
-            buffer.assign(1, c);
-            open = true;
-        } else if (open && closes(c)) {
-            buffer.push_back(c);
-            tokens.push_back(buffer);
-            open = false;
-        } else if (open) {
-            buffer.push_back(c);
-        }
-    }
-    return tokens;
-}
 
 // A formula longer than the die texts hold is refused whole: a cut one would be another formula.
 bool too_long(const std::string& text) {
@@ -331,7 +310,7 @@ std::vector<std::string> from_list(char** list) {
 
 int SVX_zb_ask_var_in_str(const char* text, char*** list) {
     if (text == nullptr || *text == '\0') return -1;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text);
     for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
@@ -347,7 +326,7 @@ int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
     tag_t receiving = ortz::receiving_part();
     if (too_long(text_in)) return -1;
     const std::string& text = text_in;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text);
     std::string working = text;
     for (const std::string& token : tokens) {
         std::string name = token.substr(1);
@@ -368,7 +347,7 @@ int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
 int SVX_zb_replace_exp_name1(const std::string& text_in, std::string& result) {
     if (too_long(text_in)) return -1;
     std::string working = text_in;
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working)) {
         std::string name = token.substr(1);
         name = name.substr(0, name.find('>'));
         tag_t part = SVX_ask_attr_part_01(name.c_str());
