@@ -12,6 +12,7 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
+#include "placement_common.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/journal.h"
@@ -58,12 +59,6 @@ bool name_too_long(const std::string& name) {
 using ortz::replace_all;
 
 using ortz::upper;
-
-std::string fail_message(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
-}
 
 // A part argument: 0 the work part, an occurrence its prototype.
 tag_t resolve_part(tag_t part) {
@@ -443,7 +438,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         ZB_MODL_update(0, "");
         int rc = work.set(part);
         if (rc != 0) {
-            ORTZSHARE_printf("Set work part error: %s\n", fail_message(rc).c_str());
+            ORTZSHARE_printf("Set work part error: %s\n", ortz::placement::fail_text(rc).c_str());
             return -1;
         }
     }
@@ -465,7 +460,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
             std::string assignment = name + "=" + value;
             ORTZSHARE_printf("==========Please report this message==============\n");
             ORTZSHARE_printf("Failed to edit this expression: %s\n", assignment.c_str());
-            ORTZSHARE_printf("Error Reason: %s\n", fail_message(rc).c_str());
+            ORTZSHARE_printf("Error Reason: %s\n", ortz::placement::fail_text(rc).c_str());
             ORTZSHARE_printf("==================================================\n");
             value = project_value(incoming);
             rc = evaluate_in_work(value, v);
@@ -491,7 +486,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     if (rc != 0) {
         ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s",
                          ortz::part_name_by(work.previous(), QX_PART_ask_part_name).c_str(),
-                         fail_message(rc).c_str());
+                         ortz::placement::fail_text(rc).c_str());
         result = rc;
     }
     return result;

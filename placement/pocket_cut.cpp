@@ -9,6 +9,7 @@
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/project.h"
+#include "placement_common.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
 #include "qx/ui.h"
@@ -46,12 +47,6 @@ private:
 void warning(const std::string& line) {
     const char* lines[] = {line.c_str()};
     QX_UI_warning_dialog("Warning", 1, lines);
-}
-
-std::string host_text(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
 }
 
 // The target body and its part as the cut sees them: a body occurrence stands for its prototype
@@ -282,16 +277,16 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (failed(s)) {
             // A subtract that went through is taken back with its copy.
             if (touching) back_to_mark(mark);
-            QX_UI_set_status(host_text(s.error).c_str());
+            QX_UI_set_status(ortz::placement::fail_text(s.error).c_str());
             if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
                 char line[600];
                 tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_occurrence);
                 std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s",
                               ortz::part_simple_stem(target.part).c_str(), ortz::part_simple_stem(tool_part).c_str(),
-                              host_text(s.error).c_str());
+                              ortz::placement::fail_text(s.error).c_str());
                 warning(line);
             } else if (s.error == QX_MODL_ERR_BUILD_FAILED) {
-                warning("Failed to subtract the target body,\n" + host_text(s.error));
+                warning("Failed to subtract the target body,\n" + ortz::placement::fail_text(s.error));
             }
             delete_feature(copy);
             drop_mark(mark);
@@ -434,7 +429,7 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
         } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
             char line[600];
             std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", ortz::part_simple_stem(target.part).c_str(),
-                          ortz::part_simple_stem(m.tool_part).c_str(), host_text(s.error).c_str());
+                          ortz::part_simple_stem(m.tool_part).c_str(), ortz::placement::fail_text(s.error).c_str());
             warning(line);
         }
     };

@@ -282,6 +282,15 @@ int set_up_selection(int dialog, const char* prompt, std::vector<QX_UI_mask_t> m
     return QX_UI_set_sel_procs(selection, filter, callback, nullptr) == 0 ? 1 : 0;
 }
 
+// A pocket list follows the picks of its selection: picked objects join it, unpicked ones leave.
+void follow_selection(qx_list_p_t list, int n_selected, const unsigned int* selected, int n_deselected,
+                      const unsigned int* deselected) {
+    for (int i = 0; i < n_selected; ++i)
+        QX_LIST_put_item(list, selected[i]);
+    for (int i = 0; i < n_deselected; ++i)
+        QX_LIST_delete_item(list, deselected[i]);
+}
+
 } // namespace
 
 extern "C" {
@@ -412,11 +421,7 @@ int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_desel
                              unsigned int* deselected, void* /*user_data*/, int selection) {
     CallbackSession session;
     if (!session.open()) return 0;
-    qx_list_p_t targets = ZB_POCKET_ask_target_list();
-    for (int i = 0; i < n_selected; ++i)
-        QX_LIST_put_item(targets, selected[i]);
-    for (int i = 0; i < n_deselected; ++i)
-        QX_LIST_delete_item(targets, deselected[i]);
+    follow_selection(ZB_POCKET_ask_target_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d target bodies selected", selection);
     update_navigation(dialog_of(selection));
     return 0;
@@ -426,11 +431,7 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
     CallbackSession session;
     if (!session.open()) return 0;
-    qx_list_p_t tools = ZB_POCKET_ask_tool_list();
-    for (int i = 0; i < n_selected; ++i)
-        QX_LIST_put_item(tools, selected[i]);
-    for (int i = 0; i < n_deselected; ++i)
-        QX_LIST_delete_item(tools, deselected[i]);
+    follow_selection(ZB_POCKET_ask_tool_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d tool bodies selected", selection);
     tool_step_sensitivity(dialog_of(selection), selection);
     return 0;
