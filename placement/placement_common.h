@@ -92,7 +92,7 @@ private:
 };
 
 // True when the object carries an attribute titled `title`, of any type.
-inline bool has_attribute(tag_t object, const char* title) {
+inline bool has_attr(tag_t object, const char* title) {
     int type = 0;
     return object != NULL_TAG && QX_ATTR_find_attribute(object, QX_ATTR_any, title, &type) == 0 && type != 0;
 }
@@ -102,7 +102,7 @@ inline bool has_attribute(tag_t object, const char* title) {
 inline void mark_standard_part(tag_t part) {
     if (part == NULL_TAG) return;
     for (const char* title : {"ZB_TOP", "ZB_MOLDBASE", "SVX_PROJECT", "SVX_DB", "ZB_STANDARD_PART"})
-        if (has_attribute(part, title)) return;
+        if (has_attr(part, title)) return;
     QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
 }
 

@@ -214,6 +214,14 @@ int confirm_clone() {
                                 "##88No");
 }
 
+using ortz::placement::has_attr;
+using ortz::placement::occurrence_of_instance;
+
+// A family member's part is not marked here: the family ending marks it.
+void write_standard_attribute(tag_t part, bool family) {
+    if (!family) ortz::placement::mark_standard_part(part);
+}
+
 // The point pattern adds its copies while the work occurrence shows no reference set; the one it
 // showed comes back after.
 struct PatternRefset {
@@ -675,9 +683,9 @@ void AddLoop::prefer_chosen_member() {
 void AddLoop::mark_family_member(tag_t member) {
     tag_t part = QX_ASSEM_ask_child_of_instance(member);
     if (part == NULL_TAG) return;
-    ortz::placement::mark_standard_part(part);
+    write_standard_attribute(part, false);
     QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
-    tag_t occurrence = ortz::placement::occurrence_of_instance(member, parent);
+    tag_t occurrence = occurrence_of_instance(member, parent);
     if (occurrence == NULL_TAG) return;
     if (list != nullptr) QX_LIST_put_item(list, occurrence);
     zb_std_add_occ_to_true_refset(occurrence);
@@ -805,7 +813,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     instance = managed ? install_managed(part) : install(part);
     if (instance == NULL_TAG) return false;
     bool family = false;
-    if (!family) ortz::placement::mark_standard_part(part);
+    write_standard_attribute(part, family);
     if (pass_mode == 0) {
         std::vector<std::string> excluded;
         char** attribute_names = nullptr;
@@ -816,13 +824,13 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         zb_get_customize_attrs(part, excluded);
     }
     if (pass_mode == 1 && code == ZB_POS_POINT && logical_default("KQ_EjectPinRecommendLength", 0) &&
-        ortz::placement::has_attribute(part, "ZB_EJECTOR")) {
+        has_attr(part, "ZB_EJECTOR")) {
         double head = 0;
         tag_t exp = NULL_TAG;
         if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG) QX_EXP_ask_value(exp, &head);
         seat_on_ejector_plate(instance, head);
     }
-    occurrence = ortz::placement::occurrence_of_instance(instance, parent);
+    occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
     if (pass_mode == 1) move_trim_bodies(part);
     if (pass_mode == 1 && occurrence != NULL_TAG) tell_other_clamp(occurrence);
@@ -841,7 +849,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
         // core surface: its catalog length is the next one up, its own length what it needs.
         double pin_length = 0;
-        if (logical_default("KQ_EjectPinRecommendLength", 0) && ortz::placement::has_attribute(part, "ZB_EJECTOR")) {
+        if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
             double head = std::atof(sheet_expression_value("HEAD_THK").c_str());
             bool seated = code == ZB_POS_POINT && seat_on_ejector_plate(instance, head);
             int units = QX_PART_UNITS_MM, found = 0;
@@ -955,7 +963,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) == 0 &&
         check == 1) {
         tag_t named = ortz::loaded_part_of_name(file);
-        if (named != NULL_TAG && ortz::placement::has_attribute(named, "ZB_COOLING_HOLE")) {
+        if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
             kq_std_cl_ask_intersect(named, occurrence, file.c_str());
             kq_std_judge_dist_with_moldface(occurrence != NULL_TAG ? occurrence : named);
         }
