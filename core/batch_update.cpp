@@ -4,6 +4,7 @@
 
 #include "ortzcomint/die_variants.h"
 #include "engine_update_common.h"
+#include "part_lookup.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/datafile.h"
@@ -27,11 +28,6 @@ constexpr std::size_t kNameMax = 100;
 constexpr std::size_t kValueMax = 1024;
 constexpr std::size_t kThreadSheetMax = 49;
 constexpr const char* kThreadFile = "thread_standard_dat.xls";
-
-bool managed_mode() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
 
 tag_t expression_of(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
@@ -59,7 +55,7 @@ std::string target_part_name(const std::string& text) {
     std::size_t start = text.find_first_not_of('"');
     std::string name = start == std::string::npos ? "" : text.substr(start);
     name = name.substr(0, name.find('"'));
-    if (!managed_mode()) return name;
+    if (!ortz::managed_mode()) return name;
     char prefix[8] = "";
     QX_PDM_ask_revision_separator(prefix);
     if (*prefix) {

@@ -3,6 +3,8 @@
 // ranges and the pocket switch "supp_pock".
 #include "ortzcomint/std_engine.h"
 #include "engine_update_common.h"
+#include "part_lookup.h"
+#include "token_list.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_variants.h"
@@ -32,7 +34,7 @@
 namespace {
 
 constexpr std::size_t kTextMax = 249;
-constexpr std::size_t kTokenMax = 249;
+constexpr std::size_t kTokenMax = 249; // a longer token is not a token: it is left as text
 constexpr std::size_t kEvaluatedFormulaMax = 256;
 constexpr std::size_t kNodeNameMax = 100;
 constexpr std::size_t kTokenValueMax = 1024;
@@ -47,29 +49,6 @@ bool too_long_for_nodes(const std::string& text) {
     return true;
 }
 
-bool opens(char c) { return c == '<' || c == '{'; }
-bool closes(char c) { return c == '>' || c == '}'; }
-
-std::vector<std::string> list_tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string buffer;
-    bool open = false;
-    for (char c : text) {
-        if (opens(c)) {
-            buffer.assign(1, c);
-            open = true;
-        } else if (open && closes(c)) {
-            buffer.push_back(c);
-            // A token longer than the engine's token buffer is not a token: it is left as text.
-            if (buffer.size() <= kTokenMax) tokens.push_back(buffer);
-            open = false;
-        } else if (open) {
-            buffer.push_back(c);
-        }
-    }
-    return tokens;
-}
-
 using ortz::cut;
 
 using ortz::replace_all;
@@ -79,28 +58,6 @@ std::string token_name(const std::string& token, const char* enders) {
     std::string body = token.substr(1);
     std::size_t end = body.find_first_of(enders);
     return end == std::string::npos ? body : body.substr(0, end);
-}
-
-tag_t receiving_part() {
-    tag_t work = CONTEXT_ask_work_part();
-    return work != NULL_TAG ? work : QX_PART_ask_display_part();
-}
-
-bool token_managed_mode() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
-
-std::string part_text(tag_t part, int (*ask)(tag_t, char*)) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || ask(part, name) != 0) return "";
-    return name;
-}
-
-tag_t part_of_name(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
 }
 
 using ortz::trim;
@@ -194,7 +151,7 @@ private:
 extern "C" int zb_ask_var_in_str(const char* text, char*** list) {
     if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_ask_var_in_str(text, list);
     if (text == nullptr || *text == '\0') return -1;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
     for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
@@ -233,7 +190,8 @@ int visit_for_title(tag_t occurrence, int, void* data) {
     if (part == NULL_TAG) return 0;  // not loaded
     int type = 0;
     if (QX_ATTR_find_attribute(part, QX_ATTR_string, search->title, &type) != 0 || type == 0) return 0;
-    search->found = token_managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
+    search->found = ortz::managed_mode() ? ortz::part_name_by(part, QX_PART_ask_part_name)
+                                         : ortz::part_name_by(part, QX_PART_ask_simple_name);
     return 1;
 }
 } // namespace
@@ -254,14 +212,15 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
     if (title == nullptr || part_name == nullptr) return -1;
     tag_t occ = QX_ASSEM_ask_work_occurrence();
     tag_t start = occ;
-    if (start == NULL_TAG) start = QX_ASSEM_ask_root_part_occ(receiving_part());
+    if (start == NULL_TAG) start = QX_ASSEM_ask_root_part_occ(ortz::receiving_part());
     if (start != NULL_TAG && zb_attr_part_in_tree_comp(start, title, part_name) == 0) return 0;
     if (start == NULL_TAG) {
         // A work part without components: the part itself.
-        tag_t part = receiving_part();
+        tag_t part = ortz::receiving_part();
         int type = 0;
         if (part != NULL_TAG && QX_ATTR_find_attribute(part, QX_ATTR_string, title, &type) == 0 && type != 0) {
-            std::string name = token_managed_mode() ? part_text(part, QX_PART_ask_part_name) : part_text(part, QX_PART_ask_simple_name);
+            std::string name = ortz::managed_mode() ? ortz::part_name_by(part, QX_PART_ask_part_name)
+                                                    : ortz::part_name_by(part, QX_PART_ask_simple_name);
             ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, name);
             return 0;
         }
@@ -271,7 +230,7 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
         tag_t parent = instance != NULL_TAG ? QX_ASSEM_ask_parent_of_instance(instance) : NULL_TAG;
         int type = 0;
         if (parent != NULL_TAG && QX_ATTR_find_attribute(parent, QX_ATTR_string, title, &type) == 0 && type != 0) {
-            ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, part_text(parent, QX_PART_ask_part_name));
+            ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, ortz::part_name_by(parent, QX_PART_ask_part_name));
             return 0;
         }
     }
@@ -281,7 +240,7 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
 }
 
 extern "C" int zb_ask_tqmgr_decode_name1(const char* encoded, char* number, char* revision) {
-    if (encoded == nullptr || number == nullptr || revision == nullptr || !token_managed_mode()) return 0;
+    if (encoded == nullptr || number == nullptr || revision == nullptr || !ortz::managed_mode()) return 0;
     int decoded = 0;
     if (QX_PDM_decode_part_filename(encoded, number, revision, &decoded) != 0) return 0;
     return decoded != 0;
@@ -295,10 +254,10 @@ extern "C" int zb_ask_tqmgr_decode_name1(const char* encoded, char* number, char
 int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::string& result) {
     int app = KVLSHARE_get_wizard_type();
     if (app == 2 || app == 3) return SVX_zb_replace_exp_name(text_in, result);
-    tag_t receiving = receiving_part();
+    tag_t receiving = ortz::receiving_part();
     if (too_long_for_nodes(text_in)) return -1;
     const std::string& text = text_in;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
     if (tokens.empty()) {
         result = text;
         return 0;
@@ -309,17 +268,19 @@ int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::stri
         std::string name = cut(token_name(token, ">}"), kNodeNameMax);
         char found[QX_FSPEC_BUFSIZE] = "";
         if (zb_attr_part_sequence(name.c_str(), found) != 0) return -1;
-        tag_t part = part_of_name(found);
+        tag_t part = ortz::part_of_file_name(found);
         std::string factor = ortz::unit_factor(part, receiving);
         std::string written;
-        if (token_managed_mode()) {
-            written = simple_names ? part_text(part, QX_PART_ask_simple_name) : part_text(part, QX_PART_ask_display_name);
+        if (ortz::managed_mode()) {
+            written = simple_names ? ortz::part_name_by(part, QX_PART_ask_simple_name)
+                                   : ortz::part_name_by(part, QX_PART_ask_display_name);
             if (written.empty()) {
                 status = -1;
                 continue;
             }
         } else {
-            written = part != NULL_TAG ? part_text(part, QX_PART_ask_simple_name) : std::string(found);
+            written =
+                part != NULL_TAG ? ortz::part_name_by(part, QX_PART_ask_simple_name) : std::string(found);
         }
         std::string replacement = "\"" + written + "\"";
         if (!factor.empty()) replacement = factor + "*" + replacement;
@@ -344,12 +305,13 @@ int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
     if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_replace_exp_name1(text_in, result);
     if (too_long_for_nodes(text_in)) return -1;
     std::string working = text_in;
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working, kTokenMax)) {
         std::string name = token_name(token, ">");
         char found[QX_FSPEC_BUFSIZE] = "", value[QX_NAME_BUFSIZE];
         if (zb_ask_attr_part(name.c_str(), found, value) != 0) return -1;
-        tag_t part = part_of_name(found);
-        std::string bare = part != NULL_TAG ? part_text(part, QX_PART_ask_simple_name) : std::string(found);
+        tag_t part = ortz::part_of_file_name(found);
+        std::string bare =
+            part != NULL_TAG ? ortz::part_name_by(part, QX_PART_ask_simple_name) : std::string(found);
         replace_all(working, token, bare);
     }
     result = working;
@@ -362,7 +324,7 @@ int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
 std::string zb_replace_exp_val(const std::string& text_in, char** names, char** values) {
     std::string working = text_in;
     tag_t work = CONTEXT_ask_work_part();
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working, kTokenMax)) {
         std::string name = token_name(token, ">");
         std::string value;
         int i = list_index(names, name, false);
@@ -402,7 +364,7 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
     if (part == NULL_TAG) part = CONTEXT_ask_work_part();
     if (part != NULL_TAG && QX_ASSEM_is_occurrence(part)) part = QX_ASSEM_ask_prototype_of_occ(part);
     std::string working = cut(text_in, kTextMax);
-    std::vector<std::string> tokens = list_tokens(working);
+    std::vector<std::string> tokens = ortz::list_tokens(working, kTokenMax);
     for (const std::string& token : tokens) {
         std::string name = token_name(token, ">");
         bool forced = false;
@@ -525,7 +487,7 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
         ORTZSHARE_printf("Formula longer than %zu characters not evaluated: %s\n", kEvaluatedFormulaMax, formula_in);
         return -1;
     }
-    for (const std::string& token : list_tokens(formula)) {
+    for (const std::string& token : ortz::list_tokens(formula, kTokenMax)) {
         std::string name;
         for (char c : token)
             if (c != '"' && c != '<') name.push_back(c);
@@ -533,8 +495,9 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
         char found[QX_FSPEC_BUFSIZE] = "";
         std::string written;
         if (zb_attr_part_sequence(name.c_str(), found) == 0) {
-            tag_t part = part_of_name(found);
-            written = part != NULL_TAG ? part_text(part, QX_PART_ask_simple_name) : std::string(found);
+            tag_t part = ortz::part_of_file_name(found);
+            written =
+                part != NULL_TAG ? ortz::part_name_by(part, QX_PART_ask_simple_name) : std::string(found);
         }
         replace_all(formula, token, written);
     }
@@ -676,7 +639,7 @@ extern "C" int kq_range_sperate(const char* text_in, double* minimum, double* ma
 extern "C" int kq_supp_pocket(const char* part_name, int flag) {
     PartSwitch guard;
     if (part_name != nullptr) {
-        tag_t part = part_of_name(part_name);
+        tag_t part = ortz::part_of_file_name(part_name);
         if (part != NULL_TAG && part != CONTEXT_ask_work_part()) guard.make_current(part);
     }
     tag_t work = CONTEXT_ask_work_part();

@@ -51,6 +51,30 @@ int chosen_row(int dialog_id, const dataTrans& data) {
     return line >= 1 && line <= shown_rows(data) ? line - 1 : -1;
 }
 
+// The loaded parts of the chosen record, and its row; none for a header line or nothing chosen, and
+// none with a message when no part of the record is loaded.
+std::vector<std::string> chosen_row_parts(int dialog_id, const dataTrans& data, int& row) {
+    row = chosen_row(dialog_id, data);
+    if (row < 0) return {};
+    std::vector<std::string> parts = row_parts(data, row);
+    if (parts.empty()) message_box(kNotLoaded);
+    return parts;
+}
+
+// The component list of a record's parts (mode 0 shows, 1 picks one into `picked`), with the
+// record highlighted again after; the list's response.
+int list_components(int dialog_id, const dataTrans& data, int row, int mode, std::vector<std::string>& parts,
+                    char picked[QX_NAME_BUFSIZE]) {
+    clear_selection(dialog_id);
+    std::vector<char*> names;
+    for (std::string& p : parts)
+        names.push_back(p.data());
+    int response = 0;
+    kq_bom_component_list(mode, static_cast<int>(names.size()), names.data(), &response, picked);
+    highlight_row(dialog_id, data, row);
+    return response;
+}
+
 int stock_column(const dataTrans& data) {
     for (int c = 0; c < data.col_count; ++c)
         if (attribute_of_column(data, c) == kStockAttribute) return c;
@@ -177,13 +201,9 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
 
 void stock_size_action(int dialog_id, bomRecordData* record) {
     dataTrans& data = record->data;
-    const int row = chosen_row(dialog_id, data);
-    if (row < 0) return;
-    std::vector<std::string> parts = row_parts(data, row);
-    if (parts.empty()) {
-        message_box(kNotLoaded);
-        return;
-    }
+    int row = -1;
+    std::vector<std::string> parts = chosen_row_parts(dialog_id, data, row);
+    if (parts.empty()) return;
     int column = stock_column(data);
     if (column < 0) {
         if (confirm("Stock Size field does not exist,\n continue to add or cancel", "Continue ", "Cancel") !=
@@ -194,14 +214,8 @@ void stock_size_action(int dialog_id, bomRecordData* record) {
     }
     std::string chosen = parts.front();
     if (parts.size() > 1) {
-        clear_selection(dialog_id);
-        std::vector<char*> names;
-        for (std::string& p : parts)
-            names.push_back(p.data());
-        int response = 0;
         char picked[QX_NAME_BUFSIZE] = "";
-        kq_bom_component_list(1, static_cast<int>(names.size()), names.data(), &response, picked);
-        highlight_row(dialog_id, data, row);
+        int response = list_components(dialog_id, data, row, 1, parts, picked);
         if (response == QX_STYLER_RESPONSE_CANCEL || picked[0] == '\0') return;
         chosen = picked;
     }
@@ -277,13 +291,9 @@ bool in_hidden_list(const std::string& name) {
 void hide_action(int dialog_id, bomRecordData* record) {
     dataTrans& data = record->data;
     set_add_sensitive(dialog_id, 0);
-    const int row = chosen_row(dialog_id, data);
-    if (row < 0) return;
-    std::vector<std::string> parts = row_parts(data, row);
-    if (parts.empty()) {
-        message_box(kNotLoaded);
-        return;
-    }
+    int row = -1;
+    std::vector<std::string> parts = chosen_row_parts(dialog_id, data, row);
+    if (parts.empty()) return;
     for (const std::string& name : parts) {
         // Only a part that was hidden joins the list.
         if (zb_bom_attribute_assign(name.c_str()) != 0) continue;
@@ -366,21 +376,11 @@ void add_action(int dialog_id, bomRecordData* record) {
 
 void show_components_action(int dialog_id, bomRecordData* record) {
     dataTrans& data = record->data;
-    const int row = chosen_row(dialog_id, data);
-    if (row < 0) return;
-    std::vector<std::string> parts = row_parts(data, row);
-    if (parts.empty()) {
-        message_box(kNotLoaded);
-        return;
-    }
-    clear_selection(dialog_id);
-    std::vector<char*> names;
-    for (std::string& p : parts)
-        names.push_back(p.data());
-    int response = 0;
+    int row = -1;
+    std::vector<std::string> parts = chosen_row_parts(dialog_id, data, row);
+    if (parts.empty()) return;
     char picked[QX_NAME_BUFSIZE] = "";
-    kq_bom_component_list(0, static_cast<int>(names.size()), names.data(), &response, picked);
-    highlight_row(dialog_id, data, row);
+    list_components(dialog_id, data, row, 0, parts, picked);
 }
 
 // Key-field dialog state: labels, current values and the values collected by OK.

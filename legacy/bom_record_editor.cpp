@@ -4,6 +4,7 @@
 // fields and writes edited cells back as part attributes on Apply and OK.
 #include "legacy/bom_editor_internal.h"
 
+#include "core/part_lookup.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -182,11 +183,7 @@ int key_column(const dataTrans& data, const char* key) {
     return -1;
 }
 
-tag_t part_named(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
+tag_t part_named(const std::string& name) { return ortz::part_of_file_name(name); }
 
 std::string simple_name(tag_t part) {
     char name[QX_FSPEC_BUFSIZE] = "";

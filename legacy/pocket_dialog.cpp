@@ -55,22 +55,11 @@ DialogState& pd_state() {
     return s;
 }
 
-std::vector<tag_t> tags_of(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 std::vector<tag_t> pd_targets() {
-    return tags_of(ZB_POCKET_ask_target_list());
+    return list_tags(ZB_POCKET_ask_target_list());
 }
 std::vector<tag_t> pd_tools() {
-    return tags_of(ZB_POCKET_ask_tool_list());
+    return list_tags(ZB_POCKET_ask_tool_list());
 }
 
 int pd_ask_int(int dialog, const char* item) {

@@ -339,6 +339,18 @@ void copy_into_record(StockStru* stock, const std::string& text) {
     ortz::copy_text(stock->size_text, sizeof stock->size_text, text.substr(0, kRecordText));
 }
 
+// A size text of the chosen kind (0 block, 1 cylinder) built as the temporary stock and copied
+// into the record.
+void show_stock_text(int dialog_id, StockStru* stock, int kind, const std::string& text) {
+    if (kind == 0) {
+        show_rule(dialog_id, 0);
+        kq_stock_block_from_text(dialog_id, stock);
+    } else {
+        kq_stock_cylinder_from_text(dialog_id, stock);
+    }
+    copy_into_record(stock, text);
+}
+
 tag_t stock_part() {
     tag_t part = QX_PART_ask_display_part();
     return part != NULL_TAG ? part : CONTEXT_ask_work_part();
@@ -402,13 +414,7 @@ extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_v
         set_choice(dialog_id, "RADIO_0", type);
         set_choice(dialog_id, "RADIO_1", form);
         set_choice(dialog_id, "RADIO_2", rule);
-        if (type == 0) {
-            show_rule(dialog_id, 0);
-            kq_stock_block_from_text(dialog_id, stock);
-        } else {
-            kq_stock_cylinder_from_text(dialog_id, stock);
-        }
-        copy_into_record(stock, text);
+        show_stock_text(dialog_id, stock, type, text);
         return 0;
     }
     if (has_text && !has_choices) {
@@ -420,13 +426,7 @@ extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_v
         if (kind >= 0) {
             set_choice(dialog_id, "RADIO_0", kind);
             set_item_text(dialog_id, kSizeItem, text);
-            if (kind == 0) {
-                show_rule(dialog_id, 0);
-                kq_stock_block_from_text(dialog_id, stock);
-            } else {
-                kq_stock_cylinder_from_text(dialog_id, stock);
-            }
-            copy_into_record(stock, text);
+            show_stock_text(dialog_id, stock, kind, text);
             return 0;
         }
     }

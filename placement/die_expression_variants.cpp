@@ -1,5 +1,7 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
+#include "core/part_lookup.h"
+#include "core/token_list.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_edit.h"
 
@@ -10,6 +12,7 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
+#include "placement_common.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/journal.h"
@@ -38,28 +41,6 @@ constexpr int kCircular = QX_EXP_ERR_CIRCULAR;
 constexpr const char* kDb = "<SVX_DB>";
 constexpr const char* kVar = "<SVX_VAR>";
 
-bool opens(char c) { return c == '<' || c == '{'; }
-bool closes(char c) { return c == '>' || c == '}'; }
-
-std::vector<std::string> list_tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string buffer;
-    bool open = false;
-    for (char c : text) {
-        if (opens(c)) {
-            buffer.assign(1, c);
-            open = true;
-        } else if (open && closes(c)) {
-            buffer.push_back(c);
-            tokens.push_back(buffer);
-            open = false;
-        } else if (open) {
-            buffer.push_back(c);
-        }
-    }
-    return tokens;
-}
-
 // A formula longer than the die texts hold is refused whole: a cut one would be another formula.
 bool too_long(const std::string& text) {
     if (text.size() <= kTextMax) return false;
@@ -78,34 +59,6 @@ bool name_too_long(const std::string& name) {
 using ortz::replace_all;
 
 using ortz::upper;
-
-bool managed_mode() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
-
-std::string name_of(tag_t part, int (*ask)(tag_t, char*)) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || ask(part, name) != 0) return "";
-    return name;
-}
-
-tag_t part_of_name(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
-
-std::string fail_message(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
-}
-
-tag_t receiving_part() {
-    tag_t work = CONTEXT_ask_work_part();
-    return work != NULL_TAG ? work : QX_PART_ask_display_part();
-}
 
 // A part argument: 0 the work part, an occurrence its prototype.
 tag_t resolve_part(tag_t part) {
@@ -129,17 +82,17 @@ tag_t parent_assembly() {
 // How a part is written in a formula: "number/revision" in managed mode, else its simple name;
 // empty when a managed name cannot be decoded.
 std::string written_name(tag_t part) {
-    if (managed_mode()) {
+    if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0;
-        std::string file = name_of(part, QX_PART_ask_file_name);
+        std::string file = ortz::part_name_by(part, QX_PART_ask_file_name);
         std::string stem = file.substr(0, file.rfind('.'));
         if (QX_PDM_decode_part_filename(stem.c_str(), number, revision, &decoded) != 0 || !decoded) {
             if (QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded) != 0 || !decoded) return "";
         }
         return std::string(number) + "/" + revision;
     }
-    return name_of(part, QX_PART_ask_simple_name);
+    return ortz::part_name_by(part, QX_PART_ask_simple_name);
 }
 
 // The first element of a comma list. A comma inside parentheses or quotes separates the
@@ -312,7 +265,7 @@ tag_t node_target_part(const std::string& node_in) {
     tag_t part = SVX_ask_attr_part_01(node.c_str());
     if (part != NULL_TAG) return part;
     std::string name = node;
-    if (managed_mode()) {
+    if (ortz::managed_mode()) {
         char sep[8] = "";
         QX_PDM_ask_revision_separator(sep);
         std::size_t at = *sep ? name.rfind(sep) : std::string::npos;
@@ -321,7 +274,7 @@ tag_t node_target_part(const std::string& node_in) {
         char encoded[QX_FSPEC_BUFSIZE] = "";
         if (QX_PDM_encode_part_filename(number.c_str(), revision.c_str(), encoded) == 0) name = encoded;
     }
-    part = part_of_name(name);
+    part = ortz::part_of_file_name(name);
     ORTZSHARE_printf("Update inter-part exp: %s--%d\n", name.c_str(), static_cast<int>(part));
     return part;
 }
@@ -352,7 +305,7 @@ std::vector<std::string> from_list(char** list) {
 
 int SVX_zb_ask_var_in_str(const char* text, char*** list) {
     if (text == nullptr || *text == '\0') return -1;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text);
     for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
@@ -361,14 +314,14 @@ extern "C" tag_t SVX_ask_attr_part_01(const char* title) {
     if (title == nullptr || *title == '\0') return NULL_TAG;
     char found[QX_FSPEC_BUFSIZE] = "";
     if (zb_attr_part_sequence(title, found) != 0) return NULL_TAG;
-    return part_of_name(found);
+    return ortz::part_of_file_name(found);
 }
 
 int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
-    tag_t receiving = receiving_part();
+    tag_t receiving = ortz::receiving_part();
     if (too_long(text_in)) return -1;
     const std::string& text = text_in;
-    std::vector<std::string> tokens = list_tokens(text);
+    std::vector<std::string> tokens = ortz::list_tokens(text);
     std::string working = text;
     for (const std::string& token : tokens) {
         std::string name = token.substr(1);
@@ -389,7 +342,7 @@ int SVX_zb_replace_exp_name(const std::string& text_in, std::string& result) {
 int SVX_zb_replace_exp_name1(const std::string& text_in, std::string& result) {
     if (too_long(text_in)) return -1;
     std::string working = text_in;
-    for (const std::string& token : list_tokens(working)) {
+    for (const std::string& token : ortz::list_tokens(working)) {
         std::string name = token.substr(1);
         name = name.substr(0, name.find('>'));
         tag_t part = SVX_ask_attr_part_01(name.c_str());
@@ -485,7 +438,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         ZB_MODL_update(0, "");
         int rc = work.set(part);
         if (rc != 0) {
-            ORTZSHARE_printf("Set work part error: %s\n", fail_message(rc).c_str());
+            ORTZSHARE_printf("Set work part error: %s\n", ortz::placement::fail_text(rc).c_str());
             return -1;
         }
     }
@@ -507,7 +460,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
             std::string assignment = name + "=" + value;
             ORTZSHARE_printf("==========Please report this message==============\n");
             ORTZSHARE_printf("Failed to edit this expression: %s\n", assignment.c_str());
-            ORTZSHARE_printf("Error Reason: %s\n", fail_message(rc).c_str());
+            ORTZSHARE_printf("Error Reason: %s\n", ortz::placement::fail_text(rc).c_str());
             ORTZSHARE_printf("==================================================\n");
             value = project_value(incoming);
             rc = evaluate_in_work(value, v);
@@ -531,8 +484,9 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     }
     int rc = work.restore();
     if (rc != 0) {
-        ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s", name_of(work.previous(), QX_PART_ask_part_name).c_str(),
-                         fail_message(rc).c_str());
+        ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s",
+                         ortz::part_name_by(work.previous(), QX_PART_ask_part_name).c_str(),
+                         ortz::placement::fail_text(rc).c_str());
         result = rc;
     }
     return result;
@@ -571,7 +525,7 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
             return -1;
         }
     }
-    ORTZSHARE_printf("Current Work Part = %s\n", name_of(part, QX_PART_ask_part_name).c_str());
+    ORTZSHARE_printf("Current Work Part = %s\n", ortz::part_name_by(part, QX_PART_ask_part_name).c_str());
     bool locked = false;
     name = strip_prefixes(name, &locked);
     if (locked) zb_lock_exp(part, name.c_str());

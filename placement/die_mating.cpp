@@ -2,6 +2,7 @@
 // through the mating condition or through positioning constraints.
 #include "ortzcomint/die_mating.h"
 
+#include "core/part_lookup.h"
 #include "placement_common.h"
 
 #include "ortzcomint/die_variants.h"
@@ -45,18 +46,12 @@ const MateType* mate_type(const std::string& text) {
 
 bool same_nocase(const std::string& a, const char* b) { return ortz::upper(a) == ortz::upper(b); }
 
-tag_t mating_part_of_name(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
-
 // The part of a node title; 0 when no part carries it.
 tag_t node_part(const std::string& node) {
     if (node.empty()) return NULL_TAG;
     char name[QX_FSPEC_BUFSIZE] = "";
     if (zb_attr_part_sequence(node.c_str(), name) != 0) return NULL_TAG;
-    return mating_part_of_name(name);
+    return ortz::part_of_file_name(name);
 }
 
 // Node and face name of a reference "node::face".

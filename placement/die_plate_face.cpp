@@ -2,6 +2,7 @@
 #include "ortzcomint/die_plate_face.h"
 
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -46,14 +47,6 @@ void let_go(tag_t face) {
     if (face != NULL_TAG) QX_DISP_set_highlight(face, 0);
 }
 
-std::string simple_stem(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
-    std::string s = name;
-    std::size_t dot = s.rfind('.');
-    return dot == std::string::npos ? s : s.substr(0, dot);
-}
-
 // A loaded part by its simple name (without extension).
 tag_t loaded_part(const std::string& name) {
     if (name.empty()) return NULL_TAG;
@@ -64,7 +57,7 @@ tag_t loaded_part(const std::string& name) {
     if (dot != std::string::npos) stem.resize(dot);
     for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i) {
         tag_t part = QX_PART_ask_nth_part(i);
-        if (simple_stem(part) == stem) return part;
+        if (ortz::part_simple_stem(part) == stem) return part;
     }
     return NULL_TAG;
 }
@@ -98,7 +91,7 @@ bool svx_selface_is_suppressed(tag_t part) {
 
 void add_entries(tag_t part, const std::string& pattern, std::vector<std::string>& entries) {
     if (part == NULL_TAG || svx_selface_is_suppressed(part)) return;
-    std::string name = simple_stem(part);
+    std::string name = ortz::part_simple_stem(part);
     for (const char* side : {"TOP", "BOTTOM"}) {
         std::string entry = name + ":" + side;
         if (pattern == "All" || entry.find(pattern) != std::string::npos) entries.push_back(entry);
@@ -238,7 +231,7 @@ int SVX_read_default_options_from_part(double values[5]) {
     char file[257] = "";
     if (zb_ask_attr_part("SVX_VAR", file, nullptr) != 0) return -1;
     tag_t var_part = loaded_part(file);
-    std::string name = simple_stem(var_part);
+    std::string name = ortz::part_simple_stem(var_part);
     if (name.empty() || name.find('"') != std::string::npos) return -1;
     tag_t work = CONTEXT_ask_work_part();
     bool switched = false;
@@ -291,7 +284,7 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
         for (tag_t child : pocket_tags(n, children)) {
             int sub = 0;
             if (listed < kMaxSubFrames && occ_int_attr(child, "SUB", &sub)) {
-                zb_add_str_list(&frames, simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());
+                zb_add_str_list(&frames, ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());
                 ++listed;
             }
         }

@@ -8,6 +8,7 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/sheet.h"
+#include "placement_common.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
@@ -47,12 +48,6 @@ tag_t find_refset(tag_t part, const std::string& name) {
         if (QX_OBJ_ask_name(refset, text) == 0 && name == text) return refset;
     }
     return NULL_TAG;
-}
-
-std::string refset_fail_message(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
 }
 
 std::string part_name(tag_t part) {
@@ -192,7 +187,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
         ORTZSHARE_printf("added (%d) child occs.\n", static_cast<int>(missing.size()));
         if (missing.empty()) return 0;
         int rc = QX_ASSEM_add_ref_set_members(refset, static_cast<int>(missing.size()), missing.data());
-        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, refset_fail_message(rc).c_str());
+        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, ortz::placement::fail_text(rc).c_str());
         ORTZSHARE_printf("After added (%d) child occs.\n", member_count(refset));
         return rc;
     }
@@ -216,7 +211,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     }
     if (rc != 0 && !children.empty()) {
         ORTZSHARE_printf("In part(%s)", part_name(part).c_str());
-        ORTZSHARE_printf("Failed reason--%s\n", refset_fail_message(rc).c_str());
+        ORTZSHARE_printf("Failed reason--%s\n", ortz::placement::fail_text(rc).c_str());
     }
     return rc;
 }

@@ -6,6 +6,7 @@
 #include "ortzcomint/std_names.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
+#include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
@@ -90,6 +91,38 @@ private:
     bool switched_ = false;
 };
 
+// True when the object carries an attribute titled `title`, of any type.
+inline bool has_attr(tag_t object, const char* title) {
+    int type = 0;
+    return object != NULL_TAG && QX_ATTR_find_attribute(object, QX_ATTR_any, title, &type) == 0 && type != 0;
+}
+
+// A newly added part becomes a standard part (ZB_STANDARD_PART 1) unless it is a top, mold base,
+// project or database part or already carries the attribute.
+inline void mark_standard_part(tag_t part) {
+    if (part == NULL_TAG) return;
+    for (const char* title : {"ZB_TOP", "ZB_MOLDBASE", "SVX_PROJECT", "SVX_DB", "ZB_STANDARD_PART"})
+        if (has_attr(part, title)) return;
+    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
+}
+
+// The part occurrence of a new instance: found from the work occurrence (the root occurrence of
+// `parent` when there is none), else among the occurrences of the instance's part.
+inline tag_t occurrence_of_instance(tag_t instance, tag_t parent) {
+    tag_t context = QX_ASSEM_ask_work_occurrence();
+    if (context == NULL_TAG) context = QX_ASSEM_ask_root_part_occ(parent);
+    tag_t occ = context != NULL_TAG ? QX_ASSEM_find_occurrence(context, instance) : NULL_TAG;
+    if (occ == NULL_TAG) {
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(NULL_TAG, QX_ASSEM_ask_child_of_instance(instance), &n, &occs);
+        for (int i = 0; i < n && occ == NULL_TAG; ++i)
+            if (QX_ASSEM_ask_inst_of_part_occ(occs[i]) == instance) occ = occs[i];
+        QX_free(occs);
+    }
+    return occ;
+}
+
 // A host text handed out (freed here).
 inline std::string take_text(char* text) {
     std::string s = text != nullptr ? text : "";
@@ -117,6 +150,16 @@ inline bool unit3(const double a[3], double out[3], double tolerance) {
     if (n < tolerance) return false;
     for (int i = 0; i < 3; ++i) out[i] = a[i] / n;
     return true;
+}
+
+
+// For a normal n not along Z, the X and Y points of a frame at o: X along Z x n, Y along n x X.
+inline void points_across_normal(const double n[3], const double o[3], double xp[3], double yp[3]) {
+    const double z[3] = {0, 0, 1};
+    double xd[3], yd[3];
+    cross3(z, n, xd);
+    cross3(n, xd, yd);
+    for (int i = 0; i < 3; ++i) xp[i] = o[i] + xd[i], yp[i] = o[i] + yd[i];
 }
 
 } // namespace ortz::placement

@@ -11,6 +11,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/taglist.h"
 #include "qx/undo.h"
 
 #include <algorithm>
@@ -26,6 +27,30 @@ inline std::vector<tag_t> pocket_tags(int n, tag_t* tags) {
     std::vector<tag_t> out;
     if (tags != nullptr && n > 0) out.assign(tags, tags + n);
     QX_free(tags);
+    return out;
+}
+
+// The tags of a host list in list order; none for no list.
+inline std::vector<tag_t> list_tags(qx_list_p_t list) {
+    std::vector<tag_t> out;
+    int n = 0;
+    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
+    for (int i = 0; i < n; ++i) {
+        tag_t t = NULL_TAG;
+        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
+    }
+    return out;
+}
+
+// A component and every part occurrence below it, breadth first, the component first.
+inline std::vector<tag_t> subtree_breadth_first(tag_t component) {
+    std::vector<tag_t> out{component};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        tag_t* children = nullptr;
+        int n = QX_ASSEM_ask_part_occ_children(out[i], &children);
+        for (tag_t child : pocket_tags(n, children))
+            out.push_back(child);
+    }
     return out;
 }
 

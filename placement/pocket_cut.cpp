@@ -4,10 +4,12 @@
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
+#include "ortzcomint/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/project.h"
+#include "placement_common.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
 #include "qx/ui.h"
@@ -42,24 +44,9 @@ private:
     bool switched_ = false;
 };
 
-std::string file_stem(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
-    std::string s = name;
-    std::size_t dot = s.rfind('.');
-    if (dot != std::string::npos) s.resize(dot);
-    return s;
-}
-
 void warning(const std::string& line) {
     const char* lines[] = {line.c_str()};
     QX_UI_warning_dialog("Warning", 1, lines);
-}
-
-std::string host_text(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
 }
 
 // The target body and its part as the cut sees them: a body occurrence stands for its prototype
@@ -153,7 +140,7 @@ void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results)
     if (PART_ask_part_of_filename(file, &mold_base) != 0 || mold_base == NULL_TAG) return;
     tag_t supp = NULL_TAG;
     if (QX_EXP_ask_tag_of_name(mold_base, "supp_pock", &supp) != 0 || supp == NULL_TAG) return;
-    std::string name = file_stem(mold_base);
+    std::string name = ortz::part_simple_stem(mold_base);
     // A quote in the name would change the formula: such a mold base gets no tie.
     if (name.empty() || name.size() > 30 || name.find('"') != std::string::npos) return;
     tag_t own = NULL_TAG;
@@ -233,24 +220,13 @@ void tell_if_stale(tag_t copy, tag_t tool_body, tag_t target_part, tag_t tool_oc
     std::snprintf(line, sizeof line,
                   "The pocket of %s in %s was cut before its tool changed and no longer fits it.\nRemove the "
                   "pocket and cut it again.",
-                  file_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(), file_stem(target_part).c_str());
+                  ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(), ortz::part_simple_stem(target_part).c_str());
     QX_UI_set_status(line);
     warning(line);
 }
 
 void delete_feature(tag_t feature) {
     if (feature != NULL_TAG && alive(feature)) QX_MODL_delete_features(1, &feature);
-}
-
-std::vector<tag_t> subtree_breadth_first(tag_t component) {
-    std::vector<tag_t> out{component};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(out[i], &children);
-        for (tag_t child : pocket_tags(n, children))
-            out.push_back(child);
-    }
-    return out;
 }
 
 } // namespace
@@ -301,16 +277,16 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (failed(s)) {
             // A subtract that went through is taken back with its copy.
             if (touching) back_to_mark(mark);
-            QX_UI_set_status(host_text(s.error).c_str());
+            QX_UI_set_status(ortz::placement::fail_text(s.error).c_str());
             if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
                 char line[600];
                 tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_occurrence);
                 std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s",
-                              file_stem(target.part).c_str(), file_stem(tool_part).c_str(),
-                              host_text(s.error).c_str());
+                              ortz::part_simple_stem(target.part).c_str(), ortz::part_simple_stem(tool_part).c_str(),
+                              ortz::placement::fail_text(s.error).c_str());
                 warning(line);
             } else if (s.error == QX_MODL_ERR_BUILD_FAILED) {
-                warning("Failed to subtract the target body,\n" + host_text(s.error));
+                warning("Failed to subtract the target body,\n" + ortz::placement::fail_text(s.error));
             }
             delete_feature(copy);
             drop_mark(mark);
@@ -320,7 +296,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             char line[400];
             std::snprintf(line, sizeof line,
                           "The body in %s is split into unparameterized solids, continue to subtract?",
-                          file_stem(target.part).c_str());
+                          ortz::part_simple_stem(target.part).c_str());
             const char* lines[] = {line};
 #ifdef ORTZ_LEGACY_BUILD
             const char* labels[] = {"Yes", "No"};
@@ -452,8 +428,8 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
             warning("Failed to subtract the target body");
         } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
             char line[600];
-            std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", file_stem(target.part).c_str(),
-                          file_stem(m.tool_part).c_str(), host_text(s.error).c_str());
+            std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", ortz::part_simple_stem(target.part).c_str(),
+                          ortz::part_simple_stem(m.tool_part).c_str(), ortz::placement::fail_text(s.error).c_str());
             warning(line);
         }
     };

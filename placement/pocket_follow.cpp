@@ -5,6 +5,7 @@
 // cut into the new plate. What cannot be cut again is named to the caller.
 #include "ortzcomint/pocket_follow.h"
 #include "ortzcomint/pockets.h"
+#include "ortzcomint/std_names.h"
 #include "pocket_common.h"
 
 #include <cmath>
@@ -14,15 +15,6 @@ namespace ortz {
 namespace {
 
 using namespace ortz::pocket;
-
-std::string follow_stem(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    if (part == NULL_TAG || QX_PART_ask_simple_name(part, name) != 0) return "";
-    std::string s = name;
-    std::size_t dot = s.rfind('.');
-    if (dot != std::string::npos) s.resize(dot);
-    return s;
-}
 
 std::string follow_component_name(tag_t part) {
     char name[QX_NAME_BUFSIZE] = "";
@@ -98,7 +90,7 @@ tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
 }
 
 std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
-    return follow_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " + follow_stem(target_part);
+    return ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " + ortz::part_simple_stem(target_part);
 }
 
 } // namespace
@@ -158,7 +150,7 @@ std::vector<PocketPlacement> pocket_placements() {
             QX_MODL_ask_feat_body(subtract, &p.target_body);
             p.tool_volume = follow_volume(p.source);
             p.plate = follow_component_name(part);
-            p.target_name = follow_stem(part);
+            p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
         }
     }
@@ -181,7 +173,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
             double was = follow_volume(body);
             if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
                 !(follow_volume(body) < was)) {
-                result.failed.push_back(follow_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) + " in " +
+                result.failed.push_back(ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) + " in " +
                                         p.target_name);
             } else {
                 result.recut.push_back(pocket_words(p.tool_occurrence, part));

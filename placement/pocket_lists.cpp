@@ -40,17 +40,6 @@ qx_list_p_t ensure_list(qx_list_p_t& list) {
     return list;
 }
 
-std::vector<tag_t> list_tags(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 bool list_has(qx_list_p_t list, tag_t tag) {
     std::vector<tag_t> tags = list_tags(list);
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
@@ -293,6 +282,15 @@ int set_up_selection(int dialog, const char* prompt, std::vector<QX_UI_mask_t> m
     return QX_UI_set_sel_procs(selection, filter, callback, nullptr) == 0 ? 1 : 0;
 }
 
+// A pocket list follows the picks of its selection: picked objects join it, unpicked ones leave.
+void follow_selection(qx_list_p_t list, int n_selected, const unsigned int* selected, int n_deselected,
+                      const unsigned int* deselected) {
+    for (int i = 0; i < n_selected; ++i)
+        QX_LIST_put_item(list, selected[i]);
+    for (int i = 0; i < n_deselected; ++i)
+        QX_LIST_delete_item(list, deselected[i]);
+}
+
 } // namespace
 
 extern "C" {
@@ -423,11 +421,7 @@ int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_desel
                              unsigned int* deselected, void* /*user_data*/, int selection) {
     CallbackSession session;
     if (!session.open()) return 0;
-    qx_list_p_t targets = ZB_POCKET_ask_target_list();
-    for (int i = 0; i < n_selected; ++i)
-        QX_LIST_put_item(targets, selected[i]);
-    for (int i = 0; i < n_deselected; ++i)
-        QX_LIST_delete_item(targets, deselected[i]);
+    follow_selection(ZB_POCKET_ask_target_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d target bodies selected", selection);
     update_navigation(dialog_of(selection));
     return 0;
@@ -437,11 +431,7 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
     CallbackSession session;
     if (!session.open()) return 0;
-    qx_list_p_t tools = ZB_POCKET_ask_tool_list();
-    for (int i = 0; i < n_selected; ++i)
-        QX_LIST_put_item(tools, selected[i]);
-    for (int i = 0; i < n_deselected; ++i)
-        QX_LIST_delete_item(tools, deselected[i]);
+    follow_selection(ZB_POCKET_ask_tool_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d tool bodies selected", selection);
     tool_step_sensitivity(dialog_of(selection), selection);
     return 0;

@@ -3,6 +3,7 @@
 // pocket command, and for one tool body.
 #include "ortzcomint/pockets.h"
 
+#include "ortzshare/pocket.h"
 #include "pocket_common.h"
 #include "qx/concept.h"
 #include "qx/layers.h"
@@ -16,32 +17,12 @@ namespace {
 
 using namespace ortz::pocket;
 
-bool removal_has_attr(tag_t object, const char* title) {
-    int type = 0;
-    return object != NULL_TAG && QX_ATTR_find_attribute(object, QX_ATTR_any, title, &type) == 0 && type != 0;
-}
-
-bool same_component_any_level(tag_t a, tag_t b) {
-    if (a == NULL_TAG || b == NULL_TAG) return false;
-    if (a == b) return true;
-    tag_t ia = QX_ASSEM_ask_inst_of_part_occ(a), ib = QX_ASSEM_ask_inst_of_part_occ(b);
-    if (ia == NULL_TAG || ia != ib) return false;
-    while (true) {
-        a = QX_ASSEM_ask_parent_component(a);
-        b = QX_ASSEM_ask_parent_component(b);
-        ia = a != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(a) : NULL_TAG;
-        ib = b != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(b) : NULL_TAG;
-        if (ia == NULL_TAG || ib == NULL_TAG) return true;
-        if (ia != ib) return false;
-    }
-}
-
 // A copy of the cavity or core block in the parting part stays whatever is removed.
 bool protected_block(tag_t copy_body, tag_t copy_part) {
     char name[QX_NAME_BUFSIZE] = "";
     QX_OBJ_ask_name(copy_body, name);
     bool block = std::strcmp(name, "ZB_CAVITY_BLOCK") == 0 || std::strcmp(name, "ZB_CORE_BLOCK") == 0;
-    return block && removal_has_attr(copy_part, "ZB_SHRINKAGE");
+    return block && zb_ask_attr(copy_part, "ZB_SHRINKAGE") == 0;
 }
 
 // Deletes the copies with the subtracts using them; a subtract that also cuts copies of other
@@ -115,17 +96,6 @@ int delete_copies(const std::set<tag_t>& links) {
     return done ? 0 : -1;
 }
 
-std::vector<tag_t> list_items(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 // The pockets standard parts cut into a target: its part's linked bodies whose source part carries
 // ZB_STANDARD_PART 1 or 3.
 void standard_part_copies_in(tag_t target, std::set<tag_t>& links) {
@@ -179,13 +149,7 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
             QX_MODL_ask_owning_part(QX_ASSEM_is_occurrence(t) ? QX_ASSEM_ask_prototype_of_occ(t) : t, &p);
         if (p != NULL_TAG) target_parts.push_back(p);
     }
-    std::vector<tag_t> occurrences{tool_occurrence};
-    for (std::size_t i = 0; i < occurrences.size(); ++i) {
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(occurrences[i], &children);
-        for (tag_t child : pocket_tags(n, children))
-            occurrences.push_back(child);
-    }
+    std::vector<tag_t> occurrences = subtree_breadth_first(tool_occurrence);
     std::set<tag_t> links;
     for (tag_t occ : occurrences) {
         int n = 0;
@@ -202,8 +166,7 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
                 if (!target_parts.empty() &&
                     std::find(target_parts.begin(), target_parts.end(), copy_part) == target_parts.end())
                     continue;
-                LinkInfo l = link_info(copy);
-                if (!l.ok || !same_component_any_level(l.context, occ)) continue;
+                if (!zb_ask_target_occ(copy, occ)) continue;
                 links.insert(copy);
             }
         }
@@ -215,8 +178,8 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
 extern "C" {
 
 int zb_remove_pocket(int mode) {
-    std::vector<tag_t> tools = list_items(ZB_POCKET_ask_tool_list());
-    std::vector<tag_t> targets = list_items(ZB_POCKET_ask_target_list());
+    std::vector<tag_t> tools = list_tags(ZB_POCKET_ask_tool_list());
+    std::vector<tag_t> targets = list_tags(ZB_POCKET_ask_target_list());
     if (tools.empty() && targets.empty()) return 0;
     if (tools.empty()) {
         std::set<tag_t> links;
@@ -275,8 +238,7 @@ int remove_solid_pocket(tag_t tool_body) {
         QX_MODL_ask_feat_body(copy, &copy_body);
         QX_MODL_ask_owning_part(copy, &copy_part);
         if (protected_block(copy_body, copy_part)) continue;
-        if (source != NULL_TAG && l.context != NULL_TAG && !same_component_any_level(l.context, source))
-            continue;
+        if (source != NULL_TAG && l.context != NULL_TAG && !zb_ask_target_occ(copy, source)) continue;
         links.insert(copy);
     }
     if (links.empty()) return 0;

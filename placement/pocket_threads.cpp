@@ -3,6 +3,7 @@
 #include "ortzcomint/pocket_threads.h"
 
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
@@ -51,12 +52,6 @@ int read_pocket_default(const char* key, int preset, bool* failed = nullptr) {
     return value;
 }
 
-std::string format_f(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 // Work and displayed part put back on every way out.
 struct PartContext {
     tag_t work = CONTEXT_ask_work_part();
@@ -97,7 +92,7 @@ std::string record_size(const sheet_table& table, const char* field, double fact
     char* end = nullptr;
     double number = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return text;
-    return format_f(number * factor);
+    return ortz::format_f(number * factor);
 }
 
 int int_attribute(tag_t object, const char* title, bool* found) {
@@ -193,7 +188,7 @@ std::string tool_part_name(tag_t tool_component) {
 // Method 2: an offset sheet of the hole face that follows the tool part's "t_off".
 void make_offset_face(tag_t face, double radius, int sense, tag_t tool_component, int layer) {
     tag_t feature = NULL_TAG;
-    if (QX_MODL_create_offset_surface(face, format_f(0.2 * radius * sense).c_str(), &feature) != 0) return;
+    if (QX_MODL_create_offset_surface(face, ortz::format_f(0.2 * radius * sense).c_str(), &feature) != 0) return;
     // The feature's one size follows the tool part's "t_off".
     int n = 0;
     char** sizes = nullptr;
@@ -293,9 +288,9 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
     int parameter_method = read_pocket_default("KQ_Pocket_ThreadParameterMethod", 0);
     if (parameter_method == 0) {
         form = "Unified";
-        major = format_f(2.4 * radius);
-        minor = tapped = format_f(2 * radius);
-        pitch = format_f(0.1 * radius);
+        major = ortz::format_f(2.4 * radius);
+        minor = tapped = ortz::format_f(2 * radius);
+        pitch = ortz::format_f(0.1 * radius);
         length_flag = 1;
         sized = true;
     } else if (parameter_method == 1) {
@@ -409,7 +404,7 @@ int zb_get_thread_parameters(int units, tag_t part, int given, const char* form_
         key_factor = 1 / kInch;
     else if (units == QX_PART_UNITS_INCH && form == "Metric")
         key_factor = kInch;
-    std::string dia_text = format_f(dia * key_factor), pitch_text = format_f(pitch * key_factor);
+    std::string dia_text = ortz::format_f(dia * key_factor), pitch_text = ortz::format_f(pitch * key_factor);
 
     sheet_table table{};
     std::string spec = path + "::" + form;

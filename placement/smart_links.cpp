@@ -363,11 +363,7 @@ extern "C" int kq_so_change_face_view(tag_t face, int flag) {
         if (kq_so_ask_face_dir(face, n, 0, 0) != 0 || kq_so_ask_face_point(face, 0, 0, o) != 0) return -1;
         bool along_z = std::abs(n[0]) == 0.0 && std::abs(n[1]) == 0.0 && std::abs(std::abs(n[2]) - 1.0) == 0.0;
         if (!along_z) {
-            const double z[3] = {0, 0, 1};
-            double xd[3], yd[3];
-            cross3(z, n, xd);
-            cross3(n, xd, yd);
-            for (int i = 0; i < 3; ++i) xp[i] = o[i] + xd[i], yp[i] = o[i] + yd[i];
+            points_across_normal(n, o, xp, yp);
         } else {
             if (kq_so_ask_face_point(face, 0.5, 0, xp) != 0) return -1;
             double u[3], c[3];

@@ -64,38 +64,6 @@ struct Options {
     }
 };
 
-int item_int(int dialog, const char* item, int fallback) {
-    int value = fallback;
-    return ORTZSHARE_UI_ask_item_int(dialog, item, &value) == 0 ? value : fallback;
-}
-
-bool carries(tag_t object, const char* title) {
-    int type = 0;
-    return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
-}
-
-void mark_standard_part(tag_t part) {
-    if (part == NULL_TAG) return;
-    for (const char* title : {"ZB_TOP", "ZB_MOLDBASE", "SVX_PROJECT", "SVX_DB", "ZB_STANDARD_PART"})
-        if (carries(part, title)) return;
-    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
-}
-
-tag_t occurrence_of(tag_t instance, tag_t parent) {
-    tag_t context = QX_ASSEM_ask_work_occurrence();
-    if (context == NULL_TAG) context = QX_ASSEM_ask_root_part_occ(parent);
-    tag_t occ = context != NULL_TAG ? QX_ASSEM_find_occurrence(context, instance) : NULL_TAG;
-    if (occ == NULL_TAG) {
-        int n = 0;
-        tag_t* occs = nullptr;
-        QX_ASSEM_ask_occs_of_part(NULL_TAG, QX_ASSEM_ask_child_of_instance(instance), &n, &occs);
-        for (int i = 0; i < n && occ == NULL_TAG; ++i)
-            if (QX_ASSEM_ask_inst_of_part_occ(occs[i]) == instance) occ = occs[i];
-        QX_free(occs);
-    }
-    return occ;
-}
-
 struct Loop {
     Loop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
         : dialog(d), client(c), sheet(s), list(l) {}
@@ -214,8 +182,8 @@ bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool firs
     }
     if (instance == NULL_TAG) return false;
     part = QX_ASSEM_ask_child_of_instance(instance);
-    mark_standard_part(part);
-    occurrence = occurrence_of(instance, parent);
+    ortz::placement::mark_standard_part(part);
+    occurrence = ortz::placement::occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG) {
         if (list != nullptr) QX_LIST_put_item(list, occurrence);
         QX_DISP_set_highlight(occurrence, 1);
@@ -260,7 +228,7 @@ bool Loop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
         }
     }
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
-    int toggle = (app == 1 || app == 2) ? item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
+    int toggle = (app == 1 || app == 2) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
     if (toggle > 1 || toggle < 0) toggle = 0;
     int view = kq_ask_view_opt();
     if (code == ZB_POS_PLANE && name_mode == 1 && toggle == 1 && kind == 1)

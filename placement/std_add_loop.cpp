@@ -72,12 +72,6 @@ struct AddLoopAssemblyOptions {
     }
 };
 
-int read_int(int dialog, const char* item, int fallback) {
-    int value = fallback;
-    if (ORTZSHARE_UI_ask_item_int(dialog, item, &value) != 0) return fallback;
-    return value;
-}
-
 std::string read_text(int dialog, const char* item, bool* ok = nullptr) {
     char text[257] = "";
     int rc = ORTZSHARE_UI_ask_item_text(dialog, item, text, sizeof text);
@@ -131,11 +125,6 @@ int install_method_code(int app, bool managed, int install_type) {
     TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
     if (value != 2) return ORTZSHARE_INSTALL_CLONE;
     return managed && install_type == 1 ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME;
-}
-
-bool has_attr(tag_t object, const char* title) {
-    int type = 0;
-    return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
 }
 
 std::string string_attr(tag_t object, const char* title) {
@@ -225,28 +214,27 @@ int confirm_clone() {
                                 "##88No");
 }
 
-tag_t occurrence_of_instance(tag_t instance, tag_t parent) {
-    tag_t context = QX_ASSEM_ask_work_occurrence();
-    if (context == NULL_TAG) context = QX_ASSEM_ask_root_part_occ(parent);
-    tag_t occ = context != NULL_TAG ? QX_ASSEM_find_occurrence(context, instance) : NULL_TAG;
-    if (occ == NULL_TAG) {
-        tag_t part = QX_ASSEM_ask_child_of_instance(instance);
-        int n = 0;
-        tag_t* occs = nullptr;
-        QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occs);
-        for (int i = 0; i < n && occ == NULL_TAG; ++i)
-            if (QX_ASSEM_ask_inst_of_part_occ(occs[i]) == instance) occ = occs[i];
-        QX_free(occs);
-    }
-    return occ;
+using ortz::placement::has_attr;
+using ortz::placement::occurrence_of_instance;
+
+// A family member's part is not marked here: the family ending marks it.
+void write_standard_attribute(tag_t part, bool family) {
+    if (!family) ortz::placement::mark_standard_part(part);
 }
 
-void write_standard_attribute(tag_t part, bool family) {
-    if (family || part == NULL_TAG) return;
-    for (const char* title : {"ZB_TOP", "ZB_MOLDBASE", "SVX_PROJECT", "SVX_DB", "ZB_STANDARD_PART"})
-        if (has_attr(part, title)) return;
-    QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", 1);
-}
+// The point pattern adds its copies while the work occurrence shows no reference set; the one it
+// showed comes back after.
+struct PatternRefset {
+    tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
+    char saved[133] = "";
+    bool cleared = false;
+    explicit PatternRefset(bool pattern) : cleared(pattern && work_occurrence != NULL_TAG) {
+        if (!cleared) return;
+        ORTZSHARE_ask_current_refset(work_occurrence, saved);
+        QX_ASSEM_replace_refset(1, &work_occurrence, "");
+    }
+    void restore() { QX_ASSEM_replace_refset(1, &work_occurrence, saved); }
+};
 
 void move_trim_bodies(tag_t part) {
     tag_t body = NULL_TAG;
@@ -288,6 +276,8 @@ struct AddLoop {
     bool pick(bool& last);
     tag_t install(tag_t& part);
     tag_t install_managed(tag_t& part);
+    tag_t add_installed_component(const std::string& installed, const char* refset,
+                                  const std::string& component) const;
     bool family_ending(const std::string& template_file);
     void prefer_chosen_member();
     bool confirm_origin_placement() const;
@@ -431,7 +421,7 @@ int AddLoop::start(const char* library_file) {
                                           &number);
     current_name = number != nullptr ? number : name;
     QX_free(number);
-    tog_int_new = read_int(dialog, "TOG_INT_NEW", 0) != 0;
+    tog_int_new = ortz::dialog_item_int(dialog, "TOG_INT_NEW", 0) != 0;
     if (tog_int_new && name_mode == 1) name_mode = 0;
     library = library_file != nullptr ? library_file : "";
     file = name_mode == 0 ? library : current_name;
@@ -518,6 +508,21 @@ bool AddLoop::rename_target_loaded() const {
            QX_PART_is_loaded(named.c_str()) != QX_PART_NOT_LOADED;
 }
 
+// An installed file added at the pass's position; a model without the chosen reference set is
+// added whole, as another instance is. The instance, or NULL_TAG.
+tag_t AddLoop::add_installed_component(const std::string& installed, const char* refset,
+                                       const std::string& component) const {
+    double transform[4][4];
+    TOOLING_ASSY_pack_transform(origin, axes, transform);
+    tag_t instance = NULL_TAG;
+    if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
+                                      &instance) != 0 &&
+        TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform, &instance) !=
+            0)
+        instance = NULL_TAG;
+    return instance;
+}
+
 tag_t AddLoop::install(tag_t& part) {
     int install_type = client != nullptr ? client->install_type : 1;
     bool family = false;
@@ -541,13 +546,7 @@ tag_t AddLoop::install(tag_t& part) {
     refset_name = refset;
     AddLoopAssemblyOptions options;
     std::string component = ortz::file_stem(file).substr(0, 30);
-    tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
-    char pattern_refset[133] = "";
-    bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
-    if (pattern) {
-        ORTZSHARE_ask_current_refset(work_occurrence, pattern_refset);
-        QX_ASSEM_replace_refset(1, &work_occurrence, "");
-    }
+    PatternRefset pattern(code == ZB_POS_POINT_PATTERN);
     bool failed = false;
     made_file = false;
     if (pass_mode == 1) {
@@ -562,7 +561,7 @@ tag_t AddLoop::install(tag_t& part) {
         bool ok = true;
         if (install_type != 2) {
             char out[257] = "";
-            int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
+            int rename_dialog = ortz::dialog_item_int(dialog, "DISP_RENAME_DLG", 1);
             const std::string& source = drawing.empty() ? file : drawing;
             ok = ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1,
                                                out) == 0;
@@ -587,14 +586,7 @@ tag_t AddLoop::install(tag_t& part) {
                 if (children != nullptr) QX_free_string_array(n, children);
             }
             component = ortz::file_stem(installed).substr(0, 132);
-            double transform[4][4];
-            TOOLING_ASSY_pack_transform(origin, axes, transform);
-            // A model without the chosen reference set is added whole, as another instance is.
-            if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
-                                              &instance) != 0 &&
-                TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
-                                              &instance) != 0)
-                instance = NULL_TAG;
+            instance = add_installed_component(installed, refset, component);
             tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
             if (new_part != NULL_TAG && !installed_drawing.empty())
                 QX_ATTR_assign_string(new_part, "DRAWING_PART",
@@ -606,8 +598,8 @@ tag_t AddLoop::install(tag_t& part) {
             failed = true;
         }
     }
-    if (pattern) {
-        QX_ASSEM_replace_refset(1, &work_occurrence, pattern_refset);
+    if (pattern.cleared) {
+        pattern.restore();
         if (!failed && instance != NULL_TAG)
             zb_std_add_pattern_instances(parent, file.c_str(), refset, component.c_str(), list);
     }
@@ -752,37 +744,24 @@ tag_t AddLoop::install_managed(tag_t& part) {
                          : install_type == 1                     ? library
                          : install_type == 3                     ? encoded_name(managed_base_name(install_name))
                                                                  : file;
-    tag_t work_occurrence = QX_ASSEM_ask_work_occurrence();
-    char pattern_refset[133] = "";
-    bool pattern = code == ZB_POS_POINT_PATTERN && work_occurrence != NULL_TAG;
-    if (pattern) {
-        ORTZSHARE_ask_current_refset(work_occurrence, pattern_refset);
-        QX_ASSEM_replace_refset(1, &work_occurrence, "");
-    }
+    PatternRefset pattern(code == ZB_POS_POINT_PATTERN);
     std::string installed;
     if (install_type == 4) {
         // A reference to the item itself: nothing is copied.
         installed = encoded_name(file);
     } else if (!source.empty()) {
         char out[257] = "";
-        int rename_dialog = read_int(dialog, "DISP_RENAME_DLG", 1);
+        int rename_dialog = ortz::dialog_item_int(dialog, "DISP_RENAME_DLG", 1);
         if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) == 0)
             installed = out;
     }
     std::string component;
     if (!installed.empty()) {
         component = component_name_of(installed, 132);
-        double transform[4][4];
-        TOOLING_ASSY_pack_transform(origin, axes, transform);
-        // A model without the chosen reference set is added whole, as another instance is.
-        if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
-                                          &instance) != 0 &&
-            TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
-                                          &instance) != 0)
-            instance = NULL_TAG;
+        instance = add_installed_component(installed, refset, component);
     }
-    if (pattern) {
-        QX_ASSEM_replace_refset(1, &work_occurrence, pattern_refset);
+    if (pattern.cleared) {
+        pattern.restore();
         if (instance != NULL_TAG)
             zb_std_add_pattern_instances(parent, installed.c_str(), refset, component.c_str(), list);
     }
@@ -991,7 +970,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     }
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
     bool point_association = logical_default("KQ_StandardAssociationPointPosition", 0);
-    int toggle = (app == 1 || app == 2) ? read_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
+    int toggle = (app == 1 || app == 2) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
     if (toggle > 1) toggle = 0;
     int view = kq_ask_view_opt();
     if (code == ZB_POS_PLANE && pass_mode == 1 && toggle == 1 && kind == 1) {

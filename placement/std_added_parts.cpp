@@ -2,10 +2,12 @@
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
 
+#include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzcomint/std_family.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -63,11 +65,6 @@ struct AddedPartsDisplay {
 
 std::vector<tag_t> g_collected;
 
-bool added_parts_managed() {
-    int active = 0;
-    return QX_PDM_is_active(&active) == 0 && active != 0;
-}
-
 tag_t refset_named(tag_t part, const char* name) {
     tag_t refset = NULL_TAG;
     while (QX_OBJ_cycle_objs_in_part(part, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
@@ -77,12 +74,6 @@ tag_t refset_named(tag_t part, const char* name) {
             return refset;
     }
     return NULL_TAG;
-}
-
-std::string printed(double value) {
-    char text[133];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
 }
 
 // Replaces a host text of the thread record by a host copy of `text`.
@@ -134,10 +125,10 @@ void fix_one_thread(tag_t thread, int units, tag_t part) {
         set_thread_text(data.form, "Unified");
         set_thread_text(data.method, "CUT");
         set_thread_text(data.callout, "");
-        set_thread_text(data.major_dia, printed(2.4 * radius));
-        set_thread_text(data.minor_dia, printed(2 * radius));
-        set_thread_text(data.tapped_dia, printed(2 * radius));
-        set_thread_text(data.pitch, printed(0.1 * radius));
+        set_thread_text(data.major_dia, ortz::format_f(2.4 * radius));
+        set_thread_text(data.minor_dia, ortz::format_f(2 * radius));
+        set_thread_text(data.tapped_dia, ortz::format_f(2 * radius));
+        set_thread_text(data.pitch, ortz::format_f(0.1 * radius));
         set_thread_text(data.angle, "60");
         set_thread_text(data.length, "");
         data.length_flag = 1;
@@ -283,7 +274,7 @@ void zb_std_fix_symbolic_threads(tag_t part_or_occurrence) {
 }
 
 int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path) {
-    if (added_parts_managed()) return 1;
+    if (ortz::managed_mode()) return 1;
     if (library_file == nullptr || part == NULL_TAG) return -1;
     try {
         qx::TaggedObject object(part);
@@ -309,7 +300,7 @@ int zb_std_find_drawing_part(const char* library_file, tag_t part, char* path) {
 }
 
 void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int application, int method) {
-    if (added_parts_managed() || new_part == NULL_TAG) return;
+    if (ortz::managed_mode() || new_part == NULL_TAG) return;
     tag_t occurrence = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), new_part);
     if (occurrence == NULL_TAG) return;
     std::vector<tag_t> below;

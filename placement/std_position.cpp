@@ -133,11 +133,7 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
     if (!plane_of(object, kind, n, o)) return NULL_TAG;
     bool along_z = std::abs(n[0]) < 1e-5 && std::abs(n[1]) < 1e-5 && std::abs(std::abs(n[2]) - 1) < 1e-5;
     if (!along_z) {
-        const double z[3] = {0, 0, 1};
-        double xd[3], yd[3];
-        cross3(z, n, xd);
-        cross3(n, xd, yd);
-        for (int i = 0; i < 3; ++i) xp[i] = o[i] + xd[i], yp[i] = o[i] + yd[i];
+        points_across_normal(n, o, xp, yp);
     } else {
         if (kind != 1) {
             // With N along Z the first two branches cannot apply; the X point lies along N.z.

@@ -29,6 +29,20 @@ inline std::string part_simple_name(tag_t part) {
     return name;
 }
 
+/* The host's simple name of a part without its extension (after the last '.'); "" for none. */
+inline std::string part_simple_stem(tag_t part) {
+    std::string s = part_simple_name(part);
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
+}
+
+/* The integer of a dialog item; `fallback` when it cannot be read. */
+inline int dialog_item_int(int dialog, const char* item, int fallback) {
+    int value = fallback;
+    return ORTZSHARE_UI_ask_item_int(dialog, item, &value) == 0 ? value : fallback;
+}
+
 /* The text of a dialog item (up to 1023 characters); "" when it cannot be read, and *ok (when
    given) tells whether it could. */
 inline std::string dialog_item_text(int dialog, const char* item, bool* ok = nullptr) {

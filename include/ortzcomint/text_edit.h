@@ -66,6 +66,13 @@ inline std::string format_g(double v) {
     return buf;
 }
 
+/* A number as printf's %f writes it (six decimals), whole for any double. */
+inline std::string format_f(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return buf;
+}
+
 } // namespace ortz
 #endif
 
