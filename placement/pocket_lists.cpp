@@ -3,6 +3,7 @@
 // overlap, and the linked-state test of a tool body against a target.
 #include "ortzcomint/pockets.h"
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
@@ -59,19 +60,6 @@ bool list_has(qx_list_p_t list, tag_t tag) {
 void put_once(qx_list_p_t list, tag_t tag) {
     if (!list_has(list, tag)) QX_LIST_put_item(list, tag);
 }
-
-// A programming session for one selection callback, closed on every way out.
-class CallbackSession {
-public:
-    CallbackSession() : open_(QX_SESSION_open() == 0) {}
-    ~CallbackSession() {
-        if (open_) QX_SESSION_close();
-    }
-    bool open() const { return open_; }
-
-private:
-    bool open_;
-};
 
 // ---- boxes ----
 
@@ -400,8 +388,8 @@ int ZB_POCKET_is_part_method(int dialog) {
 }
 
 int zb_pocket_target_filter(unsigned int object, int* /*type*/, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     if (!QX_ASSEM_is_occurrence(object)) return 1;
     tag_t component = QX_ASSEM_ask_part_occurrence(object);
     if (component == NULL_TAG || component == object) return 0;
@@ -421,8 +409,8 @@ int zb_pocket_target_filter(unsigned int object, int* /*type*/, void* /*user_dat
 
 int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_deselected,
                              unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     qx_list_p_t targets = ZB_POCKET_ask_target_list();
     for (int i = 0; i < n_selected; ++i)
         QX_LIST_put_item(targets, selected[i]);
@@ -435,8 +423,8 @@ int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_desel
 
 int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     qx_list_p_t tools = ZB_POCKET_ask_tool_list();
     for (int i = 0; i < n_selected; ++i)
         QX_LIST_put_item(tools, selected[i]);
@@ -448,15 +436,15 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
 }
 
 int zb_pocket_tool_part_filter(unsigned int object, int* /*type*/, void* /*user_data*/, int /*selection*/) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     return QX_ASSEM_is_occurrence(object) && zb_pocket_std_part_of(object) != NULL_TAG ? 1 : 0;
 }
 
 int zb_pocket_tool_part_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     qx_list_p_t tools = ZB_POCKET_ask_tool_list(), chosen = ZB_POCKET_ask_select_list();
     for (int i = 0; i < n_selected; ++i) {
         unsigned int object = selected[i];

@@ -969,7 +969,7 @@ namespace ortz::reg {
 
 extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     kq_std_client_data* client = level_client(data);
     Wizard& w = wizard();
     if (client == nullptr || value == nullptr || value->item_id == nullptr) return 0;

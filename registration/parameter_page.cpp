@@ -232,7 +232,7 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
 
 int STD_REG_click_expression_list(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     wizard().current_list = 0;
     show_single_choice(dialog, 0);
     set_sensitive(dialog, "EXP_OK", true);
@@ -242,7 +242,7 @@ int STD_REG_click_expression_list(int dialog, void*, QX_STYLER_item_value_type_p
 
 int STD_REG_select_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     wizard().current_list = 1;
     show_single_choice(dialog, 1);
     set_sensitive(dialog, "EXP_OK", true);
@@ -252,21 +252,21 @@ int STD_REG_select_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_add_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     move_chosen(dialog, 0, 1, "Cannot move these items to the select box.");
     return 0;
 }
 
 int STD_REG_remove_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     move_chosen(dialog, 1, 0, "Cannot move these items to the list box.");
     return 0;
 }
 
 int STD_REG_expression_tool_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     switch (value != nullptr ? value->value.integer : -1) {
     case 0:
         move_chosen(dialog, 0, 1, "Cannot move these items to the select box.");
@@ -293,7 +293,7 @@ int STD_REG_expression_tool_cb(int dialog, void*, QX_STYLER_item_value_type_p_t 
 
 int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     Wizard& w = wizard();
     QX_STYLER_item_value_type_t toggle{};
     int renaming = 0;
@@ -339,7 +339,7 @@ int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     std::string name = trim(item_text(dialog, "EXP_NAME"));
     if (name.empty()) return 0;
     const char* list = "EXP_LIST";
@@ -367,7 +367,7 @@ int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_toggle_rename_expression_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int renaming = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "TOG_REN", &renaming);
     set_sensitive(dialog, "EXP_VALUE", renaming == 0);

@@ -226,7 +226,7 @@ int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* 
 
 int STD_REG_change_sect_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     static const char* const kLabels[3][3] = {
         {"Attribute Name", "=", "Attribute Value"},
         {"Expression Name", "=", "Expression Value"},
@@ -253,7 +253,7 @@ int STD_REG_change_sect_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_
 
 int STD_REG_click_sect_list_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     const int section = current_section(dialog);
     int index = item_index(dialog, "LIST");
     std::vector<std::string> entries = item_entries(dialog, "LIST");
@@ -267,7 +267,7 @@ int STD_REG_click_sect_list_cb(int dialog, void*, QX_STYLER_item_value_type_p_t)
 
 int STD_REG_modify_sect_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     Wizard& w = wizard();
     const int section = current_section(dialog);
     int renaming = 0;
@@ -296,7 +296,7 @@ int STD_REG_modify_sect_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_delete_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     const int section = current_section(dialog);
     int index = item_index(dialog, "LIST");
     std::vector<std::string> entries = item_entries(dialog, "LIST");
@@ -313,7 +313,7 @@ int STD_REG_delete_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t)
 
 int STD_REG_toggle_rename_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int renaming = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "PROP_REN", &renaming);
     set_sensitive(dialog, "WIDE_VALUE", renaming == 0);
@@ -322,7 +322,7 @@ int STD_REG_toggle_rename_property_cb(int dialog, void*, QX_STYLER_item_value_ty
 
 int STD_REG_attribute_name_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int position = item_index(dialog, "OPT_ATT_NAME");
     std::string title = item_text(dialog, "OPT_ATT_NAME");
     if (zb_reg_fill_attribute_choices(dialog, position) == 0) set_item_text(dialog, "WIDE_NAME", title);
@@ -331,7 +331,7 @@ int STD_REG_attribute_name_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_attribute_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     set_item_text(dialog, "WIDE_VALUE", item_text(dialog, "OPT_ATT_VAL"));
     return 0;
 }

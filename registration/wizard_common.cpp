@@ -15,7 +15,6 @@
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
 
@@ -33,11 +32,6 @@ namespace ortz::reg {
 Wizard& wizard() {
     static Wizard state;
     return state;
-}
-
-Session::Session() : ok(QX_SESSION_open() == 0) {}
-Session::~Session() {
-    if (ok) QX_SESSION_close();
 }
 
 namespace {
