@@ -277,7 +277,7 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
         tag_t* children = nullptr;
         int n = occ != NULL_TAG ? QX_ASSEM_ask_part_occ_children(occ, &children) : 0;
         int listed = 0;
-        for (tag_t child : pocket_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             int sub = 0;
             if (listed < kMaxSubFrames && occ_int_attr(child, "SUB", &sub)) {
                 zb_add_str_list(&frames, simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());

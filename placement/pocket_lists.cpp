@@ -86,7 +86,7 @@ int box_visit(tag_t occurrence, void* data) {
     int n = 0;
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &bodies);
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         if (!alive(body) || QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
         BodyDisplay d = body_display(body);
         if (!d.ok || (!layer_shows(d.layer) && !on_temp_layer)) continue;
@@ -199,7 +199,7 @@ std::vector<tag_t> target_bodies_of(tag_t occurrence, tag_t root) {
         QX_free(bodies);
         return out;
     }
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         if (QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
         BodyDisplay d = body_display(body);
         if (!d.ok || d.blanked || !layer_shows(d.layer)) continue;
@@ -495,10 +495,10 @@ int zb_is_intersection(tag_t a, tag_t b) {
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         switched =
-            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(), b, "") == 0;
+            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(0), b, "") == 0;
     }
     bool got = object_box(b, box_b);
-    if (switched) ORTZSHARE_assem_replace_refset(application_code(), b, shown);
+    if (switched) ORTZSHARE_assem_replace_refset(application_code(0), b, shown);
     if (!got) return -1;
     for (int i = 0; i < 3; ++i)
         if (box_a[i] > box_b[i + 3] || box_a[i + 3] < box_b[i]) return 0;
@@ -519,7 +519,7 @@ int ZB_POCKET_find_target_bodies(int n, const tag_t* tools) {
     const std::vector<tag_t>& occs = cached_occurrences();
     tag_t display = QX_PART_ask_display_part();
     tag_t root = display != NULL_TAG ? QX_ASSEM_ask_root_part_occ(display) : NULL_TAG;
-    int app = application_code();
+    int app = application_code(0);
     struct Kept {
         tag_t occurrence;
         bool has_box;
@@ -600,7 +600,7 @@ int ortz_pocket_is_linked(tag_t tool_body, tag_t tool_occurrence, tag_t target_b
         int n = 0;
         tag_t* children = nullptr;
         QX_MODL_ask_feat_children(c, &n, &children);
-        for (tag_t child : pocket_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             std::string name = feature_name(child);
             std::size_t paren = name.rfind('(');
             if (paren != std::string::npos) name.resize(paren);
@@ -609,7 +609,7 @@ int ortz_pocket_is_linked(tag_t tool_body, tag_t tool_occurrence, tag_t target_b
             tag_t* parents = nullptr;
             QX_MODL_ask_feat_parents(child, &n_parents, &parents);
             bool on_target = false;
-            for (tag_t parent : pocket_tags(n_parents, parents)) {
+            for (tag_t parent : take_tags(n_parents, parents)) {
                 tag_t body = NULL_TAG;
                 if (parent != c && QX_MODL_ask_feat_body(parent, &body) == 0 && body == target)
                     on_target = true;

@@ -2,6 +2,7 @@
 // last-settings file.
 #include "std_dialogs/std_dialog_tables.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -49,22 +50,14 @@ int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
 
 using Session = ortz::HostSession;
 
-int tables_app() { return KVLSHARE_get_wizard_type(); }
 
 int logical_default(const char* key, int preset) {
     int value = preset;
-    ORTZSHARE_get_customer_default(tables_app(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
     return value;
 }
 
-void set_int(int dialog, const char* item, int attr, int value, int subitem = -1) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.subitem_index = subitem;
-    v.value.integer = value;
-    QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_int;
 
 void set_text(int dialog, const char* item, int attr, const char* text) {
     QX_STYLER_item_value_type_t v{};
@@ -99,7 +92,7 @@ std::string ask_text(int dialog, const char* item) {
 bool concept_entry(const TOOLING_CD_entry_record_t& record, bool present) {
     if (!present) return false;
     std::string e = record.entry;
-    int a = tables_app();
+    int a = KVLSHARE_get_wizard_type();
     return (a == 1 && e == "TQMOLD_STANDARD_PART") || (a == 2 && e == "SVX_STD_PART") ||
            (a == 3 && e == "TQ_MODELING_DIE_STANDARD_PART");
 }
@@ -115,15 +108,15 @@ extern "C" int zb_std_read_last_toggles(int dialog) {
     if (ortz::read_last_toggles(values) != 0) return -1;
     for (const auto& [key, value] : values) {
         if (key == "StdInstanceNewComponent")
-            set_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, value);
         else if (key == "StdRenameDlg")
-            set_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, value);
         else if (key == "StdPlanePositionAsscociative")
-            set_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, value);
         else if (key == "StdReferenceSet")
-            set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, value);
+            set_item_int(dialog, "REFSET", QX_STYLER_VALUE, -1, value);
         else if (key == "StandardCatalogUnit")
-            set_int(dialog, "MIXED_UNIT", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "MIXED_UNIT", QX_STYLER_VALUE, value);
     }
     return 0;
 }
@@ -167,7 +160,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     Session session;
     if (!session.ok()) return 1;
     auto* client = static_cast<kq_std_client_data*>(client_data);
-    int a = tables_app();
+    int a = KVLSHARE_get_wizard_type();
     TOOLING_CD_entry_record_t record{};
     int present = 0;
     TOOLING_CD_ask_entry_record(&present, &record);
@@ -175,9 +168,12 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     tag_t work = CONTEXT_ask_work_part();
 
     if (client != nullptr) {
-        set_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, logical_default("KQ_DISPLAY_RENAME_DIALOG", 0));
-        set_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, logical_default("KQ_StandardInstallPartContinuouse", 0));
-        set_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, logical_default("KQ_StandardAssociationPosition", 0));
+        set_item_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE,
+                     logical_default("KQ_DISPLAY_RENAME_DIALOG", 0));
+        set_item_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE,
+                     logical_default("KQ_StandardInstallPartContinuouse", 0));
+        set_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE,
+                     logical_default("KQ_StandardAssociationPosition", 0));
         // A site that names its parts by its own rule gives no name to type.
         KQ_UI_set_item_sensitive(dialog, "STD_NAME", -1, ORTZSHARE_is_customize_part_name_enabled(a) ? 0 : 1);
         kq_set_dialog_id(dialog);
@@ -193,7 +189,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         if (a == 2) {
             int enable = 0;
             if (ORTZSHARE_get_customer_default(a, "KQ_ENABLE_EXP_EDIT", 0, ORTZSHARE_CD_INT, &enable) == 0) {
-                set_int(dialog, "TOG_EXP", QX_STYLER_VALUE, enable ? 1 : 0);
+                set_item_int(dialog, "TOG_EXP", QX_STYLER_VALUE, enable ? 1 : 0);
                 zb_std_show_expression_page(dialog, enable ? 1 : 0);
                 if (enable) zb_std_fill_expression_list(dialog);
             }
@@ -248,7 +244,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
 
     int refset = 0;
     ORTZSHARE_get_customer_default(a, "KQ_StandardDefaultRefset", 0, ORTZSHARE_CD_INT, &refset);
-    set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
+    set_item_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
     // The die application may open the dialog on a placed part to edit.
     if (a == 2 && client != nullptr && client->edited_occurrence != NULL_TAG &&
         zb_std_restore_component(dialog, client) == 0)
@@ -297,7 +293,7 @@ extern "C" int STD_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_t
     }
     zb_std_free_cached_parent_list();
     KQ_STD_free_part_number_name_list();
-    if (tables_app() == 2) SVX_CLEAR_destr();
+    if (KVLSHARE_get_wizard_type() == 2) SVX_CLEAR_destr();
     if (client != nullptr && client->remember_settings) zb_std_write_last_settings(dialog);
     kq_free_std_sheet_data();
     // The option and scale caches are the dialog's module state too; the next dialog starts clean.
