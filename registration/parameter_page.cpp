@@ -51,6 +51,15 @@ void show_single_choice(int dialog, int list) {
     set_item_text(dialog, "EXP_VALUE", value);
 }
 
+// A click in one of the two expression lists: it becomes the current list, its single chosen
+// entry fills the name and value fields, and the entry can be taken or deleted.
+void take_expression_list(int dialog, int list) {
+    wizard().current_list = list;
+    show_single_choice(dialog, list);
+    set_sensitive(dialog, "EXP_OK", true);
+    set_sensitive(dialog, "EXP_DEL", true);
+}
+
 tag_t expression_of(const std::string& name) {
     tag_t exp = 0;
     QX_EXP_ask_tag_of_name(CONTEXT_ask_work_part(), name.c_str(), &exp);
@@ -233,20 +242,14 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
 int STD_REG_click_expression_list(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    wizard().current_list = 0;
-    show_single_choice(dialog, 0);
-    set_sensitive(dialog, "EXP_OK", true);
-    set_sensitive(dialog, "EXP_DEL", true);
+    take_expression_list(dialog, 0);
     return 0;
 }
 
 int STD_REG_select_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    wizard().current_list = 1;
-    show_single_choice(dialog, 1);
-    set_sensitive(dialog, "EXP_OK", true);
-    set_sensitive(dialog, "EXP_DEL", true);
+    take_expression_list(dialog, 1);
     return 0;
 }
 

@@ -80,18 +80,25 @@ void show_entry(int dialog, int section, const std::string& entry) {
     set_item_text(dialog, "WIDE_VALUE", entry.substr(at + 1));
 }
 
+// Reads a sheet of the attribute workbook and the names of all its records (a string list to
+// free); false when the workbook or the sheet cannot be read.
+bool read_attribute_sheet(const char* sheet, sheet_table* table, char*** names, int* count) {
+    std::string workbook;
+    if (zb_reg_find_attribute_workbook(workbook) != 0) return false;
+    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::" + sheet).c_str(), table) != 0) {
+        sheet_release_memo(table);
+        return false;
+    }
+    sheet_search_record(table, "FIND>=ZB_ALL_RECORD", names, count);
+    return true;
+}
+
 int zb_reg_read_parent_list() {
     Wizard& w = wizard();
-    std::string workbook;
-    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
-    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Parent_list").c_str(), &table) != 0) {
-        sheet_release_memo(&table);
-        return -1;
-    }
     char** names = nullptr;
     int count = 0;
-    sheet_search_record(&table, "FIND>=ZB_ALL_RECORD", &names, &count);
+    if (!read_attribute_sheet("Parent_list", &table, &names, &count)) return -1;
     if (count > 0) {
         w.parents.clear();
         for (int i = 0; i < count; ++i)
@@ -119,16 +126,10 @@ int zb_reg_read_parent_list() {
 
 int zb_reg_fill_attribute_choices(int dialog, int position) {
     Wizard& w = wizard();
-    std::string workbook;
-    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
-    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Attribute_list").c_str(), &table) != 0) {
-        sheet_release_memo(&table);
-        return -1;
-    }
     char** titles = nullptr;
     int count = 0;
-    sheet_search_record(&table, "FIND>=ZB_ALL_RECORD", &titles, &count);
+    if (!read_attribute_sheet("Attribute_list", &table, &titles, &count)) return -1;
     int rc = -1;
     if (count > 0 && position >= 0 && position < count) {
         std::vector<std::string> names;
@@ -202,15 +203,8 @@ int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* 
         std::string rest = value.substr(semi + 1);
         for (char& c : rest)
             if (c == ',') c = ' ';
-        size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && rest[i] == ' ')
-                ++i;
-            size_t start = i;
-            while (i < rest.size() && rest[i] != ' ')
-                ++i;
-            if (i > start) entry += " " + rest.substr(start, i - start);
-        }
+        for (const std::string& word : split_blanks(rest))
+            entry += " " + word;
     }
     std::vector<std::string> entries = item_entries(dialog, list_item);
     int index = -1;

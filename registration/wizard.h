@@ -232,4 +232,7 @@ void zb_reg_fill_property_page(int dialog);
 // Register rows: "------ class ------" and the part row.
 std::string class_header(const std::string& name);
 
+// The words of a text, split at runs of blanks.
+std::vector<std::string> split_blanks(const std::string& text);
+
 } // namespace ortz::reg
