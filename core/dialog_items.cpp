@@ -25,12 +25,7 @@ constexpr std::size_t kLabelSize = 133;
 
 using ortz::item_record;
 using ortz::set_item_int;
-
-int set_text(int dialog, const char* item, int attr, const char* text) {
-    QX_STYLER_item_value_type_t v = item_record(item, attr);
-    v.value.string = const_cast<char*>(text);
-    return QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_string;
 
 int put_entries(int dialog, const char* item, char** entries) {
     QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_SUBITEM_VALUES);
@@ -51,7 +46,7 @@ std::string label_item_of(const char* item) {
 int set_label(int dialog, const char* item, const char* label) {
     std::string text = label;
     if (text.size() > kLabelSize - 1) text.resize(kLabelSize - 1);
-    return set_text(dialog, label_item_of(item).c_str(), QX_STYLER_LABEL, text.c_str());
+    return set_item_string(dialog, label_item_of(item).c_str(), QX_STYLER_LABEL, text.c_str());
 }
 
 bool file_exists(const std::string& path) {
@@ -105,7 +100,7 @@ std::string shown_path(const std::string& path) {
 }
 
 int show_image(int dialog, const char* item, const std::string& path) {
-    return set_text(dialog, item, QX_STYLER_BITMAP, path.c_str());
+    return set_item_string(dialog, item, QX_STYLER_BITMAP, path.c_str());
 }
 
 } // namespace

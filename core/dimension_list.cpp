@@ -57,12 +57,7 @@ std::string row_text(const std::string& name, const std::string& value) { return
 
 using ortz::item_record;
 using ortz::set_item_int;
-
-int set_text(int dialog, const char* item, int attr, const std::string& text) {
-    QX_STYLER_item_value_type_t v = item_record(item, attr);
-    v.value.string = const_cast<char*>(text.c_str());
-    return QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_string;
 
 std::vector<std::string> rows(int dialog) {
     std::vector<std::string> out;
@@ -236,9 +231,9 @@ int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std
     if (n == 0) return 0;
     put_rows(dialog, list);
     if (!list.empty()) select_row(dialog, 0);
-    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, names[0] + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, values[0]);
-    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(values[0]));
+    set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, names[0] + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, values[0]);
+    set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(values[0]));
     lock_buttons_sensitive(dialog);
     return 0;
 }
@@ -281,19 +276,19 @@ extern "C" int zb_select_dim(int dialog) {
     std::string name, value;
     dissect(list[index], name, value);
     name = bare(name);
-    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
+    set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
     set_item_int(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, 1);
     lock_buttons_sensitive(dialog);
     bool is_locked = locked(name);
-    set_text(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");
-    set_text(dialog, "LOCK_EXP", QX_STYLER_BITMAP, is_locked ? "unlocked" : "lock");
+    set_item_string(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");
+    set_item_string(dialog, "LOCK_EXP", QX_STYLER_BITMAP, is_locked ? "unlocked" : "lock");
     std::string shown;
     {
         OccurrencePart current;
         shown = value_text(value);
     }
-    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, shown);
+    set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, shown);
     return 0;
 }
 
@@ -412,7 +407,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     if (name.size() + 3 + typed.size() > kRowMax - 1) {
         tell("%s = %s is refused: a value of the dimension list holds at most %s characters", field,
              typed.substr(0, 40) + "...", std::to_string(kRowMax - 4 - name.size()));
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
     }
     double value = 0;
@@ -422,10 +417,10 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
             // the scale, the catalog description and the part all read one number.
             if (kq_expression_calculate(typed.c_str(), &value) != 0 || !std::isfinite(value)) {
                 tell("%s = %s is refused: it is no number%s", field, typed, "");
-                set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+                set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
                 return -1;
             }
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value_of_formula(value));
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value_of_formula(value));
         } else {
             // A formula of the part's own names is checked by its value in the part being edited;
             // one that does not evaluate there (links, a part not placed yet) is taken as it is.
@@ -452,7 +447,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     if (value < low - tolerance || value > high + tolerance) {
         tell("%s = %s is refused: the sizes of this part lie from %s", field, typed,
              number_text(low) + " to " + number_text(high));
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
     }
     if (catalog && std::none_of(sizes.begin(), sizes.end(),
@@ -539,9 +534,9 @@ extern "C" int zb_change_dim2(int dialog, const char* name, const char* value) {
         list[i] = row_text(name, value);
         put_rows(dialog, list);
         select_row(dialog, static_cast<int>(i));
-        set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
-        set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
+        set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+        set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
         follow_scale(dialog, bare(name), value, false);
         return 0;
     }
@@ -555,8 +550,8 @@ extern "C" int zb_highlight_dim(int dialog) {
     if (list.empty() || select_row(dialog, 0) != 0) return -1;
     std::string name, value;
     split_row(list[0], name, value);
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(name) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(name) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
     return 0;
 }
 
@@ -602,8 +597,8 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
     if (select_row(dialog, 0) != 0) return 0;
     std::string first_name, first_value;
     split_row(list[0], first_name, first_value);
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
     return 0;
 }
 
@@ -632,8 +627,8 @@ extern "C" int zb_set_dim_row(int dialog, const char* name, const char* value) {
     if (selected >= 0 && selected < static_cast<int>(list.size())) {
         select_row(dialog, selected);
         if (selected == found) {
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
-            set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(value));
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+            set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(value));
         }
     }
     return 0;

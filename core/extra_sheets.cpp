@@ -2,6 +2,7 @@
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
 #include "ortzcomint/std_extra_sheets.h"
 
+#include "core/host_helpers.h"
 #include "core/text_split.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_cascade.h"
@@ -348,12 +349,7 @@ extern "C" int zb_get_cat_num(const char* name, int* number) {
 extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client_data* client) {
     if (kq_ask_bitmap_option(dialog) != 1) return 0;
     auto set_direct = [dialog](const char* item, const char* image) {
-        QX_STYLER_item_value_type_t v{};
-        v.item_id = item;
-        v.item_attr = QX_STYLER_BITMAP;
-        v.subitem_index = -1;
-        v.value.string = const_cast<char*>(image);
-        QX_STYLER_set_value(dialog, &v);
+        ortz::set_item_string(dialog, item, QX_STYLER_BITMAP, image);
     };
     if (which == 0) {
         const std::string& name = state().main_bitmap;

@@ -84,5 +84,15 @@ inline int set_item_real(int dialog, const char* item, int attr, double value, i
     v.value.real = value;
     return QX_STYLER_set_value(dialog, &v);
 }
+// Sets a text attribute of a dialog item; the host's status.
+inline int set_item_string(int dialog, const char* item, int attr, const char* text, int subitem = -1) {
+    QX_STYLER_item_value_type_t v = item_record(item, attr, subitem);
+    v.value.string = const_cast<char*>(text);
+    return QX_STYLER_set_value(dialog, &v);
+}
+inline int set_item_string(int dialog, const char* item, int attr, const std::string& text,
+                           int subitem = -1) {
+    return set_item_string(dialog, item, attr, text.c_str(), subitem);
+}
 
 } // namespace ortz

@@ -463,12 +463,7 @@ extern "C" int kq_scale_setting(int dialog, int n, const char* label, double val
     if (label != nullptr) {
         std::string label_id = item("SCALEL_%d", n);
         KQ_UI_set_item_visible(dialog, label_id.c_str(), 1);
-        QX_STYLER_item_value_type_t v{};
-        v.item_id = label_id.c_str();
-        v.item_attr = QX_STYLER_LABEL;
-        v.subitem_index = -1;
-        v.value.string = const_cast<char*>(label);
-        QX_STYLER_set_value(dialog, &v);
+        ortz::set_item_string(dialog, label_id.c_str(), QX_STYLER_LABEL, label);
     }
     KQ_UI_set_item_visible(dialog, scale.c_str(), 1);
     ortz::set_item_int(dialog, scale.c_str(), QX_STYLER_PRECISION, kq_scale_precision(step));

@@ -147,7 +147,6 @@ double plane_distance(const double p[3], const double q[3], const double n[3]) {
     return std::fabs((p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2]) / len;
 }
 
-
 // The first body of the part's reference set "FALSE".
 tag_t false_body_of_part(tag_t part) {
     int n = 0;

@@ -59,15 +59,6 @@ std::string item(const char* format, int i) {
     return text;
 }
 
-void set_nav_sensitive(int dialog, int sensitive) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_NAV_INDEX;
-    v.item_attr = QX_STYLER_SENSITIVITY;
-    v.subitem_index = 1;
-    v.value.integer = sensitive;
-    QX_STYLER_set_value(dialog, &v);
-}
-
 int toggle(int dialog, const std::string& id, int fallback) {
     int value = fallback;
     if (ORTZSHARE_UI_ask_item_int(dialog, id.c_str(), &value) != 0) return fallback;
@@ -171,7 +162,7 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
     int dialog = g_dialog;
     int highlight = toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 1);
     if (g_same_faces == nullptr) QX_LIST_create(&g_same_faces);
-    set_nav_sensitive(dialog, 1);
+    ortz::set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
 
     tag_t face = selected[0];
     tag_t face_proto = prototype(face);
@@ -361,11 +352,8 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     QX_UI_clear_sel_list(selection, 1);
     QX_UI_set_sel_type(selection, kFaceSelectionType);
     QX_UI_set_sel_procs(selection, face_filter, face_pick_cb, nullptr);
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_PROMPT;
-    v.value.string = const_cast<char*>(QX_MSG_translate("Select face"));
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Select face"),
+                          0);
     g_dialog = dialog;
     g_units = units_of_part(CONTEXT_ask_work_part());
     return 0;
@@ -435,7 +423,7 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
         g_same_faces = nullptr;
     }
     QX_free(objects);
-    set_nav_sensitive(dialog, 0);
+    ortz::set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
     reset_rows(dialog, static_cast<int>(g_rows.size()));
     return 0;
 }
@@ -490,11 +478,7 @@ extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STY
                        file, &response) != 0 ||
         response != 2 || file[0] == '\0')
         return 0;
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = "CLEARANCE_DATA_FILE";
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.string = file;
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, "CLEARANCE_DATA_FILE", QX_STYLER_VALUE, file, 0);
     svx_clear_load_data_file(dialog, file);
     return 0;
 }

@@ -63,7 +63,6 @@ using Session = ortz::HostSession;
 
 using ortz::StringList;
 
-
 kq_std_client_data* client_of(void* data) { return static_cast<kq_std_client_data*>(data); }
 
 std::string ask_text(int dialog, const char* item) {
@@ -72,15 +71,8 @@ std::string ask_text(int dialog, const char* item) {
     return text;
 }
 
-void set_text(int dialog, const char* item, int attr, const std::string& text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.value.string = const_cast<char*>(text.c_str());
-    QX_STYLER_set_value(dialog, &v);
-}
-
 using ortz::set_item_int;
+using ortz::set_item_string;
 
 // The number after the last "_" of an item identifier; -1 when there is none.
 int item_number(const char* item) {
@@ -287,7 +279,7 @@ void apply_preset(int dialog, void* client_data) {
         }
         if (!stop) {
             zb_put_dim_list(dialog, names, values);
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, row[0] ? row[0] : "");
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, row[0] ? row[0] : "", 0);
         }
     }
     sheet_release_memo(&sheet);
@@ -412,7 +404,7 @@ extern "C" int zb_std_link_expression(int dialog, tag_t expression, int append) 
     linked.append("\"").append(part_name).append("\"::").append(text);
     if (linked.size() > 1024) linked.resize(1024);
     linked = linked.substr(0, linked.find('='));
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, linked);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, linked, 0);
     zb_change_dim(dialog);
     // The row the link went into keeps its linked value: its name is locked.
     std::string row = ask_text(dialog, "LIST_DIM");
@@ -893,7 +885,7 @@ extern "C" int STD_exp_list_double_click_cb(int dialog, void*, QX_STYLER_item_va
     std::string part = ask_text(dialog, "EXP_PART");
     std::string name = ask_text(dialog, "EXP_LIST");
     std::string text = part.empty() ? prefix + name : prefix + "\"" + part + "\"::" + name;
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, text);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, text, 0);
     set_item_int(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, 1);
     return 0;
 }
@@ -902,7 +894,8 @@ extern "C" int STD_exp_symbol_cb(int dialog, void*, QX_STYLER_item_value_type_p_
     Session session;
     int index = value != nullptr ? value->value.integer : -1;
     if (index < 0 || index >= static_cast<int>(std::strlen(kSymbols))) return 0;
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, ask_text(dialog, "DIM_CHANGE") + kSymbols[index]);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, ask_text(dialog, "DIM_CHANGE") + kSymbols[index],
+                    0);
     return 0;
 }
 

@@ -331,11 +331,7 @@ extern "C" int zb_std_open_cat_data(kq_std_client_data* client, sheet_table* tab
 
 extern "C" int zb_std_putname1(int dialog, const char* name) {
     std::string text = name ? name : "";
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = "STD_NAME";
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.string = const_cast<char*>(text.c_str());
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, "STD_NAME", QX_STYLER_VALUE, text, 0);
     bool loaded = false;
     int active = 0;
     QX_PDM_is_active(&active);

@@ -50,7 +50,6 @@ int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
 
 using Session = ortz::HostSession;
 
-
 int logical_default(const char* key, int preset) {
     int value = preset;
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
@@ -58,14 +57,7 @@ int logical_default(const char* key, int preset) {
 }
 
 using ortz::set_item_int;
-
-void set_text(int dialog, const char* item, int attr, const char* text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.value.string = const_cast<char*>(text);
-    QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_string;
 
 int ask_int(int dialog, const char* item, int fallback) {
     int value = fallback;
@@ -195,7 +187,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
             }
             char filter[ORTZSHARE_CD_TEXT_SIZE] = "";
             if (ORTZSHARE_get_customer_default(2, "KQ_DEF_EXP_FILTER", 0, ORTZSHARE_CD_TEXT, filter) == 0)
-                set_text(dialog, "EXP_FILTER", QX_STYLER_VALUE, filter);
+                set_item_string(dialog, "EXP_FILTER", QX_STYLER_VALUE, filter, 0);
             char parts[ORTZSHARE_CD_TEXT_SIZE] = "";
             if (ORTZSHARE_get_customer_default(a, "KQ_DEF_EXP_PART", 0, ORTZSHARE_CD_TEXT, parts) == 0) {
                 char** titles = nullptr;
@@ -225,7 +217,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         KQ_UI_set_item_sensitive(dialog, "OPERATION", -1, client->operation_enabled != 0 ? 1 : 0);
         kq_set_keep_list(client->data_sheet_path);
         if (!from_concept) {
-            if (client->title[0] != '\0') set_text(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_LABEL, client->title);
+            if (client->title[0] != '\0')
+                set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_LABEL, client->title, 0);
             KQ_UI_set_item_sensitive(dialog, "OPERATION", 4, 0);
         }
         int managed = 0;
@@ -274,7 +267,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     zb_std_concept_design_controls(dialog);
     if (client != nullptr && client->operation_enabled != 0) zb_std_operation_sensitivity(dialog, client);
     if (a == 1) QX_LAYER_set_status(kLayer99, 2);
-    set_text(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Choose a part and specify dimensions"));
+    set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT,
+                    QX_MSG_translate("Choose a part and specify dimensions"), 0);
     return 0;
 }
 

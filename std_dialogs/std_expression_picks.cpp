@@ -2,6 +2,7 @@
 // existing expression of a loaded part chosen by list or by a picked face.
 #include "ortzcomint/std_expression_picks.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/dialog_items.h"
@@ -53,13 +54,9 @@ int option_of(int dialog, const char* item) {
     return value;
 }
 
+// Chooses entry `index` of an option menu.
 void set_option(int dialog, const char* item, int index) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_VALUE;
-    v.subitem_index = index;
-    v.value.integer = index;
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_int(dialog, item, QX_STYLER_VALUE, index, index);
 }
 
 tag_t part_of_object(tag_t object) {
