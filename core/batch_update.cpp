@@ -159,9 +159,9 @@ void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
         sheet_release_memo(&table);
         return;
     }
-    StrList fields;
-    if (sheet_get_field_name_list(&table, fields.out()) >= 4) {
-        std::vector<std::string> f = to_vector(fields.get());
+    StringList fields;
+    if (sheet_get_field_name_list(&table, &fields.list) >= 4) {
+        std::vector<std::string> f = to_vector(fields.list);
         std::string both = cut(f[0] + "==" + thread.screw_dia + " && " + f[1] + "==" + thread.pitch, 249);
         std::string one = cut(f[0] + "==" + thread.screw_dia, 249);
         if (sheet_search_record(&table, both.c_str(), nullptr, nullptr) <= 0 &&

@@ -2,6 +2,7 @@
 // sensitivity, option menus, scales, part images and the component name.
 #include "ortzcomint/std_engine.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -22,28 +23,12 @@ namespace {
 
 constexpr std::size_t kLabelSize = 133;
 
-QX_STYLER_item_value_type_t record(const char* item, int attr, int subitem = -1) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.subitem_index = subitem;
-    return v;
-}
-
-int set_integer(int dialog, const char* item, int attr, int subitem, int value) {
-    QX_STYLER_item_value_type_t v = record(item, attr, subitem);
-    v.value.integer = value;
-    return QX_STYLER_set_value(dialog, &v);
-}
-
-int set_text(int dialog, const char* item, int attr, const char* text) {
-    QX_STYLER_item_value_type_t v = record(item, attr);
-    v.value.string = const_cast<char*>(text);
-    return QX_STYLER_set_value(dialog, &v);
-}
+using ortz::item_record;
+using ortz::set_item_int;
+using ortz::set_item_string;
 
 int put_entries(int dialog, const char* item, char** entries) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_SUBITEM_VALUES);
     v.count = zb_str_list_count(entries);
     v.value.strings = entries;
     return QX_STYLER_set_value(dialog, &v);
@@ -61,7 +46,7 @@ std::string label_item_of(const char* item) {
 int set_label(int dialog, const char* item, const char* label) {
     std::string text = label;
     if (text.size() > kLabelSize - 1) text.resize(kLabelSize - 1);
-    return set_text(dialog, label_item_of(item).c_str(), QX_STYLER_LABEL, text.c_str());
+    return set_item_string(dialog, label_item_of(item).c_str(), QX_STYLER_LABEL, text.c_str());
 }
 
 bool file_exists(const std::string& path) {
@@ -115,23 +100,23 @@ std::string shown_path(const std::string& path) {
 }
 
 int show_image(int dialog, const char* item, const std::string& path) {
-    return set_text(dialog, item, QX_STYLER_BITMAP, path.c_str());
+    return set_item_string(dialog, item, QX_STYLER_BITMAP, path.c_str());
 }
 
 } // namespace
 
 extern "C" int KQ_UI_set_item_visible(int dialog, const char* item, int visible) {
-    return set_integer(dialog, item, QX_STYLER_VISIBILITY, -1, visible ? 1 : 0);
+    return set_item_int(dialog, item, QX_STYLER_VISIBILITY, visible ? 1 : 0);
 }
 
 extern "C" int KQ_UI_set_item_sensitive(int dialog, const char* item, int subitem, int sensitive) {
-    return set_integer(dialog, item, QX_STYLER_SENSITIVITY, subitem, sensitive ? 1 : 0);
+    return set_item_int(dialog, item, QX_STYLER_SENSITIVITY, sensitive ? 1 : 0, subitem);
 }
 
 extern "C" int zb_change_option_items(int dialog, const char* item, const char* label, char** entries) {
     if (zb_str_list_count(entries) == 0 || item == nullptr) return -1;
     int rc = put_entries(dialog, item, entries);
-    int rc2 = set_integer(dialog, item, QX_STYLER_VALUE, 0, 0);
+    int rc2 = set_item_int(dialog, item, QX_STYLER_VALUE, 0, 0);
     int last = rc2;
     if (rc == 0 && rc2 == 0 && label != nullptr) last = set_label(dialog, item, label);
     return last;
@@ -147,8 +132,8 @@ extern "C" int zb_change_option_items1(int dialog, const char* item, const char*
     };
     int last = put_entries(dialog, item, entries);
     step(last);
-    step(last = set_integer(dialog, item, QX_STYLER_VALUE, index, index));
-    step(last = set_integer(dialog, item, QX_STYLER_TOP_ROW, index, index));
+    step(last = set_item_int(dialog, item, QX_STYLER_VALUE, index, index));
+    step(last = set_item_int(dialog, item, QX_STYLER_TOP_ROW, index, index));
     if (std::string(item) != "PARTLIST") step(last = KQ_UI_set_item_sensitive(dialog, item, -1, count > 1));
     if (label != nullptr) step(last = set_label(dialog, item, label));
     return status != 0 ? status : last;
@@ -157,12 +142,12 @@ extern "C" int zb_change_option_items1(int dialog, const char* item, const char*
 extern "C" int zb_ask_option_string(int dialog, const char* item, char* text) {
     if (text == nullptr) return -1;
     text[0] = '\0';
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     int rc = QX_STYLER_ask_value(dialog, &v);
     if (rc != 0) return rc;
     int index = v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer : -1;
     QX_STYLER_free_value(&v);
-    QX_STYLER_item_value_type_t e = record(item, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t e = item_record(item, QX_STYLER_SUBITEM_VALUES);
     rc = QX_STYLER_ask_value(dialog, &e);
     if (rc != 0) return rc;
     if (e.value_type == QX_STYLER_STRINGS_VALUE && index >= 0 && index < e.count && e.value.strings[index])
@@ -179,7 +164,7 @@ extern "C" int zb_set_option_string(int dialog, const char* item, const char* te
 
 extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {
     if (text == nullptr) return -1;
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
     double value = v.value_type == QX_STYLER_REAL_VALUE ? v.value.real
                    : v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer
@@ -196,7 +181,7 @@ extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {
 }
 
 extern "C" int kq_ask_bitmap_option(int dialog) {
-    QX_STYLER_item_value_type_t v = record("TOGGLE_10", QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record("TOGGLE_10", QX_STYLER_VALUE);
     if (QX_STYLER_ask_value(dialog, &v) != 0 || v.value_type != QX_STYLER_INTEGER_VALUE) return -1;
     int value = v.value.integer;
     QX_STYLER_free_value(&v);

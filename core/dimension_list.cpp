@@ -2,6 +2,7 @@
 // that follow the selection.
 #include "ortzcomint/std_dimension_list.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
@@ -54,29 +55,13 @@ std::string row_text(const std::string& name, const std::string& value) { return
 
 // ---- Item access ----
 
-QX_STYLER_item_value_type_t dim_record(const char* item, int attr, int subitem = -1) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.subitem_index = subitem;
-    return v;
-}
-
-int set_text(int dialog, const char* item, int attr, const std::string& text) {
-    QX_STYLER_item_value_type_t v = dim_record(item, attr);
-    v.value.string = const_cast<char*>(text.c_str());
-    return QX_STYLER_set_value(dialog, &v);
-}
-
-int dim_set_integer(int dialog, const char* item, int attr, int subitem, int value) {
-    QX_STYLER_item_value_type_t v = dim_record(item, attr, subitem);
-    v.value.integer = value;
-    return QX_STYLER_set_value(dialog, &v);
-}
+using ortz::item_record;
+using ortz::set_item_int;
+using ortz::set_item_string;
 
 std::vector<std::string> rows(int dialog) {
     std::vector<std::string> out;
-    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_SUBITEM_VALUES);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
         for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
@@ -85,17 +70,17 @@ std::vector<std::string> rows(int dialog) {
 }
 
 int put_rows(int dialog, const std::vector<std::string>& list) {
-    if (list.empty()) return dim_set_integer(dialog, kList, QX_STYLER_DELETE, -1, 0);
+    if (list.empty()) return set_item_int(dialog, kList, QX_STYLER_DELETE, 0);
     std::vector<char*> ptrs;
     for (const std::string& s : list) ptrs.push_back(const_cast<char*>(s.c_str()));
-    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_SUBITEM_VALUES);
     v.count = static_cast<int>(ptrs.size());
     v.value.strings = ptrs.data();
     return QX_STYLER_set_value(dialog, &v);
 }
 
 int selected_row(int dialog) {
-    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_VALUE);
     v.indicator = QX_STYLER_SELECTED_INDEX;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
     int index = v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer : -1;
@@ -104,15 +89,15 @@ int selected_row(int dialog) {
 }
 
 int select_row(int dialog, int index) {
-    int rc = dim_set_integer(dialog, kList, QX_STYLER_VALUE, index, index);
-    if (rc == 0) dim_set_integer(dialog, kList, QX_STYLER_TOP_ROW, index, index);
+    int rc = set_item_int(dialog, kList, QX_STYLER_VALUE, index, index);
+    if (rc == 0) set_item_int(dialog, kList, QX_STYLER_TOP_ROW, index, index);
     return rc;
 }
 
 void set_scale(int dialog, int slot, double value) {
     char item[32];
     std::snprintf(item, sizeof item, "SCALE_%d", slot);
-    QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.value.real = value;
     QX_STYLER_set_value(dialog, &v);
 }
@@ -181,39 +166,25 @@ int main_scale_of(const std::string& name) {
 // part when its units are the project's, else the displayed part with the display off.
 class OccurrencePart {
 public:
-    OccurrencePart() : work_(CONTEXT_ask_work_part()), display_(QX_PART_ask_display_part()) {
+    OccurrencePart() {
         tag_t occ = kq_ask_std_occ_save();
         tag_t proto = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
-        if (proto == NULL_TAG || proto == work_) return;
+        if (proto == NULL_TAG || proto == restore_.work) return;
         int units = 0;
         QX_PART_ask_units(proto, &units);
         if (units == zb_ask_proj_unit()) {
-            switched_work_ = ASSY_set_work_part(proto) == 0;
+            restore_.switched_work = ASSY_set_work_part(proto) == 0;
         } else {
             QX_DISP_set_display(0);
-            display_off_ = true;
-            switched_display_ = PART_set_displayed_part(proto) == 0;
-            switched_work_ = switched_display_;
+            restore_.display_off = true;
+            restore_.switched_display = PART_set_displayed_part(proto) == 0;
+            restore_.switched_work = restore_.switched_display;
         }
     }
-    ~OccurrencePart() {
-        if (switched_display_ && display_ != NULL_TAG) PART_set_displayed_part(display_);
-        if (switched_work_ && work_ != NULL_TAG) ASSY_set_work_part(work_);
-        if (display_off_) QX_DISP_set_display(1);
-    }
-    OccurrencePart(const OccurrencePart&) = delete;
-    OccurrencePart& operator=(const OccurrencePart&) = delete;
 
 private:
-    tag_t work_, display_;
-    bool switched_work_ = false, switched_display_ = false, display_off_ = false;
+    ortz::PartRestore restore_;
 };
-
-std::vector<std::string> from_list(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
 
 // Removes every row whose bare name equals the name (only the last one when `last_only`).
 bool remove_rows(std::vector<std::string>& list, const std::string& name, bool last_only) {
@@ -260,16 +231,16 @@ int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std
     if (n == 0) return 0;
     put_rows(dialog, list);
     if (!list.empty()) select_row(dialog, 0);
-    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, names[0] + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, values[0]);
-    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(values[0]));
+    set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, names[0] + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, values[0]);
+    set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(values[0]));
     lock_buttons_sensitive(dialog);
     return 0;
 }
 
 extern "C" int zb_put_dim_list(int dialog, char** names, char** values) {
     if (names == nullptr || values == nullptr) return 0;
-    return zb_put_dim_list(dialog, from_list(names), from_list(values));
+    return zb_put_dim_list(dialog, ortz::to_vector(names), ortz::to_vector(values));
 }
 
 int zb_ask_dim(int dialog, std::vector<std::string>& names, std::vector<std::string>& values) {
@@ -305,19 +276,19 @@ extern "C" int zb_select_dim(int dialog) {
     std::string name, value;
     dissect(list[index], name, value);
     name = bare(name);
-    set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
-    dim_set_integer(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, -1, 1);
+    set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, cut(name, kLabelNameMax) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, cut(value, kRowMax));
+    set_item_int(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, 1);
     lock_buttons_sensitive(dialog);
     bool is_locked = locked(name);
-    set_text(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");
-    set_text(dialog, "LOCK_EXP", QX_STYLER_BITMAP, is_locked ? "unlocked" : "lock");
+    set_item_string(dialog, "LOCK_EXP", QX_STYLER_LABEL, is_locked ? "Unlock" : "Lock");
+    set_item_string(dialog, "LOCK_EXP", QX_STYLER_BITMAP, is_locked ? "unlocked" : "lock");
     std::string shown;
     {
         OccurrencePart current;
         shown = value_text(value);
     }
-    set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, shown);
+    set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, shown);
     return 0;
 }
 
@@ -339,7 +310,7 @@ bool option_sizes(int dialog, const std::string& field, std::vector<double>& siz
         if (kq_get_OPT_main_lab(i, label) != 0 || field != label) continue;
         char item[32];
         std::snprintf(item, sizeof item, "OPT_%d", i);
-        QX_STYLER_item_value_type_t v = dim_record(item, QX_STYLER_SUBITEM_VALUES);
+        QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_SUBITEM_VALUES);
         if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
         for (int k = 0; v.value_type == QX_STYLER_STRINGS_VALUE && k < v.count; ++k) {
             double size = 0;
@@ -436,7 +407,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     if (name.size() + 3 + typed.size() > kRowMax - 1) {
         tell("%s = %s is refused: a value of the dimension list holds at most %s characters", field,
              typed.substr(0, 40) + "...", std::to_string(kRowMax - 4 - name.size()));
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
     }
     double value = 0;
@@ -446,10 +417,10 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
             // the scale, the catalog description and the part all read one number.
             if (kq_expression_calculate(typed.c_str(), &value) != 0 || !std::isfinite(value)) {
                 tell("%s = %s is refused: it is no number%s", field, typed, "");
-                set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+                set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
                 return -1;
             }
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value_of_formula(value));
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value_of_formula(value));
         } else {
             // A formula of the part's own names is checked by its value in the part being edited;
             // one that does not evaluate there (links, a part not placed yet) is taken as it is.
@@ -476,7 +447,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     if (value < low - tolerance || value > high + tolerance) {
         tell("%s = %s is refused: the sizes of this part lie from %s", field, typed,
              number_text(low) + " to " + number_text(high));
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
     }
     if (catalog && std::none_of(sizes.begin(), sizes.end(),
@@ -563,9 +534,9 @@ extern "C" int zb_change_dim2(int dialog, const char* name, const char* value) {
         list[i] = row_text(name, value);
         put_rows(dialog, list);
         select_row(dialog, static_cast<int>(i));
-        set_text(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
-        set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
-        set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
+        set_item_string(dialog, "DIM_LAB", QX_STYLER_LABEL, std::string(name) + "=");
+        set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+        set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value);
         follow_scale(dialog, bare(name), value, false);
         return 0;
     }
@@ -579,8 +550,8 @@ extern "C" int zb_highlight_dim(int dialog) {
     if (list.empty() || select_row(dialog, 0) != 0) return -1;
     std::string name, value;
     split_row(list[0], name, value);
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(name) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(name) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
     return 0;
 }
 
@@ -619,15 +590,15 @@ extern "C" int zb_add_dim_list(int dialog, const char* text) {
         return -1;
     }
     const std::string row = row_text(name, value);
-    QX_STYLER_item_value_type_t v = dim_record(kList, QX_STYLER_INSERT, -1);
+    QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_INSERT, -1);
     v.value.string = const_cast<char*>(row.c_str());
     if (QX_STYLER_set_value(dialog, &v) != 0) return -1;
     list.push_back(row);
     if (select_row(dialog, 0) != 0) return 0;
     std::string first_name, first_value;
     split_row(list[0], first_name, first_value);
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_LABEL, bare(first_name) + " =");
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, first_value);
     return 0;
 }
 
@@ -656,8 +627,8 @@ extern "C" int zb_set_dim_row(int dialog, const char* name, const char* value) {
     if (selected >= 0 && selected < static_cast<int>(list.size())) {
         select_row(dialog, selected);
         if (selected == found) {
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
-            set_text(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(value));
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, value);
+            set_item_string(dialog, "DIM_VALUE", QX_STYLER_VALUE, value_text(value));
         }
     }
     return 0;

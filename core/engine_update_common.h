@@ -1,17 +1,23 @@
 // Small helpers shared by the update steps of the standard-part engine (batch update, formula
 // rows, inter-table values, attributes, extra sheets): list conversions, texts, the message box,
-// and the auto-undo setting.
+// the auto-undo setting, and the reading of a sheet that a data-sheet cell names.
 #pragma once
 
+#include "core/host_helpers.h"
+#include "ortzcomint/std_catalog.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
+#include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/ui.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,27 +30,7 @@ using ortz::to_vector;
 using ortz::trim;
 using ortz::upper;
 
-// A string list (NULL-terminated, free with zb_free_str_list) holding copies of the entries.
-inline char** to_strlist(const std::vector<std::string>& v) {
-    char** list = nullptr;
-    for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
-    return list;
-}
-
-// Owns a string list made from a vector for calls that take char**.
-class StrList {
-public:
-    explicit StrList(const std::vector<std::string>& v) : list_(to_strlist(v)) {}
-    StrList() = default;
-    ~StrList() { zb_free_str_list(&list_); }
-    StrList(const StrList&) = delete;
-    StrList& operator=(const StrList&) = delete;
-    char** get() const { return list_; }
-    char*** out() { return &list_; }
-
-private:
-    char** list_ = nullptr;
-};
+using ortz::StringList;
 
 inline bool iequals(const std::string& a, const char* b) { return upper(a) == upper(b); }
 
@@ -58,6 +44,35 @@ inline bool auto_undo() {
     int value = 1;
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
     return value != 0;
+}
+
+// The changed ones of the first `count` entries of `v` go back into the caller's list `values`
+// (heap strings): each replaced entry is freed; one whose copy cannot be made stays as it was.
+inline void copy_back(const std::vector<std::string>& v, char** values, std::size_t count) {
+    for (std::size_t i = 0; i < count && i < v.size(); ++i) {
+        if (v[i] == values[i]) continue;
+        char* copy = strdup(v[i].c_str());
+        if (copy == nullptr) continue;
+        std::free(values[i]);
+        values[i] = copy;
+    }
+}
+
+// Reads the sheet that a data-sheet cell names: "./..." next to the data sheet, else a data file
+// of the application.
+inline bool read_named_sheet(const sheet_table* sheet, const std::string& name, sheet_table* table) {
+    int app = KVLSHARE_get_wizard_type();
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (!name.empty() && name[0] == '.') {
+        if (zb_get_path_from_relative_path(sheet->path, name.c_str(), path) != 0 || !*path) return false;
+    } else if (ORTZSHARE_ask_mold_fspec(app, name.c_str(), path) != 0) {
+        return false;
+    }
+    if (ORTZSHARE_read_spreadsheet(app, path, table) != 0) {
+        sheet_release_memo(table);
+        return false;
+    }
+    return true;
 }
 
 } // namespace ortz::engine

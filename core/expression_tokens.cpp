@@ -1,6 +1,7 @@
 // Expression tokens of data-sheet texts: listing, node-part lookup, unit factor, node and name
 // replacement, evaluation through a temporary expression, the right-side check, project variables,
 // ranges and the pocket switch "supp_pock".
+#include "core/host_helpers.h"
 #include "ortzcomint/std_engine.h"
 #include "engine_update_common.h"
 #include "part_lookup.h"
@@ -112,36 +113,27 @@ bool remove_expression(tag_t part, const std::string& name) {
 // The work part or displayed part switched for one operation, set back on every way out.
 class PartSwitch {
 public:
-    PartSwitch() : work_(CONTEXT_ask_work_part()), display_(QX_PART_ask_display_part()) {}
-    ~PartSwitch() {
-        if (switched_display_ && display_ != NULL_TAG) PART_set_displayed_part(display_);
-        if (switched_work_ && work_ != NULL_TAG) ASSY_set_work_part(work_);
-        if (display_off_) QX_DISP_set_display(1);
-    }
-    PartSwitch(const PartSwitch&) = delete;
-    PartSwitch& operator=(const PartSwitch&) = delete;
-
     // Makes the part current: the work part when its units equal the work part's, else the
     // displayed part (display off meanwhile).
     bool make_current(tag_t part) {
-        if (part == NULL_TAG || part == work_) return part != NULL_TAG;
+        const tag_t work = restore_.work;
+        if (part == NULL_TAG || part == work) return part != NULL_TAG;
         int units = 0, work_units = 0;
         QX_PART_ask_units(part, &units);
-        if (work_ != NULL_TAG) QX_PART_ask_units(work_, &work_units);
-        if (work_ == NULL_TAG || units == work_units) {
-            switched_work_ = true;
+        if (work != NULL_TAG) QX_PART_ask_units(work, &work_units);
+        if (work == NULL_TAG || units == work_units) {
+            restore_.switched_work = true;
             return ASSY_set_work_part(part) == 0;
         }
         QX_DISP_set_display(0);
-        display_off_ = true;
-        switched_display_ = switched_work_ = true;
+        restore_.display_off = true;
+        restore_.switched_display = restore_.switched_work = true;
         if (PART_set_displayed_part(part) != 0) return false;
         return ASSY_set_work_part(part) == 0;
     }
 
 private:
-    tag_t work_, display_;
-    bool switched_work_ = false, switched_display_ = false, display_off_ = false;
+    ortz::PartRestore restore_;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
 #include "ortzcomint/std_extra_sheets.h"
 
+#include "core/host_helpers.h"
+#include "core/text_split.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -166,15 +168,15 @@ bool read_sheet(const std::string& name, sheet_table* table) {
 }
 
 std::vector<std::string> field_names(const sheet_table* table) {
-    StrList names;
-    sheet_get_field_name_list(table, names.out());
-    return to_vector(names.get());
+    StringList names;
+    sheet_get_field_name_list(table, &names.list);
+    return to_vector(names.list);
 }
 
 std::vector<std::string> search(sheet_table* table, const std::string& condition) {
-    StrList list;
-    if (sheet_search_record(table, condition.c_str(), list.out(), nullptr) <= 0) return {};
-    return to_vector(list.get());
+    StringList list;
+    if (sheet_search_record(table, condition.c_str(), &list.list, nullptr) <= 0) return {};
+    return to_vector(list.list);
 }
 
 std::string current(const sheet_table* table, const std::string& field) {
@@ -205,39 +207,27 @@ void take_catalog_and_bitmap(const sheet_table* extra, const std::vector<std::st
         state().sub_bitmap = image;
 }
 
-std::vector<std::string> split_choices(const std::string& list) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at <= list.size();) {
-        std::size_t comma = list.find(',', at);
-        std::string e = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (!e.empty()) out.push_back(e);
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return out;
-}
-
 int apply_cells(int dialog, sheet_table* extra, const std::vector<std::string>& cells, int index, int restore) {
-    StrList list(cells);
-    return zb_extra_handle_condition(dialog, extra, list.get(), static_cast<int>(cells.size()), index, restore);
+    StringList list(cells);
+    return zb_extra_handle_condition(dialog, extra, list.list, static_cast<int>(cells.size()), index, restore);
 }
 
 int show_option(int dialog, const std::string& name, const std::vector<std::string>& choices) {
-    StrList list(choices);
-    return zb_extra_data_option(dialog, name.c_str(), list.get());
+    StringList list(choices);
+    return zb_extra_data_option(dialog, name.c_str(), list.list);
 }
 
 void set_single_none(int dialog, int slot, const std::string& label) {
     std::string item = "OPT_" + std::to_string(kq_ask_OPT_main_count() + slot);
-    StrList one(std::vector<std::string>{kNone});
-    zb_change_option_items1(dialog, item.c_str(), label.c_str(), one.get(), 0);
+    StringList one(std::vector<std::string>{kNone});
+    zb_change_option_items1(dialog, item.c_str(), label.c_str(), one.list, 0);
 }
 
 int count_rows_and_read(const sheet_table* sheet, int keyword, std::vector<std::string>& firsts, std::vector<std::string>& seconds) {
-    StrList names, values;
-    int n = sheet_ask_keyword_list1(sheet, keyword, names.out(), values.out());
-    firsts = to_vector(names.get());
-    seconds = to_vector(values.get());
+    StringList names, values;
+    int n = sheet_ask_keyword_list1(sheet, keyword, &names.list, &values.list);
+    firsts = to_vector(names.list);
+    seconds = to_vector(values.list);
     return n;
 }
 
@@ -359,12 +349,7 @@ extern "C" int zb_get_cat_num(const char* name, int* number) {
 extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client_data* client) {
     if (kq_ask_bitmap_option(dialog) != 1) return 0;
     auto set_direct = [dialog](const char* item, const char* image) {
-        QX_STYLER_item_value_type_t v{};
-        v.item_id = item;
-        v.item_attr = QX_STYLER_BITMAP;
-        v.subitem_index = -1;
-        v.value.string = const_cast<char*>(image);
-        QX_STYLER_set_value(dialog, &v);
+        ortz::set_item_string(dialog, item, QX_STYLER_BITMAP, image);
     };
     if (which == 0) {
         const std::string& name = state().main_bitmap;
@@ -435,10 +420,10 @@ extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const
     std::string value = dim_value(dialog, name, &found);
     if (!found) value = value_in ? value_in : "";
     int rc = -1;
-    StrList list;
+    StringList list;
     int count = 0;
     std::string condition = cut(name + "==" + value, 149);
-    sheet_search_record(&inter, condition.c_str(), list.out(), &count);
+    sheet_search_record(&inter, condition.c_str(), &list.list, &count);
     if (count == 1) {
         std::vector<std::string> fields = field_names(&inter);
         for (std::size_t c = 1; c < fields.size(); ++c) add_dim(dialog, fields[c], current(&inter, fields[c]), 149);
@@ -470,7 +455,7 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
         case SHEET_TYPE_NUMBER_LIST:
         case SHEET_TYPE_TEXT_LIST:
         case SHEET_TYPE_FORMULA_LIST: {
-            std::vector<std::string> choices = split_choices(value);
+            std::vector<std::string> choices = ortz::split_nonempty(value, ',');
             if (choices.empty()) break;
             if (index_ok) {
                 std::string& slot_name = s.option_names[static_cast<std::size_t>(index)];

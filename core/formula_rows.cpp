@@ -97,14 +97,14 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
                  const std::vector<std::string>& values, bool die_names) {
     int mark = 0;
     bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Update expressions", &mark) == 0;
-    StrList firsts, seconds;
-    int rows = sheet ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, firsts.out(), seconds.out()) : -1;
+    StringList firsts, seconds;
+    int rows = sheet ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &firsts.list, &seconds.list) : -1;
     if (rows <= 0) {
         if (marked) UNDO_TQ_delete_mark(mark, nullptr);
         return 0;
     }
-    StrList list_names(names), list_values(values);
-    std::vector<std::string> row_names = to_vector(firsts.get()), row_values = to_vector(seconds.get());
+    StringList list_names(names), list_values(values);
+    std::vector<std::string> row_names = to_vector(firsts.list), row_values = to_vector(seconds.list);
     std::vector<std::string> batch_names, batch_values;
     bool unresolved = false;
     std::string unresolved_row;  // the first row naming a part that is not there
@@ -112,7 +112,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
         std::string formula = i < row_values.size() ? row_values[i] : "";
         std::string value;
         if (zb_replace_exp_name(formula, value) != 0) value = formula;
-        value = zb_replace_exp_val(value, list_names.get(), list_values.get());
+        value = zb_replace_exp_val(value, list_names.list, list_values.list);
         // A row whose value names a part that is not there would silently keep the part's old
         // size: the update fails and says so.
         if (std::string node = unresolved_node(value); !node.empty()) {
@@ -122,7 +122,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
         }
         std::string name;
         if (zb_replace_exp_name(row_names[i], !die_names, name) != 0) name = row_names[i];
-        name = zb_replace_exp_val(name, list_names.get(), list_values.get());
+        name = zb_replace_exp_val(name, list_names.list, list_values.list);
         batch_names.push_back(name);
         batch_values.push_back(value);
     }
@@ -259,23 +259,6 @@ Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, c
     return out;
 }
 
-// Reads the sheet that a data-sheet cell names: "./..." next to the data sheet, else a data file
-// of the application.
-bool read_named_sheet(const sheet_table* sheet, const std::string& name, sheet_table* table) {
-    int app = KVLSHARE_get_wizard_type();
-    char path[ORTZSHARE_PATH_SIZE] = "";
-    if (!name.empty() && name[0] == '.') {
-        if (zb_get_path_from_relative_path(sheet->path, name.c_str(), path) != 0 || !*path) return false;
-    } else if (ORTZSHARE_ask_mold_fspec(app, name.c_str(), path) != 0) {
-        return false;
-    }
-    if (ORTZSHARE_read_spreadsheet(app, path, table) != 0) {
-        sheet_release_memo(table);
-        return false;
-    }
-    return true;
-}
-
 // The conditions searched from the longest down; true when one found a record (now current).
 bool search_longest_first(sheet_table* table, const std::vector<std::string>& remembered) {
     for (std::size_t i = remembered.size(); i-- > 0;)
@@ -356,14 +339,6 @@ int zb_std_inter_table_value(const sheet_table* sheet, char** names, char** valu
     std::vector<std::string> v = to_vector(values);
     std::size_t count = v.size();
     int rc = zb_std_inter_table_value(sheet, to_vector(names), v);
-    if (rc == 0 && v.size() == count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (v[i] == values[i]) continue;
-            char* copy = strdup(v[i].c_str());
-            if (copy == nullptr) continue;
-            std::free(values[i]);
-            values[i] = copy;
-        }
-    }
+    if (rc == 0 && v.size() == count) copy_back(v, values, count);
     return rc;
 }

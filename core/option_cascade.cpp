@@ -1,6 +1,7 @@
 // Option cascade and scale items of the standard-part dialog.
 #include "ortzcomint/std_cascade.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
@@ -126,24 +127,6 @@ char** as_list(std::vector<std::string>& texts, std::vector<char*>& ptrs) {
         ptrs.push_back(t.data());
     ptrs.push_back(nullptr);
     return ptrs.data();
-}
-
-int set_real(int dialog, const std::string& id, int attr, double value) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = id.c_str();
-    v.item_attr = attr;
-    v.subitem_index = -1;
-    v.value.real = value;
-    return QX_STYLER_set_value(dialog, &v);
-}
-
-int set_int(int dialog, const std::string& id, int attr, int value) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = id.c_str();
-    v.item_attr = attr;
-    v.subitem_index = -1;
-    v.value.integer = value;
-    return QX_STYLER_set_value(dialog, &v);
 }
 
 bool ask_real(int dialog, const std::string& id, double& value) {
@@ -480,19 +463,14 @@ extern "C" int kq_scale_setting(int dialog, int n, const char* label, double val
     if (label != nullptr) {
         std::string label_id = item("SCALEL_%d", n);
         KQ_UI_set_item_visible(dialog, label_id.c_str(), 1);
-        QX_STYLER_item_value_type_t v{};
-        v.item_id = label_id.c_str();
-        v.item_attr = QX_STYLER_LABEL;
-        v.subitem_index = -1;
-        v.value.string = const_cast<char*>(label);
-        QX_STYLER_set_value(dialog, &v);
+        ortz::set_item_string(dialog, label_id.c_str(), QX_STYLER_LABEL, label);
     }
     KQ_UI_set_item_visible(dialog, scale.c_str(), 1);
-    set_int(dialog, scale, QX_STYLER_PRECISION, kq_scale_precision(step));
-    set_real(dialog, scale, QX_STYLER_MINIMUM, minimum);
-    set_real(dialog, scale, QX_STYLER_MAXIMUM, maximum);
-    set_real(dialog, scale, QX_STYLER_VALUE, clamp(value, minimum, maximum));
-    set_real(dialog, scale, QX_STYLER_INCREMENT, step);
+    ortz::set_item_int(dialog, scale.c_str(), QX_STYLER_PRECISION, kq_scale_precision(step));
+    ortz::set_item_real(dialog, scale.c_str(), QX_STYLER_MINIMUM, minimum);
+    ortz::set_item_real(dialog, scale.c_str(), QX_STYLER_MAXIMUM, maximum);
+    ortz::set_item_real(dialog, scale.c_str(), QX_STYLER_VALUE, clamp(value, minimum, maximum));
+    ortz::set_item_real(dialog, scale.c_str(), QX_STYLER_INCREMENT, step);
     KQ_UI_set_item_sensitive(dialog, scale.c_str(), -1, 0);
     KQ_UI_set_item_sensitive(dialog, scale.c_str(), -1, 1);
     return 0;
@@ -581,7 +559,7 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
     else
         zb_put_scale_cache(entry.label, v, entry.step, entry.minimum, entry.maximum, entry.range);
     add_dim_row(dialog, entry.label, v);
-    set_real(dialog, id, QX_STYLER_VALUE, v);
+    ortz::set_item_real(dialog, id, QX_STYLER_VALUE, v);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
 #include "ortzcomint/std_saved_choices.h"
 
+#include "core/text_split.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/text_copy.h"
@@ -67,20 +68,19 @@ bool item_visible(int dialog, const std::string& id) {
     return on;
 }
 
-std::string option_text(int dialog, int n) {
-    std::string id = choice_item("OPT_%d", n);
+// The text of item n (named by `format`) as `ask` reads it; " " for a hidden or empty item.
+std::string choice_text(int dialog, const char* format, int n, int (*ask)(int, const char*, char*)) {
+    std::string id = choice_item(format, n);
     char text[kChoiceItemTextSize] = "";
-    if (!item_visible(dialog, id) || zb_ask_option_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
-        return " ";
+    if (!item_visible(dialog, id) || ask(dialog, id.c_str(), text) != 0 || text[0] == '\0') return " ";
     return text;
 }
 
+std::string option_text(int dialog, int n) {
+    return choice_text(dialog, "OPT_%d", n, zb_ask_option_string);
+}
 std::string scale_text(int dialog, int n) {
-    std::string id = choice_item("SCALE_%d", n);
-    char text[kChoiceItemTextSize] = "";
-    if (!item_visible(dialog, id) || zb_ask_scale_string(dialog, id.c_str(), text) != 0 || text[0] == '\0')
-        return " ";
-    return text;
+    return choice_text(dialog, "SCALE_%d", n, zb_ask_scale_string);
 }
 
 // The entry selected in an option menu, cut at its first "("; " " when there is none.
@@ -171,23 +171,10 @@ bool read_record(tag_t object, const char* title, std::string& record) {
     return true;
 }
 
-std::vector<std::string> tokens_of(const std::string& record) {
-    std::vector<std::string> tokens;
-    std::size_t start = 0;
-    while (start <= record.size()) {
-        std::size_t at = record.find('*', start);
-        std::string piece = record.substr(start, at == std::string::npos ? std::string::npos : at - start);
-        if (!piece.empty()) tokens.push_back(piece);
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return tokens;
-}
-
 // Token i into slot i; a token too long for a slot leaves the slot empty but still counts.
 template <std::size_t N> void fill_table(Text (&table)[N], const std::string& record) {
     std::size_t i = 0;
-    for (const std::string& t : tokens_of(record)) {
+    for (const std::string& t : ortz::split_nonempty(record, '*')) {
         if (i >= N) break;
         if (t.size() < ZB_CACHE_TEXT_SIZE) ortz::copy_text(table[i], t);
         ++i;
@@ -223,7 +210,7 @@ int read_scale_and_extra_records(tag_t object) {
         std::string record;
         if (!read_record(object, t.title, record)) return -1;
         std::size_t i = 0;
-        for (const std::string& token : tokens_of(record)) {
+        for (const std::string& token : ortz::split_nonempty(record, '*')) {
             if (i >= t.size) break;
             if (token.size() < ZB_CACHE_TEXT_SIZE) ortz::copy_text(t.table[i], token);
             ++i;
@@ -491,7 +478,7 @@ void read_part_records(const char* file_name) {
         zb_set_standard_option_cache(part);
         std::string record;
         if (read_record(part, "ZB_STD_DIM", record)) {
-            std::vector<std::string> tokens = tokens_of(record);
+            std::vector<std::string> tokens = ortz::split_nonempty(record, '*');
             std::string* targets[] = {&g_selection.catalog, &g_selection.classification,
                                       &g_selection.part_list};
             for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i)

@@ -78,11 +78,11 @@ std::string format1(const char* format, const std::string& arg) {
 } // namespace
 
 int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    StrList list_names(names), list_values(values);
-    ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.get(), list_values.get());
-    StrList titles, templates;
-    if (sheet == nullptr || sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, titles.out(), templates.out()) <= 0) return 0;
-    std::vector<std::string> t = to_vector(titles.get()), v = to_vector(templates.get());
+    StringList list_names(names), list_values(values);
+    ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.list, list_values.list);
+    StringList titles, templates;
+    if (sheet == nullptr || sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &titles.list, &templates.list) <= 0) return 0;
+    std::vector<std::string> t = to_vector(titles.list), v = to_vector(templates.list);
     for (std::size_t i = 0; i < t.size(); ++i) {
         std::string text = ortz::apply_option_button_marks(i < v.size() ? v[i] : "");
         std::string title = t[i];
@@ -94,7 +94,7 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
             title = title.substr(sep + 2);
         }
         if (target == NULL_TAG) continue;
-        std::string value = zb_std_replace_var_values(target, text, list_names.get(), list_values.get());
+        std::string value = zb_std_replace_var_values(target, text, list_names.list, list_values.list);
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
 #ifdef ORTZ_LEGACY_BUILD
@@ -153,17 +153,17 @@ int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded)
     }
 
     std::vector<std::pair<std::string, std::string>> entries;
-    StrList listed, fields;
+    StringList listed, fields;
     std::string all = cut(std::string("FIND>=") + "ZB_ALL_RECORD", 119);
-    if (sheet_search_record(&table, all.c_str(), listed.out(), nullptr) > 0 &&
-        sheet_get_field_name_list(&table, fields.out()) > 0) {
-        std::string first_field = fields.get()[0];
+    if (sheet_search_record(&table, all.c_str(), &listed.list, nullptr) > 0 &&
+        sheet_get_field_name_list(&table, &fields.list) > 0) {
+        std::string first_field = fields.list[0];
         std::set<std::string> warned;
-        for (const std::string& title : to_vector(listed.get())) {
-            StrList found;
+        for (const std::string& title : to_vector(listed.list)) {
+            StringList found;
             std::string condition = first_field + "==" + title;
-            if (sheet_search_record(&table, condition.c_str(), found.out(), nullptr) <= 0) continue;
-            std::string value = found.get()[0];
+            if (sheet_search_record(&table, condition.c_str(), &found.list, nullptr) <= 0) continue;
+            std::string value = found.list[0];
             if (value.find(kTopReference) != std::string::npos) {
                 std::string name = cut(upper(value), kTitleMax);
                 replace_all(name, kTopReference, "");

@@ -48,6 +48,7 @@ using ortz::to_vector;
 using ortz::upper;
 
 using ortz::engine::auto_undo;
+using ortz::engine::copy_back;
 
 // Parts whose update is running; a related part that leads back to one of them is refused.
 std::vector<tag_t>& parts_in_progress() {
@@ -258,12 +259,6 @@ extern "C" int zb_std_change_dimension(int dialog, const char* part_name, sheet_
     std::size_t count = v.size();
     int rc = zb_std_change_dimension(dialog, std::string(part_name ? part_name : ""), sheet, to_vector(names), v);
     // The inter-table step's replacements go back into the caller's list.
-    for (std::size_t i = 0; i < count && i < v.size(); ++i) {
-        if (v[i] == values[i]) continue;
-        char* copy = strdup(v[i].c_str());
-        if (copy == nullptr) continue;
-        std::free(values[i]);
-        values[i] = copy;
-    }
+    copy_back(v, values, count);
     return rc;
 }

@@ -3,6 +3,7 @@
 // (the rightmost position varying fastest) and places the part once per combination, pausing in
 // "kq_std_debug.dlg" after every placement or every record as the user chooses.
 #include "ortzcomint/drafting.h" // the shared back callback
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_debug.h"
@@ -15,7 +16,6 @@
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
 
@@ -225,12 +225,8 @@ void reset_counters() {
 }
 
 // The callbacks' own session: opened at their start, closed on every way out.
-struct CallbackSession {
-    bool open = ORTZSHARE_callback_session_open() == 0;
-    ~CallbackSession() {
-        if (open) ORTZSHARE_callback_session_close();
-    }
-};
+using CallbackSession =
+    ortz::ScopedSession<ORTZSHARE_callback_session_open, ORTZSHARE_callback_session_close>;
 
 } // namespace stepper
 } // namespace

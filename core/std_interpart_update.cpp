@@ -55,6 +55,7 @@ using ortz::format_g;
 using ortz::replace_all;
 
 using ortz::engine::auto_undo;
+using ortz::engine::read_named_sheet;
 
 void message(const char* format, const std::string& a, const std::string& b = {}) {
     std::vector<char> text(std::strlen(format) + a.size() + b.size() + 16);
@@ -199,21 +200,6 @@ InterpartConditions build_conditions(const std::vector<std::string>& cells, cons
     return out;
 }
 
-bool read_related_sheet(const sheet_table* sheet, const std::string& name, sheet_table* table) {
-    int app = KVLSHARE_get_wizard_type();
-    char path[ORTZSHARE_PATH_SIZE] = "";
-    if (!name.empty() && name[0] == '.') {
-        if (zb_get_path_from_relative_path(sheet->path, name.c_str(), path) != 0 || !*path) return false;
-    } else if (ORTZSHARE_ask_mold_fspec(app, name.c_str(), path) != 0) {
-        return false;
-    }
-    if (ORTZSHARE_read_spreadsheet(app, path, table) != 0) {
-        sheet_release_memo(table);
-        return false;
-    }
-    return true;
-}
-
 std::string field_value(const sheet_table& table, const std::string& field) {
     char value[kInterpartCellMax + 1] = "";
     sheet_get_field_value(&table, field.c_str(), value, sizeof value);
@@ -323,7 +309,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
     InterpartConditions conditions = build_conditions(cells, names, values);
     if (conditions.refused) return;
     sheet_table table{};
-    if (!read_related_sheet(sheet, cells[1], &table)) return;
+    if (!read_named_sheet(sheet, cells[1], &table)) return;
 
     tag_t display_before = QX_PART_ask_display_part();
     bool display_mode = false;

@@ -3,6 +3,8 @@
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_edit.h"
 
+#include "core/text_split.h"
+
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/assembly.h"
@@ -45,19 +47,6 @@ using ortz::replace_all;
 
 using ortz::upper;
 
-std::vector<std::string> split_commas(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string element = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!element.empty()) out.push_back(element);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
-
 // A null-terminated array over strings for the calls that take string lists.
 class ListView {
 public:
@@ -70,12 +59,6 @@ public:
 private:
     std::vector<char*> ptrs_;
 };
-
-std::vector<std::string> from_list(char** list) {
-    std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-    return v;
-}
 
 struct Row {
     std::string first, second;
@@ -152,14 +135,14 @@ int node_part_name(const std::string& node, std::string& name) {
 // ---- Comma lists ----
 
 int zb_split_enum_value(const std::string& text, std::vector<std::string>& list) {
-    std::vector<std::string> elements = split_commas(text);
+    std::vector<std::string> elements = ortz::split_nonempty(text, ',');
     list.insert(list.end(), elements.begin(), elements.end());
     return static_cast<int>(elements.size());
 }
 
 extern "C" int zb_split_enum_value(const char* text, char*** list) {
     if (text == nullptr || list == nullptr) return 0;
-    for (const std::string& e : split_commas(text)) zb_add_str_list(list, e.c_str());
+    for (const std::string& e : ortz::split_nonempty(text, ',')) zb_add_str_list(list, e.c_str());
     return 0;
 }
 
@@ -171,7 +154,7 @@ int zb_get_enum_val(const std::string& name, std::string& value, const std::stri
     int code = sheet_cond_split(cond.c_str(), left, sizeof left, right, sizeof right);
     if (code < 0) return -1;
     if (name != left) return 0;
-    std::vector<std::string> elements = split_commas(value);
+    std::vector<std::string> elements = ortz::split_nonempty(value, ',');
     if (elements.empty()) return -1;
     bool first_wins = code == SHEET_OP_GE || code == SHEET_OP_GT || code == SHEET_OP_EQ;
     const std::string* chosen = nullptr;
@@ -208,7 +191,7 @@ std::string apply_option_button_marks(const std::string& text) {
     int type = sheet_field_type(marks);
     std::vector<std::string> elements;
     if (type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST)
-        elements = split_commas(marks);
+        elements = ortz::split_nonempty(marks, ',');
     else
         elements.emplace_back(marks);
     std::string result = text;
@@ -280,7 +263,7 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
 }
 
 extern "C" int zb_exp_round(sheet_table* sheet, char** names, char** values) {
-    return zb_exp_round(sheet, from_list(names), from_list(values));
+    return zb_exp_round(sheet, ortz::to_vector(names), ortz::to_vector(values));
 }
 
 // ---- Catalog description ----
@@ -314,7 +297,7 @@ extern "C" int zb_ask_catalog_attribute(sheet_table* sheet, char** names, char**
     text[0] = '\0';
     if (zb_str_list_count(names) == 0 || zb_str_list_count(values) == 0) return -1;
     std::string description;
-    int rc = zb_get_catalog_attribute(sheet, from_list(names), from_list(values), description);
+    int rc = zb_get_catalog_attribute(sheet, ortz::to_vector(names), ortz::to_vector(values), description);
     ortz::copy_text(text, kCatalogMax + 1, description);
     return rc;
 }
@@ -365,5 +348,5 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
 }
 
 extern "C" int ORTZCOM_assign_object_attributes(sheet_table* sheet, char** names, char** values) {
-    return ORTZCOM_assign_object_attributes(sheet, from_list(names), from_list(values));
+    return ORTZCOM_assign_object_attributes(sheet, ortz::to_vector(names), ortz::to_vector(values));
 }

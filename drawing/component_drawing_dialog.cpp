@@ -2,6 +2,7 @@
 // filtered by type, by an existing drawing or by colour, or in the graphics window); step 1 makes,
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
@@ -49,11 +50,7 @@ const char* const kStep0Items[] = {"LBL_FILT_METH", "ACT_TYPE",       "ACT_DRAW"
                                    "ACT_SEL_ALL",   "ACT_ALL_BUT_SEL"};
 const char* const kStep1Items[] = {"RC_BEG_15", "SEP_29", "BLO_ACTIONS", "TGL_KPOPEN"};
 
-int comp_application() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 tag_t prototype_of(tag_t component) {
     return QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
@@ -381,7 +378,7 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
     if (int rc = set_texts(dialog_id, "OPT_DNAME", entries)) return rc;
     char next[KQ_DR_NAME_BUFSIZE] = "";
     if (!drawings.empty()) KQ_DR_increment_number_in_drawing_name(drawings.back().c_str(), next);
-    if (next[0] == '\0') ortz::copy_text(next, comp_application() == 1 ? "mold_draw1" : "die_draw1");
+    if (next[0] == '\0') ortz::copy_text(next, application_code() == 1 ? "mold_draw1" : "die_draw1");
     if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_NDNAME", next)) return rc;
     if (templates) {
         if (int rc = fill_templates(dialog_id)) return rc;
@@ -674,7 +671,7 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
 }
 
 int display_project_top() {
-    const int application = comp_application();
+    const int application = application_code();
     const char* title = application == 1 ? "ZB_TOP" : application == 2 ? "SVX_PROJECT" : nullptr;
     if (title == nullptr) return 0;
     tag_t top = NULL_TAG;
@@ -713,7 +710,7 @@ extern "C" {
 int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    const int application = comp_application();
+    const int application = application_code();
     const char* file = application == 1   ? "kq_dr_ui_comp_draw.dlg"
                        : application == 2 ? "kq_dr_ui_comp_draw_svx.dlg"
                                           : nullptr;
@@ -803,7 +800,7 @@ int KQ_DR_UI_COMP_act_type_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     int response = 0;
     if (int rc = KQ_DR_UI_create_type_sel_dlg(&response, comp)) return rc;
     if (response != 2) return 0;
-    const char* title = comp_application() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
+    const char* title = application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
     return filter_components(dialog_id, comp, [&](tag_t component, const char* name, bool* passes) {
         *passes = false;
         if (name == nullptr || QX_PART_is_loaded(name) == 0) return 0;

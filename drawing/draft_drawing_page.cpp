@@ -1,6 +1,7 @@
 // Page 0 of the assembly drawing dialog: where the drawing lives (the project's top part or a
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
@@ -36,11 +37,7 @@ constexpr int kNoteType = 25;
 
 using Session = ortz::HostSession;
 
-int application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 using ortz::upper;
 

@@ -1,6 +1,7 @@
 // The assembly drawing command: its entry, the run of the five-page dialog under one undo mark with
 // one state record, the dialog's constructor, page switch, OK, Apply and Cancel, the selection
 // callbacks shared by the pages, and the callbacks that forward each item to its page.
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
@@ -33,11 +34,7 @@ using Session = ortz::HostSession;
 
 KQ_DR_draw_p_t record_of(void* client_data) { return static_cast<KQ_DR_draw_p_t>(client_data); }
 
-int application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 void report(int status) {
     if (status != 0 && status != KQ_DR_ALREADY_REPORTED) KQ_DR_ERROR_note(status);

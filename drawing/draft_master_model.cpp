@@ -3,6 +3,7 @@
 // and making it around the work part.
 #include "ortzcomint/drafting.h"
 
+#include "core/host_helpers.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/files.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr int kLastCopiedLayer = 255;
 
-int master_application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 tag_t loaded_part(const char* path) {
     tag_t part = NULL_TAG;
@@ -89,7 +86,7 @@ int create_around_work_part(const char* path) {
     if (int rc = QX_ASSEM_add_part_to_assembly(part, file, nullptr, nullptr, origin, axes, -1, &instance, nullptr)) {
         return rc;
     }
-    const int application = master_application_code();
+    const int application = application_code();
     for (const QX_ATTR_info_t& a : kept) {
         if (!copied_title(application, a.title)) continue;
         if (int rc = TOOLING_attr_assign(part, a.title, a.value)) return rc;

@@ -1,5 +1,6 @@
 // The part name dialog: saves the work part under a new file name, proposing the project's
 // master-model drawing part name.
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 
@@ -19,11 +20,7 @@ namespace ortz::draft::name_dialog {
 
 using Session = ortz::HostSession;
 
-int application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 std::string default_name() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";

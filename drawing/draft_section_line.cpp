@@ -2,6 +2,7 @@
 // direction from a hinge line, and gives the segments of the section line (cut, arrow and bend
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
@@ -43,11 +44,7 @@ using Session = ortz::HostSession;
 
 kq_dr_sect_line_rec* record_of(void* data) { return static_cast<kq_dr_sect_line_rec*>(data); }
 
-int section_application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 using ortz::upper;
 
@@ -470,7 +467,7 @@ int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* res
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
     int status = 0;
     *response = 0;
-    const int application = section_application_code();
+    const int application = application_code();
     if (application == 1 || application == 2) {
         status = QX_STYLER_create_dialog(application == 1 ? "kq_dr_ui_sect_line.dlg" : "kq_dr_ui_sect_line_svx.dlg",
                                          table, KQ_DR_SECT_CALLBACK_COUNT, &rec, response);

@@ -1,6 +1,7 @@
 // Small classic dialogs of the drawing commands: the recommended view scale, the component types of
 // the component drawing, the views of a component drawing template, and the edit section line
 // dialog that adds, deletes or moves segments of an existing section view's line.
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/text_copy.h"
@@ -23,11 +24,7 @@ namespace ortz::draft::small_dialogs {
 
 using Session = ortz::HostSession;
 
-int application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 // The dialog file of the application: the mold file, its die twin, none for other codes.
 const char* file_of(const char* mold, const char* die) {

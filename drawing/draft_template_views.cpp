@@ -3,6 +3,7 @@
 // a section view, cut through the core view along a section line the user gives. In assembly
 // drawings each listed component is then shown or hidden by its side and type, and parts marked
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
+#include "core/host_helpers.h"
 #include "drawing/draft_pages.h"
 #include "ortzcomint/drafting.h"
 
@@ -31,11 +32,7 @@ constexpr int kComponentType = 63;
 constexpr int kSuccessBelow = 50;          // model-view statuses below this count as success
 constexpr double kPlaceTolerance = 0.001;
 
-int views_application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 using ortz::upper;
 using ortz::lower;
@@ -48,7 +45,7 @@ struct SideNames {
 };
 
 SideNames side_names() {
-    if (views_application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
+    if (application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
     return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
 }
 
@@ -89,7 +86,7 @@ bool side_of(tag_t component, std::string* value) {
 
 bool type_of(tag_t component, std::string* value) {
     const std::vector<const char*> titles = {"ZB_TYPE", "TYPE",
-                                             views_application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
+                                             application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
     if (first_string_attribute(component, titles, value)) return true;
     tag_t parent = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_parent_component(component) : NULL_TAG;
     return parent != NULL_TAG && first_string_attribute(parent, titles, value);
@@ -349,7 +346,7 @@ extern "C" {
 bool kq_dr_is_section_view_name(const char* name) {
     if (name == nullptr) return false;
     char list[ORTZSHARE_CD_TEXT_SIZE] = "";
-    ORTZSHARE_get_customer_default(views_application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT, list);
+    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT, list);
     std::string text = list;
     size_t start = 0;
     for (;;) {

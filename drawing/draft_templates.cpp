@@ -2,6 +2,7 @@
 // stands for, the proposed template, the drawing page's template list, reading a template part
 // (sheets, drafting preferences, attributes), making the sheets of a drawing from a template,
 // replacing the template of a drawing, numbering sheet names, and the views of a template.
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
@@ -55,11 +56,7 @@ constexpr std::array<SheetTag, 8> kEnglishTags{{{"_a_", 11, 8.5},
                                                  {"_h_", 44, 28},
                                                  {"_j_", 55, 34}}};
 
-int templates_application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 const char* kind_folder(KQ_DR_dialog_type_e type) {
     return type == KQ_DR_COMPONENT_DRAWING ? "component_drawing" : "assembly_drawing";
@@ -69,7 +66,7 @@ using ortz::lower;
 
 // <drafting>\<kind>\<units> of the application's data tree.
 int template_folder(const char* units, const char* kind, std::string* folder) {
-    const int application = templates_application_code();
+    const int application = application_code();
     char* tree = nullptr;
     if (int rc = QX_ENV_translate_variable(application == 2 ? "STAMVEX_DIR" : "CAVORA_DIR", &tree)) return rc;
     char drafting[ORTZSHARE_PATH_SIZE] = "";
@@ -414,7 +411,7 @@ int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* shee
     // A template part without a drawing sheet makes no drawing: that is no drawing created.
     if (status == 0 && new_sheets && n_sheets == 0) status = KQ_DR_ERR_NO_TEMPLATE;
     int auto_views = 0;
-    ORTZSHARE_get_customer_default(templates_application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL, &auto_views);
+    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL, &auto_views);
     const bool create_views = draw->dialog_type == KQ_DR_COMPONENT_DRAWING || auto_views == 1;
     if (status == 0 && new_sheets) {
         std::string name = sheet_name != nullptr ? sheet_name : "";

@@ -3,6 +3,7 @@
 // columns of a spreadsheet, the drawings of a part and the parts of the project.
 #include "ortzcomint/drafting.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/sheet.h"
@@ -33,11 +34,7 @@ constexpr int kUtilBodyType = 70;
 constexpr int kMaxComponentTypes = 247;
 constexpr double kTolerance = 1e-10;
 
-int util_application_code() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 std::string strip(std::string text) {
     size_t begin = 0;
@@ -96,7 +93,7 @@ T* grow(T* array, size_t count, int* error) {
 }
 
 std::string project_folder() {
-    const char* title = util_application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP";
+    const char* title = application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP";
     tag_t top = NULL_TAG;
     if (TOOLING_ask_attribute_part(title, &top) != 0 || top == NULL_TAG) top = QX_PART_ask_display_part();
     char spec[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
@@ -146,7 +143,7 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
         if (object == NULL_TAG) break;
         if (QX_ASSEM_ask_parent_component(object) != NULL_TAG) components.push_back(object);
     }
-    const char* excluded = util_application_code() == 2 ? "SVX_DB" : util_application_code() == 1 ? "ZB_MOLDBASE" : nullptr;
+    const char* excluded = application_code() == 2 ? "SVX_DB" : application_code() == 1 ? "ZB_MOLDBASE" : nullptr;
     std::vector<tag_t> kept;
     std::vector<std::string> kept_names;
     std::vector<char*> name_ptrs;
@@ -250,7 +247,7 @@ int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* 
 bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value, bool* none) {
     if (none != nullptr) *none = false;
     if (filter_title == nullptr || filter_value == nullptr) return false;
-    const int application = util_application_code();
+    const int application = application_code();
     std::vector<const char*> titles;
     if (std::strcmp(filter_title, "KQ_SIDE") == 0) {
         titles = {"ZB_SIDE", "SIDE", "KQ_SIDE"};
@@ -280,7 +277,7 @@ bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title,
 
 int KQ_DR_UI_get_comp_types_from_def_file(KQ_DR_view_info_t* view_info) {
     if (view_info == nullptr) return QX_ERR_bad_argument;
-    const int application = util_application_code();
+    const int application = application_code();
     char first[ORTZSHARE_CD_TEXT_SIZE] = "", second[ORTZSHARE_CD_TEXT_SIZE] = "";
     ORTZSHARE_get_customer_default(application, "KQ_Drawing_ComponentTypes1", 0, ORTZSHARE_CD_LIST, first);
     ORTZSHARE_get_customer_default(application, "KQ_Drawing_ComponentTypes2", 0, ORTZSHARE_CD_LIST, second);
@@ -347,7 +344,7 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
 
 int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width, double* height) {
     if (width == nullptr || height == nullptr) return QX_ERR_bad_argument;
-    const int application = util_application_code();
+    const int application = application_code();
     tag_t top = NULL_TAG;
     TOOLING_ask_attribute_part(application == 2 ? "SVX_PROJECT" : "ZB_TOP", &top);
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
@@ -397,7 +394,7 @@ int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char
     *first = nullptr;
     *second = nullptr;
     sheet_table table{};
-    if (int rc = ORTZSHARE_read_spreadsheet(util_application_code(), path, &table)) {
+    if (int rc = ORTZSHARE_read_spreadsheet(application_code(), path, &table)) {
         sheet_release_memo(&table);
         return rc;
     }

@@ -2,6 +2,7 @@
 // attributes by which the views decide what they show. For one attribute and value the page lists
 // the components that carry it and, filtered by a name pattern, those that do not; components
 // picked in the list (with their dependents) or in the graphics window get the value on Assign.
+#include "core/host_helpers.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
@@ -27,14 +28,10 @@ namespace ortz::draft::visibility {
 
 using Session = ortz::HostSession;
 
-int application() {
-    int code = 1;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 const char* type_title() {
-    return application() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
+    return application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
 }
 
 // Every occurrence of the component's part in the session, or the component itself.
@@ -57,7 +54,7 @@ std::vector<tag_t> occurrences_of(tag_t component, tag_t context = NULL_TAG) {
 // attribute sheet's "KQ_SIDE" row. false when the sheet cannot be read.
 bool side_values(std::vector<std::string>& values) {
     values.clear();
-    const int app = application();
+    const int app = application_code();
 #ifdef ORTZ_LEGACY_BUILD
     if (app == 1)
         values = {"A", "B", "Hide"};
@@ -292,7 +289,7 @@ int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         if (int rc = KQ_DR_UI_get_comp_types_from_def_file(&draw->view_info)) return rc;
     }
     if (int rc = KQ_DR_ATT_get_new_comp_list(draw)) return rc;
-    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application() == 1 ? "A" : "Top", draw);
+    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == 1 ? "A" : "Top", draw);
 }
 
 int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t) {
@@ -317,7 +314,7 @@ int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw) {
 #ifdef ORTZ_LEGACY_BUILD
         side_values(sides);
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;
-        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application() == 1 ? "A" : "Top", draw);
+        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == 1 ? "A" : "Top", draw);
 #else
         if (!side_values(sides)) return -1;
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;

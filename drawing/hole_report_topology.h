@@ -3,6 +3,7 @@
 // containers, so no host array outlives its call.
 #pragma once
 
+#include "core/host_helpers.h"
 #include "qx/core_types.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
@@ -68,12 +69,7 @@ constexpr double kPointTol2 = 1e-20;
 constexpr double kMmToIn = 0.03937007874015748;
 constexpr double kInToMm = 25.4;
 
-inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
-    std::vector<tag_t> out;
-    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
-    QX_free(tags);
-    return out;
-}
+using ortz::take_tags;
 
 inline int edge_faces(tag_t edge, std::vector<tag_t>& faces) {
     return memo_ask(&TopologyMemo::edge_faces, edge, faces, [edge](std::vector<tag_t>& out) {

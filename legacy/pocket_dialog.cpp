@@ -343,7 +343,7 @@ int pd_cuts_using(const std::vector<tag_t>& copies) {
         int count = 0;
         tag_t* children = nullptr;
         QX_MODL_ask_feat_children(copy, &count, &children);
-        for (tag_t child : pocket_tags(count, children)) {
+        for (tag_t child : take_tags(count, children)) {
             const std::string type = feature_type(child);
             if (type == "META" || type == "SUBTRACT") ++n;
         }
@@ -363,7 +363,7 @@ bool pd_is_pocketed(tag_t part) {
             continue;
         }
         std::vector<tag_t> bodies;
-        for (tag_t m : pocket_tags(n, members))
+        for (tag_t m : take_tags(n, members))
             if (pd_object_type(m) == QX_MODL_BODY_TYPE) bodies.push_back(m);
         if (bodies.empty()) continue;
         if (overlaps < 0) overlaps = pd_overlapping_targets(part, subtree.parts);
@@ -500,7 +500,7 @@ int POCKET_refset_radio_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) 
         if (!alive(tool) || !QX_ASSEM_is_part_occurrence(tool)) continue;
         char shown[QX_NAME_BUFSIZE] = "";
         if (ORTZSHARE_ask_current_refset(tool, shown) != 0) continue;
-        if (std::strcmp(shown, wanted) != 0) ORTZSHARE_assem_replace_refset(application_code(), tool, wanted);
+        if (std::strcmp(shown, wanted) != 0) ORTZSHARE_assem_replace_refset(application_code(0), tool, wanted);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Cooling checks: clearance against overlapping standard parts, distance to the trim sheets, and
 // the relink of a trim sheet through a linked region.
+#include "core/host_helpers.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/std_names.h"
 
@@ -36,11 +37,7 @@ namespace {
 constexpr double kNoBox = 100000;
 constexpr int kNoResults = 1185027;
 
-std::vector<tag_t> take_tags(int n, tag_t* tags) {
-    std::vector<tag_t> out(tags, tags + (tags != nullptr ? n : 0));
-    QX_free(tags);
-    return out;
-}
+using ortz::take_tags;
 
 bool is_solid(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;

@@ -1,6 +1,7 @@
 // The die application's plate face dialog and the die project's default options.
 #include "ortzcomint/die_plate_face.h"
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_names.h"
 #include "ortzcomint/text_copy.h"
@@ -25,18 +26,6 @@ using namespace ortz::pocket;
 const char* const kDieSetTitles[] = {"TCP", "TSB", "TP", "DS", "PB", "BCP"};
 const char* const kSubFrameTitles[] = {"TBP2", "TBP", "PP", "BP", "SP", "DP", "BBP", "BBP2"};
 constexpr int kMaxSubFrames = 30;
-
-class FaceSession {
-public:
-    FaceSession() : open_(QX_SESSION_open() == 0) {}
-    ~FaceSession() {
-        if (open_) QX_SESSION_close();
-    }
-    bool open() const { return open_; }
-
-private:
-    bool open_;
-};
 
 tag_t* chosen_of(void* client) {
     return static_cast<tag_t*>(client);
@@ -126,8 +115,8 @@ void svx_selface_fill_faces(int dialog) {
 }
 
 int face_picked(int n_selected, unsigned int* selected, int, unsigned int*, void* client, int selection) {
-    FaceSession session;
-    if (!session.open() || n_selected < 1 || client == nullptr) return 0;
+    ortz::HostSession session;
+    if (!session.ok() || n_selected < 1 || client == nullptr) return 0;
     tag_t* chosen = chosen_of(client);
     let_go(*chosen);
     *chosen = selected[0];
@@ -266,8 +255,8 @@ int SVX_read_default_options_from_part(double values[5]) {
 }
 
 int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     int selection = 0;
     if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) == 0) {
         QX_UI_mask_t faces{QX_MODL_BODY_TYPE, 2, QX_UI_DETAIL_ANY};
@@ -281,7 +270,7 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
         tag_t* children = nullptr;
         int n = occ != NULL_TAG ? QX_ASSEM_ask_part_occ_children(occ, &children) : 0;
         int listed = 0;
-        for (tag_t child : pocket_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             int sub = 0;
             if (listed < kMaxSubFrames && occ_int_attr(child, "SUB", &sub)) {
                 zb_add_str_list(&frames, ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());
@@ -296,14 +285,14 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
 }
 
 int SVX_SELFACE_destr_cb(int, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (session.open() && client != nullptr) let_go(*chosen_of(client));
+    ortz::HostSession session;
+    if (session.ok() && client != nullptr) let_go(*chosen_of(client));
     return 0;
 }
 
 int SVX_SELFACE_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (!session.open() || client == nullptr) return 1;
+    ortz::HostSession session;
+    if (!session.ok() || client == nullptr) return 1;
     int selection = 0;
     if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) == 0) {
         int n = 0;
@@ -315,14 +304,14 @@ int SVX_SELFACE_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
 }
 
 int SVX_SELFACE_back_cb(int, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (session.open() && client != nullptr) let_go(*chosen_of(client));
+    ortz::HostSession session;
+    if (session.ok() && client != nullptr) let_go(*chosen_of(client));
     return 1;
 }
 
 int SVX_SELFACE_cancel_cb(int, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (session.open() && client != nullptr) {
+    ortz::HostSession session;
+    if (session.ok() && client != nullptr) {
         let_go(*chosen_of(client));
         *chosen_of(client) = NULL_TAG;
     }
@@ -330,8 +319,8 @@ int SVX_SELFACE_cancel_cb(int, void* client, QX_STYLER_item_value_type_p_t) {
 }
 
 int SVX_SELFACE_die_frame_change_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (session.open()) svx_selface_fill_faces(dialog);
+    ortz::HostSession session;
+    if (session.ok()) svx_selface_fill_faces(dialog);
     return 0;
 }
 
@@ -340,14 +329,14 @@ int SVX_SELFACE_filter_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
 }
 
 int SVX_SELFACE_single_click_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (session.open() && client != nullptr) choose_listed(dialog, chosen_of(client));
+    ortz::HostSession session;
+    if (session.ok() && client != nullptr) choose_listed(dialog, chosen_of(client));
     return 0;
 }
 
 int SVX_SELFACE_double_click_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    FaceSession session;
-    if (!session.open() || client == nullptr) return 1;
+    ortz::HostSession session;
+    if (!session.ok() || client == nullptr) return 1;
     tag_t before = *chosen_of(client);
     choose_listed(dialog, chosen_of(client));
     if (before != *chosen_of(client)) let_go(before);

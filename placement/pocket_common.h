@@ -2,6 +2,7 @@
 // linked copies of a tool body (linked and cut loose).
 #pragma once
 
+#include "core/host_helpers.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -23,12 +24,8 @@
 
 namespace ortz::pocket {
 
-inline std::vector<tag_t> pocket_tags(int n, tag_t* tags) {
-    std::vector<tag_t> out;
-    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
-    QX_free(tags);
-    return out;
-}
+using ortz::application_code;
+using ortz::take_tags;
 
 // The tags of a host list in list order; none for no list.
 inline std::vector<tag_t> list_tags(qx_list_p_t list) {
@@ -48,7 +45,7 @@ inline std::vector<tag_t> subtree_breadth_first(tag_t component) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(out[i], &children);
-        for (tag_t child : pocket_tags(n, children))
+        for (tag_t child : take_tags(n, children))
             out.push_back(child);
     }
     return out;
@@ -141,16 +138,10 @@ inline int temporary_layer() {
     return layer;
 }
 
-inline int application_code() {
-    int code = 0;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
-
 // Customer defaults of the pocket command: upper-cased keys in the die application.
 inline int pocket_default_int(const char* key, int fallback) {
     std::string name = key;
-    if (application_code() == 2)
+    if (application_code(0) == 2)
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int value = fallback;
@@ -176,7 +167,7 @@ inline std::vector<tag_t> copies_of_body(tag_t source, const std::vector<tag_t>&
     int n = 0;
     tag_t* list = nullptr;
     QX_MODL_ask_linked_copies(source, NULL_TAG, &n, &list);
-    std::vector<tag_t> out = pocket_tags(n, list);
+    std::vector<tag_t> out = take_tags(n, list);
     std::vector<tag_t> scan = parts;
     if (scan.empty())
         for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i)
@@ -190,7 +181,7 @@ inline std::vector<tag_t> copies_of_body(tag_t source, const std::vector<tag_t>&
             QX_free(features);
             continue;
         }
-        for (tag_t f : pocket_tags(n_features, features)) {
+        for (tag_t f : take_tags(n_features, features)) {
             if (feature_type(f) != "LINKED_BODY") continue;
             LinkInfo l = link_info(f);
             if (l.ok && l.broken && l.source == source && std::find(out.begin(), out.end(), f) == out.end())

@@ -95,7 +95,7 @@ Subtraction subtract(tag_t part, tag_t target, tag_t tool) {
     tag_t* results = nullptr;
     s.error =
         JAXI_FEATURE_create_subtract_feature(part, target, 1, &tool, 0, 0, &s.unparameterized, &n, &results);
-    s.results = pocket_tags(n, results);
+    s.results = take_tags(n, results);
     return s;
 }
 bool failed(const Subtraction& s) {
@@ -133,7 +133,7 @@ void tie_feature(tag_t feature) {
 }
 
 void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results) {
-    if (application_code() != 1) return;
+    if (application_code(0) != 1) return;
     char file[257] = "";
     if (zb_ask_attr_part("ZB_MOLDBASE", file, nullptr) != 0 || file[0] == '\0') return;
     tag_t mold_base = NULL_TAG;
@@ -152,13 +152,13 @@ void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results)
         int n = 0;
         tag_t* parents = nullptr;
         QX_MODL_ask_feat_parents(result, &n, &parents);
-        for (tag_t parent : pocket_tags(n, parents)) {
+        for (tag_t parent : take_tags(n, parents)) {
             if (feature_type(parent) != "LINKED_BODY") continue;
             tie_feature(parent);
             int n_children = 0;
             tag_t* children = nullptr;
             QX_MODL_ask_feat_children(parent, &n_children, &children);
-            for (tag_t child : pocket_tags(n_children, children)) {
+            for (tag_t child : take_tags(n_children, children)) {
                 std::string type = feature_type(child);
                 if (type == "SUBTRACT" || type == "SYMBOLIC_THREAD" ||
                     type.find("OFFSET") != std::string::npos)
@@ -169,7 +169,7 @@ void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results)
         int n_children = 0;
         tag_t* children = nullptr;
         QX_MODL_ask_feat_children(result, &n_children, &children);
-        for (tag_t child : pocket_tags(n_children, children)) {
+        for (tag_t child : take_tags(n_children, children)) {
             std::string type = feature_type(child);
             if (type == "SYMBOLIC_THREAD" || type.find("OFFSET") != std::string::npos) tie_feature(child);
         }
@@ -187,13 +187,13 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
             QX_DISP_refresh();
         }
     }
-    int app = application_code();
+    int app = application_code(0);
     if (app == 2 && !s.results.empty()) {
         tag_t meta = NULL_TAG;
         int n = 0;
         tag_t* children = nullptr;
         QX_MODL_ask_feat_children(copy, &n, &children);
-        for (tag_t child : pocket_tags(n, children))
+        for (tag_t child : take_tags(n, children))
             if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
         // A host whose linked copy has no such child owns the pocket's faces by the copy itself:
         // only the faces this tool left are offset, never those of earlier pockets.
@@ -240,7 +240,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
     int n = 0;
     tag_t* objects = nullptr;
     ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &objects);
-    std::vector<tag_t> tool_bodies = pocket_tags(n, objects);
+    std::vector<tag_t> tool_bodies = take_tags(n, objects);
     PocketWorkPart work;
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;

@@ -45,7 +45,7 @@ tag_t subtract_of(tag_t copy) {
     int n = 0;
     tag_t* children = nullptr;
     QX_MODL_ask_feat_children(copy, &n, &children);
-    for (tag_t child : pocket_tags(n, children))
+    for (tag_t child : take_tags(n, children))
         if (feature_type(child) == "SUBTRACT") return child;
     return NULL_TAG;
 }
@@ -54,7 +54,7 @@ tag_t first_solid_body(tag_t part) {
     int n = 0;
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &bodies);
-    for (tag_t body : pocket_tags(n, bodies))
+    for (tag_t body : take_tags(n, bodies))
         if (is_solid_body(body)) return body;
     return NULL_TAG;
 }
@@ -78,7 +78,7 @@ tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
         todo.pop_back();
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(at, &children);
-        for (tag_t child : pocket_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             double box[6];
             if (follow_component_name(QX_ASSEM_ask_prototype_of_occ(child)) == component &&
                 QX_MODL_ask_component_box(child, box) == 0 && boxes_overlap(box, tool))
@@ -109,7 +109,7 @@ std::vector<PocketPlacement> pocket_placements() {
         }
         std::vector<tag_t> occurrences;
         bool asked = false;
-        for (tag_t f : pocket_tags(n_features, features)) {
+        for (tag_t f : take_tags(n_features, features)) {
             if (feature_type(f) != "LINKED_BODY") continue;
             tag_t subtract = subtract_of(f);
             if (subtract == NULL_TAG) continue;
@@ -125,7 +125,7 @@ std::vector<PocketPlacement> pocket_placements() {
                 if (part == display) {
                     occurrences.push_back(QX_ASSEM_ask_root_part_occ(display));
                 } else if (QX_ASSEM_ask_occs_of_part(display, part, &n, &occs) == 0) {
-                    occurrences = pocket_tags(n, occs);
+                    occurrences = take_tags(n, occs);
                 } else {
                     QX_free(occs);
                 }

@@ -3,6 +3,7 @@
 // overlap, and the linked-state test of a tool body against a target.
 #include "ortzcomint/pockets.h"
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
@@ -49,19 +50,6 @@ void put_once(qx_list_p_t list, tag_t tag) {
     if (!list_has(list, tag)) QX_LIST_put_item(list, tag);
 }
 
-// A programming session for one selection callback, closed on every way out.
-class CallbackSession {
-public:
-    CallbackSession() : open_(QX_SESSION_open() == 0) {}
-    ~CallbackSession() {
-        if (open_) QX_SESSION_close();
-    }
-    bool open() const { return open_; }
-
-private:
-    bool open_;
-};
-
 // ---- boxes ----
 
 struct BoxWalk {
@@ -87,7 +75,7 @@ int box_visit(tag_t occurrence, void* data) {
     int n = 0;
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &bodies);
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         if (!alive(body) || QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
         BodyDisplay d = body_display(body);
         if (!d.ok || (!layer_shows(d.layer) && !on_temp_layer)) continue;
@@ -200,7 +188,7 @@ std::vector<tag_t> target_bodies_of(tag_t occurrence, tag_t root) {
         QX_free(bodies);
         return out;
     }
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         if (QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
         BodyDisplay d = body_display(body);
         if (!d.ok || d.blanked || !layer_shows(d.layer)) continue;
@@ -398,8 +386,8 @@ int ZB_POCKET_is_part_method(int dialog) {
 }
 
 int zb_pocket_target_filter(unsigned int object, int* /*type*/, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     if (!QX_ASSEM_is_occurrence(object)) return 1;
     tag_t component = QX_ASSEM_ask_part_occurrence(object);
     if (component == NULL_TAG || component == object) return 0;
@@ -419,8 +407,8 @@ int zb_pocket_target_filter(unsigned int object, int* /*type*/, void* /*user_dat
 
 int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_deselected,
                              unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     follow_selection(ZB_POCKET_ask_target_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d target bodies selected", selection);
     update_navigation(dialog_of(selection));
@@ -429,8 +417,8 @@ int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_desel
 
 int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     follow_selection(ZB_POCKET_ask_tool_list(), n_selected, selected, n_deselected, deselected);
     show_count("%d tool bodies selected", selection);
     tool_step_sensitivity(dialog_of(selection), selection);
@@ -438,15 +426,15 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
 }
 
 int zb_pocket_tool_part_filter(unsigned int object, int* /*type*/, void* /*user_data*/, int /*selection*/) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     return QX_ASSEM_is_occurrence(object) && zb_pocket_std_part_of(object) != NULL_TAG ? 1 : 0;
 }
 
 int zb_pocket_tool_part_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* /*user_data*/, int selection) {
-    CallbackSession session;
-    if (!session.open()) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     qx_list_p_t tools = ZB_POCKET_ask_tool_list(), chosen = ZB_POCKET_ask_select_list();
     for (int i = 0; i < n_selected; ++i) {
         unsigned int object = selected[i];
@@ -497,10 +485,10 @@ int zb_is_intersection(tag_t a, tag_t b) {
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         switched =
-            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(), b, "") == 0;
+            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(0), b, "") == 0;
     }
     bool got = object_box(b, box_b);
-    if (switched) ORTZSHARE_assem_replace_refset(application_code(), b, shown);
+    if (switched) ORTZSHARE_assem_replace_refset(application_code(0), b, shown);
     if (!got) return -1;
     for (int i = 0; i < 3; ++i)
         if (box_a[i] > box_b[i + 3] || box_a[i + 3] < box_b[i]) return 0;
@@ -521,7 +509,7 @@ int ZB_POCKET_find_target_bodies(int n, const tag_t* tools) {
     const std::vector<tag_t>& occs = cached_occurrences();
     tag_t display = QX_PART_ask_display_part();
     tag_t root = display != NULL_TAG ? QX_ASSEM_ask_root_part_occ(display) : NULL_TAG;
-    int app = application_code();
+    int app = application_code(0);
     struct Kept {
         tag_t occurrence;
         bool has_box;
@@ -602,7 +590,7 @@ int ortz_pocket_is_linked(tag_t tool_body, tag_t tool_occurrence, tag_t target_b
         int n = 0;
         tag_t* children = nullptr;
         QX_MODL_ask_feat_children(c, &n, &children);
-        for (tag_t child : pocket_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             std::string name = feature_name(child);
             std::size_t paren = name.rfind('(');
             if (paren != std::string::npos) name.resize(paren);
@@ -611,7 +599,7 @@ int ortz_pocket_is_linked(tag_t tool_body, tag_t tool_occurrence, tag_t target_b
             tag_t* parents = nullptr;
             QX_MODL_ask_feat_parents(child, &n_parents, &parents);
             bool on_target = false;
-            for (tag_t parent : pocket_tags(n_parents, parents)) {
+            for (tag_t parent : take_tags(n_parents, parents)) {
                 tag_t body = NULL_TAG;
                 if (parent != c && QX_MODL_ask_feat_body(parent, &body) == 0 && body == target)
                     on_target = true;

@@ -36,7 +36,7 @@ int delete_copies(const std::set<tag_t>& links) {
             QX_free(children);
             return -1;
         }
-        for (tag_t child : pocket_tags(n_children, children)) {
+        for (tag_t child : take_tags(n_children, children)) {
             std::string type = feature_type(child);
             if (type.empty()) return -1;
             if (type == "SUBTRACT") subtracts.insert(child);
@@ -57,7 +57,7 @@ int delete_copies(const std::set<tag_t>& links) {
             QX_free(parents);
             return -1;
         }
-        for (tag_t parent : pocket_tags(n, parents)) {
+        for (tag_t parent : take_tags(n, parents)) {
             if (links.count(parent)) continue;
             tag_t body = NULL_TAG;
             std::string type = feature_type(parent);
@@ -109,7 +109,7 @@ void standard_part_copies_in(tag_t target, std::set<tag_t>& links) {
         QX_free(features);
         return;
     }
-    for (tag_t f : pocket_tags(n, features)) {
+    for (tag_t f : take_tags(n, features)) {
         if (feature_name(f).find("LINKED_BODY") == std::string::npos) continue;
         LinkInfo l = link_info(f);
         tag_t source_part = NULL_TAG;
@@ -155,7 +155,7 @@ int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurren
         int n = 0;
         tag_t* bodies = nullptr;
         QX_MODL_ask_bodies_of_part(QX_ASSEM_ask_prototype_of_occ(occ), &n, &bodies);
-        for (tag_t body : pocket_tags(n, bodies)) {
+        for (tag_t body : take_tags(n, bodies)) {
             if (!is_solid_body(body)) continue;
             for (tag_t copy : copies_of_body(body, target_parts)) {
                 tag_t copy_body = NULL_TAG, copy_part = NULL_TAG;

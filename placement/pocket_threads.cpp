@@ -2,6 +2,7 @@
 // tool body, the start face of a thread and the thread cut after a pocket's subtraction.
 #include "ortzcomint/pocket_threads.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
@@ -32,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+using ortz::take_tags;
 
 constexpr const char* kThreadSheet = "thread_standard_dat.xls";
 constexpr double kInch = 25.4;
@@ -139,13 +142,6 @@ double plane_distance(const double p[3], const double q[3], const double n[3]) {
     return std::fabs((p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2]) / len;
 }
 
-std::vector<tag_t> thread_take_tags(int n, tag_t* tags) {
-    std::vector<tag_t> out;
-    if (tags) out.assign(tags, tags + n);
-    QX_free(tags);
-    return out;
-}
-
 // The first body of the part's reference set "FALSE".
 tag_t false_body_of_part(tag_t part) {
     int n = 0;
@@ -218,7 +214,7 @@ void dress_thread(tag_t thread, int layer) {
     int n = 0;
     tag_t* faces = nullptr;
     if (QX_MODL_ask_feat_faces(thread, &n, &faces) == 0) {
-        for (tag_t f : thread_take_tags(n, faces)) {
+        for (tag_t f : take_tags(n, faces)) {
             QX_OBJ_set_color(f, colour);
             QX_OBJ_set_layer(f, layer);
         }
@@ -238,11 +234,11 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
     int ne = 0;
     tag_t* edges = nullptr;
     if (QX_MODL_ask_face_edges(face, &ne, &edges) == 0) {
-        for (tag_t edge : thread_take_tags(ne, edges)) {
+        for (tag_t edge : take_tags(ne, edges)) {
             int nf = 0;
             tag_t* faces = nullptr;
             if (QX_MODL_ask_edge_faces(edge, &nf, &faces) != 0) continue;
-            for (tag_t f : thread_take_tags(nf, faces)) {
+            for (tag_t f : take_tags(nf, faces)) {
                 if (f == face || face_type(f) != QX_MODL_PLANAR_FACE) continue;
                 if (first == NULL_TAG)
                     first = f;
@@ -447,7 +443,7 @@ int zb_check_thread_attribute(tag_t body) {
     tag_t* faces = nullptr;
     if (QX_MODL_ask_body_faces(body, &n, &faces) != 0) return -1;
     int result = 0;
-    for (tag_t face : thread_take_tags(n, faces)) {
+    for (tag_t face : take_tags(n, faces)) {
         if (face_type(face) != QX_MODL_CYLINDRICAL_FACE) continue;
         bool found = false;
         int value = int_attribute(face, "KQ_HOLE_THREAD", &found);
@@ -465,7 +461,7 @@ int zb_pocket_thread_start_face(tag_t tool_component, tag_t candidate1, tag_t ca
     int n = 0;
     tag_t* faces = nullptr;
     if (QX_MODL_ask_body_faces(body, &n, &faces) != 0) return -1;
-    std::vector<tag_t> tool_faces = thread_take_tags(n, faces);
+    std::vector<tag_t> tool_faces = take_tags(n, faces);
     if (tool_faces.empty()) return -1;
     double p1[3], n1[3], p2[3], n2[3];
     if (!face_middle(candidate1, p1, n1) || !face_middle(candidate2, p2, n2)) return -1;
@@ -476,11 +472,11 @@ int zb_pocket_thread_start_face(tag_t tool_component, tag_t candidate1, tag_t ca
         int ne = 0;
         tag_t* edges = nullptr;
         if (QX_MODL_ask_face_edges(clearance, &ne, &edges) != 0) continue;
-        for (tag_t edge : thread_take_tags(ne, edges)) {
+        for (tag_t edge : take_tags(ne, edges)) {
             int nf = 0;
             tag_t* edge_faces = nullptr;
             if (QX_MODL_ask_edge_faces(edge, &nf, &edge_faces) != 0) continue;
-            for (tag_t f : thread_take_tags(nf, edge_faces)) {
+            for (tag_t f : take_tags(nf, edge_faces)) {
                 tag_t occ = QX_ASSEM_find_occurrence(tool_component, f);
                 if (occ == NULL_TAG) continue;
                 double q[3], nq[3];
@@ -502,7 +498,7 @@ int zb_pocket_create_threads(tag_t feature, tag_t tool_component, int method) {
     int n = 0;
     tag_t* faces = nullptr;
     if (QX_MODL_ask_feat_faces(feature, &n, &faces) != 0) return -1;
-    std::vector<tag_t> list = thread_take_tags(n, faces);
+    std::vector<tag_t> list = take_tags(n, faces);
     if (list.empty()) return -1;
     for (tag_t face : list) {
         if (face_type(face) != QX_MODL_CYLINDRICAL_FACE) continue;

@@ -6,6 +6,7 @@
 // from under the head to where that part ends (never longer than the screw), so that the pocket in
 // the clamped part is a clearance hole all through and the tapped hole begins at the next part.
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"
@@ -26,12 +27,7 @@
 
 namespace {
 
-std::vector<tag_t> clr_tags(int n, tag_t* tags) {
-    std::vector<tag_t> out;
-    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
-    QX_free(tags);
-    return out;
-}
+using ortz::take_tags;
 
 bool clr_solid(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;
@@ -53,11 +49,11 @@ std::vector<tag_t> clr_shown_bodies(tag_t occurrence) {
         QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
         int n = 0;
         tag_t* members = nullptr;
-        if (QX_ASSEM_ask_ref_set_members(refset, &n, &members) == 0) bodies = clr_tags(n, members);
+        if (QX_ASSEM_ask_ref_set_members(refset, &n, &members) == 0) bodies = take_tags(n, members);
     } else {
         int n = 0;
         tag_t* all = nullptr;
-        if (QX_MODL_ask_bodies_of_part(part, &n, &all) == 0) bodies = clr_tags(n, all);
+        if (QX_MODL_ask_bodies_of_part(part, &n, &all) == 0) bodies = take_tags(n, all);
     }
     for (tag_t b : bodies) {
         if (!clr_solid(b)) continue;
@@ -75,7 +71,7 @@ void clr_collect(tag_t root, tag_t own, std::vector<tag_t>& others, std::vector<
         todo.pop_back();
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(at, &children);
-        for (tag_t child : clr_tags(n, children)) {
+        for (tag_t child : take_tags(n, children)) {
             char refset[QX_NAME_BUFSIZE] = "";
             QX_ASSEM_ask_ref_set_name(child, refset);
             if (std::strcmp(refset, "Empty") == 0) continue;
@@ -101,7 +97,7 @@ double clr_exit(tag_t body, const double start[3], const double dir[3], double s
     tag_t* faces = nullptr;
     if (QX_MODL_ask_body_faces(body, &n_faces, &faces) != 0) return -1;
     std::vector<double> hits;
-    for (tag_t face : clr_tags(n_faces, faces)) {
+    for (tag_t face : take_tags(n_faces, faces)) {
         int n = 0;
         double* points = nullptr;
         if (QX_MODL_intersect_line_face(start, dir, face, &n, &points) != 0) continue;
@@ -136,13 +132,13 @@ bool clr_feature(tag_t part, tag_t* feature, tag_t* face) {
     int n = 0;
     tag_t* bodies = nullptr;
     if (ORTZSHARE_ask_true_false_bodies(part, nullptr, nullptr, &n, &bodies) != 0) return false;
-    std::vector<tag_t> tools = clr_tags(n, bodies);
+    std::vector<tag_t> tools = take_tags(n, bodies);
     if (tools.empty()) return false;
     int nf = 0;
     tag_t* faces = nullptr;
     if (QX_MODL_ask_body_faces(tools[0], &nf, &faces) != 0) return false;
     tag_t clearance = NULL_TAG;
-    for (tag_t f : clr_tags(nf, faces)) {
+    for (tag_t f : take_tags(nf, faces)) {
         int type = 0;
         if (QX_ATTR_find_attribute(f, QX_ATTR_any, "KQ_HOLE_SHCS_CLR", &type) == 0 && type != 0) {
             clearance = f;
@@ -158,7 +154,7 @@ bool clr_feature(tag_t part, tag_t* feature, tag_t* face) {
         int nff = 0;
         tag_t* own = nullptr;
         if (QX_MODL_ask_feat_faces(f, &nff, &own) != 0) continue;
-        std::vector<tag_t> list = clr_tags(nff, own);
+        std::vector<tag_t> list = take_tags(nff, own);
         if (std::find(list.begin(), list.end(), clearance) != list.end()) {
             *feature = f;
             *face = clearance;

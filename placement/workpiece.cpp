@@ -43,7 +43,7 @@ tag_t body_with_title(tag_t part, const char* title) {
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &bodies);
     tag_t found = NULL_TAG;
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         int type = 0;
         if (found == NULL_TAG && alive(body) &&
             QX_ATTR_find_attribute(body, QX_ATTR_any, title, &type) == 0 && type)
@@ -59,7 +59,7 @@ tag_t relink_target(const char* name) {
     int n = 0;
     tag_t* features = nullptr;
     QX_MODL_ask_features_of_part(work, &n, &features);
-    for (tag_t f : pocket_tags(n, features)) {
+    for (tag_t f : take_tags(n, features)) {
         if (feature_type(f) != "LINKED_BODY") continue;
         char object_name[QX_NAME_BUFSIZE] = "";
         QX_OBJ_ask_name(f, object_name);
@@ -69,7 +69,7 @@ tag_t relink_target(const char* name) {
     }
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(work, &n, &bodies);
-    for (tag_t body : pocket_tags(n, bodies)) {
+    for (tag_t body : take_tags(n, bodies)) {
         if (!alive(body) || !is_solid_body(body)) continue;
         char object_name[QX_NAME_BUFSIZE] = "";
         QX_OBJ_ask_name(body, object_name);
@@ -230,7 +230,7 @@ int ORTZCOM_WP_relink_body(int type, tag_t body) {
         int n = 0;
         tag_t* bodies = nullptr;
         QX_MODL_ask_bodies_of_part(work, &n, &bodies);
-        for (tag_t b : pocket_tags(n, bodies)) {
+        for (tag_t b : take_tags(n, bodies)) {
             int t = 0;
             auto has = [&](const char* title) {
                 return QX_ATTR_find_attribute(b, QX_ATTR_any, title, &t) == 0 && t;

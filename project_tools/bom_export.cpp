@@ -1,5 +1,6 @@
 // The bill-of-materials export: the table of the host's bill-of-materials class written into a
 // workbook made from the template, with its text mirror, or shown in the listing window.
+#include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_files.h"
@@ -122,11 +123,7 @@ std::string valid_sheet_name(const std::string& text) {
     return out;
 }
 
-int application_code() {
-    int code = 0;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 void message(const char* title, const std::string& text, bool warning) {
 #ifdef ORTZ_LEGACY_BUILD
@@ -295,7 +292,7 @@ int create_table(const std::string& table, std::vector<sKTDB_Field>& columns) {
 }
 
 int export_table(const BomTable& t) {
-    const int app = application_code();
+    const int app = application_code(0);
     const bool strict = ORTZSHARE_ask_spreadsheet_access_method() == 1;
     char template_path[QX_FSPEC_BUFSIZE] = "";
     int found = 0;
@@ -483,7 +480,7 @@ extern "C" int zb_bom_export_records(int fields, char** titles, char** attribute
 
 extern "C" int zb_bom_export_to_excel(void* bom_data) {
     const auto* data = static_cast<const OKV::Tooling::BomData*>(bom_data);
-    if (application_code() == 4) {
+    if (application_code(0) == 4) {
         // A setting that cannot be read means the default: the workbook.
         int value = 1;
         if (ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)

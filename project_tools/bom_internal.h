@@ -2,6 +2,7 @@
 // information dialogs of the command.
 #pragma once
 
+#include "ortzcomint/host_session.h"
 #include "qx/core_types.h"
 
 #include <string>
@@ -9,17 +10,7 @@
 namespace ortz::bom {
 
 // Opens the host session; closes it again on every way out when the open worked.
-class SessionGuard {
-public:
-    SessionGuard();
-    ~SessionGuard();
-    SessionGuard(const SessionGuard&) = delete;
-    SessionGuard& operator=(const SessionGuard&) = delete;
-    bool ok() const { return opened_; }
-
-private:
-    bool opened_ = false;
-};
+using SessionGuard = ortz::HostSession;
 
 // An information dialog: the text is translated, "\n" splits it into lines.
 void information(const char* title, const std::string& text);

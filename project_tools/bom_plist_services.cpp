@@ -13,7 +13,6 @@
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/ui.h"
 
 #include <cstdio>
@@ -26,11 +25,6 @@ const std::string zb_plist_ignore_member_title("PLIST_IGNORE_MEMBER");
 const std::string zb_plist_ignore_subassembly_title("PLIST_IGNORE_SUBASSEMBLY");
 
 namespace ortz::bom {
-
-SessionGuard::SessionGuard() : opened_(QX_SESSION_open() == 0) {}
-SessionGuard::~SessionGuard() {
-    if (opened_) QX_SESSION_close();
-}
 
 void information(const char* title, const std::string& text) {
     std::string translated = QX_MSG_translate(text.c_str());

@@ -1,6 +1,7 @@
 // Clean-up of unused part files (module ortzcom_clear_part): the used set of the project, the
 // candidates of the project folder, the command entry, and the clean-up dialog that deletes,
 // recycles, restores and empties.
+#include "core/host_helpers.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
@@ -134,11 +135,7 @@ bool part_in_use(const std::string& name) {
     return false;
 }
 
-int clear_application_code() {
-    int code = 0;
-    QX_APP_ask_application_code(&code);
-    return code;
-}
+using ortz::application_code;
 
 // ---- the used set -------------------------------------------------------------------------------
 
@@ -282,7 +279,7 @@ struct Settings {
 
 Settings read_settings() {
     Settings s;
-    const int app = clear_application_code();
+    const int app = application_code(0);
     if (app != 1 && app != 2) return s;
     ORTZSHARE_get_customer_default(app, "KQ_Remove_Suppressed_Files", 0, ORTZSHARE_CD_LOGICAL,
                                    &s.remove_loaded);
@@ -335,7 +332,7 @@ void append(char*** list, const std::vector<std::string>& names) {
 
 // The project's top part, or the displayed part when no top is loaded (told to the user).
 tag_t project_top() {
-    const int app = clear_application_code();
+    const int app = application_code(0);
     tag_t top = NULL_TAG;
     if (app == 2) {
         QX_ATTR_cycle_parts_by_title("SVX_PROJECT", &top);
@@ -833,7 +830,7 @@ int SVX_clear_unused_parts_entry(char*** unused) {
 #endif
 
 void KQ_DELETE_entry(void) {
-    const int app = clear_application_code();
+    const int app = application_code(0);
     if (app != 1 && app != 2) {
         SessionGuard session;
         return;

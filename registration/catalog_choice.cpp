@@ -572,7 +572,7 @@ namespace ortz::reg {
 
 extern "C" int STD_REG_catalog_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     kq_std_client_data* client = choice_client(data);
     Wizard& w = wizard();
     int entry = value != nullptr ? value->value.integer : item_index(dialog, "OPT_CAT");
@@ -592,7 +592,7 @@ extern "C" int STD_REG_catalog_option_cb(int dialog, void* data, QX_STYLER_item_
 
 extern "C" int STD_REG_class_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     kq_std_client_data* client = choice_client(data);
     Wizard& w = wizard();
     int k = value != nullptr ? value->value.integer : item_index(dialog, "OPT_CLS");
@@ -625,7 +625,7 @@ extern "C" int STD_REG_class_option_cb(int dialog, void* data, QX_STYLER_item_va
 
 extern "C" int STD_REG_part_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     kq_std_client_data* client = choice_client(data);
     Wizard& w = wizard();
     int k = value != nullptr ? value->value.integer : item_index(dialog, "OPT_PRT");
@@ -654,7 +654,7 @@ extern "C" int STD_REG_part_option_cb(int dialog, void* data, QX_STYLER_item_val
 
 extern "C" int STD_REG_string_activate_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     if (value != nullptr && value->item_id != nullptr)
         string_activate(dialog, value->item_id, choice_client(data));
     return 0;

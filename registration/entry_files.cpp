@@ -304,7 +304,7 @@ extern "C" {
 
 int STD_REG_change_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     if (value != nullptr && value->item_id != nullptr) {
         change_path(dialog, value->item_id);
         note_named(value->item_id);
@@ -314,7 +314,7 @@ int STD_REG_change_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) 
 
 int STD_REG_open_xls(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     if (value == nullptr || value->item_id == nullptr) return 0;
     const char* field = std::strcmp(value->item_id, "ACT_REG_OPEN") == 0 ? "STR_REG" : "STR_DAT";
     std::string absolute = to_absolute(trim(item_text(dialog, field)));
@@ -328,7 +328,7 @@ int STD_REG_open_xls(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
 
 int STD_REG_select_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     if (value == nullptr || value->item_id == nullptr) return 0;
     const int kind = kind_of_field(value->item_id);
     if (kind == 0) {
@@ -342,7 +342,7 @@ int STD_REG_select_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) 
 
 int STD_REG_modify_clone(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     Wizard& w = wizard();
     std::string field = trim(item_text(dialog, "STR_MOD"));
     if (field.empty()) return 0;
@@ -362,7 +362,7 @@ int STD_REG_modify_clone(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_bit_view_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     std::string bitmap = to_absolute(trim(item_text(dialog, "STR_BIT")));
     if (bitmap.empty()) return 0;
     if (file_exists(bitmap)) {
@@ -379,7 +379,7 @@ int STD_REG_bit_view_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_refset_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int choice = value != nullptr ? value->value.integer : -1;
     if (choice == 0)
         zb_create_ref_set("TRUE");

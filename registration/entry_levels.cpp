@@ -811,6 +811,22 @@ int zb_reg_new_part(int dialog, kq_std_client_data* client) {
     return new_level(dialog, client, true);
 }
 
+// Fills `menu` with `list` again and chooses the entry named `current` (entry 1 when none is):
+// the chosen name goes to `current` and to the name field `field`. False when the list holds no
+// entry beyond the blank one.
+static bool choose_again(int dialog, const char* menu, const char* field,
+                         const std::vector<std::string>& list, std::string& current) {
+    fill_option(dialog, menu, list, 0);
+    if (list.size() <= 1) return false;
+    int entry = 1;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (list[i] == current) entry = static_cast<int>(i);
+    set_item_index(dialog, menu, entry);
+    current = list[static_cast<size_t>(entry)];
+    set_item_text(dialog, field, current);
+    return true;
+}
+
 void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_data* client) {
     Wizard& w = wizard();
     const bool cat = std::strcmp(menu, "OPT_CAT") == 0, cls = std::strcmp(menu, "OPT_CLS") == 0;
@@ -833,14 +849,7 @@ void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_dat
         set_sensitive(dialog, "BLO_NAV", true, 1);
     } else if (cls) {
         if (w.catalog == kNewName) return;
-        fill_option(dialog, "OPT_CLS", w.classes, 0);
-        if (w.classes.size() <= 1) return;
-        int entry = 1;
-        for (size_t i = 1; i < w.classes.size(); ++i)
-            if (w.classes[i] == w.klass) entry = static_cast<int>(i);
-        set_item_index(dialog, "OPT_CLS", entry);
-        w.klass = w.classes[static_cast<size_t>(entry)];
-        set_item_text(dialog, "STR_CLS", w.klass);
+        if (!choose_again(dialog, "OPT_CLS", "STR_CLS", w.classes, w.klass)) return;
         sheet_table table{};
         if (zb_std_open_cat_data(client, &table) == 0) zb_reg_fill_part_list(dialog, &table);
         sheet_release_memo(&table);
@@ -853,14 +862,7 @@ void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_dat
         set_sensitive(dialog, "BLO_NAV", true, 1);
     } else {
         if (w.catalog == kNewName || w.klass == kNewName) return;
-        fill_option(dialog, "OPT_PRT", w.parts, 0);
-        if (w.parts.size() <= 1) return;
-        int entry = 1;
-        for (size_t i = 1; i < w.parts.size(); ++i)
-            if (w.parts[i] == w.part) entry = static_cast<int>(i);
-        set_item_index(dialog, "OPT_PRT", entry);
-        w.part = w.parts[static_cast<size_t>(entry)];
-        set_item_text(dialog, "STR_PRT", w.part);
+        if (!choose_again(dialog, "OPT_PRT", "STR_PRT", w.parts, w.part)) return;
         sheet_table table{};
         int rc = zb_std_open_cat_data(client, &table);
         int row = -1;
@@ -969,7 +971,7 @@ namespace ortz::reg {
 
 extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     kq_std_client_data* client = level_client(data);
     Wizard& w = wizard();
     if (client == nullptr || value == nullptr || value->item_id == nullptr) return 0;

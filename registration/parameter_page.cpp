@@ -51,6 +51,15 @@ void show_single_choice(int dialog, int list) {
     set_item_text(dialog, "EXP_VALUE", value);
 }
 
+// A click in one of the two expression lists: it becomes the current list, its single chosen
+// entry fills the name and value fields, and the entry can be taken or deleted.
+void take_expression_list(int dialog, int list) {
+    wizard().current_list = list;
+    show_single_choice(dialog, list);
+    set_sensitive(dialog, "EXP_OK", true);
+    set_sensitive(dialog, "EXP_DEL", true);
+}
+
 tag_t expression_of(const std::string& name) {
     tag_t exp = 0;
     QX_EXP_ask_tag_of_name(CONTEXT_ask_work_part(), name.c_str(), &exp);
@@ -232,41 +241,35 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
 
 int STD_REG_click_expression_list(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
-    wizard().current_list = 0;
-    show_single_choice(dialog, 0);
-    set_sensitive(dialog, "EXP_OK", true);
-    set_sensitive(dialog, "EXP_DEL", true);
+    if (!session.ok()) return 1;
+    take_expression_list(dialog, 0);
     return 0;
 }
 
 int STD_REG_select_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
-    wizard().current_list = 1;
-    show_single_choice(dialog, 1);
-    set_sensitive(dialog, "EXP_OK", true);
-    set_sensitive(dialog, "EXP_DEL", true);
+    if (!session.ok()) return 1;
+    take_expression_list(dialog, 1);
     return 0;
 }
 
 int STD_REG_add_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     move_chosen(dialog, 0, 1, "Cannot move these items to the select box.");
     return 0;
 }
 
 int STD_REG_remove_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     move_chosen(dialog, 1, 0, "Cannot move these items to the list box.");
     return 0;
 }
 
 int STD_REG_expression_tool_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     switch (value != nullptr ? value->value.integer : -1) {
     case 0:
         move_chosen(dialog, 0, 1, "Cannot move these items to the select box.");
@@ -293,7 +296,7 @@ int STD_REG_expression_tool_cb(int dialog, void*, QX_STYLER_item_value_type_p_t 
 
 int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     Wizard& w = wizard();
     QX_STYLER_item_value_type_t toggle{};
     int renaming = 0;
@@ -339,7 +342,7 @@ int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     std::string name = trim(item_text(dialog, "EXP_NAME"));
     if (name.empty()) return 0;
     const char* list = "EXP_LIST";
@@ -367,7 +370,7 @@ int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_toggle_rename_expression_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int renaming = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "TOG_REN", &renaming);
     set_sensitive(dialog, "EXP_VALUE", renaming == 0);

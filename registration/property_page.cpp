@@ -80,18 +80,25 @@ void show_entry(int dialog, int section, const std::string& entry) {
     set_item_text(dialog, "WIDE_VALUE", entry.substr(at + 1));
 }
 
+// Reads a sheet of the attribute workbook and the names of all its records (a string list to
+// free); false when the workbook or the sheet cannot be read.
+bool read_attribute_sheet(const char* sheet, sheet_table* table, char*** names, int* count) {
+    std::string workbook;
+    if (zb_reg_find_attribute_workbook(workbook) != 0) return false;
+    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::" + sheet).c_str(), table) != 0) {
+        sheet_release_memo(table);
+        return false;
+    }
+    sheet_search_record(table, "FIND>=ZB_ALL_RECORD", names, count);
+    return true;
+}
+
 int zb_reg_read_parent_list() {
     Wizard& w = wizard();
-    std::string workbook;
-    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
-    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Parent_list").c_str(), &table) != 0) {
-        sheet_release_memo(&table);
-        return -1;
-    }
     char** names = nullptr;
     int count = 0;
-    sheet_search_record(&table, "FIND>=ZB_ALL_RECORD", &names, &count);
+    if (!read_attribute_sheet("Parent_list", &table, &names, &count)) return -1;
     if (count > 0) {
         w.parents.clear();
         for (int i = 0; i < count; ++i)
@@ -119,16 +126,10 @@ int zb_reg_read_parent_list() {
 
 int zb_reg_fill_attribute_choices(int dialog, int position) {
     Wizard& w = wizard();
-    std::string workbook;
-    if (zb_reg_find_attribute_workbook(workbook) != 0) return -1;
     sheet_table table{};
-    if (ORTZSHARE_read_spreadsheet(application(), (workbook + "::Attribute_list").c_str(), &table) != 0) {
-        sheet_release_memo(&table);
-        return -1;
-    }
     char** titles = nullptr;
     int count = 0;
-    sheet_search_record(&table, "FIND>=ZB_ALL_RECORD", &titles, &count);
+    if (!read_attribute_sheet("Attribute_list", &table, &titles, &count)) return -1;
     int rc = -1;
     if (count > 0 && position >= 0 && position < count) {
         std::vector<std::string> names;
@@ -202,15 +203,8 @@ int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* 
         std::string rest = value.substr(semi + 1);
         for (char& c : rest)
             if (c == ',') c = ' ';
-        size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && rest[i] == ' ')
-                ++i;
-            size_t start = i;
-            while (i < rest.size() && rest[i] != ' ')
-                ++i;
-            if (i > start) entry += " " + rest.substr(start, i - start);
-        }
+        for (const std::string& word : split_blanks(rest))
+            entry += " " + word;
     }
     std::vector<std::string> entries = item_entries(dialog, list_item);
     int index = -1;
@@ -226,7 +220,7 @@ int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* 
 
 int STD_REG_change_sect_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     static const char* const kLabels[3][3] = {
         {"Attribute Name", "=", "Attribute Value"},
         {"Expression Name", "=", "Expression Value"},
@@ -253,7 +247,7 @@ int STD_REG_change_sect_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_
 
 int STD_REG_click_sect_list_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     const int section = current_section(dialog);
     int index = item_index(dialog, "LIST");
     std::vector<std::string> entries = item_entries(dialog, "LIST");
@@ -267,7 +261,7 @@ int STD_REG_click_sect_list_cb(int dialog, void*, QX_STYLER_item_value_type_p_t)
 
 int STD_REG_modify_sect_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     Wizard& w = wizard();
     const int section = current_section(dialog);
     int renaming = 0;
@@ -296,7 +290,7 @@ int STD_REG_modify_sect_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_delete_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     const int section = current_section(dialog);
     int index = item_index(dialog, "LIST");
     std::vector<std::string> entries = item_entries(dialog, "LIST");
@@ -313,7 +307,7 @@ int STD_REG_delete_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t)
 
 int STD_REG_toggle_rename_property_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int renaming = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "PROP_REN", &renaming);
     set_sensitive(dialog, "WIDE_VALUE", renaming == 0);
@@ -322,7 +316,7 @@ int STD_REG_toggle_rename_property_cb(int dialog, void*, QX_STYLER_item_value_ty
 
 int STD_REG_attribute_name_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int position = item_index(dialog, "OPT_ATT_NAME");
     std::string title = item_text(dialog, "OPT_ATT_NAME");
     if (zb_reg_fill_attribute_choices(dialog, position) == 0) set_item_text(dialog, "WIDE_NAME", title);
@@ -331,7 +325,7 @@ int STD_REG_attribute_name_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) 
 
 int STD_REG_attribute_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     set_item_text(dialog, "WIDE_VALUE", item_text(dialog, "OPT_ATT_VAL"));
     return 0;
 }

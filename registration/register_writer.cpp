@@ -191,18 +191,20 @@ std::string parent_text(std::string parent) {
     return parent;
 }
 
-std::vector<std::string> split_blanks(const std::string& text) {
-    std::vector<std::string> tokens;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-        size_t start = i;
-        while (i < text.size() && text[i] != ' ')
-            ++i;
-        if (i > start) tokens.push_back(text.substr(start, i - start));
-    }
-    return tokens;
+// Ends the register's block and writes it with the spreadsheet program; `failure` is the block's
+// message when its temporary sheet cannot be made. The register is whole or as it was: a failed
+// write or program run puts the old one back.
+int write_register(Block& block, const std::string& workbook, const char* failure) {
+    block.add({"Data_End", "^"});
+    block.close_mirror();
+    if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
+    WorkbookUndo undo(workbook);
+    if (!undo.ready()) return -1;
+    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
+    int rc = block.write(failure, workbook);
+    if (rc == 0) rc = run_spreadsheet(workbook);
+    if (rc == 0) undo.commit();
+    return rc;
 }
 
 } // namespace
@@ -247,18 +249,8 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
             row.emplace_back(rows[r][c]);
         block.add(row);
     }
-    block.add({"Data_End", "^"});
-    block.close_mirror();
-    if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
-    // The register is whole or as it was: a failed write or program run puts the old one back.
-    WorkbookUndo undo(workbook);
-    if (!undo.ready()) return -1;
-    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
-    int rc = block.write("Failed to create temporary sheet. Please check and remove Temporary_Format table.",
-                         workbook);
-    if (rc == 0) rc = run_spreadsheet(workbook);
-    if (rc == 0) undo.commit();
-    return rc;
+    return write_register(
+        block, workbook, "Failed to create temporary sheet. Please check and remove Temporary_Format table.");
 }
 
 extern "C" int zb_reg_write_register_delete(const char* register_path, int level) {
@@ -283,16 +275,7 @@ extern "C" int zb_reg_write_register_delete(const char* register_path, int level
     KTDB_Disconnect_RW_Mode(0);
     instruction_rows(block, "0", "1", workbook, sheet, 5, "1",
                      {w.catalog, w.klass, level == 0 ? w.part : " ", " "});
-    block.add({"Data_End", "^"});
-    block.close_mirror();
-    if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
-    WorkbookUndo undo(workbook);
-    if (!undo.ready()) return -1;
-    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
-    int rc = block.write("Failed to create temporary sheet.", workbook);
-    if (rc == 0) rc = run_spreadsheet(workbook);
-    if (rc == 0) undo.commit();
-    return rc;
+    return write_register(block, workbook, "Failed to create temporary sheet.");
 }
 
 namespace ortz::reg {

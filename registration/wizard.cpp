@@ -333,7 +333,7 @@ extern "C" {
 
 int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     wizard() = Wizard{};
     wizard().dialog = dialog;
     zb_reg_reset(dialog, client_of(data));
@@ -342,7 +342,7 @@ int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     // A wizard ended without its Back (the close box) leaves no part behind either; a part
     // changed on the pages is saved first when the user wants it, as Back asks.
     close_opened_part(true);
@@ -360,14 +360,14 @@ int STD_REG_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 
 int STD_REG_back_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     close_opened_part(true);
     return 1;
 }
 
 int STD_REG_blo_nav_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
-    if (!session.ok) return 1;
+    if (!session.ok()) return 1;
     int button = value != nullptr ? value->value.integer : -1;
     Wizard& w = wizard();
     if (button == 1)

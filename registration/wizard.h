@@ -2,6 +2,7 @@
 // at a time; its state lives from the constructor to the destructor.
 #pragma once
 
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/registration.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
@@ -42,13 +43,7 @@ struct Wizard {
 Wizard& wizard();
 
 // The host session every callback holds while it runs.
-struct Session {
-    bool ok;
-    Session();
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-};
+using Session = ortz::HostSession;
 
 // Dialog items.
 std::string item_text(int dialog, const char* item);
@@ -236,5 +231,8 @@ void zb_reg_fill_property_page(int dialog);
 
 // Register rows: "------ class ------" and the part row.
 std::string class_header(const std::string& name);
+
+// The words of a text, split at runs of blanks.
+std::vector<std::string> split_blanks(const std::string& text);
 
 } // namespace ortz::reg

@@ -2,6 +2,7 @@
 // the name rules and the library path helpers.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
@@ -15,7 +16,6 @@
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
 
@@ -35,23 +35,6 @@ Wizard& wizard() {
     return state;
 }
 
-Session::Session() : ok(QX_SESSION_open() == 0) {}
-Session::~Session() {
-    if (ok) QX_SESSION_close();
-}
-
-namespace {
-
-QX_STYLER_item_value_type_t record(const char* item, int attribute) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attribute;
-    v.subitem_index = -1;
-    return v;
-}
-
-} // namespace
-
 std::string item_text(int dialog, const char* item) {
     // Text fields, the chosen entry of menus and lists, labels.
     std::vector<char> text(2048, '\0');
@@ -60,13 +43,13 @@ std::string item_text(int dialog, const char* item) {
 }
 
 int set_item_text(int dialog, const char* item, const std::string& text) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.value.string = const_cast<char*>(text.c_str());
     return QX_STYLER_set_value(dialog, &v);
 }
 
 int item_index(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.indicator = QX_STYLER_SELECTED_INDEX;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
     int index = v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer : -1;
@@ -75,38 +58,31 @@ int item_index(int dialog, const char* item) {
 }
 
 int set_item_index(int dialog, const char* item, int index) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.subitem_index = index;
     return QX_STYLER_set_value(dialog, &v);
 }
 
 int set_sensitive(int dialog, const char* item, bool on, int subitem) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_SENSITIVITY);
-    v.subitem_index = subitem;
-    v.value.integer = on ? 1 : 0;
-    return QX_STYLER_set_value(dialog, &v);
+    return set_item_int(dialog, item, QX_STYLER_SENSITIVITY, on ? 1 : 0, subitem);
 }
 
 int set_visible(int dialog, const char* item, bool on) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VISIBILITY);
-    v.value.integer = on ? 1 : 0;
-    return QX_STYLER_set_value(dialog, &v);
+    return set_item_int(dialog, item, QX_STYLER_VISIBILITY, on ? 1 : 0);
 }
 
 int set_label(int dialog, const char* item, const std::string& text) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_LABEL);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_LABEL);
     v.value.string = const_cast<char*>(text.c_str());
     return QX_STYLER_set_value(dialog, &v);
 }
 
 int set_focus(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_FOCUS);
-    v.value.integer = 1;
-    return QX_STYLER_set_value(dialog, &v);
+    return set_item_int(dialog, item, QX_STYLER_FOCUS, 1);
 }
 
 std::vector<std::string> item_entries(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_SUBITEM_VALUES);
     std::vector<std::string> entries;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return entries;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
@@ -120,18 +96,18 @@ int set_item_entries(int dialog, const char* item, const std::vector<std::string
     std::vector<char*> texts;
     for (const std::string& e : entries)
         texts.push_back(const_cast<char*>(e.c_str()));
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_SUBITEM_VALUES);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_SUBITEM_VALUES);
     v.count = static_cast<int>(texts.size());
     v.value.strings = texts.empty() ? nullptr : texts.data();
     if (texts.empty()) {
-        QX_STYLER_item_value_type_t del = record(item, QX_STYLER_DELETE);
+        QX_STYLER_item_value_type_t del = item_record(item, QX_STYLER_DELETE);
         return QX_STYLER_set_value(dialog, &del);
     }
     return QX_STYLER_set_value(dialog, &v);
 }
 
 std::vector<int> item_selection(int dialog, const char* item) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.indicator = QX_STYLER_SELECTED_INDICES;
     std::vector<int> chosen;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return chosen;
@@ -145,7 +121,7 @@ std::vector<int> item_selection(int dialog, const char* item) {
 }
 
 int set_item_selection(int dialog, const char* item, const std::vector<int>& indices) {
-    QX_STYLER_item_value_type_t v = record(item, QX_STYLER_VALUE);
+    QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     v.indicator = QX_STYLER_SELECTED_INDICES;
     v.count = static_cast<int>(indices.size());
     v.value.integers = const_cast<int*>(indices.data());
@@ -571,6 +547,20 @@ std::string display_part_file() {
 
 int application() {
     return KVLSHARE_get_wizard_type();
+}
+
+std::vector<std::string> split_blanks(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ')
+            ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
 }
 
 std::string class_header(const std::string& name) {

@@ -2,6 +2,8 @@
 // the layout size text, turning the mold base, and the callbacks of "zb_moldbase_ui.dlg".
 #include "ortzcomint/moldbase.h"
 
+#include "catalog_order.h"
+#include "core/host_helpers.h"
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
@@ -74,14 +76,6 @@ bool has_map_file() {
     return *kq_moldbase_ask_map_file() != '\0';
 }
 
-void set_toggle(int dialog, const char* item, int on) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.integer = on;
-    QX_STYLER_set_value(dialog, &v);
-}
-
 int ask_toggle(int dialog, const char* item, int* on) {
     return ORTZSHARE_UI_ask_item_int(dialog, item, on);
 }
@@ -94,17 +88,17 @@ void concept_after_catalog(int dialog) {
     bool moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE") != NULL_TAG;
     bool concept_part = ortz::moldbase_attribute_part("CONCEPT_MOLDBASE") != NULL_TAG;
     ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", !moldbase || concept_part);
-    set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
+    ortz::set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, concept_part ? 1 : 0, 0);
 }
 
 void concept_in_constructor(int dialog) {
     bool moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE") != NULL_TAG;
     bool concept_part = ortz::moldbase_attribute_part("CONCEPT_MOLDBASE") != NULL_TAG;
     if (!moldbase) {
-        set_toggle(dialog, "CONCEPT_DESIGN", concept_part ? 1 : 0);
+        ortz::set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, concept_part ? 1 : 0, 0);
         ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", has_map_file());
     } else if (concept_part) {
-        set_toggle(dialog, "CONCEPT_DESIGN", 1);
+        ortz::set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1, 0);
         ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", has_map_file());
     } else {
         ORTZSHARE_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
@@ -112,7 +106,7 @@ void concept_in_constructor(int dialog) {
     int active = 0;
     TOOLING_CD_is_environment_active(&active);
     if (active) {
-        set_toggle(dialog, "CONCEPT_DESIGN", 1);
+        ortz::set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1, 0);
         ORTZSHARE_UI_set_item_sensitive(dialog, "CONCEPT_DESIGN", -1, 0);
     }
 }
@@ -198,31 +192,8 @@ extern "C" void kq_moldbase_order_catalogs(kq_std_client_data* record) {
             pos = comma + 1;
         }
     }
-    std::vector<std::string> names = ortz::to_vector(record->catalog_names);
-    std::vector<std::string> specs = ortz::to_vector(record->catalog_specs);
-    std::vector<std::string> sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        const char* pa = a.c_str();
-        const char* pb = b.c_str();
-        return zb_compare_strings(&pa, &pb) < 0;
-    });
-    auto spec_of = [&](const std::string& name) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return i < specs.size() ? specs[i] : std::string();
-        return std::string();
-    };
-    std::vector<std::string> out_names, out_specs;
-    for (const std::string& e : entries) {
-        if (std::find(sorted.begin(), sorted.end(), e) == sorted.end()) continue;
-        out_names.push_back(e);
-        out_specs.push_back(spec_of(e));
-    }
-    for (const std::string& n : sorted) {
-        if (std::find(entries.begin(), entries.end(), n) != entries.end()) continue;
-        out_names.push_back(n);
-        out_specs.push_back(spec_of(n));
-    }
-    set_mb_lists(record, out_names, out_specs);
+    ortz::CatalogLists ordered = ortz::ordered_catalogs(record, entries);
+    set_mb_lists(record, ordered.names, ordered.specs);
 }
 
 extern "C" int kq_moldbase_show_layout_size(int dialog) {
@@ -318,7 +289,7 @@ extern "C" int MOLDBASEUI_constr_cb(int dialog, void* client_data, QX_STYLER_ite
     int rename = 0;
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_DISPLAY_RENAME_DIALOG", 0,
                                    ORTZSHARE_CD_LOGICAL, &rename);
-    set_toggle(dialog, "RENAME", rename ? 1 : 0);
+    ortz::set_item_int(dialog, "RENAME", QX_STYLER_VALUE, rename ? 1 : 0, 0);
     concept_in_constructor(dialog);
     QX_STYLER_item_value_type_t prompt{};
     prompt.item_id = QX_STYLER_DIALOG_INDEX;

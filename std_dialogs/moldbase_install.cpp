@@ -8,6 +8,7 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -106,12 +107,25 @@ std::string feature_text(int (*ask)(tag_t, char**), tag_t feature) {
     return out;
 }
 
-// Ejector pins seated on the mold base's ejector plate: the occurrences of the parts that carry
-// ZB_EJECTOR under the displayed part whose bodies' lowest face lies on the ejector retainer
-// plate's bottom (the ejector plate's top), within the plate's outline. The plate is the mold
-// base's component named EJECTOR_RETAINER_PLATE. Told by geometry: a pin whose origin still lies in
-// the plate's box may stand with its head above the plate.
-bool retainer_box(double box[6]) {
+// The lines in the mold base's information dialog, or its warning dialog.
+void tell_lines(const std::vector<std::string>& lines, bool warn) {
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    if (warn)
+        QX_UI_warning_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+    else
+        QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+}
+
+// What a walk over the mold base's occurrence tree does after visiting an occurrence.
+enum class MoldbaseStep { descend, pass, stop };
+
+// Visits the occurrences below the mold base's first occurrence in the displayed part, depth first
+// from the last child; `visit` tells for each whether to walk below it, pass it by or stop. True
+// when a visit stopped the walk; false without a mold base occurrence.
+template <class Visit>
+bool walk_moldbase(Visit visit) {
     tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     tag_t display = QX_PART_ask_display_part();
     tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
@@ -123,19 +137,33 @@ bool retainer_box(double box[6]) {
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(at, &children);
         for (int i = 0; i < n; ++i) {
-            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
-            char name[QX_NAME_BUFSIZE] = "";
-            int found = 0;
-            if (part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
-                std::strcmp(name, "EJECTOR_RETAINER_PLATE") == 0 && QX_MODL_ask_component_box(children[i], box) == 0) {
+            MoldbaseStep step = visit(children[i]);
+            if (step == MoldbaseStep::stop) {
                 QX_free(children);
                 return true;
             }
-            todo.push_back(children[i]);
+            if (step == MoldbaseStep::descend) todo.push_back(children[i]);
         }
         QX_free(children);
     }
     return false;
+}
+
+// Ejector pins seated on the mold base's ejector plate: the occurrences of the parts that carry
+// ZB_EJECTOR under the displayed part whose bodies' lowest face lies on the ejector retainer
+// plate's bottom (the ejector plate's top), within the plate's outline. The plate is the mold
+// base's component named EJECTOR_RETAINER_PLATE. Told by geometry: a pin whose origin still lies in
+// the plate's box may stand with its head above the plate.
+bool retainer_box(double box[6]) {
+    return walk_moldbase([box](tag_t child) {
+        tag_t part = QX_ASSEM_ask_prototype_of_occ(child);
+        char name[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        if (part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
+            std::strcmp(name, "EJECTOR_RETAINER_PLATE") == 0 && QX_MODL_ask_component_box(child, box) == 0)
+            return MoldbaseStep::stop;
+        return MoldbaseStep::descend;
+    });
 }
 
 constexpr double kSeatTol = 1e-3;
@@ -212,11 +240,7 @@ void tell_unseated_ejectors(const std::vector<tag_t>& before) {
             std::snprintf(line, sizeof line, "%s: head at z %g, no ejector retainer plate", name, pin[2]);
         lines.emplace_back(line);
     }
-    if (lines.size() == 1) return;
-    std::vector<const char*> texts;
-    for (const std::string& l : lines)
-        texts.push_back(l.c_str());
-    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+    if (lines.size() > 1) tell_lines(lines, false);
 }
 
 // Parts placed against the mold base (standard parts outside it, ejector pins aside: they are told
@@ -235,39 +259,25 @@ struct StackComponent {
 
 std::vector<StackComponent> stack_components() {
     std::vector<StackComponent> out;
-    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
-    tag_t display = QX_PART_ask_display_part();
-    tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
-    if (occ == NULL_TAG) return out;
-    std::vector<tag_t> todo{occ};
-    while (!todo.empty()) {
-        tag_t at = todo.back();
-        todo.pop_back();
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(at, &children);
-        for (int i = 0; i < n; ++i) {
-            tag_t* below = nullptr;
-            int m = QX_ASSEM_ask_part_occ_children(children[i], &below);
-            QX_free(below);
-            char refset[QX_NAME_BUFSIZE] = "";
-            QX_ASSEM_ask_ref_set_name(children[i], refset);
-            if (std::strcmp(refset, "Empty") == 0) continue; // switched off with its group
-            if (m > 0) {
-                todo.push_back(children[i]);
-                continue;
-            }
-            char name[QX_NAME_BUFSIZE] = "";
-            int found = 0;
-            tag_t part = QX_ASSEM_ask_prototype_of_occ(children[i]);
-            StackComponent c;
-            if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found ||
-                QX_MODL_ask_component_box(children[i], c.box) != 0)
-                continue;
-            c.name = name;
-            out.push_back(c);
-        }
-        QX_free(children);
-    }
+    walk_moldbase([&out](tag_t child) {
+        tag_t* below = nullptr;
+        int m = QX_ASSEM_ask_part_occ_children(child, &below);
+        QX_free(below);
+        char refset[QX_NAME_BUFSIZE] = "";
+        QX_ASSEM_ask_ref_set_name(child, refset);
+        if (std::strcmp(refset, "Empty") == 0) return MoldbaseStep::pass; // switched off with its group
+        if (m > 0) return MoldbaseStep::descend;
+        char name[QX_NAME_BUFSIZE] = "";
+        int found = 0;
+        tag_t part = QX_ASSEM_ask_prototype_of_occ(child);
+        StackComponent c;
+        if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found ||
+            QX_MODL_ask_component_box(child, c.box) != 0)
+            return MoldbaseStep::pass;
+        c.name = name;
+        out.push_back(c);
+        return MoldbaseStep::pass;
+    });
     return out;
 }
 
@@ -353,11 +363,7 @@ void tell_displaced_parts(const std::vector<PlacedPart>& before) {
                     " (was " + place_words(was.place.top) + ")";
         lines.push_back(line);
     }
-    if (lines.size() == 1) return;
-    std::vector<const char*> texts;
-    for (const std::string& l : lines)
-        texts.push_back(l.c_str());
-    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+    if (lines.size() > 1) tell_lines(lines, false);
 }
 
 // After the mold base changed: the screws whose clearance hole no longer reaches through the part
@@ -375,11 +381,7 @@ void tell_screws_unfitted() {
                       clamped, hole);
         lines.push_back(line);
     }
-    if (lines.size() == 1) return;
-    std::vector<const char*> texts;
-    for (const std::string& l : lines)
-        texts.push_back(l.c_str());
-    QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+    if (lines.size() > 1) tell_lines(lines, false);
 }
 
 // After the mold base changed: the pockets cut again where their tools now stand are named, and
@@ -389,13 +391,7 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
         if (items.empty()) return;
         std::vector<std::string> lines{head};
         lines.insert(lines.end(), items.begin(), items.end());
-        std::vector<const char*> texts;
-        for (const std::string& l : lines)
-            texts.push_back(l.c_str());
-        if (warn)
-            QX_UI_warning_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
-        else
-            QX_UI_information_dialog("Mold Base", static_cast<int>(texts.size()), texts.data());
+        tell_lines(lines, warn);
     };
     show("These pockets were cut again where their tools now stand:", r.recut, false);
     show("These pockets could not be cut again where their tools now stand; remove them or move their tools:",
@@ -509,23 +505,6 @@ void dimension_pairs(int dialog, std::vector<std::string>& names, std::vector<st
     }
 }
 
-struct StrLists {
-    char** names = nullptr;
-    char** values = nullptr;
-    StrLists(const std::vector<std::string>& n, const std::vector<std::string>& v) {
-        for (const auto& s : n)
-            zb_add_str_list(&names, s.c_str());
-        for (const auto& s : v)
-            zb_add_str_list(&values, s.c_str());
-    }
-    ~StrLists() {
-        zb_free_str_list(&names);
-        zb_free_str_list(&values);
-    }
-    StrLists(const StrLists&) = delete;
-    StrLists& operator=(const StrLists&) = delete;
-};
-
 // Type, hidden layout, dimensions, shown layout and, when the dimensions went through, the
 // choices: the same steps for a changed and for a new mold base.
 void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
@@ -537,9 +516,9 @@ void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names
     char encoded[ORTZSHARE_PATH_SIZE] = "";
     if (zb_encode_part_file_name(name.c_str(), encoded) != 0 || *encoded == '\0')
         ortz::copy_text(encoded, name);
-    StrLists lists(names, values);
-    int rc = zb_mb_std_change_dimension(dialog, encoded, kq_moldbase_ask_catalog_table(), lists.names,
-                                        lists.values);
+    ortz::StringList name_list(names), value_list(values);
+    int rc = zb_mb_std_change_dimension(dialog, encoded, kq_moldbase_ask_catalog_table(), name_list.list,
+                                        value_list.list);
     QX_DISP_set_display(1);
     kq_moldbase_blank_layout(0);
     if (rc == 0) kq_moldbase_save_choices(dialog);

@@ -1,4 +1,5 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/text_edit.h"
@@ -58,31 +59,6 @@ std::string item(const char* format, int i) {
     return text;
 }
 
-void set_toggle(int dialog, const std::string& id, int on) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = id.c_str();
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.integer = on;
-    QX_STYLER_set_value(dialog, &v);
-}
-
-void set_real(int dialog, const std::string& id, double value) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = id.c_str();
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.real = value;
-    QX_STYLER_set_value(dialog, &v);
-}
-
-void set_nav_sensitive(int dialog, int sensitive) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_NAV_INDEX;
-    v.item_attr = QX_STYLER_SENSITIVITY;
-    v.subitem_index = 1;
-    v.value.integer = sensitive;
-    QX_STYLER_set_value(dialog, &v);
-}
-
 int toggle(int dialog, const std::string& id, int fallback) {
     int value = fallback;
     if (ORTZSHARE_UI_ask_item_int(dialog, id.c_str(), &value) != 0) return fallback;
@@ -98,8 +74,8 @@ int selection_of(int dialog) {
 // Every row's toggle off, its value 0 and insensitive.
 void reset_rows(int dialog, int count) {
     for (int i = 1; i <= count; ++i) {
-        set_toggle(dialog, item("CLEARANCE_PLATE%d", i), 0);
-        set_real(dialog, item("CLEARANCE_VALUE%d", i), 0.0);
+        ortz::set_item_int(dialog, item("CLEARANCE_PLATE%d", i).c_str(), QX_STYLER_VALUE, 0, 0);
+        ortz::set_item_real(dialog, item("CLEARANCE_VALUE%d", i).c_str(), QX_STYLER_VALUE, 0.0, 0);
         KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", i).c_str(), -1, 0);
     }
 }
@@ -186,7 +162,7 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
     int dialog = g_dialog;
     int highlight = toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 1);
     if (g_same_faces == nullptr) QX_LIST_create(&g_same_faces);
-    set_nav_sensitive(dialog, 1);
+    ortz::set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
 
     tag_t face = selected[0];
     tag_t face_proto = prototype(face);
@@ -285,11 +261,12 @@ extern "C" int svx_clear_show_face(int dialog, tag_t face) {
     for (int i = 0; keys && keys[i]; ++i) {
         int row = svx_clear_find_key(keys[i]);
         if (row < 0) continue;
-        set_toggle(dialog, item("CLEARANCE_PLATE%d", row + 1), 1);
+        ortz::set_item_int(dialog, item("CLEARANCE_PLATE%d", row + 1).c_str(), QX_STYLER_VALUE, 1, 0);
         std::string value_item = item("CLEARANCE_VALUE%d", row + 1);
         KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
         double value = values[i] && values[i][0] != '\0' ? std::atof(values[i]) : 0.0;
-        set_real(dialog, value_item, std::fabs(value) > 1e-6 ? value : 0.0);
+        ortz::set_item_real(dialog, value_item.c_str(), QX_STYLER_VALUE,
+                            std::fabs(value) > 1e-6 ? value : 0.0, 0);
     }
     zb_free_str_list(&keys);
     zb_free_str_list(&exps);
@@ -344,10 +321,11 @@ extern "C" int svx_clear_load_data_file(int dialog, const char* path) {
             const char* key = table.rows[0][k];
             if (key == nullptr || upper(key) != upper(g_rows[i].plate_key)) continue;
             const char* cell = table.rows[1][k] ? table.rows[1][k] : "";
-            set_toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 1);
+            ortz::set_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(),
+                               QX_STYLER_VALUE, 1, 0);
             std::string value_item = item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1);
             KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
-            set_real(dialog, value_item, std::atof(cell) * factor);
+            ortz::set_item_real(dialog, value_item.c_str(), QX_STYLER_VALUE, std::atof(cell) * factor, 0);
             ORTZSHARE_printf("Clear = %s\n", cell);
         }
     }
@@ -361,7 +339,7 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
         std::string plate = item("CLEARANCE_PLATE%d", i), value = item("CLEARANCE_VALUE%d", i);
         if (i <= static_cast<int>(g_rows.size())) {
             ORTZSHARE_UI_set_item_label(dialog, plate.c_str(), g_rows[i - 1].label);
-            set_toggle(dialog, plate, 0);
+            ortz::set_item_int(dialog, plate.c_str(), QX_STYLER_VALUE, 0, 0);
             KQ_UI_set_item_sensitive(dialog, value.c_str(), -1, 0);
         } else {
             KQ_UI_set_item_visible(dialog, plate.c_str(), 0);
@@ -374,11 +352,8 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     QX_UI_clear_sel_list(selection, 1);
     QX_UI_set_sel_type(selection, kFaceSelectionType);
     QX_UI_set_sel_procs(selection, face_filter, face_pick_cb, nullptr);
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_PROMPT;
-    v.value.string = const_cast<char*>(QX_MSG_translate("Select face"));
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Select face"),
+                          0);
     g_dialog = dialog;
     g_units = units_of_part(CONTEXT_ask_work_part());
     return 0;
@@ -448,7 +423,7 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
         g_same_faces = nullptr;
     }
     QX_free(objects);
-    set_nav_sensitive(dialog, 0);
+    ortz::set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
     reset_rows(dialog, static_cast<int>(g_rows.size()));
     return 0;
 }
@@ -503,11 +478,7 @@ extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STY
                        file, &response) != 0 ||
         response != 2 || file[0] == '\0')
         return 0;
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = "CLEARANCE_DATA_FILE";
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.string = file;
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, "CLEARANCE_DATA_FILE", QX_STYLER_VALUE, file, 0);
     svx_clear_load_data_file(dialog, file);
     return 0;
 }

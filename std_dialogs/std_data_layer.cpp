@@ -1,6 +1,7 @@
 // The standard-part dialog's data layer (see ortzcomint/std_data_layer.h).
 #include "ortzcomint/std_data_layer.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -62,16 +63,7 @@ bool managed() {
 
 using ortz::to_vector;
 
-struct StrList {
-    char** list = nullptr;
-    StrList() = default;
-    explicit StrList(const std::vector<std::string>& v) {
-        for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
-    }
-    ~StrList() { zb_free_str_list(&list); }
-    StrList(const StrList&) = delete;
-    StrList& operator=(const StrList&) = delete;
-};
+using ortz::StringList;
 
 // A read table that is released on every way out unless handed on.
 struct OwnedSheet {
@@ -80,7 +72,7 @@ struct OwnedSheet {
 };
 
 int set_entries(int dialog, const char* item, const std::vector<std::string>& entries, int selected) {
-    StrList list(entries);
+    StringList list(entries);
     int rc = ORTZSHARE_UI_put_item_entries(dialog, item, list.list);
     if (rc == 0 && !entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, selected);
     return rc;
@@ -113,7 +105,7 @@ bool is_header(const std::string& line, std::string* name) {
 
 // The remembered entry among the choices (zb_ask_standard_cache), else -1.
 int remembered_index(const char* item, const std::vector<std::string>& choices) {
-    StrList list(choices);
+    StringList list(choices);
     return zb_ask_standard_cache(nullptr, item, list.list);
 }
 
@@ -507,7 +499,7 @@ extern "C" int zb_set_comment_and_catalog(int dialog) {
     if (sheet->rows != nullptr) sheet_ask_keyword_value(sheet, SHEET_KEY_COMMENT, comment, sizeof comment);
     char catalog[ZB_CATALOG_ATTR_SIZE] = "";
     if (sheet->rows != nullptr && !names.empty()) {
-        StrList n(names), v(values);
+        StringList n(names), v(values);
         zb_ask_catalog_attribute(sheet, n.list, v.list, catalog);
     }
     std::string label = comment;

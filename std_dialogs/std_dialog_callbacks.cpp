@@ -1,6 +1,7 @@
 // Callbacks of the standard-part dialog: catalog, classification, part, parent, position, name,
 // options, scales, dimension list, locks, images, unit toggle and the die dialog's expression and
 // bitmap pages.
+#include "core/host_helpers.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_dialog.h"
@@ -60,17 +61,7 @@ constexpr int kObjectAlive = 3;
 
 using Session = ortz::HostSession;
 
-struct StrList {
-    char** list = nullptr;
-    ~StrList() { zb_free_str_list(&list); }
-    std::vector<std::string> vec() const {
-        std::vector<std::string> v;
-        for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-        return v;
-    }
-};
-
-int app() { return KVLSHARE_get_wizard_type(); }
+using ortz::StringList;
 
 kq_std_client_data* client_of(void* data) { return static_cast<kq_std_client_data*>(data); }
 
@@ -80,22 +71,8 @@ std::string ask_text(int dialog, const char* item) {
     return text;
 }
 
-void set_text(int dialog, const char* item, int attr, const std::string& text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.value.string = const_cast<char*>(text.c_str());
-    QX_STYLER_set_value(dialog, &v);
-}
-
-void set_int(int dialog, const char* item, int attr, int value, int subitem = -1) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.subitem_index = subitem;
-    v.value.integer = value;
-    QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_int;
+using ortz::set_item_string;
 
 // The number after the last "_" of an item identifier; -1 when there is none.
 int item_number(const char* item) {
@@ -136,7 +113,7 @@ std::string image_path(const kq_std_client_data* client, const std::string& name
             break;
         }
     }
-    if (ORTZSHARE_ask_mold_fspec(app(), below.c_str(), path) != 0) return "";
+    if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), below.c_str(), path) != 0) return "";
     return path;
 }
 
@@ -248,11 +225,11 @@ void apply_preset(int dialog, void* client_data) {
     if (static_cast<const int*>(client->component_info)[0] != 47) return;
     const double preset = *client->preset_value;
     sheet_table sheet{nullptr, 0, 0, -1, ""};
-    if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &sheet) != 0) {
+    if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), client->data_sheet_path, &sheet) != 0) {
         sheet_release_memo(&sheet);
         return;
     }
-    StrList fields;
+    StringList fields;
     sheet_get_field_name_list(&sheet, &fields.list);
     std::vector<std::string> names = fields.vec();
     auto p = std::find(names.begin(), names.end(), "P");
@@ -302,7 +279,7 @@ void apply_preset(int dialog, void* client_data) {
         }
         if (!stop) {
             zb_put_dim_list(dialog, names, values);
-            set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, row[0] ? row[0] : "");
+            set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, row[0] ? row[0] : "", 0);
         }
     }
     sheet_release_memo(&sheet);
@@ -329,13 +306,13 @@ extern "C" int zb_std_concept_design_controls(int dialog) {
     }
     int active = 0;
     TOOLING_CD_is_environment_active(&active);
-    if (!active || app() == 3) return 0;
+    if (!active || KVLSHARE_get_wizard_type() == 3) return 0;
     int selection = 0;
     ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
     QX_UI_set_sel_type(selection, 0);
     KQ_UI_set_item_visible(dialog, "TOG_INT_NEW", 0);
     KQ_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 1);
-    set_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1);
+    set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1);
     KQ_UI_set_item_sensitive(dialog, "CONCEPT_DESIGN", -1, 0);
     for (const char* item : {"CAT", "CLASS", "PARTLIST"}) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
     int n = 0;
@@ -360,7 +337,7 @@ extern "C" int zb_std_operation_sensitivity(int dialog, void* client_data) {
     if (client == nullptr) return 0;
     sheet_table sheet{nullptr, 0, 0, -1, ""};
     char value[1024] = "";
-    bool has = ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &sheet) == 0 &&
+    bool has = ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), client->data_sheet_path, &sheet) == 0 &&
                sheet_ask_keyword_value(&sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) == 0 && value[0] != '\0';
     sheet_release_memo(&sheet);
     KQ_UI_set_item_sensitive(dialog, "OPERATION", 6, has ? 1 : 0);
@@ -381,13 +358,13 @@ extern "C" int zb_std_fill_expression_list(int dialog) {
     if (part == NULL_TAG) return -1;
     std::string filter = ask_text(dialog, "EXP_FILTER");
     if (filter.size() > 132) filter.resize(132);
-    StrList pieces;
+    StringList pieces;
     zb_decompose_str_2(filter.c_str(), ",", &pieces.list);
     if (pieces.list == nullptr) return -1;
     int n = 0;
     tag_t* exps = nullptr;
     QX_EXP_ask_part_expressions(part, &n, &exps);
-    StrList names;
+    StringList names;
     for (int i = 0; i < n; ++i) {
         char* name = nullptr;
         if (QX_EXP_ask_name(exps[i], &name) != 0 || name == nullptr) continue;
@@ -427,7 +404,7 @@ extern "C" int zb_std_link_expression(int dialog, tag_t expression, int append) 
     linked.append("\"").append(part_name).append("\"::").append(text);
     if (linked.size() > 1024) linked.resize(1024);
     linked = linked.substr(0, linked.find('='));
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, linked);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, linked, 0);
     zb_change_dim(dialog);
     // The row the link went into keeps its linked value: its name is locked.
     std::string row = ask_text(dialog, "LIST_DIM");
@@ -447,28 +424,28 @@ extern "C" int STD_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 extern "C" int STD_switch_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     int page = value != nullptr ? value->value.integer : 0;
-    bool die = app() == 2;
+    bool die = KVLSHARE_get_wizard_type() == 2;
     int selection = 0;
     ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
     if (die) QX_UI_set_sel_type(selection, 4);
     tag_t occ = kq_ask_std_occ_save();
     bool alive = occ != NULL_TAG && QX_OBJ_ask_status(occ) == kObjectAlive;
     if (page == 0 || page == 1) {
-        set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 0);
-        set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
+        set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 0);
+        set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
         if (die) zb_set_sel(dialog, client_of(client_data));
         if (die && alive) QX_DISP_set_highlight(occ, 1);
     } else if (page == 2) {
         if (!die) {
-            set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 0);
-            set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
+            set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 0);
+            set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
         } else {
             SVX_CLEAR_constr(dialog);
             if (alive) QX_DISP_set_highlight(occ, 0);
         }
     } else if (page == 3 && die) {
-        set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 0);
-        set_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
+        set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 0);
+        set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 1);
     }
     return 0;
 }
@@ -579,7 +556,7 @@ extern "C" int STD_position_method_cb(int dialog, void*, QX_STYLER_item_value_ty
         KQ_UI_set_item_visible(dialog, "PLANE_POSITION_ASSOCIATIVE", 0);
     } else {
         KQ_UI_set_item_visible(dialog, "PLANE_POSITION_ASSOCIATIVE", 0);
-        set_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 0);
+        set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 0);
         KQ_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 0);
     }
     zb_std_concept_design_controls(dialog);
@@ -613,7 +590,7 @@ static void apply_main_option(int dialog, kq_std_client_data* client, sheet_tabl
     kq_get_OPT_main_lab(n, label);
     zb_put_main_para(label, chosen.c_str());
     zb_set_option(dialog, sheet, n);
-    StrList names, values;
+    StringList names, values;
     zb_read_value_list(dialog, sheet, &names.list, &values.list);
     std::vector<std::string> nv = names.vec(), vv = values.vec();
     for (std::size_t i = 0; i < nv.size() && i < vv.size(); ++i) {
@@ -798,20 +775,19 @@ extern "C" int STD_edit_subcomp_cb(int dialog, void* client_data, QX_STYLER_item
     return 0;
 }
 // An expression picked in the geometric or inter-part pick dialog is linked into DIM_CHANGE.
-extern "C" int STD_geolink_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+static void link_picked(int dialog, int (*pick)(int*, tag_t*, int*)) {
     Session session;
     int response = 0, append = 0;
     tag_t expression = NULL_TAG;
-    if (kq_geo_expression(&response, &expression, &append) == 0 && response == 2 && expression != NULL_TAG)
+    if (pick(&response, &expression, &append) == 0 && response == 2 && expression != NULL_TAG)
         zb_std_link_expression(dialog, expression, append);
+}
+extern "C" int STD_geolink_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    link_picked(dialog, kq_geo_expression);
     return 0;
 }
 extern "C" int STD_interlink_act_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    Session session;
-    int response = 0, append = 0;
-    tag_t expression = NULL_TAG;
-    if (kq_interpart_exp(&response, &expression, &append) == 0 && response == 2 && expression != NULL_TAG)
-        zb_std_link_expression(dialog, expression, append);
+    link_picked(dialog, kq_interpart_exp);
     return 0;
 }
 extern "C" int STD_operation(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
@@ -854,12 +830,12 @@ static void commit(int dialog, void* client_data, bool ok) {
         if (ok) {
             tag_t occ = kq_ask_std_occ_save();
             if (occ != NULL_TAG) QX_DISP_set_highlight(occ, 0);
-            if (app() == 1) kq_set_std_occ_save(NULL_TAG);
+            if (KVLSHARE_get_wizard_type() == 1) kq_set_std_occ_save(NULL_TAG);
         }
-    } else if (!ok && app() == 2 && page == 2) {
+    } else if (!ok && KVLSHARE_get_wizard_type() == 2 && page == 2) {
         SVX_CLEAR_apply(dialog);
     }
-    if (app() == 4 && client != nullptr) {
+    if (KVLSHARE_get_wizard_type() == 4 && client != nullptr) {
         tag_t occ = kq_ask_std_occ_save();
         bool known = false;
         for (int i = 0; i < client->added_count && client->added_occurrences != nullptr; ++i)
@@ -909,8 +885,8 @@ extern "C" int STD_exp_list_double_click_cb(int dialog, void*, QX_STYLER_item_va
     std::string part = ask_text(dialog, "EXP_PART");
     std::string name = ask_text(dialog, "EXP_LIST");
     std::string text = part.empty() ? prefix + name : prefix + "\"" + part + "\"::" + name;
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, text);
-    set_int(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, 1);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, text, 0);
+    set_item_int(dialog, "DIM_CHANGE", QX_STYLER_FOCUS, 1);
     return 0;
 }
 
@@ -918,7 +894,8 @@ extern "C" int STD_exp_symbol_cb(int dialog, void*, QX_STYLER_item_value_type_p_
     Session session;
     int index = value != nullptr ? value->value.integer : -1;
     if (index < 0 || index >= static_cast<int>(std::strlen(kSymbols))) return 0;
-    set_text(dialog, "DIM_CHANGE", QX_STYLER_VALUE, ask_text(dialog, "DIM_CHANGE") + kSymbols[index]);
+    set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, ask_text(dialog, "DIM_CHANGE") + kSymbols[index],
+                    0);
     return 0;
 }
 
@@ -926,8 +903,10 @@ extern "C" int STD_bmp_dir_change(int dialog, void*, QX_STYLER_item_value_type_p
     Session session;
     std::string folder_name = ask_text(dialog, "BMP_DIR");
     char folder[ORTZSHARE_PATH_SIZE] = "";
-    if (folder_name.empty() || ORTZSHARE_ask_mold_fspec(app(), ("/" + folder_name).c_str(), folder) != 0) return 0;
-    StrList files;
+    if (folder_name.empty() ||
+        ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), ("/" + folder_name).c_str(), folder) != 0)
+        return 0;
+    StringList files;
     int scan = QX_FILE_scan_begin(folder, "*", 0);
     if (scan > 0) {
         char name[QX_FILE_SPEC_BUFSIZE];
@@ -951,7 +930,7 @@ extern "C" int STD_bmp_change(int dialog, void*, QX_STYLER_item_value_type_p_t) 
     char folder[ORTZSHARE_PATH_SIZE] = "";
     std::string below = "/";
     below += ask_text(dialog, "BMP_DIR");
-    if (ORTZSHARE_ask_mold_fspec(app(), below.c_str(), folder) != 0) return 0;
+    if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), below.c_str(), folder) != 0) return 0;
     char path[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, ask_text(dialog, "BMP_LIST").c_str(), QX_FILE_TYPE_OTHER, path);
     zb_put_bitmap1(dialog, "BMP_INFO", path);

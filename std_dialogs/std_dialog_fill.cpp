@@ -2,6 +2,7 @@
 // ortzcomint/std_dialog_fill.h).
 #include "ortzcomint/std_dialog_fill.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -54,24 +55,9 @@ const std::vector<std::string> kPositions = {"NULL",  "WCS",      "WCS_XY",     
 
 int g_typed_name = 0;
 
-struct FillList {
-    char** list = nullptr;
-    FillList() = default;
-    explicit FillList(const std::vector<std::string>& v) {
-        for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
-    }
-    ~FillList() { zb_free_str_list(&list); }
-    FillList(const FillList&) = delete;
-    FillList& operator=(const FillList&) = delete;
-    std::vector<std::string> vec() const {
-        std::vector<std::string> v;
-        for (char** p = list; p && *p; ++p) v.emplace_back(*p);
-        return v;
-    }
-};
+using ortz::StringList;
 
-int app() { return KVLSHARE_get_wizard_type(); }
-bool die() { return app() == 2; }
+bool die() { return KVLSHARE_get_wizard_type() == 2; }
 
 std::string keyword_value(const sheet_table* sheet, int id) {
     char value[1024] = "";
@@ -85,7 +71,7 @@ bool has_keyword_value(const sheet_table* sheet, int id) {
 }
 
 void fill(int dialog, const char* item, const std::vector<std::string>& entries, int selected) {
-    FillList list(entries);
+    StringList list(entries);
     ORTZSHARE_UI_put_item_entries(dialog, item, list.list);
     if (!entries.empty()) ORTZSHARE_UI_select_item_index(dialog, item, std::max(0, selected));
 }
@@ -228,7 +214,9 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
     // The default text and entry.
     std::string text;
     char current[ORTZSHARE_CD_TEXT_SIZE] = "";
-    if (die() && ORTZSHARE_get_customer_default(app(), "SVX_CURRENT_PARENT", 0, ORTZSHARE_CD_TEXT, current) == 0 &&
+    if (die() &&
+        ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "SVX_CURRENT_PARENT", 0, ORTZSHARE_CD_TEXT,
+                                       current) == 0 &&
         current[0] != '\0')
         text = (current[0] == '<' || current[0] == '{') ? std::string(current) : "<" + std::string(current) + ">";
     else
@@ -295,7 +283,7 @@ void put_sheet_bitmap(int dialog, kq_std_client_data* client, const sheet_table*
             if (at == std::string::npos) at = first.find("moldbase");
             std::string below = at == std::string::npos ? first : first.substr(at);
             if (!below.empty() && below[0] != '/' && below[0] != '\\') below = "/" + below;
-            rc = ORTZSHARE_ask_mold_fspec(app(), below.c_str(), path);
+            rc = ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), below.c_str(), path);
             // A bare file name lies next to the data sheet.
             int kind = 0;
             if (at == std::string::npos && (rc != 0 || QX_FILE_ask_exists(path, &kind) != 0 || kind != 1))
@@ -336,18 +324,14 @@ extern "C" int zb_std_open_cat_data(kq_std_client_data* client, sheet_table* tab
     std::string spec = client->catalog_specs[client->current_catalog];
     spec.erase(0, spec.find_first_not_of(" \t"));
     char path[ORTZSHARE_PATH_SIZE] = "";
-    int rc = ORTZSHARE_ask_mold_fspec(app(), spec.c_str(), path);
+    int rc = ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), spec.c_str(), path);
     if (rc < 0) return rc;
-    return ORTZSHARE_read_spreadsheet(app(), path, table);
+    return ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), path, table);
 }
 
 extern "C" int zb_std_putname1(int dialog, const char* name) {
     std::string text = name ? name : "";
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = "STD_NAME";
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.string = const_cast<char*>(text.c_str());
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_string(dialog, "STD_NAME", QX_STYLER_VALUE, text, 0);
     bool loaded = false;
     int active = 0;
     QX_PDM_is_active(&active);
@@ -361,7 +345,7 @@ extern "C" int zb_set_std_name(int dialog, kq_std_client_data* client) {
     if (client == nullptr) return 0;
     std::string model = ortz::file_stem(client->model_path);
     std::string project, delimiter;
-    int a = app();
+    int a = KVLSHARE_get_wizard_type();
     if (a == 1 || a == 2 || a == 3) {
         project = ortz::part_simple_name(node_part(a == 2 ? "SVX_PROJECT" : "ZB_PROJECT"));
         if (project.empty()) project = "proj";
@@ -395,7 +379,8 @@ extern "C" int zb_set_parent_part(int dialog) {
     tag_t* occs = nullptr;
     if (QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occs) == 0 && n >= 2) {
         int blank = 0;
-        ORTZSHARE_get_customer_default(app(), "KQ_StandardAddInstanceBlank", 0, ORTZSHARE_CD_LOGICAL, &blank);
+        ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAddInstanceBlank", 0,
+                                       ORTZSHARE_CD_LOGICAL, &blank);
         tag_t work_occ = QX_ASSEM_ask_work_occurrence();
         if (blank == 1 && work_occ != NULL_TAG) {
             QX_OBJ_set_blank_status(work_occ, 0);
@@ -439,7 +424,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
 
     if (!fresh) {
         sheet_table read{nullptr, 0, 0, -1, ""};
-        if (ORTZSHARE_read_spreadsheet(app(), client->data_sheet_path, &read) != 0) {
+        if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), client->data_sheet_path, &read) != 0) {
             sheet_release_memo(&read);
             g_typed_name = 0;
             return -1;
@@ -467,7 +452,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     int count = 0;
     sheet_search_record(sheet, kFillAllRecords, nullptr, &count);
     if (count <= 0) return -1;
-    FillList fields;
+    StringList fields;
     sheet_get_field_name_list(sheet, &fields.list);
     if (fields.list == nullptr) return -1;
     // The first cell of every record (what the all-records search lists), each text once.
@@ -479,7 +464,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
         if (row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
         if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
     }
-    FillList level0(choices);
+    StringList level0(choices);
     zb_change_option(dialog, 0, fields.list[0], level0.list);
     zb_set_option(dialog, sheet, 0);
 

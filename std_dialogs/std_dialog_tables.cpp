@@ -2,6 +2,7 @@
 // last-settings file.
 #include "std_dialogs/std_dialog_tables.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -49,30 +50,14 @@ int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
 
 using Session = ortz::HostSession;
 
-int tables_app() { return KVLSHARE_get_wizard_type(); }
-
 int logical_default(const char* key, int preset) {
     int value = preset;
-    ORTZSHARE_get_customer_default(tables_app(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), key, 0, ORTZSHARE_CD_LOGICAL, &value);
     return value;
 }
 
-void set_int(int dialog, const char* item, int attr, int value, int subitem = -1) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.subitem_index = subitem;
-    v.value.integer = value;
-    QX_STYLER_set_value(dialog, &v);
-}
-
-void set_text(int dialog, const char* item, int attr, const char* text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = attr;
-    v.value.string = const_cast<char*>(text);
-    QX_STYLER_set_value(dialog, &v);
-}
+using ortz::set_item_int;
+using ortz::set_item_string;
 
 int ask_int(int dialog, const char* item, int fallback) {
     int value = fallback;
@@ -99,7 +84,7 @@ std::string ask_text(int dialog, const char* item) {
 bool concept_entry(const TOOLING_CD_entry_record_t& record, bool present) {
     if (!present) return false;
     std::string e = record.entry;
-    int a = tables_app();
+    int a = KVLSHARE_get_wizard_type();
     return (a == 1 && e == "TQMOLD_STANDARD_PART") || (a == 2 && e == "SVX_STD_PART") ||
            (a == 3 && e == "TQ_MODELING_DIE_STANDARD_PART");
 }
@@ -115,15 +100,15 @@ extern "C" int zb_std_read_last_toggles(int dialog) {
     if (ortz::read_last_toggles(values) != 0) return -1;
     for (const auto& [key, value] : values) {
         if (key == "StdInstanceNewComponent")
-            set_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, value);
         else if (key == "StdRenameDlg")
-            set_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, value);
         else if (key == "StdPlanePositionAsscociative")
-            set_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, value);
         else if (key == "StdReferenceSet")
-            set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, value);
+            set_item_int(dialog, "REFSET", QX_STYLER_VALUE, -1, value);
         else if (key == "StandardCatalogUnit")
-            set_int(dialog, "MIXED_UNIT", QX_STYLER_VALUE, value);
+            set_item_int(dialog, "MIXED_UNIT", QX_STYLER_VALUE, value);
     }
     return 0;
 }
@@ -167,7 +152,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     Session session;
     if (!session.ok()) return 1;
     auto* client = static_cast<kq_std_client_data*>(client_data);
-    int a = tables_app();
+    int a = KVLSHARE_get_wizard_type();
     TOOLING_CD_entry_record_t record{};
     int present = 0;
     TOOLING_CD_ask_entry_record(&present, &record);
@@ -175,9 +160,12 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     tag_t work = CONTEXT_ask_work_part();
 
     if (client != nullptr) {
-        set_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE, logical_default("KQ_DISPLAY_RENAME_DIALOG", 0));
-        set_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE, logical_default("KQ_StandardInstallPartContinuouse", 0));
-        set_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE, logical_default("KQ_StandardAssociationPosition", 0));
+        set_item_int(dialog, "DISP_RENAME_DLG", QX_STYLER_VALUE,
+                     logical_default("KQ_DISPLAY_RENAME_DIALOG", 0));
+        set_item_int(dialog, "TOG_INT_NEW", QX_STYLER_VALUE,
+                     logical_default("KQ_StandardInstallPartContinuouse", 0));
+        set_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", QX_STYLER_VALUE,
+                     logical_default("KQ_StandardAssociationPosition", 0));
         // A site that names its parts by its own rule gives no name to type.
         KQ_UI_set_item_sensitive(dialog, "STD_NAME", -1, ORTZSHARE_is_customize_part_name_enabled(a) ? 0 : 1);
         kq_set_dialog_id(dialog);
@@ -193,13 +181,13 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         if (a == 2) {
             int enable = 0;
             if (ORTZSHARE_get_customer_default(a, "KQ_ENABLE_EXP_EDIT", 0, ORTZSHARE_CD_INT, &enable) == 0) {
-                set_int(dialog, "TOG_EXP", QX_STYLER_VALUE, enable ? 1 : 0);
+                set_item_int(dialog, "TOG_EXP", QX_STYLER_VALUE, enable ? 1 : 0);
                 zb_std_show_expression_page(dialog, enable ? 1 : 0);
                 if (enable) zb_std_fill_expression_list(dialog);
             }
             char filter[ORTZSHARE_CD_TEXT_SIZE] = "";
             if (ORTZSHARE_get_customer_default(2, "KQ_DEF_EXP_FILTER", 0, ORTZSHARE_CD_TEXT, filter) == 0)
-                set_text(dialog, "EXP_FILTER", QX_STYLER_VALUE, filter);
+                set_item_string(dialog, "EXP_FILTER", QX_STYLER_VALUE, filter, 0);
             char parts[ORTZSHARE_CD_TEXT_SIZE] = "";
             if (ORTZSHARE_get_customer_default(a, "KQ_DEF_EXP_PART", 0, ORTZSHARE_CD_TEXT, parts) == 0) {
                 char** titles = nullptr;
@@ -229,7 +217,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         KQ_UI_set_item_sensitive(dialog, "OPERATION", -1, client->operation_enabled != 0 ? 1 : 0);
         kq_set_keep_list(client->data_sheet_path);
         if (!from_concept) {
-            if (client->title[0] != '\0') set_text(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_LABEL, client->title);
+            if (client->title[0] != '\0')
+                set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_LABEL, client->title, 0);
             KQ_UI_set_item_sensitive(dialog, "OPERATION", 4, 0);
         }
         int managed = 0;
@@ -248,7 +237,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
 
     int refset = 0;
     ORTZSHARE_get_customer_default(a, "KQ_StandardDefaultRefset", 0, ORTZSHARE_CD_INT, &refset);
-    set_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
+    set_item_int(dialog, "REFSET", QX_STYLER_VALUE, -1, refset);
     // The die application may open the dialog on a placed part to edit.
     if (a == 2 && client != nullptr && client->edited_occurrence != NULL_TAG &&
         zb_std_restore_component(dialog, client) == 0)
@@ -278,7 +267,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     zb_std_concept_design_controls(dialog);
     if (client != nullptr && client->operation_enabled != 0) zb_std_operation_sensitivity(dialog, client);
     if (a == 1) QX_LAYER_set_status(kLayer99, 2);
-    set_text(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Choose a part and specify dimensions"));
+    set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT,
+                    QX_MSG_translate("Choose a part and specify dimensions"), 0);
     return 0;
 }
 
@@ -297,7 +287,7 @@ extern "C" int STD_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_t
     }
     zb_std_free_cached_parent_list();
     KQ_STD_free_part_number_name_list();
-    if (tables_app() == 2) SVX_CLEAR_destr();
+    if (KVLSHARE_get_wizard_type() == 2) SVX_CLEAR_destr();
     if (client != nullptr && client->remember_settings) zb_std_write_last_settings(dialog);
     kq_free_std_sheet_data();
     // The option and scale caches are the dialog's module state too; the next dialog starts clean.

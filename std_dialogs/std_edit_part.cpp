@@ -1,6 +1,7 @@
 // The lists of an edited standard part: SUBCOMPONENT, PARENT and REFSET, and the parts below it.
 #include "ortzcomint/std_edit_part.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
@@ -106,14 +107,6 @@ int toggle_value(int dialog, const char* item) {
     return QX_STYLER_ask_value(dialog, &v) == 0 ? v.value.integer : 0;
 }
 
-void set_toggle(int dialog, const char* item, int value) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_VALUE;
-    v.value.integer = value;
-    QX_STYLER_set_value(dialog, &v);
-}
-
 // The catalogs of the occurrence's unit when it differs from the project's or MIXED_UNIT is on;
 // the dialog is filled again and MIXED_UNIT tells whether the unit is the other one.
 void follow_units(int dialog, kq_std_client_data* client, tag_t occurrence) {
@@ -122,7 +115,7 @@ void follow_units(int dialog, kq_std_client_data* client, tag_t occurrence) {
     if (unit == project && toggle_value(dialog, "MIXED_UNIT") == 0) return;
     ortz::load_unit_catalogs(client, unit);
     zb_standard_init(dialog, 1, client);
-    set_toggle(dialog, "MIXED_UNIT", unit != project ? 1 : 0);
+    ortz::set_item_int(dialog, "MIXED_UNIT", QX_STYLER_VALUE, unit != project ? 1 : 0, 0);
 }
 
 // PARENT keeps only the entries whose part is none of the picked parts; the first is chosen.

@@ -2,6 +2,8 @@
 // class.
 #include "ortzcomint/std_entry.h"
 
+#include "catalog_order.h"
+
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_last_settings.h"
 #include "ortzcomint/text_copy.h"
@@ -135,34 +137,8 @@ void order_catalogs(int app, kq_std_client_data* record) {
         }
     }
 
-    std::vector<std::string> names = to_vector(record->catalog_names);
-    std::vector<std::string> specs = to_vector(record->catalog_specs);
-    std::vector<std::string> sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        const char* pa = a.c_str();
-        const char* pb = b.c_str();
-        return zb_compare_strings(&pa, &pb) < 0;
-    });
-    auto spec_of = [&](const std::string& name) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return i < specs.size() ? specs[i] : std::string();
-        return std::string();
-    };
-    std::vector<std::string> out_names, out_specs;
-    if (!entries.empty()) {
-        for (const std::string& e : entries) {
-            auto it = std::find(sorted.begin(), sorted.end(), e);
-            if (it == sorted.end()) continue;
-            out_names.push_back(*it);
-            out_specs.push_back(spec_of(*it));
-        }
-    }
-    for (const std::string& n : sorted) {
-        if (!entries.empty() && std::find(entries.begin(), entries.end(), n) != entries.end()) continue;
-        out_names.push_back(n);
-        out_specs.push_back(spec_of(n));
-    }
-    set_lists(record, out_names, out_specs);
+    ortz::CatalogLists ordered = ortz::ordered_catalogs(record, entries);
+    set_lists(record, ordered.names, ordered.specs);
 }
 
 int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* response) {
@@ -384,16 +360,23 @@ extern "C" int ToolingUI_ExitStandardPartFunction(int /*unused*/) {
     return 1;
 }
 
+// The classic standard-part dialog inside the application's module; false when the module does
+// not start.
+static bool run_classic_dialog() {
+    int app = KVLSHARE_get_wizard_type();
+    if (ORTZSHARE_module_start(app) != 0) return false;
+    HELP_push_context(app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
+    kq_anycatalog();
+    HELP_pop_context();
+    ORTZSHARE_module_end();
+    return true;
+}
+
 extern "C" void KQ_STD_entry(void) {
 #ifdef ORTZ_LEGACY_BUILD
     // The older build always opens the classic dialog: no root-part test, no preference, no
     // layer 99.
-    int legacy_app = KVLSHARE_get_wizard_type();
-    if (ORTZSHARE_module_start(legacy_app) != 0) return;
-    HELP_push_context(legacy_app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
-    kq_anycatalog();
-    HELP_pop_context();
-    ORTZSHARE_module_end();
+    run_classic_dialog();
     return;
 #endif
     if (CONTEXT_ask_root_part() == NULL_TAG) {
@@ -404,12 +387,7 @@ extern "C" void KQ_STD_entry(void) {
     int classic = 0;
     QX_PREF_ask_logical("TOOLING_StandardPartEntry", &classic);
     if (classic && TOOLING_get_wizard_type() != 5) {
-        int app = KVLSHARE_get_wizard_type();
-        if (ORTZSHARE_module_start(app) != 0) return;
-        HELP_push_context(app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
-        kq_anycatalog();
-        HELP_pop_context();
-        ORTZSHARE_module_end();
+        if (!run_classic_dialog()) return;
     } else {
         host_road();
     }

@@ -2,6 +2,8 @@
 // existing expression of a loaded part chosen by list or by a picked face.
 #include "ortzcomint/std_expression_picks.h"
 
+#include "core/host_helpers.h"
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -15,7 +17,6 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/ui.h"
 
 #include <algorithm>
@@ -37,18 +38,6 @@ PickState& picks() {
     return state;
 }
 
-class PickSession {
-public:
-    PickSession() : open_(QX_SESSION_open() == 0) {}
-    ~PickSession() {
-        if (open_) QX_SESSION_close();
-    }
-    bool open() const { return open_; }
-
-private:
-    bool open_;
-};
-
 std::string host_message(int code) {
     char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
     QX_get_fail_message(code, text);
@@ -65,13 +54,9 @@ int option_of(int dialog, const char* item) {
     return value;
 }
 
+// Chooses entry `index` of an option menu.
 void set_option(int dialog, const char* item, int index) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = item;
-    v.item_attr = QX_STYLER_VALUE;
-    v.subitem_index = index;
-    v.value.integer = index;
-    QX_STYLER_set_value(dialog, &v);
+    ortz::set_item_int(dialog, item, QX_STYLER_VALUE, index, index);
 }
 
 tag_t part_of_object(tag_t object) {
@@ -104,7 +89,7 @@ void refresh_selection(int dialog, GeoPair* pair) {
 }
 
 int geo_filter(unsigned int object, int*, void* data, int selection) {
-    PickSession session;
+    ortz::HostSession session;
     auto* pair = static_cast<GeoPair*>(data);
     if (pair->first == NULL_TAG && pair->second == NULL_TAG) return 1;
     if (object == pair->first || object == pair->second) {
@@ -121,7 +106,7 @@ int geo_filter(unsigned int object, int*, void* data, int selection) {
 
 int geo_picked(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected, void* data,
                int selection) {
-    PickSession session;
+    ortz::HostSession session;
     auto* pair = static_cast<GeoPair*>(data);
     int dialog = 0;
     QX_UI_ask_sel_dialog(selection, &dialog);
@@ -245,7 +230,7 @@ int fill_expressions(int dialog) {
 }
 
 int face_picked(int n_selected, unsigned int* selected, int, unsigned int*, void*, int selection) {
-    PickSession session;
+    ortz::HostSession session;
     QX_UI_clear_sel_list(selection, 0);
     if (n_selected < 1) return 0;
     unsigned int face = selected[0];
@@ -346,7 +331,7 @@ int kq_geo_expression(int* response, tag_t* expression, int* append) {
 }
 
 int GEO_cons_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     int selection = 0;
     if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) != 0) {
         std::cout << "fail to ask sel_data\n";
@@ -359,7 +344,7 @@ int GEO_cons_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
 }
 
 int GEO_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     auto* pair = static_cast<GeoPair*>(client);
     picks().geo_append = option_of(dialog, "APPEND");
     if (pair->first != NULL_TAG && (pair->second != NULL_TAG || is_line(pair->first))) return 1;
@@ -371,7 +356,7 @@ int GEO_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
 }
 
 int GEO_select_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     refresh_selection(dialog, static_cast<GeoPair*>(client));
     return 0;
 }
@@ -409,7 +394,7 @@ int kq_interpart_exp(int* response, tag_t* expression, int* append) {
 }
 
 int INTERPART_const_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     std::vector<std::string> names;
     int loaded = QX_PART_ask_num_parts();
     if (loaded == 0) uc1601("Please open the original part file", 1);
@@ -435,32 +420,32 @@ int INTERPART_const_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
 }
 
 int INTERPART_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     picks().inter_append = option_of(dialog, "APPEND");
     return 1;
 }
 
 int INTERPART_partname_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     fill_expressions(dialog);
     QX_UI_clear_sel_list(selection_of(dialog), 0);
     return 0;
 }
 
 int INTERPART_strfilter_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     fill_expressions(dialog);
     return 0;
 }
 
 int INTERPART_sclick_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     describe(dialog);
     return 0;
 }
 
 int INTERPART_dclick_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
-    PickSession session;
+    ortz::HostSession session;
     describe(dialog);
     return 1;
 }

@@ -2,6 +2,7 @@
 #include "ortzcomint/std_family.h"
 
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/host_session.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/custdef.h"
@@ -15,7 +16,6 @@
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include "qx/session.h"
 #include "qx/ui.h"
 
 #include <cctype>
@@ -79,13 +79,6 @@ void forget_member() {
     QX_free(g_member);
     g_member = nullptr;
 }
-
-struct FamilySession {
-    bool open = QX_SESSION_open() == 0;
-    ~FamilySession() {
-        if (open) QX_SESSION_close();
-    }
-};
 
 const char* save_dir_key(int application) {
     switch (application) {
@@ -288,8 +281,8 @@ int ZB_STD_ask_family_members(const char* template_file, tag_t* family, char*** 
 }
 
 int STD_FAM_constr_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
-    FamilySession session;
-    if (!session.open) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     char** names = nullptr;
     ZB_STD_ask_family_members(g_template.c_str(), &g_family, &names);
     zb_change_option_items(dialog_id, "FAMILY_MEMBER_LIST", nullptr, names);
@@ -302,13 +295,13 @@ int STD_FAM_constr_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
 }
 
 int STD_FAM_destr_cb(int, void*, QX_STYLER_item_value_type_p_t) {
-    FamilySession session;
+    ortz::HostSession session;
     return 0;
 }
 
 int STD_FAM_ok_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
-    FamilySession session;
-    if (!session.open) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     forget_member();
     int index = 0;
     KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "FAMILY_MEMBER_LIST", false, &index, &g_member);
@@ -324,14 +317,14 @@ int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_S
 }
 
 int STD_FAM_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
-    FamilySession session;
-    if (!session.open) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     return 1;
 }
 
 int ZB_STD_choose_family_member(const char* template_file, char** member_file, int* response) {
-    FamilySession session;
-    if (!session.open) return 0;
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     g_template = template_file != nullptr ? template_file : "";
     forget_member();
     char** names = nullptr;

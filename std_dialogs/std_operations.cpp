@@ -47,10 +47,6 @@
 
 namespace {
 
-int operation_app() {
-    return KVLSHARE_get_wizard_type();
-}
-
 bool operation_has_attr(tag_t object, const char* title) {
     int type = 0;
     return object != NULL_TAG && QX_ATTR_find_attribute(object, 6, title, &type) == 0 && type != 0;
@@ -240,7 +236,7 @@ int zb_std_open_design_document(const char* text, const char* data_sheet_path) {
             QX_FILE_join_spec(folder, below.c_str(), QX_FILE_TYPE_OTHER, path);
         } else if (!named.empty()) {
             std::string below = named[0] == '/' || named[0] == '\\' ? named : "/" + named;
-            ORTZSHARE_ask_mold_fspec(operation_app(), below.c_str(), path);
+            ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), below.c_str(), path);
         }
         kind = 0;
         if (path[0] == '\0' || QX_FILE_ask_exists(path, &kind) != 0 || kind != 1)
@@ -261,15 +257,15 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
             char path[ORTZSHARE_PATH_SIZE] = "";
             std::string spec = client->catalog_specs[client->current_catalog];
             if (spec.empty() || (spec[0] != '/' && spec[0] != '\\')) spec = "/" + spec;
-            if (ORTZSHARE_ask_mold_fspec(operation_app(), spec.c_str(), path) == 0)
-                ORTZSHARE_sheet_edit(operation_app(), path);
+            if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), spec.c_str(), path) == 0)
+                ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
         } else {
             uc1601(QX_MSG_translate("There is no register file"), 1);
         }
         break;
     case 1:
         if (client != nullptr && client->data_sheet_path[0] != '\0')
-            ORTZSHARE_sheet_edit(operation_app(), client->data_sheet_path);
+            ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), client->data_sheet_path);
         break;
     case 2:
         reposition(dialog, occurrence);

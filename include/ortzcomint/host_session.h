@@ -6,14 +6,17 @@
 
 namespace ortz {
 
-class HostSession {
+// The guard over any pair of session calls: `Open` answers the host's code (0 when it worked) and
+// `Close` is called once on the way out only when the open worked.
+template <int (*Open)(), int (*Close)()>
+class ScopedSession {
 public:
-    HostSession() : status_(QX_SESSION_open()) {}
-    ~HostSession() {
-        if (status_ == 0) QX_SESSION_close();
+    ScopedSession() : status_(Open()) {}
+    ~ScopedSession() {
+        if (status_ == 0) Close();
     }
-    HostSession(const HostSession&) = delete;
-    HostSession& operator=(const HostSession&) = delete;
+    ScopedSession(const ScopedSession&) = delete;
+    ScopedSession& operator=(const ScopedSession&) = delete;
     bool ok() const { return status_ == 0; }
     // The host's code of the open (0 when it worked).
     int status() const { return status_; }
@@ -21,5 +24,7 @@ public:
 private:
     int status_;
 };
+
+using HostSession = ScopedSession<QX_SESSION_open, QX_SESSION_close>;
 
 } // namespace ortz

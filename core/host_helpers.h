@@ -1,0 +1,98 @@
+// Small helpers over the host's and the sibling's calls that every subsystem's sources share: host
+// arrays, the application code, dialog item values, owned string lists, the work and displayed
+// parts set back.
+#pragma once
+
+#include "ortzcomint/text_edit.h"
+#include "ortzshare/strlist.h"
+#include "qx/core_types.h"
+#include "qx/layers.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+
+#include <string>
+#include <vector>
+
+namespace ortz {
+
+// The tags of an array the host allocated, as a vector; the array is freed. A null array or a
+// count below one gives an empty vector.
+inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
+    std::vector<tag_t> out;
+    if (tags != nullptr && n > 0) out.assign(tags, tags + n);
+    QX_free(tags);
+    return out;
+}
+
+// The work and displayed parts of a scope that switches them, set back on every way out: the
+// displayed part when `switched_display`, the work part when `switched_work`, the display on again
+// when `display_off`.
+struct PartRestore {
+    tag_t work = CONTEXT_ask_work_part();
+    tag_t display = QX_PART_ask_display_part();
+    bool switched_work = false, switched_display = false, display_off = false;
+    PartRestore() = default;
+    ~PartRestore() {
+        if (switched_display && display != NULL_TAG) PART_set_displayed_part(display);
+        if (switched_work && work != NULL_TAG) ASSY_set_work_part(work);
+        if (display_off) QX_DISP_set_display(1);
+    }
+    PartRestore(const PartRestore&) = delete;
+    PartRestore& operator=(const PartRestore&) = delete;
+};
+
+// A string list of the sibling (NULL-terminated), owned: freed on every way out.
+struct StringList {
+    char** list = nullptr;
+    StringList() = default;
+    explicit StringList(const std::vector<std::string>& v) {
+        for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
+    }
+    ~StringList() { zb_free_str_list(&list); }
+    StringList(const StringList&) = delete;
+    StringList& operator=(const StringList&) = delete;
+    std::vector<std::string> vec() const { return to_vector(list); }
+};
+
+// The tooling application code of the session (1 mold, 2 die, ...); `unanswered` when the host
+// cannot tell it.
+inline int application_code(int unanswered = 1) {
+    int code = unanswered;
+    QX_APP_ask_application_code(&code);
+    return code;
+}
+
+// The value record of a dialog item's attribute `attr`; `subitem` -1 is the item itself.
+inline QX_STYLER_item_value_type_t item_record(const char* item, int attr, int subitem = -1) {
+    QX_STYLER_item_value_type_t v{};
+    v.item_id = item;
+    v.item_attr = attr;
+    v.subitem_index = subitem;
+    return v;
+}
+
+// Sets an integer or a real attribute of a dialog item; the host's status.
+inline int set_item_int(int dialog, const char* item, int attr, int value, int subitem = -1) {
+    QX_STYLER_item_value_type_t v = item_record(item, attr, subitem);
+    v.value.integer = value;
+    return QX_STYLER_set_value(dialog, &v);
+}
+inline int set_item_real(int dialog, const char* item, int attr, double value, int subitem = -1) {
+    QX_STYLER_item_value_type_t v = item_record(item, attr, subitem);
+    v.value.real = value;
+    return QX_STYLER_set_value(dialog, &v);
+}
+// Sets a text attribute of a dialog item; the host's status.
+inline int set_item_string(int dialog, const char* item, int attr, const char* text, int subitem = -1) {
+    QX_STYLER_item_value_type_t v = item_record(item, attr, subitem);
+    v.value.string = const_cast<char*>(text);
+    return QX_STYLER_set_value(dialog, &v);
+}
+inline int set_item_string(int dialog, const char* item, int attr, const std::string& text,
+                           int subitem = -1) {
+    return set_item_string(dialog, item, attr, text.c_str(), subitem);
+}
+
+} // namespace ortz
