@@ -2,6 +2,7 @@
 // filtered by type, by an existing drawing or by colour, or in the graphics window); step 1 makes,
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
+#include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
@@ -63,20 +64,6 @@ std::string name_of_component(tag_t component) {
     char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
     KQ_DR_ask_component_name(component, name);
     return name;
-}
-
-std::vector<std::string> texts_of(int dialog_id, const char* item, bool selected_only) {
-    int count = 0;
-    char** texts = nullptr;
-    std::vector<std::string> out;
-    const int rc = selected_only ? KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts)
-                                 : KQ_DR_UI_DLG_get_list_values(dialog_id, item, &count, &texts);
-    if (rc == 0 && texts != nullptr) {
-        for (int i = 0; i < count; ++i)
-            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
-        QX_free_string_array(count, texts);
-    }
-    return out;
 }
 
 std::string shown_text(int dialog_id, const char* item) {
@@ -414,7 +401,7 @@ int switch_step(int dialog_id, KQ_DR_comp_draw_t* comp, int step) {
 }
 
 int update_steps(int dialog_id, KQ_DR_comp_draw_t* comp) {
-    const bool any = !texts_of(dialog_id, "MLT_COMP_LIST", true).empty();
+    const bool any = !ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true).empty();
     if (!any && current_step(dialog_id) == 1) {
         if (int rc = switch_step(dialog_id, comp, 0)) return rc;
     }
@@ -473,7 +460,7 @@ tag_t shown_tag_of_text(const KQ_DR_comp_draw_t* comp, const std::string& text) 
 
 int list_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     std::vector<tag_t> tags;
-    for (const std::string& text : texts_of(dialog_id, "MLT_COMP_LIST", true)) {
+    for (const std::string& text : ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true)) {
         const tag_t tag = shown_tag_of_text(comp, text);
         if (tag != NULL_TAG) tags.push_back(tag);
     }
@@ -599,7 +586,7 @@ int create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* c
     if (views.chosen_names != nullptr) QX_free_string_array(views.chosen_count, views.chosen_names);
     views.chosen_names = nullptr;
     views.chosen_count = 0;
-    const std::vector<std::string> chosen = texts_of(dialog_id, "MLST_VIEWS", true);
+    const std::vector<std::string> chosen = ortz::draft::list_texts(dialog_id, "MLST_VIEWS", true);
     if (!chosen.empty()) {
         std::vector<const char*> raw;
         for (const std::string& v : chosen)
@@ -664,7 +651,7 @@ int file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     char short_name[QX_FSPEC_BUFSIZE] = "";
     if (int rc = uc4574(spec.c_str(), QX_FILE_TYPE_PART, short_name)) return rc;
     std::vector<std::string> entries{short_name};
-    const std::vector<std::string> before = texts_of(dialog_id, "OPT_DFILE", false);
+    const std::vector<std::string> before = ortz::draft::list_texts(dialog_id, "OPT_DFILE", false);
     entries.insert(entries.end(), before.begin(), before.end());
     if (int rc = set_texts(dialog_id, "OPT_DFILE", entries)) return rc;
     if (int rc = update_actions(dialog_id)) return rc;
@@ -738,14 +725,7 @@ int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
         {"BLO_ACTIONS", QX_STYLER_ACTIVATE_REASON, 0, KQ_DR_COMP_blo_actions_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    const int rc = QX_STYLER_create_dialog(file, table, kCount, comp, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
-    return rc;
+    return ortz::draft::open_dialog(file, table, kCount, comp, response);
 }
 
 // ---- operations -----------------------------------------------------------------------------------------
@@ -880,7 +860,7 @@ int KQ_DR_UI_COMP_act_sel_all_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
 int KQ_DR_UI_COMP_mlt_comp_list_cb1(int dialog_id, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    const std::vector<std::string> selected = texts_of(dialog_id, "MLT_COMP_LIST", true);
+    const std::vector<std::string> selected = ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true);
     if (int rc = KQ_DR_UI_DLG_deselect_list_item(dialog_id, "MLT_COMP_LIST", -1)) return rc;
     std::vector<tag_t> tags;
     for (int i = 0; i < comp->shown_count; ++i) {
@@ -924,7 +904,7 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
     case 0:
         return create_drawing(false, dialog_id, index, comp);
     case 1: {
-        const int count = static_cast<int>(texts_of(dialog_id, "OPT_CNAMES", false).size());
+        const int count = static_cast<int>(ortz::draft::list_texts(dialog_id, "OPT_CNAMES", false).size());
         for (int i = 0; i < count; ++i) {
             char status[KQ_DR_NAME_BUFSIZE];
             std::snprintf(status, sizeof status, "%s (%d/%d)", "Creating Drawing", i + 1, count);

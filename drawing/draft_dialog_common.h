@@ -1,0 +1,64 @@
+// What the drafting dialogs share: opening a dialog file with its callback table, reading the texts
+// of a list item, and the drawing names their drawing menus offer.
+#pragma once
+
+#include "ortzcomint/drafting.h"
+#include "qx/draw.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/ui.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ortz::draft {
+
+// Opens a dialog and answers the host's status. When it cannot be opened, the host's message goes
+// to the status line and, unless `print_failure` is false, to the standard output too.
+inline int open_dialog(const char* file, QX_STYLER_callback_info_t* table, int count, void* client_data,
+                       int* response, bool print_failure = true) {
+    const int rc = QX_STYLER_create_dialog(file, table, count, client_data, response);
+    if (rc != 0) {
+        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, message);
+        QX_UI_set_status(message);
+        if (print_failure) std::printf("%s\n", message);
+    }
+    return rc;
+}
+
+// The texts of a list item: the selected ones or all; none when they cannot be read.
+inline std::vector<std::string> list_texts(int dialog_id, const char* item, bool selected_only) {
+    int count = 0;
+    char** texts = nullptr;
+    std::vector<std::string> out;
+    const int rc = selected_only ? KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts)
+                                 : KQ_DR_UI_DLG_get_list_values(dialog_id, item, &count, &texts);
+    if (rc == 0 && texts != nullptr) {
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
+        QX_free_string_array(count, texts);
+    }
+    return out;
+}
+
+// The names of a part's drawings (0: the displayed part), up to 30 characters each, in the host's
+// order; answers the host's status of asking the drawings.
+inline int drawing_names(tag_t part, std::vector<std::string>* names) {
+    names->clear();
+    int count = 0;
+    tag_t* drawings = nullptr;
+    if (int rc = QX_DRAW_ask_drawings(part, &count, &drawings)) return rc;
+    for (int i = 0; i < count; ++i) {
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_OBJ_ask_name(drawings[i], name);
+        names->push_back(std::string(name).substr(0, 30));
+    }
+    QX_free(drawings);
+    return 0;
+}
+
+} // namespace ortz::draft
