@@ -202,12 +202,6 @@ std::string project_folder_path() {
     return folder;
 }
 
-bool comp_pdm_active() {
-    int pdm = 0;
-    QX_PDM_is_active(&pdm);
-    return pdm != 0;
-}
-
 // The file a component's drawing goes into when it has a file of its own: its part's
 // "MASTER MODEL FILE NAME", else its (or the given) name followed by "_dwg"; under the product
 // data manager that name seeds a new managed part of its own.
@@ -225,7 +219,7 @@ int drawing_file_name(tag_t component, const char* name, std::string* file) {
         }
     }
     *file = (name != nullptr && name[0] != '\0' ? std::string(name) : name_of_component(component)) + "_dwg";
-    if (comp_pdm_active()) {
+    if (ortz::draft::pdm_active()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "", encoded[QX_FSPEC_BUFSIZE] = "";
         if (int rc = QX_PDM_ask_new_part_number(number, revision)) return rc;
         if (int rc = QX_PDM_encode_part_filename(number, revision, encoded)) return rc;
@@ -283,7 +277,7 @@ int update_actions(int dialog_id) {
     const std::string text = shown_text(dialog_id, "OPT_DFILE");
     int status = 0;
     if (!text.empty()) {
-        if (!comp_pdm_active()) {
+        if (!ortz::draft::pdm_active()) {
             std::string spec = project_spec(text);
             if (!ends_with_prt(spec)) spec += ".prt";
             int kind = 0;
@@ -535,7 +529,7 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 
 int open_drawing_part(const std::string& file, tag_t component) {
     if (file.empty()) return PART_set_displayed_part(prototype_of(component));
-    return KQ_DR_create_master_model_drawing(comp_pdm_active() ? file.c_str() : project_spec(file).c_str());
+    return KQ_DR_create_master_model_drawing(ortz::draft::pdm_active() ? file.c_str() : project_spec(file).c_str());
 }
 
 std::string file_of_text(const std::string& text) {

@@ -1,11 +1,14 @@
-// What the drafting dialogs share: opening a dialog file with its callback table, reading the texts
-// of a list item, and the drawing names their drawing menus offer.
+// What the drafting dialogs and commands share: opening a dialog file with its callback table,
+// reading the texts of a list item, the drawing names their drawing menus offer, whether parts are
+// managed, and whether a part lies in an assembly.
 #pragma once
 
 #include "ortzcomint/drafting.h"
+#include "qx/assemblies.h"
 #include "qx/draw.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
@@ -59,6 +62,22 @@ inline int drawing_names(tag_t part, std::vector<std::string>* names) {
     }
     QX_free(drawings);
     return 0;
+}
+
+// Whether the part manager is active.
+inline bool pdm_active() {
+    int active = 0;
+    QX_PDM_is_active(&active);
+    return active != 0;
+}
+
+// Whether `part` lies below `assembly` in its tree.
+inline bool part_lies_below(tag_t part, tag_t assembly) {
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(assembly, part, &n, &occurrences) != 0) return false;
+    QX_free(occurrences);
+    return n > 0;
 }
 
 } // namespace ortz::draft

@@ -980,12 +980,7 @@ int KQ_DR_UI_id_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int selection
     double at[3];
     if (QX_UI_ask_sel_cursor_pos(selection, &view, at) != 0 || view == 0) return 0;
     int t = 0, subtype = 0;
-    if (type != nullptr) {
-        t = type[0];
-        subtype = type[1];
-    } else if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) {
-        return 0;
-    }
+    if (!ortz::draft::filter_object_type(object, type, &t, &subtype)) return 0;
     if (t == 3) {
         char name[133] = "";
         QX_VIEW_ask_name(view, name);

@@ -472,12 +472,7 @@ int KQ_DR_VIEW_remove_view(int dialog_id, KQ_DR_draw_p_t draw) {
 
 int KQ_DR_UI_view_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int) {
     int t = 0, subtype = 0;
-    if (type != nullptr) {
-        t = type[0];
-        subtype = type[1];
-    } else if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) {
-        return 0;
-    }
+    if (!ortz::draft::filter_object_type(object, type, &t, &subtype)) return 0;
     return t == 60 && subtype != 10 ? 1 : 0;
 }
 
