@@ -2,6 +2,7 @@
 // cursor, optionally snapped to a margin rectangle around the view) or automatically once per
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
+#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
@@ -47,20 +48,8 @@ constexpr int kSymbolRealOff = 9;
 // and puts the user's preference back after.
 int create_symbol_real_off(int type, const char* upper, const char* lower, const double origin[3],
                            const QX_DRF_object_t& leader, const double point[3], tag_t* made) {
-    int ints[QX_DRF_PREF_INTS] = {};
-    double doubles[QX_DRF_PREF_DOUBLES] = {};
-    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
-    const double kept = doubles[kSymbolRealOff];
-    if (saved) {
-        doubles[kSymbolRealOff] = 0;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
-    const int rc = QX_DRF_create_id_symbol(type, upper, lower, origin, 2, 1, &leader, point, made);
-    if (saved) {
-        doubles[kSymbolRealOff] = kept;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
-    return rc;
+    const DraftingPreferenceHeld symbols(QX_DRF_PREF_SYMBOLS, DraftingPreferenceHeld::Field::Real, kSymbolRealOff, 0);
+    return QX_DRF_create_id_symbol(type, upper, lower, origin, 2, 1, &leader, point, made);
 }
 
 bool is_symbol(tag_t object) {
@@ -1088,19 +1077,14 @@ int kq_dr_id_create_plist_note(tag_t plist, const double position[3]) {
     tag_t old = 0;
     QX_PLIST_ask_note(plist, &old);
     if (int rc = QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0, 0, 0.5)) return rc;
-    int ints[QX_DRF_PREF_INTS] = {};
-    double doubles[QX_DRF_PREF_DOUBLES] = {};
-    if (int rc = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles)) return rc;
-    int changed[QX_DRF_PREF_INTS];
-    std::memcpy(changed, ints, sizeof ints);
-    changed[0] = 9;
-    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles);
+    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
+                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 9);
+    if (int rc = lettering.status()) return rc;
     int rc = 0;
     if (old != 0) rc = QX_OBJ_delete_object(old);
     QX_DISP_regenerate_display();
     tag_t note = 0;
     if (rc == 0) rc = QX_PLIST_create_note(plist, position, &note);
-    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles);
     return rc;
 }
 

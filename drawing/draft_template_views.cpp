@@ -40,16 +40,10 @@ int views_application_code() {
 using ortz::upper;
 using ortz::lower;
 
-struct SideNames {
-    const char* core;
-    const char* cavity;
-    const char* fixed;
-    const char* moving;
-};
+using ortz::draft::SideNames;
 
 SideNames side_names() {
-    if (views_application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
-    return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
+    return ortz::draft::side_names_of(views_application_code());
 }
 
 tag_t views_current_drawing() {

@@ -34,18 +34,12 @@ namespace ortz::draft::views_page {
 
 using Session = ortz::HostSession;
 
-struct Names {
-    const char* core;
-    const char* cavity;
-    const char* fixed;
-    const char* moving;
-};
+using Names = SideNames;
 
 Names names_of_application() {
     int code = 1;
     QX_APP_ask_application_code(&code);
-    if (code == 1) return {"CORE", "CAVITY", "a", "b"};
-    return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
+    return side_names_of(code);
 }
 
 bool contains(const std::string& text, const char* part) {

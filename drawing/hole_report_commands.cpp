@@ -3,6 +3,7 @@
 // origin, the view and the quadrant; OK makes a report, UPDATE brings every report of the part up
 // to date), the preferences dialog, the description editor, and the add/delete hole dialog whose
 // delete button removes notes, report tables and ordinate origins of the sibling's report objects.
+#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/hole_report.h"
@@ -151,29 +152,6 @@ int read_prefs(KQ_HT_hole_prefs_t& p, int& has) {
                                        &p.hole_id_style, &p.enclosure, &p.hole_decimal_places, &p.hole_sort,
                                        p.fit_attribute_title);
 }
-
-// The dimension preferences with one setting off while a report is made, put back on every way out.
-class DimensionSettingOff {
-public:
-    DimensionSettingOff() {
-        saved_ = QX_DRF_ask_preferences(0, QX_DRF_PREF_DIMENSIONS, ints_, doubles_) == 0;
-        if (!saved_) return;
-        int changed[QX_DRF_PREF_INTS];
-        std::memcpy(changed, ints_, sizeof ints_);
-        changed[kDimensionSettingOff] = 0;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_DIMENSIONS, changed, doubles_);
-    }
-    ~DimensionSettingOff() {
-        if (saved_) QX_DRF_set_preferences(0, QX_DRF_PREF_DIMENSIONS, ints_, doubles_);
-    }
-    DimensionSettingOff(const DimensionSettingOff&) = delete;
-    DimensionSettingOff& operator=(const DimensionSettingOff&) = delete;
-
-private:
-    bool saved_ = false;
-    int ints_[QX_DRF_PREF_INTS] = {};
-    double doubles_[QX_DRF_PREF_DOUBLES] = {};
-};
 
 } // namespace ortz::hr::commands
 
@@ -662,7 +640,9 @@ int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_
     if (status == 0) {
         int quadrant = 0;
         KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_QUAD", &quadrant);
-        DimensionSettingOff dimensions;
+        // The dimension preferences with one setting off while the report is made.
+        const ortz::draft::DraftingPreferenceHeld dimensions(
+            QX_DRF_PREF_DIMENSIONS, ortz::draft::DraftingPreferenceHeld::Field::Integer, kDimensionSettingOff, 0);
         tag_t table = 0;
         status = KQ_HR_create_hole_report(dialog_id, quadrant, state->origin, state->view, 1, &face, &table);
     }

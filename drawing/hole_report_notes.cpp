@@ -1,6 +1,7 @@
 // Automatic hole notes of a hole report: one note "<category>-<hole>" next to every hole row, in a
 // member view, tied to a note object so that they are made again when the report changes; and the
 // quadrant edit that rewrites the signs of the X and Y cells.
+#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
@@ -41,30 +42,6 @@ std::string cell_text(tag_t cell) {
     return out;
 }
 
-// The drafting lettering preferences, with the first field set to 7 while the notes are made and
-// put back on every way out.
-class LetteringForNotes {
-public:
-    LetteringForNotes() {
-        saved_ = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_) == 0;
-        if (!saved_) return;
-        int changed[QX_DRF_PREF_INTS];
-        std::memcpy(changed, ints_, sizeof ints_);
-        changed[0] = 7;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles_);
-    }
-    ~LetteringForNotes() {
-        if (saved_) QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_);
-    }
-    LetteringForNotes(const LetteringForNotes&) = delete;
-    LetteringForNotes& operator=(const LetteringForNotes&) = delete;
-
-private:
-    bool saved_ = false;
-    int ints_[QX_DRF_PREF_INTS] = {};
-    double doubles_[QX_DRF_PREF_DOUBLES] = {};
-};
-
 int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, bool with_object) {
     if (record == nullptr) return 0;
     tag_t table = 0;
@@ -84,7 +61,9 @@ int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, 
     }
     if (status != 0) return status;
 
-    LetteringForNotes lettering;
+    // The drafting lettering preferences with the first field set to 7 while the notes are made.
+    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
+                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 7);
     int rows = 0;
     if (record->section != 0 && table != 0) status = QX_TABNOT_ask_nm_rows(table, &rows);
     std::string category_id;
