@@ -1,6 +1,6 @@
 // What the drafting dialogs and commands share: opening a dialog file with its callback table,
-// reading the texts of a list item, the drawing names their drawing menus offer, whether parts are
-// managed, and whether a part lies in an assembly.
+// reading the texts of a list item, the drawing and view names their menus and lists offer, whether
+// parts are managed, and whether a part lies in an assembly.
 #pragma once
 
 #include "ortzcomint/drafting.h"
@@ -12,6 +12,7 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "qx/view.h"
 
 #include <cstdio>
 #include <string>
@@ -61,6 +62,34 @@ inline int drawing_names(tag_t part, std::vector<std::string>* names) {
         names->push_back(std::string(name).substr(0, 30));
     }
     QX_free(drawings);
+    return 0;
+}
+
+// With the drawing shown, the current drawing's name is chosen in a drawing menu.
+inline void choose_current_drawing(int dialog_id, const char* item) {
+    int state = 0;
+    char current[31] = "";
+    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
+        KQ_DR_UI_DLG_set_option_str(dialog_id, item, current);
+}
+
+// The names of the views of the current drawing (none without one), in the host's order; answers
+// the host's status.
+inline int current_drawing_view_names(std::vector<std::string>* names) {
+    names->clear();
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
+    int count = 0;
+    tag_t* views = nullptr;
+    if (drawing != 0) {
+        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
+    }
+    for (int i = 0; i < count; ++i) {
+        char name[133] = "";
+        QX_VIEW_ask_name(views[i], name);
+        names->push_back(name);
+    }
+    QX_free(views);
     return 0;
 }
 

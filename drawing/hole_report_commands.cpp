@@ -287,25 +287,13 @@ int KQ_HR_fill_drawing_option(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::drawing_names(CONTEXT_ask_work_part(), &names)) return rc;
     set_texts(dialog_id, "OPT_DRAW", names, true);
-    int state = 0;
-    char current[31] = "";
-    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
-        KQ_DR_UI_DLG_set_option_str(dialog_id, "OPT_DRAW", current);
+    ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
 }
 
 int KQ_HR_fill_view_list(int dialog_id) {
-    tag_t drawing = 0;
-    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
     std::vector<std::string> names;
-    int count = 0;
-    tag_t* views = nullptr;
-    if (drawing != 0) {
-        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
-    }
-    for (int i = 0; i < count; ++i)
-        names.push_back(view_name_of(views[i]).substr(0, 256));
-    QX_free(views);
+    if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
     set_texts(dialog_id, "LST_VIEW", names, false);
     return 0;
 }

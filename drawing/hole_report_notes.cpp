@@ -251,25 +251,14 @@ int fill_drawing_option(int dialog_id) {
     for (std::string& n : names) texts.push_back(n.data());
     if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DRAW", static_cast<int>(texts.size()), texts.data()))
         return rc;
-    int state = 0;
-    char current[31] = "";
-    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
-        KQ_DR_UI_DLG_set_option_str(dialog_id, "OPT_DRAW", current);
+    ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
 }
 
 // The views of the current drawing in LST_VIEWS.
 int fill_view_list(int dialog_id) {
-    tag_t drawing = 0;
-    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
-    int count = 0;
-    tag_t* views = nullptr;
-    if (drawing != 0) {
-        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
-    }
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(view_name(views[i]));
-    QX_free(views);
+    if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
     std::vector<char*> texts;
     for (std::string& n : names) texts.push_back(n.data());
     return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS", static_cast<int>(texts.size()), texts.data());
