@@ -210,6 +210,7 @@ void BM_KernelWalk(benchmark::State& state) {
 
 void BM_RecogniseHoles(benchmark::State& state) {
     Plate& plate = plate_of(static_cast<int>(state.range(0)));
+    kq_hr_init_hole_report_prefs();   // as the command entry stores them before a report
     KQ_HT_hole_prefs_t prefs{};
     KQ_HT_ask_prefs(&prefs);
     std::vector<KQ_DR_HR_hole_info_t> records(plate.rims.size());

@@ -3,6 +3,7 @@
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
@@ -60,20 +61,6 @@ std::string name_of_component(tag_t component) {
     char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
     KQ_DR_ask_component_name(component, name);
     return name;
-}
-
-std::vector<std::string> texts_of(int dialog_id, const char* item, bool selected_only) {
-    int count = 0;
-    char** texts = nullptr;
-    std::vector<std::string> out;
-    const int rc = selected_only ? KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts)
-                                 : KQ_DR_UI_DLG_get_list_values(dialog_id, item, &count, &texts);
-    if (rc == 0 && texts != nullptr) {
-        for (int i = 0; i < count; ++i)
-            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
-        QX_free_string_array(count, texts);
-    }
-    return out;
 }
 
 std::string shown_text(int dialog_id, const char* item) {
@@ -212,12 +199,6 @@ std::string project_folder_path() {
     return folder;
 }
 
-bool comp_pdm_active() {
-    int pdm = 0;
-    QX_PDM_is_active(&pdm);
-    return pdm != 0;
-}
-
 // The file a component's drawing goes into when it has a file of its own: its part's
 // "MASTER MODEL FILE NAME", else its (or the given) name followed by "_dwg"; under the product
 // data manager that name seeds a new managed part of its own.
@@ -235,7 +216,7 @@ int kq_dr_comp_ask_drawing_file_name(tag_t component, const char* name, std::str
         }
     }
     *file = (name != nullptr && name[0] != '\0' ? std::string(name) : name_of_component(component)) + "_dwg";
-    if (comp_pdm_active()) {
+    if (ortz::draft::pdm_active()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "", encoded[QX_FSPEC_BUFSIZE] = "";
         if (int rc = QX_PDM_ask_new_part_number(number, revision)) return rc;
         if (int rc = QX_PDM_encode_part_filename(number, revision, encoded)) return rc;
@@ -293,7 +274,7 @@ int kq_dr_comp_update_actions(int dialog_id) {
     const std::string text = shown_text(dialog_id, "OPT_DFILE");
     int status = 0;
     if (!text.empty()) {
-        if (!comp_pdm_active()) {
+        if (!ortz::draft::pdm_active()) {
             std::string spec = project_spec(text);
             if (!ends_with_prt(spec)) spec += ".prt";
             int kind = 0;
@@ -411,7 +392,7 @@ int switch_step(int dialog_id, KQ_DR_comp_draw_t* comp, int step) {
 }
 
 int kq_dr_comp_update_steps(int dialog_id, KQ_DR_comp_draw_t* comp) {
-    const bool any = !texts_of(dialog_id, "MLT_COMP_LIST", true).empty();
+    const bool any = !ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true).empty();
     if (!any && current_step(dialog_id) == 1) {
         if (int rc = switch_step(dialog_id, comp, 0)) return rc;
     }
@@ -472,7 +453,7 @@ tag_t shown_tag_of_text(const KQ_DR_comp_draw_t* comp, const std::string& text) 
 
 int list_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     std::vector<tag_t> tags;
-    for (const std::string& text : texts_of(dialog_id, "MLT_COMP_LIST", true)) {
+    for (const std::string& text : ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true)) {
         const tag_t tag = shown_tag_of_text(comp, text);
         if (tag != NULL_TAG) tags.push_back(tag);
     }
@@ -547,7 +528,7 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 
 int open_drawing_part(const std::string& file, tag_t component) {
     if (file.empty()) return PART_set_displayed_part(prototype_of(component));
-    return KQ_DR_create_master_model_drawing(comp_pdm_active() ? file.c_str() : project_spec(file).c_str());
+    return KQ_DR_create_master_model_drawing(ortz::draft::pdm_active() ? file.c_str() : project_spec(file).c_str());
 }
 
 std::string file_of_text(const std::string& text) {
@@ -598,7 +579,7 @@ int kq_dr_comp_create_drawing(bool own_file, int dialog_id, int index, KQ_DR_com
     if (views.chosen_names != nullptr) QX_free_string_array(views.chosen_count, views.chosen_names);
     views.chosen_names = nullptr;
     views.chosen_count = 0;
-    const std::vector<std::string> chosen = texts_of(dialog_id, "MLST_VIEWS", true);
+    const std::vector<std::string> chosen = ortz::draft::list_texts(dialog_id, "MLST_VIEWS", true);
     if (!chosen.empty()) {
         std::vector<const char*> raw;
         for (const std::string& v : chosen)
@@ -663,7 +644,7 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     char short_name[QX_FSPEC_BUFSIZE] = "";
     if (int rc = uc4574(spec.c_str(), QX_FILE_TYPE_PART, short_name)) return rc;
     std::vector<std::string> entries{short_name};
-    const std::vector<std::string> before = texts_of(dialog_id, "OPT_DFILE", false);
+    const std::vector<std::string> before = ortz::draft::list_texts(dialog_id, "OPT_DFILE", false);
     entries.insert(entries.end(), before.begin(), before.end());
     if (int rc = set_texts(dialog_id, "OPT_DFILE", entries)) return rc;
     if (int rc = kq_dr_comp_update_actions(dialog_id)) return rc;
@@ -737,14 +718,7 @@ int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
         {"BLO_ACTIONS", QX_STYLER_ACTIVATE_REASON, 0, KQ_DR_COMP_blo_actions_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    const int rc = QX_STYLER_create_dialog(file, table, kCount, comp, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
-    return rc;
+    return ortz::draft::open_dialog(file, table, kCount, comp, response);
 }
 
 // ---- operations -----------------------------------------------------------------------------------------
@@ -879,7 +853,7 @@ int KQ_DR_UI_COMP_act_sel_all_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
 int KQ_DR_UI_COMP_mlt_comp_list_cb1(int dialog_id, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    const std::vector<std::string> selected = texts_of(dialog_id, "MLT_COMP_LIST", true);
+    const std::vector<std::string> selected = ortz::draft::list_texts(dialog_id, "MLT_COMP_LIST", true);
     if (int rc = KQ_DR_UI_DLG_deselect_list_item(dialog_id, "MLT_COMP_LIST", -1)) return rc;
     std::vector<tag_t> tags;
     for (int i = 0; i < comp->shown_count; ++i) {
@@ -923,7 +897,7 @@ int KQ_DR_UI_COMP_blo_actions_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int but
     case 0:
         return kq_dr_comp_create_drawing(false, dialog_id, index, comp);
     case 1: {
-        const int count = static_cast<int>(texts_of(dialog_id, "OPT_CNAMES", false).size());
+        const int count = static_cast<int>(ortz::draft::list_texts(dialog_id, "OPT_CNAMES", false).size());
         for (int i = 0; i < count; ++i) {
             char status[KQ_DR_NAME_BUFSIZE];
             std::snprintf(status, sizeof status, "%s (%d/%d)", "Creating Drawing", i + 1, count);

@@ -4,6 +4,7 @@
 
 #include "qx/core_types.h"
 #include "qx/memory.h"
+#include "qx/objects.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
 
@@ -30,6 +31,19 @@ inline std::vector<tag_t> selected_objects(int selection) {
         out.assign(objects, objects + n);
     QX_free(objects);
     return out;
+}
+
+// The type and subtype of an object a selection filter is asked about: the host's pair when it gives
+// one, else asked of the object. False when neither answers.
+inline bool filter_object_type(tag_t object, const int* type, int* t, int* subtype) {
+    *t = 0;
+    *subtype = 0;
+    if (type != nullptr) {
+        *t = type[0];
+        *subtype = type[1];
+        return true;
+    }
+    return QX_OBJ_ask_type_and_subtype(object, t, subtype) == 0;
 }
 
 } // namespace ortz::draft

@@ -2,6 +2,7 @@
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
@@ -47,12 +48,6 @@ std::string object_name(tag_t object) {
     return name;
 }
 
-bool pdm_active() {
-    int active = 0;
-    QX_PDM_is_active(&active);
-    return active != 0;
-}
-
 void message(const char* text) { uc1601(QX_MSG_translate(text), 1); }
 
 // The project's top part: the part of the assembly node carrying "ZB_TOP" (mold) or
@@ -67,14 +62,6 @@ tag_t project_top_part() {
     return part;
 }
 
-bool lies_below(tag_t part, tag_t assembly) {
-    int n = 0;
-    tag_t* occurrences = nullptr;
-    if (QX_ASSEM_ask_occs_of_part(assembly, part, &n, &occurrences) != 0) return false;
-    QX_free(occurrences);
-    return n > 0;
-}
-
 // "<project>-top_master_model" (mold) or "-control_master_model" in the project folder.
 std::string default_master_file() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
@@ -84,6 +71,23 @@ std::string default_master_file() {
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, file, QX_FILE_TYPE_PART, spec);
     return spec;
+}
+
+// Whether parts are managed; when they are, the manager works in the project's work folder.
+bool managed_in_work_folder() {
+    const bool managed = ortz::draft::pdm_active();
+    if (managed) {
+        char folder[ORTZSHARE_PATH_SIZE] = "";
+        if (zb_get_vork_folder(folder) == 0) QX_PDM_set_folder(folder);
+    }
+    return managed;
+}
+
+// The filter of a part file box: the part files in the proposed file's folder.
+std::string part_filter_of(const std::string& proposed) {
+    char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
+    QX_FILE_split_spec(proposed.c_str(), QX_FILE_TYPE_PART, folder, ignored);
+    return std::string(folder) + "\\*.prt";
 }
 
 std::string with_part_extension(std::string file) {
@@ -340,7 +344,7 @@ int KQ_DR_DRAW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     if (int rc = kq_dr_draw_fill_templates(dialog_id, draw)) return rc;
     if (int rc = select_template_in_use(dialog_id, draw)) return rc;
     const tag_t work = CONTEXT_ask_work_part(), top = project_top_part();
-    if (top != NULL_TAG && top != work && lies_below(top, work)) {
+    if (top != NULL_TAG && top != work && ortz::draft::part_lies_below(top, work)) {
         char file[QX_FSPEC_BUFSIZE] = "";
         if (int rc = QX_PART_ask_part_name(work, file)) return rc;
         ortz::copy_text(draw->master_file, file);
@@ -390,17 +394,11 @@ int KQ_DR_DRAW_act_open_file_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     Session session;
     if (!session.ok()) return 1;
     const std::string proposed = default_master_file();
-    const bool managed = pdm_active();
-    if (managed) {
-        char folder[ORTZSHARE_PATH_SIZE] = "";
-        if (zb_get_vork_folder(folder) == 0) QX_PDM_set_folder(folder);
-    }
+    const bool managed = managed_in_work_folder();
     for (;;) {
         char chosen[QX_FILE_SPEC_BUFSIZE] = "";
         int response = 0;
-        char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
-        QX_FILE_split_spec(proposed.c_str(), QX_FILE_TYPE_PART, folder, ignored);
-        const std::string filter = std::string(folder) + "\\*.prt";
+        const std::string filter = part_filter_of(proposed);
         if (int rc = QX_UI_open_part_box(QX_MSG_translate("Open Master Model Part"), filter.c_str(), proposed.c_str(),
                                          chosen, &response)) {
             return rc;
@@ -427,11 +425,7 @@ int KQ_DR_DRAW_act_new_file_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     Session session;
     if (!session.ok()) return 1;
     const std::string proposed = default_master_file();
-    const bool managed = pdm_active();
-    if (managed) {
-        char folder[ORTZSHARE_PATH_SIZE] = "";
-        if (zb_get_vork_folder(folder) == 0) QX_PDM_set_folder(folder);
-    }
+    const bool managed = managed_in_work_folder();
     std::string file;
     for (;;) {
         char chosen[QX_FILE_SPEC_BUFSIZE] = "";
@@ -440,9 +434,7 @@ int KQ_DR_DRAW_act_new_file_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         if (managed) {
             rc = QX_PDM_create_part_name_dialog(QX_MSG_translate("New Master Model Part"), "", chosen, &response);
         } else {
-            char folder[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "";
-            QX_FILE_split_spec(proposed.c_str(), QX_FILE_TYPE_PART, folder, ignored);
-            const std::string filter = std::string(folder) + "\\*.prt";
+            const std::string filter = part_filter_of(proposed);
             rc = QX_UI_create_part_box(QX_MSG_translate("New Master Model Part"), filter.c_str(), proposed.c_str(),
                                        chosen, &response);
         }

@@ -2,6 +2,7 @@
 // cursor, optionally snapped to a margin rectangle around the view) or automatically once per
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
+#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
@@ -42,6 +43,14 @@ constexpr int kCreateTypes[10] = {1, 2, 7, 8, 3, 4, 5, 6, 9, 10};
 constexpr int kDisplayTypes[10] = {1, 2, 8, 7, 3, 4, 5, 6, 9, 0};
 // The symbol preference set to 0 while a symbol is made.
 constexpr int kSymbolRealOff = 9;
+
+// Makes an ID symbol (with its leader) under the drafting preference a symbol is created with,
+// and puts the user's preference back after.
+int create_symbol_real_off(int type, const char* upper, const char* lower, const double origin[3],
+                           const QX_DRF_object_t& leader, const double point[3], tag_t* made) {
+    const DraftingPreferenceHeld symbols(QX_DRF_PREF_SYMBOLS, DraftingPreferenceHeld::Field::Real, kSymbolRealOff, 0);
+    return QX_DRF_create_id_symbol(type, upper, lower, origin, 2, 1, &leader, point, made);
+}
 
 bool is_symbol(tag_t object) {
     int type = 0, subtype = 0;
@@ -302,27 +311,14 @@ int kq_dr_id_parse_field_format(const char* text, QX_PLIST_field_format_t* forma
 }
 
 int kq_dr_id_create_symbol(int dialog_id, KQ_DR_id_symbol_t* rec) {
-    int ints[QX_DRF_PREF_INTS] = {};
-    double doubles[QX_DRF_PREF_DOUBLES] = {};
-    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
-    const double kept = doubles[kSymbolRealOff];
-    if (saved) {
-        doubles[kSymbolRealOff] = 0;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
     int index = 0;
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_ID_TYPE", &index);
     const int type = index >= 0 && index < 10 ? kCreateTypes[index] : 1;
     const std::string upper = item_text(dialog_id, "STR_UPPER_TEXT"),
                       lower = item_text(dialog_id, "STR_LOWER_TEXT");
-    QX_DRF_object_t leader{rec->component, rec->view, 1, 1};
-    int rc = QX_DRF_create_id_symbol(type, upper.c_str(), lower.c_str(), rec->origin, 2, 1, &leader,
-                                     rec->attach_point, &rec->symbol);
-    if (saved) {
-        doubles[kSymbolRealOff] = kept;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
-    return rc;
+    return create_symbol_real_off(type, upper.c_str(), lower.c_str(), rec->origin,
+                                  QX_DRF_object_t{rec->component, rec->view, 1, 1}, rec->attach_point,
+                                  &rec->symbol);
 }
 
 int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
@@ -598,23 +594,9 @@ struct SymbolCopy {
 };
 
 int remake_symbol(const SymbolCopy& s, const double origin[3]) {
-    int ints[QX_DRF_PREF_INTS] = {};
-    double doubles[QX_DRF_PREF_DOUBLES] = {};
-    const bool saved = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0;
-    const double kept = doubles[kSymbolRealOff];
-    if (saved) {
-        doubles[kSymbolRealOff] = 0;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
-    QX_DRF_object_t leader{s.object, s.view, 1, 1};
     tag_t made = 0;
-    const int rc =
-        QX_DRF_create_id_symbol(s.type, s.upper.c_str(), s.lower.c_str(), origin, 2, 1, &leader, s.point, &made);
-    if (saved) {
-        doubles[kSymbolRealOff] = kept;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
-    }
-    return rc;
+    return create_symbol_real_off(s.type, s.upper.c_str(), s.lower.c_str(), origin,
+                                  QX_DRF_object_t{s.object, s.view, 1, 1}, s.point, &made);
 }
 
 bool segments_cross(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
@@ -987,12 +969,7 @@ int KQ_DR_UI_id_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int selection
     double at[3];
     if (QX_UI_ask_sel_cursor_pos(selection, &view, at) != 0 || view == 0) return 0;
     int t = 0, subtype = 0;
-    if (type != nullptr) {
-        t = type[0];
-        subtype = type[1];
-    } else if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) {
-        return 0;
-    }
+    if (!ortz::draft::filter_object_type(object, type, &t, &subtype)) return 0;
     if (t == 3) {
         char name[133] = "";
         QX_VIEW_ask_name(view, name);
@@ -1100,19 +1077,14 @@ int kq_dr_id_create_plist_note(tag_t plist, const double position[3]) {
     tag_t old = 0;
     QX_PLIST_ask_note(plist, &old);
     if (int rc = QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0, 0, 0.5)) return rc;
-    int ints[QX_DRF_PREF_INTS] = {};
-    double doubles[QX_DRF_PREF_DOUBLES] = {};
-    if (int rc = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles)) return rc;
-    int changed[QX_DRF_PREF_INTS];
-    std::memcpy(changed, ints, sizeof ints);
-    changed[0] = 9;
-    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles);
+    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
+                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 9);
+    if (int rc = lettering.status()) return rc;
     int rc = 0;
     if (old != 0) rc = QX_OBJ_delete_object(old);
     QX_DISP_regenerate_display();
     tag_t note = 0;
     if (rc == 0) rc = QX_PLIST_create_note(plist, position, &note);
-    QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints, doubles);
     return rc;
 }
 

@@ -2,6 +2,8 @@
 // one state record, the dialog's constructor, page switch, OK, Apply and Cancel, the selection
 // callbacks shared by the pages, and the callbacks that forward each item to its page.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
@@ -77,18 +79,9 @@ const QX_UI_mask_t kComponentMask[] = {{63, 0, 0}};
 const QX_UI_mask_t kViewMask[] = {{60, -1, 0}};
 const QX_UI_mask_t kSymbolMask[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0}, {9, -1, 0}, {70, 3, 1}, {199, 0, 0}, {25, 3, 0}};
 
-int selection_handle(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    if (rc == 0) *selection = v.value.integer;
-    return rc;
-}
-
 int set_mask(int dialog_id, int n, const QX_UI_mask_t* triples) {
     int selection = 0;
-    if (int rc = selection_handle(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     return QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, n, triples);
 }
 
@@ -369,12 +362,7 @@ int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw) {
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
     s_constructor_status = 0;
-    int status = QX_STYLER_create_dialog(dialog_file, table, KQ_DR_MAIN_CALLBACK_COUNT, draw, response);
-    if (status != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(status, message);
-        QX_UI_set_status(message);
-    }
+    int status = ortz::draft::open_dialog(dialog_file, table, KQ_DR_MAIN_CALLBACK_COUNT, draw, response, false);
     if (cache != nullptr && cache->IsCachingEnabled()) cache->EndCaching();
     HELP_pop_context();
     if (response != nullptr && (*response == QX_STYLER_RESPONSE_OK || *response == QX_STYLER_RESPONSE_CANCEL)) {
@@ -400,7 +388,7 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
     if (status == 0) status = set_prompt(dialog_id, kDrawingPrompt);
     if (status == 0) {
         int selection = 0;
-        int rc = selection_handle(dialog_id, &selection);
+        int rc = ortz::draft::dialog_selection(dialog_id, &selection);
         if (rc == 0) rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 10, kConstructorMask);
         if (rc == 0) rc = QX_UI_set_sel_procs(selection, kq_dr_main_filter_cb, kq_dr_main_sel_cb, draw);
         report(rc);

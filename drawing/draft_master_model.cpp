@@ -1,6 +1,7 @@
 // The master-model drawing part: a part of its own that holds the project's top assembly as a
 // component and carries the assembly drawing. Opening it (checking that it holds the top part)
 // and making it around the work part.
+#include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 
 #include "core/host_helpers.h"
@@ -41,15 +42,6 @@ bool part_exists(const char* path) {
         if (QX_FILE_ask_exists(path, &kind) == 0 && kind == 1) return true;
     }
     return loaded_part(path) != NULL_TAG;
-}
-
-// Whether `part` lies below `assembly` in its tree.
-bool holds_part(tag_t assembly, tag_t part) {
-    int n = 0;
-    tag_t* occurrences = nullptr;
-    if (QX_ASSEM_ask_occs_of_part(assembly, part, &n, &occurrences) != 0) return false;
-    QX_free(occurrences);
-    return n > 0;
 }
 
 // The attributes of the work part that belong to the user rather than to the application.
@@ -131,7 +123,7 @@ int KQ_DR_verify_and_open_mm_part(bool make_display, const char* part_file, tag_
         opened = rc == 0;
     }
     if (top_part == NULL_TAG) top_part = CONTEXT_ask_work_part();
-    if (rc != 0 || part == NULL_TAG || !holds_part(part, top_part)) {
+    if (rc != 0 || part == NULL_TAG || !ortz::draft::part_lies_below(top_part, part)) {
         if (opened) QX_PART_close(part, 0);
         return KQ_DR_ERR_NOT_MASTER_MODEL;
     }

@@ -1,6 +1,7 @@
 // The part name dialog: saves the work part under a new file name, proposing the project's
 // master-model drawing part name.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 
@@ -66,14 +67,7 @@ int KQ_DR_UI_create_name_dialog(tag_t part, int* response) {
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
     tag_t record[1] = {part};
-    int rc = QX_STYLER_create_dialog("kq_dr_ui_name.dlg", table, kCount, record, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
-    return rc;
+    return ortz::draft::open_dialog("kq_dr_ui_name.dlg", table, kCount, record, response);
 }
 
 int KQ_DR_NAME_constructor_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {

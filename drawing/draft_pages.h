@@ -95,3 +95,21 @@ int KQ_DR_UI_view_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int 
 int KQ_DR_UI_id_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
 
 } // extern "C"
+
+namespace ortz::draft {
+
+// The names of a tool's sides in view and part names, and the letters of its fixed and moving
+// halves: core and cavity for the mold application (code 1), bottom and top half for the others.
+struct SideNames {
+    const char* core;
+    const char* cavity;
+    const char* fixed;
+    const char* moving;
+};
+
+inline SideNames side_names_of(int application) {
+    if (application == 1) return {"CORE", "CAVITY", "a", "b"};
+    return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
+}
+
+} // namespace ortz::draft

@@ -3,6 +3,8 @@
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
@@ -76,18 +78,9 @@ bool is_cavity_name(const std::string& upper_name) {
     return upper_name.find("CAVITY") != std::string::npos || upper_name.find("TOPHALF") != std::string::npos;
 }
 
-int selection_of(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    if (rc == 0) *selection = v.value.integer;
-    return rc;
-}
-
 int clear_selection(int dialog_id) {
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     return QX_UI_clear_sel_list(selection, 1);
 }
 
@@ -178,16 +171,8 @@ int kq_dr_sect_fill_views(int dialog_id) {
 }
 
 int kq_dr_sect_fill_drawings(int dialog_id) {
-    int n = 0;
-    tag_t* drawings = nullptr;
-    if (int rc = QX_DRAW_ask_drawings(NULL_TAG, &n, &drawings)) return rc;
     std::vector<std::string> names;
-    for (int i = 0; i < n; ++i) {
-        char name[QX_NAME_BUFSIZE] = "";
-        QX_OBJ_ask_name(drawings[i], name);
-        names.push_back(std::string(name).substr(0, 30));
-    }
-    QX_free(drawings);
+    if (int rc = ortz::draft::drawing_names(NULL_TAG, &names)) return rc;
     std::vector<char*> texts;
     for (std::string& s : names) texts.push_back(s.data());
     if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DWG_LIST", static_cast<int>(texts.size()), texts.data())) {
@@ -215,7 +200,7 @@ int kq_dr_sect_set_parent(int dialog_id, tag_t view, kq_dr_sect_line_rec* rec) {
     }
     QX_UI_set_cursor_view(0);
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     QX_UI_clear_sel_list(selection, 1);
     if (rec->parent_view != NULL_TAG) {
         if (int rc = QX_UI_add_to_sel_list(selection, 1, &rec->parent_view, 1)) return rc;
@@ -310,7 +295,7 @@ int kq_dr_sect_select(int n_selected, unsigned int* selected, int, unsigned int*
 
 int install_selection(int dialog_id, kq_dr_sect_line_rec* rec) {
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, sizeof kMask / sizeof kMask[0], kMask)) {
         return rc;
     }

@@ -2,6 +2,8 @@
 // the component drawing, the views of a component drawing template, and the edit section line
 // dialog that adds, deletes or moves segments of an existing section view's line.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/text_copy.h"
@@ -32,30 +34,6 @@ const char* file_of(const char* mold, const char* die) {
     return code == 1 ? mold : code == 2 ? die : nullptr;
 }
 
-int open_dialog(const char* file, QX_STYLER_callback_info_t* table, int count, void* client_data,
-                int* response) {
-    int rc = QX_STYLER_create_dialog(file, table, count, client_data, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
-    return rc;
-}
-
-std::vector<std::string> selected_texts(int dialog_id, const char* item) {
-    int count = 0;
-    char** texts = nullptr;
-    std::vector<std::string> out;
-    if (KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts) == 0 && texts != nullptr) {
-        for (int i = 0; i < count; ++i)
-            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
-        QX_free_string_array(count, texts);
-    }
-    return out;
-}
-
 char** host_array(const std::vector<std::string>& texts) {
     if (texts.empty()) return nullptr;
     std::vector<const char*> raw;
@@ -73,15 +51,6 @@ int select_all(int dialog_id, const char* item) {
 }
 
 // ---- edit section line ---------------------------------------------------------------------------
-
-int selection_handle(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
-}
 
 int segment_mode(int dialog_id) {
     int mode = 0;
@@ -112,7 +81,7 @@ int KQ_DR_UI_create_scale_dlg(KQ_DR_scale_t* scale, int* response) {
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
     int answer = *response;
-    int rc = open_dialog(file, table, kCount, scale, &answer);
+    int rc = ortz::draft::open_dialog(file, table, kCount, scale, &answer);
     if (rc == 0) *response = answer == 9 ? 2 : answer;
     return rc;
 }
@@ -160,7 +129,7 @@ int KQ_DR_UI_create_type_sel_dlg(int* response, KQ_DR_comp_draw_t* comp) {
         {"MLST_TYPES", QX_STYLER_DOUBLE_CLICK_REASON, 0, KQ_DR_TYPE_mlst_types_double_click_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    return open_dialog(file, table, kCount, comp, response);
+    return ortz::draft::open_dialog(file, table, kCount, comp, response);
 }
 
 int KQ_DR_TYPE_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -186,7 +155,7 @@ int KQ_DR_TYPE_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type
         QX_free_string_array(comp->view_info.vis_type_count, comp->view_info.vis_types);
     comp->view_info.vis_types = nullptr;
     comp->view_info.vis_type_count = 0;
-    const std::vector<std::string> chosen = selected_texts(dialog_id, "MLST_TYPES");
+    const std::vector<std::string> chosen = ortz::draft::list_texts(dialog_id, "MLST_TYPES", true);
     comp->view_info.vis_types = host_array(chosen);
     comp->view_info.vis_type_count =
         comp->view_info.vis_types != nullptr ? static_cast<int>(chosen.size()) : 0;
@@ -210,7 +179,7 @@ int KQ_DR_UI_create_view_sel_dlg(int* response, KQ_DR_view_sel_t* selection) {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_BACK_REASON, 0, KQ_DR_VW_SEL_back_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    return open_dialog(file, table, kCount, selection, response);
+    return ortz::draft::open_dialog(file, table, kCount, selection, response);
 }
 
 int KQ_DR_VW_SEL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -237,7 +206,7 @@ int KQ_DR_VW_SEL_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_ty
         QX_free_string_array(selection->chosen_count, selection->chosen_names);
     selection->chosen_names = nullptr;
     selection->chosen_count = 0;
-    const std::vector<std::string> chosen = selected_texts(dialog_id, "MLIST_VIEWS");
+    const std::vector<std::string> chosen = ortz::draft::list_texts(dialog_id, "MLIST_VIEWS", true);
     selection->chosen_names = host_array(chosen);
     selection->chosen_count = selection->chosen_names != nullptr ? static_cast<int>(chosen.size()) : 0;
     return 1;
@@ -406,7 +375,7 @@ int KQ_DR_ESL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_va
     static const QX_UI_mask_t mask[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0},
                                         {9, -1, 0}, {70, 3, 1}, {200, -1, 0}};
     int selection = 0;
-    if (selection_handle(dialog_id, &selection) == 0) {
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) {
         QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 6, mask);
         QX_UI_set_sel_procs(selection, kq_dr_esl_filter, kq_dr_esl_select, rec);
     }
@@ -431,7 +400,7 @@ int KQ_DR_ESL_pt_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value
     if (!session.ok()) return 1;
     auto* rec = static_cast<kq_dr_ed_sect_line_rec*>(client_data);
     int selection = 0;
-    if (selection_handle(dialog_id, &selection) != 0) return 0;
+    if (ortz::draft::dialog_selection(dialog_id, &selection) != 0) return 0;
     const int mode = segment_mode(dialog_id);
     double previous[3] = {0, 0, 0};
     for (;;) {

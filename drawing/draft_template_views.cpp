@@ -37,16 +37,10 @@ using ortz::application_code;
 using ortz::upper;
 using ortz::lower;
 
-struct SideNames {
-    const char* core;
-    const char* cavity;
-    const char* fixed;
-    const char* moving;
-};
+using ortz::draft::SideNames;
 
 SideNames side_names() {
-    if (application_code() == 1) return {"CORE", "CAVITY", "a", "b"};
-    return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
+    return ortz::draft::side_names_of(application_code());
 }
 
 tag_t views_current_drawing() {

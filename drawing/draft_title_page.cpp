@@ -2,8 +2,10 @@
 // part (or finds the one imported earlier), reads the template sheet's views with the scale at
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
+#include "ortzcomint/drafting_scales.h"
 #include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
 
@@ -81,15 +83,6 @@ std::string first_line(tag_t note) {
     return text;
 }
 
-int title_selection_of(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    if (rc == 0) *selection = v.value.integer;
-    return rc;
-}
-
 int kq_dr_is_on_current_drawing(bool group, tag_t object, bool* on) {
     *on = false;
     if (group) {
@@ -121,16 +114,6 @@ int kq_dr_import_template_part(const char* path) {
 }
 
 namespace {
-
-// Drafting scales a template view is drawn at, largest first (enlarged at most 2:1); a fitted
-// scale is taken down to one of them.
-double template_drafting_scale(double fit) {
-    static const double kScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
-                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
-    for (double s : kScales)
-        if (s <= fit * (1 + 1e-9)) return s;
-    return kScales[std::size(kScales) - 1];
-}
 
 // The work part's box: its solid bodies and its components' (centre, half extents along the
 // axes, the axes as rows). False when it has none.
@@ -188,7 +171,7 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
         fit = fit == 0 ? view_fit : std::min(fit, view_fit);
     }
     if (fit <= 0) return 0;
-    const double scale = template_drafting_scale(fit);
+    const double scale = ortz::template_drafting_scale(fit);
     for (int i = 0; i < t->view_count; ++i) t->views[i].scale = scale;
     return 0;
 }
@@ -307,7 +290,7 @@ int kq_dr_title_set_text(int dialog_id) {
         }
     }
     int selection = 0;
-    if (int rc = title_selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     int n = 0;
     tag_t* objects = nullptr;
     if (int rc = QX_UI_ask_sel_object_list(selection, &n, &objects)) return rc;
@@ -492,7 +475,7 @@ int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t) {
         if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "WDE_SELECT_STR", text.substr(equals + 1).c_str())) return rc;
     }
     int selection = 0;
-    if (int rc = title_selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     // The notes of that name on the sheet shown: a note of another sheet keeps its text.
     tag_t note = NULL_TAG;

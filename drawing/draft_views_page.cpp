@@ -2,8 +2,10 @@
 // the sheet merged in, the chosen view's scale, sides and component types applied (creating the
 // view, editing a section line or updating it), all views updated, a view removed, and the views
 // placed on a 2 x 2 grid at one common scale, on the sheet or in a picked rectangle.
+#include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
+#include "ortzcomint/drafting_scales.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
@@ -32,18 +34,12 @@ namespace ortz::draft::views_page {
 
 using Session = ortz::HostSession;
 
-struct Names {
-    const char* core;
-    const char* cavity;
-    const char* fixed;
-    const char* moving;
-};
+using Names = SideNames;
 
 Names names_of_application() {
     int code = 1;
     QX_APP_ask_application_code(&code);
-    if (code == 1) return {"CORE", "CAVITY", "a", "b"};
-    return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
+    return side_names_of(code);
 }
 
 bool contains(const std::string& text, const char* part) {
@@ -70,15 +66,6 @@ std::vector<tag_t> sheet_views(tag_t drawing) {
         out.assign(views, views + n);
     QX_free(views);
     return out;
-}
-
-int selection_of(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
 }
 
 // The selected LST_NAME text ("" when none).
@@ -223,7 +210,7 @@ int kq_dr_view_side_toggles_from_hidden(bool set, int dialog_id, tag_t view, boo
 int kq_dr_view_select_in_dialog(int dialog_id, tag_t view) {
     if (view == 0) return 0;
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     unsigned int v = view;
     return QX_UI_add_to_sel_list(selection, 1, &v, 1);
@@ -465,7 +452,7 @@ int KQ_DR_VIEW_remove_view(int dialog_id, KQ_DR_draw_p_t draw) {
     if (view == 0) return 0;
     const std::string removed = ortz::upper(view_name(view));
     int selection = 0;
-    if (int rc = selection_of(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
     if (int rc = QX_VIEW_delete(view)) return rc;
     if (int rc = KQ_DR_UI_DLG_delete_list_value(dialog_id, "LST_NAME", index)) return rc;
@@ -479,12 +466,7 @@ int KQ_DR_VIEW_remove_view(int dialog_id, KQ_DR_draw_p_t draw) {
 
 int KQ_DR_UI_view_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int) {
     int t = 0, subtype = 0;
-    if (type != nullptr) {
-        t = type[0];
-        subtype = type[1];
-    } else if (QX_OBJ_ask_type_and_subtype(object, &t, &subtype) != 0) {
-        return 0;
-    }
+    if (!ortz::draft::filter_object_type(object, type, &t, &subtype)) return 0;
     return t == 60 && subtype != 10 ? 1 : 0;
 }
 
@@ -588,13 +570,10 @@ void kq_dr_layout_place(int kind, double width, double height, int columns, int 
 
 namespace {
 
-// Drafting scales a view is drawn at, largest first: a fitted scale is taken down to one of them.
+// A fitted scale taken down to a drafting scale (up to 10:1); one below every drafting scale stays.
 double standard_scale_at_most(double scale) {
-    static const double kScales[] = {10, 5, 4, 3, 2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
-                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
-    for (double s : kScales)
-        if (s <= scale * (1 + 1e-9)) return s;
-    return scale;
+    const double s = ortz::drafting_scale_at_most(scale, 10);
+    return s > 0 ? s : scale;
 }
 
 // The largest scale at which every view fits its cell (C columns, R rows of W x H) with a tenth

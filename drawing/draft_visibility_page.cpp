@@ -3,6 +3,7 @@
 // the components that carry it and, filtered by a name pattern, those that do not; components
 // picked in the list (with their dependents) or in the graphics window get the value on Assign.
 #include "core/host_helpers.h"
+#include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
@@ -147,18 +148,6 @@ int reselect_entry(int dialog_id, const std::string& name) {
     return KQ_DR_UI_DLG_select_list_entry(dialog_id, "MLT_ALL_COMP", name.c_str());
 }
 
-std::vector<std::string> list_selection(int dialog_id, const char* item) {
-    int count = 0;
-    char** texts = nullptr;
-    std::vector<std::string> out;
-    if (KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts) == 0 && texts != nullptr) {
-        for (int i = 0; i < count; ++i)
-            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
-        QX_free_string_array(count, texts);
-    }
-    return out;
-}
-
 // Texts handed out one host block each in a host block.
 void free_blocks(int count, char** texts) {
     if (texts == nullptr) return;
@@ -298,7 +287,7 @@ int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t) {
     int selection = 0;
     if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_clear_sel_list(selection, 1)) return rc;
-    for (const std::string& text : list_selection(dialog_id, "MLT_ALL_COMP")) {
+    for (const std::string& text : ortz::draft::list_texts(dialog_id, "MLT_ALL_COMP", true)) {
         if (int rc = KQ_DR_UI_DLG_deselect_list_entry(dialog_id, "MLT_ALL_COMP", text.c_str())) return rc;
     }
     return clear_list(dialog_id, "LST_SEL_COMP");
@@ -353,7 +342,7 @@ int KQ_DR_ATT_filt_comp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
 int KQ_DR_ATT_mlt_all_comp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     Session session;
     if (!session.ok()) return 1;
-    const std::vector<std::string> texts = list_selection(dialog_id, "MLT_ALL_COMP");
+    const std::vector<std::string> texts = ortz::draft::list_texts(dialog_id, "MLT_ALL_COMP", true);
     bool dependents = false;
     KQ_DR_UI_DLG_get_toggle_value(dialog_id, "TGL_DEPEND", &dependents);
     std::vector<tag_t> tags;

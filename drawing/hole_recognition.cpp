@@ -276,12 +276,9 @@ int kq_hr_ask_coaxial_faces(tag_t face, std::vector<tag_t>& faces) {
     faces.clear();
     FaceData own;
     if (int rc = face_data(face, own)) return rc;
-    tag_t body = 0;
-    if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
-    int n = 0;
-    tag_t* tags = nullptr;
-    if (int rc = QX_MODL_ask_body_faces(body, &n, &tags)) return rc;
-    for (tag_t other : take_tags(n, tags)) {
+    std::vector<tag_t> body_faces;
+    if (int rc = body_faces_of(face, body_faces)) return rc;
+    for (tag_t other : body_faces) {
         FaceData data;
         if (face_data(other, data) != 0 || data.type != own.type) continue;
         if (std::fabs(data.radius - own.radius) > kSizeTol) continue;

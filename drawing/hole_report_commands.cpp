@@ -3,6 +3,9 @@
 // origin, the view and the quadrant; OK makes a report, UPDATE brings every report of the part up
 // to date), the preferences dialog, the description editor, and the add/delete hole dialog whose
 // delete button removes notes, report tables and ordinate origins of the sibling's report objects.
+#include "drawing/draft_preference_held.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_udo.h"
@@ -45,15 +48,6 @@ constexpr int kViewStep = 1;
 // The dimension preference that is off while a report is made.
 constexpr int kDimensionSettingOff = 14;
 
-int dialog_selection(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    *selection = rc == 0 ? v.value.integer : 0;
-    return rc;
-}
-
 std::string name_of(tag_t object) {
     char name[QX_NAME_BUFSIZE] = "";
     QX_OBJ_ask_name(object, name);
@@ -84,6 +78,20 @@ void free_block_texts(int count, char** texts) {
     QX_free(texts);
 }
 
+// Every view the origin dialog's view list names is shown without its highlight.
+void unhighlight_listed_views(int dialog_id) {
+    int count = 0;
+    char** names = nullptr;
+    if (KQ_DR_UI_DLG_get_list_values(dialog_id, "LST_VIEW", &count, &names) == 0) {
+        for (int i = 0; i < count; ++i) {
+            tag_t view = 0;
+            if (names[i] != nullptr && QX_VIEW_ask_tag_of_name(names[i], &view) == 0 && view != 0)
+                QX_DISP_set_highlight(view, 0);
+        }
+        free_block_texts(count, names);
+    }
+}
+
 int step_of(int dialog_id) {
     return KQ_DR_UI_DLG_get_radiostr(dialog_id, "RAD_SEL_STEPS");
 }
@@ -100,7 +108,7 @@ void clear_picks(KQ_HR_ORG_state_t* state) {
 
 void clear_selection(int dialog_id) {
     int selection = 0;
-    if (dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
 }
 
 // A point of a curve at t in [0, 1].
@@ -144,29 +152,6 @@ int read_prefs(KQ_HT_hole_prefs_t& p, int& has) {
                                        &p.hole_id_style, &p.enclosure, &p.hole_decimal_places, &p.hole_sort,
                                        p.fit_attribute_title);
 }
-
-// The dimension preferences with one setting off while a report is made, put back on every way out.
-class DimensionSettingOff {
-public:
-    DimensionSettingOff() {
-        saved_ = QX_DRF_ask_preferences(0, QX_DRF_PREF_DIMENSIONS, ints_, doubles_) == 0;
-        if (!saved_) return;
-        int changed[QX_DRF_PREF_INTS];
-        std::memcpy(changed, ints_, sizeof ints_);
-        changed[kDimensionSettingOff] = 0;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_DIMENSIONS, changed, doubles_);
-    }
-    ~DimensionSettingOff() {
-        if (saved_) QX_DRF_set_preferences(0, QX_DRF_PREF_DIMENSIONS, ints_, doubles_);
-    }
-    DimensionSettingOff(const DimensionSettingOff&) = delete;
-    DimensionSettingOff& operator=(const DimensionSettingOff&) = delete;
-
-private:
-    bool saved_ = false;
-    int ints_[QX_DRF_PREF_INTS] = {};
-    double doubles_[QX_DRF_PREF_DOUBLES] = {};
-};
 
 } // namespace ortz::hr::commands
 
@@ -250,13 +235,7 @@ int UI_KQ_HR_create_org_view_dlg(void) {
     };
     KQ_HR_ORG_state_t state_record{};
     int response = 0;
-    int rc = QX_STYLER_create_dialog(file, table, kCount, &state_record, &response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-    }
-    return rc;
+    return ortz::draft::open_dialog(file, table, kCount, &state_record, &response, false);
 }
 
 int KQ_HR_ORG_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -277,16 +256,7 @@ int KQ_HR_ORG_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_va
 int KQ_HR_ORG_destructor_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (session.status() != 0) return 1;
-    int count = 0;
-    char** names = nullptr;
-    if (KQ_DR_UI_DLG_get_list_values(dialog_id, "LST_VIEW", &count, &names) == 0) {
-        for (int i = 0; i < count; ++i) {
-            tag_t view = 0;
-            if (names[i] != nullptr && QX_VIEW_ask_tag_of_name(names[i], &view) == 0 && view != 0)
-                QX_DISP_set_highlight(view, 0);
-        }
-        free_block_texts(count, names);
-    }
+    unhighlight_listed_views(dialog_id);
     return 0;
 }
 
@@ -314,33 +284,16 @@ int KQ_HR_ORG_fill_origins(int dialog_id) {
 }
 
 int KQ_HR_fill_drawing_option(int dialog_id) {
-    int count = 0;
-    tag_t* drawings = nullptr;
-    if (int rc = QX_DRAW_ask_drawings(CONTEXT_ask_work_part(), &count, &drawings)) return rc;
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(name_of(drawings[i]).substr(0, 30));
-    QX_free(drawings);
+    if (int rc = ortz::draft::drawing_names(CONTEXT_ask_work_part(), &names)) return rc;
     set_texts(dialog_id, "OPT_DRAW", names, true);
-    int state = 0;
-    char current[31] = "";
-    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
-        KQ_DR_UI_DLG_set_option_str(dialog_id, "OPT_DRAW", current);
+    ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
 }
 
 int KQ_HR_fill_view_list(int dialog_id) {
-    tag_t drawing = 0;
-    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
     std::vector<std::string> names;
-    int count = 0;
-    tag_t* views = nullptr;
-    if (drawing != 0) {
-        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
-    }
-    for (int i = 0; i < count; ++i)
-        names.push_back(view_name_of(views[i]).substr(0, 256));
-    QX_free(views);
+    if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
     set_texts(dialog_id, "LST_VIEW", names, false);
     return 0;
 }
@@ -360,7 +313,7 @@ int KQ_HR_ORG_set_selection(int dialog_id, KQ_HR_ORG_state_t* state) {
     static const QX_UI_mask_t mask[] = {{3, -1, 0}, {5, -1, 0},  {6, -1, 0}, {9, -1, 0},
                                         {70, 3, 1}, {26, 18, 0}, {60, -1, 0}};
     int selection = 0;
-    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 7, mask)) return rc;
     return QX_UI_set_sel_procs(selection, KQ_HR_ORG_filter_cb, KQ_HR_ORG_sel_cb, state);
 }
@@ -616,7 +569,7 @@ int KQ_HR_ORG_lst_ords_cb(int dialog_id, void* client_data, QX_STYLER_item_value
     }
     QX_free(text);
     int selection = 0;
-    if (origin != 0 && dialog_selection(dialog_id, &selection) == 0)
+    if (origin != 0 && ortz::draft::dialog_selection(dialog_id, &selection) == 0)
         KQ_HR_ORG_pick_origin_object(dialog_id, selection, static_cast<KQ_HR_ORG_state_t*>(client_data),
                                      origin);
     return 0;
@@ -625,16 +578,7 @@ int KQ_HR_ORG_lst_ords_cb(int dialog_id, void* client_data, QX_STYLER_item_value
 int KQ_HR_ORG_lst_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (session.status() != 0) return 1;
-    int count = 0;
-    char** names = nullptr;
-    if (KQ_DR_UI_DLG_get_list_values(dialog_id, "LST_VIEW", &count, &names) == 0) {
-        for (int i = 0; i < count; ++i) {
-            tag_t view = 0;
-            if (names[i] != nullptr && QX_VIEW_ask_tag_of_name(names[i], &view) == 0 && view != 0)
-                QX_DISP_set_highlight(view, 0);
-        }
-        free_block_texts(count, names);
-    }
+    unhighlight_listed_views(dialog_id);
     char* text = nullptr;
     int index = -1;
     KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_VIEW", false, &index, &text);
@@ -684,7 +628,9 @@ int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_
     if (status == 0) {
         int quadrant = 0;
         KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_QUAD", &quadrant);
-        DimensionSettingOff dimensions;
+        // The dimension preferences with one setting off while the report is made.
+        const ortz::draft::DraftingPreferenceHeld dimensions(
+            QX_DRF_PREF_DIMENSIONS, ortz::draft::DraftingPreferenceHeld::Field::Integer, kDimensionSettingOff, 0);
         tag_t table = 0;
         status = KQ_HR_create_hole_report(dialog_id, quadrant, state->origin, state->view, 1, &face, &table);
     }
@@ -725,7 +671,7 @@ int KQ_HR_ORG_update_cb(int dialog_id, void* client_data, QX_STYLER_item_value_t
     int status = HOLE_REPORT_update_all_tables(state->view, state->origin, quadrant);
     if (picked) {
         int selection = 0;
-        if (dialog_selection(dialog_id, &selection) == 0)
+        if (ortz::draft::dialog_selection(dialog_id, &selection) == 0)
             KQ_HR_ORG_unpick_origin_object(dialog_id, selection, state, state->first_object);
     }
     int rc = UPDATE_do_update();
@@ -770,14 +716,7 @@ int UI_KQ_HRP_create_prefs_dialog(int* response) {
         {"ACT_ED_DESC_DEF", QX_STYLER_ACTIVATE_REASON, 1, KQ_HR_PREF_act_ed_desc_def_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    int rc = QX_STYLER_create_dialog(file, table, kCount, nullptr, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
-    return rc;
+    return ortz::draft::open_dialog(file, table, kCount, nullptr, response);
 }
 
 int KQ_HR_PREF_constructor_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
@@ -1011,7 +950,7 @@ int start_hole_picking(int dialog_id) {
     hole_picks().erase(dialog_id);
     static const QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, QX_UI_DETAIL_SOLID_FACE}, {QX_MODL_BODY_TYPE, 3, 1}};
     int selection = 0;
-    if (int rc = dialog_selection(dialog_id, &selection)) return rc;
+    if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, mask)) return rc;
     return QX_UI_set_sel_procs(selection, hole_pick_filter_cb, hole_pick_sel_cb, nullptr);
 }
@@ -1026,7 +965,7 @@ int add_picked_holes_of_dialog(int dialog_id) {
         hole_picks().erase(it);
     }
     int selection = 0;
-    if (dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) QX_UI_clear_sel_list(selection, 1);
     if (picks.empty()) return 0;
     if (int rc = HOLE_REPORT_init_table_udo_class()) return rc;
     if (int rc = HOLE_REPORT_init_hole_udo_class()) return rc;
@@ -1125,14 +1064,8 @@ int UI_KQ_HRN_create_add_delete_hole_dialog(int* response) {
         {"DELETE_HOLES", QX_STYLER_ACTIVATE_REASON, 1, KQ_HR_AD_delete_holes_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    int rc =
-        QX_STYLER_create_dialog("kq_dr_ui_hole_report_add_delete_hole.dlg", table, kCount, nullptr, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        std::printf("%s\n", message);
-    }
+    const int rc = ortz::draft::open_dialog("kq_dr_ui_hole_report_add_delete_hole.dlg", table, kCount, nullptr,
+                                            response);
     ORTZSHARE_callback_session_close();
     return rc;
 }

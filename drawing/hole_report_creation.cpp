@@ -262,12 +262,8 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
     *edges = nullptr;
     double view_dir[3];
     if (int rc = hole_report_ask_view_dir(view, view_dir)) return rc;
-    tag_t body = 0;
-    if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
-    int n = 0;
-    tag_t* tags = nullptr;
-    if (int rc = QX_MODL_ask_body_faces(body, &n, &tags)) return rc;
-    std::vector<tag_t> faces = take_tags(n, tags), kept;
+    std::vector<tag_t> faces, kept;
+    if (int rc = body_faces_of(face, faces)) return rc;
     int face_links = 0;
     auto link_face = [&](tag_t f) {
         if (table_object == 0) return;

@@ -292,14 +292,7 @@ int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data
     int n_loops = 0;
     QX_MODL_loop_t* raw = nullptr;
     if (int rc = HOLE_REPORT_ask_face_loops(face, &n_loops, &raw)) return rc;
-    std::vector<Loop> loops;
-    for (int i = 0; i < n_loops; ++i) {
-        Loop loop;
-        loop.type = raw[i].type;
-        if (raw[i].edges != nullptr) loop.edges.assign(raw[i].edges, raw[i].edges + raw[i].n_edges);
-        loops.push_back(std::move(loop));
-    }
-    QX_MODL_free_face_loops(n_loops, raw);
+    const std::vector<Loop> loops = take_loops(n_loops, raw);
     if (loops.size() <= 1) return -1;
 
     std::vector<tag_t> found, marked;

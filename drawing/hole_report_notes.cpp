@@ -1,6 +1,9 @@
 // Automatic hole notes of a hole report: one note "<category>-<hole>" next to every hole row, in a
 // member view, tied to a note object so that they are made again when the report changes; and the
 // quadrant edit that rewrites the signs of the X and Y cells.
+#include "drawing/draft_preference_held.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/hole_report.h"
 
@@ -39,30 +42,6 @@ std::string cell_text(tag_t cell) {
     return out;
 }
 
-// The drafting lettering preferences, with the first field set to 7 while the notes are made and
-// put back on every way out.
-class LetteringForNotes {
-public:
-    LetteringForNotes() {
-        saved_ = QX_DRF_ask_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_) == 0;
-        if (!saved_) return;
-        int changed[QX_DRF_PREF_INTS];
-        std::memcpy(changed, ints_, sizeof ints_);
-        changed[0] = 7;
-        QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, changed, doubles_);
-    }
-    ~LetteringForNotes() {
-        if (saved_) QX_DRF_set_preferences(0, QX_DRF_PREF_LETTERING, ints_, doubles_);
-    }
-    LetteringForNotes(const LetteringForNotes&) = delete;
-    LetteringForNotes& operator=(const LetteringForNotes&) = delete;
-
-private:
-    bool saved_ = false;
-    int ints_[QX_DRF_PREF_INTS] = {};
-    double doubles_[QX_DRF_PREF_DOUBLES] = {};
-};
-
 int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, bool with_object) {
     if (record == nullptr) return 0;
     tag_t table = 0;
@@ -82,7 +61,9 @@ int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, 
     }
     if (status != 0) return status;
 
-    LetteringForNotes lettering;
+    // The drafting lettering preferences with the first field set to 7 while the notes are made.
+    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
+                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 7);
     int rows = 0;
     if (record->section != 0 && table != 0) status = QX_TABNOT_ask_nm_rows(table, &rows);
     std::string category_id;
@@ -251,15 +232,6 @@ int g_last_drawing_index = 0;
 
 using SessionScope = ortz::HostSession;
 
-int selection_of(int dialog_id, int* selection) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_SELECTION;
-    int rc = QX_STYLER_ask_value(dialog_id, &v);
-    if (rc == 0) *selection = v.value.integer;
-    return rc;
-}
-
 void set_ok_apply(int dialog_id, bool sensitive) {
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive);
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive);
@@ -273,39 +245,20 @@ std::string view_name(tag_t view) {
 
 // The drawings of the work part in OPT_DRAW, the current one chosen while the drawing shows.
 int fill_drawing_option(int dialog_id) {
-    int count = 0;
-    tag_t* drawings = nullptr;
-    if (int rc = QX_DRAW_ask_drawings(CONTEXT_ask_work_part(), &count, &drawings)) return rc;
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        char name[QX_NAME_BUFSIZE] = "";
-        QX_OBJ_ask_name(drawings[i], name);
-        names.emplace_back(std::string(name).substr(0, 30));
-    }
-    QX_free(drawings);
+    if (int rc = ortz::draft::drawing_names(CONTEXT_ask_work_part(), &names)) return rc;
     std::vector<char*> texts;
     for (std::string& n : names) texts.push_back(n.data());
     if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DRAW", static_cast<int>(texts.size()), texts.data()))
         return rc;
-    int state = 0;
-    char current[31] = "";
-    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
-        KQ_DR_UI_DLG_set_option_str(dialog_id, "OPT_DRAW", current);
+    ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
 }
 
 // The views of the current drawing in LST_VIEWS.
 int fill_view_list(int dialog_id) {
-    tag_t drawing = 0;
-    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
-    int count = 0;
-    tag_t* views = nullptr;
-    if (drawing != 0) {
-        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
-    }
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(view_name(views[i]));
-    QX_free(views);
+    if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
     std::vector<char*> texts;
     for (std::string& n : names) texts.push_back(n.data());
     return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS", static_cast<int>(texts.size()), texts.data());
@@ -384,13 +337,7 @@ int UI_KQ_HRN_create_note_dialog(int* response) {
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
     KQ_HR_note_t record{};
-    int rc = QX_STYLER_create_dialog(file, table, kNoteCallbackCount, &record, response);
-    if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-    }
-    return rc;
+    return ortz::draft::open_dialog(file, table, kNoteCallbackCount, &record, response, false);
 }
 
 int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -398,7 +345,7 @@ int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_va
     if (session.status() != 0) return 1;
     if (fill_drawing_option(dialog_id) == 0 && fill_view_list(dialog_id) == 0) set_ok_apply(dialog_id, false);
     int selection = 0;
-    if (selection_of(dialog_id, &selection) == 0) {
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) {
         QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, kNoteMask);
         QX_UI_set_sel_procs(selection, KQ_HR_ACN_filter_cb,
                             KQ_HR_ACN_sel_cb, client_data);
@@ -470,7 +417,7 @@ int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
     if (text != nullptr) QX_OBJ_cycle_by_name(text, &view);
     QX_free(text);
     int selection = 0;
-    if (view != 0 && selection_of(dialog_id, &selection) == 0) replace_view(selection, record, view);
+    if (view != 0 && ortz::draft::dialog_selection(dialog_id, &selection) == 0) replace_view(selection, record, view);
     set_ok_apply(dialog_id, record->section != 0 && record->view != 0);
     return 0;
 }
@@ -485,7 +432,7 @@ int KQ_HR_ACN_opt_draw_cb(int dialog_id, void* client_data, QX_STYLER_item_value
     if (record->section != 0) QX_DISP_set_highlight(record->section, 0);
     record->section = 0;
     int selection = 0;
-    if (selection_of(dialog_id, &selection) == 0) replace_view(selection, record, 0);
+    if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) replace_view(selection, record, 0);
     set_ok_apply(dialog_id, false);
     g_last_drawing_index = index;
     char name[64] = "";

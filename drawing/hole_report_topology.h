@@ -91,6 +91,18 @@ inline int face_edges(tag_t face, std::vector<tag_t>& edges) {
     });
 }
 
+// All faces of the body a face belongs to, in the host's order.
+inline int body_faces_of(tag_t face, std::vector<tag_t>& faces) {
+    faces.clear();
+    tag_t body = 0;
+    if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
+    int n = 0;
+    tag_t* tags = nullptr;
+    if (int rc = QX_MODL_ask_body_faces(body, &n, &tags)) return rc;
+    faces = take_tags(n, tags);
+    return 0;
+}
+
 inline int edge_curve_type(tag_t edge, int& type) {
     return memo_ask(&TopologyMemo::edge_types, edge, type, [edge](int& out) { return QX_MODL_ask_edge_type(edge, &out); });
 }
@@ -100,12 +112,9 @@ struct Loop {
     std::vector<tag_t> edges;
 };
 
-inline int face_loops(tag_t face, std::vector<Loop>& loops) {
-    loops.clear();
-    int n = 0;
-    QX_MODL_loop_t* raw = nullptr;
-    int rc = QX_MODL_ask_face_loops(face, &n, &raw);
-    if (rc != 0) return rc;
+// The loops of a host loop array, which is freed.
+inline std::vector<Loop> take_loops(int n, QX_MODL_loop_t* raw) {
+    std::vector<Loop> loops;
     for (int i = 0; i < n; ++i) {
         Loop loop;
         loop.type = raw[i].type;
@@ -113,6 +122,16 @@ inline int face_loops(tag_t face, std::vector<Loop>& loops) {
         loops.push_back(std::move(loop));
     }
     QX_MODL_free_face_loops(n, raw);
+    return loops;
+}
+
+inline int face_loops(tag_t face, std::vector<Loop>& loops) {
+    loops.clear();
+    int n = 0;
+    QX_MODL_loop_t* raw = nullptr;
+    int rc = QX_MODL_ask_face_loops(face, &n, &raw);
+    if (rc != 0) return rc;
+    loops = take_loops(n, raw);
     return 0;
 }
 

@@ -52,6 +52,8 @@ protected:
         HoleTest::SetUp();
         QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
         QX_APP_set_application_code(1);
+        // The command entry stores the default preferences before any report is made.
+        ASSERT_EQ(kq_hr_init_hole_report_prefs(), 0);
     }
 
     // The drawing with a TOP view at (200, 150), scale 1, and the origin on the plate's corner.

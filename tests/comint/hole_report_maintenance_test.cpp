@@ -293,6 +293,7 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         QX_TEST_reset_host();
         QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
         QX_APP_set_application_code(1);
+        ASSERT_EQ(kq_hr_init_hole_report_prefs(), 0);
         new_plate("plate" + std::to_string(c.change) + ".prt");
         drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
         drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "6");

@@ -35,8 +35,10 @@ bool merged(tag_t note, int row) {
 }
 
 // Three holes: two counterbores of one size (the one further right found first) and a through
-// hole of a smaller diameter.
+// hole of a smaller diameter, under the preferences the mold application stores before its first
+// report (three decimals, hole numbers as "n/count", fit title "_FIT_").
 int make_report(tag_t* table) {
+    if (int rc = QX_KQ_set_hole_report_prefs(0, 3, 0, 0.001, 0.001, 2, 0, 3, 0, "_FIT_")) return rc;
     const double dia[3] = {10, 6, 10}, depth[3] = {20, 30, 20}, thread[3] = {0, 0, 0}, tap[3] = {0, 0, 0},
                  sub_dia[3] = {16, 0, 16}, sub_depth[3] = {5, 0, 5};
     const double positions[9] = {70, 20, 0, 30.5, 40.25, 0, 10, 20, 0};

@@ -206,7 +206,9 @@ TEST_F(DraftTest, TableLaidOutFromATemplatePart) {
     }
     EXPECT_EQ(QX_TABNOT_create_from_template((dir / "none.prt").string().c_str(), 0, nullptr, &sheet), QX_DRAFT_ERR_FILE);
 
-    // The hole report on the same template.
+    // The hole report on the same template, under the preferences the mold application stores
+    // before its first report (three decimals, hole numbers as "n/count").
+    ASSERT_EQ(QX_KQ_set_hole_report_prefs(0, 3, 0, 0.001, 0.001, 2, 0, 3, 0, "_FIT_"), 0);
     const double dia[2] = {10, 10}, depth[2] = {20, 20}, zero[2] = {0, 0}, positions[6] = {10, 20, -5, 30, 40, -5};
     const char* types[2] = {"THROUGH HOLE", "THROUGH HOLE"};
     const char* fits[2] = {"H7", "H7"};

@@ -5,6 +5,8 @@
 // the template's views are.
 #include "session_comp_drawing.h"
 
+#include "ortzcomint/drafting_scales.h"
+
 #include "qx/assemblies.h"
 #include "qx/command_class.h"
 #include "qx/draw.h"
@@ -41,15 +43,6 @@ struct TemplateView {
     double scale = 1;
     double frame[2] = {0, 0}; // width and height of the frame the template gives the view
 };
-
-// Drafting scales, largest first (enlarged at most 2:1): a fitted scale is taken down to one.
-double drafting_scale_at_most(double fit) {
-    static const double kScales[] = {2, 1.5, 1, 0.75, 0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1,
-                                     0.075, 0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
-    for (double s : kScales)
-        if (s <= fit * (1 + 1e-9)) return s;
-    return kScales[sizeof kScales / sizeof kScales[0] - 1];
-}
 
 // The template's drafting standard: its nine preference sets.
 struct TemplatePreferences {
@@ -229,7 +222,7 @@ int run_component_drawing_class(const std::string& component, const std::string&
         made += std::string(" ") + view_name;
     }
     double drawn = scale;
-    if (drawn <= 0 && fit > 0) drawn = drafting_scale_at_most(fit);
+    if (drawn <= 0 && fit > 0) drawn = ortz::template_drafting_scale(fit);
     for (size_t i = 0; i < placed.size(); ++i) {
         // A template without frames keeps its views' own scales.
         const double s = drawn > 0 ? drawn : views[i].scale;

@@ -18,25 +18,11 @@ using namespace qx::draft;
 
 namespace {
 
-KQ_HT_hole_prefs_t default_prefs() {
-    KQ_HT_hole_prefs_t p{};
-    p.category_id_style = 0;
-    p.category_decimal_places = 3;
-    p.category_sort = 0;
-    p.diameter_tolerance = 0.001;
-    p.depth_tolerance = 0.001;
-    p.hole_id_style = 2;
-    p.enclosure = 0;
-    p.hole_decimal_places = 3;
-    p.hole_sort = 0;
-    copy_text(p.fit_attribute_title, sizeof p.fit_attribute_title, "_FIT_");
-    return p;
-}
-
+// The preferences the host holds; before any are stored, a record of zeros with no fit title.
 KQ_HT_hole_prefs_t current_prefs() {
     const DraftStore& s = store();
-    if (!s.has_hole_prefs) return default_prefs();
     KQ_HT_hole_prefs_t p{};
+    if (!s.has_hole_prefs) return p;
     p.category_id_style = s.hole_prefs_ints[0];
     p.category_decimal_places = s.hole_prefs_ints[1];
     p.category_sort = s.hole_prefs_ints[2];

@@ -1,0 +1,112 @@
+// What the drafting dialogs and commands share: opening a dialog file with its callback table,
+// reading the texts of a list item, the drawing and view names their menus and lists offer, whether
+// parts are managed, and whether a part lies in an assembly.
+#pragma once
+
+#include "ortzcomint/drafting.h"
+#include "qx/assemblies.h"
+#include "qx/draw.h"
+#include "qx/memory.h"
+#include "qx/objects.h"
+#include "qx/parts.h"
+#include "qx/session.h"
+#include "qx/styler.h"
+#include "qx/ui.h"
+#include "qx/view.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ortz::draft {
+
+// Opens a dialog and answers the host's status. When it cannot be opened, the host's message goes
+// to the status line and, unless `print_failure` is false, to the standard output too.
+inline int open_dialog(const char* file, QX_STYLER_callback_info_t* table, int count, void* client_data,
+                       int* response, bool print_failure = true) {
+    const int rc = QX_STYLER_create_dialog(file, table, count, client_data, response);
+    if (rc != 0) {
+        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, message);
+        QX_UI_set_status(message);
+        if (print_failure) std::printf("%s\n", message);
+    }
+    return rc;
+}
+
+// The texts of a list item: the selected ones or all; none when they cannot be read.
+inline std::vector<std::string> list_texts(int dialog_id, const char* item, bool selected_only) {
+    int count = 0;
+    char** texts = nullptr;
+    std::vector<std::string> out;
+    const int rc = selected_only ? KQ_DR_UI_DLG_get_sel_list_values(dialog_id, item, &count, &texts)
+                                 : KQ_DR_UI_DLG_get_list_values(dialog_id, item, &count, &texts);
+    if (rc == 0 && texts != nullptr) {
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(texts[i] != nullptr ? texts[i] : "");
+        QX_free_string_array(count, texts);
+    }
+    return out;
+}
+
+// The names of a part's drawings (0: the displayed part), up to 30 characters each, in the host's
+// order; answers the host's status of asking the drawings.
+inline int drawing_names(tag_t part, std::vector<std::string>* names) {
+    names->clear();
+    int count = 0;
+    tag_t* drawings = nullptr;
+    if (int rc = QX_DRAW_ask_drawings(part, &count, &drawings)) return rc;
+    for (int i = 0; i < count; ++i) {
+        char name[QX_NAME_BUFSIZE] = "";
+        QX_OBJ_ask_name(drawings[i], name);
+        names->push_back(std::string(name).substr(0, 30));
+    }
+    QX_free(drawings);
+    return 0;
+}
+
+// With the drawing shown, the current drawing's name is chosen in a drawing menu.
+inline void choose_current_drawing(int dialog_id, const char* item) {
+    int state = 0;
+    char current[31] = "";
+    if (QX_DRAW_ask_display_state(&state) == 0 && state == 2 && uc6492(current) == 0)
+        KQ_DR_UI_DLG_set_option_str(dialog_id, item, current);
+}
+
+// The names of the views of the current drawing (none without one), in the host's order; answers
+// the host's status.
+inline int current_drawing_view_names(std::vector<std::string>* names) {
+    names->clear();
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) return rc;
+    int count = 0;
+    tag_t* views = nullptr;
+    if (drawing != 0) {
+        if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
+    }
+    for (int i = 0; i < count; ++i) {
+        char name[133] = "";
+        QX_VIEW_ask_name(views[i], name);
+        names->push_back(name);
+    }
+    QX_free(views);
+    return 0;
+}
+
+// Whether the part manager is active.
+inline bool pdm_active() {
+    int active = 0;
+    QX_PDM_is_active(&active);
+    return active != 0;
+}
+
+// Whether `part` lies below `assembly` in its tree.
+inline bool part_lies_below(tag_t part, tag_t assembly) {
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(assembly, part, &n, &occurrences) != 0) return false;
+    QX_free(occurrences);
+    return n > 0;
+}
+
+} // namespace ortz::draft
