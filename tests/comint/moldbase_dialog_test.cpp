@@ -143,6 +143,48 @@ TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
     EXPECT_EQ(moldbase(), real);
 }
 
+// A concept mold base whose install or component add fails shows the project top for nothing: the
+// displayed and the work part come back as the user had them, and no concept part is left.
+TEST_F(MoldbaseDialog, FailedConceptInstallLeavesTheDisplayedAndWorkPart) {
+    tag_t other = make("proj_other.prt");
+    ASSERT_EQ(QX_PART_save(other), 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_other.prt").c_str(), "", "", nullptr, nullptr, -1,
+                                            &instance, nullptr),
+              0);
+    struct Case {
+        const char* failing;
+        tag_t displayed, work;
+    };
+    const Case cases[] = {{"QX_FILE_copy", other, other},
+                          {"QX_FILE_copy", top, other},
+                          {"TOOLING_add_component_to_assy", other, other},
+                          {"TOOLING_add_component_to_assy", top, other}};
+    auto& user = qx::scripted_user();
+    user.set_value("CONCEPT_DESIGN", 1);
+    user.check([&](const qx::DialogView& v) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.failing) + (c.displayed == top ? " in the assembly" : " on its own"));
+            ASSERT_EQ(PART_set_displayed_part(c.displayed), 0);
+            ASSERT_EQ(ASSY_set_work_part(c.work), 0);
+            QX_TEST_fail_call(c.failing, 1, 1, 0);
+            EXPECT_EQ(kq_moldbase_add_concept(v.id()), -1);
+            QX_TEST_clear_failures();
+            EXPECT_EQ(QX_PART_ask_display_part(), c.displayed);
+            EXPECT_EQ(CONTEXT_ask_work_part(), c.work);
+            tag_t concept_part = NULL_TAG;
+            TOOLING_ask_attribute_part("CONCEPT_MOLDBASE", &concept_part);
+            EXPECT_EQ(concept_part, NULL_TAG);
+        }
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+    });
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(moldbase(), NULL_TAG);
+}
+
 TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCatalog) {
     add_two_plate();
     auto& user = qx::scripted_user();
