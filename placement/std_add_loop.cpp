@@ -123,6 +123,27 @@ struct PassUndo {
     ~PassUndo() { keep(); }
 };
 
+// The pockets of the file's part held off ("supp_pock" 0) while the part changes: on again when
+// the change is done and on every way out, except after the pass was taken back (the undo brought
+// them back as they were).
+class PocketsHeldOff {
+public:
+    explicit PocketsHeldOff(const std::string& file) : file_(file) { kq_supp_pocket(file_.c_str(), 0); }
+    PocketsHeldOff(const PocketsHeldOff&) = delete;
+    PocketsHeldOff& operator=(const PocketsHeldOff&) = delete;
+    ~PocketsHeldOff() { on(); }
+    void on() {
+        if (!held_) return;
+        held_ = false;
+        kq_supp_pocket(file_.c_str(), 1);
+    }
+    void taken_back() { held_ = false; }
+
+private:
+    std::string file_;
+    bool held_ = true;
+};
+
 int install_method_code(int app, bool managed, int install_type) {
     const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
                       : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
@@ -446,11 +467,12 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
     PassUndo undo;
     undo.set();
-    kq_supp_pocket(file.c_str(), 0);
+    PocketsHeldOff pockets(file);
     int install_type = client != nullptr ? client->install_type : 1;
     if ((install_type == 1 || install_type == 3) && zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
-        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices.
-        undo.take_back();
+        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices
+        // (without the automatic undo: the failed sizes, with its pockets on again).
+        if (undo.take_back()) pockets.taken_back();
         return false;
     }
     undo.keep();
@@ -462,7 +484,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
             zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence) == 0)
             refresh_attributes(part);
     }
-    kq_supp_pocket(file.c_str(), 1);
+    pockets.on();
     if (app == 2 && client != nullptr) {
         tag_t remembered = kq_ask_std_occ_save();
         if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
@@ -864,7 +886,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         char part_name[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_part_name(part, part_name);
         current_name = file = part_name;
-        kq_supp_pocket(file.c_str(), 0);
+        PocketsHeldOff pockets(file);
         // An ejector pin gets the catalog length that reaches the core surface (the key's preset
         // is off: only a site that asks for it gets the recommendation).
         // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
@@ -890,6 +912,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             if (occurrence != NULL_TAG && list != nullptr) QX_LIST_delete_item(list, occurrence);
             bool new_file = made_file;
             if (undo.take_back()) {
+                pockets.taken_back();
                 if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
                     QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
                 zb_std_putname1(dialog, shown_before.c_str());
@@ -915,7 +938,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
             if (zb_adjust_baffle_length(above, occurrence != NULL_TAG ? occurrence : part) == 0)
                 refresh_attributes(part);
         }
-        kq_supp_pocket(file.c_str(), 1);
+        pockets.on();
         pass_mode = 1;
     } else if (occurrence != NULL_TAG && string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
         // A further copy stands elsewhere: it is measured too (the copies share one length, which
