@@ -183,9 +183,6 @@ namespace ortz {
 int last_cascade_level() {
     return g_cascade.last_level;
 }
-void set_last_cascade_level(int level) {
-    g_cascade.last_level = level;
-}
 void reset_cascade_state() {
     g_cascade = CascadeState{};
 }

@@ -219,13 +219,6 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, 
     return st;
 }
 
-TextFileStatus copy_file_whole(const std::string& from, const std::string& to, std::string* reason) {
-    std::string bytes;
-    if (TextFileStatus st = read_text_file(from, bytes, reason, std::size_t(1) << 30); st != TextFileStatus::ok)
-        return st;
-    return write_text_file(to, bytes, reason);
-}
-
 std::string working_file_beside(const std::string& spec) {
     const fs::path native = native_of(spec);
     if (native.empty()) return {};

@@ -423,51 +423,49 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
     return status;
 }
 
-int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
-                             const tag_t* faces, tag_t* table) {
-    if (table != nullptr) *table = 0;
-    tag_t work_part = CONTEXT_ask_work_part();
-    tag_t drawing = 0;
-    QX_DRAW_ask_current_drawing(&drawing);
-    if (face_flag == 0 || faces == nullptr || faces[0] == 0) return 1;
+namespace {
 
-    // The table object; it goes again whenever no report results.
+// The report's association object; it goes again on every way out unless the report was made.
+class ReportTableObject {
+public:
+    ReportTableObject() = default;
+    ReportTableObject(const ReportTableObject&) = delete;
+    ReportTableObject& operator=(const ReportTableObject&) = delete;
+    ~ReportTableObject() {
+        if (tag != 0 && !kept) QX_OBJ_delete_object(tag);
+    }
+    tag_t tag = 0;
+    bool kept = false;
+};
+
+// The association object of a new report with its view, origin, drawing and quadrant.
+int create_report_table_object(ReportTableObject& table, tag_t view, tag_t origin, tag_t drawing, int quadrant) {
     unsigned int table_class = 0;
     HOLE_REPORT_init_table_udo_class();
     HOLE_REPORT_init_hole_udo_class();
     HOLE_REPORT_ask_table_udo_class_id(&table_class);
-    tag_t table_object = 0;
 #ifdef ORTZ_LEGACY_BUILD
     int status = 0;
 #else
-    int status = UDOBJ_create_udo(table_class, &table_object);
+    int status = UDOBJ_create_udo(table_class, &table.tag);
 #endif
-    bool keep_table_object = false;
-    struct TableObjectGuard {
-        tag_t& object;
-        bool& keep;
-        ~TableObjectGuard() {
-            if (object != 0 && !keep) QX_OBJ_delete_object(object);
-        }
-    } table_guard{table_object, keep_table_object};
-    if (status != 0) return status;
-    if (table_object != 0) {
-        if (status == 0) status = add_link(table_object, 4, view);
-        if (status == 0) status = add_link(table_object, 4, origin);
-        if (status == 0) status = add_link(table_object, 4, drawing);
-        if (status == 0) status = UDOBJ_add_integers(table_object, 1, &quadrant);
-    }
-    int edge_count = 0;
-    tag_t* edge_array = nullptr;
-    if (status == 0) status = collect_hole_edges(dialog_id, table_object, view, faces[0], &edge_count, &edge_array);
-    std::vector<tag_t> edges = take_tags(edge_count, edge_array);
-    if (status != 0) return status;
+    if (status != 0 || table.tag == 0) return status;
+    if (status == 0) status = add_link(table.tag, 4, view);
+    if (status == 0) status = add_link(table.tag, 4, origin);
+    if (status == 0) status = add_link(table.tag, 4, drawing);
+    if (status == 0) status = UDOBJ_add_integers(table.tag, 1, &quadrant);
+    return status;
+}
 
-    Records records;
+// Every hole of the edges recognised into the records; the number recognised.
+int recognise_report_holes(const std::vector<tag_t>& edges, tag_t drawing, Records& records, int& recognised) {
     records.list.assign(edges.size(), KQ_DR_HR_hole_info_t{});
     KQ_HT_hole_prefs_t prefs{};
-    status = KQ_HT_ask_prefs(&prefs);
-    int recognised = 0;
+    int status = KQ_HT_ask_prefs(&prefs);
+    recognised = 0;
+#ifdef ORTZ_LEGACY_BUILD
+    (void)drawing;
+#endif
     for (size_t i = 0; i < edges.size() && status == 0; ++i) {
         KQ_HR_hole_report_initialize_array(&records.list[static_cast<size_t>(recognised)]);
 #ifdef ORTZ_LEGACY_BUILD
@@ -477,55 +475,148 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
 #endif
         (void)rc;
     }
-    if (status != 0) return status;
+    return status;
+}
 
-    // Threads of the plate's part.
-    if (!edges.empty() && recognised > 0) {
-        tag_t proto = QX_ASSEM_ask_prototype_of_occ(edges[0]);
-        tag_t part = 0;
-        QX_OBJ_ask_owning_part(proto != 0 ? proto : edges[0], &part);
-        tag_t feature = 0;
-        std::vector<tag_t> threads;
-        while (QX_MODL_cycle_features(part, &feature) == 0 && feature != 0) {
-            char* type = nullptr;
-            int suppressed = 0;
-            bool thread = QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
-                          std::strcmp(type, "SYMBOLIC_THREAD") == 0;
-            QX_free(type);
-            if (thread && QX_MODL_ask_suppress_feature(feature, &suppressed) == 0 && !suppressed)
-                threads.push_back(feature);
-        }
-        for (tag_t thread : threads) {
-            QX_MODL_symb_thread_data_t data{};
-            if (kq_hr_ask_thread_data(thread, &data) != 0) continue;
-            double major = data.major_dia != nullptr ? std::atof(data.major_dia) : 0;
+// The unsuppressed symbolic threads of the plate's part mark the recognised holes they sit in (and
+// their instances' holes too when the thread includes instances).
+void mark_report_threads(tag_t plate_edge, tag_t drawing, int recognised, Records& records) {
+    tag_t proto = QX_ASSEM_ask_prototype_of_occ(plate_edge);
+    tag_t part = 0;
+    QX_OBJ_ask_owning_part(proto != 0 ? proto : plate_edge, &part);
+    tag_t feature = 0;
+    std::vector<tag_t> threads;
+    while (QX_MODL_cycle_features(part, &feature) == 0 && feature != 0) {
+        char* type = nullptr;
+        int suppressed = 0;
+        bool thread = QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
+                      std::strcmp(type, "SYMBOLIC_THREAD") == 0;
+        QX_free(type);
+        if (thread && QX_MODL_ask_suppress_feature(feature, &suppressed) == 0 && !suppressed)
+            threads.push_back(feature);
+    }
 #ifdef ORTZ_LEGACY_BUILD
-            int took = KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, data.cyl_face);
-#else
-            int took = KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, data.cyl_face);
+    (void)drawing;
 #endif
-            if (took == 0 && data.include_instances == 1) {
-                int n = 0;
-                tag_t* children = nullptr;
-                QX_MODL_ask_feat_children(thread, &n, &children);
-                for (tag_t child : take_tags(n, children)) {
-                    char* type = nullptr;
-                    bool instance = QX_MODL_ask_feat_type(child, &type) == 0 && type != nullptr &&
-                                    std::strcmp(type, "INSTANCE") == 0;
-                    QX_free(type);
-                    tag_t first = 0;
-                    if (!instance || QX_MODL_ask_instance_first_face(child, &first) != 0) continue;
+    for (tag_t thread : threads) {
+        QX_MODL_symb_thread_data_t data{};
+        if (kq_hr_ask_thread_data(thread, &data) != 0) continue;
+        double major = data.major_dia != nullptr ? std::atof(data.major_dia) : 0;
 #ifdef ORTZ_LEGACY_BUILD
-                    KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, first);
+        int took = KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, data.cyl_face);
 #else
-                    KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, first);
+        int took = KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, data.cyl_face);
 #endif
-                }
+        if (took == 0 && data.include_instances == 1) {
+            int n = 0;
+            tag_t* children = nullptr;
+            QX_MODL_ask_feat_children(thread, &n, &children);
+            for (tag_t child : take_tags(n, children)) {
+                char* type = nullptr;
+                bool instance = QX_MODL_ask_feat_type(child, &type) == 0 && type != nullptr &&
+                                std::strcmp(type, "INSTANCE") == 0;
+                QX_free(type);
+                tag_t first = 0;
+                if (!instance || QX_MODL_ask_instance_first_face(child, &first) != 0) continue;
+#ifdef ORTZ_LEGACY_BUILD
+                KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, first);
+#else
+                KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, first);
+#endif
             }
-            kq_hr_free_thread_data(&data);
+        }
+        kq_hr_free_thread_data(&data);
+    }
+}
+
+// The rows handed to the host's table: one per recognised hole with a diameter.
+struct ReportRows {
+    std::vector<double> dia, depth, thread_len, tap, sub_dia, sub_depth, positions;
+    std::vector<std::string> type_texts, fit_texts;
+    int count() const { return static_cast<int>(dia.size()); }
+};
+
+// The rows of the recognised holes; positions in drawing units from the origin when the drafting
+// display was on at the start.
+int collect_report_rows(const Records& records, int recognised, bool in_drawing_units, tag_t view, tag_t origin,
+                        tag_t drawing, ReportRows& rows) {
+    int status = 0;
+    for (int i = 0; i < recognised && status == 0; ++i) {
+        const KQ_DR_HR_hole_info_t& r = records.list[static_cast<size_t>(i)];
+        if (r.main_diameter < kSizeTol) continue;
+        double p[3] = {r.position[0], r.position[1], r.position[2]};
+        if (in_drawing_units) status = KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, p);
+        if (status != 0) break;
+        rows.dia.push_back(r.main_diameter);
+        rows.depth.push_back(r.main_depth);
+        rows.thread_len.push_back(r.thread_length);
+        rows.tap.push_back(r.tap_hole_diameter);
+        rows.sub_dia.push_back(r.sub_hole_diameter);
+        rows.sub_depth.push_back(r.sub_hole_depth);
+        rows.positions.insert(rows.positions.end(), p, p + 3);
+        rows.type_texts.emplace_back(r.type);
+        rows.fit_texts.emplace_back(r.fit);
+    }
+    return status;
+}
+
+// The host's table from the template and the rows; its status.
+int create_report_table(const char* template_path, const ReportRows& rows, tag_t* note) {
+    std::vector<const char*> types, fits;
+    for (int i = 0; i < rows.count(); ++i) {
+        types.push_back(rows.type_texts[static_cast<size_t>(i)].c_str());
+        fits.push_back(rows.fit_texts[static_cast<size_t>(i)].c_str());
+    }
+    return QX_KQ_ui_create_hole_report(template_path, rows.count(), rows.dia.data(), rows.depth.data(),
+                                       rows.thread_len.data(), rows.tap.data(), rows.sub_dia.data(),
+                                       rows.sub_depth.data(), rows.positions.data(), types.data(), fits.data(), note);
+}
+
+// The undo mark of the table's creation: a run that leaves no placed table goes back to it, so that
+// it leaves no step behind; a placed table keeps what it made.
+class ReportUndoMark {
+public:
+    ReportUndoMark() : status_(UNDO_TQ_set_mark(1, "", &mark_)) {}
+    ReportUndoMark(const ReportUndoMark&) = delete;
+    ReportUndoMark& operator=(const ReportUndoMark&) = delete;
+    ~ReportUndoMark() {
+        if (status_ == 0 && !kept_) {
+            UNDO_TQ_undo_to_mark(mark_, "");
+            UNDO_TQ_delete_mark(mark_, "");
         }
     }
+    int status() const { return status_; }
+    void keep() { kept_ = true; }
 
+private:
+    int mark_ = 0;
+    int status_;
+    bool kept_ = false;
+};
+
+} // namespace
+
+int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
+                             const tag_t* faces, tag_t* table) {
+    if (table != nullptr) *table = 0;
+    tag_t work_part = CONTEXT_ask_work_part();
+    tag_t drawing = 0;
+    QX_DRAW_ask_current_drawing(&drawing);
+    if (face_flag == 0 || faces == nullptr || faces[0] == 0) return 1;
+
+    ReportTableObject table_object;
+    int status = create_report_table_object(table_object, view, origin, drawing, quadrant);
+    if (status != 0) return status;
+    int edge_count = 0;
+    tag_t* edge_array = nullptr;
+    status = collect_hole_edges(dialog_id, table_object.tag, view, faces[0], &edge_count, &edge_array);
+    std::vector<tag_t> edges = take_tags(edge_count, edge_array);
+    if (status != 0) return status;
+
+    Records records;
+    int recognised = 0;
+    if (int rc = recognise_report_holes(edges, drawing, records, recognised)) return rc;
+    if (!edges.empty() && recognised > 0) mark_report_threads(edges[0], drawing, recognised, records);
     for (int i = 0; i < recognised; ++i) kq_hr_number_duplicate_type(i, records.list.data());
 
     char template_path[QX_FILE_SPEC_BUFSIZE] = "";
@@ -538,41 +629,15 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
     if (state_before != 2) {
         if (int rc = display.set(2)) return rc;
     }
+    ReportRows rows;
+    status = collect_report_rows(records, recognised, state_before == 2, view, origin, drawing, rows);
 
-    std::vector<double> dia, depth, thread_len, tap, sub_dia, sub_depth, positions;
-    std::vector<std::string> type_texts, fit_texts;
-    for (int i = 0; i < recognised && status == 0; ++i) {
-        const KQ_DR_HR_hole_info_t& r = records.list[static_cast<size_t>(i)];
-        if (r.main_diameter < kSizeTol) continue;
-        double p[3] = {r.position[0], r.position[1], r.position[2]};
-        if (state_before == 2) status = KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, p);
-        if (status != 0) break;
-        dia.push_back(r.main_diameter);
-        depth.push_back(r.main_depth);
-        thread_len.push_back(r.thread_length);
-        tap.push_back(r.tap_hole_diameter);
-        sub_dia.push_back(r.sub_hole_diameter);
-        sub_depth.push_back(r.sub_hole_depth);
-        positions.insert(positions.end(), p, p + 3);
-        type_texts.emplace_back(r.type);
-        fit_texts.emplace_back(r.fit);
-    }
-
-    int mark = 0;
-    int mark_rc = UNDO_TQ_set_mark(1, "", &mark);
-    if (status == 0) status = mark_rc;
+    ReportUndoMark mark;
+    if (status == 0) status = mark.status();
     tag_t note = 0;
-    const int rows = static_cast<int>(dia.size());
     int created = -1;
-    if (status == 0 && rows > 0) {
-        std::vector<const char*> types, fits;
-        for (int i = 0; i < rows; ++i) {
-            types.push_back(type_texts[static_cast<size_t>(i)].c_str());
-            fits.push_back(fit_texts[static_cast<size_t>(i)].c_str());
-        }
-        created = QX_KQ_ui_create_hole_report(template_path, rows, dia.data(), depth.data(), thread_len.data(),
-                                              tap.data(), sub_dia.data(), sub_depth.data(), positions.data(),
-                                              types.data(), fits.data(), &note);
+    if (status == 0 && rows.count() > 0) {
+        created = create_report_table(template_path, rows, &note);
         status = created;
     }
 
@@ -591,33 +656,24 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
         }
     }
 #ifndef ORTZ_LEGACY_BUILD
-    if (status == 0 && note != 0) status = add_link(table_object, 1, note);
-    int converted = kq_hr_convert_internal_table(table_object, recognised, records.list.data());
+    if (status == 0 && note != 0) status = add_link(table_object.tag, 1, note);
+    int converted = kq_hr_convert_internal_table(table_object.tag, recognised, records.list.data());
     if (status == 0) status = converted;
 #endif
 
-    // No table made: the run leaves no empty undo step behind.
-    if (created != 0 && mark_rc == 0) {
-        UNDO_TQ_undo_to_mark(mark, "");
-        UNDO_TQ_delete_mark(mark, "");
-    }
+    // No table made, or the table not placed: the run goes back to its mark.
     bool placed = have_params && !(std::fabs(params.origin[0] - QX_TABNOT_NOT_PLACED) <= 0.01 &&
                                    std::fabs(params.origin[1] - QX_TABNOT_NOT_PLACED) <= 0.01);
-    if (created == 0 && !placed) {
-        if (mark_rc == 0) {
-            UNDO_TQ_undo_to_mark(mark, "");
-            UNDO_TQ_delete_mark(mark, "");
-        }
-        return KQ_HR_PLACEMENT_CANCELLED;
-    }
+    if (created == 0 && !placed) return KQ_HR_PLACEMENT_CANCELLED;
     if (created == 0) {
+        mark.keep();
 #ifndef ORTZ_LEGACY_BUILD
-        keep_table_object = true;
+        table_object.kept = true;
         if (status == 0) status = ortz::hr::keep_report_object(origin, view, note);
 #endif
         if (table != nullptr) *table = note;
     }
-    if (rows == 0 && status == 0) status = KQ_DR_ERR_NO_HOLES;
+    if (rows.count() == 0 && status == 0) status = KQ_DR_ERR_NO_HOLES;
     return status;
 }
 

@@ -1,5 +1,4 @@
-// Helpers the hole report files share for the host's hole descriptions, header texts and the
-// factor between the part's and the drawing's units of a view.
+// Helpers the hole report files share for the host's hole descriptions and header texts.
 #pragma once
 
 #include "qx/core_types.h"
@@ -16,8 +15,5 @@ int description_positions(int& id_position, int& diameter_position);
 std::vector<std::string> blank_tokens(const std::string& text);
 // The number from the first digit of a token on; false when the token holds no digit.
 bool number_from_first_digit(const std::string& token, double& value);
-// d / p of a view: d 1 for an inch drawing, else 25; p 1 for an inch displayed part, else 25;
-// 1 without a view, a drawing or its information.
-double part_to_drawing_factor(tag_t view);
 
 } // namespace ortz::hr

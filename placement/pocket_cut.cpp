@@ -229,6 +229,180 @@ void delete_feature(tag_t feature) {
     if (feature != NULL_TAG && alive(feature)) QX_MODL_delete_features(1, &feature);
 }
 
+// ---- cutting with picked tool bodies ----
+
+// A picked tool body and the occurrence its copy is linked from.
+struct SolidSubTool {
+    tag_t body, source;
+};
+
+// A linked copy of a picked tool body, with the undo mark it was made under.
+struct SolidSubCopy {
+    tag_t copy, body;
+    int mark;
+    tag_t tool_part;
+};
+
+// The undo mark of one subtraction: dropped again on every way out (what stays joins the step
+// before); back() takes the subtraction back first.
+class CutStepMark {
+public:
+    CutStepMark() : mark_(zb_set_undo("Pocket")) {}
+    CutStepMark(const CutStepMark&) = delete;
+    CutStepMark& operator=(const CutStepMark&) = delete;
+    ~CutStepMark() { drop(); }
+    void back() { back_to_mark(mark_); }
+    void drop() {
+        if (dropped_) return;
+        dropped_ = true;
+        drop_mark(mark_);
+    }
+
+private:
+    int mark_;
+    bool dropped_ = false;
+};
+
+// The picked bodies (at most 700) that have no linked copy in the target yet, each with the
+// occurrence it is linked from: its own part occurrence, or for a body of a part the displayed
+// assembly's root (the displayed part) or the part's first occurrence.
+std::vector<SolidSubTool> solid_sub_tools(const CutTarget& target, int n, const tag_t* tool_bodies) {
+    tag_t display = QX_PART_ask_display_part();
+    tag_t display_root = display != NULL_TAG ? QX_ASSEM_ask_root_part_occ(display) : NULL_TAG;
+    std::vector<SolidSubTool> kept;
+    for (int i = 0; i < std::min(n, 700) && tool_bodies != nullptr; ++i) {
+        tag_t tool = tool_bodies[i];
+        tag_t source = NULL_TAG;
+        if (QX_ASSEM_is_occurrence(tool)) {
+            source = QX_ASSEM_ask_part_occurrence(tool);
+        } else {
+            tag_t part = NULL_TAG;
+            QX_MODL_ask_owning_part(tool, &part);
+            source = part == display ? display_root : QX_ASSEM_ask_first_occ_of_part(NULL_TAG, part);
+            if (source == NULL_TAG) source = QX_ASSEM_ask_root_part_occ(part);
+        }
+        tag_t copy = NULL_TAG;
+        if (ortz_pocket_is_linked(tool, source, target.body, &copy) != 0) continue;
+        kept.push_back({QX_ASSEM_is_occurrence(tool) ? QX_ASSEM_ask_prototype_of_occ(tool) : tool, source});
+    }
+    return kept;
+}
+
+// The linked copies in the target's part, each under a mark of its own (a copy that cannot be
+// made leaves no mark).
+std::vector<SolidSubCopy> link_solid_sub_copies(const CutTarget& target, const std::vector<SolidSubTool>& tools) {
+    std::vector<SolidSubCopy> copies;
+    for (const SolidSubTool& k : tools) {
+        int mark = zb_set_undo("Pocket");
+        tag_t copy = NULL_TAG;
+        int rc = k.source != NULL_TAG && k.source != target.context
+                     ? link_tool(k.body, k.source, target.context, &copy)
+                     : QX_MODL_create_linked_body(k.body, k.source, nullptr, 0, &copy);
+        if (rc != 0) {
+            drop_mark(mark);
+            continue;
+        }
+        tag_t body = NULL_TAG;
+        QX_MODL_ask_feat_body(copy, &body);
+        if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
+        tag_t tool_part = NULL_TAG;
+        QX_MODL_ask_owning_part(k.body, &tool_part);
+        copies.push_back({copy, body, mark, tool_part});
+    }
+    return copies;
+}
+
+// One copy subtracted from the target; a subtraction that removes nothing counts as failed.
+Subtraction subtract_copy(const CutTarget& target, const SolidSubCopy& m) {
+    double before = cut_body_volume(target.body);
+    Subtraction s = subtract(target.part, target.body, m.body);
+    refuse_if_nothing_removed(before, s);
+    return s;
+}
+
+// A tool that removes nothing is told, whichever way the kernel refused it.
+void report_solid_sub_failure(const CutTarget& target, const Subtraction& s, const SolidSubCopy& m) {
+    if (s.error == QX_MODL_ERR_BUILD_FAILED) {
+        warning("Failed to subtract the target body");
+    } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
+        char line[600];
+        std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", ortz::part_simple_stem(target.part).c_str(),
+                      ortz::part_simple_stem(m.tool_part).c_str(), ortz::placement::fail_text(s.error).c_str());
+        warning(line);
+    }
+}
+
+// A copy that cannot be subtracted is told and taken back with its subtraction, so that the tool
+// can be pocketed again.
+void take_back_failed_copy(const CutTarget& target, const Subtraction& s, const SolidSubCopy& m, CutStepMark& step) {
+    report_solid_sub_failure(target, s, m);
+    step.back();
+    step.drop();
+    delete_feature(m.copy);
+}
+
+// First pass: every copy subtracted; a subtraction that splits the target into unparameterized
+// solids is taken back and deferred.
+std::vector<SolidSubCopy> subtract_first_pass(const CutTarget& target, const std::vector<SolidSubCopy>& copies) {
+    std::vector<SolidSubCopy> deferred;
+    for (const SolidSubCopy& m : copies) {
+        CutStepMark step;
+        Subtraction s = subtract_copy(target, m);
+        if (failed(s)) {
+            take_back_failed_copy(target, s, m, step);
+        } else if (s.unparameterized) {
+            step.back();
+            step.drop();
+            deferred.push_back(m);
+        }
+    }
+    return deferred;
+}
+
+// Second pass over the deferred copies: one that still splits the target is asked about when it is
+// the only one; of several, the first that splits ends the pass (taken back, the user told). True
+// when the last subtraction tried split the target.
+bool subtract_deferred(const CutTarget& target, const std::vector<SolidSubCopy>& deferred) {
+    bool last_split = false;
+    for (const SolidSubCopy& m : deferred) {
+        CutStepMark step;
+        Subtraction s = subtract_copy(target, m);
+        last_split = false;
+        if (failed(s)) {
+            take_back_failed_copy(target, s, m, step);
+            continue;
+        }
+        if (!s.unparameterized) continue;
+        last_split = true;
+        if (deferred.size() > 1) {
+            step.back();
+            step.drop();
+            QX_UI_set_prompt("There are several bodies will split the target into unparameterized body.");
+            break;
+        }
+        const char* lines[] = {"Unparameterized solid created"};
+        const char* labels[] = {"Undo", "Accept"};
+        if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
+            step.back();
+            delete_feature(m.copy);
+        }
+    }
+    return last_split;
+}
+
+// The cut is one undo step, under the mark of its first copy that stayed: one Undo takes every copy
+// and subtraction back (no copy is left as a loose solid), and a copy taken back leaves no empty step.
+void merge_cut_steps(const std::vector<SolidSubCopy>& copies) {
+    bool step_kept = false;
+    for (const SolidSubCopy& m : copies) {
+        if (!step_kept && alive(m.copy)) {
+            step_kept = true;
+            continue;
+        }
+        drop_mark(m.mark);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -373,134 +547,18 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
 
 int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     if (!alive(target_body)) return -1;
-    tag_t display = QX_PART_ask_display_part();
-    tag_t display_root = display != NULL_TAG ? QX_ASSEM_ask_root_part_occ(display) : NULL_TAG;
-    struct Kept {
-        tag_t body, source;
-    };
-    std::vector<Kept> kept;
     CutTarget target = resolve_target(target_body);
     if (target.part == NULL_TAG) return -1;
-    for (int i = 0; i < std::min(n, 700) && tool_bodies != nullptr; ++i) {
-        tag_t tool = tool_bodies[i];
-        tag_t source = NULL_TAG;
-        if (QX_ASSEM_is_occurrence(tool)) {
-            source = QX_ASSEM_ask_part_occurrence(tool);
-        } else {
-            tag_t part = NULL_TAG;
-            QX_MODL_ask_owning_part(tool, &part);
-            source = part == display ? display_root : QX_ASSEM_ask_first_occ_of_part(NULL_TAG, part);
-            if (source == NULL_TAG) source = QX_ASSEM_ask_root_part_occ(part);
-        }
-        tag_t copy = NULL_TAG;
-        if (ortz_pocket_is_linked(tool, source, target.body, &copy) != 0) continue;
-        kept.push_back({QX_ASSEM_is_occurrence(tool) ? QX_ASSEM_ask_prototype_of_occ(tool) : tool, source});
-    }
+    std::vector<SolidSubTool> tools = solid_sub_tools(target, n, tool_bodies);
     PocketWorkPart work;
     if (!work.set(target.part)) return 0;
-    // Links, each set under a mark of its own.
-    struct Made {
-        tag_t copy, body;
-        int mark;
-        tag_t tool_part;
-    };
-    std::vector<Made> copies;
-    for (const Kept& k : kept) {
-        int mark = zb_set_undo("Pocket");
-        tag_t copy = NULL_TAG;
-        int rc = k.source != NULL_TAG && k.source != target.context
-                     ? link_tool(k.body, k.source, target.context, &copy)
-                     : QX_MODL_create_linked_body(k.body, k.source, nullptr, 0, &copy);
-        if (rc != 0) {
-            drop_mark(mark);
-            continue;
-        }
-        tag_t body = NULL_TAG;
-        QX_MODL_ask_feat_body(copy, &body);
-        if (ZB_POCKET_ask_assoc() == 1) QX_MODL_break_link(copy);
-        tag_t tool_part = NULL_TAG;
-        QX_MODL_ask_owning_part(k.body, &tool_part);
-        copies.push_back({copy, body, mark, tool_part});
-    }
-    // A tool that removes nothing is told, whichever way the kernel refused it.
-    auto report = [&](const Subtraction& s, const Made& m) {
-        if (s.error == QX_MODL_ERR_BUILD_FAILED) {
-            warning("Failed to subtract the target body");
-        } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
-            char line[600];
-            std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", ortz::part_simple_stem(target.part).c_str(),
-                          ortz::part_simple_stem(m.tool_part).c_str(), ortz::placement::fail_text(s.error).c_str());
-            warning(line);
-        }
-    };
-    // First pass; split results are deferred.
-    std::vector<Made> deferred;
-    for (const Made& m : copies) {
-        int mark = zb_set_undo("Pocket");
-        double before = cut_body_volume(target.body);
-        Subtraction s = subtract(target.part, target.body, m.body);
-        refuse_if_nothing_removed(before, s);
-        if (failed(s)) {
-            report(s, m);
-            back_to_mark(mark);
-            drop_mark(mark);
-            // A copy that cannot be subtracted is taken back, so that the tool can be pocketed again.
-            delete_feature(m.copy);
-        } else if (s.unparameterized) {
-            back_to_mark(mark);
-            drop_mark(mark);
-            deferred.push_back(m);
-        } else {
-            drop_mark(mark);
-        }
-    }
-    bool last_split = false;
-    for (const Made& m : deferred) {
-        int mark = zb_set_undo("Pocket");
-        double before = cut_body_volume(target.body);
-        Subtraction s = subtract(target.part, target.body, m.body);
-        refuse_if_nothing_removed(before, s);
-        last_split = false;
-        if (failed(s)) {
-            report(s, m);
-            back_to_mark(mark);
-            drop_mark(mark);
-            delete_feature(m.copy);
-            continue;
-        }
-        if (!s.unparameterized) {
-            drop_mark(mark);
-            continue;
-        }
-        last_split = true;
-        if (deferred.size() > 1) {
-            back_to_mark(mark);
-            drop_mark(mark);
-            QX_UI_set_prompt("There are several bodies will split the target into unparameterized body.");
-            break;
-        }
-        const char* lines[] = {"Unparameterized solid created"};
-        const char* labels[] = {"Undo", "Accept"};
-        if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
-            back_to_mark(mark);
-            delete_feature(m.copy);
-        }
-        drop_mark(mark);
-    }
+    std::vector<SolidSubCopy> copies = link_solid_sub_copies(target, tools);
+    std::vector<SolidSubCopy> deferred = subtract_first_pass(target, copies);
+    bool last_split = subtract_deferred(target, deferred);
     if (deferred.size() > 1 && last_split)
-        for (const Made& m : deferred)
+        for (const SolidSubCopy& m : deferred)
             delete_feature(m.copy);
-    // The cut is one undo step, under the mark of its first copy that stayed: one Undo takes every
-    // copy and subtraction back (no copy is left as a loose solid), and a copy taken back leaves
-    // no empty step.
-    bool step_kept = false;
-    for (const Made& m : copies) {
-        if (!step_kept && alive(m.copy)) {
-            step_kept = true;
-            continue;
-        }
-        drop_mark(m.mark);
-    }
+    merge_cut_steps(copies);
     return 0;
 }
 

@@ -223,13 +223,9 @@ void dress_thread(tag_t thread, int layer) {
     QX_OBJ_set_layer(thread, layer);
 }
 
-// Threads one hole face. false ends the thread cut.
-bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
-    double axis[3] = {0, 0, 1}, radius = 0;
-    int sense = 1;
-    face_cylinder(face, axis, &radius, &sense);
-
-    // Start face: the first and the last planar neighbour along the edges.
+// The face a thread of the hole starts from: of the first and the last planar neighbour along its
+// edges, the one the tool's clearance face says when there are two, else the first.
+tag_t thread_start_face(tag_t face, tag_t tool_component) {
     tag_t first = NULL_TAG, last = NULL_TAG;
     int ne = 0;
     tag_t* edges = nullptr;
@@ -264,6 +260,81 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
         if (zb_pocket_thread_start_face(tool_component, occ_a, occ_b, &chosen) == 0)
             start = QX_ASSEM_is_occurrence(chosen) ? QX_ASSEM_ask_prototype_of_occ(chosen) : chosen;
     }
+    return start;
+}
+
+// The sizes of a symbolic thread: from the hole's radius, or from the tool part's thread record,
+// as the pocket default says.
+struct ThreadSizes {
+    std::string form, major, minor, tapped, pitch, length;
+    int length_flag = 0;
+};
+
+bool thread_sizes(tag_t tool_component, double radius, ThreadSizes& sizes) {
+    int parameter_method = read_pocket_default("KQ_Pocket_ThreadParameterMethod", 0);
+    if (parameter_method == 0) {
+        sizes.form = "Unified";
+        sizes.major = ortz::format_f(2.4 * radius);
+        sizes.minor = sizes.tapped = ortz::format_f(2 * radius);
+        sizes.pitch = ortz::format_f(0.1 * radius);
+        sizes.length_flag = 1;
+        return true;
+    }
+    if (parameter_method != 1) return false;
+    tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_component);
+    int units = 0;
+    QX_PART_ask_units(tool_part, &units);
+    ZB_thread_dat data{};
+    if (zb_get_thread_parameters(units, tool_part, 0, nullptr, &data) != 0 || !data.form[0]) return false;
+    sizes.form = data.form;
+    sizes.major = data.major_dia;
+    sizes.minor = data.minor_dia;
+    sizes.tapped = data.tap_drill_dia;
+    sizes.pitch = data.pitch;
+    if (data.depth[0])
+        sizes.length = data.depth;
+    else
+        sizes.length_flag = 1;
+    return true;
+}
+
+// The symbolic thread on the hole face; when the host refuses it, once more with the axis reversed,
+// and that thread is coloured and layered.
+bool create_symbolic_thread(tag_t face, tag_t start, const double axis[3], ThreadSizes& sizes, int layer) {
+    QX_MODL_symb_thread_data_t thread{};
+    thread.cyl_face = face;
+    thread.start_face = start;
+    std::memcpy(thread.axis_direction, axis, sizeof thread.axis_direction);
+    thread.include_instances = 1;
+    thread.rotation = 1;
+    thread.length_flag = sizes.length_flag;
+    thread.tapered = 0;
+    thread.num_starts = 1;
+    thread.length = sizes.length.data();
+    thread.form = sizes.form.data();
+    std::string cut = "CUT", angle = "60", callout;
+    thread.method = cut.data();
+    thread.callout = callout.data();
+    thread.major_dia = sizes.major.data();
+    thread.minor_dia = sizes.minor.data();
+    thread.tapped_dia = sizes.tapped.data();
+    thread.pitch = sizes.pitch.data();
+    thread.angle = angle.data();
+    tag_t feature = NULL_TAG;
+    if (QX_MODL_create_symb_thread(&thread, &feature) == 0) return true;
+    for (double& d : thread.axis_direction)
+        d = -d;
+    if (QX_MODL_create_symb_thread(&thread, &feature) != 0) return false;
+    dress_thread(feature, layer);
+    return true;
+}
+
+// Threads one hole face. false ends the thread cut.
+bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
+    double axis[3] = {0, 0, 1}, radius = 0;
+    int sense = 1;
+    face_cylinder(face, axis, &radius, &sense);
+    tag_t start = thread_start_face(face, tool_component);
     if (start == NULL_TAG && method == 1) {
         const char* line = QX_MSG_translate("No valid start face was found to create symbolic thread.");
         QX_UI_information_dialog(QX_MSG_translate("Information"), 1, &line);
@@ -278,69 +349,8 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
     }
     if (method != 1) return true;
 
-    std::string form, major, minor, tapped, pitch, length;
-    int length_flag = 0;
-    bool sized = false;
-    int parameter_method = read_pocket_default("KQ_Pocket_ThreadParameterMethod", 0);
-    if (parameter_method == 0) {
-        form = "Unified";
-        major = ortz::format_f(2.4 * radius);
-        minor = tapped = ortz::format_f(2 * radius);
-        pitch = ortz::format_f(0.1 * radius);
-        length_flag = 1;
-        sized = true;
-    } else if (parameter_method == 1) {
-        tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_component);
-        int units = 0;
-        QX_PART_ask_units(tool_part, &units);
-        ZB_thread_dat data{};
-        if (zb_get_thread_parameters(units, tool_part, 0, nullptr, &data) == 0 && data.form[0]) {
-            form = data.form;
-            major = data.major_dia;
-            minor = data.minor_dia;
-            tapped = data.tap_drill_dia;
-            pitch = data.pitch;
-            if (data.depth[0])
-                length = data.depth;
-            else
-                length_flag = 1;
-            sized = true;
-        }
-    }
-    bool made = false;
-    if (sized) {
-        QX_MODL_symb_thread_data_t thread{};
-        thread.cyl_face = face;
-        thread.start_face = start;
-        std::memcpy(thread.axis_direction, axis, sizeof axis);
-        thread.include_instances = 1;
-        thread.rotation = 1;
-        thread.length_flag = length_flag;
-        thread.tapered = 0;
-        thread.num_starts = 1;
-        thread.length = length.data();
-        thread.form = form.data();
-        std::string cut = "CUT", angle = "60", callout;
-        thread.method = cut.data();
-        thread.callout = callout.data();
-        thread.major_dia = major.data();
-        thread.minor_dia = minor.data();
-        thread.tapped_dia = tapped.data();
-        thread.pitch = pitch.data();
-        thread.angle = angle.data();
-        tag_t feature = NULL_TAG;
-        if (QX_MODL_create_symb_thread(&thread, &feature) != 0) {
-            for (double& d : thread.axis_direction)
-                d = -d;
-            if (QX_MODL_create_symb_thread(&thread, &feature) == 0) {
-                dress_thread(feature, layer);
-                made = true;
-            }
-        } else {
-            made = true;
-        }
-    }
-    if (!made) {
+    ThreadSizes sizes;
+    if (!thread_sizes(tool_component, radius, sizes) || !create_symbolic_thread(face, start, axis, sizes, layer)) {
         QX_UI_set_prompt(QX_MSG_translate("Failed to create symbolic thread"));
         char line[512];
         std::snprintf(

@@ -117,6 +117,27 @@ struct PassUndo {
     ~PassUndo() { keep(); }
 };
 
+// The pockets of the file's part held off ("supp_pock" 0) while the part changes: on again when
+// the change is done and on every way out, except after the pass was taken back (the undo brought
+// them back as they were).
+class PocketsHeldOff {
+public:
+    explicit PocketsHeldOff(const std::string& file) : file_(file) { kq_supp_pocket(file_.c_str(), 0); }
+    PocketsHeldOff(const PocketsHeldOff&) = delete;
+    PocketsHeldOff& operator=(const PocketsHeldOff&) = delete;
+    ~PocketsHeldOff() { on(); }
+    void on() {
+        if (!held_) return;
+        held_ = false;
+        kq_supp_pocket(file_.c_str(), 1);
+    }
+    void taken_back() { held_ = false; }
+
+private:
+    std::string file_;
+    bool held_ = true;
+};
+
 int install_method_code(int app, bool managed, int install_type) {
     const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
                       : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
@@ -273,6 +294,19 @@ struct AddLoop {
     bool edit_pass(tag_t& occurrence);
     // A placement pass: false ends the loop. *last is set when this is the last pass.
     bool place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last);
+    // The part named in PARENT (when loaded) becomes the parent and the work part.
+    void follow_parent_item();
+    // The first pass's position (POSITION) and the points picked for the sheet; false ends the loop.
+    bool read_first_position();
+    // The first copy of a new part: its name, the recommended pin length, the sheet update (a failed
+    // one takes the copy back and ends the loop: false), the pin's own length, the screw's clearance
+    // and the baffle's length, all with its pockets held off.
+    bool finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, PassUndo& undo,
+                           const std::string& shown_before, int install_type);
+    // A further copy of a baffle measured where it stands.
+    void measure_other_baffle(tag_t occurrence, tag_t part);
+    // The mating or reposition the position code asks for after the copy is placed.
+    void position_placed_copy(tag_t occurrence, tag_t instance);
     bool pick(bool& last);
     tag_t install(tag_t& part);
     tag_t install_managed(tag_t& part);
@@ -436,11 +470,12 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
     PassUndo undo;
     undo.set();
-    kq_supp_pocket(file.c_str(), 0);
+    PocketsHeldOff pockets(file);
     int install_type = client != nullptr ? client->install_type : 1;
     if ((install_type == 1 || install_type == 3) && zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
-        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices.
-        undo.take_back();
+        // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices
+        // (without the automatic undo: the failed sizes, with its pockets on again).
+        if (undo.take_back()) pockets.taken_back();
         return false;
     }
     undo.keep();
@@ -452,7 +487,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
             zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence) == 0)
             refresh_attributes(part);
     }
-    kq_supp_pocket(file.c_str(), 1);
+    pockets.on();
     if (app == 2 && client != nullptr) {
         tag_t remembered = kq_ask_std_occ_save();
         if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
@@ -774,35 +809,142 @@ tag_t AddLoop::install_managed(tag_t& part) {
     return instance;
 }
 
+void AddLoop::follow_parent_item() {
+    std::string parent_name = read_text(dialog, "PARENT");
+    char encoded[257] = "";
+    std::string number = ortz::part_number_of_name(parent_name);
+    if (!parent_name.empty() && zb_encode_part_file_name(number.c_str(), encoded) == 0) {
+        tag_t found = ortz::loaded_part_of_name(encoded);
+        if (found != NULL_TAG) {
+            parent = found;
+            ASSY_set_work_part(found);
+        }
+    }
+}
+
+bool AddLoop::read_first_position() {
+    bool ok = false;
+    std::string position = read_text(dialog, "POSITION", &ok);
+    if (!ok) return true;
+    code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
+    if (code < 0) return false;
+    if (code == ZB_POS_OTHER && !confirm_origin_placement()) return false;
+    ortz::placement::StrListGuard picked_names, picked_values;
+    if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
+    for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
+        names.emplace_back(picked_names.list[i]);
+        values.emplace_back(picked_values.list[i] != nullptr ? picked_values.list[i] : "");
+    }
+    return true;
+}
+
+bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, PassUndo& undo,
+                                const std::string& shown_before, int install_type) {
+    char part_name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, part_name);
+    current_name = file = part_name;
+    PocketsHeldOff pockets(file);
+    // An ejector pin gets the catalog length that reaches the core surface (the key's preset
+    // is off: only a site that asks for it gets the recommendation).
+    // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
+    // core surface: its catalog length is the next one up, its own length what it needs.
+    double pin_length = 0;
+    if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
+        double head = std::atof(sheet_expression_value("HEAD_THK").c_str());
+        bool seated = code == ZB_POS_POINT && seat_on_ejector_plate(instance, head);
+        int units = QX_PART_UNITS_MM, found = 0;
+        QX_PART_ask_units(part, &units);
+        char length[10] = "";
+        int rc = zb_std_recommend_pin_length(dialog, origin, units, &found, length, client);
+        if (code == ZB_POS_POINT && found && rc == 0)
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == "CATALOG_LENGTH") values[i] = length;
+        if (seated && found && rc == 0 && ortz::ejector_pin_needed_length(origin, &pin_length) != 0)
+            pin_length = 0;
+    }
+    if ((install_type == 1 || install_type == 3) &&
+        zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+        // A copy whose sheet update failed is not added: component, part and file are taken
+        // back and the loop ends (the update has said why).
+        if (occurrence != NULL_TAG && list != nullptr) QX_LIST_delete_item(list, occurrence);
+        bool new_file = made_file;
+        if (undo.take_back()) {
+            pockets.taken_back();
+            if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
+                QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+            zb_std_putname1(dialog, shown_before.c_str());
+        }
+        return false;
+    }
+    undo.keep();
+    if (pin_length > 0) {
+        tag_t exp = NULL_TAG;
+        char rhs[32];
+        std::snprintf(rhs, sizeof rhs, "%.3f", pin_length);
+        if (QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) == 0 && exp != NULL_TAG &&
+            QX_EXP_edit_right_side(exp, rhs) == 0)
+            QX_MODL_update_part(part);
+    }
+    // A screw's clearance hole reaches through the part it clamps, measured here.
+    if (occurrence != NULL_TAG) fit_clearance(occurrence, part);
+    if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
+        // The baffle is measured in the assembly it was added to, as when it is edited.
+        tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
+        if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
+        if (above == NULL_TAG) above = parent;
+        if (zb_adjust_baffle_length(above, occurrence != NULL_TAG ? occurrence : part) == 0)
+            refresh_attributes(part);
+    }
+    pockets.on();
+    return true;
+}
+
+void AddLoop::measure_other_baffle(tag_t occurrence, tag_t part) {
+    // A further copy stands elsewhere: it is measured too (the copies share one length, which
+    // the measure keeps short enough for every copy, and says so when they differ).
+    tag_t above = QX_ASSEM_ask_parent_component(occurrence);
+    if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
+    if (above != NULL_TAG && zb_adjust_baffle_length(above, occurrence) == 0) refresh_attributes(part);
+}
+
+void AddLoop::position_placed_copy(tag_t occurrence, tag_t instance) {
+    if (code == ZB_POS_MATE && occurrence != NULL_TAG) {
+        int active = 0;
+        QX_POSN_ask_active(&active);
+        if (active) {
+            int n = 0;
+            tag_t* constraints = nullptr;
+            zb_std_convert_remembered_constraints(occurrence, &n, &constraints);
+            if (n == 0 && QX_SESSION_enter_user_function() == 0) {
+                // Nothing remembered to offer: the host's own constraints command.
+                int made = 0;
+                QX_UI_run_host_command(QX_UI_CONSTRAINTS_COMMAND, &made);
+                QX_SESSION_leave_user_function();
+            } else if (n > 0) {
+                QX_DISP_set_highlight(occurrence, 0);
+                QX_UI_redefine_constraints_t setup{};
+                setup.component = occurrence;
+                setup.n_constraints = n;
+                setup.constraints = constraints;
+                setup.switches[0] = setup.switches[1] = 1;
+                int result = 0;
+                QX_UI_run_redefine_constraints(&setup, &result);
+            }
+            QX_free(constraints);
+        } else if (zb_std_learned_mating(occurrence)) {
+            QX_zb_assem_mate(0);
+        }
+    } else if (code == ZB_POS_REPOSITION) {
+        int response = 0;
+        unsigned int one = instance;
+        QX_KQ_create_reposition_dialog(&response, 1, &one);
+    }
+}
+
 bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
     if (tog_int_new) pass_mode = 0;
-    {
-        std::string parent_name = read_text(dialog, "PARENT");
-        char encoded[257] = "";
-        std::string number = ortz::part_number_of_name(parent_name);
-        if (!parent_name.empty() && zb_encode_part_file_name(number.c_str(), encoded) == 0) {
-            tag_t found = ortz::loaded_part_of_name(encoded);
-            if (found != NULL_TAG) {
-                parent = found;
-                ASSY_set_work_part(found);
-            }
-        }
-    }
-    if (first) {
-        bool ok = false;
-        std::string position = read_text(dialog, "POSITION", &ok);
-        if (ok) {
-            code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
-            if (code < 0) return false;
-            if (code == ZB_POS_OTHER && !confirm_origin_placement()) return false;
-            ortz::placement::StrListGuard picked_names, picked_values;
-            if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
-            for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
-                names.emplace_back(picked_names.list[i]);
-                values.emplace_back(picked_values.list[i] != nullptr ? picked_values.list[i] : "");
-            }
-        }
-    }
+    follow_parent_item();
+    if (first && !read_first_position()) return false;
     if (!pick(last)) return false;
     if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
     int install_type = client != nullptr ? client->install_type : 1;
@@ -840,68 +982,10 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         zb_std_add_occ_to_true_refset(occurrence);
     }
     if (pass_mode == 0) {
-        char part_name[QX_FSPEC_BUFSIZE] = "";
-        QX_PART_ask_part_name(part, part_name);
-        current_name = file = part_name;
-        kq_supp_pocket(file.c_str(), 0);
-        // An ejector pin gets the catalog length that reaches the core surface (the key's preset
-        // is off: only a site that asks for it gets the recommendation).
-        // A pin picked by POINT over the ejector plate stands on it, and is cut to end at the
-        // core surface: its catalog length is the next one up, its own length what it needs.
-        double pin_length = 0;
-        if (logical_default("KQ_EjectPinRecommendLength", 0) && has_attr(part, "ZB_EJECTOR")) {
-            double head = std::atof(sheet_expression_value("HEAD_THK").c_str());
-            bool seated = code == ZB_POS_POINT && seat_on_ejector_plate(instance, head);
-            int units = QX_PART_UNITS_MM, found = 0;
-            QX_PART_ask_units(part, &units);
-            char length[10] = "";
-            int rc = zb_std_recommend_pin_length(dialog, origin, units, &found, length, client);
-            if (code == ZB_POS_POINT && found && rc == 0)
-                for (std::size_t i = 0; i < names.size(); ++i)
-                    if (names[i] == "CATALOG_LENGTH") values[i] = length;
-            if (seated && found && rc == 0 && ortz::ejector_pin_needed_length(origin, &pin_length) != 0)
-                pin_length = 0;
-        }
-        if ((install_type == 1 || install_type == 3) &&
-            zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
-            // A copy whose sheet update failed is not added: component, part and file are taken
-            // back and the loop ends (the update has said why).
-            if (occurrence != NULL_TAG && list != nullptr) QX_LIST_delete_item(list, occurrence);
-            bool new_file = made_file;
-            if (undo.take_back()) {
-                if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
-                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
-                zb_std_putname1(dialog, shown_before.c_str());
-            }
-            return false;
-        }
-        undo.keep();
-        if (pin_length > 0) {
-            tag_t exp = NULL_TAG;
-            char rhs[32];
-            std::snprintf(rhs, sizeof rhs, "%.3f", pin_length);
-            if (QX_EXP_ask_tag_of_name(part, "PIN_LENGTH", &exp) == 0 && exp != NULL_TAG &&
-                QX_EXP_edit_right_side(exp, rhs) == 0)
-                QX_MODL_update_part(part);
-        }
-        // A screw's clearance hole reaches through the part it clamps, measured here.
-        if (occurrence != NULL_TAG) fit_clearance(occurrence, part);
-        if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
-            // The baffle is measured in the assembly it was added to, as when it is edited.
-            tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
-            if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
-            if (above == NULL_TAG) above = parent;
-            if (zb_adjust_baffle_length(above, occurrence != NULL_TAG ? occurrence : part) == 0)
-                refresh_attributes(part);
-        }
-        kq_supp_pocket(file.c_str(), 1);
+        if (!finish_first_copy(occurrence, instance, part, undo, shown_before, install_type)) return false;
         pass_mode = 1;
     } else if (occurrence != NULL_TAG && string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
-        // A further copy stands elsewhere: it is measured too (the copies share one length, which
-        // the measure keeps short enough for every copy, and says so when they differ).
-        tag_t above = QX_ASSEM_ask_parent_component(occurrence);
-        if (above == NULL_TAG) above = QX_ASSEM_ask_root_part_occ(parent);
-        if (above != NULL_TAG && zb_adjust_baffle_length(above, occurrence) == 0) refresh_attributes(part);
+        measure_other_baffle(occurrence, part);
     }
     if (occurrence != NULL_TAG) {
         char shown[QX_FSPEC_BUFSIZE] = "";
@@ -910,37 +994,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         zb_std_add_to_subcomp_item(dialog, occurrence);
         if (client != nullptr) client->edited_occurrence = occurrence;
     }
-    if (code == ZB_POS_MATE && occurrence != NULL_TAG) {
-        int active = 0;
-        QX_POSN_ask_active(&active);
-        if (active) {
-            int n = 0;
-            tag_t* constraints = nullptr;
-            zb_std_convert_remembered_constraints(occurrence, &n, &constraints);
-            if (n == 0 && QX_SESSION_enter_user_function() == 0) {
-                // Nothing remembered to offer: the host's own constraints command.
-                int made = 0;
-                QX_UI_run_host_command(QX_UI_CONSTRAINTS_COMMAND, &made);
-                QX_SESSION_leave_user_function();
-            } else if (n > 0) {
-                QX_DISP_set_highlight(occurrence, 0);
-                QX_UI_redefine_constraints_t setup{};
-                setup.component = occurrence;
-                setup.n_constraints = n;
-                setup.constraints = constraints;
-                setup.switches[0] = setup.switches[1] = 1;
-                int result = 0;
-                QX_UI_run_redefine_constraints(&setup, &result);
-            }
-            QX_free(constraints);
-        } else if (zb_std_learned_mating(occurrence)) {
-            QX_zb_assem_mate(0);
-        }
-    } else if (code == ZB_POS_REPOSITION) {
-        int response = 0;
-        unsigned int one = instance;
-        QX_KQ_create_reposition_dialog(&response, 1, &one);
-    }
+    position_placed_copy(occurrence, instance);
     name_mode = pass_mode;
     return true;
 }

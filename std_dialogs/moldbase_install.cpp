@@ -9,6 +9,7 @@
 #include "moldbase_paths.h"
 
 #include "core/host_helpers.h"
+#include "ortzcomint/part_context.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -726,15 +727,10 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     ++ortz::moldbase_changes_made();
     std::vector<std::string> names, values;
     dimension_pairs(dialog, names, values);
-    tag_t work = CONTEXT_ask_work_part();
-    struct WorkBack {
-        tag_t work;
-        ~WorkBack() {
-            if (work != NULL_TAG && QX_OBJ_ask_status(work) == kMbObjectAlive &&
-                CONTEXT_ask_work_part() != work)
-                ASSY_set_work_part(work);
-        }
-    } back{work};
+    // The work part comes back on every way out; an install that fails also shows the part that
+    // was shown, while a mold base added or changed leaves the project top shown.
+    ortz::PartContextGuard back;
+    tag_t work = back.work();
     bool managed = zb_is_in_vork() != 0;
     int app = KVLSHARE_get_wizard_type();
 
@@ -743,6 +739,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
         ASSY_set_work_part(loaded);
         TOOLING_load_interpart_data(loaded);
         apply_choices(dialog, loaded, names, values);
+        back.keep_displayed();
         return 0;
     }
 
@@ -785,6 +782,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (ASSY_set_work_part(part) != 0 ||
         QX_ATTR_assign_string(part, "ZB_MOLDBASE", kq_moldbase_ask_model()) != 0)
         return -1;
+    back.keep_displayed();
     if (action == 2 || action == 4) return 0;
     set_supp_pock_on(part);
     apply_choices(dialog, part, names, values);

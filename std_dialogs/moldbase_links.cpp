@@ -6,6 +6,7 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
+#include "ortzcomint/part_context.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -379,171 +380,195 @@ extern "C" void kq_moldbase_update_changed_expressions(tag_t part, char** names,
     }
 }
 
-extern "C" int kq_moldbase_add_concept(int dialog) {
-    int app = TOOLING_get_wizard_type();
-    tag_t remembered = CONTEXT_ask_work_part();
-    bool managed = zb_is_in_vork() != 0;
-    const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
-    char template_path[QX_FSPEC_BUFSIZE] = "";
-    int found = 0;
-    if (TOOLING_ask_data_file(app, "/templates", template_file, template_path, &found) != 0 || !found)
-        return -1;
+namespace {
 
-    tag_t moldbase = NULL_TAG, concept_part = NULL_TAG;
-    char moldbase_value[QX_NAME_BUFSIZE] = "";
-    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) == 0 && moldbase != NULL_TAG) {
-        int present = 0;
-        QX_ATTR_ask_string(moldbase, "ZB_MOLDBASE", moldbase_value, &present);
-    }
-    TOOLING_ask_attribute_part("CONCEPT_MOLDBASE", &concept_part);
-    std::string model = kq_moldbase_ask_model();
-    std::string type_text = dialog_text(dialog, "TYPE");
+// What one Apply of the concept road works with: the dialog's choices, and the concept record of
+// the TYPE item's text once it is read (freed on every way out).
+struct ConceptRun {
+    int dialog = 0;
+    int app = 0;
+    bool managed = false;
+    char template_path[QX_FSPEC_BUFSIZE] = "";
+    std::string model, type_text, map_path;
     char** record_names = nullptr;
     char** record_values = nullptr;
-    struct FreeLists {
-        char*** a;
-        char*** b;
-        ~FreeLists() {
-            zb_free_str_list(a);
-            zb_free_str_list(b);
-        }
-    } free_lists{&record_names, &record_values};
-    std::string map_path;
-    {
-        char path[ORTZSHARE_PATH_SIZE] = "";
-        if (!ortz::moldbase_spec_climbs(kq_moldbase_ask_map_file()) &&
-            ORTZSHARE_ask_mold_fspec(app, kq_moldbase_ask_map_file(), path) == 0)
-            map_path = path;
+    ConceptRun() = default;
+    ConceptRun(const ConceptRun&) = delete;
+    ConceptRun& operator=(const ConceptRun&) = delete;
+    ~ConceptRun() {
+        zb_free_str_list(&record_names);
+        zb_free_str_list(&record_values);
     }
+    void read_type_record() {
+        if (!map_path.empty())
+            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
+    }
+};
 
-    tag_t target = NULL_TAG;
-    if (concept_part == NULL_TAG && moldbase != NULL_TAG) return 0;
-    ++ortz::moldbase_changes_made();
-    if (concept_part == NULL_TAG) {
-        if (QX_PART_is_loaded(template_path)) {
-            char text[QX_FSPEC_BUFSIZE + 32];
-            std::snprintf(text, sizeof text, "%s is loaded.", template_path);
-            info_dialog(text);
-            return -1;
-        }
-        tag_t parent = remembered;
-        tag_t top = NULL_TAG;
-        if (TOOLING_ask_attribute_part("ZB_TOP", &top) == 0 && top != NULL_TAG) {
-            PART_set_displayed_part(top);
-            ASSY_set_work_part(top);
-            parent = top;
-        }
-        if (parent == NULL_TAG) return -1;
-        char installed[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_UI_install_assembly(app, managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
-                                          template_path, "", "", 0, 1, installed) != 0) {
-            tag_t loaded = NULL_TAG;
-            if (*installed && PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
-                QX_PART_close(loaded, 1);
-            return -1;
-        }
-        QX_ASSEM_options_t previous{};
-        bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
-        double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
-        TOOLING_ASSY_pack_transform(origin, axes, transform);
-        tag_t instance = NULL_TAG;
-        int added = TOOLING_add_component_to_assy(parent, installed, "", "MOLD BASE", transform, &instance);
-        if (options_set) QX_ASSEM_set_assem_options(&previous);
-        tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
-        if (added != 0 || part == NULL_TAG) {
-            tag_t loaded = NULL_TAG;
-            if (PART_ask_part_of_filename(installed, &loaded) == 0 && loaded != NULL_TAG)
-                QX_PART_close(loaded, 1);
-            if (remembered != NULL_TAG) ASSY_set_work_part(remembered);
-            return -1;
-        }
-        char model_path[ORTZSHARE_PATH_SIZE] = "";
-        ORTZSHARE_ask_mold_fspec(app, model.c_str(), model_path);
-        int rename = 0;
-        ORTZSHARE_UI_ask_item_int(dialog, "RENAME", &rename);
-        char *new_name = nullptr, *number = nullptr, *item_type = nullptr;
-        char** children = nullptr;
-#ifdef ORTZ_LEGACY_BUILD
-        int named = -1; // the older build has no clone naming (and no mold-base command)
-#else
-        int named = KQ_STD_ReadStandardPartNames(app, managed ? 0 : 2, model_path, "", "", rename, 1,
-                                                 &new_name, &number, &item_type, &children);
-#endif
-        if (named != 0) {
-            ASSY_set_work_part(parent);
-            QX_ASSEM_remove_instance(instance);
-            QX_PART_close(part, 1);
-            if (remembered != NULL_TAG) ASSY_set_work_part(remembered);
-            return -1;
-        }
-        ASSY_set_work_part(part);
-        QX_ATTR_assign_string(part, "CONCEPT_MOLDBASE", "1");
-        QX_ATTR_assign_string(part, "ZB_MOLDBASE", model.c_str());
-        QX_ATTR_assign_string(part, "TEMPLATE_PART_FILE", model.c_str());
-        QX_ATTR_assign_string(part, "TEMPLATE_DATA_FILE", kq_moldbase_ask_type_data_sheet());
-        QX_ATTR_assign_string(part, "REGISTER_DATA_FILE", kq_moldbase_ask_register_spec());
-        {
-            char folder[QX_FILE_SPEC_BUFSIZE] = "", file[QX_FILE_SPEC_BUFSIZE] = "";
-            QX_FILE_split_spec(model_path, QX_FILE_TYPE_PART, folder, file);
-            std::string original = file;
-            std::size_t dot = original.rfind('.');
-            if (dot != std::string::npos) original.resize(dot);
-            QX_ATTR_assign_string(part, "ORIGINAL_NAME", original.c_str());
-        }
-        if (new_name && *new_name) QX_ATTR_assign_string(part, "CURRENT_NAME", new_name);
-        if (managed) {
-            if (number && *number) QX_ATTR_assign_string(part, "PART_NUMBER", number);
-            QX_ATTR_assign_string(part, "ITEM_TYPE", item_type ? item_type : "");
-        }
-        // The clone names come per child part: its source name and new name, and under the manager
-        // its part number and item type too.
-        const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME", "CHILD_CURRENT_PART_NUMBER",
-                                            "CHILD_CURRENT_ITEM_TYPE"};
-        const int per_child = managed ? 4 : 2;
-        const int listed = zb_str_list_count(children);
-        for (int n = 0; (n + 1) * per_child <= listed; ++n)
-            for (int k = 0; k < per_child; ++k) {
-                char title[64];
-                std::snprintf(title, sizeof title, "%s%d", child_titles[k], n);
-                QX_ATTR_assign_string(part, title, children[n * per_child + k]);
-            }
+void close_loaded_part(const char* file) {
+    tag_t loaded = NULL_TAG;
+    if (*file && PART_ask_part_of_filename(file, &loaded) == 0 && loaded != NULL_TAG) QX_PART_close(loaded, 1);
+}
+
+// The template copied into the project (cloned under the manager, renamed otherwise); a copy that
+// got loaded before the install failed is closed again.
+bool install_concept_template(const ConceptRun& run, char (&installed)[ORTZSHARE_PATH_SIZE]) {
+    if (ORTZSHARE_UI_install_assembly(run.app, run.managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
+                                      run.template_path, "", "", 0, 1, installed) == 0)
+        return true;
+    close_loaded_part(installed);
+    return false;
+}
+
+// The installed file added to the parent as the component "MOLD BASE" at the identity placement,
+// under the tool's assembly options. The component's part, or NULL_TAG (the new part closed).
+tag_t add_concept_component(tag_t parent, const char* installed, tag_t& instance) {
+    QX_ASSEM_options_t previous{};
+    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
+    TOOLING_ASSY_pack_transform(origin, axes, transform);
+    int added = TOOLING_add_component_to_assy(parent, installed, "", "MOLD BASE", transform, &instance);
+    if (options_set) QX_ASSEM_set_assem_options(&previous);
+    tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+    if (added == 0 && part != NULL_TAG) return part;
+    close_loaded_part(installed);
+    return NULL_TAG;
+}
+
+// The clone names the naming service gives the new part (host memory, freed on every way out).
+struct ConceptNames {
+    char *new_name = nullptr, *number = nullptr, *item_type = nullptr;
+    char** children = nullptr;
+    ConceptNames() = default;
+    ConceptNames(const ConceptNames&) = delete;
+    ConceptNames& operator=(const ConceptNames&) = delete;
+    ~ConceptNames() {
         QX_free(new_name);
         QX_free(number);
         QX_free(item_type);
         zb_free_str_list(&children);
-        if (!map_path.empty())
-            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
-        target = part;
-    } else {
-        if (model != moldbase_value) {
-            const char* lines[] = {"Confirming to remove current mold base and add a new one:"};
-            QX_UI_message_buttons_t buttons{{"&Yes", "&No", nullptr}, {1, 2, 0}};
-            int answer = 0;
-            QX_UI_message_dialog("Mold Base", QX_UI_MESSAGE_INFORMATION, 1, lines, &buttons, &answer);
-            if (answer == 1) {
-                if (kq_moldbase_remove(part_name_of(concept_part).c_str()) != 0) {
-                    info_dialog("Cannot remove previous mold base.");
-                    if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3)
-                        ASSY_set_work_part(remembered);
-                    return -1;
-                }
-            }
-            if (remembered != NULL_TAG && QX_OBJ_ask_status(remembered) == 3) ASSY_set_work_part(remembered);
-            return 0;
-        }
-        ASSY_set_work_part(concept_part);
-        char classification[QX_NAME_BUFSIZE] = "";
-        int present = 0;
-        QX_ATTR_ask_string(concept_part, "STANDARD_CLASSIFICATION", classification, &present);
-        if (type_text != classification && !map_path.empty())
-            kq_moldbase_read_type_record(map_path.c_str(), type_text.c_str(), &record_names, &record_values);
-        target = concept_part;
     }
+};
 
+// The origin attributes of the new concept part: its model, data sheets, source and new names, and
+// each child's clone names.
+void write_concept_origin(const ConceptRun& run, tag_t part, const char* model_path, const ConceptNames& names) {
+    QX_ATTR_assign_string(part, "CONCEPT_MOLDBASE", "1");
+    QX_ATTR_assign_string(part, "ZB_MOLDBASE", run.model.c_str());
+    QX_ATTR_assign_string(part, "TEMPLATE_PART_FILE", run.model.c_str());
+    QX_ATTR_assign_string(part, "TEMPLATE_DATA_FILE", kq_moldbase_ask_type_data_sheet());
+    QX_ATTR_assign_string(part, "REGISTER_DATA_FILE", kq_moldbase_ask_register_spec());
+    {
+        char folder[QX_FILE_SPEC_BUFSIZE] = "", file[QX_FILE_SPEC_BUFSIZE] = "";
+        QX_FILE_split_spec(model_path, QX_FILE_TYPE_PART, folder, file);
+        std::string original = file;
+        std::size_t dot = original.rfind('.');
+        if (dot != std::string::npos) original.resize(dot);
+        QX_ATTR_assign_string(part, "ORIGINAL_NAME", original.c_str());
+    }
+    if (names.new_name && *names.new_name) QX_ATTR_assign_string(part, "CURRENT_NAME", names.new_name);
+    if (run.managed) {
+        if (names.number && *names.number) QX_ATTR_assign_string(part, "PART_NUMBER", names.number);
+        QX_ATTR_assign_string(part, "ITEM_TYPE", names.item_type ? names.item_type : "");
+    }
+    // The clone names come per child part: its source name and new name, and under the manager
+    // its part number and item type too.
+    const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME", "CHILD_CURRENT_PART_NUMBER",
+                                        "CHILD_CURRENT_ITEM_TYPE"};
+    const int per_child = run.managed ? 4 : 2;
+    const int listed = zb_str_list_count(names.children);
+    for (int n = 0; (n + 1) * per_child <= listed; ++n)
+        for (int k = 0; k < per_child; ++k) {
+            char title[64];
+            std::snprintf(title, sizeof title, "%s%d", child_titles[k], n);
+            QX_ATTR_assign_string(part, title, names.children[n * per_child + k]);
+        }
+}
+
+// The clone naming of the model for the new part, then its origin attributes (the part made the
+// work part). false when the naming fails: the component is removed and the part closed.
+bool name_concept_part(const ConceptRun& run, tag_t parent, tag_t instance, tag_t part) {
+    char model_path[ORTZSHARE_PATH_SIZE] = "";
+    ORTZSHARE_ask_mold_fspec(run.app, run.model.c_str(), model_path);
+    int rename = 0;
+    ORTZSHARE_UI_ask_item_int(run.dialog, "RENAME", &rename);
+    ConceptNames names;
+#ifdef ORTZ_LEGACY_BUILD
+    (void)rename;
+    int named = -1; // the older build has no clone naming (and no mold-base command)
+#else
+    int named = KQ_STD_ReadStandardPartNames(run.app, run.managed ? 0 : 2, model_path, "", "", rename, 1,
+                                             &names.new_name, &names.number, &names.item_type, &names.children);
+#endif
+    if (named != 0) {
+        ASSY_set_work_part(parent);
+        QX_ASSEM_remove_instance(instance);
+        QX_PART_close(part, 1);
+        return false;
+    }
+    ASSY_set_work_part(part);
+    write_concept_origin(run, part, model_path, names);
+    return true;
+}
+
+// A new concept mold base: the template installed as a component of the project top part (shown
+// and made the work part) or, without one, of the remembered work part. Its part, or NULL_TAG
+// when a step failed (what was added is taken away again).
+tag_t add_new_concept(ConceptRun& run, tag_t remembered) {
+    if (QX_PART_is_loaded(run.template_path)) {
+        char text[QX_FSPEC_BUFSIZE + 32];
+        std::snprintf(text, sizeof text, "%s is loaded.", run.template_path);
+        info_dialog(text);
+        return NULL_TAG;
+    }
+    tag_t parent = remembered;
+    tag_t top = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_TOP", &top) == 0 && top != NULL_TAG) {
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+        parent = top;
+    }
+    if (parent == NULL_TAG) return NULL_TAG;
+    char installed[ORTZSHARE_PATH_SIZE] = "";
+    if (!install_concept_template(run, installed)) return NULL_TAG;
+    tag_t instance = NULL_TAG;
+    tag_t part = add_concept_component(parent, installed, instance);
+    if (part == NULL_TAG || !name_concept_part(run, parent, instance, part)) return NULL_TAG;
+    run.read_type_record();
+    return part;
+}
+
+// A concept mold base of another model is removed after the question (nothing new in that run:
+// false); one of the chosen model is made the work part and its concept record read again when its
+// type changed (true).
+bool reuse_concept(ConceptRun& run, tag_t concept_part, const char* moldbase_value, int& result) {
+    if (run.model != moldbase_value) {
+        const char* lines[] = {"Confirming to remove current mold base and add a new one:"};
+        QX_UI_message_buttons_t buttons{{"&Yes", "&No", nullptr}, {1, 2, 0}};
+        int answer = 0;
+        QX_UI_message_dialog("Mold Base", QX_UI_MESSAGE_INFORMATION, 1, lines, &buttons, &answer);
+        result = 0;
+        if (answer == 1 && kq_moldbase_remove(part_name_of(concept_part).c_str()) != 0) {
+            info_dialog("Cannot remove previous mold base.");
+            result = -1;
+        }
+        return false;
+    }
+    ASSY_set_work_part(concept_part);
+    char classification[QX_NAME_BUFSIZE] = "";
+    int present = 0;
+    QX_ATTR_ask_string(concept_part, "STANDARD_CLASSIFICATION", classification, &present);
+    if (run.type_text != classification) run.read_type_record();
+    return true;
+}
+
+// The dimension rows as expressions of the concept part (those it lacks are created), the batch
+// update with the dimension list, then the concept record's changed values. A host error caught in
+// the update is the answer.
+int update_concept_expressions(const ConceptRun& run, tag_t target, const std::vector<std::string>& rows) {
     int result = 0;
-    std::vector<std::string> rows = list_rows(dialog);
     std::vector<std::string> names, values;
-    zb_ask_dim(dialog, names, values);
+    zb_ask_dim(run.dialog, names, values);
     for (std::string& v : values)
         v = before_colon(v);
     for (std::size_t n = 0; n < rows.size() && n < names.size(); ++n) {
@@ -562,20 +587,78 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
         ORTZSHARE_printf("Concept mold base: host error %d\n", e.Code());
         result = e.Code();
     }
-    if (record_names != nullptr) kq_moldbase_update_changed_expressions(target, record_names, record_values);
+    if (run.record_names != nullptr)
+        kq_moldbase_update_changed_expressions(target, run.record_names, run.record_values);
+    return result;
+}
 
+// The dialog's choices on the concept part, and saved for the next run.
+void write_concept_choices(const ConceptRun& run, tag_t target, const std::vector<std::string>& rows) {
     ASSY_set_work_part(target);
-    QX_ATTR_assign_string(target, "STANDARD_CATALOG", dialog_text(dialog, "CATALOG").c_str());
-    QX_ATTR_assign_string(target, "STANDARD_CLASSIFICATION", type_text.c_str());
-    QX_ATTR_assign_string(target, "STANDARD_TITLE", dialog_text(dialog, "PARTLIST").c_str());
+    QX_ATTR_assign_string(target, "STANDARD_CATALOG", dialog_text(run.dialog, "CATALOG").c_str());
+    QX_ATTR_assign_string(target, "STANDARD_CLASSIFICATION", run.type_text.c_str());
+    QX_ATTR_assign_string(target, "STANDARD_TITLE", dialog_text(run.dialog, "PARTLIST").c_str());
     for (std::size_t n = 0; n < rows.size(); ++n) {
         char title[64];
         std::snprintf(title, sizeof title, "%s%d", "EXPNAME", static_cast<int>(n));
         QX_ATTR_assign_string(target, title, ortz::cut(rows[n], 132).c_str());
     }
-    kq_moldbase_save_choices(dialog);
-    tag_t back = remembered;
-    if (back == NULL_TAG || QX_OBJ_ask_status(back) != 3) TOOLING_ask_attribute_part("ZB_TOP", &back);
-    if (back != NULL_TAG) ASSY_set_work_part(back);
+    kq_moldbase_save_choices(run.dialog);
+}
+
+} // namespace
+
+extern "C" int kq_moldbase_add_concept(int dialog) {
+    ConceptRun run;
+    run.dialog = dialog;
+    run.app = TOOLING_get_wizard_type();
+    // Whatever way this ends, the displayed and the work part of the start come back; only a
+    // concept mold base made or changed leaves the project top shown.
+    ortz::PartContextGuard context;
+    tag_t remembered = context.work();
+    run.managed = zb_is_in_vork() != 0;
+    const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
+    int found = 0;
+    if (TOOLING_ask_data_file(run.app, "/templates", template_file, run.template_path, &found) != 0 || !found)
+        return -1;
+
+    tag_t moldbase = NULL_TAG, concept_part = NULL_TAG;
+    char moldbase_value[QX_NAME_BUFSIZE] = "";
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) == 0 && moldbase != NULL_TAG) {
+        int present = 0;
+        QX_ATTR_ask_string(moldbase, "ZB_MOLDBASE", moldbase_value, &present);
+    }
+    TOOLING_ask_attribute_part("CONCEPT_MOLDBASE", &concept_part);
+    run.model = kq_moldbase_ask_model();
+    run.type_text = dialog_text(dialog, "TYPE");
+    {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        if (!ortz::moldbase_spec_climbs(kq_moldbase_ask_map_file()) &&
+            ORTZSHARE_ask_mold_fspec(run.app, kq_moldbase_ask_map_file(), path) == 0)
+            run.map_path = path;
+    }
+
+    if (concept_part == NULL_TAG && moldbase != NULL_TAG) return 0;
+    ++ortz::moldbase_changes_made();
+    tag_t target = NULL_TAG;
+    if (concept_part == NULL_TAG) {
+        target = add_new_concept(run, remembered);
+        if (target == NULL_TAG) return -1;
+    } else {
+        int result = 0;
+        if (!reuse_concept(run, concept_part, moldbase_value, result)) return result;
+        target = concept_part;
+    }
+
+    std::vector<std::string> rows = list_rows(dialog);
+    int result = update_concept_expressions(run, target, rows);
+    write_concept_choices(run, target, rows);
+    // The work part of the start comes back, or the project top when that part is gone.
+    context.keep_displayed();
+    if (remembered == NULL_TAG || QX_OBJ_ask_status(remembered) != QX_OBJ_ALIVE) {
+        tag_t top = NULL_TAG;
+        TOOLING_ask_attribute_part("ZB_TOP", &top);
+        if (top != NULL_TAG) ASSY_set_work_part(top);
+    }
     return result;
 }

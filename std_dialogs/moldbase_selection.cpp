@@ -131,9 +131,6 @@ extern "C" void kq_moldbase_release_state(void) {
 extern "C" sheet_table* kq_moldbase_ask_catalog_table(void) {
     return &sel().catalog;
 }
-extern "C" sheet_table* kq_moldbase_ask_detail_table(void) {
-    return &sel().detail;
-}
 extern "C" const char* kq_moldbase_ask_model(void) {
     return sel().model.c_str();
 }
@@ -145,9 +142,6 @@ extern "C" const char* kq_moldbase_ask_register_spec(void) {
 }
 extern "C" const char* kq_moldbase_ask_map_file(void) {
     return sel().map_file.c_str();
-}
-extern "C" int kq_moldbase_ask_index_mode(void) {
-    return sel().index_mode;
 }
 extern "C" int kq_moldbase_ask_action(void) {
     return sel().action;

@@ -436,8 +436,6 @@ extern "C" int SVX_CLEAR_destr(void) {
     return 0;
 }
 
-extern "C" int STD_CLEAR_nothing_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
-
 extern "C" int STD_CLEAR_checked_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     for (std::size_t i = 0; i < g_rows.size(); ++i) {

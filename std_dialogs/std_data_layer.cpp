@@ -639,8 +639,6 @@ std::string part_name_of_number(const std::string& number) {
 
 std::string part_number_of_name(const std::string& name) { return number_from_name(g_numbers, name); }
 
-void cache_part_number(const std::string& number, const std::string& name) { g_numbers.entries.emplace_back(number, name); }
-
 sheet_table* current_data_sheet() { return &g_sheet; }
 
 bool take_fresh_data_sheet(const char* spec) {

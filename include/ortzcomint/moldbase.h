@@ -100,12 +100,10 @@ int kq_moldbase_option_changed(int dialog, const char* item);
 /* Read access to the module state (for the Apply actions and the tests). The tables belong to the
    module state; the texts are the state's own. */
 sheet_table* kq_moldbase_ask_catalog_table(void);
-sheet_table* kq_moldbase_ask_detail_table(void);
 const char* kq_moldbase_ask_model(void);
 const char* kq_moldbase_ask_type_data_sheet(void);
 const char* kq_moldbase_ask_register_spec(void);
 const char* kq_moldbase_ask_map_file(void);
-int kq_moldbase_ask_index_mode(void);
 int kq_moldbase_ask_action(void);
 
 /* ---- options, cascade and dimension update ---- */

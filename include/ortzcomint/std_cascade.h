@@ -74,7 +74,6 @@ int zb_remove_bracket(char* text);
 namespace ortz {
 // The level at which the last full cascade stopped.
 int last_cascade_level();
-void set_last_cascade_level(int level);
 // Forgets the cascade level and the inter-part lists.
 void reset_cascade_state();
 } // namespace ortz

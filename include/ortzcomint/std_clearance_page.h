@@ -59,7 +59,6 @@ int STD_CLEAR_edit_clearance_data_file_cb(int dialog, void* client, QX_STYLER_it
 int STD_CLEAR_select_clearance_data_file_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t value);
 int STD_CLEAR_checked_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t value);
 int STD_CLEAR_highlight_same_faces_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t value);
-int STD_CLEAR_nothing_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t value);
 
 #ifdef __cplusplus
 }

@@ -102,8 +102,6 @@ namespace ortz {
 // The part name of a number / number of a name, as strings.
 std::string part_name_of_number(const std::string& number);
 std::string part_number_of_name(const std::string& name);
-// Caches the number of a name (managed mode; from the part's DB_PART_NAME).
-void cache_part_number(const std::string& number, const std::string& name);
 // The current data sheet itself (rows owned by the module).
 sheet_table* current_data_sheet();
 // True when the current sheet was read from `spec` by the part choice and nothing has changed it

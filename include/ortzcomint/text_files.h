@@ -49,9 +49,6 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason = nullptr);
 
-/* Copies a file whole or not at all, through a working file beside the target. */
-TextFileStatus copy_file_whole(const std::string& from, const std::string& to, std::string* reason = nullptr);
-
 /* The working file beside `spec` that write_text_file would use (a name no one else holds). */
 std::string working_file_beside(const std::string& spec);
 

@@ -4,6 +4,7 @@
 // failing in turn.
 #include "moldbase_fixture.h"
 
+#include "ortzshare/datafile.h"
 #include "qx/assemblies.h"
 #include "qx/modeling.h"
 #include "qx/scripted_user.h"
@@ -141,6 +142,50 @@ TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
     ASSERT_NE(real, NULL_TAG);
     EXPECT_EQ(kq_moldbase_add_concept(0), 0);
     EXPECT_EQ(moldbase(), real);
+}
+
+// A mold base or concept mold base whose install or component add fails shows the project top for
+// nothing: the displayed and the work part come back as the user had them, and no mold base is left.
+TEST_F(MoldbaseDialog, FailedInstallLeavesTheDisplayedAndWorkPart) {
+    tag_t other = make("proj_other.prt");
+    ASSERT_EQ(QX_PART_save(other), 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_other.prt").c_str(), "", "", nullptr, nullptr, -1,
+                                            &instance, nullptr),
+              0);
+    struct Case {
+        const char* failing;
+        tag_t displayed, work;
+    };
+    const Case cases[] = {{"QX_FILE_copy", other, other},
+                          {"QX_FILE_copy", top, other},
+                          {"TOOLING_add_component_to_assy", other, other},
+                          {"TOOLING_add_component_to_assy", top, other}};
+    auto& user = qx::scripted_user();
+    user.set_value("CONCEPT_DESIGN", 1);
+    user.check([&](const qx::DialogView& v) {
+        char spec[QX_FSPEC_BUFSIZE] = "";
+        ASSERT_EQ(ORTZSHARE_ask_mold_fspec(TOOLING_get_wizard_type(), kq_moldbase_ask_model(), spec), 0);
+        for (bool concept_road : {true, false})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(concept_road ? "concept " : "") + c.failing +
+                             (c.displayed == top ? " in the assembly" : " on its own"));
+                ASSERT_EQ(PART_set_displayed_part(c.displayed), 0);
+                ASSERT_EQ(ASSY_set_work_part(c.work), 0);
+                QX_TEST_fail_call(c.failing, 1, 1, 0);
+                EXPECT_EQ(concept_road ? kq_moldbase_add_concept(v.id()) : kq_moldbase_install(v.id(), spec), -1);
+                QX_TEST_clear_failures();
+                EXPECT_EQ(QX_PART_ask_display_part(), c.displayed);
+                EXPECT_EQ(CONTEXT_ask_work_part(), c.work);
+                EXPECT_EQ(moldbase(), NULL_TAG);
+            }
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+    });
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(moldbase(), NULL_TAG);
 }
 
 TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCatalog) {

@@ -210,6 +210,47 @@ TEST_F(StdAddRoad, ApplyOnTheNamedPartEditsItOrAddsAnotherInstance) {
 
 namespace {
 
+// An edit or a new part whose sheet update fails without the automatic undo keeps what the update
+// did, but never the part's pockets held off.
+TEST_F(StdAddRoad, FailedUpdateWithoutAutoUndoTurnsThePocketsOnAgain) {
+    qx::set_customer_default("KQ_StandardAutoUndo", "0");
+    choose_ejector_pin("6");
+    auto& user = qx::scripted_user();
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    tag_t pin = NULL_TAG;
+    user.check([&](const qx::DialogView&) {
+        auto added = components();
+        ASSERT_EQ(added.size(), 1u);
+        pin = QX_ASSEM_ask_child_of_instance(added[0]);
+        EXPECT_DOUBLE_EQ(expression(pin, "supp_pock"), 1);
+    });
+    user.choose("STD_OPT", 1); // edit the part just placed
+    user.choose_text("OPT_0", "5");
+    user.check([](const qx::DialogView&) { QX_TEST_fail_call("QX_MODL_update", 1, -1, 0); });
+    user.press_apply();
+    user.check([](const qx::DialogView&) { QX_TEST_clear_failures(); });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(qx::transcript_has_text("Failed to update")) << qx::transcript_text();
+    ASSERT_NE(pin, NULL_TAG);
+    EXPECT_DOUBLE_EQ(expression(pin, "supp_pock"), 1);
+
+    // A new part whose first update fails stays likewise, with its pockets on.
+    choose_ejector_pin("5");
+    user.choose_text("POSITION", "WCS");
+    user.check([](const qx::DialogView&) { QX_TEST_fail_call("QX_MODL_update", 1, -1, 0); });
+    user.press_apply();
+    user.check([](const qx::DialogView&) { QX_TEST_clear_failures(); });
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text();
+    tag_t second = QX_ASSEM_ask_child_of_instance(added[1]);
+    ASSERT_NE(second, pin);
+    EXPECT_DOUBLE_EQ(expression(second, "supp_pock"), 1);
+}
+
 TEST_F(StdAddRoad, MateAddsACopyAtEachConstructedPoint) {
     choose_ejector_pin("6");
     auto& user = qx::scripted_user();
