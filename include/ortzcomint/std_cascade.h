@@ -11,6 +11,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 /* Size of the working copy of a range part with its variables replaced. */
 #define KQ_RANGE_TEXT_SIZE 250
 
@@ -71,6 +73,7 @@ int zb_remove_bracket(char* text);
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // The level at which the last full cascade stopped.
 int last_cascade_level();
@@ -78,6 +81,9 @@ void set_last_cascade_level(int level);
 // Forgets the cascade level and the inter-part lists.
 void reset_cascade_state();
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif
