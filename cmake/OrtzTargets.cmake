@@ -88,9 +88,18 @@ endfunction()
 
 # An object library of one subsystem's sources, as unity units grouped by folder: sees include/ortzcomint, the sibling and the host
 # interfaces, and the other subsystems' folders (for their exported operations) from the source root.
+# Every name is hidden unless declared as the library's interface: the declarations between
+# `#pragma GCC visibility push(default)` and `pop` in include/ortzcomint are exported (so are the
+# dialog page handlers of drawing/draft_pages.h, and the interface's C functions that a source
+# defines inside a namespace, where GCC takes their visibility from the definition: such a
+# definition stands between the same pragmas); everything else stays inside the library.
+# cmake/ortzcomint.map hides the standard-library code the sources instantiate as well, and the
+# exports.* tests (tests/library_exports.cmake) check both files.
 function(ortz_comint_objects obj legacy)
     add_library(${obj} OBJECT ${ARGN})
     ortz_unity(${obj} 8 folder)
+    set_target_properties(${obj} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                            VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(${obj} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
     target_link_libraries(${obj} PUBLIC ortzshareint qxhost)
     if(legacy)
@@ -102,6 +111,9 @@ endfunction()
 # compiled with ORTZ_LEGACY_BUILD, plus legacy/). A source that the switch does not reach compiles
 # to the same object in both, so it is compiled once (ortzcomint_<subsystem>_common) and linked into
 # both libraries; the others are compiled once per build.
+# The shared libraries export their interface only. The test suites and benchmarks, which also
+# drive the library's internal operations, link ortzcomint_static (ortzcomint_legacy_static): the
+# same objects, every one of them linked in, so that each program holds one copy of the library.
 function(ortz_comint_libraries subsystems legacy_only)
     set(current)
     set(older)
@@ -140,5 +152,18 @@ function(ortz_comint_libraries subsystems legacy_only)
         endif()
         target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include)
         target_link_libraries(${name} PUBLIC ortzshareint qxhost ${CMAKE_DL_LIBS})
+        target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/ortzcomint.map)
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/ortzcomint.map)
+        # The static copy, for programs that link it whole.
+        get_target_property(objects ${name} SOURCES)
+        add_library(${name}_static_objects STATIC ${objects})
+        set_target_properties(${name}_static_objects PROPERTIES LINKER_LANGUAGE CXX)
+        add_library(${name}_static INTERFACE)
+        target_link_libraries(${name}_static INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_static_objects>"
+                                                       ortzshareint qxhost ${CMAKE_DL_LIBS})
+        target_include_directories(${name}_static INTERFACE ${CMAKE_SOURCE_DIR}/include)
+        if(name STREQUAL "ortzcomint_legacy")
+            target_compile_definitions(${name}_static INTERFACE ORTZ_LEGACY_BUILD=1)
+        endif()
     endforeach()
 endfunction()

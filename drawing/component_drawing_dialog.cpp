@@ -685,7 +685,9 @@ int integer_of(QX_STYLER_item_value_type_p_t value) {
 }
 
 // The exported functions are defined inside the namespace (C linkage names them all the same), so
-// that the helpers above are found before any other file's of the same name.
+// that the helpers above are found before any other file's of the same name. There they take their
+// visibility from here, not from the interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
@@ -985,5 +987,6 @@ int KQ_DR_COMP_blo_actions_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) {
 }
 
 } // extern "C"
+#pragma GCC visibility pop
 
 } // namespace ortz::draft::comp_dialog

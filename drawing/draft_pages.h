@@ -1,10 +1,13 @@
 // Page handlers of the assembly drawing dialog, called by the main dialog's forwarding callbacks:
 // page 0 drawing and template, 1 title text, 2 component visibility, 3 views, 4 ID symbols.
 // Each answers 0, a drafting error code or host status, or KQ_DR_ALREADY_REPORTED (-99).
+// The handlers and callbacks are exported, as the library's dialog callbacks are; the helpers
+// between push(hidden) and pop are the pages' own.
 #pragma once
 
 #include "ortzcomint/drafting.h"
 
+#pragma GCC visibility push(default)
 extern "C" {
 
 // Page 0: drawing and template.
@@ -42,11 +45,13 @@ int KQ_DR_ATT_sel_comp_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_UI_COMP_apply_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw);
 int KQ_DR_ATT_act_assign_attrib_cb(int dialog_id, KQ_DR_draw_p_t draw);
+#pragma GCC visibility push(hidden)
 // Refills MLT_ALL_COMP (components without the value that match the pattern; the filtered list)
 // and LST_SEL_COMP (those with it) for an attribute title and value.
 int KQ_DR_ATT_refill_lists(int dialog_id, const char* title, const char* value, KQ_DR_draw_p_t draw);
 // Gives the selected components' parts the attribute, the older titles removed first.
 int KQ_DR_ATT_assign(int dialog_id, const char* title, const char* value);
+#pragma GCC visibility pop
 
 // Page 3: views.
 int KQ_DR_VIEW_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw);
@@ -65,6 +70,7 @@ int KQ_DR_ID_auto_place_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_create_sym_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_act_delete_id_cb(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* id_symbol);
+#pragma GCC visibility push(hidden)
 // Enters the components that already have an ID symbol on the current drawing into the auto list,
 // so that automatic creation gives them no second one.
 int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* id_symbol);
@@ -77,6 +83,7 @@ int kq_dr_id_uncross_leaders(void);
 // Fills the title block's "SCALE" note of the current drawing with the scale most of its views are
 // drawn at ("1:2", "3:10") and, with `part_name`, its "TITLE" note with the displayed part's name.
 int kq_dr_title_fill_from_drawing(bool part_name);
+#pragma GCC visibility pop
 // Copies the top part's parts-list columns into the drawing part's parts list.
 int KQ_DR_ID_create_plist_in_master_model(void);
 
@@ -95,6 +102,7 @@ int KQ_DR_UI_view_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int 
 int KQ_DR_UI_id_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
 
 } // extern "C"
+#pragma GCC visibility pop
 
 namespace ortz::draft {
 

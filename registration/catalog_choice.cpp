@@ -570,6 +570,9 @@ void string_activate(int dialog, const char* item, kq_std_client_data* client) {
 
 namespace ortz::reg {
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" int STD_REG_catalog_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     if (!session.ok()) return 1;
@@ -659,5 +662,6 @@ extern "C" int STD_REG_string_activate_cb(int dialog, void* data, QX_STYLER_item
         string_activate(dialog, value->item_id, choice_client(data));
     return 0;
 }
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

@@ -300,6 +300,9 @@ int zb_reg_copy_model(int dialog, const std::string& model_path) {
 
 namespace ortz::reg {
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int STD_REG_change_path(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
@@ -390,5 +393,6 @@ int STD_REG_refset_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
 }
 
 } // extern "C"
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

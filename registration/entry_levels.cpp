@@ -969,6 +969,9 @@ int zb_reg_delete_catalog(int dialog, kq_std_client_data* client) {
 
 namespace ortz::reg {
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     if (!session.ok()) return 1;
@@ -1033,5 +1036,6 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
     }
     return 0;
 }
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

@@ -148,6 +148,9 @@ int zb_reg_fill_expression_list(int dialog) {
 
 namespace ortz::reg {
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int zb_move_items(int dialog, const char* from_item, const char* to_item, int count, char** texts,
@@ -378,5 +381,6 @@ int STD_REG_toggle_rename_expression_cb(int dialog, void*, QX_STYLER_item_value_
 }
 
 } // extern "C"
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

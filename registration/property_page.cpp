@@ -188,6 +188,9 @@ void zb_reg_fill_property_page(int dialog) {
 
 namespace ortz::reg {
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* value_item,
@@ -331,5 +334,6 @@ int STD_REG_attribute_value_cb(int dialog, void*, QX_STYLER_item_value_type_p_t)
 }
 
 } // extern "C"
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

@@ -329,6 +329,9 @@ void remove_leftovers(const kq_std_client_data* client) {
 
 } // namespace
 
+// Defined inside the namespace, these C functions take their visibility from here, not from the
+// interface header that declares them: exported.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int STD_REG_const_cb(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
@@ -452,5 +455,6 @@ int kq_standard_reg(kq_std_client_data* client) {
 }
 
 } // extern "C"
+#pragma GCC visibility pop
 
 } // namespace ortz::reg

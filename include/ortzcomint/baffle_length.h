@@ -11,6 +11,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -48,5 +50,7 @@ int ZB_COOL_Surface_side_change(int dialog_id, void* client_data, QX_STYLER_item
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -8,6 +8,8 @@
 #include "qx/core_types.h"
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -88,8 +90,12 @@ void zb_bom_free_data_trans(dataTrans* data);
 #include <string>
 /* The two parts-list attribute titles, built when the library is loaded and destroyed when it is
    unloaded: "PLIST_IGNORE_MEMBER" and "PLIST_IGNORE_SUBASSEMBLY". */
+#pragma GCC visibility push(hidden)
 extern const std::string zb_plist_ignore_member_title;
 extern const std::string zb_plist_ignore_subassembly_title;
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "ortzshare/ktdb.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -50,5 +52,7 @@ int zb_bom_export_to_spreadsheet(const OKV::Tooling::BomData* bom_data, char*** 
 /* Listing export: 0; -1 without fields or records. */
 int zb_bom_export_to_listing(const OKV::Tooling::BomData* bom_data);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

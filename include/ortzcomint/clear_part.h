@@ -14,6 +14,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -64,6 +66,7 @@ extern QX_STYLER_callback_info_t SVX_CLEARPART_callbacks[9];
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(hidden)
 /* The "DIR_NAME" label of a folder: ".\<last folder>", or ".\<folder>\Recycle Bin" for a recycle
    folder. */
 std::string svx_clearpart_folder_label(const std::string& folder);
@@ -75,6 +78,9 @@ std::vector<std::string> svx_clearpart_used_set(unsigned int top_part, bool* com
    `check_references` a file whose own components reference a used part is kept off the list. */
 std::vector<std::string> svx_clearpart_unused(const std::string& folder, const std::vector<std::string>& used,
                                               bool check_references);
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

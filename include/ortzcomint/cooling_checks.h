@@ -10,6 +10,8 @@
 #ifndef ORTZCOMINT_COOLING_CHECKS_H
 #define ORTZCOMINT_COOLING_CHECKS_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -49,5 +51,7 @@ int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int side, tag_t
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -16,6 +16,8 @@
 #ifndef ORTZCOMINT_DIE_CLEARANCE_H
 #define ORTZCOMINT_DIE_CLEARANCE_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -50,5 +52,7 @@ int svx_pocket_parse_clearance(const char* text, char*** keys, char*** exps, cha
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

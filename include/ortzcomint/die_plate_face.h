@@ -12,6 +12,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -41,5 +43,7 @@ int SVX_SELFACE_double_click_cb(int dialog, void* client, QX_STYLER_item_value_t
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -50,5 +52,7 @@ int SVX_DGN_ask_insert_group_type(const sheet_table* sheet);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -8,6 +8,8 @@
 #include "qx/styler.h"
 #include "qx/taglist.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #else
@@ -668,5 +670,7 @@ int STD_back_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t 
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -16,6 +16,8 @@
 #include "qx/styler.h"
 #include "qx/udobj.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #else
@@ -478,5 +480,7 @@ int kq_hr_ask_coaxial_faces(tag_t face, std::vector<tag_t>& faces);
    other edge is given. */
 int kq_hr_ask_farthest_edge(tag_t edge, const std::vector<tag_t>& edges, tag_t* farthest);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

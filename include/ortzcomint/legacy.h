@@ -10,6 +10,8 @@
 #include "qx/core_types.h"
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -49,6 +51,10 @@ int BOMRECORD_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_v
 int BOMRECORD_str_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int BOMRECORD_blo_3_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int BOMRECORD_show_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+/* The record editor's graphic selection: every component accepted; a change picks its record. */
+int bomrecord_accept_cb(unsigned int object, int type[3], void* user_data, int selection);
+int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
+                             void* user_data, int selection);
 
 /* ---- key-field dialog "kq_bom_keyfield_value.dlg" ----
    labels and values are string lists (a value " " means none, at most 14 labels are shown); on
@@ -136,6 +142,7 @@ int POCKET_remove_pocket_cb(int dialog_id, void* client_data, QX_STYLER_item_val
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(hidden)
 namespace ortz::legacy {
 
 /* The record editor's fixed-width lines: the header line, one line per row, the header again.
@@ -158,6 +165,9 @@ int svx_make_temp_exp_group(std::vector<std::string>& terms,
                             std::vector<std::pair<std::string, std::string>>& groups);
 
 } // namespace ortz::legacy
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -21,6 +21,8 @@
 
 #include "ortzshare/ktdb.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #else
@@ -102,5 +104,7 @@ int zb_ask_parts_of_interpart_exp(char* entry, char* first, char* second, char* 
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -30,6 +30,9 @@
 
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
+#include "qx/styler.h"
+
+#pragma GCC visibility push(default)
 
 #ifdef __cplusplus
 extern "C" {
@@ -164,8 +167,25 @@ int kq_mb_std(sheet_table* table);
 int kq_mb_std_prepare(kq_std_client_data* record, sheet_table* table);
 int kq_mb_std_filter(tag_t object);
 
+/* ---- the callbacks of "zb_moldbase_ui.dlg" ---- */
+
+int MOLDBASEUI_constr_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_ok_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_apply_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_cancel_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_catalog_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_type_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_partlist_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_butt_grp_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_set_dim(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_dim_change(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+int MOLDBASEUI_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value);
+
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -3,6 +3,8 @@
 #ifndef ORTZCOMINT_POCKET_THREADS_H
 #define ORTZCOMINT_POCKET_THREADS_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -53,5 +55,7 @@ int zb_pocket_create_threads(tag_t feature, tag_t tool_component, int method);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

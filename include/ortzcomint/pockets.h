@@ -28,6 +28,8 @@
 
 #include "qx/taglist.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -129,6 +131,7 @@ int remove_solid_pocket(tag_t tool_body);
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 /* The pockets cut by the solid bodies of a tool occurrence and of every component below it, in
    the parts of the given target occurrences (none given: in any part), are removed: the copies
    made in the context of those occurrences, with the subtracts that use them. A subtract that also
@@ -137,6 +140,9 @@ int remove_solid_pocket(tag_t tool_body);
    so do copies inside the tool part itself. Answers 0, -1 on a failure, 1 when nothing was found. */
 int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurrences,
                                     const tag_t* target_occurrences);
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

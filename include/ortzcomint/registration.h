@@ -32,6 +32,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -119,5 +121,7 @@ int zb_reg_write_data_sheet(const char* data_path);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -21,6 +21,8 @@
 #ifndef ORTZCOMINT_SMART_POINTS_H
 #define ORTZCOMINT_SMART_POINTS_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -139,5 +141,7 @@ int kq_so_pick_point(double out[3]);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

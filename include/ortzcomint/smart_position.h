@@ -23,6 +23,8 @@
 #include "ortzcomint/smart_points.h"
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -81,9 +83,13 @@ void kq_std_recheck_cooling(tag_t occurrence, int with_baffle);
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 /* Snapping of a drag offset to an increment: 0 below 1e-5; else the quotient's whole part (towards
    zero), one more when its fraction exceeds 0.5, times the increment. */
 double kq_so_snap_offset(double offset, double increment);
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

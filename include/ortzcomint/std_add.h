@@ -7,6 +7,8 @@
 #include "ortzshare/sheet.h"
 #include "qx/taglist.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,5 +28,7 @@ int zb_standard(int dialog, kq_std_client_data* client);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -7,6 +7,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "qx/core_types.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -68,6 +70,7 @@ int zb_std_change_option(int dialog, kq_std_client_data* client, const char* ite
 }
 
 #include <vector>
+#pragma GCC visibility push(hidden)
 namespace ortz {
 /* The catalog length for a needed length e among lengths in list order (rising or falling): its
    index, or -1 when none is chosen; *short_message tells which "no enough long pins" text to show
@@ -92,6 +95,9 @@ int fit_screw_clearance(tag_t occurrence, double* clamped);
    under the head needs another length, 1 no such screw, -1 the check failed. */
 int check_screw_clearance(tag_t occurrence, double* clamped, double* hole);
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

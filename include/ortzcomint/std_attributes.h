@@ -5,6 +5,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -33,5 +35,7 @@ int zb_add_attributes(const sheet_table* sheet, char** names, char** values);
 int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded);
 int zb_get_customize_attrs(tag_t part, char** excluded);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -3,6 +3,8 @@
 #ifndef ORTZCOMINT_STD_BATCH_UPDATE_H
 #define ORTZCOMINT_STD_BATCH_UPDATE_H
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 #include <string>
 #include <vector>
@@ -24,5 +26,7 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
 /* The same for NULL-terminated arrays. */
 int zb_update_expression(char** names, char** values);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -11,6 +11,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 /* Size of the working copy of a range part with its variables replaced. */
 #define KQ_RANGE_TEXT_SIZE 250
 
@@ -71,12 +73,16 @@ int zb_remove_bracket(char* text);
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // The level at which the last full cascade stopped.
 int last_cascade_level();
 // Forgets the cascade level and the inter-part lists.
 void reset_cascade_state();
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -6,6 +6,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -37,12 +39,16 @@ int ORTZCOM_is_class_or_part(const char* line, char** name);
 }
 
 #include <vector>
+#pragma GCC visibility push(hidden)
 namespace ortz {
 /* Row indices of the section of keyword id: the rows after the keyword row (the first one of that
    id) up to the next keyword row, skipping rows without a first cell. Empty when there is no such
    section. */
 std::vector<int> section_rows(const sheet_table* table, int id);
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

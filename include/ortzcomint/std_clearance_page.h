@@ -16,6 +16,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -63,5 +65,7 @@ int STD_CLEAR_highlight_same_faces_cb(int dialog, void* client, QX_STYLER_item_v
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

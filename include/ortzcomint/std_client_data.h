@@ -4,6 +4,8 @@
 #ifndef ORTZCOMINT_STD_CLIENT_DATA_H
 #define ORTZCOMINT_STD_CLIENT_DATA_H
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,5 +68,7 @@ int zb_std_add_int_client_data(kq_std_client_data* record, int n, int value);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -8,6 +8,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "qx/concept.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -65,5 +67,7 @@ int zb_std_concept_design_add(int dialog, kq_std_client_data* client);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

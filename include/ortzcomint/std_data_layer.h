@@ -14,6 +14,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -98,6 +100,7 @@ int KQ_STD_ask_part_number_from_part_name(const char* name, tag_t occurrence, ch
 int KQ_STD_ask_part_number_from_part_name2(const char* name, char* number);
 int KQ_STD_ask_part_number_from_part_name2(const char* name, tag_t occurrence, char** out);
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // The part name of a number / number of a name, as strings.
 std::string part_name_of_number(const std::string& number);
@@ -111,6 +114,9 @@ bool take_fresh_data_sheet(const char* spec);
 // The loaded part of a (display) part name: number, encoded, found. NULL_TAG when none.
 tag_t loaded_part_of_name(const std::string& name);
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -9,6 +9,8 @@
 #include "qx/styler.h"
 #include "qx/taglist.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,6 +44,7 @@ int CHANGE_step_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t 
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 /* Where each combination of a standard-part walk goes: (names, values) of the combination. The
    default (an empty function) is zb_add_std_part_debug with what the entry was given. Answers the
@@ -57,6 +60,9 @@ struct DebugStepperState {
 };
 DebugStepperState debug_stepper_state();
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

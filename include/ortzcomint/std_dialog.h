@@ -14,6 +14,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -105,6 +107,7 @@ ORTZ_STD_CB(STD_bmp_change);
 #include <string>
 #include <vector>
 struct kq_std_client_data;
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // Notes the PARENT entries; restore() selects back every noted entry the list no longer has,
 // each time followed by selecting again the entry selected before restoring.
@@ -125,11 +128,14 @@ void apply_preset(int dialog, void* client_data);
 // The client's catalog lists become those of the unit (1 mm, 2 inch), the first one current.
 void load_unit_catalogs(::kq_std_client_data* client, int unit);
 } // namespace ortz
+#pragma GCC visibility pop
 
 /* Deletes the direct assembly constraints of a part occurrence (those that move it and belong to
    no mating condition) through the host's journalled update, under an invisible mark of its own:
    a failing delete puts the model back as it was. 0 (also when there is none), or the host's code. */
 int DeleteStandardPartAssemblyConstraints(tag_t occurrence);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

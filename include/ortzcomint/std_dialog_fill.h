@@ -7,6 +7,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -38,5 +40,7 @@ void kq_set_mod_std_name(int flag);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -11,6 +11,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 /* Longest row of the list. */
 #define ZB_DIM_ROW_SIZE 1024
 
@@ -72,5 +74,7 @@ int zb_del_extra_data_dim_list(int dialog);
 int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std::vector<std::string>& values);
 int zb_ask_dim(int dialog, std::vector<std::string>& names, std::vector<std::string>& values);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -7,6 +7,8 @@
 #include "qx/core_types.h"
 #include "qx/taglist.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -48,5 +50,7 @@ int zb_std_change_subcomp(int dialog, kq_std_client_data* client);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -4,6 +4,8 @@
 #ifndef ORTZCOMINT_STD_ENGINE_H
 #define ORTZCOMINT_STD_ENGINE_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -104,10 +106,14 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text, char*
 int zb_split_exp(const std::string& text, std::string& name, std::string& value);
 int zb_std_get_var_value(const std::string& text, std::string& value);
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // The unit factor text of two parts.
 std::string unit_factor(tag_t referenced, tag_t receiving);
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "ortzcomint/std_client_data.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,5 +48,7 @@ int zb_set_proj_as_default(void);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

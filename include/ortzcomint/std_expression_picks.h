@@ -7,6 +7,8 @@
 
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -31,5 +33,7 @@ int INTERPART_dclick_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t 
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

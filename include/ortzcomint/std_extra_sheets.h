@@ -22,6 +22,8 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -79,6 +81,7 @@ int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client_data* clie
 #include <string>
 #include <utility>
 #include <vector>
+#pragma GCC visibility push(hidden)
 namespace ortz {
 /* The variables as (name, formula) pairs, and the image names chosen. */
 std::vector<std::pair<std::string, std::string>> parameter_variables();
@@ -90,6 +93,9 @@ std::string extra_option_name(int index);
 /* Empties the whole module state (path, images, extra-option names, variables). */
 void reset_extra_sheet_state();
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

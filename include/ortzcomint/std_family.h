@@ -8,6 +8,8 @@
 #include "qx/core_types.h"
 #include "qx/styler.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,5 +53,7 @@ int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_S
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

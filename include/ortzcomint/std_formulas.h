@@ -5,6 +5,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 #include <string>
 #include <vector>
@@ -31,5 +33,7 @@ int zb_expression_update1(const char* part_name, const sheet_table* sheet, char*
 int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names, std::vector<std::string>& values);
 int zb_std_inter_table_value(const sheet_table* sheet, char** names, char** values);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -7,6 +7,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 #include <string>
 #include <vector>
@@ -29,5 +31,7 @@ int zb_std_inter_part(int dialog, sheet_table* sheet, char** names, char** value
 int zb_std_inter_part(int dialog, sheet_table* sheet, const std::vector<std::string>& names,
                       const std::vector<std::string>& values);
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "ortzcomint/std_client_data.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,5 +27,7 @@ int zb_std_open_design_document(const char* text, const char* data_sheet_path);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -10,6 +10,8 @@
 #ifndef ORTZCOMINT_STD_OPTION_CACHE_H
 #define ORTZCOMINT_STD_OPTION_CACHE_H
 
+#pragma GCC visibility push(default)
+
 #define ZB_CACHE_TEXT_SIZE 80
 #define ZB_CATALOG_TEXT_SIZE 150
 #define ZB_MAIN_PARA_MAX 50
@@ -93,6 +95,7 @@ int zb_init_extra_scale_cache(void); /* extra scale cache and count */
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // One scale entry: field name, range text as written in the sheet, value, step, minimum, maximum.
 struct ScaleSlot {
@@ -119,6 +122,9 @@ int set_extra_scale_slot(int slot, const char* label, double value);
 // Clears every table, the catalog texts and the main parameter table included.
 void reset_option_caches();
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -14,6 +14,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -82,5 +84,7 @@ int kq_ask_view_opt(void);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

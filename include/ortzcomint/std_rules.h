@@ -15,6 +15,8 @@
 
 #include "ortzshare/sheet.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 #include <cstddef>
 #include <string>
@@ -32,11 +34,15 @@ int zb_std_qn_create_child_rule(sheet_table* sheet, int update);
 #ifdef __cplusplus
 }
 
+#pragma GCC visibility push(hidden)
 namespace ortz {
 /* A text as a quoted rule-language text, quotes and backslashes escaped, at most `limit`
    characters with its quotes (the text is cut, never an escape). */
 std::string rule_quoted_text(const std::string& text, std::size_t limit = static_cast<std::size_t>(-1));
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

@@ -15,6 +15,8 @@
 #ifndef ORTZCOMINT_STD_SAVED_CHOICES_H
 #define ORTZCOMINT_STD_SAVED_CHOICES_H
 
+#pragma GCC visibility push(default)
+
 #ifndef QX_TAG_T_DEFINED
 #define QX_TAG_T_DEFINED
 typedef unsigned int tag_t;
@@ -52,6 +54,7 @@ int zb_ask_option_cache(int slot, const char* field, char** choices);
 }
 
 #include <string>
+#pragma GCC visibility push(hidden)
 namespace ortz {
 // The remembered catalog, classification and part-list texts.
 std::string remembered_selection(int which);
@@ -59,6 +62,9 @@ std::string remembered_selection(int which);
 // scales; label or value of a slot ("" outside the table).
 std::string saved_choice(int group, int slot, bool value);
 } // namespace ortz
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

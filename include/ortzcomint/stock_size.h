@@ -14,6 +14,8 @@
 #include "qx/core_types.h"
 #include "qx/stock_size.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -101,10 +103,14 @@ void kq_stock_fit_box_to_size(std::array<double, 3>& minimum, std::array<double,
 /* Diameter of a cylinder around a box across Z: the larger side, or the diagonal. */
 double kq_stock_cylinder_by_side(double dx, double dy);
 double kq_stock_cylinder_by_diagonal(double dx, double dy);
-/* One number of a size text with precision p. */
-std::string kq_stock_format_number(double x, int precision);
 /* "%s X %s X %s" of the three extents of a box. */
 std::string kq_stock_format_size(const std::array<double, 3>& extents, int precision);
+#pragma GCC visibility push(hidden)
+/* One number of a size text with precision p. */
+std::string kq_stock_format_number(double x, int precision);
+#pragma GCC visibility pop
 #endif
+
+#pragma GCC visibility pop
 
 #endif

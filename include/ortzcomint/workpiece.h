@@ -13,6 +13,8 @@
 
 #include "ortzcomint/std_client_data.h"
 
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -38,5 +40,7 @@ int ORTZCOM_WP_relink_body(int type, tag_t body);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop
 
 #endif

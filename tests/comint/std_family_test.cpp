@@ -11,7 +11,6 @@
 #include "qx/files.h"
 #include "qx/scripted_user.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,12 +173,9 @@ TEST_F(StdFamily, SaveFolderFromTheCustomerDefaultText) {
 // The host finds the member list's callbacks by the names the dialog's table gives them, and the
 // component drawing dialog's apply callback likewise.
 TEST(StdFamilyNames, CallbacksAreExportedUnderTheirOwnNames) {
-    void* self = dlopen(nullptr, RTLD_NOW);
-    ASSERT_NE(self, nullptr);
     for (const char* name : {"STD_FAM_select_family_member_cb", "STD_FAM_double_click_family_member_cb",
                              "KQ_DR_UI_COMP_apply_cb"})
-        EXPECT_NE(dlsym(self, name), nullptr) << name;
-    dlclose(self);
+        EXPECT_TRUE(ortz::test::library_exports(ortz::test::comint_library(), name)) << name;
 }
 
 } // namespace

@@ -1,15 +1,14 @@
 // The older build has no mold-base command: it exports no entry the host could find.
-#include <dlfcn.h>
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(LegacyMoldbase, NoEntryIsExported) {
-    void* self = dlopen(nullptr, RTLD_NOW);
-    ASSERT_NE(self, nullptr);
-    EXPECT_EQ(dlsym(self, "KQ_MOLDBASE_entry"), nullptr);
-    EXPECT_NE(dlsym(self, "KQ_BOM_entry"), nullptr); // the older build's own entries are there
-    dlclose(self);
+    const std::string library = ortz::test::comint_legacy_library();
+    EXPECT_FALSE(ortz::test::library_exports(library, "KQ_MOLDBASE_entry"));
+    EXPECT_TRUE(ortz::test::library_exports(library, "KQ_BOM_entry")); // the older build's own entries are there
 }
 
 } // namespace

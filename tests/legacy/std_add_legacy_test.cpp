@@ -117,19 +117,13 @@ TEST_F(LegacyStdAdd, ApplyCorrectsTheSetOfTheOnlyCopy) {
     EXPECT_STREQ(refset, ""); // the REFSET choice (whole part), whatever the customer default says
 }
 
-} // namespace
-
-#include <dlfcn.h>
-
-namespace {
-
 // The older build has no concept design, no clone naming and no concept-design process command.
 TEST(LegacyStdConcept, TheConceptDesignEntriesAreNotThere) {
-    void* self = dlopen(nullptr, RTLD_NOW);
+    const std::string library = ortz::test::comint_legacy_library();
     for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry", "zb_std_concept_design_add",
                              "zb_std_insert_concept_symbol"})
-        EXPECT_EQ(dlsym(self, name), nullptr) << name;
-    EXPECT_NE(dlsym(self, "kq_accept_cb"), nullptr);
+        EXPECT_FALSE(ortz::test::library_exports(library, name)) << name;
+    EXPECT_TRUE(ortz::test::library_exports(library, "kq_accept_cb"));
 }
 
 } // namespace

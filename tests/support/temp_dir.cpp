@@ -1,7 +1,10 @@
 // A fresh temporary folder for one test.
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -53,5 +56,19 @@ fs::path source_dir() { return ORTZ_SOURCE_DIR; }
 fs::path binary_dir() { return ORTZ_BINARY_DIR; }
 std::string source_path(const char* rest) { return std::string(ORTZ_SOURCE_DIR) + rest; }
 std::string binary_path(const char* rest) { return std::string(ORTZ_BINARY_DIR) + rest; }
+std::string comint_library() { return ORTZ_COMINT_LIBRARY; }
+std::string comint_legacy_library() { return ORTZ_COMINT_LEGACY_LIBRARY; }
+
+bool library_exports(const std::string& library, const char* name) {
+    void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        ADD_FAILURE() << "cannot load " << library << ": " << (why ? why : "unknown reason");
+        return false;
+    }
+    const bool found = dlsym(handle, name) != nullptr;
+    dlclose(handle);
+    return found;
+}
 
 } // namespace ortz::test

@@ -37,4 +37,11 @@ std::filesystem::path binary_dir();
 std::string source_path(const char* rest);
 std::string binary_path(const char* rest);
 
+// The built shared libraries, as the host loads them: libortzcomint.so and libortzcomint_legacy.so.
+std::string comint_library();
+std::string comint_legacy_library();
+// Whether the library file exports `name` (looked up by name, as the host finds an entry). The
+// suites link the library's static copy, whose internal names say nothing about the file's exports.
+bool library_exports(const std::string& library, const char* name);
+
 } // namespace ortz::test
