@@ -732,11 +732,18 @@ int Session::cmd_dialogs(const Line& line) {
 
 int Session::cmd_part(const Line& line) {
     const std::string& sub = line.args[0];
-    // A relative path lies in the project folder (--project) when one is given.
+    // A relative path lies in the project folder (--project) when one is given, else in the run's
+    // folder; the host is given the whole path, as its file box gives it.
     auto in_project = [this](const std::string& path) {
         std::filesystem::path p(path);
-        if (p.is_relative() && !options_.project_dir.empty() && path.find(':') == std::string::npos)
-            p = std::filesystem::path(options_.project_dir) / p;
+        if (p.is_relative() && path.find(':') == std::string::npos) {
+            std::error_code ec;
+            if (!options_.project_dir.empty()) {
+                p = std::filesystem::path(options_.project_dir) / p;
+            } else if (std::filesystem::path whole = std::filesystem::absolute(p, ec); !ec) {
+                p = whole;
+            }
+        }
         return p.string();
     };
     std::vector<std::string> args = line.args;
