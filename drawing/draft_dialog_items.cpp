@@ -320,7 +320,13 @@ int KQ_DR_UI_DLG_get_sel_all_list_values(int dialog_id, const char* item, int* c
     if (array == nullptr) return QX_ERR_NO_MEMORY;
     for (size_t i = 0; i < list.size(); ++i) {
         array[i] = static_cast<char*>(SM_alloc(list[i].size() + 1));
-        if (array[i] != nullptr) std::memcpy(array[i], list[i].c_str(), list[i].size() + 1);
+        if (array[i] == nullptr) {
+            // Out of memory part way: no list with holes, nothing kept.
+            for (size_t k = 0; k < i; ++k) SM_free(array[k]);
+            SM_free(array);
+            return QX_ERR_NO_MEMORY;
+        }
+        std::memcpy(array[i], list[i].c_str(), list[i].size() + 1);
     }
     *texts = array;
     *count = static_cast<int>(list.size());

@@ -421,14 +421,20 @@ extern "C" char*** zb_bom_editor_hidden_list(void) {
 
 // ---- string arrays ----
 
+// Both answer -1 when the memory runs out, with nothing left allocated and the pointer null.
 extern "C" int zb_malloc_string_2(char*** array, int n) {
     if (array == nullptr) return 0;
     *array = nullptr;
     if (n < 1) return 0;
     auto* out = static_cast<char**>(std::calloc(static_cast<size_t>(n), sizeof(char*)));
-    if (out == nullptr) return 0;
-    for (int i = 0; i < n; ++i)
+    if (out == nullptr) return -1;
+    for (int i = 0; i < n; ++i) {
         out[i] = static_cast<char*>(std::calloc(ZB_STRING_ARRAY_SIZE, 1));
+        if (out[i] == nullptr) {
+            zb_free_string_2(&out, i);
+            return -1;
+        }
+    }
     *array = out;
     return 0;
 }
@@ -447,9 +453,13 @@ extern "C" int zb_malloc_string_3(char**** table, int n, int m) {
     *table = nullptr;
     if (n < 1) return 0;
     auto* out = static_cast<char***>(std::calloc(static_cast<size_t>(n), sizeof(char**)));
-    if (out == nullptr) return 0;
-    for (int i = 0; i < n; ++i)
-        zb_malloc_string_2(&out[i], m);
+    if (out == nullptr) return -1;
+    for (int i = 0; i < n; ++i) {
+        if (zb_malloc_string_2(&out[i], m) != 0) {
+            zb_free_string_3(&out, i, m);
+            return -1;
+        }
+    }
     *table = out;
     return 0;
 }

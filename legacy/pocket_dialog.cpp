@@ -574,13 +574,10 @@ int POCKET_check_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
 }
 
 void KQ_POCKET_entry(void) {
-    if (QX_SESSION_open() != 0) return;
+    // The sibling's module start-up opens the host session that the entry closes at its end.
     int application = 0;
     QX_APP_ask_application_code(&application);
-    if (application < 1 || application > 3 || ORTZSHARE_module_start(application) != 0) {
-        QX_SESSION_close();
-        return;
-    }
+    if (application < 1 || application > 3 || ORTZSHARE_module_start(application) != 0) return;
     HELP_push_context(application == 2 ? "SVXKZ_pocket" : "MOLD_pocket");
     const tag_t work_part = CONTEXT_ask_work_part();
     if (work_part == NULL_TAG) {

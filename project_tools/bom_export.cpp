@@ -262,19 +262,20 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
     return columns;
 }
 
-// One row of texts ("^" for an empty one): written to the mirror and turned into cell values.
-// `list` is the caller's room for the row, kept between rows.
+// One row of texts ("^" for an empty one): written to the mirror and turned into cell values
+// (null when they could not be made). `list` is the caller's room for the row, kept between rows;
+// `mirror_failed` is set when the mirror refused the row.
 sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of,
-                            std::vector<char*>& list, FILE* mirror) {
+                            std::vector<char*>& list, FILE* mirror, bool& mirror_failed) {
     static char empty_mark[] = "^";
     list.assign(static_cast<size_t>(count) + 1, nullptr);
     for (int i = 0; i < count; ++i) {
         const char* text = text_of(i);
         list[static_cast<size_t>(i)] = *text != '\0' ? const_cast<char*>(text) : empty_mark;
     }
-    if (mirror != nullptr) ORTZSHARE_write_strings_to_text_file(mirror, list.data());
+    if (mirror != nullptr && ORTZSHARE_write_strings_to_text_file(mirror, list.data()) != 0) mirror_failed = true;
     sKTDB_Field_Value* values = nullptr;
-    zb_bom_make_field_values(count, list.data(), &values);
+    if (zb_bom_make_field_values(count, list.data(), &values) != 0) return nullptr;
     return values;
 }
 
@@ -352,21 +353,31 @@ int export_table(const BomTable& t) {
     std::vector<sKTDB_Field> columns = make_columns(t, strict);
     std::vector<sKTDB_Field_Value*> rows;
     std::vector<char*> room;
+    bool mirror_failed = mirror == nullptr;
     rows.reserve(static_cast<size_t>(t.records) + 1);
     rows.push_back(make_row(
-        t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror));
+        t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror,
+        mirror_failed));
     for (int r = 0; r < t.records; ++r)
         rows.push_back(make_row(
-            t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror));
-    const bool mirror_made = mirror != nullptr && std::fclose(mirror) == 0 && mirror_text != nullptr;
+            t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror, mirror_failed));
+    const bool mirror_closed = mirror != nullptr && std::fclose(mirror) == 0;
+    const bool mirror_made = !mirror_failed && mirror_closed && mirror_text != nullptr;
+    // Every row goes into the workbook or none: a row that could not be made fails the export.
+    const auto unmade = std::find(rows.begin(), rows.end(), nullptr);
 
     std::string failure;
-    int status = KTDB_Connect_RW_Mode(working.c_str(), 1);
-    if (status == 0) {
+    int status = -1;
+    if (unmade != rows.end()) {
+        failure = "Cannot write " + path + ": " +
+                  (unmade == rows.begin() ? std::string("the row of attribute names")
+                                          : "row " + std::to_string(unmade - rows.begin())) +
+                  " could not be made; the old file was kept.";
+    } else if ((status = KTDB_Connect_RW_Mode(working.c_str(), 1)) == 0) {
         status = create_table(valid_sheet_name(std::string("BOM_of_") + project), columns);
         if (status == 0) {
             for (sKTDB_Field_Value* row : rows)
-                if (row != nullptr && status == 0) status = KTDB_Add_Record(row);
+                if (status == 0) status = KTDB_Add_Record(row);
             if (status != 0) failure = "Cannot write " + path + ": a row could not be added; the old file was kept.";
         }
         const int written = KTDB_Disconnect_RW_Mode(status == 0 ? 1 : 0);

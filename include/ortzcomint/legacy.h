@@ -28,7 +28,8 @@ typedef struct bomRecordData_s {
 } bomRecordData;
 
 /* ---- string arrays: n (or n x m) empty strings of 265 bytes; the free calls set the pointer to
-   null and do nothing for a null one. All answer 0. ---- */
+   null and do nothing for a null one. All answer 0; the allocating calls answer -1 when the memory
+   runs out, with nothing left allocated and the pointer null. ---- */
 int zb_malloc_string_2(char*** array, int n);
 int zb_free_string_2(char*** array, int n);
 int zb_malloc_string_3(char**** table, int n, int m);

@@ -158,6 +158,8 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
                                                           std::filesystem::perm_options::remove); }, false},
         {"rename fails", [] { QX_TEST_fail_call("QX_FILE_move", QX_ERR_FILE_ACCESS, 1, 0); }, false},
         {"template copy fails", [] { QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        // The host's memory runs out for the second record's cells: no workbook short of a row.
+        {"a row cannot be made", [] { QX_TEST_fail_call("SM_alloc", 1, 1, 2); }, false},
         {"text that is no UTF-8", [&] {
              ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "S\xe9" "C"), 0);
              ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -193,6 +195,9 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
             EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old.xls")), 1);
             if (std::string(c.name) == "text that is no UTF-8") {
                 EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 of column 4 holds text that is not UTF-8"), 1);
+            }
+            if (std::string(c.name) == "a row cannot be made") {
+                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 could not be made; the old file was kept"), 1);
             }
         }
         QX_TEST_clear_failures();

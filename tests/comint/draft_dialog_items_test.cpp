@@ -242,6 +242,14 @@ TEST_F(DraftItems, ListReadsAndTheirAllocators) {
         count = 9;
         EXPECT_EQ(KQ_DR_UI_DLG_get_sel_all_list_values(id, "NO_SUCH", &count, &texts), QX_STYLER_ERR_NO_ITEM);
         EXPECT_EQ(count, 0);
+        // Memory that runs out at the second entry's copy: a failure, no list with a hole, nothing kept.
+        const int live = QX_MEM_ask_live_blocks();
+        QX_TEST_fail_call("SM_alloc", 1, 1, 2);
+        EXPECT_EQ(KQ_DR_UI_DLG_get_sel_all_list_values(id, "MLT_VIS_TYPE", &count, &texts), QX_ERR_NO_MEMORY);
+        QX_TEST_clear_failures();
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(texts, nullptr);
+        EXPECT_EQ(QX_MEM_ask_live_blocks(), live);
 
         char* lines[] = {const_cast<char*>("alpha"), const_cast<char*>("beta"), const_cast<char*>("gamma")};
         EXPECT_EQ(KQ_DR_UI_DLG_set_multiline_text(id, "MULTI_TEXT", 3, lines), 0);

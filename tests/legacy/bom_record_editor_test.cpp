@@ -10,7 +10,13 @@
 #include "qx/plist_rows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace bom_test;
 
@@ -414,6 +420,50 @@ TEST(LegacyStringArrays, MadeEmptyAndFreedToNull) {
     EXPECT_STREQ(table[1][3], "");
     EXPECT_EQ(zb_free_string_3(&table, 2, 4), 0);
     EXPECT_EQ(table, nullptr);
+}
+
+// Memory that runs out part way through the strings: the call fails, the pointer is null and every
+// block it had already taken is given back. A child process with its address space capped a little
+// above what it uses: the array of pointers fits, its hundreds of megabytes of strings do not.
+TEST(LegacyStringArrays, MemoryRunningOutIsAFailureThatKeepsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reserves more address space than any cap allows";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        if (pages <= 0) _exit(10);
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+        auto in_use = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const size_t before = in_use();
+        char** list = reinterpret_cast<char**>(1);
+        if (zb_malloc_string_2(&list, 1000000) != -1) _exit(1);
+        if (list != nullptr) _exit(2);
+        if (in_use() > before + 4096) _exit(3);
+        char*** table = reinterpret_cast<char***>(1);
+        if (zb_malloc_string_3(&table, 4, 300000) != -1) _exit(4);
+        if (table != nullptr) _exit(5);
+        if (in_use() > before + 4096) _exit(6);
+        // What was given back serves the next call.
+        if (zb_malloc_string_2(&list, 1000) != 0 || list == nullptr) _exit(7);
+        zb_free_string_2(&list, 1000);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1/4 answered success, 2/5 left a pointer, 3/6 kept memory";
+#endif
 }
 
 } // namespace

@@ -154,6 +154,8 @@ TEST_F(LegacyPocketDialog, OkAdvancesTheStepUntilTargetsAndToolsAreChosenThenCut
         .press_ok();
     KQ_POCKET_entry();
     EXPECT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
+    // The session the entry's module start-up opened is closed again, and no other is left open.
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
     EXPECT_EQ(ZB_POCKET_ask_dialog_id(), -1);
     EXPECT_TRUE(items(ZB_POCKET_ask_target_list()).empty());
     EXPECT_TRUE(items(ZB_POCKET_ask_tool_list()).empty());
@@ -393,11 +395,13 @@ TEST_F(LegacyPocketDialog, EntryWithoutWorkPartOrInAnotherApplicationOpensNothin
     set_app(4);
     KQ_POCKET_entry();
     EXPECT_FALSE(qx::transcript_has_text("MOLD_pocket"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
     set_app(1);
     ASSERT_EQ(QX_PART_close_all(), 0);
     KQ_POCKET_entry();
     EXPECT_TRUE(qx::transcript_has_text("No Work Part"));
     EXPECT_FALSE(qx::transcript_has_text("Select target bodies"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
 }
 
 // The older build's box overlap: touching boxes overlap, a component's box is the whole part's

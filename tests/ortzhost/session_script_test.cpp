@@ -269,6 +269,8 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n", "s.ortz:2: check failed: 1 calls took their default, expected 0"},
         // Undo with no visible step left.
         {"undo\necho not reached\n", "s.ortz:1: undo: nothing to undo"},
+        // The host sessions open now, against what the script expects.
+        {"check sessions 1\necho not reached\n", "s.ortz:1: check failed: 0 host sessions open, expected 1"},
     };
     for (const Case& c : cases) {
         QX_TEST_reset_host();

@@ -30,7 +30,7 @@ std::string usage_text() {
            "  --app NAME     application to run as (default mold)\n"
            "  --data DIR     root of the application data trees (default: the built data tree)\n"
            "  --project DIR  folder of the project's part files: relative part paths of the script lie there\n"
-           "                 (default: the current folder)\n"
+           "                 (default: the run's own folder, removed at its end)\n"
            "  --lib PATH     library to load (default: the built libortzcomint.so)\n"
            "  --transcript FILE  write the transcript to FILE; the terminal shows only the script's echo\n"
            "                 lines, failures and how many result checks passed\n"

@@ -169,7 +169,8 @@ const char* const kAnswerUsage =
     "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
     "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
-    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | defaults N | env NAME VALUE | "
+    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | defaults N | sessions N | "
+    "env NAME VALUE | "
     "expression PART NAME VALUE | formula PART NAME TEXT | same NAME TEXT | changed NAME TEXT";
 
 std::string check_dialog(const Line& l) {
@@ -226,7 +227,7 @@ std::string check_check(const Line& l) {
     if (l.args.empty()) return std::string("usage: ") + kCheckUsage;
     const std::string& sub = l.args[0];
     const std::size_t n = l.args.size();
-    if (sub == "result" || sub == "pending" || sub == "faults" || sub == "defaults")
+    if (sub == "result" || sub == "pending" || sub == "faults" || sub == "defaults" || sub == "sessions")
         return n == 2 && is_int(l.args[1]) ? "" : "usage: check " + sub + " N";
     if (sub == "transcript" || sub == "no-transcript") return n == 2 ? "" : "usage: check " + sub + " TEXT";
     if (sub == "env") return n == 3 ? "" : "usage: check env NAME VALUE";
@@ -732,11 +733,18 @@ int Session::cmd_dialogs(const Line& line) {
 
 int Session::cmd_part(const Line& line) {
     const std::string& sub = line.args[0];
-    // A relative path lies in the project folder (--project) when one is given.
+    // A relative path lies in the project folder (--project) when one is given, else in the run's
+    // folder; the host is given the whole path, as its file box gives it.
     auto in_project = [this](const std::string& path) {
         std::filesystem::path p(path);
-        if (p.is_relative() && !options_.project_dir.empty() && path.find(':') == std::string::npos)
-            p = std::filesystem::path(options_.project_dir) / p;
+        if (p.is_relative() && path.find(':') == std::string::npos) {
+            std::error_code ec;
+            if (!options_.project_dir.empty()) {
+                p = std::filesystem::path(options_.project_dir) / p;
+            } else if (std::filesystem::path whole = std::filesystem::absolute(p, ec); !ec) {
+                p = whole;
+            }
+        }
         return p.string();
     };
     std::vector<std::string> args = line.args;
@@ -948,6 +956,11 @@ int Session::cmd_check(const Line& line) {
         const auto defaults = std::count_if(entries.begin(), entries.end(),
                                             [](const qx::TranscriptEntry& e) { return e.kind == qx::TranscriptKind::Default; });
         if (defaults != n) return failed(std::to_string(defaults) + " calls took their default, expected " + line.args[1]);
+    } else if (sub == "sessions") {
+        // Host sessions open now: a command's callbacks close what they opened.
+        parse_int(line.args[1], n);
+        const int depth = QX_TEST_ask_session_depth();
+        if (depth != n) return failed(std::to_string(depth) + " host sessions open, expected " + line.args[1]);
     } else if (sub == "transcript" || sub == "no-transcript") {
         bool has = qx::transcript_has_text(line.args[1]);
         if (sub == "transcript" && !has) return failed("no transcript entry contains \"" + line.args[1] + "\"");

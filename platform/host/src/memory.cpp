@@ -1,6 +1,8 @@
 // Host memory with tracking of every block by family.
 #include "qx/memory.h"
 
+#include "model/faults.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -141,7 +143,11 @@ extern "C" void QX_free_string_array(int n, char** strings) {
     qx::host_free(strings, QX_MEM_STRING_ARRAY);
 }
 
-extern "C" void* SM_alloc(size_t nbytes) { return qx::host_alloc(nbytes, QX_MEM_SM); }
+// The host's persistent memory can run out: a test makes it fail by name ("SM_alloc").
+extern "C" void* SM_alloc(size_t nbytes) {
+    if (qx::injected_failure("SM_alloc") != 0) return nullptr;
+    return qx::host_alloc(nbytes, QX_MEM_SM);
+}
 extern "C" void SM_free(void* data) { qx::host_free(data, QX_MEM_SM); }
 
 extern "C" int QX_MEM_ask_live_blocks(void) {

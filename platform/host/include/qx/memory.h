@@ -28,6 +28,7 @@ void QX_free(void* data);
 /* Frees an array of n strings, each and the array itself allocated by the host. */
 void QX_free_string_array(int n, char** strings);
 
+/* NULL when the memory runs out (a test makes it so through QX_TEST_fail_call("SM_alloc", ...)). */
 void* SM_alloc(size_t nbytes);
 void SM_free(void* data);
 
