@@ -394,3 +394,19 @@ TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
 }
 
 } // namespace
+
+// A script names the build it is written for: ortzhost without --lib loads that build, and a script
+// run on the other build stops at its "build" line before anything else runs.
+TEST_F(SessionScriptTest, ScriptNamesItsBuild) {
+    EXPECT_EQ(script_build(dir.write("old.ortz", "# the older build\nbuild legacy\ncall X\n").string()), "legacy");
+    EXPECT_EQ(script_build(dir.write("plain.ortz", "# build legacy in a comment\ncall X\n").string()), "");
+    EXPECT_NE(default_lib_of("legacy").find("libortzcomint_legacy"), std::string::npos);
+    EXPECT_EQ(default_lib_of("").find("libortzcomint_legacy"), std::string::npos);
+
+    EXPECT_EQ(run("build current\ncall TEST_args_entry 40 \"ab\"\ncheck result 42\n"), kExitOk);
+    EXPECT_EQ(run("build legacy\ncall TEST_args_entry 40 \"ab\"\n"), kExitUsage);
+    EXPECT_NE(err.str().find("written for the legacy build of the library; the current build is loaded"),
+              std::string::npos);
+    EXPECT_EQ(out.str().find("TEST_args_entry returned"), std::string::npos);
+    EXPECT_EQ(run("build old\n"), kExitUsage);
+}

@@ -1,10 +1,15 @@
 // Command-line options of ortzhost.
 #include "options.h"
 
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #ifndef ORTZHOST_DEFAULT_LIB
 #define ORTZHOST_DEFAULT_LIB "libortzcomint.so"
+#endif
+#ifndef ORTZHOST_DEFAULT_LEGACY_LIB
+#define ORTZHOST_DEFAULT_LEGACY_LIB "libortzcomint_legacy.so"
 #endif
 #ifndef ORTZHOST_DEFAULT_DATA
 #define ORTZHOST_DEFAULT_DATA "data"
@@ -31,7 +36,8 @@ std::string usage_text() {
            "  --data DIR     root of the application data trees (default: the built data tree)\n"
            "  --project DIR  folder of the project's part files: relative part paths of the script lie there\n"
            "                 (default: the run's own folder, removed at its end)\n"
-           "  --lib PATH     library to load (default: the built libortzcomint.so)\n"
+           "  --lib PATH     library to load (default: the built libortzcomint.so, or libortzcomint_legacy.so\n"
+           "                 for a script with a line \"build legacy\")\n"
            "  --transcript FILE  write the transcript to FILE; the terminal shows only the script's echo\n"
            "                 lines, failures and how many result checks passed\n"
            "  --help         print this text\n";
@@ -65,6 +71,7 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             if (!value(out.project_dir)) return false;
         } else if (arg == "--lib") {
             if (!value(out.lib_path)) return false;
+            out.lib_given = true;
         } else if (arg == "--transcript") {
             if (!value(out.transcript_path)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -82,6 +89,22 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
         return false;
     }
     return true;
+}
+
+std::string script_build(const std::string& script_path) {
+    std::ifstream in(script_path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string command, build, rest;
+        if (!(words >> command) || command != "build") continue;
+        if (words >> build && !(words >> rest)) return build;
+    }
+    return "";
+}
+
+std::string default_lib_of(const std::string& build) {
+    return build == "legacy" ? ORTZHOST_DEFAULT_LEGACY_LIB : ORTZHOST_DEFAULT_LIB;
 }
 
 } // namespace ortzhost

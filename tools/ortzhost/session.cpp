@@ -459,6 +459,10 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_command("check", [this](const Line& l) { return cmd_check(l); }, check_check);
     add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
                 [](const Line& l) { return need(l, 0, 0, "transcript"); });
+    add_command("build", [this](const Line& l) { return cmd_build(l); }, [](const Line& l) {
+        return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy") ? ""
+                                                                                        : "usage: build current|legacy";
+    });
     add_command("only", [](const Line&) { return int(kExitOk); }, [](const Line& l) {
         return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy" || l.args[0] == "all")
                    ? ""
@@ -652,6 +656,16 @@ void Session::print_transcript(bool all) {
 
 // "current" or "legacy": which build of the library the host loaded.
 std::string Session::library_build() { return library_.build(); }
+
+// "build current|legacy": the script is written for that build of the library; run on the other
+// one it stops at once (its checks would not mean what they say).
+int Session::cmd_build(const Line& line) {
+    const std::string loaded = library_build();
+    if (line.args[0] == loaded) return kExitOk;
+    return fail(line, "the script is written for the " + line.args[0] + " build of the library; the " + loaded +
+                          " build is loaded",
+                kExitUsage);
+}
 
 int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
     void* address = library_.find(name);

@@ -98,6 +98,7 @@ private:
     int cmd_part(const Line& line);
     int save_all(const Line& line);
     std::string library_build();
+    int cmd_build(const Line& line);
     int cmd_class(const Line& line);
     int cmd_dialog(const Line& line);
     int cmd_pick(const Line& line);
