@@ -9,7 +9,7 @@
 #include "moldbase_paths.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/part_context.h"
+#include "core/part_guard.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -84,19 +84,13 @@ int part_units(tag_t part) {
 // Makes the ejector the work part, or the displayed part when its units are not the project's;
 // everything back on destruction.
 struct EjectorContext {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t display = QX_PART_ask_display_part();
-    bool displayed = false;
+    ortz::PartGuard back{ortz::PartGuard::work, ortz::PartGuard::reset_displayed};
     explicit EjectorContext(tag_t ejector) {
         if (part_units(ejector) == zb_ask_proj_unit()) {
             ASSY_set_work_part(ejector);
         } else {
-            displayed = PART_set_displayed_part(ejector) == 0;
+            back.set_displayed(ejector);
         }
-    }
-    ~EjectorContext() {
-        if (displayed && display != NULL_TAG) PART_set_displayed_part(display);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     }
 };
 
@@ -729,8 +723,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     dimension_pairs(dialog, names, values);
     // The work part comes back on every way out; an install that fails also shows the part that
     // was shown, while a mold base added or changed leaves the project top shown.
-    ortz::PartContextGuard back;
-    tag_t work = back.work();
+    ortz::PartGuard back{ortz::PartGuard::both, ortz::PartGuard::skip_gone};
+    tag_t work = back.work_part();
     bool managed = zb_is_in_vork() != 0;
     int app = KVLSHARE_get_wizard_type();
 

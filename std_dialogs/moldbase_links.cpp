@@ -6,7 +6,7 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
-#include "ortzcomint/part_context.h"
+#include "core/part_guard.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -614,8 +614,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
     run.app = TOOLING_get_wizard_type();
     // Whatever way this ends, the displayed and the work part of the start come back; only a
     // concept mold base made or changed leaves the project top shown.
-    ortz::PartContextGuard context;
-    tag_t remembered = context.work();
+    ortz::PartGuard context{ortz::PartGuard::both, ortz::PartGuard::skip_gone};
+    tag_t remembered = context.work_part();
     run.managed = zb_is_in_vork() != 0;
     const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
     int found = 0;
