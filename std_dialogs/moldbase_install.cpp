@@ -519,17 +519,6 @@ void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names
     if (rc == 0) kq_moldbase_save_choices(dialog);
 }
 
-tag_t add_moldbase_component(tag_t parent, const char* file) {
-    QX_ASSEM_options_t previous{};
-    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
-    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
-    TOOLING_ASSY_pack_transform(origin, axes, transform);
-    tag_t instance = NULL_TAG;
-    int rc = TOOLING_add_component_to_assy(parent, file, "", "MOLD BASE", transform, &instance);
-    if (options_set) QX_ASSEM_set_assem_options(&previous);
-    return rc == 0 && instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
-}
-
 void set_supp_pock_on(tag_t part) {
     tag_t exp = NULL_TAG;
     if (QX_EXP_ask_tag_of_name(part, "supp_pock", &exp) == 0 && exp != NULL_TAG) {
@@ -770,7 +759,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     char installed[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_UI_install_assembly(app, kind, file.c_str(), "", "", rename, 1, installed) != 0) return -1;
     if (parent == NULL_TAG) return -1;
-    tag_t part = add_moldbase_component(parent, installed);
+    tag_t part = ortz::add_moldbase_component(parent, installed);
     if (part == NULL_TAG) return -1;
     // A component that cannot be marked is no mold base: it is reported as a failed add.
     if (ASSY_set_work_part(part) != 0 ||

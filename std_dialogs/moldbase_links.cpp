@@ -423,16 +423,9 @@ bool install_concept_template(const ConceptRun& run, char (&installed)[ORTZSHARE
 // The installed file added to the parent as the component "MOLD BASE" at the identity placement,
 // under the tool's assembly options. The component's part, or NULL_TAG (the new part closed).
 tag_t add_concept_component(tag_t parent, const char* installed, tag_t& instance) {
-    QX_ASSEM_options_t previous{};
-    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
-    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
-    TOOLING_ASSY_pack_transform(origin, axes, transform);
-    int added = TOOLING_add_component_to_assy(parent, installed, "", "MOLD BASE", transform, &instance);
-    if (options_set) QX_ASSEM_set_assem_options(&previous);
-    tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
-    if (added == 0 && part != NULL_TAG) return part;
-    close_loaded_part(installed);
-    return NULL_TAG;
+    tag_t part = ortz::add_moldbase_component(parent, installed, &instance);
+    if (part == NULL_TAG) close_loaded_part(installed);
+    return part;
 }
 
 // The clone names the naming service gives the new part (host memory, freed on every way out).
