@@ -3,6 +3,7 @@
 #include "ortzcomint/std_dimension_list.h"
 
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
@@ -169,21 +170,19 @@ public:
     OccurrencePart() {
         tag_t occ = kq_ask_std_occ_save();
         tag_t proto = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
-        if (proto == NULL_TAG || proto == restore_.work) return;
+        if (proto == NULL_TAG || proto == restore_.work_part()) return;
         int units = 0;
         QX_PART_ask_units(proto, &units);
         if (units == zb_ask_proj_unit()) {
-            restore_.switched_work = ASSY_set_work_part(proto) == 0;
+            restore_.set_work(proto);
         } else {
-            QX_DISP_set_display(0);
-            restore_.display_off = true;
-            restore_.switched_display = PART_set_displayed_part(proto) == 0;
-            restore_.switched_work = restore_.switched_display;
+            restore_.display_off();
+            restore_.set_displayed(proto);
         }
     }
 
 private:
-    ortz::PartRestore restore_;
+    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 // Removes every row whose bare name equals the name (only the last one when `last_only`).

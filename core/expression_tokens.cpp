@@ -2,6 +2,7 @@
 // replacement, evaluation through a temporary expression, the right-side check, project variables,
 // ranges and the pocket switch "supp_pock".
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "ortzcomint/std_engine.h"
 #include "engine_update_common.h"
 #include "part_lookup.h"
@@ -116,24 +117,23 @@ public:
     // Makes the part current: the work part when its units equal the work part's, else the
     // displayed part (display off meanwhile).
     bool make_current(tag_t part) {
-        const tag_t work = restore_.work;
+        const tag_t work = restore_.work_part();
         if (part == NULL_TAG || part == work) return part != NULL_TAG;
         int units = 0, work_units = 0;
         QX_PART_ask_units(part, &units);
         if (work != NULL_TAG) QX_PART_ask_units(work, &work_units);
         if (work == NULL_TAG || units == work_units) {
-            restore_.switched_work = true;
+            restore_.mark(ortz::PartGuard::work);
             return ASSY_set_work_part(part) == 0;
         }
-        QX_DISP_set_display(0);
-        restore_.display_off = true;
-        restore_.switched_display = restore_.switched_work = true;
+        restore_.display_off();
+        restore_.mark(ortz::PartGuard::both);
         if (PART_set_displayed_part(part) != 0) return false;
         return ASSY_set_work_part(part) == 0;
     }
 
 private:
-    ortz::PartRestore restore_;
+    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 } // namespace

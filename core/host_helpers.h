@@ -1,6 +1,5 @@
 // Small helpers over the host's and the sibling's calls that every subsystem's sources share: host
-// arrays, the application code, dialog item values, owned string lists, the work and displayed
-// parts set back.
+// arrays, the application code, dialog item values, owned string lists.
 #pragma once
 
 #include "ortzcomint/text_edit.h"
@@ -25,23 +24,6 @@ inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
     QX_free(tags);
     return out;
 }
-
-// The work and displayed parts of a scope that switches them, set back on every way out: the
-// displayed part when `switched_display`, the work part when `switched_work`, the display on again
-// when `display_off`.
-struct PartRestore {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t display = QX_PART_ask_display_part();
-    bool switched_work = false, switched_display = false, display_off = false;
-    PartRestore() = default;
-    ~PartRestore() {
-        if (switched_display && display != NULL_TAG) PART_set_displayed_part(display);
-        if (switched_work && work != NULL_TAG) ASSY_set_work_part(work);
-        if (display_off) QX_DISP_set_display(1);
-    }
-    PartRestore(const PartRestore&) = delete;
-    PartRestore& operator=(const PartRestore&) = delete;
-};
 
 // A string list of the sibling (NULL-terminated), owned: freed on every way out.
 struct StringList {

@@ -1,6 +1,7 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
 #include "ortzcomint/std_saved_choices.h"
 
+#include "core/part_guard.h"
 #include "core/text_split.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
@@ -223,39 +224,27 @@ int read_scale_and_extra_records(tag_t object) {
 // back on every way out.
 class StandardPartCurrent {
 public:
-    StandardPartCurrent(tag_t part) : work_(CONTEXT_ask_work_part()), display_(QX_PART_ask_display_part()) {
-        if (part == NULL_TAG || work_ == NULL_TAG) return;
+    StandardPartCurrent(tag_t part) {
+        const tag_t work = restore_.work_part();
+        if (part == NULL_TAG || work == NULL_TAG) return;
         int part_units = 0, work_units = 0;
         QX_PART_ask_units(part, &part_units);
-        QX_PART_ask_units(work_, &work_units);
+        QX_PART_ask_units(work, &work_units);
         if (part_units == work_units) {
             ASSY_set_work_part(part);
-            same_units_ = true;
-        } else {
-            QX_DISP_set_display(0);
-            PART_set_displayed_part(part);
-            ASSY_set_work_part(part);
-            QX_DISP_set_display(1);
+            restore_.mark(ortz::PartGuard::work);
+            return;
         }
-        switched_ = true;
+        QX_DISP_set_display(0);
+        PART_set_displayed_part(part);
+        ASSY_set_work_part(part);
+        QX_DISP_set_display(1);
+        restore_.mark(ortz::PartGuard::both);
+        restore_.hide_while_restoring();
     }
-    ~StandardPartCurrent() {
-        if (!switched_) return;
-        if (same_units_) {
-            ASSY_set_work_part(work_);
-        } else {
-            QX_DISP_set_display(0);
-            if (display_ != NULL_TAG) PART_set_displayed_part(display_);
-            ASSY_set_work_part(work_);
-            QX_DISP_set_display(1);
-        }
-    }
-    StandardPartCurrent(const StandardPartCurrent&) = delete;
-    StandardPartCurrent& operator=(const StandardPartCurrent&) = delete;
 
 private:
-    tag_t work_, display_;
-    bool switched_ = false, same_units_ = false;
+    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sheet-driven update of a standard part: the fixed chain of update steps, the layers of
 // point-pattern points and the catalog attribute joined from the catalog text table.
 #include "engine_update_common.h"
+#include "core/part_guard.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzcomint/std_change_dimension.h"
 
@@ -63,17 +64,6 @@ struct InProgress {
     InProgress& operator=(const InProgress&) = delete;
 };
 
-// Work and displayed part of the start, put back on a failure.
-struct Restore {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t display = QX_PART_ask_display_part();
-    bool armed = true;
-    ~Restore() {
-        if (!armed) return;
-        if (display != NULL_TAG && QX_PART_ask_display_part() != display) PART_set_displayed_part(display);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    }
-};
 
 tag_t find_part(const std::string& name) {
     tag_t part = NULL_TAG;
@@ -179,7 +169,7 @@ extern "C" int zb_std_put_cat_attr(int dialog, sheet_table* sheet) {
 int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_table* sheet,
                             const std::vector<std::string>& names, std::vector<std::string>& values) {
     if (sheet == nullptr) return 0;
-    Restore restore;
+    ortz::PartGuard restore;  // the work and displayed part of the start, put back on a failure
     tag_t part = find_part(part_name);
     if (part == NULL_TAG) return -1;
     if (ortz::std_update_in_progress(part)) {
@@ -191,7 +181,7 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
     }
     InProgress in_progress(part);
 
-    bool other_units = units_of(restore.work) != units_of(part);
+    bool other_units = units_of(restore.work_part()) != units_of(part);
     if (other_units) {
         PART_set_displayed_part(part);
     } else if (ASSY_set_work_part(part) != 0) {
@@ -242,13 +232,13 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
     zb_add_attributes(sheet, names, values);
     zb_std_put_cat_attr(dialog, sheet);
 
-    restore.armed = false;
+    restore.dismiss();
     if (other_units) {
         zb_save_standard_ui(dialog, part);
-        if (restore.display == NULL_TAG) return 0;
-        PART_set_displayed_part(restore.display);
+        if (restore.displayed_part() == NULL_TAG) return 0;
+        PART_set_displayed_part(restore.displayed_part());
     }
-    if (restore.work != NULL_TAG) ASSY_set_work_part(restore.work);
+    if (restore.work_part() != NULL_TAG) ASSY_set_work_part(restore.work_part());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // (sheets, drafting preferences, attributes), making the sheets of a drawing from a template,
 // replacing the template of a drawing, numbering sheet names, and the views of a template.
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
@@ -83,23 +84,9 @@ bool file_exists(const std::string& spec) {
     return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
 }
 
-// The work part for the life of the guard, without refreshing anything; the previous comes back.
-class QuietWorkPart {
-public:
-    explicit QuietWorkPart(tag_t part) { status_ = QX_ASSEM_set_work_part_quietly(part, &previous_); }
-    ~QuietWorkPart() {
-        // The previous work part comes back on every way out; a refused quiet switch is tried
-        // once more the ordinary way.
-        if (status_ == 0 && QX_ASSEM_set_work_part_quietly(previous_, nullptr) != 0) ASSY_set_work_part(previous_);
-    }
-    QuietWorkPart(const QuietWorkPart&) = delete;
-    QuietWorkPart& operator=(const QuietWorkPart&) = delete;
-    int status() const { return status_; }
-
-private:
-    tag_t previous_ = NULL_TAG;
-    int status_ = 0;
-};
+// The work part switched without refreshing anything: the previous comes back the same way on
+// every way out, the ordinary way when the quiet one is refused.
+constexpr unsigned kQuietWorkPart = ortz::PartGuard::reset_work | ortz::PartGuard::null_too | ortz::PartGuard::quietly;
 
 // The part of a file: the loaded one, else opened quietly (*opened true).
 int load_part(const char* path, tag_t* part, bool* opened) {
@@ -358,8 +345,8 @@ int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t*
     QX_ATTR_info_t* attributes = nullptr;
     std::array<Preferences, kPreferenceCount> preferences{};
     {
-        QuietWorkPart work(tmpl);
-        status = work.status();
+        ortz::PartGuard work{ortz::PartGuard::none, kQuietWorkPart};
+        status = work.set_work_quietly(tmpl);
         if (status == 0) status = QX_ATTR_ask_attributes(tmpl, &n_attributes, &attributes);
         int n_drawings = 0;
         tag_t* drawings = nullptr;
@@ -496,8 +483,8 @@ int KQ_DR_ask_view_names_in_template(const char* template_path, int* count, char
     tag_t tmpl = NULL_TAG;
     bool opened = false;
     if (int rc = load_part(template_path, &tmpl, &opened)) return rc;
-    QuietWorkPart work(tmpl);
-    if (work.status() != 0) return work.status();
+    ortz::PartGuard work{ortz::PartGuard::none, kQuietWorkPart};
+    if (int rc = work.set_work_quietly(tmpl); rc != 0) return rc;
     int n_drawings = 0;
     tag_t* drawings = nullptr;
     int status = QX_DRAW_ask_drawings(tmpl, &n_drawings, &drawings);

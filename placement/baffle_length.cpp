@@ -134,7 +134,7 @@ void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
     double kept = std::min(now, before);
     if (kept != now) {
         WorkPart work;
-        if (work.set(prototype) == 0 && edit("MAX_LENGTH=" + cut_two_digits(kept)) == 0) ZB_MODL_update(0, "");
+        if (work.set_work(prototype) == 0 && edit("MAX_LENGTH=" + cut_two_digits(kept)) == 0) ZB_MODL_update(0, "");
     }
     char text[QX_NAME_BUFSIZE * 3];
     std::snprintf(text, sizeof text,
@@ -209,7 +209,7 @@ extern "C" int zb_get_baffle_adjust_data(BaffleData* data, int* response) {
 extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_present, int side, int direction,
                                             double axial, double radial) {
     WorkPart work;
-    if (int rc = work.set(prototype)) {
+    if (int rc = work.set_work(prototype)) {
         kq_so_display_message(rc);
         return rc;
     }
@@ -255,7 +255,7 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     ZB_MODL_update(0, "");
 
     auto put_back = [&](tag_t link) {
-        work.set(prototype);
+        work.set_work(prototype);
         edit(formatted("%s=%f", "MAX_LENGTH", kept));
         if (!hole1.empty()) edit(hole1);
         if (!hole2.empty()) edit(hole2);
@@ -263,7 +263,7 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
         ZB_MODL_update(0, "");
     };
 
-    work.set(trim);
+    work.set_work(trim);
     tag_t body_part = NULL_TAG;
     QX_MODL_ask_owning_part(bodies[0], &body_part);
     // The copy being measured where it stands; without one, the part's first occurrence.
@@ -311,7 +311,7 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     double distance = direction > 0 ? std::abs(body_box[5] - section_box[5]) : std::abs(body_box[2] - section_box[2]);
     QX_MODL_delete_features(1, &section);
 
-    work.set(prototype);
+    work.set_work(prototype);
     edit("MAX_LENGTH=" + cut_two_digits(distance - axial));
     QX_MODL_delete_features(1, &link);
     ZB_MODL_update(0, "");
@@ -331,7 +331,7 @@ extern "C" int zb_adjust_baffle_length(tag_t parent_occurrence, tag_t baffle) {
     if (parent_occurrence == NULL_TAG || baffle == NULL_TAG) return -1;
     tag_t prototype = QX_ASSEM_is_occurrence(baffle) ? QX_ASSEM_ask_prototype_of_occ(baffle) : baffle;
     WorkPart work;
-    if (work.set(prototype) != 0 || expression(prototype, "MAX_LENGTH") == NULL_TAG) return -1;
+    if (work.set_work(prototype) != 0 || expression(prototype, "MAX_LENGTH") == NULL_TAG) return -1;
     Attribute attribute = read_attribute(prototype);
     char name[QX_NAME_BUFSIZE] = "";
     int found = 0;

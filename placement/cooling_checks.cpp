@@ -268,7 +268,7 @@ extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling) {
     tag_t trim = NULL_TAG, core = NULL_TAG, cavity = NULL_TAG;
     if (int rc = kq_std_ask_trim_sheets(&trim, &core, &cavity)) return rc;
     WorkPart work;
-    if (work.set(trim) != 0) return -1;
+    if (work.set_work(trim) != 0) return -1;
     if (context == NULL_TAG) context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), cooling_prototype);
     if (context == NULL_TAG) return -1;
     std::vector<tag_t> links;
@@ -336,7 +336,7 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     }
 
     WorkPart work;
-    if (work.set(mold_part) != 0) return fail(-1);
+    if (work.set_work(mold_part) != 0) return fail(-1);
     tag_t shrink = attribute_part("ZB_SHRINKAGE");
     int n_exps = 0;
     tag_t* exps = nullptr;
@@ -378,7 +378,7 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     QX_MODL_ask_feat_faces(linked, &n_boundary, &boundary);
     std::vector<tag_t> bounds = take_tags(n_boundary, boundary);
     tag_t context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), mold_part);
-    if (work.set(trim_part) != 0) return fail(-1);
+    if (work.set_work(trim_part) != 0) return fail(-1);
     tag_t made = NULL_TAG;
     if (int rc = QX_MODL_create_linked_region(seed, static_cast<int>(bounds.size()), bounds.data(), context, &made))
         return fail(rc);

@@ -1,5 +1,6 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
+#include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "core/token_list.h"
 #include "ortzcomint/die_variants.h"
@@ -223,32 +224,6 @@ tag_t expression_of(tag_t part, const std::string& name) {
     return exp;
 }
 
-// The work part for one operation: switched to a part and set back on every way out.
-class WorkPartGuard {
-public:
-    WorkPartGuard() : previous_(CONTEXT_ask_work_part()) {}
-    ~WorkPartGuard() {
-        if (switched_ && previous_ != NULL_TAG) ASSY_set_work_part(previous_);
-    }
-    WorkPartGuard(const WorkPartGuard&) = delete;
-    WorkPartGuard& operator=(const WorkPartGuard&) = delete;
-    int set(tag_t part) {
-        int rc = ASSY_set_work_part(part);
-        if (rc == 0) switched_ = true;
-        return rc;
-    }
-    // Sets the previous work part back now; its status.
-    int restore() {
-        if (!switched_) return 0;
-        switched_ = false;
-        return previous_ != NULL_TAG ? ASSY_set_work_part(previous_) : 0;
-    }
-    tag_t previous() const { return previous_; }
-
-private:
-    tag_t previous_;
-    bool switched_ = false;
-};
 
 // The node target's part: the assembly-node title first, then the node as a part name.
 tag_t node_target_part(const std::string& node_in) {
@@ -429,14 +404,14 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     if (name.find("::") != std::string::npos) return -1;
     tag_t part = resolve_part(part_in);
     if (part == NULL_TAG) return -1;
-    WorkPartGuard work;
-    if (part != work.previous()) {
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work};  // set back once switched
+    if (part != work.work_part()) {
         if (SVX_STD_is_part_suppressed(part)) {
             ORTZSHARE_printf("part is suppressed\n");
             return 0;
         }
         ZB_MODL_update(0, "");
-        int rc = work.set(part);
+        int rc = work.set_work(part);
         if (rc != 0) {
             ORTZSHARE_printf("Set work part error: %s\n", ortz::placement::fail_text(rc).c_str());
             return -1;
@@ -485,7 +460,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     int rc = work.restore();
     if (rc != 0) {
         ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s",
-                         ortz::part_name_by(work.previous(), QX_PART_ask_part_name).c_str(),
+                         ortz::part_name_by(work.work_part(), QX_PART_ask_part_name).c_str(),
                          ortz::placement::fail_text(rc).c_str());
         result = rc;
     }
@@ -701,8 +676,8 @@ extern "C" int zb_update_expression_include_interpart(char** names, char** value
 extern "C" int SVX_DGN_apply_expression_section(sheet_table* sheet, tag_t part_in) {
     tag_t part = part_in != NULL_TAG && QX_ASSEM_is_occurrence(part_in) ? QX_ASSEM_ask_prototype_of_occ(part_in) : part_in;
     if (part == NULL_TAG) return 0;
-    WorkPartGuard work;
-    if (part != work.previous() && work.set(part) != 0) return 0;
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work};  // set back once switched
+    if (part != work.work_part() && work.set_work(part) != 0) return 0;
     char** firsts = nullptr;
     char** seconds = nullptr;
     std::vector<std::string> names, values;

@@ -134,7 +134,7 @@ int common_steps(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance,
     } else if (row.to_node != "PARENT") {
         return -1;
     }
-    if (row_work != NULL_TAG && row_work != CONTEXT_ask_work_part() && work.set(row_work) != 0) return -1;
+    if (row_work != NULL_TAG && row_work != CONTEXT_ask_work_part() && work.set_work(row_work) != 0) return -1;
 
     if (!svx_find_named_face(row.from_part, row.from_face.c_str(), &row.from_face_occ, &row.from_part_occ)) return 1;
     tag_t inserted = inserted_occurrence(instance, part);

@@ -56,14 +56,6 @@ std::string part_name(tag_t part) {
     return name;
 }
 
-// Work part switched for a creation and put back.
-struct RefsetWorkPart {
-    tag_t previous = CONTEXT_ask_work_part();
-    ~RefsetWorkPart() {
-        if (previous != NULL_TAG && CONTEXT_ask_work_part() != previous) ASSY_set_work_part(previous);
-    }
-};
-
 int member_count(tag_t refset) {
     int n = 0;
     tag_t* members = nullptr;
@@ -200,7 +192,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     for (tag_t child : children)
         if (tag_t instance = QX_ASSEM_ask_inst_of_part_occ(child); instance != NULL_TAG) members.push_back(instance);
     if (!children.empty()) ORTZSHARE_printf("Create (%s) refset\n", name.c_str());
-    RefsetWorkPart restore;
+    ortz::PartGuard restore{ortz::PartGuard::work};  // the work part switched for a creation comes back
     int rc = ASSY_set_work_part(part);
     if (rc == 0) {
         const double origin[3] = {0, 0, 0};

@@ -1,6 +1,7 @@
 // Small helpers shared by the placement sources: the work-part guard, host texts and points.
 #pragma once
 
+#include "core/part_guard.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_names.h"
@@ -44,9 +45,9 @@ inline void append_hidden_record_values(int dialog, std::vector<std::string>& na
 }
 
 // The work part and the WCS of an add: both come back on every way out (a WCS that is gone falls
-// back to the absolute one).
+// back to the absolute one), the WCS first.
 struct WorkPartAndWcs {
-    tag_t work = CONTEXT_ask_work_part();
+    ortz::PartGuard work{ortz::PartGuard::work};
     tag_t wcs = NULL_TAG;
     WorkPartAndWcs() { QX_CSYS_ask_wcs(&wcs); }
     ~WorkPartAndWcs() {
@@ -54,41 +55,13 @@ struct WorkPartAndWcs {
             QX_CSYS_set_wcs(wcs);
         else
             QX_CSYS_set_wcs(NULL_TAG);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     }
 };
 
-// The work part for one operation: switched and set back on every way out.
-class WorkPart {
-public:
-    WorkPart() : previous_(CONTEXT_ask_work_part()), previous_occ_(QX_ASSEM_ask_work_occurrence()) {}
-    ~WorkPart() { restore(); }
-    WorkPart(const WorkPart&) = delete;
-    WorkPart& operator=(const WorkPart&) = delete;
-    int set(tag_t part) {
-        if (part == NULL_TAG) return -1;
-        int rc = ASSY_set_work_part(part);
-        if (rc == 0) switched_ = true;
-        return rc;
-    }
-    int set_occurrence(tag_t occurrence) {
-        int rc = QX_ASSEM_set_work_occurrence(occurrence);
-        if (rc == 0) switched_ = true;
-        return rc;
-    }
-    int restore() {
-        if (!switched_) return 0;
-        switched_ = false;
-        if (previous_occ_ != NULL_TAG && QX_ASSEM_ask_prototype_of_occ(previous_occ_) == previous_)
-            return QX_ASSEM_set_work_occurrence(previous_occ_);
-        return previous_ != NULL_TAG ? ASSY_set_work_part(previous_) : 0;
-    }
-    tag_t previous() const { return previous_; }
-
-private:
-    tag_t previous_;
-    tag_t previous_occ_;
-    bool switched_ = false;
+// The work part for one operation: set back on every way out once it was switched, through the
+// work occurrence of the start while that is still of the part.
+struct WorkPart : ortz::PartGuard {
+    WorkPart() : PartGuard(none, reset_work | by_occurrence) {}
 };
 
 // True when the object carries an attribute titled `title`, of any type.

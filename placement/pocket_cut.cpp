@@ -1,6 +1,7 @@
 // Cutting pockets: the linked copies of tool bodies subtracted from target bodies, one tool
 // component (its "FALSE" reference set), several tool parts, or picked tool bodies; threads and
 // die clearance offsets on the new faces, and the mold base's pocket suppression.
+#include "core/part_guard.h"
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
@@ -23,26 +24,11 @@ namespace {
 
 using namespace ortz::pocket;
 
-class PocketWorkPart {
-public:
-    PocketWorkPart() : previous_(CONTEXT_ask_work_part()) {}
-    ~PocketWorkPart() {
-        if (switched_) restore_work_part(previous_);
-    }
-    PocketWorkPart(const PocketWorkPart&) = delete;
-    PocketWorkPart& operator=(const PocketWorkPart&) = delete;
-    bool set(tag_t part) {
-        if (CONTEXT_ask_work_part() == part) return true;
-        tag_t previous = NULL_TAG;
-        if (QX_ASSEM_set_work_part_quietly(part, &previous) != 0) return false;
-        switched_ = true;
-        return true;
-    }
-
-private:
-    tag_t previous_;
-    bool switched_ = false;
-};
+// Makes the part the work part without a refresh unless it already is; false when refused. The
+// guard sets the previous one back.
+bool cut_work_part(ortz::PartGuard& work, tag_t part) {
+    return CONTEXT_ask_work_part() == part || work.set_work_quietly(part) == 0;
+}
 
 void warning(const std::string& line) {
     const char* lines[] = {line.c_str()};
@@ -415,7 +401,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
     tag_t* objects = nullptr;
     ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &objects);
     std::vector<tag_t> tool_bodies = take_tags(n, objects);
-    PocketWorkPart work;
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::skip_gone | ortz::PartGuard::retry};
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
@@ -424,7 +410,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             tell_if_stale(copy, tool_body, target.part, tool_occurrence);
             continue;
         }
-        if (!work.set(target.part)) continue;
+        if (!cut_work_part(work, target.part)) continue;
         int mark = 0;
         bool own_copy = state == 0;
         if (own_copy) {
@@ -529,8 +515,8 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
             if (picked || shown) gathered.push_back(occ);
         }
     }
-    PocketWorkPart work;
-    if (!work.set(target.part)) return 0;
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::skip_gone | ortz::PartGuard::retry};
+    if (!cut_work_part(work, target.part)) return 0;
     int mark = 0;
     UNDO_TQ_set_mark(QX_UNDO_visible, "", &mark);
     int locked = 0;
@@ -550,8 +536,8 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies) {
     CutTarget target = resolve_target(target_body);
     if (target.part == NULL_TAG) return -1;
     std::vector<SolidSubTool> tools = solid_sub_tools(target, n, tool_bodies);
-    PocketWorkPart work;
-    if (!work.set(target.part)) return 0;
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::skip_gone | ortz::PartGuard::retry};
+    if (!cut_work_part(work, target.part)) return 0;
     std::vector<SolidSubCopy> copies = link_solid_sub_copies(target, tools);
     std::vector<SolidSubCopy> deferred = subtract_first_pass(target, copies);
     bool last_split = subtract_deferred(target, deferred);

@@ -3,6 +3,7 @@
 #include "ortzcomint/pocket_threads.h"
 
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
@@ -54,16 +55,6 @@ int read_pocket_default(const char* key, int preset, bool* failed = nullptr) {
     }
     return value;
 }
-
-// Work and displayed part put back on every way out.
-struct PartContext {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t display = QX_PART_ask_display_part();
-    ~PartContext() {
-        if (QX_PART_ask_display_part() != display && display != NULL_TAG) PART_set_displayed_part(display);
-        if (CONTEXT_ask_work_part() != work && work != NULL_TAG) ASSY_set_work_part(work);
-    }
-};
 
 bool evaluate_size(tag_t part, const char* name, double* value) {
     tag_t exp = NULL_TAG;
@@ -374,7 +365,7 @@ int zb_get_thread_parameters(int units, tag_t part, int given, const char* form_
     int project_unit = zb_ask_proj_unit();
     double dia = 0, pitch = 0;
     {
-        PartContext context;
+        ortz::PartGuard context;
         int rc = units == project_unit ? ASSY_set_work_part(part) : PART_set_displayed_part(part);
         (void)rc;
         if (!evaluate_size(part, "SCREW_DIA", &dia) || !evaluate_size(part, "THREAD_PITCH", &pitch))

@@ -168,7 +168,7 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
     WorkPart work;
     QX_DISP_set_display(0);
     int layer = linked_layer();
-    int rc = work.set(face_part);
+    int rc = work.set_work(face_part);
     if (rc == 0) rc = QX_LAYER_set_status(layer, 1) == 0 && QX_LAYER_set_work_layer(layer) == 0 ? 0 : -1;
     tag_t projected = NULL_TAG;
     if (rc == 0) {
@@ -349,7 +349,7 @@ extern "C" tag_t kq_so_create_3pt_wcs(const double p[3], const double q[3], cons
     tag_t work_occ = QX_ASSEM_ask_work_occurrence();
     if (display != NULL_TAG && (work_occ == NULL_TAG ? CONTEXT_ask_work_part() != display
                                                      : QX_ASSEM_ask_prototype_of_occ(work_occ) != display))
-        work.set(display);
+        work.set_work(display);
     tag_t m = NULL_TAG, csys = NULL_TAG;
     if (QX_CSYS_create_matrix(matrix, &m) != 0 || QX_CSYS_create_temp_csys(origin, m, &csys) != 0 ||
         QX_CSYS_set_wcs(csys) != 0)

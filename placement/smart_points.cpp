@@ -103,7 +103,7 @@ void make_wcs_absolute() {
 void set_wcs_absolute() {
     WorkPart work;
     tag_t display = QX_PART_ask_display_part();
-    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set(display);
+    if (display != NULL_TAG && display != CONTEXT_ask_work_part()) work.set_work(display);
     make_wcs_absolute();
 }
 
@@ -129,7 +129,7 @@ template <class F> int in_part(tag_t part, F fn) {
     QX_DISP_ask_display(&display);
     if (part != NULL_TAG && part != CONTEXT_ask_work_part()) {
         QX_DISP_set_display(0);
-        if (int rc = work.set(part)) {
+        if (int rc = work.set_work(part)) {
             QX_DISP_set_display(display);
             return rc;
         }

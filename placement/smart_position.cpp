@@ -244,7 +244,7 @@ extern "C" int kq_so_reposition_smart_position(int dialog_id, int keep_selection
     if (std_occurrence == NULL_TAG || record == nullptr) return -1;
     tag_t parent = parent_assembly(std_occurrence);
     WorkPart work;
-    if (parent != NULL_TAG && parent != CONTEXT_ask_work_part()) work.set(parent);
+    if (parent != NULL_TAG && parent != CONTEXT_ask_work_part()) work.set_work(parent);
     int selection = 0;
     bool has_selection = dialog_id != 0 && ORTZSHARE_ask_dialog_selection_pointer(dialog_id, &selection) == 0;
     if (!keep_selection && has_selection) QX_UI_clear_sel_list(selection, 1);
@@ -333,7 +333,7 @@ extern "C" int kq_so_delete_smart_position_data(tag_t std_occurrence) {
     tag_t occurrence = std_occurrence;
     {
         WorkPart work;
-        if (parent != NULL_TAG && parent != CONTEXT_ask_work_part()) work.set(parent);
+        if (parent != NULL_TAG && parent != CONTEXT_ask_work_part()) work.set_work(parent);
         occurrence = fresh_occurrence(std_occurrence, parent);
     }
     if (!kq_so_has_attribute(occurrence, kSmart)) return 1;

@@ -1055,7 +1055,7 @@ void AddLoop::run() {
         if (!go_on || last) break;
         if (saved_display != NULL_TAG) {
             PART_set_displayed_part(saved_display);
-            ASSY_set_work_part(restore.work);
+            ASSY_set_work_part(restore.work.work_part());
             saved_display = NULL_TAG;
         }
     }

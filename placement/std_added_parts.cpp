@@ -2,6 +2,7 @@
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
 
+#include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzcomint/std_family.h"
@@ -44,25 +45,6 @@
 
 namespace {
 
-// Restores the work part on every way out.
-struct AddedPartsWorkPart {
-    tag_t saved = CONTEXT_ask_work_part();
-    ~AddedPartsWorkPart() {
-        if (saved != NULL_TAG && CONTEXT_ask_work_part() != saved) ASSY_set_work_part(saved);
-    }
-};
-
-// Restores the displayed part (and the work part) on every way out.
-struct AddedPartsDisplay {
-    tag_t displayed = QX_PART_ask_display_part();
-    tag_t work = CONTEXT_ask_work_part();
-    ~AddedPartsDisplay() {
-        if (displayed != NULL_TAG && QX_PART_ask_display_part() != displayed)
-            PART_set_displayed_part(displayed);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    }
-};
-
 std::vector<tag_t> g_collected;
 
 tag_t refset_named(tag_t part, const char* name) {
@@ -87,7 +69,7 @@ void edit_thread_in_its_part(tag_t thread, const QX_MODL_symb_thread_data_t& dat
     if (QX_OBJ_ask_owning_part(thread, &part) != 0 || part == NULL_TAG) return;
     int rc = 0;
     {
-        AddedPartsWorkPart keep;
+        ortz::PartGuard keep{ortz::PartGuard::work};
         if (ASSY_set_work_part(part) != 0) return;
         rc = TOOLING_modl_edit_symblic_thread(thread, &data, 0);
     }
@@ -324,7 +306,7 @@ void zb_std_install_drawing_parts(const char* library_file, tag_t new_part, int 
         char installed[257] = "";
         if (ORTZSHARE_UI_install_assembly(application, method, drawing.c_str(), "", "", 0, 1, installed) != 0)
             continue;
-        AddedPartsDisplay keep;
+        ortz::PartGuard keep;
         tag_t drawing_part = NULL_TAG;
         QX_PART_load_status_t status{};
         int rc = QX_PART_open(installed, &drawing_part, &status);
@@ -540,7 +522,7 @@ int ejector_pin_needed_length(const double origin[3], double* needed) {
     kq_so_map_root_point(parting, root, p);
     double s[3] = {0, 0, 0};
     {
-        AddedPartsWorkPart keep;
+        ortz::PartGuard keep{ortz::PartGuard::work};
         if (int rc = ASSY_set_work_part(parting)) return rc;
         double start[3] = {p[0], p[1], p[2] + 5000}, end[3] = {p[0], p[1], p[2] - 5000};
         tag_t line = NULL_TAG;
@@ -569,7 +551,7 @@ int ejector_pin_needed_length(const double origin[3], double* needed) {
     }
     double ejb_off = 0;
     {
-        AddedPartsWorkPart keep;
+        ortz::PartGuard keep{ortz::PartGuard::work};
         if (int rc = ASSY_set_work_part(moldbase)) return rc;
         tag_t e = NULL_TAG;
         if (int rc = QX_EXP_ask_tag_of_name(moldbase, "EJB_off", &e)) return rc;

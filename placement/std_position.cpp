@@ -380,10 +380,10 @@ extern "C" int zb_std_add_pattern_instances(tag_t parent, const char* file, cons
 
     WorkPart work;
     tag_t origin_point = NULL_TAG;
-    if (work.set(std_part) == 0 && QX_CURVE_create_point(origin, &origin_point) == 0) QX_OBJ_set_layer(origin_point, 60);
+    if (work.set_work(std_part) == 0 && QX_CURVE_create_point(origin, &origin_point) == 0) QX_OBJ_set_layer(origin_point, 60);
     tag_t display = QX_PART_ask_display_part();
     PART_set_displayed_part(parent);
-    work.set(parent);
+    work.set_work(parent);
     int n_occs = 0;
     tag_t* occs = nullptr;
     QX_ASSEM_ask_occs_of_part(parent, std_part, &n_occs, &occs);

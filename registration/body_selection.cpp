@@ -2,6 +2,8 @@
 // "name=formula" texts.
 #include "wizard.h"
 
+#include "core/part_guard.h"
+
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
@@ -47,14 +49,6 @@ tag_t owning_part(tag_t object) {
     return part;
 }
 
-// Restores the work part on every way out.
-struct WorkPartGuard {
-    tag_t saved = CONTEXT_ask_work_part();
-    ~WorkPartGuard() {
-        if (CONTEXT_ask_work_part() != saved) ASSY_set_work_part(saved);
-    }
-};
-
 } // namespace
 
 extern "C" {
@@ -83,7 +77,7 @@ int zb_set_reference_set(tag_t* bodies, int count, const char* name) {
     if (bodies == nullptr || count <= 0 || name == nullptr) return -1;
     tag_t work = CONTEXT_ask_work_part();
     if (QX_ASSEM_ask_root_part_occ(work) != 0) {
-        WorkPartGuard guard;
+        ortz::PartGuard guard{ortz::PartGuard::work, ortz::PartGuard::null_too};
         int rc = -1;
         for (int i = 0; i < count; ++i) {
             tag_t part = 0;
@@ -131,7 +125,7 @@ int zb_create_ref_set(const char* name) {
         zb_extract_bodies(name);
         return 0;
     }
-    WorkPartGuard guard;
+    ortz::PartGuard guard{ortz::PartGuard::work, ortz::PartGuard::null_too};
     int count = 0;
     tag_t* bodies = nullptr;
     if (zb_select_bodies(3, &count, &bodies) == 0 && count > 0) {

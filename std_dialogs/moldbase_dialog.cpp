@@ -4,6 +4,7 @@
 
 #include "catalog_order.h"
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
@@ -197,15 +198,8 @@ extern "C" void kq_moldbase_order_catalogs(kq_std_client_data* record) {
 }
 
 extern "C" int kq_moldbase_show_layout_size(int dialog) {
-    tag_t work = CONTEXT_ask_work_part();
-    struct Back {
-        tag_t work;
-        ~Back() {
-            if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-            QX_DISP_set_display(1);
-        }
-    } back{work};
-    QX_DISP_set_display(0);
+    ortz::PartGuard back{ortz::PartGuard::work};
+    back.display_off();
     tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     if (moldbase != NULL_TAG && ASSY_set_work_part(moldbase) != 0) {
         mb_information("Mold Base", "Cannot set ZB_MOLDBASE as a work part.\nTry it in the Assembly Parts "

@@ -9,7 +9,7 @@
 #include "moldbase_paths.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/part_context.h"
+#include "core/part_guard.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -84,19 +84,13 @@ int part_units(tag_t part) {
 // Makes the ejector the work part, or the displayed part when its units are not the project's;
 // everything back on destruction.
 struct EjectorContext {
-    tag_t work = CONTEXT_ask_work_part();
-    tag_t display = QX_PART_ask_display_part();
-    bool displayed = false;
+    ortz::PartGuard back{ortz::PartGuard::work, ortz::PartGuard::reset_displayed};
     explicit EjectorContext(tag_t ejector) {
         if (part_units(ejector) == zb_ask_proj_unit()) {
             ASSY_set_work_part(ejector);
         } else {
-            displayed = PART_set_displayed_part(ejector) == 0;
+            back.set_displayed(ejector);
         }
-    }
-    ~EjectorContext() {
-        if (displayed && display != NULL_TAG) PART_set_displayed_part(display);
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     }
 };
 
@@ -525,17 +519,6 @@ void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names
     if (rc == 0) kq_moldbase_save_choices(dialog);
 }
 
-tag_t add_moldbase_component(tag_t parent, const char* file) {
-    QX_ASSEM_options_t previous{};
-    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
-    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
-    TOOLING_ASSY_pack_transform(origin, axes, transform);
-    tag_t instance = NULL_TAG;
-    int rc = TOOLING_add_component_to_assy(parent, file, "", "MOLD BASE", transform, &instance);
-    if (options_set) QX_ASSEM_set_assem_options(&previous);
-    return rc == 0 && instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
-}
-
 void set_supp_pock_on(tag_t part) {
     tag_t exp = NULL_TAG;
     if (QX_EXP_ask_tag_of_name(part, "supp_pock", &exp) == 0 && exp != NULL_TAG) {
@@ -729,8 +712,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     dimension_pairs(dialog, names, values);
     // The work part comes back on every way out; an install that fails also shows the part that
     // was shown, while a mold base added or changed leaves the project top shown.
-    ortz::PartContextGuard back;
-    tag_t work = back.work();
+    ortz::PartGuard back{ortz::PartGuard::both, ortz::PartGuard::skip_gone};
+    tag_t work = back.work_part();
     bool managed = zb_is_in_vork() != 0;
     int app = KVLSHARE_get_wizard_type();
 
@@ -776,7 +759,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     char installed[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_UI_install_assembly(app, kind, file.c_str(), "", "", rename, 1, installed) != 0) return -1;
     if (parent == NULL_TAG) return -1;
-    tag_t part = add_moldbase_component(parent, installed);
+    tag_t part = ortz::add_moldbase_component(parent, installed);
     if (part == NULL_TAG) return -1;
     // A component that cannot be marked is no mold base: it is reported as a failed add.
     if (ASSY_set_work_part(part) != 0 ||

@@ -6,7 +6,7 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
-#include "ortzcomint/part_context.h"
+#include "core/part_guard.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -423,16 +423,9 @@ bool install_concept_template(const ConceptRun& run, char (&installed)[ORTZSHARE
 // The installed file added to the parent as the component "MOLD BASE" at the identity placement,
 // under the tool's assembly options. The component's part, or NULL_TAG (the new part closed).
 tag_t add_concept_component(tag_t parent, const char* installed, tag_t& instance) {
-    QX_ASSEM_options_t previous{};
-    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
-    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
-    TOOLING_ASSY_pack_transform(origin, axes, transform);
-    int added = TOOLING_add_component_to_assy(parent, installed, "", "MOLD BASE", transform, &instance);
-    if (options_set) QX_ASSEM_set_assem_options(&previous);
-    tag_t part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
-    if (added == 0 && part != NULL_TAG) return part;
-    close_loaded_part(installed);
-    return NULL_TAG;
+    tag_t part = ortz::add_moldbase_component(parent, installed, &instance);
+    if (part == NULL_TAG) close_loaded_part(installed);
+    return part;
 }
 
 // The clone names the naming service gives the new part (host memory, freed on every way out).
@@ -614,8 +607,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
     run.app = TOOLING_get_wizard_type();
     // Whatever way this ends, the displayed and the work part of the start come back; only a
     // concept mold base made or changed leaves the project top shown.
-    ortz::PartContextGuard context;
-    tag_t remembered = context.work();
+    ortz::PartGuard context{ortz::PartGuard::both, ortz::PartGuard::skip_gone};
+    tag_t remembered = context.work_part();
     run.managed = zb_is_in_vork() != 0;
     const char* template_file = zb_ask_proj_unit() == 1 ? "moldbase_mm.prt" : "moldbase_in.prt";
     int found = 0;

@@ -1,8 +1,10 @@
-// Look-ups the mold-base sources share: the part that carries an attribute title, and the records
-// of a sheet taken by row (so that a catalog, type or size name is never read as search language).
+// What the mold-base sources share: the part that carries an attribute title, the component add of
+// a mold base, and the records of a sheet taken by row (so that a catalog, type or size name is
+// never read as search language).
 #pragma once
 
 #include "ortzshare/sheet.h"
+#include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/tooling.h"
 #include "qx/session.h"
@@ -11,6 +13,21 @@
 #include <vector>
 
 namespace ortz {
+
+// The installed file added to the parent as the component "MOLD BASE" at the identity placement,
+// under the tool's assembly options (the previous ones back afterwards). The component's part, or
+// NULL_TAG when it was not added; `instance` (when given) receives the new instance.
+inline tag_t add_moldbase_component(tag_t parent, const char* file, tag_t* instance = nullptr) {
+    QX_ASSEM_options_t previous{};
+    bool options_set = TOOLING_ASSY_set_kq_assem_options(&previous) == 0;
+    double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0}, transform[4][4];
+    TOOLING_ASSY_pack_transform(origin, axes, transform);
+    tag_t added = NULL_TAG;
+    int rc = TOOLING_add_component_to_assy(parent, file, "", "MOLD BASE", transform, &added);
+    if (options_set) QX_ASSEM_set_assem_options(&previous);
+    if (instance != nullptr) *instance = added;
+    return rc == 0 && added != NULL_TAG ? QX_ASSEM_ask_child_of_instance(added) : NULL_TAG;
+}
 
 // The part that carries the attribute title; NULL_TAG when none or the look-up fails.
 inline tag_t moldbase_attribute_part(const char* title) {

@@ -104,14 +104,6 @@ std::string mb_string_attribute(tag_t part, const char* title, bool* found) {
     return text;
 }
 
-// Work part of the start, made the work part again on every way out.
-struct MbWorkPart {
-    tag_t work = CONTEXT_ask_work_part();
-    ~MbWorkPart() {
-        if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    }
-};
-
 bool mb_auto_undo() {
     int value = 1;
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,

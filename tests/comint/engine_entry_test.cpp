@@ -229,6 +229,23 @@ TEST_F(Entry, ClassicRoadOpensTheDialogOfTheApplication) {
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in"));
 }
 
+// The classic road inside a module that does not start: the entry ends there, nothing opened,
+// layer 99 as it was.
+TEST_F(Entry, AModuleThatDoesNotStartEndsTheClassicRoad) {
+    make("work.prt");
+    QX_DEFAULTS_set_value("TOOLING_StandardPartEntry", "1");
+    ASSERT_EQ(QX_LAYER_set_status(99, 3), 0);
+    QX_TEST_fail_call("QX_SESSION_open", 700001, 1, 0);
+    KQ_STD_entry();
+    QX_TEST_clear_failures();
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_standard"));
+    EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "zb_standard_ui.dlg"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+    int layer = 0;
+    QX_LAYER_ask_status(99, &layer);
+    EXPECT_EQ(layer, 3);
+}
+
 TEST_F(Entry, NoCatalogsMessages) {
     make("work.prt");
     EXPECT_EQ(kq_anycatalog(), -1);
