@@ -4,12 +4,14 @@
 # Fails when the file exports any of the library's own C++ helpers (a name in namespace ortz or
 # legacy_pocket, or a template made of their types) or standard-library code it instantiated, or a
 # name of ABSENT (what this build must not
-# offer: the host tells the builds apart by it), or lacks an entry the host finds by name: ENTRIES,
+# offer: the host tells the builds apart by it), or any other name that neither a header declares
+# as interface (between `#pragma GCC visibility push(default)` and its pop, outside a nested
+# `push(hidden)`) nor the host looks up, or lacks an entry the host finds by name: ENTRIES,
 # every entry a session script of tests/e2e or demo/ calls on this build (`call NAME`, `class CLASS
 # call NAME`; lines after `only legacy` run on the older build only, after `only current` on the
 # current one), every name tools/ortzhost looks up that is not in ABSENT, and every function the
-# interface headers (include/ortzcomint) declare one to a line in their extern "C" blocks for this
-# build (legacy.h: the older build's own operations, on that build only).
+# interface headers (include/ortzcomint) declare as interface one to a line in their extern "C"
+# blocks for this build (legacy.h: the older build's own operations, on that build only).
 cmake_minimum_required(VERSION 3.25)
 foreach(var NM LIBRARY BUILD SOURCE)
     if(NOT DEFINED ${var})
@@ -97,16 +99,24 @@ foreach(src IN LISTS host_sources)
         endif()
     endforeach()
 endforeach()
-# The C functions the interface headers declare for this build.
-file(GLOB headers ${SOURCE}/include/ortzcomint/*.h)
+# What the headers declare between `#pragma GCC visibility push(default)` and its pop (a
+# `push(hidden)` inside such a region hides what it encloses): the interface headers
+# (include/ortzcomint) and a subsystem's header that opens such a region. Every name the library
+# exports must be declared there (`declared_<name>`, functions and data, C and C++) or be wanted by
+# the host; every C function declared there one to a line in an extern "C" block is wanted.
+file(GLOB headers ${SOURCE}/include/ortzcomint/*.h ${SOURCE}/*/*.h)
 foreach(header IN LISTS headers)
     get_filename_component(base ${header} NAME)
     if(base STREQUAL "legacy.h" AND NOT BUILD STREQUAL "legacy")
         continue()
     endif()
     file(STRINGS ${header} lines)
+    if(NOT lines MATCHES "#pragma GCC visibility push\\(default\\)")
+        continue()
+    endif()
     set(in_c FALSE)
     set(stack) # per open conditional: 1 taken on this build, 0 not, - any other condition
+    set(shown) # per open visibility region: default or hidden
     foreach(line IN LISTS lines)
         if(line MATCHES "^#[ \t]*(ifdef|ifndef)[ \t]+ORTZ_LEGACY_BUILD")
             if((CMAKE_MATCH_1 STREQUAL "ifdef" AND BUILD STREQUAL "legacy")
@@ -130,14 +140,32 @@ foreach(header IN LISTS headers)
             list(POP_BACK stack)
         elseif("0" IN_LIST stack)
             continue()
+        elseif(line MATCHES "^#[ \t]*pragma[ \t]+GCC[ \t]+visibility[ \t]+push\\((default|hidden)\\)")
+            list(APPEND shown ${CMAKE_MATCH_1})
+        elseif(line MATCHES "^#[ \t]*pragma[ \t]+GCC[ \t]+visibility[ \t]+pop")
+            list(POP_BACK shown)
         elseif(line MATCHES "^extern \"C\" {")
             set(in_c TRUE)
         elseif(in_c AND line MATCHES "^}[ \t]*(//.*)?$")
             set(in_c FALSE)
-        elseif(in_c AND NOT line MATCHES "^(typedef|struct|enum|union|return|extern)[ \t]"
-               AND line MATCHES "^[A-Za-z_][A-Za-z0-9_ \t*]*[ \t*]([A-Za-z_][A-Za-z0-9_]*)\\(")
-            if(NOT CMAKE_MATCH_1 IN_LIST ABSENT)
-                list(APPEND wanted ${CMAKE_MATCH_1})
+        elseif(NOT shown MATCHES "(^|;)default$")
+            continue()
+        elseif(line MATCHES "^extern[ \t]+[A-Za-z_][^(]*[ \t*]([A-Za-z_][A-Za-z0-9_]*)[ \t]*(\\[|$)")
+            set(declared_${CMAKE_MATCH_1} TRUE)
+        else()
+            set(declares "")
+            if(NOT line MATCHES "^(typedef|struct|enum|union|return|extern|namespace|class|using)[ \t]"
+               AND line MATCHES "^[A-Za-z_][A-Za-z0-9_ \t*&:<>,]*[ \t*&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+                set(declares ${CMAKE_MATCH_1})
+            elseif(line MATCHES "^[A-Z][A-Z0-9_]*\\(([A-Za-z_][A-Za-z0-9_]*)\\)[ \t]*;")
+                # through a declaring macro: ORTZ_STD_CB(STD_ok_cb);
+                set(declares ${CMAKE_MATCH_1})
+            endif()
+            if(declares)
+                set(declared_${declares} TRUE)
+                if(in_c AND NOT declares IN_LIST ABSENT)
+                    list(APPEND wanted ${declares})
+                endif()
             endif()
         endif()
     endforeach()
@@ -155,6 +183,25 @@ foreach(name IN LISTS ABSENT)
         list(APPEND extra ${name})
     endif()
 endforeach()
+# What the file exports beyond that: neither declared as interface nor wanted by the host (the
+# linker's own marks aside; helpers are reported above).
+foreach(name IN LISTS wanted ITEMS __bss_start _edata _end)
+    set(declared_${name} TRUE)
+endforeach()
+set(undeclared)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    list(GET raw ${i} mangled)
+    list(GET demangled ${i} name)
+    if(name MATCHES "(^|[^A-Za-z0-9_])(ortz|legacy_pocket)::" OR mangled MATCHES "^_Z(Z|GVZ|T[VIS])?(NK?)?St")
+        continue()
+    endif()
+    string(REGEX REPLACE "\\[abi:[A-Za-z0-9_]+\\]" "" base "${name}")
+    string(REGEX REPLACE "\\(.*$" "" base "${base}")
+    if(NOT DEFINED declared_${base})
+        list(APPEND undeclared "${name}")
+    endif()
+endforeach()
 
 set(fault "")
 if(helpers)
@@ -167,6 +214,12 @@ if(extra)
     list(JOIN extra " " shown)
     string(APPEND fault "${LIBRARY} exports what the ${BUILD} build does not offer: ${shown}\n")
 endif()
+if(undeclared)
+    list(LENGTH undeclared n)
+    list(JOIN undeclared "\n  " shown)
+    string(APPEND fault "${LIBRARY} exports ${n} names that no interface header declares between "
+                        "`push(default)` and its pop and the host does not look up:\n  ${shown}\n")
+endif()
 if(missing)
     list(JOIN missing " " shown)
     string(APPEND fault "${LIBRARY} does not export what the host looks up by name: ${shown}\n")
@@ -175,4 +228,5 @@ if(fault)
     message(FATAL_ERROR "${fault}")
 endif()
 list(LENGTH wanted checked)
-message(STATUS "${LIBRARY}: ${count} names exported, none of them a helper; the ${checked} entries the host looks up are there")
+message(STATUS "${LIBRARY}: ${count} names exported, each declared as interface or looked up by the host; "
+               "the ${checked} entries the host looks up are there")

@@ -121,10 +121,12 @@ void ORTZCOM_int_entry_test(void);
 void KQ_POCKET_entry(void);
 /* The open dialog's identifier, -1 when none is open. */
 int ZB_POCKET_ask_dialog_id(void);
+#pragma GCC visibility push(hidden)
 /* Whether the targets and tools are shown alone (1) or not (0). */
 int ZB_POCKET_ask_isolated(void);
 /* The standard parts the last pocket check found unpocketed (a copy; n gets the count). */
 int ZB_POCKET_ask_unpocketed(int* n, tag_t** parts);
+#pragma GCC visibility pop
 int POCKET_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int POCKET_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int POCKET_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

@@ -61,7 +61,9 @@ void ortzcom_pocket_ask_occs_box(const tag_t* tags, int n, double (*boxes)[6]);
 /* Associativity: 1 cuts later copies loose from their source; any other value keeps them linked.
    ZB_POCKET_set_assoc answers 0. */
 int ZB_POCKET_set_assoc(int mode);
+#pragma GCC visibility push(hidden)
 int ZB_POCKET_ask_assoc(void);
+#pragma GCC visibility pop
 
 /* ---- selection set-ups of the class's dialog (1 when mask and callbacks are installed) ---- */
 
@@ -72,6 +74,7 @@ int zb_set_std_selection(int dialog);
 int ZB_POCKET_is_part_method(int dialog);
 
 /* Filters (1 accepts) and change callbacks (answer 0) the set-ups install. */
+#pragma GCC visibility push(hidden)
 int zb_pocket_target_filter(unsigned int object, int type[3], void* user_data, int selection);
 int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_deselected,
                              unsigned int* deselected, void* user_data, int selection);
@@ -80,6 +83,7 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
 int zb_pocket_tool_part_filter(unsigned int object, int type[3], void* user_data, int selection);
 int zb_pocket_tool_part_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* user_data, int selection);
+#pragma GCC visibility pop
 /* The standard-part component an object belongs to (0 when none). */
 tag_t zb_pocket_std_part_of(tag_t object);
 

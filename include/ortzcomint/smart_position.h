@@ -76,9 +76,11 @@ int zb_reposition_std(int* response, int count, const tag_t* occurrences);
    again. 0 or -1. */
 int zb_flip_std_direction(tag_t occurrence);
 
+#pragma GCC visibility push(hidden)
 /* The cooling re-check after a part moved: the baffle length (with_baffle) and, when
    KQ_CoolInterferenceCheck reads 1 and the prototype carries ZB_COOLING_HOLE, the two checks. */
 void kq_std_recheck_cooling(tag_t occurrence, int with_baffle);
+#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }

@@ -25,9 +25,11 @@ int zb_std_add_occ_to_parent_refset(tag_t occurrence, const char* refset_name);
 /* Walk callback: appends the objects of the component's "FALSE" set (seen in the component) to
    the collection, each once. 0. */
 int zb_std_collect_refset_occurrences(tag_t component, void* data);
+#pragma GCC visibility push(hidden)
 /* The collected objects, and clearing them. */
 int zb_std_ask_collected_refset_occurrences(int* n, const tag_t** objects);
 void zb_std_clear_collected_refset_occurrences(void);
+#pragma GCC visibility pop
 
 /* Re-derives the symbolic threads on the linked copies of the part's "FALSE" bodies. */
 void zb_std_fix_symbolic_threads(tag_t part_or_occurrence);

@@ -12,6 +12,7 @@
 extern "C" {
 #endif
 
+#pragma GCC visibility push(hidden)
 /* Catalog index file of an application type: "cavora_catalog.txt" (1), "svx_catalog.txt" (2),
    "die_catalog.txt" (3); NULL for the others. */
 const char* zb_catalog_index_file_name(int application);
@@ -20,6 +21,7 @@ const char* zb_catalog_index_file_name(int application);
    1 when the folder has none (or the application type has none), -1 when it cannot be opened,
    0 after reading it. Lines are read whole; a line longer than 249 characters is cut to 249. */
 int zb_read_catalog_index_file(const char* folder, kq_std_client_data* record);
+#pragma GCC visibility pop
 
 /* Reads the index file of the folder, then of each of its direct sub-folders in scan order. 0. */
 int zb_search_subdirectory_catalog(const char* folder, kq_std_client_data* record);

@@ -82,10 +82,12 @@ int KQ_STD_free_part_number_name_list2(void);
 /* Relative path of the current part's data sheet (text; "" clears). */
 void kq_set_data_file_rel_path(const char* path);
 void kq_ask_data_file_rel_path(char* path); /* 257 bytes */
+#pragma GCC visibility push(hidden)
 /* Parent-title cache of the PARENT menu: the part file name found for a title (0 and name, 257
    bytes) or -1 when not cached. */
 int zb_std_ask_cached_parent(const char* title, char* name);
 void zb_std_put_cached_parent(const char* title, const char* name);
+#pragma GCC visibility pop
 void zb_std_free_cached_parent_list(void);
 
 #ifdef __cplusplus

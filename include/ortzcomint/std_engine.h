@@ -64,8 +64,10 @@ int kq_ask_bitmap_option(int dialog);
 int zb_put_bitmap(int dialog, const char* image);
 /* Shows an image in an item; path (257 bytes) holds the path shown afterwards. */
 int zb_put_bitmap1(int dialog, const char* item, char* path);
+#pragma GCC visibility push(hidden)
 /* Deletes the copies of long-path images made for the dialogs. */
 void zb_remove_bitmap_copies(void);
+#pragma GCC visibility pop
 /* Asks for a component name (part_name: 257 bytes): 0 a free name, 1 "Add Named Part", 2 "Edit
    Named Part", -1 abandoned or no project. */
 int zb_ask_std_part_name(const char* file_name, char* part_name);
@@ -88,9 +90,11 @@ int kq_supp_pocket(const char* part_name, int flag);
 /* The remembered standard-part occurrence of the dialog (the one being edited). */
 tag_t kq_ask_std_occ_save(void);
 void kq_set_std_occ_save(tag_t occurrence);
+#pragma GCC visibility push(hidden)
 /* Character-array forms: result / value 1024 bytes. */
 int zb_replace_exp_name_buf(const char* text, char* result);
 int zb_std_get_var_value_buf(const char* text, char* value);
+#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }
