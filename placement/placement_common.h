@@ -1,6 +1,7 @@
 // Small helpers shared by the placement sources: the work-part guard, host texts and points.
 #pragma once
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_names.h"
@@ -20,17 +21,14 @@
 
 namespace ortz::placement {
 
-// A string list of the sibling, freed on every way out.
-struct StrListGuard {
-    char** list = nullptr;
-    ~StrListGuard() { zb_free_str_list(&list); }
-};
+// The owned string list under the name the add loop's place pass still uses.
+using StrListGuard = ortz::StringList;
 
 // The current record's hidden rows ("#" names and "Hide" values) appended to the names and values
 // an add hands to the update.
 inline void append_hidden_record_values(int dialog, std::vector<std::string>& names,
                                         std::vector<std::string>& values) {
-    StrListGuard record_names, record_values;
+    ortz::StringList record_names, record_values;
     zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
     for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
         const char* n = record_names.list[i];

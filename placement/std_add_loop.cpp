@@ -636,7 +636,7 @@ bool AddLoop::family_ending(const std::string& template_file) {
 // values and the data sheet's expression rows worked out from them.
 std::vector<std::pair<std::string, std::string>> AddLoop::sheet_expression_rows() const {
     std::vector<std::pair<std::string, std::string>> out;
-    ortz::placement::StrListGuard list_names, list_values, rows, formulas;
+    ortz::StringList list_names, list_values, rows, formulas;
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
         zb_add_str_list(&list_names.list, names[i].c_str());
         zb_add_str_list(&list_values.list, values[i].c_str());
