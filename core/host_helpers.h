@@ -119,4 +119,9 @@ inline int set_item_string(int dialog, const char* item, int attr, const std::st
     return set_item_string(dialog, item, attr, text.c_str(), subitem);
 }
 
+// The dialog's prompt line, translated; the host's status.
+inline int set_dialog_prompt(int dialog, const char* text) {
+    return set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate(text), 0);
+}
+
 } // namespace ortz

@@ -25,6 +25,7 @@
 #include "placement_common.h"
 #include "pocket_common.h"
 #include "ortzshare/assembly.h"
+#include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

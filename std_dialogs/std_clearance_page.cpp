@@ -326,8 +326,7 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     QX_UI_clear_sel_list(selection, 1);
     QX_UI_set_sel_type(selection, kFaceSelectionType);
     QX_UI_set_sel_procs(selection, face_filter, face_pick_cb, nullptr);
-    ortz::set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Select face"),
-                          0);
+    ortz::set_dialog_prompt(dialog, "Select face");
     g_dialog = dialog;
     g_units = units_of_part(CONTEXT_ask_work_part());
     return 0;

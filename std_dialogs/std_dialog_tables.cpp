@@ -260,8 +260,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     zb_std_concept_design_controls(dialog);
     if (client != nullptr && client->operation_enabled != 0) zb_std_operation_sensitivity(dialog, client);
     if (a == 1) QX_LAYER_set_status(kLayer99, 2);
-    set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT,
-                    QX_MSG_translate("Choose a part and specify dimensions"), 0);
+    ortz::set_dialog_prompt(dialog, "Choose a part and specify dimensions");
     return 0;
 }
 
