@@ -29,12 +29,6 @@ constexpr std::size_t kValueMax = 1024;
 constexpr std::size_t kThreadSheetMax = 49;
 constexpr const char* kThreadFile = "thread_standard_dat.xls";
 
-tag_t expression_of(tag_t part, const std::string& name) {
-    tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
-    return exp;
-}
-
 // The value reduced by the "Hide" forms and the list rule; empty when the pair is not applied.
 std::string reduce_value(const std::string& value) {
     std::string v = value;

@@ -1,6 +1,7 @@
 // Small helpers shared by the update steps of the standard-part engine (batch update, formula
 // rows, inter-table values, attributes, extra sheets): list conversions, texts, the message box,
-// the auto-undo setting, and the reading of a sheet that a data-sheet cell names.
+// the auto-undo setting, a part's expression by name, and the reading of a sheet that a data-sheet
+// cell names.
 #pragma once
 
 #include "core/host_helpers.h"
@@ -11,6 +12,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
+#include "qx/expressions.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/ui.h"
@@ -56,6 +58,13 @@ inline void copy_back(const std::vector<std::string>& v, char** values, std::siz
         std::free(values[i]);
         values[i] = copy;
     }
+}
+
+// An expression of a part by name; NULL_TAG for no part, no name or none of that name.
+inline tag_t expression_of(tag_t part, const std::string& name) {
+    tag_t exp = NULL_TAG;
+    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
+    return exp;
 }
 
 // Reads the sheet that a data-sheet cell names: "./..." next to the data sheet, else a data file

@@ -29,12 +29,6 @@ constexpr std::size_t kMaxCells = 10;
 constexpr std::size_t kMaxConditions = 10;
 constexpr const char* kFormulaTempVariable = "QZP_QZP";
 
-tag_t formula_expression_of(tag_t part, const std::string& name) {
-    tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
-    return exp;
-}
-
 // The first node of a value that still refers to another part through an angle-bracket node
 // ("<NODE>::NAME") after its node tokens were replaced: no part answered that node. The project
 // variable nodes are resolved later from the variable sheet and are not counted. Empty when none.
@@ -78,7 +72,7 @@ std::string failed_row(const std::vector<std::string>& row_names, const std::vec
         if (batch_names[i].find("::") != std::string::npos || batch_values[i].empty()) continue;
         const std::size_t start = batch_names[i].find_first_not_of("#*");
         if (start == std::string::npos) continue;
-        const tag_t exp = formula_expression_of(work, batch_names[i].substr(start));
+        const tag_t exp = expression_of(work, batch_names[i].substr(start));
         if (exp == NULL_TAG) continue;
         if (int rc = QX_EXP_edit_right_side(exp, batch_values[i].c_str()); rc != 0) found = row_text(i, rc);
         edited.emplace_back(i, exp);
@@ -188,7 +182,7 @@ std::string evaluate_variable(tag_t work, const std::string& variable) {
     std::string text;
     if (zb_replace_exp_name(variable, text) != 0) text = variable;
     if (SVX_MODL_create_exp((std::string(kFormulaTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = formula_expression_of(CONTEXT_ask_work_part(), kFormulaTempVariable);
+        tag_t temp = expression_of(CONTEXT_ask_work_part(), kFormulaTempVariable);
         double v = 0;
         bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
         if (temp != NULL_TAG) QX_EXP_delete(temp);
@@ -317,7 +311,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
                             values[i] = value;
                             break;
                         }
-                    if (formula_expression_of(work, target) != NULL_TAG) {
+                    if (expression_of(work, target) != NULL_TAG) {
                         try {
                             qx::ExpressionCollection(work).find(target).set_right_side(value);
                         } catch (const qx::HostError& e) {

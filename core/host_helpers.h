@@ -1,5 +1,5 @@
 // Small helpers over the host's and the sibling's calls that every subsystem's sources share: host
-// arrays, the application code, dialog item values, owned string lists.
+// arrays and lists, the application code, dialog item values, owned string lists.
 #pragma once
 
 #include "ortzcomint/text_edit.h"
@@ -10,7 +10,9 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/taglist.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,24 @@ inline std::vector<tag_t> take_tags(int n, tag_t* tags) {
     if (tags != nullptr && n > 0) out.assign(tags, tags + n);
     QX_free(tags);
     return out;
+}
+
+// The tags of a host list in list order; none for no list.
+inline std::vector<tag_t> list_tags(qx_list_p_t list) {
+    std::vector<tag_t> out;
+    int n = 0;
+    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
+    for (int i = 0; i < n; ++i) {
+        tag_t t = NULL_TAG;
+        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
+    }
+    return out;
+}
+
+// Whether a host list holds `tag`; false for no list.
+inline bool list_has(qx_list_p_t list, tag_t tag) {
+    std::vector<tag_t> tags = list_tags(list);
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
 // A string list of the sibling (NULL-terminated), owned: freed on every way out.
@@ -66,6 +86,10 @@ inline int set_item_real(int dialog, const char* item, int attr, double value, i
     v.value.real = value;
     return QX_STYLER_set_value(dialog, &v);
 }
+// Chooses entry `index` of an option menu or radio box (a toggle: 1 on, 0 off); the host's status.
+inline int set_item_choice(int dialog, const char* item, int index) {
+    return set_item_int(dialog, item, QX_STYLER_VALUE, index, index);
+}
 // Sets a text attribute of a dialog item; the host's status.
 inline int set_item_string(int dialog, const char* item, int attr, const char* text, int subitem = -1) {
     QX_STYLER_item_value_type_t v = item_record(item, attr, subitem);
@@ -75,6 +99,11 @@ inline int set_item_string(int dialog, const char* item, int attr, const char* t
 inline int set_item_string(int dialog, const char* item, int attr, const std::string& text,
                            int subitem = -1) {
     return set_item_string(dialog, item, attr, text.c_str(), subitem);
+}
+
+// The dialog's prompt line, translated; the host's status.
+inline int set_dialog_prompt(int dialog, const char* text) {
+    return set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate(text), 0);
 }
 
 } // namespace ortz

@@ -55,6 +55,7 @@ using ortz::format_g;
 using ortz::replace_all;
 
 using ortz::engine::auto_undo;
+using ortz::engine::expression_of;
 using ortz::engine::read_named_sheet;
 
 void message(const char* format, const std::string& a, const std::string& b = {}) {
@@ -70,12 +71,6 @@ bool stored_value(tag_t part, const std::string& name, std::string& value) {
     if (rc < 0 || rc > 100000) return false;
     value = stored;
     return true;
-}
-
-tag_t interpart_expression_of(tag_t part, const std::string& name) {
-    tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
-    return exp;
 }
 
 // The present cells of a row, in column order, at most kInterpartMaxCells, each cut to kInterpartCellMax.
@@ -124,9 +119,9 @@ std::string evaluate_variable(const std::string& variable) {
     std::string text;
     if (zb_replace_exp_name(variable, text) != 0) text = variable;
     tag_t work = CONTEXT_ask_work_part();
-    if (interpart_expression_of(work, kInterpartTempVariable) == NULL_TAG &&
+    if (expression_of(work, kInterpartTempVariable) == NULL_TAG &&
         SVX_MODL_create_exp((std::string(kInterpartTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = interpart_expression_of(work, kInterpartTempVariable);
+        tag_t temp = expression_of(work, kInterpartTempVariable);
         double v = 0;
         bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
         if (temp != NULL_TAG) QX_EXP_delete(temp);
@@ -208,7 +203,7 @@ std::string field_value(const sheet_table& table, const std::string& field) {
 
 // The value a related part keeps for a locked name: its own expression, else its stored value.
 bool locked_value(tag_t related, const std::string& name, bool as_number, std::string& value) {
-    if (tag_t exp = interpart_expression_of(related, name); exp != NULL_TAG) {
+    if (tag_t exp = expression_of(related, name); exp != NULL_TAG) {
         if (as_number) {
             double v = 0;
             if (QX_EXP_ask_value(exp, &v) == 0) {

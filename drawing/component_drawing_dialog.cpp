@@ -3,6 +3,7 @@
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_dialog_selection.h"
@@ -97,15 +98,7 @@ int chosen_count(const KQ_DR_comp_draw_t* comp) {
     return count;
 }
 
-std::vector<tag_t> chosen_tags(const KQ_DR_comp_draw_t* comp) {
-    std::vector<tag_t> out;
-    const int n = chosen_count(comp);
-    for (int i = 0; i < n; ++i) {
-        tag_t tag = NULL_TAG;
-        if (QX_LIST_ask_item(comp->chosen, i, &tag) == 0) out.push_back(tag);
-    }
-    return out;
-}
+std::vector<tag_t> chosen_tags(const KQ_DR_comp_draw_t* comp) { return ortz::list_tags(comp->chosen); }
 
 tag_t chosen_at(const KQ_DR_comp_draw_t* comp, int index) {
     const std::vector<tag_t> tags = chosen_tags(comp);
@@ -216,7 +209,7 @@ int kq_dr_comp_ask_drawing_file_name(tag_t component, const char* name, std::str
         }
     }
     *file = (name != nullptr && name[0] != '\0' ? std::string(name) : name_of_component(component)) + "_dwg";
-    if (ortz::draft::pdm_active()) {
+    if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "", encoded[QX_FSPEC_BUFSIZE] = "";
         if (int rc = QX_PDM_ask_new_part_number(number, revision)) return rc;
         if (int rc = QX_PDM_encode_part_filename(number, revision, encoded)) return rc;
@@ -274,7 +267,7 @@ int kq_dr_comp_update_actions(int dialog_id) {
     const std::string text = shown_text(dialog_id, "OPT_DFILE");
     int status = 0;
     if (!text.empty()) {
-        if (!ortz::draft::pdm_active()) {
+        if (!ortz::managed_mode()) {
             std::string spec = project_spec(text);
             if (!ends_with_prt(spec)) spec += ".prt";
             int kind = 0;
@@ -528,7 +521,7 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 
 int open_drawing_part(const std::string& file, tag_t component) {
     if (file.empty()) return PART_set_displayed_part(prototype_of(component));
-    return KQ_DR_create_master_model_drawing(ortz::draft::pdm_active() ? file.c_str() : project_spec(file).c_str());
+    return KQ_DR_create_master_model_drawing(ortz::managed_mode() ? file.c_str() : project_spec(file).c_str());
 }
 
 std::string file_of_text(const std::string& text) {

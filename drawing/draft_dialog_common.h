@@ -1,6 +1,6 @@
 // What the drafting dialogs and commands share: opening a dialog file with its callback table,
-// reading the texts of a list item, the drawing and view names their menus and lists offer, whether
-// parts are managed, and whether a part lies in an assembly.
+// reading the texts of a list item, the drawing and view names their menus and lists offer, and
+// whether a part lies in an assembly.
 #pragma once
 
 #include "ortzcomint/drafting.h"
@@ -91,13 +91,6 @@ inline int current_drawing_view_names(std::vector<std::string>* names) {
     }
     QX_free(views);
     return 0;
-}
-
-// Whether the part manager is active.
-inline bool pdm_active() {
-    int active = 0;
-    QX_PDM_is_active(&active);
-    return active != 0;
 }
 
 // Whether `part` lies below `assembly` in its tree.

@@ -2,6 +2,7 @@
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "drawing/draft_dialog_common.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/drafting.h"
@@ -75,7 +76,7 @@ std::string default_master_file() {
 
 // Whether parts are managed; when they are, the manager works in the project's work folder.
 bool managed_in_work_folder() {
-    const bool managed = ortz::draft::pdm_active();
+    const bool managed = ortz::managed_mode();
     if (managed) {
         char folder[ORTZSHARE_PATH_SIZE] = "";
         if (zb_get_vork_folder(folder) == 0) QX_PDM_set_folder(folder);

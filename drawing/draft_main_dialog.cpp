@@ -42,14 +42,6 @@ void report(int status) {
     if (status != 0 && status != KQ_DR_ALREADY_REPORTED) KQ_DR_ERROR_note(status);
 }
 
-int set_prompt(int dialog_id, const char* text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_PROMPT;
-    v.value.string = const_cast<char*>(QX_MSG_translate(text));
-    return QX_STYLER_set_value(dialog_id, &v);
-}
-
 int set_navigation(int dialog_id, bool sensitive) {
     if (int rc = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive)) return rc;
     return KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive);
@@ -385,7 +377,7 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
     if (status == 0) status = KQ_DR_ID_constructor_cb(dialog_id, &draw->id_symbol);
     if (status == 0) status = KQ_DR_UI_DLG_set_visibility(dialog_id, "PAGE_BEG_TITLE", false);
     if (status == 0) status = KQ_DR_UI_DLG_set_visibility(dialog_id, "PAGE_BEG_BALLOON", false);
-    if (status == 0) status = set_prompt(dialog_id, kDrawingPrompt);
+    if (status == 0) status = ortz::set_dialog_prompt(dialog_id, kDrawingPrompt);
     if (status == 0) {
         int selection = 0;
         int rc = ortz::draft::dialog_selection(dialog_id, &selection);
@@ -413,27 +405,27 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
     if (status == 0) {
         switch (page) {
         case 0:
-            status = set_prompt(dialog_id, kDrawingPrompt);
+            status = ortz::set_dialog_prompt(dialog_id, kDrawingPrompt);
             if (status == 0) status = KQ_DR_DRAW_constructor_cb(dialog_id, draw);
             break;
         case 1:
-            status = set_prompt(dialog_id, "Select note/Choose title for editing");
+            status = ortz::set_dialog_prompt(dialog_id, "Select note/Choose title for editing");
             // The title page follows the views page's choice of "LST_NAME".
             if (status == 0 && nothing_selected(dialog_id, "LST_NAME")) status = set_navigation(dialog_id, false);
             break;
         case 2:
-            status = set_prompt(dialog_id, "Select/Choose components");
+            status = ortz::set_dialog_prompt(dialog_id, "Select/Choose components");
             if (status == 0) status = QX_UI_set_cursor_view(0);
             if (status == 0) status = KQ_DR_set_display_state(1, nullptr, draw->current_drawing);
             if (status == 0) status = KQ_DR_ATT_constructor_cb(dialog_id, draw);
             break;
         case 3:
-            status = set_prompt(dialog_id, "Choose View to create");
+            status = ortz::set_dialog_prompt(dialog_id, "Choose View to create");
             if (status == 0) status = QX_UI_set_cursor_view(0);
             if (status == 0 && nothing_selected(dialog_id, "LST_NAME")) status = set_navigation(dialog_id, false);
             break;
         case 4:
-            status = set_prompt(dialog_id, "Select Edge(s)/Curve(s) for creation");
+            status = ortz::set_dialog_prompt(dialog_id, "Select Edge(s)/Curve(s) for creation");
             if (status == 0) status = QX_UI_set_cursor_view(0);
             if (status == 0) status = set_navigation(dialog_id, false);
             if (status == 0) status = KQ_DR_ID_constructor_cb(dialog_id, &draw->id_symbol);

@@ -1,6 +1,7 @@
 // The master-model drawing part: a part of its own that holds the project's top assembly as a
 // component and carries the assembly drawing. Opening it (checking that it holds the top part)
 // and making it around the work part.
+#include "core/part_lookup.h"
 #include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
 
@@ -30,9 +31,7 @@ tag_t loaded_part(const char* path) {
 }
 
 bool part_exists(const char* path) {
-    int pdm = 0;
-    QX_PDM_is_active(&pdm);
-    if (pdm != 0) {
+    if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0, exists = 0;
         QX_PDM_decode_part_filename(path, number, revision, &decoded);

@@ -84,14 +84,6 @@ int clear_selection(int dialog_id) {
     return QX_UI_clear_sel_list(selection, 1);
 }
 
-int set_prompt(int dialog_id, const char* text) {
-    QX_STYLER_item_value_type_t v{};
-    v.item_id = QX_STYLER_DIALOG_INDEX;
-    v.item_attr = QX_STYLER_PROMPT;
-    v.value.string = const_cast<char*>(QX_MSG_translate(text));
-    return QX_STYLER_set_value(dialog_id, &v);
-}
-
 // Visibility of a whole item, entries included.
 int show_item(int dialog_id, const char* item, bool shown) {
     return KQ_DR_UI_DLG_set_visibility_nav(dialog_id, item, -1, shown);
@@ -313,7 +305,7 @@ int change_step(int dialog_id, kq_dr_sect_line_rec* rec) {
             if (status == 0) status = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_CHOICES", 1, false);
             if (status == 0) status = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_CHOICES", 2, false);
             if (status == 0) status = QX_UI_set_cursor_view(0);
-            if (status == 0) status = set_prompt(dialog_id, "Select parent view");
+            if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Select parent view");
             break;
         case 1:
             status = set_view_list_controls(dialog_id, false);
@@ -321,12 +313,12 @@ int change_step(int dialog_id, kq_dr_sect_line_rec* rec) {
             if (status == 0) status = show_item(dialog_id, "ACT_PT_SUB", true);
             if (status == 0) status = show_item(dialog_id, "ACT_REV_VEC", true);
             if (status == 0) status = KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_REV_VEC", true);
-            if (status == 0) status = set_prompt(dialog_id, "Define Hinge Line - Select an object to infer a vector");
+            if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Define Hinge Line - Select an object to infer a vector");
             break;
         case 2:
             status = set_view_list_controls(dialog_id, false);
             if (status == 0) status = set_segment_controls(dialog_id, true);
-            if (status == 0) status = set_prompt(dialog_id, "Define cut position");
+            if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Define cut position");
             break;
         default: break;
         }
@@ -510,7 +502,7 @@ int KQ_DR_SECT_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
         if (status != 0) return status;
         if (rec->parent_view != NULL_TAG) {
             status = show_cone(rec->parent_view, rec->direction);
-            if (status == 0) status = set_prompt(dialog_id, "Define cut position");
+            if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Define cut position");
             if (status == 0) status = set_ok(dialog_id, false);
             return status;
         }
@@ -554,7 +546,7 @@ int KQ_DR_SECT_rad_sect_seg_cb(int dialog_id, void*, QX_STYLER_item_value_type_p
         int index = 0;
         if (int rc = KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_SECT_SEG", &index)) return rc;
         static const char* const kPrompts[] = {"Define cut position", "Define arrow position", "Define bend position"};
-        return index >= 0 && index < 3 ? set_prompt(dialog_id, kPrompts[index]) : 0;
+        return index >= 0 && index < 3 ? ortz::set_dialog_prompt(dialog_id, kPrompts[index]) : 0;
     });
 }
 

@@ -4,6 +4,7 @@
 // replacing the template of a drawing, numbering sheet names, and the views of a template.
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/text_edit.h"
 #include "drawing/draft_pages.h"
@@ -554,9 +555,7 @@ int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, 
     if (int rc = QX_ATTR_assign_string(part, "DRAWING SHEET NAME", sheet_name != nullptr ? sheet_name : "")) return rc;
     if (master[0] != '\0') {
         std::string spec = master;
-        int pdm = 0;
-        QX_PDM_is_active(&pdm);
-        if (pdm == 0) {
+        if (!ortz::managed_mode()) {
             char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
             zb_ask_project_path(folder, name);
             char joined[QX_FILE_SPEC_BUFSIZE] = "";

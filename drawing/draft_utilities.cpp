@@ -4,6 +4,7 @@
 #include "ortzcomint/drafting.h"
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/sheet.h"
@@ -444,11 +445,9 @@ int KQ_DR_ask_drawings_in_part(tag_t part, int* count, tag_t** tags) {
 int KQ_DR_open_part_in_project(const char* part_name, tag_t* part) {
     if (part_name == nullptr || part == nullptr) return QX_ERR_bad_argument;
     *part = NULL_TAG;
-    int pdm = 0;
-    QX_PDM_is_active(&pdm);
     std::string path;
     int exists = 0;
-    if (pdm != 0) {
+    if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0;
         QX_PDM_decode_part_filename(part_name, number, revision, &decoded);

@@ -2,52 +2,34 @@
 // boxes) through the host's dialog system; reading goes through the sibling's item calls.
 #pragma once
 
+#include "core/host_helpers.h"
 #include "qx/styler.h"
 
 namespace ortz::placement {
 
 inline int set_item_real(int dialog, const char* item, double v) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = -1;
-    value.value.real = v;
-    return QX_STYLER_set_value(dialog, &value);
+    return ortz::set_item_real(dialog, item, QX_STYLER_VALUE, v);
 }
 
 inline int set_item_int(int dialog, const char* item, int v, int subitem = -1) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = subitem;
-    value.value.integer = v;
-    return QX_STYLER_set_value(dialog, &value);
+    return ortz::set_item_int(dialog, item, QX_STYLER_VALUE, v, subitem);
 }
 
 // Radio boxes and option menus select an entry by its index.
 inline int select_item_entry(int dialog, const char* item, int index) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = index;
+    QX_STYLER_item_value_type_t value = ortz::item_record(item, QX_STYLER_VALUE, index);
     return QX_STYLER_set_value(dialog, &value);
 }
 
 inline int ask_item_int(int dialog, const char* item, int* out) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = -1;
+    QX_STYLER_item_value_type_t value = ortz::item_record(item, QX_STYLER_VALUE);
     int rc = QX_STYLER_ask_value(dialog, &value);
     if (rc == 0 && out != nullptr) *out = value.value.integer;
     return rc;
 }
 
 inline int ask_item_real(int dialog, const char* item, double* out) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = -1;
+    QX_STYLER_item_value_type_t value = ortz::item_record(item, QX_STYLER_VALUE);
     int rc = QX_STYLER_ask_value(dialog, &value);
     if (rc == 0 && out != nullptr) *out = value.value.real;
     return rc;

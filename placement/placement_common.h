@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/part_guard.h"
+#include "core/host_helpers.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_names.h"
@@ -21,17 +22,11 @@
 
 namespace ortz::placement {
 
-// A string list of the sibling, freed on every way out.
-struct StrListGuard {
-    char** list = nullptr;
-    ~StrListGuard() { zb_free_str_list(&list); }
-};
-
 // The current record's hidden rows ("#" names and "Hide" values) appended to the names and values
 // an add hands to the update.
 inline void append_hidden_record_values(int dialog, std::vector<std::string>& names,
                                         std::vector<std::string>& values) {
-    StrListGuard record_names, record_values;
+    ortz::StringList record_names, record_values;
     zb_read_value_list(dialog, ortz::current_data_sheet(), &record_names.list, &record_values.list);
     for (int i = 0; record_names.list != nullptr && record_names.list[i] != nullptr; ++i) {
         const char* n = record_names.list[i];

@@ -25,19 +25,9 @@
 namespace ortz::pocket {
 
 using ortz::application_code;
+using ortz::list_has;
+using ortz::list_tags;
 using ortz::take_tags;
-
-// The tags of a host list in list order; none for no list.
-inline std::vector<tag_t> list_tags(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int n = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &n) != 0) return out;
-    for (int i = 0; i < n; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
 
 // A component and every part occurrence below it, breadth first, the component first.
 inline std::vector<tag_t> subtree_breadth_first(tag_t component) {

@@ -488,16 +488,7 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
     if (!alive(target_body)) return -1;
     CutTarget target = resolve_target(target_body);
     if (target.part == NULL_TAG) return -1;
-    std::vector<tag_t> chosen;
-    {
-        qx_list_p_t selected = ZB_POCKET_ask_select_list();
-        int count = 0;
-        QX_LIST_ask_count(selected, &count);
-        for (int i = 0; i < count; ++i) {
-            tag_t t = NULL_TAG;
-            if (QX_LIST_ask_item(selected, i, &t) == 0) chosen.push_back(t);
-        }
-    }
+    std::vector<tag_t> chosen = list_tags(ZB_POCKET_ask_select_list());
     std::vector<tag_t> gathered;
     for (int i = 0; i < std::min(n, 700) && tools != nullptr; ++i) {
         std::vector<tag_t> subtree = subtree_breadth_first(tools[i]);

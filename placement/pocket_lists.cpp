@@ -41,11 +41,6 @@ qx_list_p_t ensure_list(qx_list_p_t& list) {
     return list;
 }
 
-bool list_has(qx_list_p_t list, tag_t tag) {
-    std::vector<tag_t> tags = list_tags(list);
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
-
 void put_once(qx_list_p_t list, tag_t tag) {
     if (!list_has(list, tag)) QX_LIST_put_item(list, tag);
 }

@@ -158,7 +158,7 @@ bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool firs
         if (ok) {
             code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
             if (code < 0) return false;
-            ortz::placement::StrListGuard picked_names, picked_values;
+            ortz::StringList picked_names, picked_values;
             if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
             for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
                 names.emplace_back(picked_names.list[i]);

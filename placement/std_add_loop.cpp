@@ -25,6 +25,7 @@
 #include "placement_common.h"
 #include "pocket_common.h"
 #include "ortzshare/assembly.h"
+#include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -671,7 +672,7 @@ bool AddLoop::family_ending(const std::string& template_file) {
 // values and the data sheet's expression rows worked out from them.
 std::vector<std::pair<std::string, std::string>> AddLoop::sheet_expression_rows() const {
     std::vector<std::pair<std::string, std::string>> out;
-    ortz::placement::StrListGuard list_names, list_values, rows, formulas;
+    ortz::StringList list_names, list_values, rows, formulas;
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
         zb_add_str_list(&list_names.list, names[i].c_str());
         zb_add_str_list(&list_values.list, values[i].c_str());
@@ -829,7 +830,7 @@ bool AddLoop::read_first_position() {
     code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
     if (code < 0) return false;
     if (code == ZB_POS_OTHER && !confirm_origin_placement()) return false;
-    ortz::placement::StrListGuard picked_names, picked_values;
+    ortz::StringList picked_names, picked_values;
     if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
     for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
         names.emplace_back(picked_names.list[i]);

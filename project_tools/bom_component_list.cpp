@@ -1,6 +1,7 @@
 // The component list dialog of the bill of materials: shows the parts that make up one parts-list
 // row and lets the user pick one (pick mode) or just look at them, highlighting the chosen one.
 #include "ortzcomint/bom.h"
+#include "core/host_helpers.h"
 #include "project_tools/bom_internal.h"
 
 #include "qx/files.h"
@@ -26,15 +27,6 @@ struct ComponentListState {
 };
 ComponentListState s_list;
 
-void set_ok_sensitive(int dialog_id, int sensitive) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = QX_STYLER_NAV_INDEX;
-    value.item_attr = QX_STYLER_SENSITIVITY;
-    value.subitem_index = 0;
-    value.value.integer = sensitive;
-    QX_STYLER_set_value(dialog_id, &value);
-}
-
 int selected_row(int dialog_id) {
     QX_STYLER_item_value_type_t value{};
     value.item_id = kListItem;
@@ -51,7 +43,7 @@ int selected_row(int dialog_id) {
 extern "C" int BOM_LST_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    set_ok_sensitive(dialog_id, 0);
+    ortz::set_item_int(dialog_id, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 0, 0);
     char** names = static_cast<char**>(client_data);
     std::vector<std::string> shown;
     for (int i = 0; i < s_list.count && names != nullptr; ++i) {
@@ -82,7 +74,7 @@ extern "C" int BOM_LST_ok_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t
 extern "C" int BOM_LST_list_active_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    if (s_list.mode == 1) set_ok_sensitive(dialog_id, 1);
+    if (s_list.mode == 1) ortz::set_item_int(dialog_id, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 0);
     QX_DISP_clear_highlights();
     int row = value != nullptr ? value->subitem_index : -1;
     if (row < 0 || row >= s_list.count) row = selected_row(dialog_id);

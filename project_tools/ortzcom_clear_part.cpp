@@ -2,7 +2,9 @@
 // candidates of the project folder, the command entry, and the clean-up dialog that deletes,
 // recycles, restores and empties.
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/clear_part.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
 #include "project_tools/bom_internal.h"
@@ -367,9 +369,7 @@ private:
 // The entry's common part: the project folder, the used set (kept in the module) and the unused
 // names. False when refused.
 bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
-    int pdm = 0;
-    QX_PDM_is_active(&pdm);
-    if (pdm != 0) {
+    if (ortz::managed_mode()) {
         const char* line =
             QX_MSG_translate("Can't delete part file in VORK environment, please delete it manually.");
         QX_UI_warning_dialog(QX_MSG_translate("Warning"), 1, &line);
@@ -399,21 +399,6 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
 
 // ---- dialog items -------------------------------------------------------------------------------
 
-int ask_int(int dialog, const char* item) {
-    int value = 0;
-    ORTZSHARE_UI_ask_item_int(dialog, item, &value);
-    return value;
-}
-
-void set_int(int dialog, const char* item, int v) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item;
-    value.item_attr = QX_STYLER_VALUE;
-    value.subitem_index = v;
-    value.value.integer = v;
-    QX_STYLER_set_value(dialog, &value);
-}
-
 std::vector<std::string> selected_names(int dialog) {
     QX_STYLER_item_value_type_t value{};
     value.item_id = kUnusedList;
@@ -442,8 +427,8 @@ void set_dir_label(int dialog, const std::string& folder) {
 // Shows the project view (0) or the recycle view (1); the project view recomputes the unused
 // names unless a list is given.
 void refresh(int dialog, int view, char** given) {
-    set_int(dialog, kRecycleToggle, view);
-    set_int(dialog, kSelectAll, 0);
+    ortz::set_item_choice(dialog, kRecycleToggle, view);
+    ortz::set_item_choice(dialog, kSelectAll, 0);
     std::vector<std::string> names;
     if (view == 1) {
         const std::string recycle = recycle_folder();
@@ -671,11 +656,11 @@ int CLEARPART_switch_recycle_bin_cb(int dialog_id, void*, QX_STYLER_item_value_t
     if (!dialog_ready()) return 0;
     const std::string recycle = recycle_folder();
     if (!recycle_folder_usable(recycle)) {
-        set_int(dialog_id, kRecycleToggle, 0); // the project view stays
+        ortz::set_item_choice(dialog_id, kRecycleToggle, 0); // the project view stays
         return 0;
     }
     if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
-    const int view = value != nullptr ? value->value.integer : ask_int(dialog_id, kRecycleToggle);
+    const int view = value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog_id, kRecycleToggle, 0);
     refresh(dialog_id, view == 1 ? 1 : 0, s_remembered);
     ORTZSHARE_UI_set_item_label(
         dialog_id, kRecycleToggle,
@@ -686,14 +671,14 @@ int CLEARPART_switch_recycle_bin_cb(int dialog_id, void*, QX_STYLER_item_value_t
 int CLEARPART_unused_list_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    set_int(dialog_id, kSelectAll, 0);
+    ortz::set_item_choice(dialog_id, kSelectAll, 0);
     return 0;
 }
 
 int CLEARPART_select_all_items(int dialog_id, void*, QX_STYLER_item_value_type_p_t value) {
     SessionGuard session;
     if (!session.ok()) return 1;
-    const int on = value != nullptr ? value->value.integer : ask_int(dialog_id, kSelectAll);
+    const int on = value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog_id, kSelectAll, 0);
     QX_STYLER_item_value_type_t entries{};
     entries.item_id = kUnusedList;
     entries.item_attr = QX_STYLER_SUBITEM_VALUES;
@@ -734,7 +719,7 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
         if (confirm("Are you sure you want to delete the selected unused files?", kNoDelete) != 1) break;
         char** list = nullptr;
         append(&list, names);
-        const int view = ask_int(dialog_id, kRecycleToggle);
+        const int view = ortz::dialog_item_int(dialog_id, kRecycleToggle, 0);
         if (view == 0) {
             SVX_CLEARPART_delete_part_list(s_project_folder, list);
         } else if (recycle_folder_usable(recycle) && is_folder(recycle)) {
@@ -774,7 +759,7 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
         }
         if (confirm("Are you sure you want to delete all the files in recycle bin?", kNoEmpty) == 1) {
             SVX_CLEARPART_delete_part_list(recycle.c_str(), parts);
-            if (ask_int(dialog_id, kRecycleToggle) == 1) show_names(dialog_id, {});
+            if (ortz::dialog_item_int(dialog_id, kRecycleToggle, 0) == 1) show_names(dialog_id, {});
         }
         zb_free_str_list(&parts);
         break;
@@ -782,8 +767,8 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
     default:
         break;
     }
-    set_int(dialog_id, kOperation, -1);
-    set_int(dialog_id, kSelectAll, 0);
+    ortz::set_item_choice(dialog_id, kOperation, -1);
+    ortz::set_item_choice(dialog_id, kSelectAll, 0);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/session.h"
+#include "qx/ui.h"
 
 #include <cstdio>
 #include <cstring>

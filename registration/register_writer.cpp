@@ -13,6 +13,7 @@
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/session.h"
+#include "qx/ui.h"
 
 #include <algorithm>
 #include <cstdio>

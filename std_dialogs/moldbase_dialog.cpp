@@ -285,11 +285,7 @@ extern "C" int MOLDBASEUI_constr_cb(int dialog, void* client_data, QX_STYLER_ite
                                    ORTZSHARE_CD_LOGICAL, &rename);
     ortz::set_item_int(dialog, "RENAME", QX_STYLER_VALUE, rename ? 1 : 0, 0);
     concept_in_constructor(dialog);
-    QX_STYLER_item_value_type_t prompt{};
-    prompt.item_id = QX_STYLER_DIALOG_INDEX;
-    prompt.item_attr = QX_STYLER_PROMPT;
-    prompt.value.string = const_cast<char*>(QX_MSG_translate("Choose mold base, specify dimensions"));
-    QX_STYLER_set_value(dialog, &prompt);
+    ortz::set_dialog_prompt(dialog, "Choose mold base, specify dimensions");
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"

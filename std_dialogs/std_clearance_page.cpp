@@ -2,6 +2,7 @@
 #include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
+#include "ortzcomint/std_names.h"
 #include "ortzcomint/text_edit.h"
 
 #include "ortzcomint/die_clearance.h"
@@ -57,12 +58,6 @@ std::string item(const char* format, int i) {
     char text[40];
     std::snprintf(text, sizeof text, format, i);
     return text;
-}
-
-int toggle(int dialog, const std::string& id, int fallback) {
-    int value = fallback;
-    if (ORTZSHARE_UI_ask_item_int(dialog, id.c_str(), &value) != 0) return fallback;
-    return value;
 }
 
 int selection_of(int dialog) {
@@ -127,27 +122,6 @@ bool clearance_shape(tag_t face, std::string& shape) {
     return true;
 }
 
-bool in_list(qx_list_p_t list, tag_t tag) {
-    int count = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &count) != 0) return false;
-    for (int i = 0; i < count; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0 && t == tag) return true;
-    }
-    return false;
-}
-
-std::vector<tag_t> list_items(qx_list_p_t list) {
-    std::vector<tag_t> out;
-    int count = 0;
-    if (list == nullptr || QX_LIST_ask_count(list, &count) != 0) return out;
-    for (int i = 0; i < count; ++i) {
-        tag_t t = NULL_TAG;
-        if (QX_LIST_ask_item(list, i, &t) == 0) out.push_back(t);
-    }
-    return out;
-}
-
 // Faces of a body in the "FALSE" reference set of the body's part only.
 int face_filter(unsigned int object, int type[3], void*, int) {
     if (type[0] != kBodyType || type[1] != kFaceSubtype) return 0;
@@ -160,7 +134,7 @@ int face_filter(unsigned int object, int type[3], void*, int) {
 int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, void*, int selection) {
     if (selected == nullptr || n_selected <= 0) return 0;
     int dialog = g_dialog;
-    int highlight = toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 1);
+    int highlight = ortz::dialog_item_int(dialog, "CLEARANCE_HIGHLIGHT_SAME", 1);
     if (g_same_faces == nullptr) QX_LIST_create(&g_same_faces);
     ortz::set_item_int(dialog, QX_STYLER_NAV_INDEX, QX_STYLER_SENSITIVITY, 1, 1);
 
@@ -187,7 +161,7 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
             std::string other;
             if (!clearance_shape(faces[k], other) || other != shape) continue;
             tag_t candidate = component != NULL_TAG ? QX_ASSEM_find_occurrence(component, faces[k]) : faces[k];
-            if (candidate == NULL_TAG || candidate == face || in_list(g_same_faces, candidate)) continue;
+            if (candidate == NULL_TAG || candidate == face || ortz::list_has(g_same_faces, candidate)) continue;
             QX_LIST_put_item(g_same_faces, candidate);
             if (highlight == 1) QX_UI_add_to_sel_list(selection, 1, &candidate, 1);
         }
@@ -352,8 +326,7 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
     QX_UI_clear_sel_list(selection, 1);
     QX_UI_set_sel_type(selection, kFaceSelectionType);
     QX_UI_set_sel_procs(selection, face_filter, face_pick_cb, nullptr);
-    ortz::set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT, QX_MSG_translate("Select face"),
-                          0);
+    ortz::set_dialog_prompt(dialog, "Select face");
     g_dialog = dialog;
     g_units = units_of_part(CONTEXT_ask_work_part());
     return 0;
@@ -389,7 +362,7 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
     if (QX_UI_ask_sel_object_list(selection, &count, &objects) == 0 && count > 0) {
         std::vector<std::pair<std::size_t, double>> ticked;  // row, value in the units shown
         for (std::size_t i = 0; i < g_rows.size(); ++i) {
-            if (toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 0) != 1) continue;
+            if (ortz::dialog_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(), 0) != 1) continue;
             double value = 0;
             ORTZSHARE_UI_ask_item_double(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), &value);
             ticked.emplace_back(i, value);
@@ -439,7 +412,7 @@ extern "C" int SVX_CLEAR_destr(void) {
 extern "C" int STD_CLEAR_checked_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     for (std::size_t i = 0; i < g_rows.size(); ++i) {
-        int on = toggle(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1), 0);
+        int on = ortz::dialog_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(), 0);
         KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), -1, on == 1 ? 1 : 0);
     }
     return 0;
@@ -448,9 +421,9 @@ extern "C" int STD_CLEAR_checked_cb(int dialog, void*, QX_STYLER_item_value_type
 extern "C" int STD_CLEAR_highlight_same_faces_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     Session session;
     int selection = selection_of(dialog);
-    std::vector<tag_t> faces = list_items(g_same_faces);
+    std::vector<tag_t> faces = ortz::list_tags(g_same_faces);
     if (faces.empty()) return 0;
-    int on = value != nullptr ? value->value.integer : toggle(dialog, "CLEARANCE_HIGHLIGHT_SAME", 0);
+    int on = value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog, "CLEARANCE_HIGHLIGHT_SAME", 0);
     if (on != 0)
         QX_UI_add_to_sel_list(selection, static_cast<int>(faces.size()), faces.data(), 1);
     else

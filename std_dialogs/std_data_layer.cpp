@@ -2,6 +2,7 @@
 #include "ortzcomint/std_data_layer.h"
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
@@ -54,12 +55,6 @@ struct NumberCache {
     std::vector<std::pair<std::string, std::string>> entries;
 };
 NumberCache g_numbers, g_numbers2;
-
-bool managed() {
-    int active = 0;
-    QX_PDM_is_active(&active);
-    return active != 0;
-}
 
 using ortz::to_vector;
 
@@ -189,7 +184,7 @@ int name_from_number(NumberCache& cache, const char* number, char* name) {
         name[0] = '\0';
         return 0;
     }
-    if (!managed()) {
+    if (!ortz::managed_mode()) {
         ortz::copy_text(name, QX_FSPEC_BUFSIZE, number);
         return 0;
     }
@@ -206,7 +201,7 @@ int name_from_number(NumberCache& cache, const char* number, char* name) {
 }
 
 std::string number_from_name(const NumberCache& cache, const std::string& name) {
-    if (!managed()) return name;
+    if (!ortz::managed_mode()) return name;
     for (const auto& e : cache.entries)
         if (e.second == name) return e.first;
     return name;
@@ -249,7 +244,7 @@ int number_from_name_occ(NumberCache& cache, const char* name, tag_t occurrence,
 
 int number_from_name_index(NumberCache& cache, const char* name, int index, char* number) {
     if (index < 0 || name == nullptr || *name == '\0' || number == nullptr) return -1;
-    if (!managed()) {
+    if (!ortz::managed_mode()) {
         ortz::copy_text(number, QX_FSPEC_BUFSIZE, name);
         return 0;
     }
@@ -420,7 +415,7 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
     sheet.t = sheet_table{nullptr, 0, 0, -1, ""};
     g_fresh_spec = client->data_sheet_path;
 
-    if (client->install_type == 3 || client->install_type == 4 || (client->install_type == 5 && managed())) {
+    if (client->install_type == 3 || client->install_type == 4 || (client->install_type == 5 && ortz::managed_mode())) {
         ortz::copy_text(client->model_path, model_file);
     } else {
         char model_path[ORTZSHARE_PATH_SIZE] = "";

@@ -3,6 +3,7 @@
 #include "ortzcomint/std_dialog_fill.h"
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
@@ -333,9 +334,7 @@ extern "C" int zb_std_putname1(int dialog, const char* name) {
     std::string text = name ? name : "";
     ortz::set_item_string(dialog, "STD_NAME", QX_STYLER_VALUE, text, 0);
     bool loaded = false;
-    int active = 0;
-    QX_PDM_is_active(&active);
-    if (!active || text.size() <= 128) loaded = ortz::loaded_part_of_name(text) != NULL_TAG;
+    if (!ortz::managed_mode() || text.size() <= 128) loaded = ortz::loaded_part_of_name(text) != NULL_TAG;
     KQ_UI_set_item_visible(dialog, "STD_OPT", loaded ? 1 : 0);
     zb_remove_std_highlight();
     return 0;

@@ -3,6 +3,7 @@
 #include "std_dialogs/std_dialog_tables.h"
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -59,12 +60,6 @@ int logical_default(const char* key, int preset) {
 using ortz::set_item_int;
 using ortz::set_item_string;
 
-int ask_int(int dialog, const char* item, int fallback) {
-    int value = fallback;
-    if (ORTZSHARE_UI_ask_item_int(dialog, item, &value) != 0) return fallback;
-    return value;
-}
-
 int ask_choice(int dialog, const char* item) {
     QX_STYLER_item_value_type_t v{};
     v.item_id = item;
@@ -119,13 +114,13 @@ extern "C" int zb_std_read_last_plane_view(int* value) {
 }
 
 extern "C" int zb_std_write_last_settings(int dialog) {
-    int new_component = ask_int(dialog, "TOG_INT_NEW", 0);
-    int rename = ask_int(dialog, "DISP_RENAME_DLG", 0);
-    int plane = ask_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0);
-    int concept_design = ask_int(dialog, "CONCEPT_DESIGN", 0);
+    int new_component = ortz::dialog_item_int(dialog, "TOG_INT_NEW", 0);
+    int rename = ortz::dialog_item_int(dialog, "DISP_RENAME_DLG", 0);
+    int plane = ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0);
+    int concept_design = ortz::dialog_item_int(dialog, "CONCEPT_DESIGN", 0);
     int refset = ask_choice(dialog, "REFSET");
     std::string part = ask_text(dialog, "PARTLIST");
-    int unit = ask_int(dialog, "MIXED_UNIT", 0);
+    int unit = ortz::dialog_item_int(dialog, "MIXED_UNIT", 0);
     if (part.empty()) return -1;
     std::string sequence;
     for (const std::string& e : ortz::dialog_entries(dialog, "CAT")) sequence += (sequence.empty() ? "" : ",") + e;
@@ -221,9 +216,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
                 set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_LABEL, client->title, 0);
             KQ_UI_set_item_sensitive(dialog, "OPERATION", 4, 0);
         }
-        int managed = 0;
-        QX_PDM_is_active(&managed);
-        if (managed) KQ_UI_set_item_sensitive(dialog, "OPERATION", 4, 0);
+        if (ortz::managed_mode()) KQ_UI_set_item_sensitive(dialog, "OPERATION", 4, 0);
         if (kq_ask_view_opt() == -1) {
             int view = logical_default("KQ_StandardPlaneView", 0) == 1 ? 1 : 0;
             if (from_concept) zb_std_read_last_plane_view(&view);
@@ -267,8 +260,7 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
     zb_std_concept_design_controls(dialog);
     if (client != nullptr && client->operation_enabled != 0) zb_std_operation_sensitivity(dialog, client);
     if (a == 1) QX_LAYER_set_status(kLayer99, 2);
-    set_item_string(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_PROMPT,
-                    QX_MSG_translate("Choose a part and specify dimensions"), 0);
+    ortz::set_dialog_prompt(dialog, "Choose a part and specify dimensions");
     return 0;
 }
 

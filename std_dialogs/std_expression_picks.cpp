@@ -54,11 +54,6 @@ int option_of(int dialog, const char* item) {
     return value;
 }
 
-// Chooses entry `index` of an option menu.
-void set_option(int dialog, const char* item, int index) {
-    ortz::set_item_int(dialog, item, QX_STYLER_VALUE, index, index);
-}
-
 tag_t part_of_object(tag_t object) {
     tag_t prototype = QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
     tag_t part = NULL_TAG;
@@ -115,7 +110,7 @@ int geo_picked(int n_selected, unsigned int* selected, int n_deselected, unsigne
     tag_t& other = step == 0 ? pair->second : pair->first;
     if (n_selected > 0) {
         slot = selected[0];
-        if (other == NULL_TAG) set_option(dialog, "STEP", step == 0 ? 1 : 0);
+        if (other == NULL_TAG) ortz::set_item_choice(dialog, "STEP", step == 0 ? 1 : 0);
     }
     for (int i = 0; i < n_deselected; ++i)
         if (deselected[i] == slot) slot = NULL_TAG;
@@ -350,7 +345,7 @@ int GEO_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
     if (pair->first != NULL_TAG && (pair->second != NULL_TAG || is_line(pair->first))) return 1;
     QX_UI_set_prompt("Select geometric expression objects");
     int step = option_of(dialog, "STEP");
-    if ((step == 0 ? pair->first : pair->second) != NULL_TAG) set_option(dialog, "STEP", step == 0 ? 1 : 0);
+    if ((step == 0 ? pair->first : pair->second) != NULL_TAG) ortz::set_item_choice(dialog, "STEP", step == 0 ? 1 : 0);
     refresh_selection(dialog, pair);
     return 0;
 }

@@ -10,6 +10,7 @@
 #ifndef ORTZCOMINT_DIE_PLATE_FACE_H
 #define ORTZCOMINT_DIE_PLATE_FACE_H
 
+#include "qx/core_types.h"
 #include "qx/styler.h"
 
 #pragma GCC visibility push(default)

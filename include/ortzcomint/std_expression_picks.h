@@ -5,6 +5,7 @@
 #ifndef ORTZCOMINT_STD_EXPRESSION_PICKS_H
 #define ORTZCOMINT_STD_EXPRESSION_PICKS_H
 
+#include "qx/core_types.h"
 #include "qx/styler.h"
 
 #pragma GCC visibility push(default)

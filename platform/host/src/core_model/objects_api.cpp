@@ -1,6 +1,7 @@
 // Objects: type, name, status, owning part, cycling, deletion and persistent handles.
 #include "core_model/core.h"
 #include "model/faults.h"
+#include "model/hooks.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 

@@ -5,6 +5,8 @@
 #include "draft/draft_file.h"
 #include "draft/draft_store.h"
 #include "model/hooks.h"
+#include "model/parts.h"
+#include "qx/drf.h"
 
 #include <nlohmann/json.hpp>
 
