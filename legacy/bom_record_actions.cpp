@@ -390,7 +390,8 @@ struct KeyFieldData {
     char** collected = nullptr;
 };
 
-// Writes an integer attribute on the loaded part of a name (-1 when none is loaded); nothing calls it.
+// Writes an integer attribute on the loaded part of a name (-1 when none is loaded). The older build
+// has always carried it; nothing in the library calls it.
 [[maybe_unused]] int assign_integer_to_part(const char* part_name, const char* title, int value) {
     const tag_t part = part_named(part_name != nullptr ? part_name : "");
     if (part == NULL_TAG) return -1;

@@ -263,7 +263,8 @@ extern "C" int pf(void) {
 extern "C" void ORTZCOM_int_entry_test(void) {}
 
 namespace {
-// Internals of the older build that nothing calls.
+// Internals that the older build has always carried in its interface; nothing in the library
+// calls them, and they stay so that the build holds the same operations.
 [[maybe_unused]] int legacy_zero_value(long long* value) {
     if (value != nullptr) *value = 0;
     return 0;

@@ -62,7 +62,7 @@ void grow_box(double into[6], const double box[6]) {
 int box_visit(tag_t occurrence, void* data) {
     auto* walk = static_cast<BoxWalk*>(data);
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-    if (part == NULL_TAG) return 0; // a stub
+    if (part == NULL_TAG) return 0; // a component whose part is not loaded adds nothing to the box
     walk->temp_layer = temporary_layer();
     QX_OBJ_disp_props_t props{};
     bool on_temp_layer =

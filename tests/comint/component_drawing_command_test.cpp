@@ -2,6 +2,7 @@
 // command class on the root part under one undo step, and a failing class takes the step back.
 #include "bom_fixture.h"
 #include "support/temp_dir.h"
+#include "support/undo_marks.h"
 
 #include "ortzcomint/drafting.h"
 #include "qx/attributes.h"
@@ -16,16 +17,7 @@ namespace {
 
 constexpr const char* kClass = "OKV::ToolingUI::UICompCompDrawing";
 
-std::vector<std::string> mark_names() {
-    std::vector<std::string> names;
-    for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
-        int id = 0, visibility = 0;
-        char name[QX_NAME_BUFSIZE];
-        QX_UNDO_ask_mark(i, &id, &visibility, name);
-        names.emplace_back(name);
-    }
-    return names;
-}
+using ortz::test::undo_mark_names;
 
 class ComponentCommand : public BomTest {
 protected:
@@ -48,7 +40,7 @@ TEST_F(ComponentCommand, OutsideDraftingOnlyTheMessage) {
     KQ_COMPONENT_entry();
     EXPECT_TRUE(qx::transcript_has_text("To use this command, change application to Drafting."));
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(mark_names().empty());
+    EXPECT_TRUE(undo_mark_names().empty());
 }
 
 TEST_F(ComponentCommand, RunsTheClassOnTheRootPartAsOneUndoStep) {
@@ -62,13 +54,13 @@ TEST_F(ComponentCommand, RunsTheClassOnTheRootPartAsOneUndoStep) {
     });
     KQ_COMPONENT_entry();
     EXPECT_EQ(work_in_class, top);
-    EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Component Drawing"}));
+    EXPECT_EQ(undo_mark_names(), (std::vector<std::string>{"Create Component Drawing"}));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_comp_draw"));
 
     // A failing class: the step is taken back.
     qx::install_command_behaviour(kClass, [](const qx::CommandContext&) { return 7; });
     KQ_COMPONENT_entry();
-    EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Component Drawing"}));
+    EXPECT_EQ(undo_mark_names(), (std::vector<std::string>{"Create Component Drawing"}));
 }
 
 TEST_F(ComponentCommand, NoTopPart) {

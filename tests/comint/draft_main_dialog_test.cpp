@@ -1,6 +1,7 @@
 // The assembly drawing command: its dialog run under the undo mark, page switches by script,
 // OK / Apply / Cancel, failing pages, and the shared dialog callbacks.
 #include "support/temp_dir.h"
+#include "support/undo_marks.h"
 #include "bom_fixture.h"
 
 #include "ortzcomint/drafting.h"
@@ -15,16 +16,7 @@ namespace {
 
 constexpr const char* kNotSupported = "Selected Objects are not supported for this operation";
 
-std::vector<std::string> mark_names() {
-    std::vector<std::string> names;
-    for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
-        int id = 0, visibility = 0;
-        char name[QX_NAME_BUFSIZE];
-        QX_UNDO_ask_mark(i, &id, &visibility, name);
-        names.emplace_back(name);
-    }
-    return names;
-}
+using ortz::test::undo_mark_names;
 
 class DraftCommand : public BomTest {
 protected:
@@ -70,7 +62,7 @@ TEST_F(DraftCommand, PagesSwitchedByScriptThenApplyAndCancelKeepTheMark) {
     KQ_DRAFT_entry();
     EXPECT_EQ(message_boxes("Please input valid drawing name."), 2);
     EXPECT_EQ(message_boxes(kNotSupported), 0);
-    EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Mold Drawing"}));
+    EXPECT_EQ(undo_mark_names(), (std::vector<std::string>{"Create Mold Drawing"}));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "MOLD_draft"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Cue, "Choose View to create"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Cue, "Select Edge(s)/Curve(s) for creation"));
@@ -108,7 +100,7 @@ TEST_F(DraftCommand, OkByPage) {
     ASSERT_EQ(QX_DRAW_ask_drawings(top, &n, &drawings), 0);
     QX_free(drawings);
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(mark_names(), (std::vector<std::string>{"Create Mold Drawing", "Create Mold Drawing"}));
+    EXPECT_EQ(undo_mark_names(), (std::vector<std::string>{"Create Mold Drawing", "Create Mold Drawing"}));
 }
 
 TEST_F(DraftCommand, FailingPageUndoesTheMark) {
@@ -116,7 +108,7 @@ TEST_F(DraftCommand, FailingPageUndoesTheMark) {
     QX_ATTR_assign_string(pin, "BEFORE", "1");
     QX_TEST_fail_call("QX_STYLER_set_value", 1460005, 1, 1);
     KQ_DRAFT_entry();
-    EXPECT_TRUE(mark_names().empty());
+    EXPECT_TRUE(undo_mark_names().empty());
     char text[QX_FAIL_MESSAGE_BUFSIZE];
     QX_get_fail_message(1460005, text);
     EXPECT_EQ(message_boxes(text), 1);
@@ -127,7 +119,7 @@ TEST_F(DraftCommand, FailingPageUndoesTheMark) {
     QX_TEST_fail_call("UNDO_TQ_set_mark", 1800015, 1, 0);
     KQ_DRAFT_entry();
     EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "kq_dr_ui_main.dlg"));
-    EXPECT_TRUE(mark_names().empty());
+    EXPECT_TRUE(undo_mark_names().empty());
 }
 
 TEST_F(DraftCommand, ApplicationsAndMissingWorkPart) {

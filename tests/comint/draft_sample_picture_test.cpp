@@ -67,21 +67,38 @@ protected:
         ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_AutoViews", "1"), 0);
         ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_SectionViewNames", "FRONTSECTION, RIGHTSECTION"), 0);
     }
+    // The sample sheet as the drawing page makes it: the template chosen, the sheet named, one cut
+    // position through the core view for FRONTSECTION, OK.
+    static void make_sample_sheet() {
+        qx::scripted_user()
+            .choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
+            .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
+            .activate("ACT_PT_SUB")
+            .answer_position({75, 140, 0}, 0, 1)
+            .answer_position({0, 0, 0}, 0, 3)
+            .press_ok()
+            .press_ok();
+        KQ_DRAFT_entry();
+    }
+    // The view of the drawing whose name starts with `prefix`, or none.
+    static tag_t view_named(tag_t drawing, const std::string& prefix) {
+        int count = 0;
+        tag_t* all = nullptr;
+        tag_t found = NULL_TAG;
+        if (QX_DRAW_ask_views(drawing, &count, &all) != 0) return NULL_TAG;
+        for (int i = 0; i < count && found == NULL_TAG; ++i) {
+            char name[133] = "";
+            QX_VIEW_ask_name(all[i], name);
+            if (std::string(name).rfind(prefix, 0) == 0) found = all[i];
+        }
+        QX_free(all);
+        return found;
+    }
     tag_t top = NULL_TAG;
 };
 
 TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionLineLettered) {
-    // As the drawing page is used: the template chosen, the sheet named, one cut position through
-    // the core view for FRONTSECTION, OK.
-    auto& user = qx::scripted_user();
-    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
-        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
-        .activate("ACT_PT_SUB")
-        .answer_position({75, 140, 0}, 0, 1)
-        .answer_position({0, 0, 0}, 0, 3)
-        .press_ok()
-        .press_ok();
-    KQ_DRAFT_entry();
+    make_sample_sheet();
 
     ortz::test::TempDir dir;
     const std::string file = (dir.path() / "sample.svg").string();
@@ -215,14 +232,7 @@ void expect_arranged(const char* what) {
 // are too large only when they had to be made smaller.
 TEST_F(DraftSamplePicture, AutomaticArrangementPlacesEveryViewOnTheSheet) {
     auto& user = qx::scripted_user();
-    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
-        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
-        .activate("ACT_PT_SUB")
-        .answer_position({75, 140, 0}, 0, 1)
-        .answer_position({0, 0, 0}, 0, 3)
-        .press_ok()
-        .press_ok();
-    KQ_DRAFT_entry();
+    make_sample_sheet();
     user.press_ok();
     ASSERT_EQ(KQ_DR_VIEW_auto_arrange_views(), 0);
     expect_arranged("core/cavity/section");
@@ -304,30 +314,12 @@ TEST_F(DraftSamplePicture, AutomaticArrangementKeepsTheViewsOffTheSheetsTables) 
 // title block's notes, as they keep clear of the views.
 TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
     auto& user = qx::scripted_user();
-    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
-        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
-        .activate("ACT_PT_SUB")
-        .answer_position({75, 140, 0}, 0, 1)
-        .answer_position({0, 0, 0}, 0, 3)
-        .press_ok()
-        .press_ok();
-    KQ_DRAFT_entry();
+    make_sample_sheet();
     tag_t drawing = NULL_TAG;
     ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
     // A balloon placed by hand for an edge of the section, snapped to the margin rectangle from a
     // position on the section's label; then Auto Create for every component.
-    tag_t section = NULL_TAG;
-    {
-        int count = 0;
-        tag_t* all = nullptr;
-        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
-        for (int i = 0; i < count; ++i) {
-            char name[133] = "";
-            QX_VIEW_ask_name(all[i], name);
-            if (std::string(name).find("FRONTSECTION") == 0) section = all[i];
-        }
-        QX_free(all);
-    }
+    const tag_t section = view_named(drawing, "FRONTSECTION");
     ASSERT_NE(section, NULL_TAG);
     double label[4];
     ASSERT_EQ(QX_DRAW_ask_view_label_box(section, label), 0);
@@ -424,28 +416,10 @@ std::vector<std::pair<tag_t, std::array<double, 2>>> id_symbols() {
 // deleted.
 TEST_F(DraftSamplePicture, IdSymbolPlacedMovedAndDeletedByHand) {
     auto& user = qx::scripted_user();
-    user.choose_text("TEMP_LIST", "mold_core_cavity_a4_.prt")
-        .set_text("NAME", "SHEET1", QX_STYLER_ACTIVATE_REASON)
-        .activate("ACT_PT_SUB")
-        .answer_position({75, 140, 0}, 0, 1)
-        .answer_position({0, 0, 0}, 0, 3)
-        .press_ok()
-        .press_ok();
-    KQ_DRAFT_entry();
+    make_sample_sheet();
     tag_t drawing = NULL_TAG;
     ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
-    tag_t core = NULL_TAG;
-    {
-        int count = 0;
-        tag_t* all = nullptr;
-        ASSERT_EQ(QX_DRAW_ask_views(drawing, &count, &all), 0);
-        for (int i = 0; i < count; ++i) {
-            char name[133] = "";
-            QX_VIEW_ask_name(all[i], name);
-            if (std::string(name).rfind("CORE", 0) == 0) core = all[i];
-        }
-        QX_free(all);
-    }
+    const tag_t core = view_named(drawing, "CORE");
     ASSERT_NE(core, NULL_TAG);
     int n_visible = 0, n_hidden = 0;
     tag_t *visible = nullptr, *hidden = nullptr;

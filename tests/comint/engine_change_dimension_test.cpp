@@ -403,7 +403,7 @@ TEST_F(ChangeDimension, DieApplicationGivesFalseBodiesTheirAttributes) {
     ortz::test::write_workbook(dir / "die.xls", "DIE",
                                {{"PARAMETERS"}, {"D"}, {"8"}, {"END"}, {"FALSE_ATTRIBUTES"}, {"::PUNCH", "CUT_EDGE"}});
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(2, spec("die.xls").c_str(), &sheet), 0);
-    run("screw", {"D"}, {"8"});
+    ASSERT_EQ(run("screw", {"D"}, {"8"}), 0);
     EXPECT_EQ(attr(body, "SVX_FB_0"), "CUT_EDGE");
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }

@@ -83,8 +83,8 @@ TEST_F(HoleReportObjects, DeletedObjectDecidesWhatGoes) {
         bool note_stays;
     } cases[] = {{"note", 0, 0, 0, false}, {"origin", 0, 0, 0, true}, {"view", 0, 0, 0, true}};
     for (const Case& c : cases) {
-        QX_TEST_reset_host();
-        qx::scripted_user().clear();
+        // Each case on a host of its own: the fixture torn down and set up again.
+        TearDown();
         SetUp();
         reported();
         tag_t gone = std::string(c.what) == "note" ? note : std::string(c.what) == "origin" ? origin : view;

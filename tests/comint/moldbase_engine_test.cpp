@@ -244,13 +244,7 @@ TEST_F(MoldbaseEngine, RoundingFailureFollowsAutoUndo) {
         EXPECT_EQ(expression_value(mb, "H"), 20);
         EXPECT_EQ(expression_value(mb, "D"), std::string(auto_undo) == "1" ? 10 : 30);
         EXPECT_EQ(expression_value(mb, "supp_pock"), 1);
-        Strings marks;
-        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
-            int id = 0, visibility = 0;
-            char name[QX_NAME_BUFSIZE] = "";
-            QX_UNDO_ask_mark(i, &id, &visibility, name);
-            marks.emplace_back(name);
-        }
+        const Strings marks = ortz::test::undo_mark_names();
         EXPECT_EQ(std::count(marks.begin(), marks.end(), "Moldbase Expressions"),
                   std::string(auto_undo) == "1" ? 0 : 1);
         zb_free_str_list(&names);

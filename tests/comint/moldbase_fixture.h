@@ -3,6 +3,7 @@
 #pragma once
 
 #include "std_add_road_fixture.h"
+#include "support/undo_marks.h"
 
 #include "ortzcomint/moldbase.h"
 #include "qx/attributes.h"
@@ -54,16 +55,7 @@ protected:
         QX_free(rhs);
         return out;
     }
-    static std::vector<std::string> mark_names() {
-        std::vector<std::string> names;
-        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
-            int id = 0, visibility = 0;
-            char name[QX_NAME_BUFSIZE] = "";
-            QX_UNDO_ask_mark(i, &id, &visibility, name);
-            names.emplace_back(name);
-        }
-        return names;
-    }
+    static std::vector<std::string> mark_names() { return ortz::test::undo_mark_names(); }
     // Adds the two-plate mold base of size 2530 with an A plate of 60 through the dialog.
     void add_two_plate() {
         auto& user = qx::scripted_user();

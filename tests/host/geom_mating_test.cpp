@@ -35,7 +35,6 @@ protected:
     tag_t face_with_z(tag_t body, double nz) {
         for (tag_t f : body_faces(body)) {
             double uv[2] = {0, 0}, p[3], n[3];
-            QX_MODL_ask_face_props(f, uv, p, n);
             if (QX_MODL_ask_face_props(f, uv, p, n) == 0 && std::abs(n[2] - nz) < 1e-9) return f;
         }
         return 0;

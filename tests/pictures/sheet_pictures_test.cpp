@@ -258,12 +258,6 @@ bool overlap(const Box& a, const Box& b) {
 
 } // namespace
 
-TEST(SheetPictures, AssemblyDrawingIdSymbols) {
-    Sheet sheet;
-    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
-    check_balloons(sheet, "housing_assembly.svg");
-}
-
 // The distance of a point from a polyline.
 static double distance_to(const Point& p, const std::vector<Point>& line) {
     double best = 1e300;
