@@ -2,6 +2,7 @@
 // to the diagnostic output, expands it into every combination of its list elements and range ends
 // (the rightmost position varying fastest) and places the part once per combination, pausing in
 // "kq_std_debug.dlg" after every placement or every record as the user chooses.
+#include "core/diagnostics.h"
 #include "ortzcomint/drafting.h" // the shared back callback
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/moldbase.h"
@@ -205,7 +206,7 @@ void pause() {
             char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
             QX_get_fail_message(rc, text);
             QX_UI_set_status(text);
-            std::printf("%s\n", text);
+            ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
             s.mode = kStop;
             return;
         }

@@ -3,6 +3,7 @@
 // whether a part lies in an assembly.
 #pragma once
 
+#include "core/diagnostics.h"
 #include "ortzcomint/drafting.h"
 #include "qx/assemblies.h"
 #include "qx/draw.h"
@@ -29,7 +30,7 @@ inline int open_dialog(const char* file, QX_STYLER_callback_info_t* table, int c
         char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(rc, message);
         QX_UI_set_status(message);
-        if (print_failure) std::printf("%s\n", message);
+        if (print_failure) ortz::diagnostic_line(message);
     }
     return rc;
 }

@@ -1,6 +1,7 @@
 // Small classic dialogs of the drawing commands: the recommended view scale, the component types of
 // the component drawing, the views of a component drawing template, and the edit section line
 // dialog that adds, deletes or moves segments of an existing section view's line.
+#include "core/diagnostics.h"
 #include "core/host_helpers.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
@@ -159,7 +160,8 @@ int KQ_DR_TYPE_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type
     comp->view_info.vis_types = host_array(chosen);
     comp->view_info.vis_type_count =
         comp->view_info.vis_types != nullptr ? static_cast<int>(chosen.size()) : 0;
-    std::printf("sel type count = %d\n", comp->view_info.vis_type_count);
+    // The console gets the number of types chosen, for whoever follows the visibility settings.
+    ortz::diagnostic_line("sel type count = " + std::to_string(comp->view_info.vis_type_count));
     return 1;
 }
 

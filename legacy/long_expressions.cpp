@@ -4,6 +4,7 @@
 // the name of the expression they were made for, so that only those are ever deleted again.
 #include "ortzcomint/legacy.h"
 
+#include "core/diagnostics.h"
 #include "ortzcomint/die_variants.h"
 #include "qx/expressions.h"
 #include "qx/layers.h"
@@ -240,7 +241,7 @@ extern "C" void pm(int status) {
     char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
     QX_get_fail_message(status, message);
     QX_UI_set_status(message);
-    std::fprintf(stderr, "%s\n", message);
+    ortz::diagnostic_line(message, ortz::DiagnosticStream::err); // the diagnostic entry's own purpose
 }
 
 namespace {

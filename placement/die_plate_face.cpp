@@ -1,6 +1,7 @@
 // The die application's plate face dialog and the die project's default options.
 #include "ortzcomint/die_plate_face.h"
 
+#include "core/diagnostics.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_names.h"
@@ -15,7 +16,6 @@
 #include "qx/ui.h"
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -180,7 +180,7 @@ int SVX_STD_sel_face(tag_t* face, int* response) {
     if (rc != 0) {
         std::string text = ortz::placement::fail_text(rc);
         QX_UI_set_status(text.c_str());
-        std::cout << text << "\n";
+        ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
     }
     if (*face != NULL_TAG && !QX_ASSEM_is_occurrence(*face)) {
         tag_t part = NULL_TAG;

@@ -2,6 +2,7 @@
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
 
+#include "core/diagnostics.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
@@ -369,7 +370,7 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
     } catch (const qx::HostError& e) {
         char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(e.Code(), message);
-        std::printf("%s\n", message);
+        ortz::diagnostic_line(message); // the host's reason goes to the console; the caller finds no component
     }
     if (status != nullptr) status->Dispose();
     return 0;

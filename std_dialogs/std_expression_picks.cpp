@@ -2,6 +2,7 @@
 // existing expression of a loaded part chosen by list or by a picked face.
 #include "ortzcomint/std_expression_picks.h"
 
+#include "core/diagnostics.h"
 #include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -328,13 +328,14 @@ int kq_geo_expression(int* response, tag_t* expression, int* append) {
 int GEO_cons_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
     ortz::HostSession session;
     int selection = 0;
+    // A pick that cannot be set up leaves the dialog without selection; the console says which step failed.
     if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) != 0) {
-        std::cout << "fail to ask sel_data\n";
+        ortz::diagnostic_line("fail to ask sel_data");
         return 0;
     }
     QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, 20}, {QX_MODL_BODY_TYPE, 3, 1}, {QX_MODL_LINE_TYPE, 0, 0}};
-    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 3, mask) != 0) std::cout << "fail1\n";
-    if (QX_UI_set_sel_procs(selection, geo_filter, geo_picked, client) != 0) std::cout << "fail2\n";
+    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 3, mask) != 0) ortz::diagnostic_line("fail1");
+    if (QX_UI_set_sel_procs(selection, geo_filter, geo_picked, client) != 0) ortz::diagnostic_line("fail2");
     return 0;
 }
 
@@ -376,7 +377,7 @@ int kq_interpart_exp(int* response, tag_t* expression, int* append) {
     if (rc != 0) {
         std::string text = host_message(rc);
         QX_UI_set_status(text.c_str());
-        std::cout << text << "\n";
+        ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
         return rc;
     }
     if (answer != 3 && answer != 4) {
@@ -401,16 +402,17 @@ int INTERPART_const_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     ORTZSHARE_UI_select_item_index(dialog, "PARTNAME", 0);
     fill_expressions(dialog);
     int selection = 0;
+    // A pick that cannot be set up leaves the dialog without selection; the console says which step failed.
     if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) != 0) {
-        std::cout << "fail to ask sel_data\n";
+        ortz::diagnostic_line("fail to ask sel_data");
         return 0;
     }
     QX_UI_mask_t faces{QX_MODL_BODY_TYPE, 2, 20};
-    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &faces) != 0) std::cout << "fail1\n";
+    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &faces) != 0) ortz::diagnostic_line("fail1");
     if (QX_UI_set_sel_procs(
             selection, [](unsigned int, int*, void*, int) { return kq_accept_cb(); }, face_picked, nullptr) !=
         0)
-        std::cout << "fail2\n";
+        ortz::diagnostic_line("fail2");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Choosing and establishing the member of a part family for a standard part.
 #include "ortzcomint/std_family.h"
 
+#include "core/diagnostics.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_engine.h"
@@ -347,7 +348,7 @@ int ZB_STD_choose_family_member(const char* template_file, char** member_file, i
         if (rc != 0) {
             std::string text = host_text(rc);
             QX_UI_set_status(text.c_str());
-            std::printf("%s\n", text.c_str());
+            ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
         }
     }
     zb_free_str_list(&names);
