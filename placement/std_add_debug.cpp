@@ -1,41 +1,23 @@
-// The add loop of the data-sheet stepper: places the library file itself (or the part named in the
-// dialog) with the names and values chosen for one record, one copy a pass, without installing a
-// copy, a family member or drawing parts, and without the cooling checks.
+// The data-sheet stepper's road through the add loop: it places the library file itself (or the part
+// named in the dialog) with the names and values chosen for one record, one copy a pass, without
+// installing a copy, a family member or drawing parts, without an undo step, and without the checks
+// and measures of the dialog's road. Every step not written here is the add loop's own.
+#include "ortzcomint/std_debug.h"
+
 #include "ortzcomint/die_mating.h"
 #include "ortzcomint/smart_position.h"
-#include "ortzcomint/std_add.h"
-#include "ortzcomint/std_added_parts.h"
-#include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
-#include "ortzcomint/std_debug.h"
-#include "ortzcomint/std_dialog.h"
-#include "ortzcomint/std_dialog_fill.h"
-#include "ortzcomint/std_edit_part.h"
-#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_names.h"
 #include "ortzcomint/std_position.h"
-#include "ortzcomint/std_saved_choices.h"
 #include "placement_common.h"
-#include "ortzshare/dialog_items.h"
-#include "ortzshare/module.h"
-#include "ortzshare/strlist.h"
+#include "std_add_loop.h"
 #include "qx/assemblies.h"
-#include "qx/attributes.h"
-#include "qx/csys.h"
-#include "qx/files.h"
-#include "qx/layers.h"
-#include "qx/memory.h"
-#include "qx/objects.h"
 #include "qx/parts.h"
-#include "qx/session.h"
-#include "qx/smart_objects.h"
-#include "qx/tooling.h"
 #include "qx/ui.h"
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 namespace debug_loop {
@@ -64,33 +46,33 @@ struct Options {
     }
 };
 
-struct Loop {
-    Loop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
-        : dialog(d), client(c), sheet(s), list(l) {}
-    int dialog;
-    kq_std_client_data* client;
-    sheet_table* sheet;
-    qx_list_p_t list;
-    int app = KVLSHARE_get_wizard_type();
-    int name_mode = 0;
-    std::string file;
-    std::vector<std::string> names, values;
-    int code = -1;
-    double origin[3] = {0, 0, 0};
-    double axes[6] = {1, 0, 0, 0, 1, 0};
-    tag_t point_object = NULL_TAG, plane_object = NULL_TAG, datum_point = NULL_TAG;
-    tag_t parent = CONTEXT_ask_work_part();
-    tag_t previous = NULL_TAG;
-
+class DebugRoad : public ortz::placement::AddLoop {
+public:
+    using AddLoop::AddLoop;
+    // The names and values given pair by pair, the file of the name modes 1 and 2 the name in
+    // STD_NAME as it stands (no part number, no new component). Non-zero: refused.
     int start(const char* given, char** given_names, char** given_values);
-    void run();
-    void edit_pass(tag_t& occurrence);
-    bool place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last);
-    bool pick(bool& last);
-    bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
+
+protected:
+    bool edit_pass(tag_t& occurrence) override;
+    void follow_parent_item() override;
+    bool confirm_origin_placement() const override { return true; }
+    bool pick(bool& last) override;
+    tag_t add_copy(tag_t& part, ortz::placement::PassUndo& undo) override;
+    void after_add(tag_t, tag_t) override {}
+    void before_show(tag_t, tag_t) override {}
+    bool finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, ortz::placement::PassUndo& undo,
+                           const std::string& shown_before) override;
+    void further_copy(tag_t, tag_t) override {}
+    void position_placed_copy(tag_t occurrence, tag_t instance) override;
+    void show_after_pass(tag_t) override {}
+    void write_component_type(tag_t part) override;
+    bool mates_from_sheet() const override { return app == 2; }
+    void check_placed(tag_t) override {}
+    bool point_associative() const override;
 };
 
-int Loop::start(const char* given, char** given_names, char** given_values) {
+int DebugRoad::start(const char* given, char** given_names, char** given_values) {
     for (int i = 0; given_names != nullptr && given_values != nullptr && given_names[i] != nullptr &&
                     given_values[i] != nullptr;
          ++i) {
@@ -106,19 +88,28 @@ int Loop::start(const char* given, char** given_names, char** given_values) {
     return 0;
 }
 
-void Loop::edit_pass(tag_t& occurrence) {
+// The sheet update of the named part whatever its install type; no undo step, no notices.
+bool DebugRoad::edit_pass(tag_t& occurrence) {
     occurrence = client != nullptr ? client->edited_occurrence : NULL_TAG;
-    kq_supp_pocket(file.c_str(), 0);
-    zb_std_change_dimension(dialog, file, sheet, names, values);
-    kq_supp_pocket(file.c_str(), 1);
-    if (app == 2 && client != nullptr) {
-        tag_t remembered = kq_ask_std_occ_save();
-        if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
-            client->edited_instance = QX_ASSEM_ask_inst_of_part_occ(remembered);
+    {
+        ortz::placement::PocketsHeldOff pockets(file);
+        zb_std_change_dimension(dialog, file, sheet, names, values);
     }
+    remember_edited_instance();
+    return true;
 }
 
-bool Loop::pick(bool& last) {
+// PARENT names a part by its part number, looked up as it stands.
+void DebugRoad::follow_parent_item() {
+    std::string parent_name = ortz::dialog_item_text(dialog, "PARENT");
+    if (parent_name.empty()) return;
+    tag_t found = ortz::loaded_part_of_name(ortz::part_number_of_name(parent_name));
+    if (found == NULL_TAG) return;
+    parent = found;
+    ASSY_set_work_part(found);
+}
+
+bool DebugRoad::pick(bool& last) {
     switch (code) {
     case ZB_POS_PLANE:
     case ZB_POS_POINT:
@@ -143,117 +134,48 @@ bool Loop::pick(bool& last) {
     }
 }
 
-bool Loop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
-    std::string parent_name = ortz::dialog_item_text(dialog, "PARENT");
-    if (!parent_name.empty()) {
-        tag_t found = ortz::loaded_part_of_name(ortz::part_number_of_name(parent_name));
-        if (found != NULL_TAG) {
-            parent = found;
-            ASSY_set_work_part(found);
-        }
-    }
-    if (first) {
-        bool ok = false;
-        std::string position = ortz::dialog_item_text(dialog, "POSITION", &ok);
-        if (ok) {
-            code = zb_std_position1(position.c_str(), origin, axes, &plane_object);
-            if (code < 0) return false;
-            ortz::StringList picked_names, picked_values;
-            if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
-            for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
-                names.emplace_back(picked_names.list[i]);
-                values.emplace_back(picked_values.list != nullptr && picked_values.list[i] != nullptr
-                                        ? picked_values.list[i]
-                                        : "");
-            }
-        }
-    }
-    if (!pick(last)) return false;
-    if (previous != NULL_TAG) QX_DISP_set_highlight(previous, 0);
-    std::string component = ortz::file_stem(file);
-    {
-        Options options;
-        for (const char* refset : {"", static_cast<const char*>(nullptr)}) {
-            if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes,
-                                              -1, &instance, nullptr) == 0)
-                break;
-            instance = NULL_TAG;
-        }
-    }
-    if (instance == NULL_TAG) return false;
-    part = QX_ASSEM_ask_child_of_instance(instance);
-    ortz::placement::mark_standard_part(part);
-    occurrence = ortz::placement::occurrence_of_instance(instance, parent);
-    if (occurrence != NULL_TAG) {
-        if (list != nullptr) QX_LIST_put_item(list, occurrence);
-        QX_DISP_set_highlight(occurrence, 1);
-        zb_std_add_occ_to_true_refset(occurrence);
-    }
-    if (name_mode == 0) {
-        char part_name[QX_FSPEC_BUFSIZE] = "";
-        QX_PART_ask_part_name(part, part_name);
-        file = part_name;
-        kq_supp_pocket(file.c_str(), 0);
-        zb_std_change_dimension(dialog, file, sheet, names, values);
-        kq_supp_pocket(file.c_str(), 1);
-        name_mode = 1;
-    }
-    if (occurrence != NULL_TAG) {
-        char shown[QX_FSPEC_BUFSIZE] = "";
-        QX_PART_ask_display_name(part, shown);
-        zb_std_putname1(dialog, shown);
-        zb_std_add_to_subcomp_item(dialog, occurrence);
-        if (client != nullptr) client->edited_occurrence = occurrence;
-    }
-    if (code == ZB_POS_MATE) QX_zb_assem_mate(0);
-    return true;
-}
-
-bool Loop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
-    zb_save_standard_ui(dialog, occurrence);
-    // The edit pass may run without client data: nobody to tell.
-    if (client != nullptr && client->post_add != nullptr) client->post_add(occurrence, client);
-    if (instance != NULL_TAG) {
-        if (client != nullptr) client->edited_instance = instance;
-        QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
-        if (app == 2) {
-            if (client != nullptr && client->component_info != nullptr) {
-                int type = *static_cast<int*>(client->component_info);
-                if (type >= 42 && type <= 56) {
-                    QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
-                    QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
-                }
-            }
-            if (code != ZB_POS_PLANE) SVX_DGN_mate_part01(sheet, instance, part);
-        }
-    }
-    int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
-    int toggle = (app == 1 || app == 2) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
-    if (toggle > 1 || toggle < 0) toggle = 0;
-    int view = kq_ask_view_opt();
-    if (code == ZB_POS_PLANE && name_mode == 1 && toggle == 1 && kind == 1)
-        return kq_so_create_plane_position(plane_object, point_object, origin, occurrence, &datum_point,
-                                           &view) == 2;
-    if (code == ZB_POS_POINT && name_mode == 1 && toggle == 1)
-        return kq_so_create_point_position(point_object, origin, occurrence, &datum_point, &view) == 2;
-    return true;
-}
-
-void Loop::run() {
-    ortz::placement::WorkPartAndWcs restore;
-    for (bool first = true;; first = false) {
-        tag_t occurrence = NULL_TAG, instance = NULL_TAG, part = NULL_TAG;
-        bool last = false;
-        if (name_mode == 2) {
-            edit_pass(occurrence);
-            last = true;
-        } else if (!place_pass(occurrence, instance, part, first, last)) {
+// The file itself is added, under its whole simple name: no install, no clone, no drawing part.
+tag_t DebugRoad::add_copy(tag_t& part, ortz::placement::PassUndo&) {
+    const std::string component = ortz::file_stem(file);
+    tag_t instance = NULL_TAG;
+    Options options;
+    for (const char* refset : {"", static_cast<const char*>(nullptr)}) {
+        if (QX_ASSEM_add_part_to_assembly(parent, file.c_str(), refset, component.c_str(), origin, axes, -1,
+                                          &instance, nullptr) == 0)
             break;
-        }
-        bool go_on = end_of_pass(occurrence, instance, part);
-        previous = occurrence;
-        if (!go_on || last) break;
+        instance = NULL_TAG;
     }
+    part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
+    return instance;
+}
+
+// The first copy takes the part's name and is updated from the sheet; nothing else is measured.
+bool DebugRoad::finish_first_copy(tag_t, tag_t, tag_t part, ortz::placement::PassUndo&, const std::string&) {
+    char part_name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_part_name(part, part_name);
+    file = part_name;
+    ortz::placement::PocketsHeldOff pockets(file);
+    zb_std_change_dimension(dialog, file, sheet, names, values);
+    return true;
+}
+
+// MATE runs the host's general mating at once: no learned mating, no constraints, no reposition.
+void DebugRoad::position_placed_copy(tag_t, tag_t) {
+    if (code == ZB_POS_MATE) QX_zb_assem_mate(0);
+}
+
+// Only the insert group's types (42 to 56) are written, both of them.
+void DebugRoad::write_component_type(tag_t part) {
+    if (app != 2 || client == nullptr || client->component_info == nullptr) return;
+    int type = *static_cast<int*>(client->component_info);
+    if (type < 42 || type > 56) return;
+    QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
+    QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
+}
+
+// The dialog's associative toggle decides, not the site's default.
+bool DebugRoad::point_associative() const {
+    return (app == 1 || app == 2) && ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) == 1;
 }
 
 } // namespace debug_loop
@@ -261,7 +183,7 @@ void Loop::run() {
 
 extern "C" int zb_add_std_part_debug(int dialog, kq_std_client_data* client, sheet_table* sheet,
                                      const char* file, qx_list_p_t list, char** names, char** values) {
-    debug_loop::Loop loop(dialog, client, sheet, list);
+    debug_loop::DebugRoad loop(dialog, client, sheet, list);
     if (loop.start(file, names, values) != 0) return -1;
     loop.run();
     return 0;

@@ -1,7 +1,7 @@
 // The add loop of standard parts: one copy a pass, placed where the user picks, installed from the
 // library (or another instance of the part made first), updated from its data sheet, mated and
 // positioned; or the single pass that edits the named part.
-#include "ortzcomint/std_add.h"
+#include "std_add_loop.h"
 
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
@@ -93,51 +93,6 @@ bool logical_default(const char* key, int preset) {
     TOOLING_ask_customer_default(key, QX_DEFAULT_LOGICAL, &value, 0);
     return value == 1;
 }
-
-// What a pass changed, taken back when the part's sheet update fails: the pass's undo mark (set
-// before the install or the edit), undone when the site's automatic undo is on (its preset), and
-// the part file the install made for it.
-struct PassUndo {
-    int mark = 0;
-    bool marked = false;
-    void set() { marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "Standard part", &mark) == 0; }
-    void keep() {
-        if (marked) UNDO_TQ_delete_mark(mark, nullptr);
-        marked = false;
-    }
-    // True when the pass's changes were taken back.
-    bool take_back() {
-        bool undone = false;
-        int value = 1;
-        ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
-                                       &value);
-        if (marked && value != 0) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
-        keep();
-        return undone;
-    }
-    ~PassUndo() { keep(); }
-};
-
-// The pockets of the file's part held off ("supp_pock" 0) while the part changes: on again when
-// the change is done and on every way out, except after the pass was taken back (the undo brought
-// them back as they were).
-class PocketsHeldOff {
-public:
-    explicit PocketsHeldOff(const std::string& file) : file_(file) { kq_supp_pocket(file_.c_str(), 0); }
-    PocketsHeldOff(const PocketsHeldOff&) = delete;
-    PocketsHeldOff& operator=(const PocketsHeldOff&) = delete;
-    ~PocketsHeldOff() { on(); }
-    void on() {
-        if (!held_) return;
-        held_ = false;
-        kq_supp_pocket(file_.c_str(), 1);
-    }
-    void taken_back() { held_ = false; }
-
-private:
-    std::string file_;
-    bool held_ = true;
-};
 
 int install_method_code(int app, bool managed, int install_type) {
     const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
@@ -264,82 +219,6 @@ void move_trim_bodies(tag_t part) {
         if (ieq(string_attr(body, "kq_trim"), "1")) QX_OBJ_set_layer(body, 255);
 }
 
-struct AddLoop {
-    AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
-        : dialog(d), client(c), sheet(s), list(l) {}
-    int dialog;
-    kq_std_client_data* client;
-    sheet_table* sheet;
-    qx_list_p_t list;
-    int app = KVLSHARE_get_wizard_type();
-    bool managed = zb_is_in_vork() != 0;
-    int name_mode = 0, pass_mode = 0;
-    bool tog_int_new = false;
-    std::string file, start_file, current_name;
-    std::vector<std::string> names, values;
-    int code = -1;
-    double origin[3] = {0, 0, 0};
-    double axes[6] = {1, 0, 0, 0, 1, 0};
-    tag_t point_object = NULL_TAG, plane_object = NULL_TAG;
-    tag_t parent = CONTEXT_ask_work_part();
-    tag_t datum_point = NULL_TAG;
-    tag_t previous_occurrence = NULL_TAG;
-    std::string refset_name;
-    int method_code = ORTZSHARE_INSTALL_RENAME;
-    tag_t saved_display = NULL_TAG;
-    std::string library; // the caller's library file
-    bool made_file = false; // the last install copied the library model into a file of its own
-
-    int start(const char* library_file);
-    void run();
-    bool edit_pass(tag_t& occurrence);
-    // A placement pass: false ends the loop. *last is set when this is the last pass.
-    bool place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last);
-    // The part named in PARENT (when loaded) becomes the parent and the work part.
-    void follow_parent_item();
-    // The first pass's position (POSITION) and the points picked for the sheet; false ends the loop.
-    bool read_first_position();
-    // The first copy of a new part: its name, the recommended pin length, the sheet update (a failed
-    // one takes the copy back and ends the loop: false), the pin's own length, the screw's clearance
-    // and the baffle's length, all with its pockets held off.
-    bool finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, PassUndo& undo,
-                           const std::string& shown_before, int install_type);
-    // A further copy of a baffle measured where it stands.
-    void measure_other_baffle(tag_t occurrence, tag_t part);
-    // The mating or reposition the position code asks for after the copy is placed.
-    void position_placed_copy(tag_t occurrence, tag_t instance);
-    bool pick(bool& last);
-    tag_t install(tag_t& part);
-    tag_t install_managed(tag_t& part);
-    tag_t add_installed_component(const std::string& installed, const char* refset,
-                                  const std::string& component) const;
-    bool family_ending(const std::string& template_file);
-    void prefer_chosen_member();
-    bool confirm_origin_placement() const;
-    // The sheet's attributes written again on the part (a baffle's catalog text after its length
-    // was cut to the parting surface).
-    void refresh_attributes(tag_t part) const;
-    // After an edit: pockets cut loose from the part's old size are not changed with it; the user
-    // is told so.
-    void tell_stale_pockets() const;
-    // A screw's clearance hole fitted to the part under its head where it was first placed; the
-    // user is told when that cannot be done or when the screw does not reach past that part.
-    void fit_clearance(tag_t occurrence, tag_t part) const;
-    // Another instance of a fitted screw: the user is told when the part under its head needs
-    // another clearance length than the one the screw's part has.
-    void tell_other_clamp(tag_t occurrence) const;
-    // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
-    std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
-    std::string sheet_expression_value(const char* name) const;
-    // An ejector pin's head put onto the ejector plate under the origin (head thickness given):
-    // the origin and the instance move; false when no plate lies under it.
-    bool seat_on_ejector_plate(tag_t instance, double head);
-    void mark_family_member(tag_t member);
-    // True when the file a rename would make is already loaded, so the copy must be a clone.
-    bool rename_target_loaded() const;
-    bool end_of_pass(tag_t occurrence, tag_t instance, tag_t part);
-};
-
 // Another instance of a placed part keeps that part's sizes: when the dialog shows other sizes
 // and no new component is asked for, the status line says so (the instance is added all the same).
 void tell_other_sizes(const std::string& part_name, const std::vector<std::string>& names,
@@ -364,6 +243,43 @@ void tell_other_sizes(const std::string& part_name, const std::vector<std::strin
         return;
     }
 }
+
+} // namespace
+
+namespace ortz::placement {
+
+void PassUndo::set() {
+    marked = UNDO_TQ_set_mark(QX_UNDO_invisible, "Standard part", &mark) == 0;
+}
+
+void PassUndo::keep() {
+    if (marked) UNDO_TQ_delete_mark(mark, nullptr);
+    marked = false;
+}
+
+bool PassUndo::take_back() {
+    bool undone = false;
+    int value = 1;
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
+                                   &value);
+    if (marked && value != 0) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
+    keep();
+    return undone;
+}
+
+PocketsHeldOff::PocketsHeldOff(const std::string& file) : file_(file) {
+    kq_supp_pocket(file_.c_str(), 0);
+}
+
+void PocketsHeldOff::on() {
+    if (!held_) return;
+    held_ = false;
+    kq_supp_pocket(file_.c_str(), 1);
+}
+
+AddLoop::AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
+    : dialog(d), client(c), sheet(s), list(l), app(KVLSHARE_get_wizard_type()), managed(zb_is_in_vork() != 0),
+      parent(CONTEXT_ask_work_part()), method_code(ORTZSHARE_INSTALL_RENAME) {}
 
 // A position that neither picks nor is mated by the data sheet puts the part at the absolute
 // origin: only when the user says so.
@@ -489,12 +405,15 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
             refresh_attributes(part);
     }
     pockets.on();
-    if (app == 2 && client != nullptr) {
-        tag_t remembered = kq_ask_std_occ_save();
-        if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
-            client->edited_instance = QX_ASSEM_ask_inst_of_part_occ(remembered);
-    }
+    remember_edited_instance();
     return true;
+}
+
+void AddLoop::remember_edited_instance() {
+    if (app != 2 || client == nullptr) return;
+    tag_t remembered = kq_ask_std_occ_save();
+    if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
+        client->edited_instance = QX_ASSEM_ask_inst_of_part_occ(remembered);
 }
 
 bool AddLoop::pick(bool& last) {
@@ -834,13 +753,15 @@ bool AddLoop::read_first_position() {
     if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
     for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
         names.emplace_back(picked_names.list[i]);
-        values.emplace_back(picked_values.list[i] != nullptr ? picked_values.list[i] : "");
+        values.emplace_back(picked_values.list != nullptr && picked_values.list[i] != nullptr ? picked_values.list[i]
+                                                                                          : "");
     }
     return true;
 }
 
 bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, PassUndo& undo,
-                                const std::string& shown_before, int install_type) {
+                                const std::string& shown_before) {
+    const int install_type = client != nullptr ? client->install_type : 1;
     char part_name[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, part_name);
     current_name = file = part_name;
@@ -942,21 +863,13 @@ void AddLoop::position_placed_copy(tag_t occurrence, tag_t instance) {
     }
 }
 
-bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
-    if (tog_int_new) pass_mode = 0;
-    follow_parent_item();
-    if (first && !read_first_position()) return false;
-    if (!pick(last)) return false;
-    if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
-    int install_type = client != nullptr ? client->install_type : 1;
-    method_code = install_method_code(app, managed, install_type);
-    PassUndo undo;
-    std::string shown_before = read_text(dialog, "STD_NAME");
+tag_t AddLoop::add_copy(tag_t& part, PassUndo& undo) {
+    method_code = install_method_code(app, managed, client != nullptr ? client->install_type : 1);
     if (pass_mode == 0) undo.set();
-    instance = managed ? install_managed(part) : install(part);
-    if (instance == NULL_TAG) return false;
-    bool family = false;
-    write_standard_attribute(part, family);
+    return managed ? install_managed(part) : install(part);
+}
+
+void AddLoop::after_add(tag_t instance, tag_t part) {
     if (pass_mode == 0) {
         std::vector<std::string> excluded;
         char** attribute_names = nullptr;
@@ -973,20 +886,43 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
         if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG) QX_EXP_ask_value(exp, &head);
         seat_on_ejector_plate(instance, head);
     }
+}
+
+void AddLoop::before_show(tag_t occurrence, tag_t part) {
+    if (pass_mode == 1) move_trim_bodies(part);
+    if (occurrence == NULL_TAG) return;
+    if (pass_mode == 1) tell_other_clamp(occurrence);
+    QX_OBJ_set_blank_status(occurrence, 0);
+}
+
+void AddLoop::further_copy(tag_t occurrence, tag_t part) {
+    if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") measure_other_baffle(occurrence, part);
+}
+
+bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool first, bool& last) {
+    if (tog_int_new) pass_mode = 0;
+    follow_parent_item();
+    if (first && !read_first_position()) return false;
+    if (!pick(last)) return false;
+    if (previous_occurrence != NULL_TAG) QX_DISP_set_highlight(previous_occurrence, 0);
+    PassUndo undo;
+    const std::string shown_before = read_text(dialog, "STD_NAME");
+    instance = add_copy(part, undo);
+    if (instance == NULL_TAG) return false;
+    write_standard_attribute(part, false);
+    after_add(instance, part);
     occurrence = occurrence_of_instance(instance, parent);
     if (occurrence != NULL_TAG && list != nullptr) QX_LIST_put_item(list, occurrence);
-    if (pass_mode == 1) move_trim_bodies(part);
-    if (pass_mode == 1 && occurrence != NULL_TAG) tell_other_clamp(occurrence);
+    before_show(occurrence, part);
     if (occurrence != NULL_TAG) {
-        QX_OBJ_set_blank_status(occurrence, 0);
         QX_DISP_set_highlight(occurrence, 1);
         zb_std_add_occ_to_true_refset(occurrence);
     }
     if (pass_mode == 0) {
-        if (!finish_first_copy(occurrence, instance, part, undo, shown_before, install_type)) return false;
+        if (!finish_first_copy(occurrence, instance, part, undo, shown_before)) return false;
         pass_mode = 1;
-    } else if (occurrence != NULL_TAG && string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
-        measure_other_baffle(occurrence, part);
+    } else if (occurrence != NULL_TAG) {
+        further_copy(occurrence, part);
     }
     if (occurrence != NULL_TAG) {
         char shown[QX_FSPEC_BUFSIZE] = "";
@@ -1000,31 +936,49 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     return true;
 }
 
+void AddLoop::write_component_type(tag_t part) {
+    if (app != 2 || client == nullptr || client->component_info == nullptr) return;
+    int type = *static_cast<int*>(client->component_info);
+    QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
+    if (type >= 42 && type <= 56) QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
+}
+
+void AddLoop::show_after_pass(tag_t occurrence) {
+    if (occurrence != NULL_TAG) QX_OBJ_set_blank_status(occurrence, 0);
+}
+
+bool AddLoop::mates_from_sheet() const {
+    return app == 1 || app == 2;
+}
+
+void AddLoop::check_placed(tag_t occurrence) {
+    int check = 0;
+    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) != 0 || check != 1)
+        return;
+    tag_t named = ortz::loaded_part_of_name(file);
+    if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
+        kq_std_cl_ask_intersect(named, occurrence, file.c_str());
+        kq_std_judge_dist_with_moldface(occurrence != NULL_TAG ? occurrence : named);
+    }
+}
+
+bool AddLoop::point_associative() const {
+    return logical_default("KQ_StandardAssociationPointPosition", 0);
+}
+
 bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     zb_save_standard_ui(dialog, occurrence);
+    // The edit pass may run without client data: nobody to tell.
     if (client != nullptr && client->post_add != nullptr) client->post_add(occurrence, client);
-    if (occurrence != NULL_TAG) QX_OBJ_set_blank_status(occurrence, 0);
+    show_after_pass(occurrence);
     if (instance != NULL_TAG) {
         if (client != nullptr) client->edited_instance = instance;
         QX_ATTR_assign_integer(part, "ZB_STANDARD_PART_ROOT", 1);
-        if (app == 2 && client != nullptr && client->component_info != nullptr) {
-            int type = *static_cast<int*>(client->component_info);
-            QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
-            if (type >= 42 && type <= 56) QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
-        }
-        if ((app == 1 || app == 2) && code != ZB_POS_PLANE) SVX_DGN_mate_part01(sheet, instance, part);
+        write_component_type(part);
+        if (mates_from_sheet() && code != ZB_POS_PLANE) SVX_DGN_mate_part01(sheet, instance, part);
     }
-    int check = 0;
-    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) == 0 &&
-        check == 1) {
-        tag_t named = ortz::loaded_part_of_name(file);
-        if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
-            kq_std_cl_ask_intersect(named, occurrence, file.c_str());
-            kq_std_judge_dist_with_moldface(occurrence != NULL_TAG ? occurrence : named);
-        }
-    }
+    check_placed(occurrence);
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
-    bool point_association = logical_default("KQ_StandardAssociationPointPosition", 0);
     int toggle = (app == 1 || app == 2) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
     if (toggle > 1) toggle = 0;
     int view = kq_ask_view_opt();
@@ -1032,7 +986,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
         if (kq_so_create_plane_position(plane_object, point_object, origin, occurrence, &datum_point,
                                         &view) != 2)
             return false;
-    } else if (code == ZB_POS_POINT && pass_mode == 1 && point_association) {
+    } else if (code == ZB_POS_POINT && pass_mode == 1 && point_associative()) {
         if (kq_so_create_point_position(point_object, origin, occurrence, &datum_point, &view) != 2)
             return false;
     }
@@ -1063,11 +1017,11 @@ void AddLoop::run() {
     if (saved_display != NULL_TAG) PART_set_displayed_part(saved_display);
 }
 
-} // namespace
+} // namespace ortz::placement
 
 extern "C" int zb_add_std_part(int dialog, kq_std_client_data* client, sheet_table* sheet, const char* file,
                                qx_list_p_t list) {
-    AddLoop loop(dialog, client, sheet, list);
+    ortz::placement::AddLoop loop(dialog, client, sheet, list);
     if (loop.start(file) != 0) return -1;
     loop.run();
     return 0;
