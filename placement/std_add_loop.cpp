@@ -101,7 +101,7 @@ int install_method_code(int app, bool managed, int install_type) {
     int value = 2;
     TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
     if (value != 2) return ORTZSHARE_INSTALL_CLONE;
-    return managed && install_type == 1 ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME;
+    return managed && install_type == KQ_INSTALL_COPY ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME;
 }
 
 std::string string_attr(tag_t object, const char* title) {
@@ -361,8 +361,8 @@ void AddLoop::tell_other_clamp(tag_t occurrence) const {
 }
 
 int AddLoop::start(const char* library_file) {
-    int install_type = client != nullptr ? client->install_type : 1;
-    if ((install_type == 3 || install_type == 4) && !managed) return -1;
+    int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
+    if ((install_type == KQ_INSTALL_RVM_CLONE || install_type == KQ_INSTALL_RVM_REFER) && !managed) return -1;
     if (sheet == nullptr || sheet->row_count <= 0) return -1;
     char name[257] = "";
     name_mode = zb_std_askname(dialog, name);
@@ -388,8 +388,9 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
     PassUndo undo;
     undo.set();
     PocketsHeldOff pockets(file);
-    int install_type = client != nullptr ? client->install_type : 1;
-    if ((install_type == 1 || install_type == 3) && zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
+    int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
+    if ((install_type == KQ_INSTALL_COPY || install_type == KQ_INSTALL_RVM_CLONE) &&
+        zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
         // A failed edit leaves the part as it was: sizes, catalog texts and remembered choices
         // (without the automatic undo: the failed sizes, with its pockets on again).
         if (undo.take_back()) pockets.taken_back();
@@ -479,11 +480,11 @@ tag_t AddLoop::add_installed_component(const std::string& installed, const char*
 }
 
 tag_t AddLoop::install(tag_t& part) {
-    int install_type = client != nullptr ? client->install_type : 1;
+    int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
     bool family = false;
     tag_t instance = NULL_TAG;
     if (pass_mode == 0) {
-        family = install_type == 5;
+        family = install_type == KQ_INSTALL_PART_FAMILY;
         if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
             if (rename_target_loaded()) {
                 if (confirm_clone() != 0) return NULL_TAG;
@@ -514,7 +515,7 @@ tag_t AddLoop::install(tag_t& part) {
         std::string drawing = managed ? "" : library_drawing_file(file);
         std::string installed = file;
         bool ok = true;
-        if (install_type != 2) {
+        if (install_type != KQ_INSTALL_REFER) {
             char out[257] = "";
             int rename_dialog = ortz::dialog_item_int(dialog, "DISP_RENAME_DLG", 1);
             const std::string& source = drawing.empty() ? file : drawing;
@@ -652,7 +653,7 @@ void AddLoop::mark_family_member(tag_t member) {
 // Installing under the product-data manager: another instance of the item placed first, or a
 // new item installed from the library model (renamed or cloned by the sibling's install).
 tag_t AddLoop::install_managed(tag_t& part) {
-    int install_type = client != nullptr ? client->install_type : 1;
+    int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
     tag_t instance = NULL_TAG;
     if (pass_mode == 1) {
         std::string component = component_name_of(file, 30);
@@ -674,7 +675,7 @@ tag_t AddLoop::install_managed(tag_t& part) {
     }
     if (tog_int_new) file = start_file;
     std::string base = managed_base_name(file);
-    bool family = install_type == 5;
+    bool family = install_type == KQ_INSTALL_PART_FAMILY;
     if (family) base = file;
     if (method_code == ORTZSHARE_INSTALL_RENAME && !family) {
         if (rename_target_loaded()) {
@@ -696,12 +697,12 @@ tag_t AddLoop::install_managed(tag_t& part) {
     refset_name = refset;
     AddLoopAssemblyOptions options;
     std::string source = method_code == ORTZSHARE_INSTALL_RENAME ? encoded_name(install_name)
-                         : install_type == 1                     ? library
-                         : install_type == 3                     ? encoded_name(managed_base_name(install_name))
+                         : install_type == KQ_INSTALL_COPY       ? library
+                         : install_type == KQ_INSTALL_RVM_CLONE  ? encoded_name(managed_base_name(install_name))
                                                                  : file;
     PatternRefset pattern(code == ZB_POS_POINT_PATTERN);
     std::string installed;
-    if (install_type == 4) {
+    if (install_type == KQ_INSTALL_RVM_REFER) {
         // A reference to the item itself: nothing is copied.
         installed = encoded_name(file);
     } else if (!source.empty()) {
@@ -761,7 +762,7 @@ bool AddLoop::read_first_position() {
 
 bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, PassUndo& undo,
                                 const std::string& shown_before) {
-    const int install_type = client != nullptr ? client->install_type : 1;
+    const int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
     char part_name[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(part, part_name);
     current_name = file = part_name;
@@ -784,7 +785,7 @@ bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, Pa
         if (seated && found && rc == 0 && ortz::ejector_pin_needed_length(origin, &pin_length) != 0)
             pin_length = 0;
     }
-    if ((install_type == 1 || install_type == 3) &&
+    if ((install_type == KQ_INSTALL_COPY || install_type == KQ_INSTALL_RVM_CLONE) &&
         zb_std_change_dimension(dialog, file, sheet, names, values) != 0) {
         // A copy whose sheet update failed is not added: component, part and file are taken
         // back and the loop ends (the update has said why).
@@ -864,7 +865,7 @@ void AddLoop::position_placed_copy(tag_t occurrence, tag_t instance) {
 }
 
 tag_t AddLoop::add_copy(tag_t& part, PassUndo& undo) {
-    method_code = install_method_code(app, managed, client != nullptr ? client->install_type : 1);
+    method_code = install_method_code(app, managed, client != nullptr ? client->install_type : KQ_INSTALL_COPY);
     if (pass_mode == 0) undo.set();
     return managed ? install_managed(part) : install(part);
 }

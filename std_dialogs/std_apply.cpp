@@ -50,13 +50,13 @@ int check_model(const kq_std_client_data* client) {
                    : missing_model("Part number(%s) doesn't exist in Kavelo.", model);
     };
     switch (client->install_type) {
-    case 1:
-    case 2:
+    case KQ_INSTALL_COPY:
+    case KQ_INSTALL_REFER:
         return file_check();
-    case 3:
-    case 4:
+    case KQ_INSTALL_RVM_CLONE:
+    case KQ_INSTALL_RVM_REFER:
         return number_check();
-    case 5:
+    case KQ_INSTALL_PART_FAMILY:
         return zb_is_in_vork() ? number_check() : file_check();
     default:
         return 0;

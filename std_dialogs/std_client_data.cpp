@@ -17,7 +17,7 @@ extern "C" int kq_client_data_init(kq_std_client_data* record) {
     std::memset(record, 0, sizeof *record);
     record->current_catalog = -1;
     record->operation_enabled = 1;
-    record->install_type = 1;
+    record->install_type = KQ_INSTALL_COPY;
     return 0;
 }
 

@@ -370,7 +370,7 @@ extern "C" int zb_std_build_part_info(int dialog, kq_std_client_data* client, TO
     int kind = 0;
     QX_FILE_ask_exists(model.c_str(), &kind);
     int method = 2;
-    if (pdm && (client->install_type == 3 || client->install_type == 4)) {
+    if (pdm && (client->install_type == KQ_INSTALL_RVM_CLONE || client->install_type == KQ_INSTALL_RVM_REFER)) {
         char encoded[257] = "";
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0;

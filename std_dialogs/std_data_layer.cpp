@@ -117,11 +117,11 @@ std::string cell(const sheet_table* t, int row, int col) {
 
 int install_type(const std::string& keyword) {
     std::string k = upper(keyword);
-    if (k == "RVM_CLONE") return 3;
-    if (k == "RVM_REFER") return 4;
-    if (k == "REFER") return 2;
-    if (k == "PART_FAMILY") return 5;
-    return 1;
+    if (k == "RVM_CLONE") return KQ_INSTALL_RVM_CLONE;
+    if (k == "RVM_REFER") return KQ_INSTALL_RVM_REFER;
+    if (k == "REFER") return KQ_INSTALL_REFER;
+    if (k == "PART_FAMILY") return KQ_INSTALL_PART_FAMILY;
+    return KQ_INSTALL_COPY;
 }
 
 int ask_int_attr(int dialog, const char* item, int attr, int* value) {
@@ -389,7 +389,7 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
 
     std::string data_folder = cell(reg, row, 1), data_file = cell(reg, row, 2);
     std::string model_folder = cell(reg, row, 3), model_file = cell(reg, row, 4);
-    client->install_type = reg->col_count >= 6 ? install_type(cell(reg, row, 5)) : 1;
+    client->install_type = reg->col_count >= 6 ? install_type(cell(reg, row, 5)) : KQ_INSTALL_COPY;
 
     int app = KVLSHARE_get_wizard_type();
     char data_path[ORTZSHARE_PATH_SIZE] = "";
@@ -415,7 +415,8 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
     sheet.t = sheet_table{nullptr, 0, 0, -1, ""};
     g_fresh_spec = client->data_sheet_path;
 
-    if (client->install_type == 3 || client->install_type == 4 || (client->install_type == 5 && ortz::managed_mode())) {
+    if (client->install_type == KQ_INSTALL_RVM_CLONE || client->install_type == KQ_INSTALL_RVM_REFER ||
+        (client->install_type == KQ_INSTALL_PART_FAMILY && ortz::managed_mode())) {
         ortz::copy_text(client->model_path, model_file);
     } else {
         char model_path[ORTZSHARE_PATH_SIZE] = "";

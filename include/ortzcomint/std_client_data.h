@@ -53,8 +53,20 @@ typedef struct kq_std_client_data {
     int dump_part_mode;
     int* added_occurrences;         /* host memory; electrode application only */
     int added_count;
-    int install_type;               /* 1 copy, 2 REFER, 3 RVM_CLONE, 4 RVM_REFER, 5 PART_FAMILY */
+    int install_type;               /* one of KQ_INSTALL_... below */
 } kq_std_client_data;
+
+/* How a standard part comes into the assembly (install_type), by the register's install keyword:
+   a copy of the library model (no keyword), the library model itself ("REFER"), a clone or a
+   reference of an item of the product-data manager ("RVM_CLONE", "RVM_REFER"), or a member of a
+   part family ("PART_FAMILY"). */
+enum {
+    KQ_INSTALL_COPY = 1,
+    KQ_INSTALL_REFER = 2,
+    KQ_INSTALL_RVM_CLONE = 3,
+    KQ_INSTALL_RVM_REFER = 4,
+    KQ_INSTALL_PART_FAMILY = 5
+};
 
 /* Resets a record. -1 for a null record; without a work part "Please load a part file" goes to
    the host's message box and -1 is returned with the record untouched; else 0. Frees nothing. */
