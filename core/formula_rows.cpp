@@ -2,6 +2,7 @@
 // of a second spreadsheet.
 #include "ortzcomint/std_formulas.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_rounding.h"
 #include "engine_update_common.h"
@@ -60,8 +61,7 @@ std::string failed_row(const std::vector<std::string>& row_names, const std::vec
                        const std::vector<std::string>& batch_names, const std::vector<std::string>& batch_values) {
     const tag_t work = CONTEXT_ask_work_part();
     auto row_text = [&](std::size_t i, int code) {
-        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(code, reason);
+        const std::string reason = ortz::fail_text(code);
         return row_names[i] + "=" + (i < row_values.size() ? row_values[i] : "") + ": " + reason;
     };
     int mark = 0;

@@ -58,6 +58,14 @@ struct StringList {
     std::vector<std::string> vec() const { return to_vector(list); }
 };
 
+// The host's message for a status code, as the host's fail-message call gives it (132 characters at
+// the most).
+inline std::string fail_text(int code) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    QX_get_fail_message(code, text);
+    return text;
+}
+
 // The tooling application code of the session (1 mold, 2 die, ...); `unanswered` when the host
 // cannot tell it.
 inline int application_code(int unanswered = 1) {

@@ -203,9 +203,8 @@ void pause() {
         int response = 0;
         int rc = QX_STYLER_create_dialog("kq_std_debug.dlg", table, 9, nullptr, &response);
         if (rc != 0) {
-            char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(rc, text);
-            QX_UI_set_status(text);
+            const std::string text = ortz::fail_text(rc);
+            QX_UI_set_status(text.c_str());
             ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
             s.mode = kStop;
             return;

@@ -1,5 +1,6 @@
 // Rounding of dimensions to catalog values, the catalog description, object attributes from the
 // data sheet, option-button marks and comma lists.
+#include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/text_edit.h"
 
@@ -244,8 +245,7 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
             qx::Expression(exp).set_right_side(candidate);
         } catch (const qx::HostError& e) {
             ORTZSHARE_printf("Failed to round %s to %s: %d\n", left, candidate.c_str(), e.Code());
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(e.Code(), reason);
+            const std::string reason = ortz::fail_text(e.Code());
             refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" + rounding_trim(candidate) + ": " + reason;
         }
     }

@@ -27,9 +27,8 @@ inline int open_dialog(const char* file, QX_STYLER_callback_info_t* table, int c
                        int* response, bool print_failure = true) {
     const int rc = QX_STYLER_create_dialog(file, table, count, client_data, response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
         if (print_failure) ortz::diagnostic_line(message);
     }
     return rc;

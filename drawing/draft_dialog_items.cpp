@@ -2,6 +2,7 @@
 // asked or set through the host's dialog system, with searches by text over list entries.
 #include "ortzcomint/drafting.h"
 
+#include "core/host_helpers.h"
 #include "qx/memory.h"
 #include "qx/session.h"
 #include "qx/styler.h"
@@ -194,9 +195,8 @@ int KQ_DR_UI_DLG_get_radiostr(int dialog_id, const char* item) {
     if (rc == 0) {
         value = v.value.integer;
     } else {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
     }
     QX_STYLER_free_value(&v);
     return value;

@@ -1,6 +1,7 @@
 // Drafting error codes: their fixed texts, the pending extra line and the message box.
 #include "ortzcomint/drafting.h"
 
+#include "core/host_helpers.h"
 #include "qx/memory.h"
 #include "qx/session.h"
 #include "qx/ui.h"
@@ -43,8 +44,7 @@ char s_pending_line[QX_NAME_BUFSIZE] = "";
 
 std::string text_of(int code) {
     if (code < kFirstDraftingCode) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(code, message);
+        const std::string message = ortz::fail_text(code);
         return message;
     }
     for (const ErrorText& row : kErrorTable) {

@@ -4,6 +4,7 @@
 // parts again; and the small attribute services of this area.
 #include "legacy/bom_editor_internal.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/text_copy.h"
@@ -526,10 +527,9 @@ extern "C" int kq_bom_keyfield_value(char** labels, char** values, char*** colle
     const int rc =
         QX_STYLER_create_dialog("kq_bom_keyfield_value.dlg", callbacks, 3, &keys, &dialog_response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
-        uc1601(message, 1);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
+        uc1601(message.c_str(), 1);
     }
     if (response != nullptr) *response = dialog_response;
     if (dialog_response == QX_STYLER_RESPONSE_OK && collected != nullptr) {

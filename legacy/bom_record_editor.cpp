@@ -4,6 +4,7 @@
 // fields and writes edited cells back as part attributes on Apply and OK.
 #include "legacy/bom_editor_internal.h"
 
+#include "core/host_helpers.h"
 #include "core/part_lookup.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/module.h"
@@ -320,8 +321,7 @@ int write_parts_attribute(const std::vector<std::string>& parts, const std::stri
         const int rc = QX_ATTR_assign_string(part, title.c_str(), text.c_str());
         if (rc != 0 && status == 0) {
             status = rc;
-            char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(rc, message);
+            const std::string message = ortz::fail_text(rc);
             std::string shown = "Cannot save " + title + " of " + name + ": " + message;
             uc1601(shown.c_str(), 1);
         }
@@ -701,9 +701,8 @@ extern "C" int bomRecordEdit(tag_t plist, int* response) {
     const int rc = QX_STYLER_create_dialog("kq_bom_record_edit.dlg", callbacks, kMaxFields + 11, &record,
                                            &dialog_response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
     }
     if (response != nullptr) *response = dialog_response;
     free_record(&record);
@@ -772,9 +771,8 @@ extern "C" void KQ_BOM_entry(void) {
     }
     if (go_on) {
         if (int rc = QX_PLIST_update(plist)) {
-            char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(rc, text);
-            ORTZSHARE_printf("QX_PLIST_update ()=%s\n", text);
+            const std::string text = ortz::fail_text(rc);
+            ORTZSHARE_printf("QX_PLIST_update ()=%s\n", text.c_str());
         }
         int fields = 0;
         if (QX_KQ_ask_field_count_of_plist(plist, &fields) != 0 || fields < 1) {

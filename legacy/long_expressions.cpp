@@ -5,6 +5,7 @@
 #include "ortzcomint/legacy.h"
 
 #include "core/diagnostics.h"
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "qx/expressions.h"
 #include "qx/layers.h"
@@ -238,9 +239,8 @@ extern "C" char* svx_split_long_expression(const char* expression_text) {
 
 extern "C" void pm(int status) {
     if (status == 0) return;
-    char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(status, message);
-    QX_UI_set_status(message);
+    const std::string message = ortz::fail_text(status);
+    QX_UI_set_status(message.c_str());
     ortz::diagnostic_line(message, ortz::DiagnosticStream::err); // the diagnostic entry's own purpose
 }
 

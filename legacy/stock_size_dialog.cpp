@@ -5,6 +5,7 @@
 // as a real cylinder feature that lives only while the dialog shows it.
 #include "legacy/bom_editor_internal.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/text_copy.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
@@ -564,9 +565,8 @@ extern "C" int StockSize(StockStru* stock, int* response, int* result) {
     int dialog_response = 0;
     const int rc = QX_STYLER_create_dialog(dialog, callbacks, 9, stock, &dialog_response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
         return rc;
     }
     // A dialog closed with its close box leaves no cylinder behind either.

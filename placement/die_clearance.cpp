@@ -1,6 +1,7 @@
 // Clearance offsets of die pockets (see ortzcomint/die_clearance.h).
 #include "ortzcomint/die_clearance.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
@@ -113,13 +114,12 @@ std::string suppression_operand(const Group& g) {
 }
 
 void report_refusal(int code) {
-    char reason[QX_NAME_BUFSIZE] = "";
-    QX_get_fail_message(code, reason);
+    const std::string reason = ortz::fail_text(code);
     char text[512];
     std::snprintf(text, sizeof text,
                   "Just failed to create clearance feature.\nReason: %s\nPlease check if all the pocketing faces are "
                   "assigned clearance.",
-                  reason);
+                  reason.c_str());
     const char* lines[] = {text};
     const char* buttons[] = {"OK"};
     ORTZSHARE_question_dialog(QX_MSG_translate("Message"), 2, 1, lines, 1, buttons);

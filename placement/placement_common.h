@@ -98,11 +98,7 @@ inline std::string take_text(char* text) {
     return s;
 }
 
-inline std::string fail_text(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
-}
+using ortz::fail_text;
 
 using ortz::part_simple_name;
 

@@ -179,9 +179,8 @@ int scalars_at_absolute(const double absolute[3], tag_t* out) {
 // ---- handles and attributes ----
 
 extern "C" void kq_so_display_message(int status) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(status, text);
-    uc1601(text, 1);
+    const std::string text = ortz::fail_text(status);
+    uc1601(text.c_str(), 1);
 }
 
 extern "C" int kq_so_set_attr_char(tag_t object, const char* title, const char* text) {

@@ -368,8 +368,7 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
         if (instance != nullptr)
             *instance = QX_ASSEM_is_part_occurrence(added) ? QX_ASSEM_ask_inst_of_part_occ(added) : added;
     } catch (const qx::HostError& e) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(e.Code(), message);
+        const std::string message = ortz::fail_text(e.Code());
         ortz::diagnostic_line(message); // the host's reason goes to the console; the caller finds no component
     }
     if (status != nullptr) status->Dispose();

@@ -97,9 +97,8 @@ extern "C" int kq_bom_component_list(int mode, int count, char** part_names, int
     int dialog_response = 0;
     int rc = QX_STYLER_create_dialog("kq_bom_component_list.dlg", callbacks, 5, part_names, &dialog_response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
     }
     if (response != nullptr) *response = dialog_response;
     if (picked != nullptr) {

@@ -459,9 +459,8 @@ extern "C" void KQ_MOLDBASE_entry(void) {
         int response = 0;
         int status = QX_STYLER_create_dialog("zb_moldbase_ui.dlg", kMoldbaseTable, 22, &record, &response);
         if (status != 0) {
-            char message[QX_FAIL_MESSAGE_BUFSIZE];
-            QX_get_fail_message(status, message);
-            QX_UI_set_status(message);
+            const std::string message = ortz::fail_text(status);
+            QX_UI_set_status(message.c_str());
         }
     } else {
         mb_information("Information", "No mold base directory.");

@@ -3,6 +3,7 @@
 // component.
 #include "ortzcomint/moldbase.h"
 
+#include "core/host_helpers.h"
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
@@ -374,9 +375,8 @@ extern "C" void kq_moldbase_update_changed_expressions(tag_t part, char** names,
         zb_update_expression(n, v);
         if (work != NULL_TAG && work != part) ASSY_set_work_part(work);
     } catch (const qx::HostError& e) {
-        char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(e.Code(), text);
-        ORTZSHARE_printf("Failed to update the concept_part mold base: %s\n", text);
+        const std::string text = ortz::fail_text(e.Code());
+        ORTZSHARE_printf("Failed to update the concept_part mold base: %s\n", text.c_str());
     }
 }
 

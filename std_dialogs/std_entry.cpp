@@ -3,6 +3,7 @@
 #include "ortzcomint/std_entry.h"
 
 #include "catalog_order.h"
+#include "core/host_helpers.h"
 
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_last_settings.h"
@@ -147,9 +148,8 @@ int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* 
     int local = 0;
     int status = QX_STYLER_create_dialog(file, table, count, record, response ? response : &local);
     if (status != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE];
-        QX_get_fail_message(status, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(status);
+        QX_UI_set_status(message.c_str());
     }
     return status;
 }

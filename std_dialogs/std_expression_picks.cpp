@@ -38,11 +38,6 @@ PickState& picks() {
     return state;
 }
 
-std::string host_message(int code) {
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(code, text);
-    return text;
-}
 
 int option_of(int dialog, const char* item) {
     QX_STYLER_item_value_type_t v{};
@@ -286,7 +281,7 @@ int kq_geo_expression(int* response, tag_t* expression, int* append) {
     picks().geo_append = 0;
     int rc = QX_STYLER_create_dialog("kq_geo_expression.dlg", table, 5, &pair, &answer);
     if (rc != 0) {
-        std::string text = host_message(rc);
+        std::string text = ortz::fail_text(rc);
         QX_UI_set_status(text.c_str());
         ORTZSHARE_printf("%s\n", text.c_str());
         return rc;
@@ -375,7 +370,7 @@ int kq_interpart_exp(int* response, tag_t* expression, int* append) {
     int answer = 0;
     int rc = QX_STYLER_create_dialog("kq_interpart_exp.dlg", table, 10, nullptr, &answer);
     if (rc != 0) {
-        std::string text = host_message(rc);
+        std::string text = ortz::fail_text(rc);
         QX_UI_set_status(text.c_str());
         ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
         return rc;

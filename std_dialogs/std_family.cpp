@@ -2,6 +2,7 @@
 #include "ortzcomint/std_family.h"
 
 #include "core/diagnostics.h"
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_engine.h"
@@ -92,12 +93,6 @@ const char* save_dir_key(int application) {
     default:
         return "";
     }
-}
-
-std::string host_text(int code) {
-    char message[133] = "";
-    QX_get_fail_message(code, message);
-    return message;
 }
 
 // Copies into the save folder the component part files of the member that are not there yet.
@@ -248,7 +243,7 @@ int zb_std_prepare_family_save_dir(int application, const char* text, char* path
     QX_FILE_ask_exists(path, &kind);
     if (kind == 2) return 0;
     int rc = zb_create_directory_path(path);
-    if (rc != 0) uc1601(host_text(rc).c_str(), 1);
+    if (rc != 0) uc1601(ortz::fail_text(rc).c_str(), 1);
     return rc;
 }
 
@@ -346,7 +341,7 @@ int ZB_STD_choose_family_member(const char* template_file, char** member_file, i
             {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
         rc = QX_STYLER_create_dialog("zb_std_family.dlg", table, 7, nullptr, &answer);
         if (rc != 0) {
-            std::string text = host_text(rc);
+            std::string text = ortz::fail_text(rc);
             QX_UI_set_status(text.c_str());
             ortz::diagnostic_line(text); // a dialog that cannot open is also told on the console
         }
