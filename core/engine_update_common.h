@@ -41,12 +41,8 @@ inline std::string first_comma_element(const std::string& s) { return s.substr(0
 // The host's message box with a translated text.
 inline void message_box(const std::string& text) { uc1601(text.c_str(), 1); }
 
-// The logical customer default that decides whether a failed step is undone (1 when not set).
-inline bool auto_undo() {
-    int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL, &value);
-    return value != 0;
-}
+// Whether a failed step is undone.
+inline bool auto_undo() { return ortz::standard_auto_undo(); }
 
 // The changed ones of the first `count` entries of `v` go back into the caller's list `values`
 // (heap strings): each replaced entry is freed; one whose copy cannot be made stays as it was.

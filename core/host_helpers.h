@@ -3,6 +3,8 @@
 #pragma once
 
 #include "ortzcomint/text_edit.h"
+#include "ortzshare/custdef.h"
+#include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/core_types.h"
 #include "qx/layers.h"
@@ -64,6 +66,15 @@ inline std::string fail_text(int code) {
     char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
     QX_get_fail_message(code, text);
     return text;
+}
+
+// The site's logical default KQ_StandardAutoUndo: whether a failed step of a standard part or a
+// mold base is taken back to its undo mark (on when not set).
+inline bool standard_auto_undo() {
+    int value = 1;
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
+                                   &value);
+    return value != 0;
 }
 
 // The tooling application code of the session (1 mold, 2 die, ...); `unanswered` when the host

@@ -259,10 +259,7 @@ void PassUndo::keep() {
 
 bool PassUndo::take_back() {
     bool undone = false;
-    int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
-                                   &value);
-    if (marked && value != 0) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
+    if (marked && ortz::standard_auto_undo()) undone = UNDO_TQ_undo_to_mark(mark, nullptr) == 0;
     keep();
     return undone;
 }

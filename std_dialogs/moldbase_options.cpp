@@ -3,6 +3,7 @@
 // base's expressions from its data sheet.
 #include "ortzcomint/moldbase.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_engine.h"
@@ -103,13 +104,6 @@ std::string mb_string_attribute(tag_t part, const char* title, bool* found) {
     if (QX_ATTR_ask_string(part, title, text, &present) != 0 || !present) return {};
     *found = true;
     return text;
-}
-
-bool mb_auto_undo() {
-    int value = 1;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_StandardAutoUndo", 0, ORTZSHARE_CD_LOGICAL,
-                                   &value);
-    return value != 0;
 }
 
 } // namespace
@@ -386,7 +380,7 @@ extern "C" int zb_mb_std_change_dimension(int dialog, const char* part_name, she
     bool round_marked = UNDO_TQ_set_mark(QX_UNDO_visible, kMbMark, &round_mark) == 0;
     if (zb_exp_round(table, n, v) != 0) {
         uc1601("Failure updating round expressions\n", 1);
-        if (round_marked && mb_auto_undo()) {
+        if (round_marked && ortz::standard_auto_undo()) {
             UNDO_TQ_undo_to_mark(round_mark, kMbMark);
             UNDO_TQ_delete_mark(round_mark, kMbMark);
         }
