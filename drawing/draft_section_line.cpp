@@ -3,6 +3,7 @@
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
 #include "core/host_helpers.h"
+#include "core/vec3.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/host_session.h"
@@ -213,13 +214,13 @@ int kq_dr_sect_set_hinge(int dialog_id, tag_t cursor_view, int selection, kq_dr_
         if (!((type == kBodyType && subtype == kEdgeSubtype) || type == kCurveType)) continue;
         double point[3], tangent[3], normal[3], radius = 0;
         if ((status = QX_MODL_ask_curve_props(objects[i], 0.0, point, tangent, normal, &radius)) != 0) break;
-        const double length = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
+        const double length = ortz::norm3(tangent);
         if (length < kUnitTolerance) break;
         const double t[3] = {tangent[0] / length, tangent[1] / length, tangent[2] / length};
         // Perpendicular to the hinge: across it in the XY plane, else across it and X.
         double d[3] = {-t[1], t[0], 0.0};
         if (std::hypot(d[0], d[1]) < kUnitTolerance) d[0] = 0, d[1] = t[2], d[2] = -t[1];
-        const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double dl = ortz::norm3(d);
         for (int k = 0; k < 3; ++k) rec->direction[k] = dl > 0 ? d[k] / dl : 0.0;
         if ((status = show_cone(cursor_view, rec->direction)) != 0) break;
         status = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_CHOICES", 2, true);

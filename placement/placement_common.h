@@ -3,6 +3,7 @@
 
 #include "core/part_guard.h"
 #include "core/host_helpers.h"
+#include "core/vec3.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_names.h"
@@ -102,19 +103,10 @@ using ortz::fail_text;
 
 using ortz::part_simple_name;
 
-inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void cross3(const double a[3], const double b[3], double out[3]) {
-    double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    out[0] = r[0], out[1] = r[1], out[2] = r[2];
-}
-inline double norm3(const double a[3]) { return std::sqrt(dot3(a, a)); }
-// Unit vector of a; false (out untouched) when shorter than tolerance.
-inline bool unit3(const double a[3], double out[3], double tolerance) {
-    double n = norm3(a);
-    if (n < tolerance) return false;
-    for (int i = 0; i < 3; ++i) out[i] = a[i] / n;
-    return true;
-}
+using ortz::cross3;
+using ortz::dot3;
+using ortz::norm3;
+using ortz::unit3;
 
 
 // For a normal n not along Z, the X and Y points of a frame at o: X along Z x n, Y along n x X.

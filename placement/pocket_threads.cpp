@@ -4,6 +4,7 @@
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "core/vec3.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
 #include "ortzshare/assembly.h"
@@ -120,16 +121,8 @@ bool face_middle(tag_t face, double point[3], double normal[3]) {
     return true;
 }
 
-bool parallel(const double a[3], const double b[3]) {
-    double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-    if (la == 0 || lb == 0) return false;
-    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (la * lb) <= 1e-4;
-}
-
 double plane_distance(const double p[3], const double q[3], const double n[3]) {
-    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double len = ortz::norm3(n);
     return std::fabs((p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2]) / len;
 }
 
@@ -481,7 +474,7 @@ int zb_pocket_thread_start_face(tag_t tool_component, tag_t candidate1, tag_t ca
                 tag_t occ = QX_ASSEM_find_occurrence(tool_component, f);
                 if (occ == NULL_TAG) continue;
                 double q[3], nq[3];
-                if (!face_middle(occ, q, nq) || !parallel(nq, n1)) continue;
+                if (!face_middle(occ, q, nq) || !ortz::parallel3(nq, n1, 1e-4, false)) continue;
                 *start = plane_distance(p1, q, nq) < plane_distance(p2, q, nq) ? candidate1 : candidate2;
                 return 0;
             }

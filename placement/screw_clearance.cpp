@@ -7,6 +7,7 @@
 // the clamped part is a clearance hole all through and the tapped hole begins at the next part.
 
 #include "core/host_helpers.h"
+#include "core/vec3.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"
@@ -189,12 +190,8 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     double origin[3] = {t[0][3], t[1][3], t[2][3]};
     double down[3] = {-t[0][2], -t[1][2], -t[2][2]}, side[3] = {t[0][0], t[1][0], t[2][0]};
     // A component in other units is placed with its scale: the directions are made unit vectors.
-    for (double* v : {down, side}) {
-        double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        if (norm < 1e-12) return -1;
-        for (int k = 0; k < 3; ++k)
-            v[k] /= norm;
-    }
+    for (double* v : {down, side})
+        if (!ortz::unit3(v, v, 1e-12)) return -1;
     double to_top = clr_unit_factor(part, top);
 
     // The line the head bears along: halfway between the clearance hole and the head's rim.

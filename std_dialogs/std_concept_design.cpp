@@ -8,6 +8,7 @@ extern "C" int kq_accept_cb(void) { return 1; }
 
 #ifndef ORTZ_LEGACY_BUILD
 
+#include "core/vec3.h"
 #include "ortzcomint/bom.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
@@ -502,22 +503,11 @@ extern "C" tag_t zb_std_insert_concept_symbol(const char* position, int pdm, con
             x[i] = xe[i] - o[i];
             y[i] = ye[i] - o[i];
         }
-        auto unitize = [](double v[3]) {
-            double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (len < 1e-10) return false;
-            for (int i = 0; i < 3; ++i) v[i] /= len;
-            return true;
-        };
-        auto cross = [](const double a[3], const double b[3], double out[3]) {
-            out[0] = a[1] * b[2] - a[2] * b[1];
-            out[1] = a[2] * b[0] - a[0] * b[2];
-            out[2] = a[0] * b[1] - a[1] * b[0];
-        };
-        if (!unitize(x) || !unitize(y)) return NULL_TAG;
+        if (!ortz::unit3(x, x, 1e-10) || !ortz::unit3(y, y, 1e-10)) return NULL_TAG;
         double z[3];
-        cross(x, y, z);
-        if (!unitize(z)) return NULL_TAG;
-        cross(z, x, y);
+        ortz::cross3(x, y, z);
+        if (!ortz::unit3(z, z, 1e-10)) return NULL_TAG;
+        ortz::cross3(z, x, y);
         for (int i = 0; i < 3; ++i) {
             origin[i] = o[i];
             matrix[i] = x[i];
