@@ -194,6 +194,9 @@ void save_drafting(Tag part, json& out) {
         // Its members and rows as the last update grouped them, so that a new run numbers its
         // components as this one did; members not tied up yet are written back as they were read.
         const PendingLink* waiting = pending_link(t, "plist");
+        // An update since (members found, rows regrouped) supersedes what waits.
+        if (waiting != nullptr && (!l.members.empty() || waiting->written.at("rows").size() != l.rows.size()))
+            waiting = nullptr;
         json rows = json::array();
         for (size_t r = 0; r < l.rows.size(); ++r) {
             const PlistRow& row = l.rows[r];
@@ -312,7 +315,8 @@ bool tie_up(const PendingLink& p, const Reader& r) {
     if (alive_object(p.owner) == nullptr) return true;
     if (p.field == "plist") {
         auto l = s.parts_lists.find(p.owner);
-        return l == s.parts_lists.end() || tie_up_plist(l->second, p.written, r);
+        // A list updated in the meantime has its members already: what waited is out of date.
+        return l == s.parts_lists.end() || !l->second.members.empty() || tie_up_plist(l->second, p.written, r);
     }
     if (p.field == "members") {
         auto g = s.groups.find(p.owner);
