@@ -470,6 +470,8 @@ int KQ_DR_DRAW_list_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     int status = chosen_text(dialog_id, "OPT_LIST", &entry);
     if (status == 0) status = kq_dr_draw_set_page_sensitivity(dialog_id, entry);
     if (status == 0 && entry != kCreateNew) status = kq_dr_draw_apply(dialog_id, draw);
+    // The drawing opened shows its own template in the list: OK keeps it unless another is chosen.
+    if (status == 0 && entry != kCreateNew) status = select_template_in_use(dialog_id, draw);
     draw->primary_view = NULL_TAG;
     draw->secondary_view = NULL_TAG;
     return status;

@@ -24,6 +24,7 @@
 #include "qx/tabnote.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "qx/undo.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -418,41 +419,82 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
     return 0;
 }
 
-int kq_dr_id_fill_texts(int dialog_id, KQ_DR_id_symbol_t* rec) {
-    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", "")) return rc;
-    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", "")) return rc;
-    tag_t component = 0;
-    char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-    if (int rc = kq_dr_id_ask_component_of_object(rec->component, &component, name)) return rc;
+} // extern "C"
+
+namespace ortz::draft::id_symbols {
+
+void tell(const std::string& text) { uc1601(text.c_str(), 1); }
+
+// The components an automatic placement passed over because the parts list has no row of them.
+std::vector<std::string>& unlisted_components() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// The column of the list a symbol shows: "RAD_ITEM_NO" entry 0 the row's number, 1 the item number.
+int item_column(int dialog_id) {
     int column = 0;
-    KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_ITEM_NO", &column);
+    if (dialog_id > 0) KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_ITEM_NO", &column);
+    return column;
+}
+
+// The texts of a component's ID symbol as the displayed part's parts list gives them: its row's
+// number (or item number) above and the count of its part's occurrences below. `unlisted` when
+// there is a list and it has no row of the component (hidden from it, or not a member).
+struct SymbolTexts {
+    std::string upper, lower;
+    char component[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+    tag_t occurrence = 0;
+    bool unlisted = false;
+};
+
+int symbol_texts_of(tag_t object, int column, SymbolTexts* out) {
+    *out = SymbolTexts{};
+    if (int rc = kq_dr_id_ask_component_of_object(object, &out->occurrence, out->component)) return rc;
     const char* field = column == 0 ? "CALLOUT" : "KQ_ITEM_NO";
     const tag_t plist = displayed_plist();
     if (plist == 0) return 0;
     int members = 0;
     if (int rc = QX_KQ_ask_member_count_of_plist(plist, &members)) return rc;
+    out->unlisted = true;
     for (int row = 1; row <= members; ++row) {
         char* part_name = nullptr;
         if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0) continue;
-        const bool match = part_name != nullptr && std::strcmp(part_name, name) == 0;
+        const bool match = part_name != nullptr && std::strcmp(part_name, out->component) == 0;
         QX_free(part_name);
         if (!match) continue;
+        out->unlisted = false;
         char* value = nullptr;
-        if (QX_KQ_ask_record_info(plist, row, field, &value) == 0)
-            KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", value != nullptr ? value : "");
+        if (QX_KQ_ask_record_info(plist, row, field, &value) == 0 && value != nullptr) out->upper = value;
         QX_free(value);
         int n = 0;
         tag_t* occurrences = nullptr;
-        if (QX_ASSEM_is_occurrence(component) &&
-            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(component), &n, &occurrences) == 0 &&
-            n > 0) {
-            char count[16];
-            std::snprintf(count, sizeof count, "%d", n);
-            KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", count);
-        }
+        if (QX_ASSEM_is_occurrence(out->occurrence) &&
+            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(out->occurrence), &n, &occurrences) == 0 &&
+            n > 0)
+            out->lower = std::to_string(n);
         QX_free(occurrences);
         break;
     }
+    return 0;
+}
+
+} // namespace ortz::draft::id_symbols
+
+extern "C" {
+
+int kq_dr_id_fill_texts(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", "")) return rc;
+    if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", "")) return rc;
+    SymbolTexts texts;
+    if (int rc = symbol_texts_of(rec->component, item_column(dialog_id), &texts)) return rc;
+    if (texts.unlisted) {
+        // The drafter is told rather than given a balloon that silently says nothing.
+        tell(std::string(texts.component) + " " + QX_MSG_translate("has no row in the parts list"));
+        return 0;
+    }
+    KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", texts.upper.c_str());
+    if (!texts.lower.empty()) KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", texts.lower.c_str());
     return 0;
 }
 
@@ -593,10 +635,12 @@ struct SymbolCopy {
     double point[3] = {0, 0, 0};
 };
 
-int remake_symbol(const SymbolCopy& s, const double origin[3]) {
-    tag_t made = 0;
-    return create_symbol_real_off(s.type, s.upper.c_str(), s.lower.c_str(), origin,
-                                  QX_DRF_object_t{s.object, s.view, 1, 1}, s.point, &made);
+int remake_symbol(const SymbolCopy& s, const double origin[3], tag_t* made = nullptr) {
+    tag_t symbol = 0;
+    const int rc = create_symbol_real_off(s.type, s.upper.c_str(), s.lower.c_str(), origin,
+                                          QX_DRF_object_t{s.object, s.view, 1, 1}, s.point, &symbol);
+    if (made != nullptr) *made = symbol;
+    return rc;
 }
 
 bool segments_cross(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
@@ -630,9 +674,10 @@ int kq_dr_id_uncross_leaders(void) {
             QX_DRF_id_symbol_info_t* info = nullptr;
             if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
             tag_t of = 0;
-            if (info->num_leaders >= 1 && info->leaders[0].num_points >= 1 && info->leaders[0].leader_view != 0 &&
+            if (info->num_leaders == 1 && info->leaders[0].num_points >= 1 && info->leaders[0].leader_view != 0 &&
                 QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing &&
-                info->leaders[0].leader_object != 0) {
+                info->leaders[0].leader_object != 0 &&
+                QX_OBJ_ask_status(info->leaders[0].leader_object) == QX_OBJ_ALIVE) {
                 Entry e{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
                         {info->leaders[0].points[0], info->leaders[0].points[1]}};
                 e.copy.type = info->type;
@@ -652,10 +697,16 @@ int kq_dr_id_uncross_leaders(void) {
                 const Entry& b = entries[j];
                 if (a.copy.view != b.copy.view) continue;
                 if (!segments_cross(a.origin, a.end, b.origin, b.end)) continue;
-                if (int rc = QX_OBJ_delete_object(a.tag)) return rc;
-                if (int rc = QX_OBJ_delete_object(b.tag)) return rc;
-                if (int rc = remake_symbol(a.copy, b.origin)) return rc;
-                if (int rc = remake_symbol(b.copy, a.origin)) return rc;
+                // Both new balloons stand before the old ones go.
+                tag_t made_a = 0, made_b = 0;
+                int rc = remake_symbol(a.copy, b.origin, &made_a);
+                if (rc == 0) rc = remake_symbol(b.copy, a.origin, &made_b);
+                if (rc != 0) {
+                    if (made_a != 0) QX_OBJ_delete_object(made_a);
+                    return rc;
+                }
+                if ((rc = QX_OBJ_delete_object(a.tag)) != 0) return rc;
+                if ((rc = QX_OBJ_delete_object(b.tag)) != 0) return rc;
                 swapped = true;
             }
         }
@@ -810,6 +861,108 @@ int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
     return 0;
 }
 
+int kq_dr_id_follow_parts_list(int dialog_id) {
+    tag_t drawing = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0 || displayed_plist() == 0) return 0;
+    const int column = item_column(dialog_id);
+    std::vector<tag_t> symbols;
+    const tag_t part = QX_PART_ask_display_part();
+    tag_t object = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0)
+        if (is_symbol(object)) symbols.push_back(object);
+    std::vector<tag_t> old;
+    std::string removed, renumbered;
+    for (tag_t symbol : symbols) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(symbol, &info) != 0 || info == nullptr) continue;
+        struct Free {
+            QX_DRF_id_symbol_info_t* info;
+            ~Free() { QX_DRF_free_idsymbol(info); }
+        } release{info};
+        if (info->num_leaders != 1 || info->leaders[0].num_points < 1) continue;
+        const QX_DRF_leader_t& leader = info->leaders[0];
+        tag_t of = 0;
+        if (leader.leader_view == 0 || QX_DRAW_ask_drawing_of_view(leader.leader_view, &of) != 0 || of != drawing)
+            continue;
+        const std::string was = info->upper_text;
+        // The leader's object went with its component (removed from the assembly, or never found
+        // again in this session): the balloon names nothing.
+        if (leader.leader_object == 0 || QX_OBJ_ask_status(leader.leader_object) != QX_OBJ_ALIVE) {
+            old.push_back(symbol);
+            removed += (removed.empty() ? "" : ", ") + was + " (" + QX_MSG_translate("its component is gone") + ")";
+            continue;
+        }
+        SymbolTexts texts;
+        if (int rc = symbol_texts_of(leader.leader_object, column, &texts)) return rc;
+        if (texts.occurrence == 0 || !QX_ASSEM_is_occurrence(texts.occurrence)) continue;   // not a component's
+        if (texts.unlisted) {
+            old.push_back(symbol);
+            removed += (removed.empty() ? "" : ", ") + was + " (" + texts.component + " " +
+                       QX_MSG_translate("is not in the parts list") + ")";
+            continue;
+        }
+        if (texts.upper == was && texts.lower == info->lower_text) continue;
+        // Its row's number now: the balloon is made again with it where it stands, then the old
+        // one goes.
+        SymbolCopy copy;
+        copy.type = info->type;
+        copy.upper = texts.upper;
+        copy.lower = texts.lower;
+        copy.object = leader.leader_object;
+        copy.view = leader.leader_view;
+        to_model(copy.view, leader.points, copy.point);
+        if (int rc = remake_symbol(copy, info->origin)) return rc;
+        old.push_back(symbol);
+        if (texts.upper != was) renumbered += (renumbered.empty() ? "" : ", ") + was + " -> " + texts.upper;
+    }
+    for (tag_t symbol : old)
+        if (int rc = QX_OBJ_delete_object(symbol)) return rc;
+    if (!removed.empty()) tell(std::string(QX_MSG_translate("ID symbols removed")) + ": " + removed);
+    if (!renumbered.empty()) tell(std::string(QX_MSG_translate("ID symbols renumbered")) + ": " + renumbered);
+    return 0;
+}
+
+int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    // Every step works under one undo mark: a failure takes the sheet back to what it was.
+    int mark = 0;
+    if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    unlisted_components().clear();
+    std::string step;
+    KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
+    int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
+    if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0) step = "following the parts list";
+    if (status == 0 && (status = kq_dr_id_replace_moved_balloons(rec)) != 0) step = "placing moved balloons";
+    if (status == 0) status = kq_dr_id_note_ballooned(rec);
+    tag_t drawing = NULL_TAG;
+    if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
+    int n = 0;
+    tag_t* views = nullptr;
+    if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
+    for (int i = 0; status == 0 && i < n; ++i) {
+        if ((status = KQ_DR_ID_create_auto_balloons(dialog_id, views[i], rec)) != 0) {
+            char name[133] = "";
+            QX_VIEW_ask_name(views[i], name);
+            step = std::string("ID symbols of view ") + name;
+        }
+    }
+    QX_free(views);
+    if (status == 0 && (status = kq_dr_id_uncross_leaders()) != 0) step = "uncrossing leaders";
+    if (status != 0) {
+        UNDO_TQ_undo_to_mark(mark, nullptr);
+        const std::string line = std::string(QX_MSG_translate("Auto Create failed")) +
+                                 (step.empty() ? "" : " (" + step + ")") + ": " +
+                                 QX_MSG_translate("the sheet is as it was");
+        KQ_DR_ERROR_set_buf(line.c_str());
+    }
+    UNDO_TQ_delete_mark(mark, nullptr);
+    if (status == 0 && !unlisted_components().empty()) {
+        std::string names;
+        for (const std::string& name : unlisted_components()) names += (names.empty() ? "" : ", ") + name;
+        tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " + names);
+    }
+    return status;
+}
+
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
     if (view == 0) return 0;
     rec->view = view;
@@ -949,7 +1102,17 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
         std::copy(point, point + 3, rec->attach_point);
         int rc = 0;
         if (curve == 0) {
-            rc = kq_dr_id_fill_texts(dialog_id, rec);
+            // A component the parts list does not hold gets no balloon: Auto Create names it.
+            SymbolTexts texts;
+            rc = symbol_texts_of(object, item_column(dialog_id), &texts);
+            if (rc == 0 && texts.unlisted) {
+                std::vector<std::string>& skipped = unlisted_components();
+                if (std::find(skipped.begin(), skipped.end(), texts.component) == skipped.end())
+                    skipped.push_back(texts.component);
+                return 0;
+            }
+            if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", texts.upper.c_str());
+            if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", texts.lower.c_str());
             if (rc == 0) rc = kq_dr_id_place_on_box(dialog_id, rec);
         }
         return rc;

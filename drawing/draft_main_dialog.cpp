@@ -598,20 +598,7 @@ int KQ_DR_MAIN_act_delete_id_cb(int d, void* c, QX_STYLER_item_value_type_p_t) {
 int KQ_DR_MAIN_act_auto_create_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     Session session;
     if (!session.ok()) return 1;
-    KQ_DR_draw_p_t draw = record_of(client_data);
-    KQ_DR_ID_delete_auto_list(&draw->id_symbol.auto_symbols);
-    int status = KQ_DR_ID_create_auto_list(&draw->id_symbol.auto_symbols);
-    if (status == 0) status = kq_dr_id_replace_moved_balloons(&draw->id_symbol);
-    if (status == 0) status = kq_dr_id_note_ballooned(&draw->id_symbol);
-    tag_t drawing = NULL_TAG;
-    if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
-    int n = 0;
-    tag_t* views = nullptr;
-    if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
-    for (int i = 0; status == 0 && i < n; ++i) status = KQ_DR_ID_create_auto_balloons(dialog_id, views[i], &draw->id_symbol);
-    QX_free(views);
-    if (status == 0) status = kq_dr_id_uncross_leaders();
-    report(status);
+    report(kq_dr_id_auto_create(dialog_id, &record_of(client_data)->id_symbol));
     return 0;
 }
 

@@ -80,6 +80,14 @@ int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* id_symbol);
 int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* id_symbol);
 // Leaders of one view that cross each other: their balloons change places until none cross.
 int kq_dr_id_uncross_leaders(void);
+// The ID symbols of the current drawing brought to the parts list: each shows its component's row
+// as the list now numbers it; a symbol whose component is gone or not in the list is removed. The
+// drafter is told what was removed and renumbered.
+int kq_dr_id_follow_parts_list(int dialog_id);
+// Auto Create: the symbols follow the parts list, balloons of grown views go onto their margins,
+// and each listed component a view shows that has no symbol gets one; under one undo mark, so that
+// a failure leaves the sheet as it was (the message names the step).
+int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 // Fills the title block's "SCALE" note of the current drawing with the scale most of its views are
 // drawn at ("1:2", "3:10") and, with `part_name`, its "TITLE" note with the displayed part's name.
 int kq_dr_title_fill_from_drawing(bool part_name);

@@ -49,6 +49,23 @@ tag_t views_current_drawing() {
     return drawing;
 }
 
+// The view of the drawing whose name before the at sign is `name` (upper case); 0 when none.
+tag_t existing_view_named(tag_t drawing, const std::string& name) {
+    if (drawing == NULL_TAG) return NULL_TAG;
+    int n = 0;
+    tag_t* views = nullptr;
+    if (QX_DRAW_ask_views(drawing, &n, &views) != 0) return NULL_TAG;
+    tag_t found = NULL_TAG;
+    for (int i = 0; i < n && found == NULL_TAG; ++i) {
+        char text[133] = "";
+        if (QX_VIEW_ask_name(views[i], text) != 0) continue;
+        std::string base = text;
+        if (upper(base.substr(0, base.find('@'))) == name) found = views[i];
+    }
+    QX_free(views);
+    return found;
+}
+
 std::string views_view_name(tag_t view) {
     char name[133] = "";
     QX_VIEW_ask_name(view, name);
@@ -447,7 +464,17 @@ int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw) {
             draw->view_info.fixed_side = true;
             draw->view_info.moving_side = true;
         }
-        tag_t view = NULL_TAG;
+        // A view of that name on the drawing already (its template replaced): moved onto the new
+        // sheet at the new template's place and scale, rather than made a second time.
+        tag_t view = existing_view_named(draw->current_drawing, name);
+        if (view != NULL_TAG) {
+            status = QX_DRAW_move_view(view, record.ref_point);
+            if (status == 0) status = QX_VIEW_set_scale(view, record.scale);
+            if (status == 0) status = QX_DRAW_update_one_view(draw->current_drawing, view);
+            if (name == names.core) draw->primary_view = view;
+            if (name == names.cavity) draw->secondary_view = view;
+            continue;
+        }
         status = kq_dr_view_create_one(name.c_str(), draw, &view);
         if (view != NULL_TAG) made.push_back(view);
     }

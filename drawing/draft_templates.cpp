@@ -24,6 +24,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/undo.h"
+#include "qx/view.h"
 
 #include <algorithm>
 #include <array>
@@ -426,6 +427,66 @@ int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* shee
     return status;
 }
 
+} // extern "C"
+
+namespace {
+
+// The view names (before the at sign, upper case) of a template given by its short name; the
+// template part is closed again when it was loaded for this only.
+int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type, std::vector<std::string>* names) {
+    names->clear();
+    char path[KQ_DR_FILE_BUFSIZE] = "";
+    const std::string file = short_name + ".prt";
+    if (KQ_DR_get_full_path_name(file.c_str(), kind_folder(type), path) != 0 || path[0] == '\0') return 0;
+    tag_t loaded = NULL_TAG;
+    PART_ask_part_of_filename(path, &loaded);
+    int count = 0;
+    char** list = nullptr;
+    const int status = KQ_DR_ask_view_names_in_template(path, &count, &list);
+    for (int i = 0; i < count; ++i) names->push_back(ortz::upper(list[i]));
+    QX_free_string_array(count, list);
+    tag_t tmpl = NULL_TAG;
+    PART_ask_part_of_filename(path, &tmpl);
+    if (loaded == NULL_TAG && tmpl != NULL_TAG && tmpl != QX_PART_ask_display_part() &&
+        tmpl != CONTEXT_ask_work_part())
+        QX_PART_close(tmpl, 0);
+    return status;
+}
+
+// Deletes the views of the drawing that the old template made and the new one does not make;
+// section views first, so that no section view is left without its parent.
+int remove_views_not_in(tag_t drawing, const std::vector<std::string>& old_views,
+                        const std::vector<std::string>& new_views) {
+    if (drawing == NULL_TAG) return 0;
+    int n = 0;
+    tag_t* views = nullptr;
+    if (int rc = QX_DRAW_ask_views(drawing, &n, &views)) return rc;
+    std::vector<tag_t> gone;
+    for (int i = 0; i < n; ++i) {
+        char name[133] = "";
+        if (QX_VIEW_ask_name(views[i], name) != 0) continue;
+        std::string base = name;
+        base = ortz::upper(base.substr(0, base.find('@')));
+        auto listed = [&base](const std::vector<std::string>& list) {
+            return std::find(list.begin(), list.end(), base) != list.end();
+        };
+        if (listed(old_views) && !listed(new_views)) gone.push_back(views[i]);
+    }
+    QX_free(views);
+    std::stable_partition(gone.begin(), gone.end(), [](tag_t view) {
+        tag_t line = NULL_TAG;
+        int kind = 0;
+        return QX_DRAW_ask_section_line_of_view(view, &line, &kind) == 0 && line != NULL_TAG;
+    });
+    for (tag_t view : gone)
+        if (int rc = QX_VIEW_delete(view)) return rc;
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
 int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ_DR_draw_p_t draw) {
     if (draw == nullptr) return QX_ERR_bad_argument;
     bool found = false;
@@ -439,7 +500,9 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
 
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
-    int status = 0;
+    // The views the old template made, named as its views are: read before it goes.
+    std::vector<std::string> old_views;
+    int status = found ? template_view_names(imported, draw->dialog_type, &old_views) : 0;
     if (group != NULL_TAG) {
         // The imported template is its border, title block and notes, gathered in the group: they
         // go with it, else the new template's lines would stand over the old ones.
@@ -455,6 +518,12 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
     if (status == 0) {
         status = KQ_DR_get_full_path_name(template_name, kind_folder(draw->dialog_type), draw->template_info.template_path);
     }
+    // One set of views stays: a view of the old template that the new one also has is moved onto
+    // the new sheet when the views are made (it keeps its hidden components, section line and
+    // balloons); one the new template does not have goes with the old template.
+    std::vector<std::string> new_views;
+    if (status == 0 && !old_views.empty()) status = template_view_names(chosen, draw->dialog_type, &new_views);
+    if (status == 0 && !old_views.empty()) status = remove_views_not_in(draw->current_drawing, old_views, new_views);
     if (status == 0) status = KQ_DR_create_dwg_of_template_size(false, dialog_id, nullptr, draw);
     if (status != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
     return status;

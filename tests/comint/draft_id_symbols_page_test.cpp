@@ -15,7 +15,9 @@
 #include "qx/transcript.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -205,5 +207,75 @@ TEST_F(IdSymbols, AutoCreateTwiceKeepsOneBalloonEachAndThemApart) {
         origins.push_back({x, y});
         QX_DRF_free_idsymbol(info);
     }
+    kq_dr_draw_free(&draw);
+}
+
+// Auto Create brings the balloons to the parts list: the plate hidden from the list loses its
+// balloon, the pins' balloon takes their new row, a stud added gets one. When a step fails
+// half-way (the stud's balloon cannot be made after the pins' was made again), the sheet is as it
+// was and the message names the step.
+TEST_F(IdSymbols, AutoCreateFollowsTheListAndAFailureLeavesTheSheet) {
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    auto balloons = [&] {
+        std::vector<std::string> out;
+        for (tag_t s : symbols()) {
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            EXPECT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+            char at[64];
+            std::snprintf(at, sizeof at, " at %.3f, %.3f", info->origin[0], info->origin[1]);
+            out.push_back(std::string(info->upper_text) + at);
+            QX_DRF_free_idsymbol(info);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto numbers = [&] {
+        std::vector<std::string> out = balloons();
+        for (std::string& b : out) b = b.substr(0, b.find(' '));
+        return out;
+    };
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        // Rows: the plate 1, the pins 2 (the sub-assembly and its screw have no body to point at).
+        EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "2"}));
+
+        // Rows now: the pins 1, the sub-assembly 2, its screw 3, the stud 4.
+        ASSERT_EQ(QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1"), 0);
+        tag_t stud = make("stud.prt");
+        ASSERT_EQ(ASSY_set_work_part(stud), 0);
+        const double corner[3] = {60, 60, 0};
+        const char* lengths[3] = {"5", "5", "30"};
+        tag_t block = 0;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        ASSERT_EQ(QX_PART_save(stud), 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        add(top, "stud.prt", "STUD");
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        ASSERT_EQ(QX_PLIST_update(plist), 0);
+
+        const std::vector<std::string> before = balloons();
+        QX_TEST_fail_call("QX_DRF_create_id_symbol", 960001, 1, 1);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        QX_TEST_clear_failures();
+        EXPECT_EQ(balloons(), before);
+        EXPECT_NE(qx::transcript_text().find("Auto Create failed (ID symbols of view TOP@1)"), std::string::npos)
+            << qx::transcript_text();
+
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "4"}));
+        const std::string told = qx::transcript_text();
+        EXPECT_NE(told.find("ID symbols removed: 1 ("), std::string::npos) << told;
+        EXPECT_NE(told.find("is not in the parts list)"), std::string::npos) << told;
+        EXPECT_NE(told.find("ID symbols renumbered: 2 -> 1"), std::string::npos) << told;
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
     kq_dr_draw_free(&draw);
 }

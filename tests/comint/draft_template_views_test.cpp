@@ -241,3 +241,54 @@ TEST_F(DraftTemplateViews, TheLastRightSectionRecordPlacesTheSection) {
 }
 
 } // namespace
+
+// Another template for a drawing whose views a template made: one set of views stays. The views
+// both templates have are moved onto the new sheet at its places (the same views, their hidden
+// components kept); the one only the old template had goes.
+TEST_F(DraftTemplateViews, AReplacedTemplateLeavesOneSetOfViews) {
+    ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_AutoViews", "1"), 0);
+    TemplateSpec first{"mold_assy_a2_.prt"};
+    first.views = {{"CORE", "TOP", 150, 200}, {"CAVITY", "TOP", 450, 200}, {"FRONT", "FRONT", 150, 80}};
+    first.notes = {{"TITLE", "MOLD ASSEMBLY", 500, 30}};
+    write_template(first);
+    TemplateSpec second{"mold_assy_a1_.prt"};
+    second.width = 841;
+    second.height = 594;
+    second.views = {{"CORE", "TOP", 200, 300}, {"CAVITY", "TOP", 600, 300}};
+    second.notes = {{"TITLE", "MOLD ASSEMBLY", 700, 30}};
+    write_template(second);
+    auto views_of = [](tag_t drawing) {
+        int n = 0;
+        tag_t* views = nullptr;
+        EXPECT_EQ(QX_DRAW_ask_views(drawing, &n, &views), 0);
+        std::vector<std::pair<std::string, tag_t>> out;
+        for (int i = 0; i < n; ++i) {
+            char name[133];
+            QX_VIEW_ask_name(views[i], name);
+            out.push_back({std::string(name).substr(0, std::string(name).find('@')), views[i]});
+        }
+        QX_free(views);
+        return out;
+    };
+    ASSERT_EQ(KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    char sheet[KQ_DR_NAME_BUFSIZE] = "DR1";
+    ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, sheet, &draw), 0);
+    const auto made = views_of(draw.current_drawing);
+    ASSERT_EQ(made.size(), 3u);
+    ASSERT_EQ(QX_VIEW_hide_component(made[0].second, occurrence(pin)), 0);
+
+    ASSERT_EQ(KQ_DR_edit_template(0, top, "mold_assy_a1_.prt", &draw), 0);
+    const auto now = views_of(draw.current_drawing);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0], made[0]);
+    EXPECT_EQ(now[1], made[1]);
+    EXPECT_NE(QX_OBJ_ask_status(made[2].second), QX_OBJ_ALIVE);
+    double at[3];
+    ASSERT_EQ(QX_DRAW_ask_drawing_ref_pt(now[0].second, at), 0);
+    EXPECT_NEAR(at[0], 200, 1e-9);
+    EXPECT_NEAR(at[1], 300, 1e-9);
+    EXPECT_TRUE(hidden(now[0].second, occurrence(pin)));
+    QX_DRAW_info_t info{};
+    ASSERT_EQ(QX_DRAW_ask_drawing_info(draw.current_drawing, &info), 0);
+    EXPECT_EQ(info.custom_size[1], 841);
+}

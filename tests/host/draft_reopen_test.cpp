@@ -8,6 +8,8 @@
 #include "qx/assemblies.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/plist.h"
+#include "qx/plist_rows.h"
 
 #include <filesystem>
 #include <set>
@@ -92,6 +94,28 @@ std::string symbol_component(tag_t symbol) {
     return assoc.object_tag == 0 ? std::string() : component_name(QX_ASSEM_ask_part_occurrence(assoc.object_tag));
 }
 
+// The parts list's rows as a symbol reads them: each row's number and the names of its parts.
+std::string plist_rows(tag_t part) {
+    tag_t plist = 0;
+    EXPECT_EQ(QX_PLIST_ask_tag(part, &plist), 0);
+    int members = 0, rows = 0;
+    EXPECT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
+    EXPECT_EQ(QX_PLIST_ask_row_count(plist, &rows), 0);
+    std::string text = std::to_string(members) + " members:";
+    for (int row = 1; row <= rows; ++row) {
+        char *number = nullptr, *name = nullptr, **names = nullptr;
+        int n = 0;
+        EXPECT_EQ(QX_KQ_ask_record_info(plist, row, "CALLOUT", &number), 0);
+        EXPECT_EQ(QX_KQ_ask_record_info(plist, row, "$PART_NAME", &name), 0);
+        EXPECT_EQ(QX_PLIST_ask_row_part_names(plist, row - 1, &n, &names), 0);
+        text += std::string(" ") + (number ? number : "") + "=" + (name ? name : "") + "/" + (n > 0 ? names[0] : "");
+        QX_free(number);
+        QX_free(name);
+        QX_free_string_array(n, names);
+    }
+    return text;
+}
+
 int modified(tag_t part) {
     int is = -1;
     EXPECT_EQ(QX_PART_is_modified(part, &is), 0);
@@ -121,6 +145,10 @@ TEST_F(DraftTest, DrawingKeepsItsLinksToTheAssemblyInANewSessionFromAMovedFolder
     ASSERT_EQ(QX_DRF_create_id_symbol(1, "3", "", origin, 2, 1, &pin, leader, &symbol), 0);
     const int hatched = hatched_bodies(section);
     ASSERT_GT(hatched, 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
+    const std::string rows = plist_rows(asm_.top);
+    ASSERT_NE(rows.find(" 1="), std::string::npos) << rows;
     save_assembly_into(asm_, folder);
     ASSERT_EQ(QX_PART_close_all(), 0);
     std::filesystem::rename(folder, moved);
@@ -151,6 +179,8 @@ TEST_F(DraftTest, DrawingKeepsItsLinksToTheAssemblyInANewSessionFromAMovedFolder
         EXPECT_EQ(hidden_names(d.section), "");
         EXPECT_EQ(hatched_bodies(d.section), hatched);
         EXPECT_EQ(symbol_component(d.symbol), "PIN_1");
+        // The parts list numbers the components as it did when it was saved.
+        EXPECT_EQ(plist_rows(part), rows);
         EXPECT_EQ(modified(part), 0);
         if (session == 0) {
             // A note alone is a change that saving the changed parts saves.

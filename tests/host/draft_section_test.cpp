@@ -385,3 +385,48 @@ TEST_F(DraftTest, SlantedCutGivesSplineCurvesThatReadBack) {
     }
     EXPECT_GE(spline_curves.size(), 1u);
 }
+
+// The view brought up to the model cuts its curves again: a symbol's leader on a curve of the pin
+// goes onto the pin's new curve, so the symbol still names the pin.
+TEST_F(DraftTest, LeaderOnASectionCurveFollowsTheCurvesCutAgain) {
+    Parent p = parent_view();
+    QX_DRAW_sxline_point_t on_pin{1, asm_.pin1_body, p.view, 1, 0, 0};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    auto curve_of = [&](tag_t body) {
+        int nv = 0, nh = 0;
+        tag_t *visible = nullptr, *hidden = nullptr;
+        EXPECT_EQ(QX_VIEW_ask_visible_objects(section, &nv, &visible, &nh, &hidden), 0);
+        QX_free(hidden);
+        tag_t found = 0;
+        for (tag_t t : take_tags(nv, visible)) {
+            tag_t group = 0, solid = 0;
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(t, &type, &subtype);
+            if (found == 0 && type == 3 && QX_DRAW_ask_group_of_curve(t, &group, &type, &subtype) == 0 && group != 0 &&
+                QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid == body)
+                found = t;
+        }
+        return found;
+    };
+    const tag_t curve = curve_of(asm_.pin1_body);
+    ASSERT_NE(curve, 0u);
+    double point[3], tangent[3], normal[3], radius = 0;
+    ASSERT_EQ(QX_MODL_ask_curve_props(curve, 0.5, point, tangent, normal, &radius), 0);
+    QX_DRF_object_t leader{curve, section, 1, 1};
+    const double origin[3] = {150, 40, 0};
+    tag_t symbol = 0;
+    ASSERT_EQ(QX_DRF_create_id_symbol(1, "2", "", origin, 2, 1, &leader, point, &symbol), 0);
+    ASSERT_EQ(QX_DRAW_update_one_view(p.drawing, section), 0);
+    EXPECT_EQ(QX_OBJ_ask_status(curve), 0);
+    QX_DRF_object_t now{};
+    ASSERT_EQ(QX_DRF__ask_assoc_info(symbol, &now), 0);
+    ASSERT_NE(now.object_tag, 0u);
+    EXPECT_EQ(QX_OBJ_ask_status(now.object_tag), QX_OBJ_ALIVE);
+    tag_t group = 0, solid = 0;
+    int type = 0, subtype = 0;
+    ASSERT_EQ(QX_DRAW_ask_group_of_curve(now.object_tag, &group, &type, &subtype), 0);
+    ASSERT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), 0);
+    EXPECT_EQ(solid, asm_.pin1_body);
+}

@@ -14,6 +14,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/plist.h"
+#include "qx/plist_rows.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/view.h"
@@ -62,6 +63,50 @@ int hatched_bodies(tag_t view) {
     QX_free(visible);
     QX_free(hidden);
     return int(groups.size());
+}
+
+// The part of the component an object belongs to (an edge of an occurrence's body, or a section
+// curve cut from one), by its simple name; "" when none or the object is gone.
+std::string component_of(tag_t object) {
+    if (object == NULL_TAG || QX_OBJ_ask_status(object) != QX_OBJ_ALIVE) return {};
+    int type = 0, subtype = 0;
+    QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+    if (type == 3) {
+        tag_t group = NULL_TAG, solid = NULL_TAG;
+        int group_type = 0, group_subtype = 0;
+        if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) == 0 && group != NULL_TAG &&
+            QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != NULL_TAG)
+            object = solid;
+    }
+    if (!QX_ASSEM_is_occurrence(object)) return {};
+    const tag_t occurrence = QX_ASSEM_ask_part_occurrence(object);
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (occurrence == NULL_TAG || QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(occurrence), name) != 0)
+        return {};
+    return name;
+}
+
+// The parts list's row (1 on) that holds the part of that simple name; 0 when none does.
+int row_of_part(tag_t plist, const std::string& part) {
+    int rows = 0;
+    if (plist == NULL_TAG || QX_PLIST_ask_row_count(plist, &rows) != 0) return 0;
+    for (int r = 0; r < rows; ++r) {
+        int n = 0;
+        char** names = nullptr;
+        if (QX_PLIST_ask_row_part_names(plist, r, &n, &names) != 0) continue;
+        bool found = false;
+        for (int k = 0; k < n && !found; ++k) {
+            std::string simple = names[k];
+            const size_t slash = simple.find_last_of("/\\");
+            if (slash != std::string::npos) simple = simple.substr(slash + 1);
+            const size_t dot = simple.rfind('.');
+            if (dot != std::string::npos) simple = simple.substr(0, dot);
+            found = simple == part;
+        }
+        QX_free_string_array(n, names);
+        if (found) return r + 1;
+    }
+    return 0;
 }
 
 std::string format_number(double v) {
@@ -221,6 +266,27 @@ void add_drawing_list_commands(Session& session) {
                 }
                 QX_free(views);
                 list_line("Drawings", text);
+                // Its sheet's size and the notes that lie on it (the title block's texts).
+                QX_DRAW_info_t info{};
+                if (QX_DRAW_ask_drawing_info(drawings[i], &info) == 0)
+                    list_line("Drawings", std::string(name) + " sheet: " + format_number(info.custom_size[1]) + " x " +
+                                              format_number(info.custom_size[0]) + " scale " +
+                                              format_number(info.drawing_scale));
+                tag_t note = NULL_TAG;
+                while (QX_OBJ_cycle_objs_in_part(part, 25, &note) == 0 && note != NULL_TAG) {
+                    int type = 0, subtype = 0;
+                    QX_OBJ_ask_type_and_subtype(note, &type, &subtype);
+                    tag_t on = NULL_TAG;
+                    double box[4];
+                    if (subtype != 1 || QX_DRF_ask_note_box(note, &on, box) != 0 || on != drawings[i]) continue;
+                    int lines = 0;
+                    char** texts = nullptr;
+                    if (QX_DRF_ask_note_text(note, &lines, &texts) != 0) continue;
+                    std::string joined;
+                    for (int k = 0; k < lines; ++k) joined += (k == 0 ? "" : " / ") + std::string(texts[k]);
+                    QX_free_string_array(lines, texts);
+                    if (!joined.empty()) list_line("Drawings", std::string(name) + " note: " + joined);
+                }
             }
             QX_free(drawings);
             list_line("Drawings", "count: " + std::to_string(n));
@@ -235,8 +301,11 @@ void add_drawing_list_commands(Session& session) {
         "id-symbols",
         [&session](const Line&) {
             const tag_t part = QX_PART_ask_display_part();
-            tag_t symbol = NULL_TAG;
-            int count = 0;
+            tag_t symbol = NULL_TAG, plist = NULL_TAG;
+            QX_PLIST_ask_tag(part, &plist);
+            int count = 0, off_list = 0;
+            std::string off;
+            std::set<int> numbered;
             while (QX_OBJ_cycle_objs_in_part(part, 25, &symbol) == 0 && symbol != NULL_TAG) {
                 int type = 0, subtype = 0;
                 QX_OBJ_ask_type_and_subtype(symbol, &type, &subtype);
@@ -251,10 +320,34 @@ void add_drawing_list_commands(Session& session) {
                     QX_VIEW_ask_name(info->leaders[i].leader_view, view);
                     text += std::string(" leader into ") + view;
                 }
+                // The component the first leader points at, and the parts list's row of its part:
+                // the number the symbol should show.
+                const tag_t object = info->num_leaders > 0 ? info->leaders[0].leader_object : NULL_TAG;
+                const std::string component = component_of(object);
+                const int row = component.empty() ? 0 : row_of_part(plist, component);
+                if (!component.empty())
+                    list_line("ID Symbols", std::string(info->upper_text) + " names " + component + " row " +
+                                                (row > 0 ? std::to_string(row) : std::string("none")));
+                if (component.empty() || row <= 0 || std::to_string(row) != info->upper_text) {
+                    ++off_list;
+                    off += " " + std::string(info->upper_text[0] != '\0' ? info->upper_text : "(blank)");
+                }
+                if (row > 0) numbered.insert(row);
                 QX_DRF_free_idsymbol(info);
                 list_line("ID Symbols", text);
             }
             list_line("ID Symbols", "count: " + std::to_string(count));
+            // Symbols whose text is not their component's row number (or whose component is gone
+            // or not listed), and the rows no symbol names.
+            list_line("ID Symbols", "not their row: " + std::to_string(off_list) + off);
+            if (plist != NULL_TAG) {
+                int rows = 0;
+                QX_PLIST_ask_row_count(plist, &rows);
+                std::string without;
+                for (int r = 1; r <= rows; ++r)
+                    if (!numbered.count(r)) without += " " + std::to_string(r);
+                list_line("ID Symbols", "rows without symbol:" + (without.empty() ? std::string(" none") : without));
+            }
             (void)session;
             return int(kExitOk);
         },

@@ -28,6 +28,10 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
 std::array<double, 4> view_borders(const View& view);
 // The ends of the ID symbols' leaders into a view moved onto their objects as the model now is.
 void reattach_leaders(Tag view);
+// Section curves cut again: a leader that pointed at an old curve (`body_of_old_curve` gives the
+// body each was cut from) goes onto the new curve of that body nearest its end; one whose body is
+// no longer cut keeps its dead object.
+void relink_section_leaders(Tag view, const std::vector<std::pair<Tag, Tag>>& body_of_old_curve);
 // The edges a view shows of its visible bodies, from the kernel's hidden-line pass, in sheet
 // coordinates (hidden ones too; whether they are drawn is the view's hidden-line display).
 std::vector<GeomViewCurve> view_curves(const View& view, bool exact = true);

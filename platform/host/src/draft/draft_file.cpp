@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using nlohmann::json;
 
 namespace qx::draft {
@@ -189,9 +191,25 @@ void save_drafting(Tag part, json& out) {
             fields.push_back({{"label", f.label}, {"alt", f.alt_label}, {"attribute", f.attribute}, {"kind", f.kind},
                               {"format", f.format}, {"ints", {f.i1, f.i2, f.i3}}});
         }
+        // Its members and rows as the last update grouped them, so that a new run numbers its
+        // components as this one did; members not tied up yet are written back as they were read.
+        const PendingLink* waiting = pending_link(t, "plist");
+        // An update since (members found, rows regrouped) supersedes what waits.
+        if (waiting != nullptr && (!l.members.empty() || waiting->written.at("rows").size() != l.rows.size()))
+            waiting = nullptr;
+        json rows = json::array();
+        for (size_t r = 0; r < l.rows.size(); ++r) {
+            const PlistRow& row = l.rows[r];
+            rows.push_back({{"key", row.key}, {"part_name", row.part_name},
+                            {"members", waiting != nullptr ? waiting->written.at("rows").at(r) : w.refs(row.members)},
+                            {"cells", row.cells}});
+        }
         add(t, {{"kind", "parts_list"}, {"note", w.ref(l.note)}, {"fields", fields},
                 {"display_attribute", l.display_attribute}, {"display_ints", l.display_ints},
-                {"display_scale", l.display_scale}, {"templated", l.templated}});
+                {"display_scale", l.display_scale}, {"templated", l.templated},
+                {"placed_by_host", l.placed_by_host},
+                {"members", waiting != nullptr ? waiting->written.at("members") : w.refs(l.members)},
+                {"rows", rows}});
     }
     for (Tag t : alive_of_part(s.origins, part)) {
         const OrdinateOrigin& o = s.origins.at(t);
@@ -259,11 +277,47 @@ public:
     }
 };
 
+// The members of a parts list and of its rows from their written references: true when every one
+// is there (the rows then know their parts again), false with the list left as it was.
+bool tie_up_plist(PartsList& l, const json& written, const Reader& r) {
+    auto resolve = [&r](const json& list, std::vector<Tag>* out) {
+        for (const json& item : list) {
+            Tag t = r.ref(item);
+            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty()) return false;
+            if (t != kNullTag) out->push_back(t);
+        }
+        return true;
+    };
+    std::vector<Tag> members;
+    std::vector<std::vector<Tag>> rows(l.rows.size());
+    if (!resolve(written.at("members"), &members)) return false;
+    for (size_t i = 0; i < rows.size() && i < written.at("rows").size(); ++i)
+        if (!resolve(written.at("rows").at(i), &rows[i])) return false;
+    l.members = members;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PlistRow& row = l.rows[i];
+        row.members = rows[i];
+        row.parts.clear();
+        for (Tag m : row.members) {
+            const Tag part = adapter_prototype(m);
+            auto it = std::find_if(row.parts.begin(), row.parts.end(), [part](const auto& p) { return p.first == part; });
+            if (it == row.parts.end()) row.parts.push_back({part, 1});
+            else ++it->second;
+        }
+    }
+    return true;
+}
+
 // Ties up the links that wait for objects of other parts; true for a link done (or whose drafting
 // object is gone).
 bool tie_up(const PendingLink& p, const Reader& r) {
     DraftStore& s = store();
     if (alive_object(p.owner) == nullptr) return true;
+    if (p.field == "plist") {
+        auto l = s.parts_lists.find(p.owner);
+        // A list updated in the meantime has its members already: what waited is out of date.
+        return l == s.parts_lists.end() || !l->second.members.empty() || tie_up_plist(l->second, p.written, r);
+    }
     if (p.field == "members") {
         auto g = s.groups.find(p.owner);
         if (g == s.groups.end()) return true;
@@ -489,6 +543,19 @@ int load_drafting(Tag part, const json& in) {
                 l.display_ints = d.at("display_ints").get<std::array<int, 6>>();
                 l.display_scale = d.at("display_scale").get<double>();
                 l.templated = d.value("templated", false);
+                l.placed_by_host = d.value("placed_by_host", false);
+                // Members and rows (files written before lists kept them have none).
+                json links = {{"members", d.value("members", json::array())}, {"rows", json::array()}};
+                for (const json& row : d.value("rows", json::array())) {
+                    PlistRow pr;
+                    pr.key = row.at("key").get<std::string>();
+                    pr.part_name = row.at("part_name").get<std::string>();
+                    pr.cells = row.at("cells").get<std::vector<std::string>>();
+                    pr.cells.resize(l.fields.size());
+                    l.rows.push_back(std::move(pr));
+                    links["rows"].push_back(row.at("members"));
+                }
+                if (!tie_up_plist(l, links, r)) wait_for(tag, "plist", 0, links);
             } else if (kind == "ord_origin") {
                 OrdinateOrigin& o = s.origins[tag];
                 o.part = part;

@@ -582,7 +582,7 @@ extern "C" int QX_KQ_ask_record_info(tag_t plist, int row, const char* attribute
                 break;
             }
         }
-        if (!found) {
+        if (!found && !r.members.empty()) {
             ValueSource source;
             text = source.value(r.members.front(), attribute, static_cast<size_t>(row - 1),
                                 static_cast<int>(r.members.size()));

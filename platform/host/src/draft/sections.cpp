@@ -188,6 +188,14 @@ void build_section_curves(Tag view_tag) {
     if (v == nullptr) return;
     auto it = store().section_lines.find(v->section_line);
     if (it == store().section_lines.end() || alive_object(v->section_line) == nullptr) return;
+    // The curves cut before, each with its body: leaders that point at them follow onto the new ones.
+    std::vector<std::pair<Tag, Tag>> body_of_old_curve;
+    for (Tag g : it->second.curve_groups) {
+        auto group = store().groups.find(g);
+        if (group == store().groups.end() || group->second.members.empty()) continue;
+        for (size_t i = 1; i < group->second.members.size(); ++i)
+            body_of_old_curve.push_back({group->second.members[i], group->second.members.front()});
+    }
     drop_section_curves(it->second);
     const View* parent = find_view(it->second.parent);
     if (parent == nullptr) return;
@@ -209,6 +217,7 @@ void build_section_curves(Tag view_tag) {
         groups.push_back(g);
     }
     store().section_lines[v->section_line].curve_groups = groups;
+    relink_section_leaders(view_tag, body_of_old_curve);
 }
 
 } // namespace qx::draft

@@ -323,6 +323,41 @@ void qx::draft::reattach_leaders(Tag view_tag) {
     }
 }
 
+void qx::draft::relink_section_leaders(Tag view_tag, const std::vector<std::pair<Tag, Tag>>& body_of_old_curve) {
+    const View* view = find_view(view_tag);
+    if (view == nullptr || body_of_old_curve.empty()) return;
+    const SectionLine* line = nullptr;
+    if (auto it = store().section_lines.find(view->section_line); it != store().section_lines.end()) line = &it->second;
+    if (line == nullptr) return;
+    for (auto& [tag, symbol] : store().symbols) {
+        if (alive_object(tag) == nullptr) continue;
+        for (Leader& leader : symbol.leaders) {
+            if (leader.view != view_tag || leader.points.empty()) continue;
+            auto old = std::find_if(body_of_old_curve.begin(), body_of_old_curve.end(),
+                                    [&leader](const auto& p) { return p.first == leader.object; });
+            if (old == body_of_old_curve.end()) continue;
+            const Vec3 was = drawing_to_model(*view, leader.points.front());
+            double best = std::numeric_limits<double>::max();
+            for (Tag g : line->curve_groups) {
+                auto group = store().groups.find(g);
+                if (group == store().groups.end() || group->second.members.empty() ||
+                    group->second.members.front() != old->second)
+                    continue;
+                for (size_t i = 1; i < group->second.members.size(); ++i) {
+                    Vec3 on;
+                    const Tag curve = group->second.members[i];
+                    if (!nearest_on_curve(curve, was, &on)) continue;
+                    const double d = std::hypot(on[0] - was[0], on[1] - was[1], on[2] - was[2]);
+                    if (d < best) {
+                        best = d;
+                        leader.object = curve;
+                    }
+                }
+            }
+        }
+    }
+}
+
 extern "C" int QX_DRAW_update_one_view(tag_t drawing, tag_t view) {
     QX_CHECK_FAIL("QX_DRAW_update_one_view");
     View* v = sheet_view(view);
