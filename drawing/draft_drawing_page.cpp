@@ -34,8 +34,6 @@
 namespace {
 
 constexpr const char* kCreateNew = "Create New";
-constexpr int kDrawingType = 62;
-constexpr int kNoteType = 25;
 
 using Session = ortz::HostSession;
 
@@ -276,7 +274,7 @@ tag_t template_group_of(tag_t part, tag_t drawing) {
         for (int k = 0; k < m; ++k) {
             int type = 0, subtype = 0;
             tag_t on = NULL_TAG;
-            if (QX_OBJ_ask_type_and_subtype(members[k], &type, &subtype) == 0 && type == kNoteType && subtype == 1 &&
+            if (QX_OBJ_ask_type_and_subtype(members[k], &type, &subtype) == 0 && type == QX_DRAFT_ANNOTATION_TYPE && subtype == QX_DRAFT_NOTE_SUBTYPE &&
                 QX_KQ_ask_drawing_of_object(members[k], &on) == 0 && on == drawing) {
                 found = groups[i];
                 break;
@@ -511,7 +509,7 @@ int KQ_DR_DRAW_act_del_draw_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     // That drawing of the displayed part, nothing else that bears its name.
     const tag_t display = QX_PART_ask_display_part();
     tag_t drawing = NULL_TAG;
-    if (int rc = QX_OBJ_cycle_by_name_and_type(display, entry.c_str(), kDrawingType, &drawing)) return rc;
+    if (int rc = QX_OBJ_cycle_by_name_and_type(display, entry.c_str(), QX_DRAFT_DRAWING_TYPE, &drawing)) return rc;
     if (drawing == NULL_TAG) return 0;
     tag_t current = NULL_TAG;
     QX_DRAW_ask_current_drawing(&current);

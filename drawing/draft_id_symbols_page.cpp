@@ -12,6 +12,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
+#include "qx/drafting.h"
 #include "qx/drf.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
@@ -23,6 +24,7 @@
 #include "qx/styler.h"
 #include "qx/tabnote.h"
 #include "qx/tooling.h"
+#include "qx/vecmat.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
@@ -55,7 +57,8 @@ int create_symbol_real_off(int type, const char* upper, const char* lower, const
 
 bool is_symbol(tag_t object) {
     int type = 0, subtype = 0;
-    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == 25 && subtype == 3;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == QX_DRAFT_ANNOTATION_TYPE &&
+           subtype == QX_DRAFT_ID_SYMBOL_SUBTYPE;
 }
 
 // A model point on the sheet through the view (unchanged without a view).
@@ -398,11 +401,11 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
     int type = 0, subtype = 0;
     if (int rc = QX_OBJ_ask_type_and_subtype(object, &type, &subtype)) return rc;
     tag_t used = object;
-    if (type == 3) {
+    if (type == QX_MODL_LINE_TYPE) {
         tag_t group = 0, solid = 0;
         int group_type = 0, group_subtype = 0;
         if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) != 0 || group == 0 ||
-            group_type != 198 || QX_DRAW_ask_solid_of_section(group, &solid) != 0 || solid == 0)
+            group_type != QX_DRAFT_SECTION_GROUP_TYPE || QX_DRAW_ask_solid_of_section(group, &solid) != 0 || solid == 0)
             return 0;
         used = solid;
     }
@@ -818,6 +821,36 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
     return 0;
 }
 
+namespace {
+
+// Auto Create's list of the components that have a balloon: true when `name` is in it.
+bool auto_listed(const KQ_DR_auto_symbols_t* list, const char* name) {
+    for (const KQ_DR_auto_symbols_t* node = list; node != nullptr; node = node->next)
+        if (std::strcmp(node->text, name) == 0) return true;
+    return false;
+}
+
+// Puts a component's name and its leader's point into Auto Create's list (which has its first node):
+// into that node while it is empty, else into a new node at the end. 0, or the host's code.
+int append_auto_symbol(KQ_DR_auto_symbols_t* list, const char* name, const double point[3]) {
+    KQ_DR_auto_symbols_t* last = list;
+    while (last->next != nullptr)
+        last = last->next;
+    if (last->text[0] != '\0') {
+        int error = 0;
+        auto* node = static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
+        if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
+        *node = KQ_DR_auto_symbols_t{};
+        last->next = node;
+        last = node;
+    }
+    ortz::copy_text(last->text, name);
+    std::copy(point, point + 3, last->position);
+    return 0;
+}
+
+} // namespace
+
 int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
@@ -839,24 +872,8 @@ int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
             info->leaders[0].num_points > 0)
             to_model(assoc.object_view_tag, info->leaders[0].points, position);
         QX_DRF_free_idsymbol(info);
-        KQ_DR_auto_symbols_t* last = rec->auto_symbols;
-        bool known = false;
-        for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr; node = node->next) {
-            known = known || std::strcmp(node->text, name) == 0;
-            last = node;
-        }
-        if (known || last == nullptr) continue;
-        if (last->text[0] != '\0') {
-            int error = 0;
-            auto* node =
-                static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
-            if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
-            *node = KQ_DR_auto_symbols_t{};
-            last->next = node;
-            last = node;
-        }
-        ortz::copy_text(last->text, name);
-        std::copy(position, position + 3, last->position);
+        if (rec->auto_symbols == nullptr || auto_listed(rec->auto_symbols, name)) continue;
+        if (int rc = append_auto_symbol(rec->auto_symbols, name, position)) return rc;
     }
     return 0;
 }
@@ -963,168 +980,176 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     return status;
 }
 
-int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
-    if (view == 0) return 0;
-    rec->view = view;
-    int n_visible = 0, n_hidden = 0;
-    tag_t *visible = nullptr, *hidden = nullptr;
-    if (int rc = QX_VIEW_ask_visible_objects(view, &n_visible, &visible, &n_hidden, &hidden)) return rc;
+namespace {
+
+// An edge of a view as the sheet shows it (x, y pairs of a polyline), with its component's name.
+struct SheetEdge {
+    std::string component;
+    std::vector<double> xy;
+};
+
+// Auto Create's balloons of one view, in steps: the objects a leader can point to (the edges of the
+// bodies the view shows), each seen on the sheet, then for each object a point of it that names its
+// component plainly and the balloon there; last, the components whose edges were all crowded.
+class ViewBalloons {
+public:
+    ViewBalloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec)
+        : dialog_id_(dialog_id), view_(view), rec_(rec), shared_gap_(std::max(rec->margin * 0.05, 1e-3)),
+          cuts_(section_cuts(view)) {}
+
+    int run() {
+        if (int rc = find_targets()) return rc;
+        see_targets();
+        for (tag_t object : targets_)
+            if (int rc = balloon(object, false)) return rc;
+        // Every component the view shows is reached: one whose edges all lie among other balloons'
+        // points still gets its balloon (the placement keeps the balloons themselves apart).
+        for (size_t i = 0; i < crowded_.size(); ++i)
+            if (int rc = balloon(crowded_[i], true)) return rc;
+        return 0;
+    }
+
+private:
     // The host lists the bodies a view shows; their edges are what a leader can point to.
-    std::vector<tag_t> objects;
-    for (int i = 0; i < n_visible; ++i) {
-        int type = 0, subtype = 0;
-        QX_OBJ_ask_type_and_subtype(visible[i], &type, &subtype);
-        int n_edges = 0;
-        tag_t* edges = nullptr;
-        if (type == 70 && subtype == 0 && QX_MODL_ask_body_edges(visible[i], &n_edges, &edges) == 0 &&
-            edges != nullptr) {
-            objects.insert(objects.end(), edges, edges + n_edges);
-        } else {
-            objects.push_back(visible[i]);
+    int find_targets() {
+        int n_visible = 0, n_hidden = 0;
+        tag_t *visible = nullptr, *hidden = nullptr;
+        if (int rc = QX_VIEW_ask_visible_objects(view_, &n_visible, &visible, &n_hidden, &hidden)) return rc;
+        for (int i = 0; i < n_visible; ++i) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(visible[i], &type, &subtype);
+            int n_edges = 0;
+            tag_t* edges = nullptr;
+            if (type == QX_MODL_BODY_TYPE && subtype == QX_MODL_BODY_SUBTYPE &&
+                QX_MODL_ask_body_edges(visible[i], &n_edges, &edges) == 0 && edges != nullptr)
+                targets_.insert(targets_.end(), edges, edges + n_edges);
+            else
+                targets_.push_back(visible[i]);
+            QX_free(edges);
         }
-        QX_free(edges);
+        QX_free(visible);
+        QX_free(hidden);
+        return 0;
     }
-    QX_free(visible);
-    QX_free(hidden);
-    int status = 0;
-    // Edges whose points all lie near earlier balloons' points: the first of each component, used
-    // at the end for a component that got no balloon from any other edge.
-    std::vector<tag_t> crowded_edges;
-    // Each edge as the view shows it (a polyline on the sheet) with its component's name: a leader
-    // ends only where no other component's edge runs, so that it names one component plainly.
-    struct Seen {
-        std::string component;
-        std::vector<std::array<double, 2>> line;
-    };
-    std::vector<Seen> seen;
-    for (tag_t object : objects) {
-        tag_t owner = 0;
-        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0') continue;
-        Seen edge{owner_name, {}};
+
+    // Each target as the view shows it, sampled along its length onto the sheet.
+    void see_targets() {
         constexpr int kSamples = 16;
-        for (int i = 0; i <= kSamples; ++i) {
-            double p[3], tangent[3], normal[3], r = 0, at[3];
-            if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0) {
-                edge.line.clear();
-                break;
+        for (tag_t object : targets_) {
+            tag_t owner = 0;
+            char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+            if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0') continue;
+            SheetEdge edge{owner_name, {}};
+            for (int i = 0; i <= kSamples; ++i) {
+                double p[3], tangent[3], normal[3], r = 0, at[3];
+                if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0) {
+                    edge.xy.clear();
+                    break;
+                }
+                to_sheet(view_, p, at);
+                edge.xy.insert(edge.xy.end(), {at[0], at[1]});
             }
-            to_sheet(view, p, at);
-            edge.line.push_back({at[0], at[1]});
+            if (!edge.xy.empty()) seen_.push_back(std::move(edge));
         }
-        if (!edge.line.empty()) seen.push_back(std::move(edge));
     }
-    const double shared_gap = std::max(rec->margin * 0.05, 1e-3);
-    // A leader ends away from the section lines cut through the view, so that it neither runs
-    // along one nor reads as pointing at the cut.
-    const std::vector<Cut> cuts = section_cuts(view);
-    auto near_cut = [&](const double at[3]) {
-        for (const Cut& c : cuts)
-            if (off_cut(c, at[0], at[1]) <= rec->margin * 0.3) return true;
-        return false;
-    };
-    auto on_other_component = [&](const double at[3], const std::string& own) {
-        for (const Seen& edge : seen) {
+
+    // A leader ends only where no other component's edge runs (so that it names one component
+    // plainly), away from the section lines cut through the view (so that it neither runs along one
+    // nor reads as pointing at the cut) and away from the balloons already made.
+    bool crowded_at(const double here[3], const std::string& own) const {
+        for (const SheetEdge& edge : seen_) {
             if (edge.component == own) continue;
-            for (size_t i = 1; i < edge.line.size(); ++i) {
-                const auto& a = edge.line[i - 1];
-                const auto& b = edge.line[i];
-                const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
-                double t = len2 > 0 ? ((at[0] - a[0]) * dx + (at[1] - a[1]) * dy) / len2 : 0;
-                t = std::clamp(t, 0.0, 1.0);
-                if (std::hypot(at[0] - (a[0] + t * dx), at[1] - (a[1] + t * dy)) <= shared_gap) return true;
-            }
+            double distance = 0;
+            QX_VEC2_distance_to_polyline(here, static_cast<int>(edge.xy.size() / 2), edge.xy.data(), &distance);
+            if (distance <= shared_gap_) return true;
+        }
+        for (const Cut& c : cuts_)
+            if (off_cut(c, here[0], here[1]) <= rec_->margin * 0.3) return true;
+        return balloon_near(here);
+    }
+
+    bool balloon_near(const double here[3]) const {
+        for (KQ_DR_auto_symbols_t* node = rec_->auto_symbols; node != nullptr; node = node->next) {
+            double there[3];
+            to_sheet(view_, node->position, there);
+            if (std::fabs(here[0] - there[0]) <= rec_->margin && std::fabs(here[1] - there[1]) <= rec_->margin &&
+                std::fabs(here[2] - there[2]) <= rec_->margin)
+                return true;
         }
         return false;
-    };
-    auto balloon = [&](tag_t object, bool take_crowded) {
-        int type = 0, subtype = 0;
-        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
-        if (!(type == 3 || (type == 70 && subtype == 3))) return 0;
-        rec->component = object;
-        double t = 0.1, point[3] = {0, 0, 0}, tangent[3], normal[3], radius = 0;
-        int curve = 0;
-        bool placed = false;
+    }
+
+    // The leader's point on an edge: the first of the tenths along it (from the first tenth) where it
+    // is not crowded (any of them when `take_crowded`, then the first tenth). False when every tenth
+    // is crowded; *curve is the host's status of the last point read.
+    bool leader_point(tag_t object, bool take_crowded, double point[3], int* curve) const {
         tag_t owner = 0;
         char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
         kq_dr_id_ask_component_of_object(object, &owner, owner_name);
-        while (t <= 1.01) {
-            curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius);
-            if (curve != 0) break;
+        double tangent[3], normal[3], radius = 0;
+        for (double t = 0.1; t <= 1.01; t += 0.1) {
+            if ((*curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius)) != 0) return true;
             double here[3];
-            to_sheet(view, point, here);
-            bool crowded = !take_crowded && (on_other_component(here, owner_name) || near_cut(here));
-            for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr && !crowded;
-                 node = node->next) {
-                double there[3];
-                to_sheet(view, node->position, there);
-                crowded = std::fabs(here[0] - there[0]) <= rec->margin &&
-                          std::fabs(here[1] - there[1]) <= rec->margin &&
-                          std::fabs(here[2] - there[2]) <= rec->margin;
-            }
-            if (!crowded) {
-                placed = true;
-                break;
-            }
-            t += 0.1;
+            to_sheet(view_, point, here);
+            if (take_crowded ? !balloon_near(here) : !crowded_at(here, owner_name)) return true;
         }
-        if (!placed && curve == 0) {
-            if (!take_crowded) {
-                crowded_edges.push_back(object);
-                return 0;
-            }
-            curve = QX_MODL_ask_curve_props(object, 0.1, point, tangent, normal, &radius);
+        if (take_crowded) *curve = QX_MODL_ask_curve_props(object, 0.1, point, tangent, normal, &radius);
+        return take_crowded;
+    }
+
+    // The balloon of one edge's component, unless its component has one already or the parts list
+    // does not hold it (Auto Create names those).
+    int balloon(tag_t object, bool take_crowded) {
+        int type = 0, subtype = 0;
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
+        if (!(type == QX_MODL_LINE_TYPE || (type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE))) return 0;
+        rec_->component = object;
+        double point[3] = {0, 0, 0};
+        int curve = 0;
+        if (!leader_point(object, take_crowded, point, &curve)) {
+            crowded_.push_back(object);
+            return 0;
         }
         tag_t component = 0;
         char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
         if (kq_dr_id_ask_component_of_object(object, &component, name) != 0 || name[0] == '\0') return 0;
-        bool known = false;
-        KQ_DR_auto_symbols_t* last = rec->auto_symbols;
-        for (KQ_DR_auto_symbols_t* node = rec->auto_symbols; node != nullptr; node = node->next) {
-            known = known || std::strcmp(node->text, name) == 0;
-            last = node;
+        if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name)) return 0;
+        if (int rc = append_auto_symbol(rec_->auto_symbols, name, point)) return rc;
+        rec_->auto_place = true;
+        std::copy(point, point + 3, rec_->attach_point);
+        if (curve != 0) return 0;
+        SymbolTexts texts;
+        int rc = symbol_texts_of(object, item_column(dialog_id_), &texts);
+        if (rc == 0 && texts.unlisted) {
+            std::vector<std::string>& skipped = unlisted_components();
+            if (std::find(skipped.begin(), skipped.end(), texts.component) == skipped.end())
+                skipped.push_back(texts.component);
+            return 0;
         }
-        if (known || last == nullptr) return 0;
-        if (last->text[0] == '\0') {
-            ortz::copy_text(last->text, name);
-            std::copy(point, point + 3, last->position);
-        } else {
-            int error = 0;
-            auto* node =
-                static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
-            if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
-            *node = KQ_DR_auto_symbols_t{};
-            ortz::copy_text(node->text, name);
-            std::copy(point, point + 3, node->position);
-            last->next = node;
-        }
-        rec->auto_place = true;
-        std::copy(point, point + 3, rec->attach_point);
-        int rc = 0;
-        if (curve == 0) {
-            // A component the parts list does not hold gets no balloon: Auto Create names it.
-            SymbolTexts texts;
-            rc = symbol_texts_of(object, item_column(dialog_id), &texts);
-            if (rc == 0 && texts.unlisted) {
-                std::vector<std::string>& skipped = unlisted_components();
-                if (std::find(skipped.begin(), skipped.end(), texts.component) == skipped.end())
-                    skipped.push_back(texts.component);
-                return 0;
-            }
-            if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_UPPER_TEXT", texts.upper.c_str());
-            if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_LOWER_TEXT", texts.lower.c_str());
-            if (rc == 0) rc = kq_dr_id_place_on_box(dialog_id, rec);
-        }
+        if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id_, "STR_UPPER_TEXT", texts.upper.c_str());
+        if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id_, "STR_LOWER_TEXT", texts.lower.c_str());
+        if (rc == 0) rc = kq_dr_id_place_on_box(dialog_id_, rec_);
         return rc;
-    };
-    for (tag_t object : objects) {
-        status = balloon(object, false);
-        if (status != 0) break;
     }
-    // Every component the view shows is reached: one whose edges all lie among other balloons'
-    // points still gets its balloon (the placement keeps the balloons themselves apart).
-    for (size_t i = 0; status == 0 && i < crowded_edges.size(); ++i) status = balloon(crowded_edges[i], true);
-    return status;
+
+    int dialog_id_;
+    tag_t view_;
+    KQ_DR_id_symbol_t* rec_;
+    double shared_gap_;
+    std::vector<Cut> cuts_;
+    std::vector<tag_t> targets_;
+    std::vector<SheetEdge> seen_;
+    // Edges whose points all lie near earlier balloons' points: ballooned at the end for a component
+    // that got no balloon from any other edge.
+    std::vector<tag_t> crowded_;
+};
+
+} // namespace
+
+int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
+    if (view == 0) return 0;
+    rec->view = view;
+    return ViewBalloons(dialog_id, view, rec).run();
 }
 
 int KQ_DR_UI_id_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int selection) {
@@ -1133,14 +1158,15 @@ int KQ_DR_UI_id_filter_cb(tag_t object, int* type, KQ_DR_draw_p_t, int selection
     if (QX_UI_ask_sel_cursor_pos(selection, &view, at) != 0 || view == 0) return 0;
     int t = 0, subtype = 0;
     if (!ortz::draft::filter_object_type(object, type, &t, &subtype)) return 0;
-    if (t == 3) {
+    if (t == QX_MODL_LINE_TYPE) {
         char name[133] = "";
         QX_VIEW_ask_name(view, name);
         if (uc6442(name) == 3) return 0;
     }
-    if (t == 3 || t == 5 || t == 6 || t == 9 || t == 199) return 1;
-    if (t == 70 && subtype == 3) return 1;
-    if (t == 25 && subtype == 3) return 1;
+    // The curve types of the selection mask (lines, arcs and the others), edges, other ID symbols.
+    if (t == QX_MODL_LINE_TYPE || t == QX_MODL_ARC_TYPE || t == 6 || t == 9 || t == 199) return 1;
+    if (t == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE) return 1;
+    if (t == QX_DRAFT_ANNOTATION_TYPE && subtype == QX_DRAFT_ID_SYMBOL_SUBTYPE) return 1;
     return 0;
 }
 

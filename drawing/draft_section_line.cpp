@@ -30,11 +30,7 @@
 
 namespace {
 
-constexpr int kViewType = 60;
 constexpr int kSheetViewSubtype = 10;
-constexpr int kCurveType = 3;
-constexpr int kBodyType = 70;
-constexpr int kEdgeSubtype = 3;
 constexpr double kSamePosition = 0.01;
 constexpr double kUnitTolerance = 0.001;
 constexpr double kConeLength = 10.0;
@@ -211,7 +207,7 @@ int kq_dr_sect_set_hinge(int dialog_id, tag_t cursor_view, int selection, kq_dr_
     for (int i = 0; i < n; ++i) {
         int type = 0, subtype = 0;
         if (QX_OBJ_ask_type_and_subtype(objects[i], &type, &subtype) != 0) continue;
-        if (!((type == kBodyType && subtype == kEdgeSubtype) || type == kCurveType)) continue;
+        if (!((type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE) || type == QX_MODL_LINE_TYPE)) continue;
         double point[3], tangent[3], normal[3], radius = 0;
         if ((status = QX_MODL_ask_curve_props(objects[i], 0.0, point, tangent, normal, &radius)) != 0) break;
         const double length = ortz::norm3(tangent);
@@ -254,9 +250,9 @@ int kq_dr_sect_filter(unsigned int object, int type[3], void* user_data, int sel
     int dialog_id = 0, step = -1;
     if (QX_UI_ask_sel_dialog(selection, &dialog_id) != 0 || ask_step(dialog_id, &step) != 0) return 1;
     switch (step) {
-    case 0: return type[0] == kViewType && type[1] != kSheetViewSubtype ? 1 : 0;
-    case 1: return (type[0] == kBodyType && type[1] == kEdgeSubtype) || type[0] == kCurveType ? 1 : 0;
-    case 2: return type[0] != kViewType ? 1 : 0;
+    case 0: return type[0] == QX_DRAFT_VIEW_TYPE && type[1] != kSheetViewSubtype ? 1 : 0;
+    case 1: return (type[0] == QX_MODL_BODY_TYPE && type[1] == QX_MODL_EDGE_SUBTYPE) || type[0] == QX_MODL_LINE_TYPE ? 1 : 0;
+    case 2: return type[0] != QX_DRAFT_VIEW_TYPE ? 1 : 0;
     default: return 1;
     }
 }

@@ -23,7 +23,6 @@ using namespace ortz::bom;
 namespace {
 
 constexpr const char* kBomClass = "OKV::ToolingUI::UICompBom";
-constexpr int kDrawingType = 62;
 
 // Whether the pre-check left a session open for the exit callback.
 bool s_session_for_class = false;
@@ -60,7 +59,7 @@ tag_t make_parts_list() {
         rc = QX_DRAW_open_drawing(drawing);
     } else if (rc == 0) {
         tag_t work = CONTEXT_ask_work_part();
-        QX_OBJ_cycle_by_name_and_type(work, name, kDrawingType, &drawing);
+        QX_OBJ_cycle_by_name_and_type(work, name, QX_DRAFT_DRAWING_TYPE, &drawing);
         if (drawing != NULL_TAG) {
             rc = QX_DRAW_open_drawing(drawing);
         } else {

@@ -39,8 +39,6 @@ constexpr const char* kAttr = "SVX_POCKET_CLEARANCE";
 constexpr const char* kConfig = "/configuration/clearance_dialog_configure.xls";
 constexpr const char* kDataFolder = "/configuration/clearance_data";
 constexpr int kFaceSelectionType = 32;
-constexpr int kBodyType = 70;
-constexpr int kFaceSubtype = 2;
 
 std::vector<svx_clear_config_row> g_rows;
 int g_dialog = 0;
@@ -124,7 +122,7 @@ bool clearance_shape(tag_t face, std::string& shape) {
 
 // Faces of a body in the "FALSE" reference set of the body's part only.
 int face_filter(unsigned int object, int type[3], void*, int) {
-    if (type[0] != kBodyType || type[1] != kFaceSubtype) return 0;
+    if (type[0] != QX_MODL_BODY_TYPE || type[1] != QX_MODL_FACE_SUBTYPE) return 0;
     tag_t face = prototype(object);
     tag_t body = NULL_TAG;
     if (QX_MODL_ask_face_body(face, &body) != 0 || body == NULL_TAG) return 0;
@@ -321,7 +319,7 @@ extern "C" int SVX_CLEAR_constr(int dialog) {
         }
     }
     int selection = selection_of(dialog);
-    QX_UI_mask_t face_mask{kBodyType, kFaceSubtype, 0};
+    QX_UI_mask_t face_mask{QX_MODL_BODY_TYPE, QX_MODL_FACE_SUBTYPE, 0};
     QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &face_mask);
     QX_UI_clear_sel_list(selection, 1);
     QX_UI_set_sel_type(selection, kFaceSelectionType);

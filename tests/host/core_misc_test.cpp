@@ -189,6 +189,22 @@ TEST_F(CoreMisc, VectorAndMatrixHelpers) {
     QX_MTX3_vec_multiply(x, zm, v);
     QX_MTX3_vec_multiply_t(v, zm, w);
     EXPECT_NEAR(w[0], 2, 1e-12);
+
+    // Distances from a polyline (an L from (0,0) to (10,0) to (10,5)), a single point, no points.
+    const double l_shape[6] = {0, 0, 10, 0, 10, 5};
+    struct Case {
+        double point[2];
+        int n;
+        double distance;
+    } cases[] = {{{5, 3}, 3, 3}, {{12, 2}, 3, 2}, {{-3, -4}, 3, 5}, {{10, 9}, 3, 4}, {{3, 4}, 1, 5}};
+    for (const Case& c : cases) {
+        double d = -1;
+        QX_VEC2_distance_to_polyline(c.point, c.n, l_shape, &d);
+        EXPECT_NEAR(d, c.distance, 1e-12) << c.point[0] << "," << c.point[1];
+    }
+    double none = 0;
+    QX_VEC2_distance_to_polyline(cases[0].point, 0, nullptr, &none);
+    EXPECT_TRUE(std::isinf(none));
 }
 
 TEST_F(CoreMisc, ToolingLibrary) {

@@ -14,6 +14,17 @@
 #ifndef QX_DRAFTING_H
 #define QX_DRAFTING_H
 
+/* The drafting object codes above, by name. */
+#define QX_DRAFT_ANNOTATION_TYPE 25
+#define QX_DRAFT_NOTE_SUBTYPE 1
+#define QX_DRAFT_ID_SYMBOL_SUBTYPE 3
+#define QX_DRAFT_TABULAR_NOTE_SUBTYPE 4
+#define QX_DRAFT_CENTRELINE_SUBTYPE 5
+#define QX_DRAFT_SECTION_LINE_SUBTYPE 6
+#define QX_DRAFT_VIEW_TYPE 60
+#define QX_DRAFT_DRAWING_TYPE 62
+#define QX_DRAFT_SECTION_GROUP_TYPE 198 /* a section view's cut of one body (see draw.h) */
+
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif

@@ -53,10 +53,13 @@ enum QX_MODL_object_e {
     QX_MODL_POINT_TYPE = 2,
     QX_MODL_LINE_TYPE = 3,
     QX_MODL_ARC_TYPE = 5,
-    QX_MODL_BODY_TYPE = 70,      /* subtypes: 0 body, 2 face, 3 edge */
+    QX_MODL_BODY_TYPE = 70,      /* subtypes below */
     QX_MODL_DATUM_PLANE_TYPE = 197,
     QX_MODL_FEATURE_TYPE = 205
 };
+
+/* Subtypes of QX_MODL_BODY_TYPE. */
+enum QX_MODL_body_subtype_e { QX_MODL_BODY_SUBTYPE = 0, QX_MODL_FACE_SUBTYPE = 2, QX_MODL_EDGE_SUBTYPE = 3 };
 
 /* Body types. */
 enum QX_MODL_body_type_e { QX_MODL_SOLID_BODY = 5601, QX_MODL_SHEET_BODY = 5602, QX_MODL_WIRE_BODY = 5603 };

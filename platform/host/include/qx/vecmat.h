@@ -18,6 +18,9 @@ void QX_VEC3_distance(const double a[3], const double b[3], double* out);
 int QX_VEC3_unitize(const double v[3], double tol, double* magnitude, double out[3]);
 /* *equal is 1 when every component differs by at most tol. */
 void QX_VEC3_is_equal(const double a[3], const double b[3], double tol, int* equal);
+/* The distance of a point of a plane (x, y) from the polyline of n points xy[0..2n-1] of the same
+   plane; one point is a polyline too. With no points (n < 1) the distance is HUGE_VAL. */
+void QX_VEC2_distance_to_polyline(const double point[2], int n, const double* xy, double* out);
 
 /* Orthonormal matrix from an X and a Y direction (Y made perpendicular); fails when parallel. */
 int QX_MTX3_initialize(const double x[3], const double y[3], double matrix[9]);

@@ -19,6 +19,18 @@ extern "C" void QX_VEC3_cross(const double a[3], const double b[3], double out[3
     double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     std::memcpy(out, r, sizeof r);
 }
+extern "C" void QX_VEC2_distance_to_polyline(const double point[2], int n, const double* xy, double* out) {
+    double best = HUGE_VAL;
+    for (int i = 0; i < n; ++i) {
+        const double* a = xy + 2 * (i > 0 ? i - 1 : 0);
+        const double* b = xy + 2 * i;
+        const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((point[0] - a[0]) * dx + (point[1] - a[1]) * dy) / len2 : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        best = std::fmin(best, std::hypot(point[0] - (a[0] + t * dx), point[1] - (a[1] + t * dy)));
+    }
+    *out = best;
+}
 extern "C" void QX_VEC3_dot(const double a[3], const double b[3], double* out) {
     *out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }

@@ -10,6 +10,7 @@
 #include "qx/assemblies.h"
 #include "qx/modeling.h"
 #include "qx/path.h"
+#include "qx/vecmat.h"
 
 #include <pugixml.hpp>
 
@@ -371,10 +372,10 @@ double segment_distance(const Point& a, const Point& b, const Point& c, const Po
     const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
     auto to_segment = [](const Point& p, const Point& s0, const Point& s1) {
-        const double dx = s1[0] - s0[0], dy = s1[1] - s0[1], len = dx * dx + dy * dy;
-        double t = len > 0 ? ((p[0] - s0[0]) * dx + (p[1] - s0[1]) * dy) / len : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        return std::hypot(p[0] - s0[0] - t * dx, p[1] - s0[1] - t * dy);
+        const double segment[4] = {s0[0], s0[1], s1[0], s1[1]};
+        double distance = 0;
+        QX_VEC2_distance_to_polyline(p.data(), 2, segment, &distance);
+        return distance;
     };
     return std::min({to_segment(a, c, d), to_segment(b, c, d), to_segment(c, a, b), to_segment(d, a, b)});
 }
