@@ -389,8 +389,11 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
         tell_lines(lines, warn);
     };
     show("These pockets were cut again where their tools now stand:", r.recut, false);
-    show("These pockets could not be cut again where their tools now stand; remove them or move their tools:",
-         r.failed, true);
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < r.failed.size(); ++i)
+        failed.push_back(r.failed[i] + (i < r.holds.size() ? ": " + r.holds[i] : ""));
+    show("These pockets could not be cut again where their tools now stand:",
+         failed, true);
 }
 
 std::vector<TrimRecord> collect_trims() {

@@ -29,16 +29,20 @@ struct PocketPlacement {
 // where their tools stand.
 std::vector<PocketPlacement> pocket_placements();
 
-// "TOOL in TARGET" of each pocket cut again, and of each that could not be.
+// "TOOL in TARGET" of each pocket cut again, and of each that could not be; for each of those, in
+// the same order, what its target now holds ("TARGET now holds no pocket of it", "TARGET keeps the
+// pocket where it was cut"): never the tool's body as a solid of its own.
 struct PocketFollowResult {
     std::vector<std::string> recut;
     std::vector<std::string> failed;
+    std::vector<std::string> holds;
 };
 
 // After the change: every pocket of `before` whose tool or target moved (or whose tool, cut loose
 // from it, changed its shape) is cut again where the tool now stands, in the same features; a
 // pocket whose target part is gone is cut into the displayed assembly's plate of the same
-// component name (KQ_COMPONENT_NAME), when there is one.
+// component name (KQ_COMPONENT_NAME), when there is one. A pocket that cannot be cut where its tool
+// now stands (nor, when the tool still meets the plate, where it was cut) is removed.
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before);
 
 } // namespace ortz

@@ -119,6 +119,18 @@ protected:
         QX_free(features);
         return n;
     }
+    // The solid bodies the part holds (a tool body left beside the plate is one more).
+    static int solid_count(tag_t part) {
+        int n = 0, solids = 0;
+        tag_t* bodies = nullptr;
+        QX_MODL_ask_bodies_of_part(part, &n, &bodies);
+        for (int i = 0; i < n; ++i) {
+            int type = 0;
+            if (QX_MODL_ask_body_type(bodies[i], &type) == 0 && type == QX_MODL_SOLID_BODY) ++solids;
+        }
+        QX_free(bodies);
+        return solids;
+    }
     static double hole(double d, double h = 20) { return kPi * d * d / 4 * h; }
     static std::vector<tag_t> items(qx_list_p_t list) {
         std::vector<tag_t> out;
@@ -394,6 +406,12 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     r = ortz::pocket_follow(before);
     EXPECT_TRUE(r.recut.empty());
     EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
+    // The pocket is gone with its copy: the plate is whole again and holds one solid, not the
+    // pin's body beside it.
+    EXPECT_EQ(r.holds, (std::vector<std::string>{"the tool no longer meets the plate; plate now holds no pocket of it"}));
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    EXPECT_EQ(solid_count(plate), 1);
+    EXPECT_TRUE(ortz::pocket_placements().empty());
 }
 
 TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
