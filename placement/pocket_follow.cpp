@@ -8,6 +8,7 @@
 #include "ortzcomint/std_names.h"
 #include "pocket_common.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ortz {
@@ -184,6 +185,25 @@ std::vector<PocketPlacement> pocket_placements() {
         }
     }
     return out;
+}
+
+std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets) {
+    std::vector<tag_t> held;
+    for (const PocketPlacement& p : pockets) {
+        for (tag_t feature : {p.copy, subtract_of(p.copy)}) {
+            int suppressed = 0;
+            if (!alive(feature) || std::find(held.begin(), held.end(), feature) != held.end() ||
+                QX_MODL_ask_suppress_feature(feature, &suppressed) != 0 || suppressed)
+                continue;
+            if (QX_MODL_suppress_feature(feature, 1) == 0) held.push_back(feature);
+        }
+    }
+    return held;
+}
+
+void release_pockets(const std::vector<tag_t>& held) {
+    for (tag_t feature : held)
+        if (alive(feature)) QX_MODL_suppress_feature(feature, 0);
 }
 
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {

@@ -504,10 +504,11 @@ void dimension_pairs(int dialog, std::vector<std::string>& names, std::vector<st
 }
 
 // Type, hidden layout, dimensions, shown layout and, when the dimensions went through, the
-// choices: the same steps for a changed and for a new mold base.
-void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
-                   const std::vector<std::string>& values) {
-    if (kq_moldbase_change_type(dialog) != 0) return;
+// choices: the same steps for a changed and for a new mold base. 0, or the failure of the type or
+// of the dimensions (each has told the user).
+int apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
+                  const std::vector<std::string>& values) {
+    if (int rc = kq_moldbase_change_type(dialog); rc != 0) return rc;
     QX_DISP_set_display(0);
     kq_moldbase_blank_layout(1);
     std::string name = name_of_part(part);
@@ -520,6 +521,7 @@ void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names
     QX_DISP_set_display(1);
     kq_moldbase_blank_layout(0);
     if (rc == 0) kq_moldbase_save_choices(dialog);
+    return rc;
 }
 
 void set_supp_pock_on(tag_t part) {
@@ -710,6 +712,8 @@ extern "C" int kq_moldbase_change_type(int dialog) {
 
 extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (model_spec == nullptr) return -1;
+    // Counted before anything changes; an Apply that fails puts the model back and the count with
+    // it (kq_moldbase_add_or_replace), so that it leaves no undo step.
     ++ortz::moldbase_changes_made();
     std::vector<std::string> names, values;
     dimension_pairs(dialog, names, values);
@@ -724,9 +728,9 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (PART_ask_part_of_filename(model_spec, &loaded) == 0 && loaded != NULL_TAG) {
         ASSY_set_work_part(loaded);
         TOOLING_load_interpart_data(loaded);
-        apply_choices(dialog, loaded, names, values);
+        int rc = apply_choices(dialog, loaded, names, values);
         back.keep_displayed();
-        return 0;
+        return rc != 0 ? -1 : 0;
     }
 
     tag_t parent = work;
@@ -771,8 +775,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     back.keep_displayed();
     if (action == 2 || action == 4) return 0;
     set_supp_pock_on(part);
-    apply_choices(dialog, part, names, values);
-    return 0;
+    return apply_choices(dialog, part, names, values) != 0 ? -1 : 0;
 }
 
 extern "C" int kq_moldbase_add_or_replace(int dialog) {
@@ -858,10 +861,18 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     std::vector<TrimRecord> trims = collect_trims();
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
+    // The pockets stay out of the model while the plates change: one that no longer fits a plate
+    // half way would fail the whole update. They are cut again once everything stands.
+    std::vector<tag_t> held = ortz::hold_pockets(pockets);
 
+    const int changes = ortz::moldbase_changes_made();
     int installed = kq_moldbase_install(dialog, spec.c_str());
-    if (installed != 0 && replacing) {
+    if (installed != 0 && (replacing || changes != ortz::moldbase_changes_made())) {
+        // A change that failed (told by the step that failed) stops the Apply: the model goes
+        // back to where it was, nothing follows it and no undo step is left.
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
+        ortz::release_pockets(held);
+        ortz::moldbase_changes_made() = changes;
         return -1;
     }
     if (!standard_parts.empty())
@@ -869,8 +880,10 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
                                                  standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
+    if (installed != 0) ortz::release_pockets(held);
     if (installed == 0) {
         ortz::moldbase_links_follow();
+        ortz::release_pockets(held);
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);
         tell_displaced_parts(placed);

@@ -29,6 +29,13 @@ struct PocketPlacement {
 // where their tools stand.
 std::vector<PocketPlacement> pocket_placements();
 
+// While a change moves and resizes plates, their pockets are left out of the model (their copies
+// and subtracts suppressed): a pocket that no longer fits a plate half way through would fail the
+// whole update. Answers the features it suppressed; release_pockets takes them back in, before
+// pocket_follow cuts each where its tool then stands.
+std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets);
+void release_pockets(const std::vector<tag_t>& held);
+
 // "TOOL in TARGET" of each pocket cut again, and of each that could not be; for each of those, in
 // the same order, what its target now holds ("TARGET now holds no pocket of it", "TARGET keeps the
 // pocket where it was cut"): never the tool's body as a solid of its own.
