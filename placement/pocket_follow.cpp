@@ -273,7 +273,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
             result.holds.push_back(plate + " keeps the pocket where it was cut");
             continue;
         }
-        std::string why = meets ? "" : "the tool no longer meets the plate; ";
+        std::string why = meets ? "" : "the tool no longer meets " + plate + "; ";
         tag_t target = p->target_occurrence;
         if (alive(p->copy)) {
             if (ortz_pocket_remove_tool_pockets(p->tool_occurrence, 1, &target) != 0 || alive(p->copy)) {

@@ -2,6 +2,7 @@
 // "MOLD BASE", replacing the present one after asking, or changing it in place; the type's fields
 // applied as expressions and sub-assembly switches; trimmed ejector pins kept consistent across
 // the change.
+#include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/pocket_follow.h"
 
@@ -374,6 +375,79 @@ void tell_screws_unfitted() {
         char line[QX_FSPEC_BUFSIZE + 160];
         std::snprintf(line, sizeof line, "%s: the part under its head is %g deep, its clearance hole %g long", name,
                       clamped, hole);
+        lines.push_back(line);
+    }
+    if (lines.size() > 1) tell_lines(lines, false);
+}
+
+// A baffle's length is measured from where it stands (to the parting surface it cools, less its
+// clearance): a baffle that moved with the mold base (placed on a plate face that moved) is measured
+// again, and the user is told its new length, or that it could not be measured.
+struct BafflePlace {
+    tag_t occ;
+    double at[4][4];
+    double length;
+};
+
+bool is_baffle(tag_t part) {
+    char name[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    return part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
+           std::strcmp(name, "COOL_BAFFLE") == 0;
+}
+
+std::vector<BafflePlace> baffle_places() {
+    std::vector<BafflePlace> out;
+    tag_t display = QX_PART_ask_display_part();
+    if (display == NULL_TAG) return out;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t part = QX_PART_ask_nth_part(i);
+        double length = 0;
+        if (!is_baffle(part) || !expression_value(part, "MAX_LENGTH", &length)) continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, part, &n, &occs);
+        for (int k = 0; k < n; ++k) {
+            BafflePlace b{occs[k], {}, length};
+            if (QX_ASSEM_ask_transform_of_occ(occs[k], b.at) == 0) out.push_back(b);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+void baffles_follow(const std::vector<BafflePlace>& before) {
+    std::vector<std::string> lines{"These baffles moved with the mold base; their lengths were measured again where they now stand:"};
+    std::vector<tag_t> measured;
+    for (const BafflePlace& b : before) {
+        double now[4][4];
+        if (QX_OBJ_ask_status(b.occ) != kMbObjectAlive || QX_ASSEM_ask_transform_of_occ(b.occ, now) != 0) continue;
+        bool moved = false;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                moved = moved || std::fabs(now[r][c] - b.at[r][c]) > (c == 3 ? 1e-6 : 1e-9);
+        tag_t part = QX_ASSEM_ask_prototype_of_occ(b.occ);
+        // The copies of one part share its length: the first that moved is measured.
+        if (!moved || std::find(measured.begin(), measured.end(), part) != measured.end()) continue;
+        measured.push_back(part);
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_component_name(b.occ, name);
+        char kept[QX_NAME_BUFSIZE] = "", line[QX_FSPEC_BUFSIZE + 160];
+        int found = 0;
+        double length = b.length;
+        if (QX_ATTR_ask_string(part, "KQ_BAFFLE_ATTR", kept, &found) != 0 || !found) {
+            // Without the side and clearances it was cut with, measuring would ask for them.
+            std::snprintf(line, sizeof line, "%s: not measured (no side and clearances kept on it), its length stays %g",
+                          name, b.length);
+        } else if (zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(b.occ), b.occ) != 0 ||
+                   !expression_value(part, "MAX_LENGTH", &length)) {
+            std::snprintf(line, sizeof line, "%s: could not be measured where it now stands, its length stays %g",
+                          name, b.length);
+        } else if (std::fabs(length - b.length) > 1e-9) {
+            std::snprintf(line, sizeof line, "%s: length %g (was %g)", name, length, b.length);
+        } else {
+            continue;
+        }
         lines.push_back(line);
     }
     if (lines.size() > 1) tell_lines(lines, false);
@@ -826,6 +900,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
     std::vector<tag_t> seated = seated_ejectors();
     std::vector<PlacedPart> placed = placed_against_moldbase();
+    std::vector<BafflePlace> baffles = baffle_places();
     std::vector<tag_t> standard_parts;
     bool replacing = false;
     // A lookup that fails is not "no mold base": a second one would be added beside the first.
@@ -883,6 +958,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     if (installed != 0) ortz::release_pockets(held);
     if (installed == 0) {
         ortz::moldbase_links_follow();
+        baffles_follow(baffles);
         ortz::release_pockets(held);
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);

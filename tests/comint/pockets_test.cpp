@@ -408,7 +408,7 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
     // The pocket is gone with its copy: the plate is whole again and holds one solid, not the
     // pin's body beside it.
-    EXPECT_EQ(r.holds, (std::vector<std::string>{"the tool no longer meets the plate; plate now holds no pocket of it"}));
+    EXPECT_EQ(r.holds, (std::vector<std::string>{"the tool no longer meets plate; plate now holds no pocket of it"}));
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(solid_count(plate), 1);
     EXPECT_TRUE(ortz::pocket_placements().empty());
