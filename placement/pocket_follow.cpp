@@ -179,6 +179,10 @@ std::vector<PocketPlacement> pocket_placements() {
             p.target_part = part;
             QX_MODL_ask_feat_body(subtract, &p.target_body);
             p.tool_volume = follow_volume(p.source);
+            tag_t copy_body = NULL_TAG;
+            QX_MODL_ask_feat_body(f, &copy_body);
+            double copy_volume = follow_volume(copy_body);
+            p.stale = p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
@@ -210,6 +214,31 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     PocketFollowResult result;
     tag_t work = CONTEXT_ask_work_part();
     std::vector<const PocketPlacement*> again, failing;
+    // Where each pocket's tool now stands relative to its target, and whether it must be cut again.
+    auto now_relative = [](const PocketPlacement& p, double relative[16]) {
+        double tool[16], at[16];
+        transform_of_occ(p.tool_occurrence, tool);
+        transform_of_occ(p.target_occurrence, at);
+        relative_transform(at, tool, relative);
+    };
+    auto must_cut = [&](const PocketPlacement& p) {
+        double relative[16];
+        now_relative(p, relative);
+        return !same_placement(relative, p.relative) ||
+               (p.broken && !same_volume(follow_volume(p.source), p.tool_volume));
+    };
+    auto following = [](const PocketPlacement& p) {
+        return alive(p.tool_occurrence) && alive(p.source) && alive(p.copy) && alive(p.target_occurrence);
+    };
+    // The tools (their parts) of stale pockets that are cut again: each of their stale pockets is.
+    std::vector<tag_t> resized_tools;
+    for (const PocketPlacement& p : before)
+        if (p.stale && following(p) && must_cut(p))
+            resized_tools.push_back(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
+    auto resized = [&](const PocketPlacement& p) {
+        return p.stale && std::find(resized_tools.begin(), resized_tools.end(),
+                                    QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) != resized_tools.end();
+    };
     for (const PocketPlacement& p : before) {
         if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
         if (!alive(p.copy) || !alive(p.target_occurrence)) {
@@ -232,13 +261,9 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
             }
             continue;
         }
-        double tool[16], at[16], relative[16];
-        transform_of_occ(p.tool_occurrence, tool);
-        transform_of_occ(p.target_occurrence, at);
-        relative_transform(at, tool, relative);
-        bool moved = !same_placement(relative, p.relative);
-        bool reshaped = p.broken && !same_volume(follow_volume(p.source), p.tool_volume);
-        if (!moved && !reshaped) {
+        double relative[16];
+        now_relative(p, relative);
+        if (!must_cut(p) && !resized(p)) {
             // Where it stands it was cut; a plate that changed under it may no longer take it.
             if (!cut_holds(p)) failing.push_back(&p);
             continue;
@@ -256,7 +281,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     for (const PocketPlacement* p : again) {
         int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
         if (rc == 0 && cut_holds(*p)) {
-            result.recut.push_back(pocket_words(p->tool_occurrence, p->target_part));
+            (resized(*p) ? result.resized : result.recut).push_back(pocket_words(p->tool_occurrence, p->target_part));
         } else {
             failing.push_back(p);
         }

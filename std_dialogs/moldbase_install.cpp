@@ -463,6 +463,9 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
         tell_lines(lines, warn);
     };
     show("These pockets were cut again where their tools now stand:", r.recut, false);
+    show("These pockets were cut again where their tools now stand, at their tools' present size (the tools "
+         "changed after the pockets were cut; every pocket of those tools now has that size):",
+         r.resized, false);
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < r.failed.size(); ++i)
         failed.push_back(r.failed[i] + (i < r.holds.size() ? ": " + r.holds[i] : ""));

@@ -21,6 +21,7 @@ struct PocketPlacement {
     double relative[16] = {};           // tool relative to target, row-major 4x4
     double tool_volume = 0;
     bool broken = false;                // cut loose from its tool
+    bool stale = false;                 // cut loose, and its tool has changed its shape since
     std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
     std::string target_name;            // the target part's file name without folder and extension
 };
@@ -41,6 +42,10 @@ void release_pockets(const std::vector<tag_t>& held);
 // pocket where it was cut"): never the tool's body as a solid of its own.
 struct PocketFollowResult {
     std::vector<std::string> recut;
+    // Cut again at the tool's present size: pockets cut loose from a tool that changed since they
+    // were cut. When one of a tool's pockets must be cut again, all of them are, so that the tool
+    // has pockets of one size everywhere.
+    std::vector<std::string> resized;
     std::vector<std::string> failed;
     std::vector<std::string> holds;
 };
