@@ -263,6 +263,8 @@ void write_sample_project(const std::string& data) {
         // nowhere and its parts list leaves it out.
         ok(QX_ATTR_assign_string(part, "KQ_SIDE", "None"), "STRIP");
         ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "STRIP");
+        // The strip is the die's process workpiece: the pocket command never takes it for a target.
+        ok(QX_ATTR_assign_string(part, "SVX_PROCESS", "1"), "STRIP");
     }
     save_and_close(part, "die_demo_strip.prt");
 
