@@ -472,27 +472,30 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
     ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &objects);
     std::vector<tag_t> tool_bodies = take_tags(n, objects);
     ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::skip_gone | ortz::PartGuard::retry};
+    // Pockets already there are cut again when one of them no longer fits its tool: every copy of
+    // the tool in the target is taken away first, then each body is cut as new.
+    std::string recut;
+    for (tag_t tool_body : tool_bodies) {
+        tag_t copy = NULL_TAG;
+        if (recut.empty() && tool_body != NULL_TAG && is_solid_body(tool_body) &&
+            ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy) == 2)
+            recut = stale_reason(copy, tool_body, tool_occurrence, target.context);
+    }
+    if (!recut.empty()) {
+        tag_t at = target_body;
+        if (ortz_pocket_remove_tool_pockets(tool_occurrence, 1, &at) != 0) {
+            tell_stale(recut, target.part, tool_occurrence);
+            recut.clear();
+        }
+    }
+    bool recut_told = false;
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
-        std::string recut;
         if (state == 2) {
-            // A pocket already there is cut again when it no longer fits its tool (taken away with
-            // every copy of that tool in the target, then cut as new).
-            recut = stale_reason(copy, tool_body, tool_occurrence, target.context);
-            if (recut.empty()) {
-                ++cut_tally().current;
-                continue;
-            }
-            tag_t at = target_body;
-            if (ortz_pocket_remove_tool_pockets(tool_occurrence, 1, &at) != 0 ||
-                ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy) != 0) {
-                tell_stale(recut, target.part, tool_occurrence);
-                continue;
-            }
-            state = 0;
-            copy = NULL_TAG;
+            ++cut_tally().current;
+            continue;
         }
         if (!cut_work_part(work, target.part)) continue;
         int mark = 0;
@@ -567,7 +570,8 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         drop_mark(mark);
         if (recut.empty()) {
             ++cut_tally().cut;
-        } else {
+        } else if (!recut_told) {
+            recut_told = true;
             ++cut_tally().recut;
             tell_line("The pocket of " + ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
                       ortz::part_simple_stem(target.part) + " was cut again: its tool " + recut +
