@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -202,8 +203,9 @@ CutTally& cut_tally() {
     return tally;
 }
 
-// The die's clearances on a tool body's faces (their SVX_POCKET_CLEARANCE texts, sorted): a pocket
-// keeps those it was cut with, so that a clearance changed since is seen.
+// The die's clearances on a tool body's faces: their SVX_POCKET_CLEARANCE texts, each once and
+// sorted, kept as a 64-bit FNV-1a hash (an attribute text is short). A pocket keeps those it was
+// cut with, so that a clearance changed since is seen.
 constexpr const char* kCutClearances = "ORTZ_POCKET_CLEARANCES";
 std::string clearance_record(tag_t tool_body) {
     tag_t body = QX_ASSEM_is_occurrence(tool_body) ? QX_ASSEM_ask_prototype_of_occ(tool_body) : tool_body;
@@ -217,10 +219,14 @@ std::string clearance_record(tag_t tool_body) {
         if (QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found) == 0 && found && text[0] != '\0')
             texts.emplace_back(text);
     }
+    if (texts.empty()) return "";
     std::sort(texts.begin(), texts.end());
-    std::string out;
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::uint64_t hash = 14695981039346656037ull;
     for (const std::string& t : texts)
-        out += (out.empty() ? "" : "|") + t;
+        for (unsigned char c : t + "|") hash = (hash ^ c) * 1099511628211ull;
+    char out[32];
+    std::snprintf(out, sizeof out, "fnv1a:%016llx", static_cast<unsigned long long>(hash));
     return out;
 }
 
