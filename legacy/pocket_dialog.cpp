@@ -5,6 +5,7 @@
 // removing are the pocket operations; this file drives them.
 #include "ortzcomint/legacy.h"
 #include "ortzcomint/pockets.h"
+#include "ortzcomint/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -18,6 +19,7 @@
 #include "qx/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -377,6 +379,37 @@ bool pd_is_pocketed(tag_t part) {
     return false;
 }
 
+// A standard part whose pockets are linked to it but do not show its present shape yet: edited
+// after they were cut, they follow it only when their parts are next opened.
+bool pd_pockets_wait_for_open(tag_t part) {
+    Collect subtree;
+    zb_assem_recursive(part, pd_collect_occurrence, &subtree);
+    for (tag_t occurrence : subtree.parts) {
+        int n = 0;
+        tag_t* members = nullptr;
+        if (ORTZSHARE_ask_objects_in_refset(occurrence, "FALSE", &n, &members) != 0) {
+            QX_free(members);
+            continue;
+        }
+        for (tag_t m : take_tags(n, members)) {
+            if (pd_object_type(m) != QX_MODL_BODY_TYPE) continue;
+            tag_t body = QX_ASSEM_is_occurrence(m) ? QX_ASSEM_ask_prototype_of_occ(m) : m;
+            double now = 0;
+            if (QX_MODL_ask_body_volume(body, &now) != 0) continue;
+            for (tag_t copy : copies_of_body(body, {})) {
+                LinkInfo l = link_info(copy);
+                tag_t copy_body = NULL_TAG;
+                double was = 0;
+                if (!l.ok || l.broken || !zb_ask_target_occ(copy, occurrence) ||
+                    QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0)
+                    continue;
+                if (std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now))) return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace legacy_pocket
 
 using namespace legacy_pocket;
@@ -554,7 +587,20 @@ int POCKET_check_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
         if (!pd_is_pocketed(part)) s.unpocketed.push_back(part);
     char text[133] = "";
     if (s.unpocketed.empty()) {
-        uc1601("No standard part is unpocketed", 1);
+        // Every part is pocketed; pockets that still show a part's former size are named, with
+        // when they follow it.
+        std::string waiting;
+        for (tag_t part : standard.parts)
+            if (pd_pockets_wait_for_open(part))
+                waiting += (waiting.empty() ? "" : ", ") + ortz::part_simple_stem(QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part);
+        if (waiting.empty()) {
+            uc1601("No standard part is unpocketed", 1);
+        } else {
+            std::string line = "No standard part is unpocketed, but the pockets of " + waiting +
+                               " still show their former size: they follow the present size when the parts are "
+                               "next opened. Remove them and cut them again to see it now.";
+            uc1601(line.c_str(), 1);
+        }
     } else {
         std::snprintf(text, sizeof text,
                       s.unpocketed.size() == 1 ? "%d component found." : "%d components found.",

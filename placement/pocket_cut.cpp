@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -191,22 +192,97 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         mold_base_suppression(target.part, s.results);
 }
 
-// A pocket cut from a copy whose link was broken keeps the tool's shape of that time: when the
-// tool has changed since (a size edited), the user is told that the pocket no longer fits it.
-void tell_if_stale(tag_t copy, tag_t tool_body, tag_t target_part, tag_t tool_occurrence) {
-    tag_t source = NULL_TAG, context = NULL_TAG, copy_body = NULL_TAG;
+// What the cut of each call of the pocket command made of the tools it found for one target: new
+// pockets, pockets cut again (their tools had changed), and pockets already there as their tools
+// now are.
+struct CutTally {
+    int cut = 0, recut = 0, current = 0;
+};
+CutTally& cut_tally() {
+    static CutTally tally;
+    return tally;
+}
+
+// The die's clearances on a tool body's faces: their SVX_POCKET_CLEARANCE texts, each once and
+// sorted, kept as a 64-bit FNV-1a hash (an attribute text is short). A pocket keeps those it was
+// cut with, so that a clearance changed since is seen.
+constexpr const char* kCutClearances = "ORTZ_POCKET_CLEARANCES";
+std::string clearance_record(tag_t tool_body) {
+    tag_t body = QX_ASSEM_is_occurrence(tool_body) ? QX_ASSEM_ask_prototype_of_occ(tool_body) : tool_body;
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (body == NULL_TAG || QX_MODL_ask_body_faces(body, &n, &faces) != 0) return "";
+    std::vector<std::string> texts;
+    for (tag_t face : take_tags(n, faces)) {
+        char text[QX_NAME_BUFSIZE * 4] = "";
+        int found = 0;
+        if (QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found) == 0 && found && text[0] != '\0')
+            texts.emplace_back(text);
+    }
+    if (texts.empty()) return "";
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& t : texts)
+        for (unsigned char c : t + "|") hash = (hash ^ c) * 1099511628211ull;
+    char out[32];
+    std::snprintf(out, sizeof out, "fnv1a:%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+void keep_clearances(tag_t copy, tag_t tool_body) {
+    std::string record = clearance_record(tool_body);
+    if (!record.empty()) QX_ATTR_assign_string(copy, kCutClearances, record.c_str());
+}
+
+bool same_transform(const double a[16], const double b[16]) {
+    for (int i = 0; i < 12; ++i)
+        if (std::fabs(a[i] - b[i]) > ((i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9)) return false;
+    return true;
+}
+
+// Why a pocket no longer fits its tool ("" when it does): the tool stands elsewhere relative to the
+// target than where the copy was placed, the copy was cut loose and the tool's shape has changed
+// since, or the tool's clearances are no longer those it was cut with.
+std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag_t context) {
+    tag_t source = NULL_TAG, linked_context = NULL_TAG, copy_body = NULL_TAG;
+    double placed[16];
     int broken = 0;
-    if (QX_MODL_ask_link_source(copy, &source, &context, nullptr, &broken) != 0 || !broken) return;
+    if (QX_MODL_ask_link_source(copy, &source, &linked_context, placed, &broken) != 0) return "";
+    if (context != NULL_TAG && tool_occurrence != NULL_TAG) {
+        double tool[16], from[16], now[16];
+        transform_of_occ(tool_occurrence, tool);
+        transform_of_occ(context, from);
+        relative_transform(from, tool, now);
+        if (!same_transform(placed, now)) return "moved";
+    }
     double was = 0, now = 0;
-    if (QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0 ||
-        QX_MODL_ask_body_volume(tool_body, &now) != 0)
-        return;
-    if (std::fabs(was - now) <= 1e-6 * std::max(std::fabs(was), std::fabs(now))) return;
+    if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 && QX_MODL_ask_body_volume(copy_body, &was) == 0 &&
+        QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
+        std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now)))
+        return "changed its shape";
+    char kept[QX_NAME_BUFSIZE * 4] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found && clearance_record(tool_body) != kept)
+        return "changed its clearances";
+    return "";
+}
+
+void tell_line(const std::string& line) {
+    QX_UI_set_status(line.c_str());
+    const char* lines[] = {line.c_str()};
+    QX_UI_information_dialog("Pocket", 1, lines);
+}
+
+// A pocket that no longer fits its tool and could not be taken away to be cut again: the user is
+// told to do so.
+void tell_stale(const std::string& why, tag_t target_part, tag_t tool_occurrence) {
     char line[600];
     std::snprintf(line, sizeof line,
-                  "The pocket of %s in %s was cut before its tool changed and no longer fits it.\nRemove the "
+                  "The pocket of %s in %s was cut before its tool %s and no longer fits it.\nRemove the "
                   "pocket and cut it again.",
-                  ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(), ortz::part_simple_stem(target_part).c_str());
+                  ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(),
+                  ortz::part_simple_stem(target_part).c_str(), why.c_str());
     QX_UI_set_status(line);
     warning(line);
 }
@@ -402,12 +478,29 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
     ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &objects);
     std::vector<tag_t> tool_bodies = take_tags(n, objects);
     ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::skip_gone | ortz::PartGuard::retry};
+    // Pockets already there are cut again when one of them no longer fits its tool: every copy of
+    // the tool in the target is taken away first, then each body is cut as new.
+    std::string recut;
+    for (tag_t tool_body : tool_bodies) {
+        tag_t copy = NULL_TAG;
+        if (recut.empty() && tool_body != NULL_TAG && is_solid_body(tool_body) &&
+            ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy) == 2)
+            recut = stale_reason(copy, tool_body, tool_occurrence, target.context);
+    }
+    if (!recut.empty()) {
+        tag_t at = target_body;
+        if (ortz_pocket_remove_tool_pockets(tool_occurrence, 1, &at) != 0) {
+            tell_stale(recut, target.part, tool_occurrence);
+            recut.clear();
+        }
+    }
+    bool recut_told = false;
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
         if (state == 2) {
-            tell_if_stale(copy, tool_body, target.part, tool_occurrence);
+            ++cut_tally().current;
             continue;
         }
         if (!cut_work_part(work, target.part)) continue;
@@ -479,7 +572,17 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             }
         }
         finish_cut(target, copy, tool_occurrence, thread, s);
+        if (application_code(0) == 2) keep_clearances(copy, tool_body);
         drop_mark(mark);
+        if (recut.empty()) {
+            ++cut_tally().cut;
+        } else if (!recut_told) {
+            recut_told = true;
+            ++cut_tally().recut;
+            tell_line("The pocket of " + ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
+                      ortz::part_simple_stem(target.part) + " was cut again: its tool " + recut +
+                      " after the pocket was cut.");
+        }
     }
     return 0;
 }
@@ -513,9 +616,15 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
     int locked = 0;
     QX_MODL_ask_update_lock(&locked);
     QX_MODL_set_update_lock(1);
+    cut_tally() = CutTally{};
     for (tag_t occ : gathered)
         ORTZ_POCKET_target_sub_tool(target_body, occ);
     QX_MODL_set_update_lock(locked);
+    // Tools found whose pockets are all there as the tools now stand: nothing was cut, and the
+    // user is told so rather than left to wonder.
+    if (cut_tally().cut == 0 && cut_tally().recut == 0 && cut_tally().current > 0)
+        tell_line("Nothing was cut in " + ortz::part_simple_stem(target.part) +
+                  ": the pockets of the tools found are there already, as the tools now stand.");
     JAXI_UPDATE_do_interpart_update(mark);
     drop_mark(mark);
     QX_DISP_regenerate_display();

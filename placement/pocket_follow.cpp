@@ -8,6 +8,7 @@
 #include "ortzcomint/std_names.h"
 #include "pocket_common.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ortz {
@@ -93,6 +94,35 @@ std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
     return ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " + ortz::part_simple_stem(target_part);
 }
 
+// The pocket's subtract builds and its copy has a body: the part holds the pocket and no tool
+// body of its own.
+bool cut_holds(const PocketPlacement& p) {
+    tag_t subtract = subtract_of(p.copy);
+    int error = 0;
+    if (subtract == NULL_TAG || QX_MODL_ask_feat_error(subtract, &error) != 0 || error != 0) return false;
+    tag_t copy_body = NULL_TAG;
+    QX_MODL_ask_feat_body(p.copy, &copy_body);
+    return follow_volume(copy_body) > 0;
+}
+
+// The copy, where it now stands, still reaches into the target body (their boxes overlap).
+bool tool_meets_target(const PocketPlacement& p) {
+    tag_t copy_body = NULL_TAG;
+    double copy[6], target[6];
+    return QX_MODL_ask_feat_body(p.copy, &copy_body) == 0 && copy_body != NULL_TAG &&
+           QX_MODL_ask_bounding_box(copy_body, copy) == 0 && alive(p.target_body) &&
+           QX_MODL_ask_bounding_box(p.target_body, target) == 0 && boxes_overlap(copy, target);
+}
+
+// The copy and its subtract left out of the part's build: the last way to leave no tool body.
+bool suppress_pocket(tag_t copy) {
+    tag_t subtract = subtract_of(copy);
+    if (subtract != NULL_TAG && QX_MODL_suppress_feature(subtract, 1) != 0) return false;
+    if (QX_MODL_suppress_feature(copy, 1) != 0) return false;
+    tag_t part = NULL_TAG;
+    return QX_MODL_ask_owning_part(copy, &part) == 0 && part != NULL_TAG && QX_MODL_update_part(part) == 0;
+}
+
 } // namespace
 
 std::vector<PocketPlacement> pocket_placements() {
@@ -149,6 +179,10 @@ std::vector<PocketPlacement> pocket_placements() {
             p.target_part = part;
             QX_MODL_ask_feat_body(subtract, &p.target_body);
             p.tool_volume = follow_volume(p.source);
+            tag_t copy_body = NULL_TAG;
+            QX_MODL_ask_feat_body(f, &copy_body);
+            double copy_volume = follow_volume(copy_body);
+            p.stale = p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
@@ -157,41 +191,87 @@ std::vector<PocketPlacement> pocket_placements() {
     return out;
 }
 
+std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets) {
+    std::vector<tag_t> held;
+    for (const PocketPlacement& p : pockets) {
+        for (tag_t feature : {p.copy, subtract_of(p.copy)}) {
+            int suppressed = 0;
+            if (!alive(feature) || std::find(held.begin(), held.end(), feature) != held.end() ||
+                QX_MODL_ask_suppress_feature(feature, &suppressed) != 0 || suppressed)
+                continue;
+            if (QX_MODL_suppress_feature(feature, 1) == 0) held.push_back(feature);
+        }
+    }
+    return held;
+}
+
+void release_pockets(const std::vector<tag_t>& held) {
+    for (tag_t feature : held)
+        if (alive(feature)) QX_MODL_suppress_feature(feature, 0);
+}
+
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     PocketFollowResult result;
     tag_t work = CONTEXT_ask_work_part();
-    std::vector<const PocketPlacement*> again;
+    std::vector<const PocketPlacement*> again, failing;
+    // Where each pocket's tool now stands relative to its target, and whether it must be cut again.
+    auto now_relative = [](const PocketPlacement& p, double relative[16]) {
+        double tool[16], at[16];
+        transform_of_occ(p.tool_occurrence, tool);
+        transform_of_occ(p.target_occurrence, at);
+        relative_transform(at, tool, relative);
+    };
+    auto must_cut = [&](const PocketPlacement& p) {
+        double relative[16];
+        now_relative(p, relative);
+        return !same_placement(relative, p.relative) ||
+               (p.broken && !same_volume(follow_volume(p.source), p.tool_volume));
+    };
+    auto following = [](const PocketPlacement& p) {
+        return alive(p.tool_occurrence) && alive(p.source) && alive(p.copy) && alive(p.target_occurrence);
+    };
+    // The tools (their parts) of stale pockets that are cut again: each of their stale pockets is.
+    std::vector<tag_t> resized_tools;
+    for (const PocketPlacement& p : before)
+        if (p.stale && following(p) && must_cut(p))
+            resized_tools.push_back(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
+    auto resized = [&](const PocketPlacement& p) {
+        return p.stale && std::find(resized_tools.begin(), resized_tools.end(),
+                                    QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) != resized_tools.end();
+    };
     for (const PocketPlacement& p : before) {
         if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
         if (!alive(p.copy) || !alive(p.target_occurrence)) {
-            // The plate went with its mold base: the same plate of the new one is pocketed.
+            // The plate went with its mold base: the same plate of the new one is pocketed. A cut
+            // that fails leaves no copy behind.
             if (p.plate.empty() || alive(p.target_part)) continue;
             tag_t occ = plate_occurrence(p.plate, p.tool_occurrence);
             tag_t part = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
             tag_t body = first_solid_body(part);
             tag_t target = body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, body) : NULL_TAG;
             double was = follow_volume(body);
+            std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
             if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
                 !(follow_volume(body) < was)) {
-                result.failed.push_back(ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) + " in " +
-                                        p.target_name);
+                result.failed.push_back(tool + " in " + p.target_name);
+                result.holds.push_back(part == NULL_TAG ? "no plate of the new mold base meets the tool"
+                                                        : ortz::part_simple_stem(part) + " now holds no pocket of it");
             } else {
                 result.recut.push_back(pocket_words(p.tool_occurrence, part));
             }
             continue;
         }
-        double tool[16], at[16], relative[16];
-        transform_of_occ(p.tool_occurrence, tool);
-        transform_of_occ(p.target_occurrence, at);
-        relative_transform(at, tool, relative);
-        bool moved = !same_placement(relative, p.relative);
-        bool reshaped = p.broken && !same_volume(follow_volume(p.source), p.tool_volume);
-        if (!moved && !reshaped) continue;
+        double relative[16];
+        now_relative(p, relative);
+        if (!must_cut(p) && !resized(p)) {
+            // Where it stands it was cut; a plate that changed under it may no longer take it.
+            if (!cut_holds(p)) failing.push_back(&p);
+            continue;
+        }
         // Cut again: the copy taken where the tool now stands, as it now is; the subtract is made
         // again from it when its part is next built (once for all its pockets).
-        int rc = QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0);
-        if (rc != 0) {
-            result.failed.push_back(pocket_words(p.tool_occurrence, p.target_part));
+        if (QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0) != 0) {
+            if (!cut_holds(p)) failing.push_back(&p);
             continue;
         }
         again.push_back(&p);
@@ -200,16 +280,36 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     // that part); then each subtract is checked.
     for (const PocketPlacement* p : again) {
         int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
-        tag_t subtract = subtract_of(p->copy);
-        int error = 0;
-        if (rc == 0 && subtract != NULL_TAG) QX_MODL_ask_feat_error(subtract, &error);
-        tag_t copy_body = NULL_TAG;
-        QX_MODL_ask_feat_body(p->copy, &copy_body);
-        if (rc != 0 || error != 0 || subtract == NULL_TAG || follow_volume(copy_body) <= 0) {
-            result.failed.push_back(pocket_words(p->tool_occurrence, p->target_part));
+        if (rc == 0 && cut_holds(*p)) {
+            (resized(*p) ? result.resized : result.recut).push_back(pocket_words(p->tool_occurrence, p->target_part));
         } else {
-            result.recut.push_back(pocket_words(p->tool_occurrence, p->target_part));
+            failing.push_back(p);
         }
+    }
+    // A pocket that cannot be cut where its tool now stands leaves no tool body in its part: a
+    // linked copy whose tool still meets the plate goes back where it was cut; any other is
+    // removed with its subtract.
+    for (const PocketPlacement* p : failing) {
+        result.failed.push_back(pocket_words(p->tool_occurrence, p->target_part));
+        const std::string& plate = p->target_name;
+        bool meets = tool_meets_target(*p);
+        if (meets && !p->broken && alive(p->copy) &&
+            QX_MODL_repoint_link(p->copy, p->source, p->tool_occurrence, p->relative, 0) == 0 && cut_holds(*p)) {
+            result.holds.push_back(plate + " keeps the pocket where it was cut");
+            continue;
+        }
+        std::string why = meets ? "" : "the tool no longer meets " + plate + "; ";
+        tag_t target = p->target_occurrence;
+        if (alive(p->copy)) {
+            if (ortz_pocket_remove_tool_pockets(p->tool_occurrence, 1, &target) != 0 || alive(p->copy)) {
+                if (!suppress_pocket(p->copy)) {
+                    result.holds.push_back(why + plate + " still holds the tool's body: remove the pocket");
+                    continue;
+                }
+                why += "the pocket is suppressed; ";
+            }
+        }
+        result.holds.push_back(why + plate + " now holds no pocket of it");
     }
     restore_work_part(work);
     return result;

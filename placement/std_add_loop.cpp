@@ -301,14 +301,26 @@ void AddLoop::tell_stale_pockets() const {
     tag_t part = ortz::loaded_part_of_name(file);
     if (part == NULL_TAG) PART_ask_part_of_filename(file.c_str(), &part);
     if (part == NULL_TAG) return;
+    // The pocket bodies of the part and of the parts below it (a die part's body is a component
+    // of its own), each part once.
+    std::vector<tag_t> parts{part};
+    tag_t root = QX_ASSEM_ask_root_part_occ(part);
+    if (root != NULL_TAG)
+        for (tag_t occ : ortz::pocket::subtree_breadth_first(root)) {
+            tag_t below = QX_ASSEM_ask_prototype_of_occ(occ);
+            if (below != NULL_TAG && std::find(parts.begin(), parts.end(), below) == parts.end())
+                parts.push_back(below);
+        }
     int stale = 0;
-    int n = 0;
-    tag_t* bodies = nullptr;
-    QX_MODL_ask_bodies_of_part(part, &n, &bodies);
-    for (int i = 0; i < n; ++i)
-        for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
-            if (ortz::pocket::link_info(copy).broken) ++stale;
-    QX_free(bodies);
+    for (tag_t each : parts) {
+        int n = 0;
+        tag_t* bodies = nullptr;
+        QX_MODL_ask_bodies_of_part(each, &n, &bodies);
+        for (int i = 0; i < n; ++i)
+            for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
+                if (ortz::pocket::link_info(copy).broken) ++stale;
+        QX_free(bodies);
+    }
     if (stale == 0) return;
     std::string name = ortz::file_stem(file);
     const char* format = QX_MSG_translate("The pockets cut by %s keep its former size.\n"

@@ -2,6 +2,7 @@
 // "MOLD BASE", replacing the present one after asking, or changing it in place; the type's fields
 // applied as expressions and sub-assembly switches; trimmed ejector pins kept consistent across
 // the change.
+#include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/pocket_follow.h"
 
@@ -379,6 +380,79 @@ void tell_screws_unfitted() {
     if (lines.size() > 1) tell_lines(lines, false);
 }
 
+// A baffle's length is measured from where it stands (to the parting surface it cools, less its
+// clearance): a baffle that moved with the mold base (placed on a plate face that moved) is measured
+// again, and the user is told its new length, or that it could not be measured.
+struct BafflePlace {
+    tag_t occ;
+    double at[4][4];
+    double length;
+};
+
+bool is_baffle(tag_t part) {
+    char name[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    return part != NULL_TAG && QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
+           std::strcmp(name, "COOL_BAFFLE") == 0;
+}
+
+std::vector<BafflePlace> baffle_places() {
+    std::vector<BafflePlace> out;
+    tag_t display = QX_PART_ask_display_part();
+    if (display == NULL_TAG) return out;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t part = QX_PART_ask_nth_part(i);
+        double length = 0;
+        if (!is_baffle(part) || !expression_value(part, "MAX_LENGTH", &length)) continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, part, &n, &occs);
+        for (int k = 0; k < n; ++k) {
+            BafflePlace b{occs[k], {}, length};
+            if (QX_ASSEM_ask_transform_of_occ(occs[k], b.at) == 0) out.push_back(b);
+        }
+        QX_free(occs);
+    }
+    return out;
+}
+
+void baffles_follow(const std::vector<BafflePlace>& before) {
+    std::vector<std::string> lines{"These baffles moved with the mold base; their lengths were measured again where they now stand:"};
+    std::vector<tag_t> measured;
+    for (const BafflePlace& b : before) {
+        double now[4][4];
+        if (QX_OBJ_ask_status(b.occ) != kMbObjectAlive || QX_ASSEM_ask_transform_of_occ(b.occ, now) != 0) continue;
+        bool moved = false;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                moved = moved || std::fabs(now[r][c] - b.at[r][c]) > (c == 3 ? 1e-6 : 1e-9);
+        tag_t part = QX_ASSEM_ask_prototype_of_occ(b.occ);
+        // The copies of one part share its length: the first that moved is measured.
+        if (!moved || std::find(measured.begin(), measured.end(), part) != measured.end()) continue;
+        measured.push_back(part);
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_ASSEM_ask_component_name(b.occ, name);
+        char kept[QX_NAME_BUFSIZE] = "", line[QX_FSPEC_BUFSIZE + 160];
+        int found = 0;
+        double length = b.length;
+        if (QX_ATTR_ask_string(part, "KQ_BAFFLE_ATTR", kept, &found) != 0 || !found) {
+            // Without the side and clearances it was cut with, measuring would ask for them.
+            std::snprintf(line, sizeof line, "%s: not measured (no side and clearances kept on it), its length stays %g",
+                          name, b.length);
+        } else if (zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(b.occ), b.occ) != 0 ||
+                   !expression_value(part, "MAX_LENGTH", &length)) {
+            std::snprintf(line, sizeof line, "%s: could not be measured where it now stands, its length stays %g",
+                          name, b.length);
+        } else if (std::fabs(length - b.length) > 1e-9) {
+            std::snprintf(line, sizeof line, "%s: length %g (was %g)", name, length, b.length);
+        } else {
+            continue;
+        }
+        lines.push_back(line);
+    }
+    if (lines.size() > 1) tell_lines(lines, false);
+}
+
 // After the mold base changed: the pockets cut again where their tools now stand are named, and
 // those that could not be are named as a warning.
 void tell_pockets_followed(const ortz::PocketFollowResult& r) {
@@ -389,8 +463,14 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
         tell_lines(lines, warn);
     };
     show("These pockets were cut again where their tools now stand:", r.recut, false);
-    show("These pockets could not be cut again where their tools now stand; remove them or move their tools:",
-         r.failed, true);
+    show("These pockets were cut again where their tools now stand, at their tools' present size (the tools "
+         "changed after the pockets were cut; every pocket of those tools now has that size):",
+         r.resized, false);
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < r.failed.size(); ++i)
+        failed.push_back(r.failed[i] + (i < r.holds.size() ? ": " + r.holds[i] : ""));
+    show("These pockets could not be cut again where their tools now stand:",
+         failed, true);
 }
 
 std::vector<TrimRecord> collect_trims() {
@@ -501,10 +581,11 @@ void dimension_pairs(int dialog, std::vector<std::string>& names, std::vector<st
 }
 
 // Type, hidden layout, dimensions, shown layout and, when the dimensions went through, the
-// choices: the same steps for a changed and for a new mold base.
-void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
-                   const std::vector<std::string>& values) {
-    if (kq_moldbase_change_type(dialog) != 0) return;
+// choices: the same steps for a changed and for a new mold base. 0, or the failure of the type or
+// of the dimensions (each has told the user).
+int apply_choices(int dialog, tag_t part, const std::vector<std::string>& names,
+                  const std::vector<std::string>& values) {
+    if (int rc = kq_moldbase_change_type(dialog); rc != 0) return rc;
     QX_DISP_set_display(0);
     kq_moldbase_blank_layout(1);
     std::string name = name_of_part(part);
@@ -517,6 +598,7 @@ void apply_choices(int dialog, tag_t part, const std::vector<std::string>& names
     QX_DISP_set_display(1);
     kq_moldbase_blank_layout(0);
     if (rc == 0) kq_moldbase_save_choices(dialog);
+    return rc;
 }
 
 void set_supp_pock_on(tag_t part) {
@@ -707,6 +789,8 @@ extern "C" int kq_moldbase_change_type(int dialog) {
 
 extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (model_spec == nullptr) return -1;
+    // Counted before anything changes; an Apply that fails puts the model back and the count with
+    // it (kq_moldbase_add_or_replace), so that it leaves no undo step.
     ++ortz::moldbase_changes_made();
     std::vector<std::string> names, values;
     dimension_pairs(dialog, names, values);
@@ -721,9 +805,9 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (PART_ask_part_of_filename(model_spec, &loaded) == 0 && loaded != NULL_TAG) {
         ASSY_set_work_part(loaded);
         TOOLING_load_interpart_data(loaded);
-        apply_choices(dialog, loaded, names, values);
+        int rc = apply_choices(dialog, loaded, names, values);
         back.keep_displayed();
-        return 0;
+        return rc != 0 ? -1 : 0;
     }
 
     tag_t parent = work;
@@ -768,8 +852,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     back.keep_displayed();
     if (action == 2 || action == 4) return 0;
     set_supp_pock_on(part);
-    apply_choices(dialog, part, names, values);
-    return 0;
+    return apply_choices(dialog, part, names, values) != 0 ? -1 : 0;
 }
 
 extern "C" int kq_moldbase_add_or_replace(int dialog) {
@@ -820,6 +903,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
     std::vector<tag_t> seated = seated_ejectors();
     std::vector<PlacedPart> placed = placed_against_moldbase();
+    std::vector<BafflePlace> baffles = baffle_places();
     std::vector<tag_t> standard_parts;
     bool replacing = false;
     // A lookup that fails is not "no mold base": a second one would be added beside the first.
@@ -855,10 +939,18 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     std::vector<TrimRecord> trims = collect_trims();
     for (const TrimRecord& r : trims)
         QX_MODL_suppress_feature(r.feature, 1);
+    // The pockets stay out of the model while the plates change: one that no longer fits a plate
+    // half way would fail the whole update. They are cut again once everything stands.
+    std::vector<tag_t> held = ortz::hold_pockets(pockets);
 
+    const int changes = ortz::moldbase_changes_made();
     int installed = kq_moldbase_install(dialog, spec.c_str());
-    if (installed != 0 && replacing) {
+    if (installed != 0 && (replacing || changes != ortz::moldbase_changes_made())) {
+        // A change that failed (told by the step that failed) stops the Apply: the model goes
+        // back to where it was, nothing follows it and no undo step is left.
         if (marked) UNDO_TQ_undo_to_mark(mark, nullptr);
+        ortz::release_pockets(held);
+        ortz::moldbase_changes_made() = changes;
         return -1;
     }
     if (!standard_parts.empty())
@@ -866,8 +958,11 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
                                                  standard_parts.data());
     for (const TrimRecord& r : trims)
         if (QX_OBJ_ask_status(r.feature) == kMbObjectAlive) restore_trim(r);
+    if (installed != 0) ortz::release_pockets(held);
     if (installed == 0) {
         ortz::moldbase_links_follow();
+        baffles_follow(baffles);
+        ortz::release_pockets(held);
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);
         tell_displaced_parts(placed);

@@ -366,13 +366,22 @@ extern "C" int zb_mb_std_change_dimension(int dialog, const char* part_name, she
 
     int mark = 0;
     bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, kMbMark, &mark) == 0;
-    if (zb_update_expression(n, v) != 0) {
+    int batch = zb_update_expression(n, v);
+    if (batch != 0) {
+        // The part and why, then the Apply stops: the caller puts the model back.
         const char* format = QX_MSG_translate("Failure updating %s expressions\n");
         std::vector<char> text(std::strlen(format) + name.size() + 8);
         std::snprintf(text.data(), text.size(), format, name.c_str());
-        uc1601(text.data(), 1);
+        std::string shown = text.data();
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        if (batch < 0 || QX_get_fail_message(batch, reason) != 0 || reason[0] == '\0')
+            ortz::copy_text(reason, "the model could not be updated");
+        shown += std::string("\n") + reason + "\n" + QX_MSG_translate("The mold base keeps its former size.");
+        uc1601(shown.c_str(), 1);
     }
     if (marked) UNDO_TQ_delete_mark(mark, kMbMark);
+    if (batch != 0) return -1;
 
     if (int rc = zb_expression_update(name, table, n, v); rc != 0) return rc;
 

@@ -21,6 +21,7 @@ struct PocketPlacement {
     double relative[16] = {};           // tool relative to target, row-major 4x4
     double tool_volume = 0;
     bool broken = false;                // cut loose from its tool
+    bool stale = false;                 // cut loose, and its tool has changed its shape since
     std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
     std::string target_name;            // the target part's file name without folder and extension
 };
@@ -29,16 +30,31 @@ struct PocketPlacement {
 // where their tools stand.
 std::vector<PocketPlacement> pocket_placements();
 
-// "TOOL in TARGET" of each pocket cut again, and of each that could not be.
+// While a change moves and resizes plates, their pockets are left out of the model (their copies
+// and subtracts suppressed): a pocket that no longer fits a plate half way through would fail the
+// whole update. Answers the features it suppressed; release_pockets takes them back in, before
+// pocket_follow cuts each where its tool then stands.
+std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets);
+void release_pockets(const std::vector<tag_t>& held);
+
+// "TOOL in TARGET" of each pocket cut again, and of each that could not be; for each of those, in
+// the same order, what its target now holds ("TARGET now holds no pocket of it", "TARGET keeps the
+// pocket where it was cut"): never the tool's body as a solid of its own.
 struct PocketFollowResult {
     std::vector<std::string> recut;
+    // Cut again at the tool's present size: pockets cut loose from a tool that changed since they
+    // were cut. When one of a tool's pockets must be cut again, all of them are, so that the tool
+    // has pockets of one size everywhere.
+    std::vector<std::string> resized;
     std::vector<std::string> failed;
+    std::vector<std::string> holds;
 };
 
 // After the change: every pocket of `before` whose tool or target moved (or whose tool, cut loose
 // from it, changed its shape) is cut again where the tool now stands, in the same features; a
 // pocket whose target part is gone is cut into the displayed assembly's plate of the same
-// component name (KQ_COMPONENT_NAME), when there is one.
+// component name (KQ_COMPONENT_NAME), when there is one. A pocket that cannot be cut where its tool
+// now stands (nor, when the tool still meets the plate, where it was cut) is removed.
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before);
 
 } // namespace ortz

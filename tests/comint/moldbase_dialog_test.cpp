@@ -259,6 +259,43 @@ TEST_F(MoldbaseDialog, FailedInstallOfTheNewMoldBaseBringsTheOldOneBack) {
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 }
 
+// A change whose model update fails stops the Apply with its own message, naming the part and the
+// reason: the mold base keeps its size, nothing is said about the parts placed on it, and the
+// Apply leaves no undo step. Each model update of the change is made to fail in turn.
+TEST_F(MoldbaseDialog, FailedChangeStopsTheApplyAndLeavesNoStep) {
+    add_two_plate();
+    tag_t mb = moldbase();
+    ASSERT_NE(mb, NULL_TAG);
+    const Strings marks = mark_names();
+    auto& user = qx::scripted_user();
+    bool expressions_failed = false;
+    for (int skip = 0; skip < 6 && !expressions_failed; ++skip) {
+        SCOPED_TRACE(skip);
+        qx::clear_transcript();
+        user.choose_text("OPT_0", "70");
+        user.check([skip](const qx::DialogView&) { QX_TEST_fail_call("QX_MODL_update", 670031, 1, skip); });
+        user.press_ok();
+        KQ_MOLDBASE_entry();
+        QX_TEST_clear_failures();
+        if (expression(mb, "A_H") == 70) {
+            // This update was not one of the change's: undo it and try the next one.
+            int mark = 0;
+            ASSERT_EQ(UNDO_TQ_ask_newest_mark(1, &mark), 0);
+            ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+            ASSERT_EQ(UNDO_TQ_delete_mark(mark, nullptr), 0);
+            continue;
+        }
+        expressions_failed = qx::transcript_has_text(
+            "proj_top_moldbase_2p_mm.prt expressions\nThe modeling kernel could not complete the operation\nThe "
+            "mold base keeps its former size.");
+        EXPECT_EQ(expression(mb, "A_H"), 60);
+        EXPECT_EQ(expression(loaded("mb_a_plate_mm"), "PLATE_H"), 60);
+        EXPECT_EQ(mark_names(), marks);
+        EXPECT_FALSE(qx::transcript_has_text("Not every part placed on the mold base could follow it"));
+    }
+    EXPECT_TRUE(expressions_failed);
+}
+
 TEST_F(MoldbaseDialog, RotateTurnsTheMoldBaseAboutZ) {
     add_two_plate();
     auto& user = qx::scripted_user();

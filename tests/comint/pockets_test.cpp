@@ -119,6 +119,18 @@ protected:
         QX_free(features);
         return n;
     }
+    // The solid bodies the part holds (a tool body left beside the plate is one more).
+    static int solid_count(tag_t part) {
+        int n = 0, solids = 0;
+        tag_t* bodies = nullptr;
+        QX_MODL_ask_bodies_of_part(part, &n, &bodies);
+        for (int i = 0; i < n; ++i) {
+            int type = 0;
+            if (QX_MODL_ask_body_type(bodies[i], &type) == 0 && type == QX_MODL_SOLID_BODY) ++solids;
+        }
+        QX_free(bodies);
+        return solids;
+    }
     static double hole(double d, double h = 20) { return kPi * d * d / 4 * h; }
     static std::vector<tag_t> items(qx_list_p_t list) {
         std::vector<tag_t> out;
@@ -394,6 +406,12 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     r = ortz::pocket_follow(before);
     EXPECT_TRUE(r.recut.empty());
     EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
+    // The pocket is gone with its copy: the plate is whole again and holds one solid, not the
+    // pin's body beside it.
+    EXPECT_EQ(r.holds, (std::vector<std::string>{"the tool no longer meets plate; plate now holds no pocket of it"}));
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    EXPECT_EQ(solid_count(plate), 1);
+    EXPECT_TRUE(ortz::pocket_placements().empty());
 }
 
 TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
@@ -803,6 +821,32 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
     // A 10 x 10 pocket grown by 0.5 on each of its four walls.
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
+
+    // Cut again as it stands: nothing is cut, and the user is told so.
+    auto cut_again = [&] {
+        qx::clear_transcript();
+        ASSERT_EQ(zb_std_target_sub(plate_target, 1, &occ), 0);
+    };
+    cut_again();
+    EXPECT_TRUE(qx::transcript_has_text("Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
+    // The clearance changed (as the clearance page writes it) or the tool moved: the pocket no
+    // longer fits it and is cut again, the old one taken away.
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i)
+        QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::1");
+    QX_free(faces);
+    cut_again();
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of punch in plate was cut again: its tool changed its clearances"));
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 12.0 * 12 * 20, 1e-3);
+    double origin[3] = {30, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    cut_again();
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of punch in plate was cut again: its tool moved"));
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 12.0 * 12 * 20, 1e-3);
+    EXPECT_EQ(in_plate(50, 40), kInside); // the old pocket is gone
+    EXPECT_EQ(in_plate(30, 40), kOutside);
+    EXPECT_EQ(solid_count(plate), 1);
 }
 
 // Die tools whose pocket offsets are refused or made, cut one after the other in both orders: a

@@ -5,6 +5,7 @@
 
 #include "qx/command_class.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
@@ -60,7 +61,7 @@ extern "C" int TEST_dialog_entry(void) {
     return rc != 0 ? -1 : response;
 }
 
-extern "C" int TEST_args_entry(int n, const char* s) { return n + int(std::strlen(s)); }
+extern "C" int TEST_args_entry(int n, const char* s) { return n + (s != nullptr ? int(std::strlen(s)) : -100); }
 
 extern "C" int TEST_step(int n) {
     steps_run.push_back(n);
@@ -102,13 +103,13 @@ protected:
             {"id": "OPT", "kind": "option_menu", "entries": ["M6", "M8"]},
             {"id": "ACT_ASK", "kind": "action_button"},
             {"id": "RESULT", "kind": "label"}]})");
-        library.add_entry("TEST_dialog_entry", reinterpret_cast<void*>(&TEST_dialog_entry));
-        library.add_entry("TEST_args_entry", reinterpret_cast<void*>(&TEST_args_entry));
-        library.add_entry("TEST_step", reinterpret_cast<void*>(&TEST_step));
-        library.add_entry("TEST_class_entry", reinterpret_cast<void*>(&TEST_class_entry));
-        library.add_entry("TEST_pick_entry", reinterpret_cast<void*>(&TEST_pick_entry));
-        library.add_entry("KQ_DRAFT_entry", reinterpret_cast<void*>(&TEST_void_entry));
-        library.add_entry("TEST_value", reinterpret_cast<void*>(&TEST_value));
+        library.add_entry("TEST_dialog_entry", &TEST_dialog_entry);
+        library.add_entry("TEST_args_entry", &TEST_args_entry);
+        library.add_entry("TEST_step", &TEST_step);
+        library.add_entry("TEST_class_entry", &TEST_class_entry);
+        library.add_entry("TEST_pick_entry", &TEST_pick_entry);
+        library.add_entry("KQ_DRAFT_entry", &TEST_void_entry);
+        library.add_entry("TEST_value", &TEST_value);
     }
     int run(const std::string& text) {
         out.str("");
@@ -223,6 +224,11 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         {"check weather fine", "unknown check 'weather'"},
         {"class OKV::X run E", "usage: class NAME call ENTRY [ARG...]"},
         {"call E 1 2 3 4 5", "an entry takes at most 4 arguments"},
+        // A library entry's words are checked against its declaration.
+        {"call zb_ask_label_id first TYPE", "argument 1 of zb_ask_label_id is an integer, not \"first\""},
+        {"class OKV::X call ZB_POCKET_set_assoc 1 2", "ZB_POCKET_set_assoc takes 1 argument, not 2"},
+        {"call zb_ask_standard_cache a b c", "argument 3 of zb_ask_standard_cache is no text or integer: a script cannot give it"},
+        {"expression plate PLATE_H", "usage: expression PART NAME VALUE"},
         {"part new a.prt cm", "units must be mm or inch"},
         {"echo \"open", "unclosed quote"},
         {"module sketching", "usage: module drafting|modeling"},
@@ -237,6 +243,65 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         EXPECT_NE(err.str().find("s.ortz:4: " + std::string(c.message) + "\n"), std::string::npos)
             << c.line << " -> " << err.str();
     }
+}
+
+// Each word goes to an entry as the kind its parameter is: a number word for a text parameter is
+// that text, a parameter without a word gets 0 or a null pointer; a word the entry cannot take
+// stops the script (exit 2) before the entry runs, never crashing the host.
+TEST_F(SessionScriptTest, EntriesTakeWordsAsTheirParametersAre) {
+    library.add_entry("TEST_untyped", reinterpret_cast<void*>(&TEST_step));
+    struct Case {
+        const char* script;
+        int rc;
+        const char* seen; // in the output, or in the error stream when the script fails
+    };
+    const Case cases[] = {
+        {"call TEST_args_entry 40 12\ncheck result 42\n", kExitOk, "TEST_args_entry returned 42"},
+        {"call TEST_args_entry 40\ncheck result -60\n", kExitOk, "TEST_args_entry returned -60"},
+        {"call TEST_args_entry\ncheck result -100\n", kExitOk, "TEST_args_entry returned -100"},
+        {"call TEST_args_entry forty ab\n", kExitUsage, "argument 1 of TEST_args_entry is an integer, not \"forty\""},
+        {"call TEST_step 1 2\n", kExitUsage, "TEST_step takes 1 argument, not 2"},
+        {"call TEST_untyped 3\n", kExitUsage, "TEST_untyped: ortzhost knows no declaration of this entry, so it passes it no arguments"},
+        {"class OKV::ToolingUI::UICompTest call TEST_step x\ncall TEST_class_entry\n", kExitUsage,
+         "argument 1 of TEST_step is an integer, not \"x\""},
+    };
+    for (const Case& c : cases) {
+        steps_run.clear();
+        EXPECT_EQ(run(c.script), c.rc) << c.script;
+        const std::string where = c.rc == kExitOk ? out.str() : err.str();
+        EXPECT_NE(where.find(c.seen), std::string::npos) << c.script << " -> " << where;
+        if (c.rc != kExitOk) {
+            EXPECT_TRUE(steps_run.empty()) << c.script;
+        }
+    }
+}
+
+// "expression" edits a loaded part's expression as the user does (an undo step), and the model
+// follows: the part that reads it too.
+TEST_F(SessionScriptTest, ExpressionIsEditedAndTheModelFollows) {
+    tag_t plate = NULL_TAG, pin = NULL_TAG, exp = NULL_TAG;
+    ASSERT_EQ(QX_PART_new((dir.path() / "plate.prt").c_str(), 1, &plate), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(plate, "PLATE_H=20", &exp), 0);
+    const double corner[3] = {0, 0, 0};
+    const char* const lengths[3] = {"100", "80", "PLATE_H"};
+    tag_t block = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+    ASSERT_EQ(QX_PART_new((dir.path() / "pin.prt").c_str(), 1, &pin), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(pin, "L=\"plate\"::PLATE_H+5", &exp), 0);
+    EXPECT_EQ(run("expression plate PLATE_H 25\ncheck expression plate PLATE_H 25\ncheck expression pin L 30\n"
+                  "check transcript \"plate: PLATE_H=25\"\nundo\ncheck expression plate PLATE_H 20\n"),
+              kExitOk)
+        << err.str();
+    EXPECT_EQ(run("expression plate PLATE_H 30\n"), kExitOk) << err.str();
+    double box[6] = {};
+    tag_t body = NULL_TAG;
+    ASSERT_EQ(QX_MODL_ask_feat_body(block, &body), 0);
+    ASSERT_EQ(QX_MODL_ask_bounding_box(body, box), 0);
+    EXPECT_NEAR(box[5] - box[2], 30, 1e-9);
+    EXPECT_EQ(run("expression plate NOPE 3\n"), kExitScriptFailed);
+    EXPECT_NE(err.str().find("s.ortz:1: expression: plate has no expression NOPE"), std::string::npos) << err.str();
+    EXPECT_EQ(run("expression plate PLATE_H \"(\"\n"), kExitScriptFailed);
+    EXPECT_NE(err.str().find("s.ortz:1: expression plate PLATE_H: "), std::string::npos) << err.str();
 }
 
 TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {

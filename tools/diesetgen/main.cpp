@@ -218,19 +218,25 @@ void write_sample_project(const std::string& data) {
     if (part != NULL_TAG) ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
     save_and_close(part, "die_demo_db.prt");
 
+    // The seat height reads the punch plate's thickness: the plate is loaded while it is written.
+    tag_t punch_plate = NULL_TAG;
+    QX_PART_load_status_t loaded{};
+    ok(QX_PART_open("die_demo_pp.prt", &punch_plate, &loaded), "die_demo_pp.prt");
+    QX_PART_free_load_status(&loaded);
     part = new_assembly("die_demo_var.prt", {});
     if (part != NULL_TAG) {
         // The shut height is that of the die modelled: die shoe's bottom to top shoe's top; the
-        // punches' seat is the punch plate's top above the die plate's top.
-        double low = 1e9, high = -1e9, punch_top = 0, die_top = 0;
+        // punches' seat is the punch plate's top above the die plate's top, read from the punch
+        // plate's thickness, so that a thicker punch plate makes its punches longer.
+        double low = 1e9, high = -1e9, punch_bottom = 0, die_top = 0;
         for (const Plate& p : plates) {
             low = std::min(low, p.z), high = std::max(high, p.z + p.dz);
-            if (std::string(p.key) == "PP") punch_top = p.z + p.dz;
+            if (std::string(p.key) == "PP") punch_bottom = p.z;
             if (std::string(p.key) == "DP") die_top = p.z + p.dz;
         }
-        char shut[32], seat[32];
+        char shut[32], seat[64];
         std::snprintf(shut, sizeof shut, "%g", high - low);
-        std::snprintf(seat, sizeof seat, "%g", punch_top - die_top);
+        std::snprintf(seat, sizeof seat, "%g+\"die_demo_pp\"::T", punch_bottom - die_top);
         for (const auto& [name, rhs] : kVariables) {
             const std::string value = name == "SHUT_HEIGHT" ? shut : name == "PUNCH_SEAT_HEIGHT" ? seat : rhs;
             tag_t exp = NULL_TAG;
@@ -242,6 +248,7 @@ void write_sample_project(const std::string& data) {
         ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "SVX_VAR");
     }
     save_and_close(part, "die_demo_var.prt");
+    if (punch_plate != NULL_TAG) QX_PART_close(punch_plate, 1);
 
     // The strip: 250 long along x, 60 wide, punch stations every 40 along its centre line.
     part = new_assembly("die_demo_strip.prt", {});
@@ -263,6 +270,8 @@ void write_sample_project(const std::string& data) {
         // nowhere and its parts list leaves it out.
         ok(QX_ATTR_assign_string(part, "KQ_SIDE", "None"), "STRIP");
         ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "STRIP");
+        // The strip is the die's process workpiece: the pocket command never takes it for a target.
+        ok(QX_ATTR_assign_string(part, "SVX_PROCESS", "1"), "STRIP");
     }
     save_and_close(part, "die_demo_strip.prt");
 

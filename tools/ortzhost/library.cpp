@@ -32,10 +32,16 @@ std::string build_of_file(const std::string& path) {
 }
 
 void* Library::find(const std::string& name) const {
-    if (auto it = entries_.find(name); it != entries_.end()) return it->second;
+    if (auto it = entries_.find(name); it != entries_.end()) return it->second.address;
     if (handle_ == nullptr) return nullptr;
     dlerror();
     return dlsym(handle_, name.c_str());
+}
+
+const EntrySignature* Library::signature(const std::string& name) const {
+    if (auto it = entries_.find(name); it != entries_.end())
+        return it->second.signature ? &*it->second.signature : nullptr;
+    return entry_signature(name);
 }
 
 } // namespace ortzhost

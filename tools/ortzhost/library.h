@@ -1,7 +1,10 @@
 // The tooling library as the host loads it: by file, with its command entries found by name.
 #pragma once
 
+#include "entries.h"
+
 #include <map>
+#include <optional>
 #include <string>
 
 namespace ortzhost {
@@ -31,13 +34,26 @@ public:
 
     // Adds an entry by hand, found before the loaded library's (tests drive the session with
     // entries of their own this way).
-    void add_entry(const std::string& name, void* address) { entries_[name] = address; }
+    void add_entry(const std::string& name, void* address) { entries_[name] = {address, std::nullopt}; }
+    // ... with the parameters its declaration gives it.
+    template <class R, class... A>
+    void add_entry(const std::string& name, R (*function)(A...)) {
+        entries_[name] = {reinterpret_cast<void*>(function), signature_of(function)};
+    }
+
+    // What the entry of that name takes and returns: the declaration of an entry added by hand,
+    // else of a library entry ortzhost knows; nullptr when neither is known.
+    const EntrySignature* signature(const std::string& name) const;
 
 private:
     void* handle_ = nullptr;
     std::string path_;
     std::string build_;
-    std::map<std::string, void*> entries_;
+    struct Added {
+        void* address = nullptr;
+        std::optional<EntrySignature> signature;
+    };
+    std::map<std::string, Added> entries_;
 };
 
 } // namespace ortzhost

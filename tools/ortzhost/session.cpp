@@ -1,5 +1,6 @@
 // Session scripts of ortzhost.
 #include "session.h"
+#include "entries.h"
 #include "session_drafting.h"
 #include "session_registration.h"
 #include "session_drawing_lists.h"
@@ -59,9 +60,11 @@ bool is_real(const std::string& s) {
     return parse_real(s, x);
 }
 
-// An argument of an entry: a word that reads as an integer is passed as int, any other as text.
+// An argument of an entry, of the kind its parameter is: a number, a text, or a null pointer for a
+// text or pointer parameter no word was given for.
 struct Arg {
     bool is_text = false;
+    bool null = false;
     int number = 0;
     std::string text;
 };
@@ -70,25 +73,11 @@ template <class... Done>
 int invoke(void* address, const std::vector<Arg>& args, std::size_t i, Done... done) {
     if (i == args.size()) return reinterpret_cast<int (*)(Done...)>(address)(done...);
     if constexpr (sizeof...(Done) < kMaxArgs) {
+        if (args[i].null) return invoke(address, args, i + 1, done..., static_cast<const char*>(nullptr));
         if (args[i].is_text) return invoke(address, args, i + 1, done..., args[i].text.c_str());
         return invoke(address, args, i + 1, done..., args[i].number);
     }
     return 0;
-}
-
-// The library's exported functions that return nothing (their declarations say void): they are
-// called as such, and "check result" after them is refused, since there is no result to check.
-bool returns_nothing(const std::string& name) {
-    static const char* const names[] = {
-        "KQ_STD_entry",          "KQ_MOLDBASE_entry",  "KQ_STANDARD_BATCHES_entry", "KQ_POCKET_entry",
-        "KQ_DRAFT_entry",        "KQ_COMPONENT_entry", "KQ_HOLE_REPORT_entry",      "KQ_BOM_entry",
-        "KQ_DELETE_entry",       "UI_KQ_HR_note",      "UI_KQ_HR_edit_desc_l",      "UI_KQ_HR_edit_desc_2",
-        "UI_KQ_HR_prefs_l",      "UI_KQ_HR_prefs",     "UI_KQ_HR_add_delete_hole",  "UI_KQ_HR_create",
-        "ORTZCOM_int_entry_test",
-    };
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
 }
 
 template <class... Done>
@@ -98,6 +87,7 @@ void invoke_void(void* address, const std::vector<Arg>& args, std::size_t i, Don
         return;
     }
     if constexpr (sizeof...(Done) < kMaxArgs) {
+        if (args[i].null) return invoke_void(address, args, i + 1, done..., static_cast<const char*>(nullptr));
         if (args[i].is_text) return invoke_void(address, args, i + 1, done..., args[i].text.c_str());
         return invoke_void(address, args, i + 1, done..., args[i].number);
     }
@@ -263,25 +253,37 @@ std::string check_part(const Line& l) {
     return "unknown part command '" + sub + "'";
 }
 
+// The words of a known library entry are checked against its declaration before anything runs.
 std::string check_class(const Line& l) {
     if (l.args.size() < 3 || l.args[1] != "call") return "usage: class NAME call ENTRY [ARG...]";
     if (l.args.size() - 3 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    if (const EntrySignature* s = entry_signature(l.args[2]))
+        return entry_arguments_fault(l.args[2], s, std::vector<std::string>(l.args.begin() + 3, l.args.end()));
     return "";
 }
 
 std::string check_call(const Line& l) {
     if (l.args.empty()) return "call takes one command entry name";
     if (l.args.size() - 1 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    if (const EntrySignature* s = entry_signature(l.args[0]))
+        return entry_arguments_fault(l.args[0], s, std::vector<std::string>(l.args.begin() + 1, l.args.end()));
     return "";
 }
 
-std::vector<Arg> args_of(const std::vector<std::string>& words, std::size_t from) {
+// The arguments of an entry as its declaration takes them: each word as its parameter's kind, a
+// parameter without a word as 0 or a null pointer.
+std::vector<Arg> args_of(const EntrySignature& signature, const std::vector<std::string>& words) {
     std::vector<Arg> out;
-    for (std::size_t i = from; i < words.size(); ++i) {
+    for (std::size_t i = 0; i < signature.params.size() && i < kMaxArgs; ++i) {
         Arg a;
-        if (!parse_int(words[i], a.number)) {
+        const ParamKind kind = signature.params[i];
+        if (i >= words.size()) {
+            a.null = kind != ParamKind::Integer;
+        } else if (kind == ParamKind::Text) {
             a.is_text = true;
             a.text = words[i];
+        } else {
+            parse_int(words[i], a.number);
         }
         out.push_back(a);
     }
@@ -468,6 +470,8 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
                    ? ""
                    : "usage: only current|legacy|all";
     });
+    add_command("expression", [this](const Line& l) { return cmd_expression(l); },
+                [](const Line& l) { return need(l, 3, 3, "expression PART NAME VALUE"); });
     add_command("remember", [this](const Line& l) { return cmd_remember(l); },
                 [](const Line& l) { return need(l, 2, 2, "remember NAME TEXT"); });
     add_command("remembered", [this](const Line& l) { return cmd_remembered(l); }, [](const Line& l) {
@@ -636,6 +640,10 @@ int Session::run_text(const std::string& text, const std::string& name) {
 
 int Session::after_command(const Line& line) {
     print_transcript(false);
+    if (int rc = class_step_exit_; rc != kExitOk) {
+        class_step_exit_ = kExitOk;
+        return rc;
+    }
     const auto faults = qx::scripted_user().faults();
     for (; faults_seen_ < faults.size(); ++faults_seen_)
         err_ << "ortzhost: " << line.file << ":" << line.number << ": scripted event not done: " << faults[faults_seen_] << "\n";
@@ -670,13 +678,17 @@ int Session::cmd_build(const Line& line) {
 int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
     void* address = library_.find(name);
     if (address == nullptr) return fail(line, "no command entry '" + name + "' in the library", kExitLibrary);
-    std::vector<Arg> args = args_of(words, 0);
+    // A word is never passed as what the entry does not take: that would crash the host.
+    const EntrySignature* signature = library_.signature(name);
+    if (std::string fault = entry_arguments_fault(name, signature, words); !fault.empty())
+        return fail(line, fault, kExitUsage);
+    std::vector<Arg> args = signature != nullptr ? args_of(*signature, words) : std::vector<Arg>{};
     print_transcript(false);
     out_ << "> call " << name;
     for (const std::string& w : words) out_ << " " << w;
     out_ << "\n";
     out_.flush();
-    if (returns_nothing(name)) {
+    if (signature != nullptr && signature->returns_nothing) {
         invoke_void(address, args, 0);
         result = 0;
         print_transcript(false);
@@ -695,7 +707,8 @@ int Session::cmd_call(const Line& line) {
     int rc = call_entry(line, line.args[0], words, result);
     if (rc == kExitOk) {
         set_last_result(result);
-        if (returns_nothing(line.args[0])) last_call_returned_nothing_ = line.args[0];
+        const EntrySignature* signature = library_.signature(line.args[0]);
+        if (signature != nullptr && signature->returns_nothing) last_call_returned_nothing_ = line.args[0];
     }
     return rc;
 }
@@ -814,7 +827,11 @@ int Session::cmd_class(const Line& line) {
         qx::install_command_behaviour(name, [this, shared](const qx::CommandContext&) {
             int result = 0;
             for (const ClassStep& s : *shared) {
-                if (call_entry(s.line, s.entry, s.words, result) != kExitOk) return -1;
+                if (int rc = call_entry(s.line, s.entry, s.words, result); rc != kExitOk) {
+                    // The script stops after the command that started the class.
+                    if (class_step_exit_ == kExitOk) class_step_exit_ = rc;
+                    return -1;
+                }
             }
             return result;
         });
@@ -1020,6 +1037,33 @@ int Session::cmd_check(const Line& line) {
                           line.args[3] + "\"");
     }
     ++checks_passed_;
+    return kExitOk;
+}
+
+// expression PART NAME VALUE: the user edits an expression of a loaded part in the host's
+// expression editor (an undo step of its own), then the host updates the model and what is linked
+// to it, as its UPDATE does.
+int Session::cmd_expression(const Line& line) {
+    tag_t part = NULL_TAG, exp = NULL_TAG;
+    if (PART_ask_part_of_filename(line.args[0].c_str(), &part) != 0 || part == NULL_TAG)
+        return fail(line, "expression: no loaded part " + line.args[0], kExitScriptFailed);
+    if (QX_EXP_ask_tag_of_name(part, line.args[1].c_str(), &exp) != 0 || exp == NULL_TAG)
+        return fail(line, "expression: " + line.args[0] + " has no expression " + line.args[1], kExitScriptFailed);
+    int mark = 0;
+    UNDO_TQ_set_mark(QX_UNDO_visible, "Expressions", &mark);
+    const std::string what = "expression " + line.args[0] + " " + line.args[1];
+    if (int rc = QX_EXP_edit_right_side(exp, line.args[2].c_str())) {
+        if (mark != 0) {
+            UNDO_TQ_undo_to_mark(mark, nullptr);
+            UNDO_TQ_delete_mark(mark, nullptr);
+        }
+        return host_failure(line, what, rc);
+    }
+    qx::transcript_add(qx::TranscriptKind::StatusLine, "Expressions",
+                       line.args[0] + ": " + line.args[1] + "=" + line.args[2]);
+    if (int rc = QX_MODL_update_part(part)) return host_failure(line, what + ": the model update", rc);
+    if (int rc = UPDATE_do_update()) return host_failure(line, what + ": the update", rc);
+    out_ << what << " = " << line.args[2] << "\n";
     return kExitOk;
 }
 

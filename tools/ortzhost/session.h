@@ -106,6 +106,7 @@ private:
     int cmd_check(const Line& line);
     int cmd_transcript(const Line& line);
     int cmd_remember(const Line& line);
+    int cmd_expression(const Line& line);
     int cmd_remembered(const Line& line);
 
     const Options& options_;
@@ -116,6 +117,7 @@ private:
     std::map<std::string, std::pair<Handler, Checker>> commands_;
     std::string script_dir_;
     int last_result_ = 0;
+    int class_step_exit_ = 0;                  // a class step that could not call its entry
     std::string last_call_returned_nothing_;   // the entry last called, when it returns nothing
     // Values kept by "remember": the text and the transcript entry it was read from.
     // Each value kept, with the first transcript entry that is newer than the one it came from.
