@@ -175,7 +175,10 @@ extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%f", value);
     std::string s = buf;
-    while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    // As the catalog writes its numbers: no trailing zeros, no point after a whole number (30, 12.5).
+    while (s.size() > 1 && s.back() == '0' && s.find('.') != std::string::npos) s.pop_back();
+    if (s.size() > 1 && s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
     ortz::copy_text(text, kLabelSize, s);
     return 0;
 }
