@@ -321,6 +321,25 @@ bool option_sizes(int dialog, const std::string& field, std::vector<double>& siz
     return false;
 }
 
+// The extra scale showing a field; nullptr when none.
+const ortz::ScaleSlot* extra_scale_of(const std::string& field) {
+    for (int i = 0; i < kq_ask_SCALE_extra_count(); ++i) {
+        const ortz::ScaleSlot* slot = ortz::extra_scale_slot(i);
+        if (slot != nullptr && field == slot->label) return slot;
+    }
+    return nullptr;
+}
+
+// The number the current data sheet's record gives a field written as one number; false for a
+// field the sheet has not, and for a list, range, formula or text.
+bool record_number(const std::string& field, double& number) {
+    sheet_table sheet{};
+    kq_ask_sheet_data(&sheet);
+    char cell[512] = "";
+    if (sheet.rows == nullptr || sheet_get_field_value(&sheet, field.c_str(), cell, sizeof cell) != 0) return false;
+    return sheet_field_type(cell) == SHEET_TYPE_TEXT && plain_number(cell, number);
+}
+
 void tell(const char* format, const std::string& name, const std::string& value, const std::string& range) {
     const char* text = QX_MSG_translate(format);
     std::vector<char> shown(std::strlen(text) + name.size() + value.size() + range.size() + 8);
@@ -439,6 +458,17 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         low = *std::min_element(sizes.begin(), sizes.end());
         high = *std::max_element(sizes.begin(), sizes.end());
         catalog = true;
+    } else if (const ortz::ScaleSlot* slot = extra_scale_of(field)) {
+        low = slot->minimum;
+        high = slot->maximum;
+    } else if (double given = 0; record_number(field, given)) {
+        // A column of one number: the catalog makes the part at that size only. Any other value
+        // is the designer's own, edited in the list: taken, said so, and the catalog text of the
+        // part placed then names it as not standard.
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(given));
+        if (std::fabs(value - given) > tolerance)
+            tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
+        return 0;
     } else {
         return 0;
     }
