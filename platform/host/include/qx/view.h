@@ -55,6 +55,13 @@ int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode);
 int QX_VIEW_hide_component(tag_t view, tag_t occurrence);
 int QX_VIEW_show_component(tag_t view, tag_t occurrence);
 int QX_VIEW_is_component_hidden(tag_t view, tag_t occurrence, int* hidden);
+/* The reference set a view on a sheet shows its part through: "" (the default) every body; else
+   each body that its part's reference sets of that name hold, seen through components that the
+   reference sets of that name of the parts above hold (a part without a set of that name holds
+   all of its own), as a component drawing shows a part as it is made (its "TRUE" bodies, not the
+   pocket bodies of "FALSE"). Kept with the view in the part file. */
+int QX_VIEW_set_reference_set(tag_t view, const char* name);
+int QX_VIEW_ask_reference_set(tag_t view, char name[133]);
 /* The occurrences hidden in a view on a sheet (host array, QX_free; count may be 0). */
 int QX_VIEW_ask_hidden_components(tag_t view, int* count, tag_t** occurrences);
 /* The session's suppress-view-update setting (0 views update themselves, 1 the caller updates). */
