@@ -233,6 +233,33 @@ TEST_F(DraftTest, AViewShowsItsPartThroughAReferenceSet) {
     ASSERT_EQ(QX_VIEW_set_reference_set(s.top, ""), 0);
     EXPECT_EQ(visible_in(s.top).size(), all.size() + 1);
     EXPECT_EQ(QX_VIEW_set_reference_set(model_view("TOP"), "TRUE"), QX_DRAFT_ERR_BAD_TAG);
+
+    // A section through the screw and its pocket body: seen through "TRUE" it holds the screw's
+    // cut, not the pocket body's.
+    const double screw_axis[3] = {42, 42, -5};
+    double on_sheet[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, screw_axis, on_sheet), 0);
+    QX_DRAW_sxline_point_t through{5, 0, 0, 0, on_sheet[0], on_sheet[1]};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {300, 150};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(s.sheet1, 1.0, perpendicular, direction, s.top, &through, ref, &section),
+              0);
+    auto cut_solids = [&] {
+        std::set<tag_t> solids;
+        for (tag_t object : visible_in(section)) {
+            tag_t group = 0, solid = 0;
+            int type = 0, subtype = 0;
+            if (QX_DRAW_ask_group_of_curve(object, &group, &type, &subtype) == 0 && group != 0 &&
+                QX_DRAW_ask_solid_of_section(group, &solid) == 0)
+                solids.insert(solid);
+        }
+        return solids;
+    };
+    EXPECT_EQ(cut_solids().count(pocket_seen), 1u);
+    ASSERT_EQ(QX_VIEW_set_reference_set(section, "TRUE"), 0);
+    const std::set<tag_t> cut = cut_solids();
+    EXPECT_EQ(cut.count(pocket_seen), 0u);
+    EXPECT_EQ(cut.count(asm_.screw_body), 1u);
 }
 
 TEST_F(DraftTest, ModelViewsSaveRotateAndServeTheOlderCalls) {

@@ -38,10 +38,13 @@ bool body_shown_in(const View& view, const BodyBox& body) {
 }
 
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
-    std::set<Tag> hidden_bodies;
+    std::set<Tag> hidden_bodies, left_out;
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
         // A body the view's reference set leaves out is not in the view at all.
-        if (!adapter_held_by_reference_sets(body.body, body.occurrence, view.reference_set)) continue;
+        if (!adapter_held_by_reference_sets(body.body, body.occurrence, view.reference_set)) {
+            left_out.insert(body.body);
+            continue;
+        }
         bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
         if (off) {
             hidden_bodies.insert(body.body);
@@ -51,21 +54,26 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
         }
     }
     // A section view also shows its section curves, after the bodies; those of a body in a
-    // hidden component are hidden with it.
+    // hidden component are hidden with it, those of a body the view leaves out are not there.
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
     constexpr int kBodyType = 70;
     for (Tag g : line->second.curve_groups) {
         auto group = store().groups.find(g);
         if (group == store().groups.end() || alive_object(g) == nullptr) continue;
-        bool off = false;
+        bool off = false, out = false;
         std::vector<Tag> curves;
         for (Tag m : group->second.members) {
             const ObjectHeader* h = alive_object(m);
             if (h == nullptr) continue;
-            if (h->type == kBodyType) off = off || hidden_bodies.count(m) != 0;
-            else curves.push_back(m);
+            if (h->type == kBodyType) {
+                off = off || hidden_bodies.count(m) != 0;
+                out = out || left_out.count(m) != 0;
+            } else {
+                curves.push_back(m);
+            }
         }
+        if (out) continue;
         std::vector<Tag>* into = off ? hidden : visible;
         if (into != nullptr) into->insert(into->end(), curves.begin(), curves.end());
     }
