@@ -353,6 +353,13 @@ std::string number_text(double v) {
     return buf;
 }
 
+// Tells the designer a typed value that the current record gives as another single number.
+void tell_off_record(const std::string& field, const std::string& typed, double value) {
+    double given = 0;
+    if (!record_number(field, given) || std::fabs(value - given) <= 1e-9 * std::max(1.0, std::fabs(given))) return;
+    tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
+}
+
 // The value a constant formula is committed as: the shortest text that reads back as the value
 // (up to 15 digits).
 std::string value_of_formula(double v) {
@@ -461,15 +468,11 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     } else if (const ortz::ScaleSlot* slot = extra_scale_of(field)) {
         low = slot->minimum;
         high = slot->maximum;
-    } else if (double given = 0; record_number(field, given)) {
+    } else {
         // A column of one number: the catalog makes the part at that size only. Any other value
         // is the designer's own, edited in the list: taken, said so, and the catalog text of the
         // part placed then names it as not standard.
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(given));
-        if (std::fabs(value - given) > tolerance)
-            tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
-        return 0;
-    } else {
+        tell_off_record(field, typed, value);
         return 0;
     }
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(high));
@@ -484,7 +487,11 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         std::string listed;
         for (double size : sizes) listed += (listed.empty() ? "" : ", ") + number_text(size);
         tell("%s = %s is not a catalog size of this part (%s)", field, typed, listed);
+        return 0;
     }
+    // A size of another record (an option whose values are the records' own): the chosen record
+    // has its own.
+    tell_off_record(field, typed, value);
     return 0;
 }
 
