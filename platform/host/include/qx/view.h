@@ -46,7 +46,8 @@ int QX_VIEW_map_model_to_drawing(tag_t view, const double model[3], double drawi
 int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2], double model[3]);
 
 /* Visible objects of a view on a sheet: the bodies not in a hidden component, then (second list)
-   the bodies of hidden components. Both host arrays (QX_free); counts may be 0. */
+   the bodies of hidden components; bodies its reference set leaves out are in neither. Both host
+   arrays (QX_free); counts may be 0. */
 int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden, tag_t** hidden);
 /* Hidden edges of a view on a sheet: 0 not shown (the default), 1 shown dashed. */
 int QX_VIEW_set_hidden_line_display(tag_t view, int mode);
