@@ -16,6 +16,7 @@
 #include "qx/ui.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,14 @@ extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {
     std::string s = buf;
     while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
     ortz::copy_text(text, kLabelSize, s);
+    return 0;
+}
+
+int ortz::scale_catalog_text(int dialog, const char* item, char* text) {
+    if (int rc = zb_ask_scale_string(dialog, item, text)) return rc;
+    // The scale string keeps one digit after the point: a whole number loses it (30.0 -> 30).
+    const std::size_t n = std::strlen(text);
+    if (n > 2 && text[n - 1] == '0' && text[n - 2] == '.') text[n - 2] = '\0';
     return 0;
 }
 

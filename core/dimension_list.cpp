@@ -321,6 +321,25 @@ bool option_sizes(int dialog, const std::string& field, std::vector<double>& siz
     return false;
 }
 
+// The extra scale showing a field; nullptr when none.
+const ortz::ScaleSlot* extra_scale_of(const std::string& field) {
+    for (int i = 0; i < kq_ask_SCALE_extra_count(); ++i) {
+        const ortz::ScaleSlot* slot = ortz::extra_scale_slot(i);
+        if (slot != nullptr && field == slot->label) return slot;
+    }
+    return nullptr;
+}
+
+// The number the current data sheet's record gives a field written as one number; false for a
+// field the sheet has not, and for a list, range, formula or text.
+bool record_number(const std::string& field, double& number) {
+    sheet_table sheet{};
+    kq_ask_sheet_data(&sheet);
+    char cell[512] = "";
+    if (sheet.rows == nullptr || sheet_get_field_value(&sheet, field.c_str(), cell, sizeof cell) != 0) return false;
+    return sheet_field_type(cell) == SHEET_TYPE_TEXT && plain_number(cell, number);
+}
+
 void tell(const char* format, const std::string& name, const std::string& value, const std::string& range) {
     const char* text = QX_MSG_translate(format);
     std::vector<char> shown(std::strlen(text) + name.size() + value.size() + range.size() + 8);
@@ -332,6 +351,13 @@ std::string number_text(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+// Tells the designer a typed value that the current record gives as another single number.
+void tell_off_record(const std::string& field, const std::string& typed, double value) {
+    double given = 0;
+    if (!record_number(field, given) || std::fabs(value - given) <= 1e-9 * std::max(1.0, std::fabs(given))) return;
+    tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
 }
 
 // The value a constant formula is committed as: the shortest text that reads back as the value
@@ -439,7 +465,14 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         low = *std::min_element(sizes.begin(), sizes.end());
         high = *std::max_element(sizes.begin(), sizes.end());
         catalog = true;
+    } else if (const ortz::ScaleSlot* slot = extra_scale_of(field)) {
+        low = slot->minimum;
+        high = slot->maximum;
     } else {
+        // A column of one number: the catalog makes the part at that size only. Any other value
+        // is the designer's own, edited in the list: taken, said so, and the catalog text of the
+        // part placed then names it as not standard.
+        tell_off_record(field, typed, value);
         return 0;
     }
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(high));
@@ -454,7 +487,11 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         std::string listed;
         for (double size : sizes) listed += (listed.empty() ? "" : ", ") + number_text(size);
         tell("%s = %s is not a catalog size of this part (%s)", field, typed, listed);
+        return 0;
     }
+    // A size of another record (an option whose values are the records' own): the chosen record
+    // has its own.
+    tell_off_record(field, typed, value);
     return 0;
 }
 

@@ -647,7 +647,7 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
         } else if (type == SHEET_TYPE_RANGE) {
             int n = zb_ask_label_id(1, field.c_str());
             char text[kItemTextSize] = "";
-            if (n >= 0 && zb_ask_scale_string(dialog, item("SCALE_%d", n).c_str(), text) == 0) value = text;
+            if (n >= 0 && ortz::scale_catalog_text(dialog, item("SCALE_%d", n).c_str(), text) == 0) value = text;
         }
         zb_add_str_list(&names, field.c_str());
         zb_add_str_list(&values, value.c_str());

@@ -13,6 +13,9 @@
 #include "qx/memory.h"
 #include "qx/tooling.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -114,6 +117,68 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
         TOOLING_attr_assign(target, title.c_str(), value.c_str());
     }
     return 0;
+}
+
+namespace {
+
+bool plain_value(const std::string& text, double& value) {
+    std::string t = trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+bool same_number(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+
+} // namespace
+
+std::vector<std::string> ortz::off_catalog_rows(const sheet_table* sheet, const std::vector<std::string>& names,
+                                                const std::vector<std::string>& values) {
+    std::vector<std::string> off;
+    if (sheet == nullptr || sheet->current_record < 0) return off;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        std::string name = names[i];
+        if (!name.empty() && name[0] == '*') name.erase(0, 1);
+        char cell[512] = "";
+        double value = 0;
+        if (name.empty() || sheet_get_field_value(sheet, name.c_str(), cell, sizeof cell) != 0 ||
+            !plain_value(values[i], value))
+            continue;
+        const int type = sheet_field_type(cell);
+        bool on = true;
+        double number = 0;
+        if (type == SHEET_TYPE_TEXT && plain_value(cell, number)) {
+            on = same_number(value, number);
+        } else if (type == SHEET_TYPE_NUMBER_LIST) {
+            on = false;
+            std::string list = cell;
+            for (std::size_t at = 0; at <= list.size() && !on;) {
+                std::size_t comma = list.find(',', at);
+                if (comma == std::string::npos) comma = list.size();
+                on = plain_value(list.substr(at, comma - at), number) && same_number(value, number);
+                at = comma + 1;
+            }
+        }
+        if (!on) off.push_back(name + " = " + trim(values[i]));
+    }
+    return off;
+}
+
+void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values) {
+    std::vector<std::string> off = off_catalog_rows(sheet, names, values);
+    if (off.empty()) return;
+    tag_t part = CONTEXT_ask_work_part();
+    char text[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return;
+    std::string catalog = text;
+    if (catalog.find(" (not standard: ") != std::string::npos) return;
+    std::string mark = " (not standard: ";
+    for (std::size_t i = 0; i < off.size(); ++i) mark += (i == 0 ? "" : ", ") + off[i];
+    catalog = cut(catalog + mark + ")", kValueMax);
+    TOOLING_attr_assign(part, "CATALOG", catalog.c_str());
 }
 
 int zb_add_attributes(const sheet_table* sheet, char** names, char** values) {

@@ -231,6 +231,7 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
     ASSY_set_work_part(part);
     zb_add_attributes(sheet, names, values);
     zb_std_put_cat_attr(dialog, sheet);
+    ortz::mark_off_catalog(sheet, names, values);
 
     restore.dismiss();
     if (other_units) {

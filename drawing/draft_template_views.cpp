@@ -18,6 +18,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/view.h"
 
 #include <algorithm>
 #include <cctype>
@@ -421,6 +422,10 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
     if (status == 0 && *view != NULL_TAG && draw->dialog_type == KQ_DR_ASSEMBLY_DRAWING) {
         status = apply_visibility(*view, draw);
     }
+    // A component drawing shows the part as it is made: the bodies of its "TRUE" reference sets,
+    // never the pocket bodies of "FALSE".
+    if (status == 0 && *view != NULL_TAG && draw->dialog_type == KQ_DR_COMPONENT_DRAWING)
+        status = QX_VIEW_set_reference_set(*view, "TRUE");
     QX_DISP_set_display(1);
     QX_DISP_regenerate_display();
     if (status == 0 && *view != NULL_TAG) {

@@ -11,10 +11,13 @@
 
 #include "ortzcomint/text_copy.h"
 #include "qx/drafting.h"
+#include "qx/assemblies.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
@@ -142,17 +145,81 @@ void box_in_view(const double centre[3], const double extent[3], const double ax
     *height = hi[1] - lo[1];
 }
 
+// Whether the part's reference sets named "TRUE" hold the object; true when it has none.
+bool held_as_made(tag_t part, tag_t object) {
+    tag_t set = NULL_TAG;
+    bool found = false;
+    while (QX_OBJ_cycle_by_name_and_type(part, "TRUE", QX_reference_set_type, &set) == 0 && set != NULL_TAG) {
+        found = true;
+        int n = 0;
+        tag_t* members = nullptr;
+        bool in = false;
+        if (QX_ASSEM_ask_ref_set_members(set, &n, &members) == 0)
+            for (int i = 0; i < n && members != nullptr && !in; ++i) in = members[i] == object;
+        QX_free(members);
+        if (in) return true;
+    }
+    return !found;
+}
+
+// The solid bodies of a part as it is made, as a component drawing shows it: those its "TRUE"
+// reference sets hold, down the components they hold (a part without such a set: all of its
+// own), never the pocket bodies; as occurrences under `occurrence` when one is given.
+void bodies_as_made(tag_t part, tag_t occurrence, int depth, std::vector<tag_t>& out) {
+    if (part == NULL_TAG || depth > 32) return;
+    int n = 0;
+    tag_t* bodies = nullptr;
+    if (QX_MODL_ask_bodies_of_part(part, &n, &bodies) == 0) {
+        for (int i = 0; i < n && bodies != nullptr; ++i) {
+            int type = 0;
+            if (QX_MODL_ask_body_type(bodies[i], &type) != 0 || type != QX_MODL_SOLID_BODY) continue;
+            if (!held_as_made(part, bodies[i])) continue;
+            tag_t seen = occurrence != NULL_TAG ? QX_ASSEM_find_occurrence(occurrence, bodies[i]) : bodies[i];
+            if (seen != NULL_TAG) out.push_back(seen);
+        }
+    }
+    QX_free(bodies);
+    const tag_t from = occurrence != NULL_TAG ? occurrence : QX_ASSEM_ask_root_part_occ(part);
+    if (from == NULL_TAG) return;
+    tag_t* children = nullptr;
+    const int count = QX_ASSEM_ask_part_occ_children(from, &children);
+    std::vector<tag_t> kids(children, children + (children != nullptr && count > 0 ? count : 0));
+    QX_free(children);
+    for (tag_t child : kids) {
+        int suppressed = 0;
+        if (QX_ASSEM_ask_suppress_state(child, &suppressed) == 0 && suppressed != 0) continue;
+        if (!held_as_made(part, QX_ASSEM_ask_inst_of_part_occ(child))) continue;
+        bodies_as_made(QX_ASSEM_ask_prototype_of_occ(child), child, depth + 1, out);
+    }
+}
+
+// Width and height of the bodies as a view of that orientation shows them (part units): their
+// extent along the view's axes.
+bool bodies_in_view(const std::vector<tag_t>& bodies, const double view[9], double* width, double* height) {
+    const double origin[3] = {0, 0, 0};
+    double box[6];
+    if (bodies.empty() || QX_MODL_ask_box_in_csys(static_cast<int>(bodies.size()), bodies.data(), origin, view, box) != 0)
+        return false;
+    *width = box[3] - box[0];
+    *height = box[4] - box[1];
+    return true;
+}
+
 } // namespace
 
 // Every template view gets the one scale at which the part fits the frame of each view that has
 // one: per view the smaller of frame width / part width and frame height / part height, the part
 // seen as that view shows it; the smallest of these, at most 2, taken down to a drafting scale.
-// The views stay in projection with each other. A work part without a solid body, or a template
-// whose views have no frame, keeps the template's scales.
-int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
+// A component drawing measures the part as it is made (the bodies its views show), each view
+// along its own axes, as the host's component drawing does; an assembly drawing the box of the
+// assembly's bodies. The views stay in projection with each other. A work part without a solid
+// body, or a template whose views have no frame, keeps the template's scales.
+int kq_dr_template_view_scales(KQ_DR_draw_template_t* t, bool component) {
     double centre[3] = {0, 0, 0}, extent[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<tag_t> made;
+    if (component) bodies_as_made(CONTEXT_ask_work_part(), NULL_TAG, 0, made);
     // Nothing to fit (no solid body): the views keep the template's scales.
-    if (!work_part_box(centre, extent, axes)) return 0;
+    if (component ? made.empty() : !work_part_box(centre, extent, axes)) return 0;
     double fit = 0;
     for (int i = 0; i < t->view_count; ++i) {
         double borders[4] = {0, 0, 0, 0};
@@ -163,7 +230,11 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
         if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
         double w = 0, h = 0, matrix[9];
         if (int rc = QX_VIEW_ask_matrix(t->view_tags[i], matrix)) return rc;
-        box_in_view(centre, extent, axes, matrix, &w, &h);
+        if (component) {
+            if (!bodies_in_view(made, matrix, &w, &h)) continue;
+        } else {
+            box_in_view(centre, extent, axes, matrix, &w, &h);
+        }
         if (!(w > 1e-9) && !(h > 1e-9)) continue;
         double view_fit = 2;
         if (w > 1e-9) view_fit = std::min(view_fit, frame_w / w);
@@ -177,7 +248,7 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t) {
 }
 
 int kq_dr_read_template_views(bool create_model_views, const char* path, const KQ_DR_view_sel_t* selection,
-                              KQ_DR_draw_template_t* t) {
+                              KQ_DR_draw_template_t* t, bool component) {
     t->template_drawing = NULL_TAG;
     tag_t part = NULL_TAG;
     bool opened = false;
@@ -230,7 +301,7 @@ int kq_dr_read_template_views(bool create_model_views, const char* path, const K
             }
         }
         if (status == 0 && t->view_count > 0) status = KQ_DR_get_view_info(false, t);
-        if (status == 0 && t->view_count > 0) status = kq_dr_template_view_scales(t);
+        if (status == 0 && t->view_count > 0) status = kq_dr_template_view_scales(t, component);
     }
     if (opened) QX_PART_close(part, 0);
     if (status != 0 || !create_model_views) return status;
@@ -436,7 +507,8 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
     int status = 0;
     if (import_template) {
         if (t.template_path[0] != '\0') status = kq_dr_import_template_part(t.template_path);
-        if (status == 0) status = kq_dr_read_template_views(true, t.template_path, draw->view_selection, &t);
+        if (status == 0) status = kq_dr_read_template_views(true, t.template_path, draw->view_selection, &t,
+                                                             draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
         if (status == 0 && create_views) status = KQ_DR_UI_create_views(draw);
         // The title block states the drawing's scale and, on a component's drawing, the part.
         if (status == 0) status = kq_dr_title_fill_from_drawing(draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
@@ -452,7 +524,8 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
                                               draw->dialog_type == KQ_DR_COMPONENT_DRAWING ? "component_drawing"
                                                                                            : "assembly_drawing",
                                               path);
-            if (status == 0 && path[0] != '\0') status = kq_dr_read_template_views(false, path, nullptr, &t);
+            if (status == 0 && path[0] != '\0') status = kq_dr_read_template_views(false, path, nullptr, &t,
+                                                                                     draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
         }
     }
     if (status == 0 && dialog_id > 0) status = kq_dr_title_fill_list(dialog_id, CONTEXT_ask_work_part());

@@ -360,6 +360,9 @@ extern "C" int svx_mate_row_by_constraint(char texts[SVX_MATE_TEXTS][SVX_MATE_TE
     if (row.type->condition_type == 6) {
         tag_t exp = distance_expression(row.distance, Way::Constraint);
         if (exp == NULL_TAG || QX_POSN_set_constraint_offset(constraint, expression_name(exp).c_str()) != 0) return -1;
+        // The side the distance lies on: the moving part behind its own face (2), in front of the
+        // face it keeps its distance from (1).
+        if (QX_POSN_set_half_space(constraint, 0, 2) != 0 || QX_POSN_set_half_space(constraint, 1, 1) != 0) return -1;
         int status = 0;
         QX_POSN_solve(QX_ASSEM_ask_parent_of_instance(instance), &status);
         QX_MODL_update();

@@ -451,12 +451,12 @@ bool resolves(tag_t object, const char* title) { return kq_so_ask_handle_tag(obj
 
 double kq_so_snap_offset(double offset, double increment) {
     if (std::abs(offset) < 1e-5 || increment <= 0) return std::abs(offset) < 1e-5 ? 0.0 : offset;
-    double q = offset / increment;
+    // The nearest step on either side of the datum: a fraction above one half goes away from
+    // zero, one of exactly a half stays towards it (so +2.5 and -2.5 snap to 2 and -2).
+    const double q = std::abs(offset) / increment;
     double whole = std::trunc(q);
-    // Kept as the system has always snapped: the fraction is compared without its sign, so a
-    // negative offset goes towards zero.
     if (q - whole > 0.5) whole += 1;
-    return whole * increment;
+    return std::copysign(whole * increment, offset);
 }
 
 extern "C" int kq_so_get_offset_values(const double datum[3], const double target[3], double directions[2][3],

@@ -294,6 +294,7 @@ void AddLoop::refresh_attributes(tag_t part) const {
     tag_t work = CONTEXT_ask_work_part();
     if (ASSY_set_work_part(part) != 0) return;
     zb_add_attributes(sheet, names, values);
+    ortz::mark_off_catalog(sheet, names, values);
     if (work != NULL_TAG) ASSY_set_work_part(work);
 }
 

@@ -273,7 +273,7 @@ void apply_preset(int dialog, void* client_data) {
             } else if (!stop && type == SHEET_TYPE_RANGE) {
                 int n = zb_ask_label_id(1, names[c].c_str());
                 char text[QX_NAME_BUFSIZE] = "";
-                if (n >= 0 && zb_ask_scale_string(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0) value = text;
+                if (n >= 0 && ortz::scale_catalog_text(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0) value = text;
             }
             values.push_back(value);
         }

@@ -114,6 +114,9 @@ int zb_std_get_var_value(const std::string& text, std::string& value);
 namespace ortz {
 // The unit factor text of two parts.
 std::string unit_factor(tag_t referenced, tag_t receiving);
+// A scale's value as the catalog writes its numbers (30, 12.5), for the rows and catalog texts
+// filled from it; -1 when the value cannot be read.
+int scale_catalog_text(int dialog, const char* item, char* text);
 } // namespace ortz
 #pragma GCC visibility pop
 #endif

@@ -72,6 +72,27 @@ protected:
         QX_free(list);
         return n;
     }
+    // The punch inserted at height `from` and held 5 above the plate's top by a DISTANCE row
+    // through positioning constraints.
+    void distance_from(double from) {
+        build(false);
+        const double at[3] = {30, 40, from}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(punch_inst, at, axes), 0);
+        EXPECT_EQ(mate({{"MATING"}, {"gap", "DISTANCE", "<PUNCH>::BOTTOM", "<PLATE>::TOP", "5"}}), 1);
+        EXPECT_NEAR(origin_of(punch_inst)[2], 25, 1e-6);
+        EXPECT_NEAR(origin_of(punch_inst)[0], 30, 1e-6);
+        tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, punch_asm);
+        int n = 0;
+        tag_t* list = nullptr;
+        ASSERT_EQ(QX_POSN_ask_direct_constraints(occ, &n, &list), 0);
+        ASSERT_EQ(n, 1);
+        int first = 0, second = 0;
+        EXPECT_EQ(QX_POSN_ask_half_space(list[0], 0, &first), 0);
+        EXPECT_EQ(QX_POSN_ask_half_space(list[0], 1, &second), 0);
+        QX_free(list);
+        EXPECT_EQ(first, 2);
+        EXPECT_EQ(second, 1);
+    }
     tag_t top = NULL_TAG, plate_asm = NULL_TAG, punch_asm = NULL_TAG, punch_inst = NULL_TAG;
 };
 
@@ -120,6 +141,12 @@ TEST_F(DieMating, DistanceRowsMakeNumberedExpressionsWithoutSelfReference) {
     EXPECT_EQ(condition().num_constraints, 2);
     EXPECT_NEAR(origin_of(punch_inst)[2], 25, 1e-6);
 }
+
+// Through positioning constraints a DISTANCE row gives its constraint the half-space codes 2 (the
+// punch lies behind its own bottom face) and 1 (in front of the plate's top face): the punch stands
+// 5 above the plate whichever side it was inserted on, its bottom facing the plate.
+TEST_F(DieMating, DistanceThroughConstraintsFromAbove) { distance_from(100); }
+TEST_F(DieMating, DistanceThroughConstraintsFromBelowTheFacesItKeepsApart) { distance_from(-100); }
 
 TEST_F(DieMating, AFaceOutsideTheWorkPartIsLinkedOnLayer249) {
     build(true);

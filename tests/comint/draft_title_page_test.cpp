@@ -4,6 +4,7 @@
 
 #include "qx/drf.h"
 #include "qx/objects.h"
+#include "qx/refsets.h"
 #include "qx/testing.h"
 #include "qx/undo.h"
 
@@ -411,4 +412,62 @@ TEST_F(DraftTitlePage, ViewScalesOfTheWorkedFrames) {
         EXPECT_NEAR(record.template_info.views[0].scale, c.scale, 1e-9);
         kq_dr_draw_free(&record);
     }
+}
+
+// A component drawing shows the part as it is made: a plate of 800 x 400 whose pocket body (its
+// "FALSE" reference set) is 900 x 500 around it. Every view shows the plate's "TRUE" body and not
+// the pocket body, and the scale fits the plate: 400 x 400 frames take 800 x 400 at 0.5, where
+// the pocket body would have given 400 / 900, 0.4.
+TEST_F(DraftTitlePage, ComponentDrawingShowsThePartAsItIsMade) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_bodies_of_part(plate, &n, &bodies), 0);
+    ASSERT_EQ(n, 1);
+    const tag_t made = bodies[0];
+    QX_free(bodies);
+    const char* lengths[3] = {"900", "500", "30"};
+    const double corner[3] = {-50, -50, -5};
+    tag_t feature = NULL_TAG, pocket = NULL_TAG, set = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &pocket), 0);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &made, 1, &set), 0);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &pocket, 1, &set), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+
+    TemplateSpec spec{"comp_fit_a3_.prt"};
+    spec.kind = "component_drawing";
+    spec.views = {{"TOP", "TOP", 150, 200, 400, 400}, {"FRONT", "FRONT", 450, 200, 400, 400}};
+    write_template(spec);
+    char path[KQ_DR_FILE_BUFSIZE];
+    ASSERT_EQ(KQ_DR_get_full_path_name("comp_fit_a3_.prt", "component_drawing", path), 0);
+    char name[KQ_DR_NAME_BUFSIZE] = "MADE1";
+    ASSERT_EQ(KQ_DR_create_drawing(plate, "", name, path, nullptr), 0);
+    tag_t* drawings = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_drawings(plate, &n, &drawings), 0);
+    ASSERT_EQ(n, 1);
+    int n_views = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(drawings[0], &n_views, &views), 0);
+    QX_free(drawings);
+    ASSERT_EQ(n_views, 2);
+    for (int i = 0; i < n_views; ++i) {
+        double scale = 0;
+        ASSERT_EQ(QX_VIEW_ask_scale(views[i], &scale), 0);
+        EXPECT_NEAR(scale, 0.5, 1e-9) << i;
+        char refset[133] = "";
+        ASSERT_EQ(QX_VIEW_ask_reference_set(views[i], refset), 0);
+        EXPECT_STREQ(refset, "TRUE");
+        int n_visible = 0, n_hidden = 0;
+        tag_t *visible = nullptr, *hidden = nullptr;
+        ASSERT_EQ(QX_VIEW_ask_visible_objects(views[i], &n_visible, &visible, &n_hidden, &hidden), 0);
+        EXPECT_EQ(std::vector<tag_t>(visible, visible + n_visible), std::vector<tag_t>{made}) << i;
+        QX_free(visible);
+        QX_free(hidden);
+        // Its borders: the plate at half size, not the pocket body.
+        double borders[4];
+        ASSERT_EQ(QX_DRAW_ask_view_borders(views[i], borders), 0);
+        EXPECT_NEAR(borders[2] - borders[0], 400, 1e-6) << i;
+    }
+    QX_free(views);
 }

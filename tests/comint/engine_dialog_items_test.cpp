@@ -87,6 +87,12 @@ TEST_F(Items, ScalesAndToggle) {
                   EXPECT_EQ(zb_ask_scale_string(d, "SCALE_1", text), 0);
                   EXPECT_STREQ(text, "12.0");
                   EXPECT_EQ(zb_ask_scale_string(d, "NO_ITEM", text), -1);
+                  // The rows and catalog texts take the numbers as the catalog writes them.
+                  EXPECT_EQ(ortz::scale_catalog_text(d, "SCALE_0", text), 0);
+                  EXPECT_STREQ(text, "12.5");
+                  EXPECT_EQ(ortz::scale_catalog_text(d, "SCALE_1", text), 0);
+                  EXPECT_STREQ(text, "12");
+                  EXPECT_EQ(ortz::scale_catalog_text(d, "NO_ITEM", text), -1);
                   EXPECT_EQ(kq_ask_bitmap_option(d), 1);
               }),
               0);

@@ -10,6 +10,8 @@
 #include "ortzshare/strlist.h"
 #include "qx/scripted_user.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr const char* kDimensionListItems = R"({"id": "LIST_DIM", "kind": "single_list"},
@@ -161,6 +163,28 @@ TEST_F(DimList, TypedValuesAreCheckedByTheirValue) {
             }
         }
         EXPECT_EQ(CONTEXT_ask_work_part(), top);
+    });
+}
+
+// A row of an extra sheet's scale is checked against that scale's range like a main scale's row.
+TEST_F(DimList, ExtraScaleRowsAreCheckedByTheirRange) {
+    ASSERT_EQ(zb_put_scale_cache("E", 4, 1, 2, 8, "2~8"), 0);
+    if (kq_ask_SCALE_extra_count() < 1) kq_set_SCALE_extra_count(1);
+    in_dialog([&](int d, qx::DialogView& view) {
+        for (const auto& [typed, rc, row] : {std::tuple<const char*, int, const char*>{"9", -1, "E = 4"},
+                                             {"1.5", -1, "E = 4"}, {"8", 0, "E = 8"}}) {
+            SCOPED_TRACE(typed);
+            put(d, {"E"}, {"4"});
+            ASSERT_EQ(zb_select_dim(d), 0);
+            QX_STYLER_item_value_type_t t{};
+            t.item_id = "DIM_CHANGE";
+            t.item_attr = QX_STYLER_VALUE;
+            t.value.string = const_cast<char*>(typed);
+            ASSERT_EQ(QX_STYLER_set_value(d, &t), 0);
+            EXPECT_EQ(zb_std_check_typed_dim(d), rc);
+            if (rc == 0) zb_change_dim(d);
+            EXPECT_EQ(view.entries("LIST_DIM"), (Strings{row}));
+        }
     });
 }
 

@@ -111,7 +111,7 @@ TEST_F(PositionDialog, DragSnapsToTheIncrements) {
     struct Case {
         double x;
         double expected;
-    } cases[] = {{30 + 1.3, 31.5}, {30 + 1.2, 31.0}, {30 - 1.3, 29.0}};
+    } cases[] = {{30 + 1.3, 31.5}, {30 + 1.2, 31.0}, {30 - 1.3, 28.5}, {30 - 1.2, 29.0}};
     for (const Case& c : cases) {
         qx::scripted_user().activate("DRAG").answer_position({c.x, 25, 20}).press_ok();
         EXPECT_EQ(place(), 2);
@@ -121,8 +121,11 @@ TEST_F(PositionDialog, DragSnapsToTheIncrements) {
         QX_ASSEM_reposition_instance(pin_inst, back, axes);
     }
     EXPECT_NEAR(kq_so_snap_offset(2.7, 1), 3, 1e-12);
-    EXPECT_NEAR(kq_so_snap_offset(-2.7, 1), -2, 1e-12);
+    // The nearest step on both sides of the datum, a half towards it.
+    EXPECT_NEAR(kq_so_snap_offset(-2.7, 1), -3, 1e-12);
+    EXPECT_NEAR(kq_so_snap_offset(-2.3, 1), -2, 1e-12);
     EXPECT_NEAR(kq_so_snap_offset(2.5, 1), 2, 1e-12);
+    EXPECT_NEAR(kq_so_snap_offset(-2.5, 1), -2, 1e-12);
     EXPECT_EQ(kq_so_snap_offset(0.000001, 1), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "qx/view.h"
 #include "qx/drf.h"
 #include "qx/plist.h"
+#include "qx/refsets.h"
 #include "qx/tabnote.h"
 #include "support/temp_dir.h"
 
@@ -188,6 +189,77 @@ TEST_F(DraftTest, HiddenComponentsArePerView) {
     // Only occurrences can be hidden, and only in views on a sheet.
     EXPECT_EQ(QX_VIEW_hide_component(s.top, asm_.plate_body), QX_DRAFT_ERR_BAD_TAG);
     EXPECT_EQ(QX_VIEW_hide_component(model_view("TOP"), asm_.pin1), QX_DRAFT_ERR_BAD_TAG);
+}
+
+// A view shows its part through a reference set as a component drawing shows a part as it is
+// made: the top part's "TRUE" set holds the plate and the ejector sub-assembly, not the pins; the
+// sub-assembly has no such set (all of it shows); the screw's part holds its screw in "TRUE" and a
+// pocket body around it only in "FALSE". Other views and the empty name show every body.
+TEST_F(DraftTest, AViewShowsItsPartThroughAReferenceSet) {
+    Sheets s = two_sheets_four_views();
+    const std::vector<tag_t> all = visible_in(s.top);
+    tag_t screw = 0, pocket = 0, set = 0;
+    tag_t work = CONTEXT_ask_work_part();
+    ASSERT_EQ(ASSY_set_work_part(asm_.screw_part), 0);
+    int n = 0;
+    tag_t* bodies = nullptr;
+    ASSERT_EQ(QX_MODL_ask_bodies_of_part(asm_.screw_part, &n, &bodies), 0);
+    ASSERT_EQ(n, 1);
+    screw = bodies[0];
+    QX_free(bodies);
+    pocket = test_support::cylinder_body({0, 0, -0.5}, "11", "6");
+    ASSERT_NE(pocket, 0u);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &screw, 1, &set), 0);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &pocket, 1, &set), 0);
+    ASSERT_EQ(ASSY_set_work_part(asm_.top), 0);
+    const tag_t held[2] = {QX_ASSEM_ask_inst_of_part_occ(asm_.plate), QX_ASSEM_ask_inst_of_part_occ(asm_.sub)};
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, held, 2, &set), 0);
+    if (work != 0) ASSY_set_work_part(work);
+    const tag_t pocket_seen = QX_ASSEM_find_occurrence(asm_.screw, pocket);
+    EXPECT_EQ(visible_in(s.top).size(), all.size() + 1);   // the pocket body shows in a plain view
+
+    ASSERT_EQ(QX_VIEW_set_reference_set(s.top, "TRUE"), 0);
+    char name[133] = "";
+    ASSERT_EQ(QX_VIEW_ask_reference_set(s.top, name), 0);
+    EXPECT_STREQ(name, "TRUE");
+    EXPECT_EQ(visible_in(s.top), (std::vector<tag_t>{asm_.plate_body, asm_.screw_body}));
+    // Its borders follow what it shows: from the screw's foot (z -10) in front, to the plate's top.
+    ASSERT_EQ(QX_VIEW_set_reference_set(s.front, "TRUE"), 0);
+    double b[4];
+    ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
+    EXPECT_NEAR(b[3] - b[1], 2.0 * 30, 1e-6);   // z -10..20 at scale 2
+    const std::vector<tag_t> right = visible_in(s.right);
+    EXPECT_NE(std::find(right.begin(), right.end(), pocket_seen), right.end());
+    ASSERT_EQ(QX_VIEW_set_reference_set(s.top, ""), 0);
+    EXPECT_EQ(visible_in(s.top).size(), all.size() + 1);
+    EXPECT_EQ(QX_VIEW_set_reference_set(model_view("TOP"), "TRUE"), QX_DRAFT_ERR_BAD_TAG);
+
+    // A section through the screw and its pocket body: seen through "TRUE" it holds the screw's
+    // cut, not the pocket body's.
+    const double screw_axis[3] = {42, 42, -5};
+    double on_sheet[2];
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.top, screw_axis, on_sheet), 0);
+    QX_DRAW_sxline_point_t through{5, 0, 0, 0, on_sheet[0], on_sheet[1]};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {300, 150};
+    tag_t section = 0;
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(s.sheet1, 1.0, perpendicular, direction, s.top, &through, ref, &section),
+              0);
+    auto cut_solids = [&] {
+        std::set<tag_t> solids;
+        for (tag_t object : visible_in(section)) {
+            tag_t group = 0, solid = 0;
+            int type = 0, subtype = 0;
+            if (QX_DRAW_ask_group_of_curve(object, &group, &type, &subtype) == 0 && group != 0 &&
+                QX_DRAW_ask_solid_of_section(group, &solid) == 0)
+                solids.insert(solid);
+        }
+        return solids;
+    };
+    EXPECT_EQ(cut_solids().count(pocket_seen), 1u);
+    ASSERT_EQ(QX_VIEW_set_reference_set(section, "TRUE"), 0);
+    const std::set<tag_t> cut = cut_solids();
+    EXPECT_EQ(cut.count(pocket_seen), 0u);
+    EXPECT_EQ(cut.count(asm_.screw_body), 1u);
 }
 
 TEST_F(DraftTest, ModelViewsSaveRotateAndServeTheOlderCalls) {

@@ -140,6 +140,9 @@ TEST_F(DraftTest, DrawingKeepsItsLinksToTheAssemblyInANewSessionFromAMovedFolder
     ASSERT_EQ(QX_DRAW_create_simple_section_view(drawing, 1.0, perpendicular, direction, top, &through, ref, &section),
               0);
     ASSERT_EQ(QX_VIEW_hide_component(top, asm_.pin2), 0);
+    // The reference set a view shows its part through is kept with it (no part here holds one of
+    // that name, so it shows every body).
+    ASSERT_EQ(QX_VIEW_set_reference_set(section, "TRUE"), 0);
     QX_DRF_object_t pin{asm_.pin1_body, top, 1, 1};
     const double origin[3] = {60, 200, 0}, leader[3] = {12, 12, 60};
     ASSERT_EQ(QX_DRF_create_id_symbol(1, "3", "", origin, 2, 1, &pin, leader, &symbol), 0);
@@ -177,6 +180,11 @@ TEST_F(DraftTest, DrawingKeepsItsLinksToTheAssemblyInANewSessionFromAMovedFolder
         ASSERT_NE(d.symbol, 0u);
         EXPECT_EQ(hidden_names(d.top_view), "PIN_2");
         EXPECT_EQ(hidden_names(d.section), "");
+        char shown_through[133] = "-";
+        EXPECT_EQ(QX_VIEW_ask_reference_set(d.section, shown_through), 0);
+        EXPECT_STREQ(shown_through, "TRUE");
+        EXPECT_EQ(QX_VIEW_ask_reference_set(d.top_view, shown_through), 0);
+        EXPECT_STREQ(shown_through, "");
         EXPECT_EQ(hatched_bodies(d.section), hatched);
         EXPECT_EQ(symbol_component(d.symbol), "PIN_1");
         // The parts list numbers the components as it did when it was saved.

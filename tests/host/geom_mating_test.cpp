@@ -191,6 +191,8 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, seated, QX_ASSEM_find_occurrence(seated, face_facing(peg_body, 0, 0, -1)),
                                         0, face_facing(base_body, 0, 0, 1), "2", &made),
               0);
+    ASSERT_EQ(QX_POSN_set_half_space(made, 0, 2), 0);
+    ASSERT_EQ(QX_POSN_set_half_space(made, 1, 1), 0);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pointed, QX_ASSEM_find_occurrence(pointed, peg_point), 0, target,
                                         nullptr, &made),
               0);
@@ -246,12 +248,21 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
         tag_t moving_occ = 0, moving_object = 0, fixed_occ = 1, fixed_object = 0;
         char* offset = nullptr;
         ASSERT_EQ(QX_POSN_ask_constraint(list[0], &type, &moving_occ, &moving_object, &fixed_occ, &fixed_object, &offset), 0);
+        const tag_t constraint = list[0];
         QX_free(list);
         EXPECT_EQ(type, want.type);
         EXPECT_EQ(moving_occ, want.occ);
         EXPECT_EQ(fixed_occ, 0u);
         EXPECT_STREQ(offset, want.offset);
         QX_free(offset);
+        // The distance keeps its half-space codes; the others have none.
+        int first = -1, second = -1;
+        if (want.type != QX_POSN_FIX) {
+            ASSERT_EQ(QX_POSN_ask_half_space(constraint, 0, &first), 0);
+            ASSERT_EQ(QX_POSN_ask_half_space(constraint, 1, &second), 0);
+            EXPECT_EQ(first, want.type == QX_POSN_DISTANCE ? 2 : 0);
+            EXPECT_EQ(second, want.type == QX_POSN_DISTANCE ? 1 : 0);
+        }
         if (want.moving_subtype == 0) {
             EXPECT_EQ(moving_object, 0u);
             EXPECT_EQ(fixed_object, 0u);
@@ -283,6 +294,44 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
     // The distance holds the peg's bottom 2 above the plate; it keeps its place across the plate.
     EXPECT_NEAR(mating_origin_of(seated)[2], 22, kTol);
     ASSERT_EQ(QX_PART_close_all(), 0);
+}
+
+// A distance between planes lies on the side of the fixed plane that its second geometry's
+// half-space code names (1 along the plane's normal, 2 against it), else on the side the moving
+// plane lies on; the first geometry's code turns the moving face towards the fixed plane (2: the
+// component behind its face) or away from it (1). The pin's bottom face kept 5 from the plate's
+// top (z 20).
+TEST_F(GeomMating, HalfSpacesChooseTheSideOfADistance) {
+    struct Case {
+        double from;
+        int first, second;
+        double z;     // the pin's origin (its bottom face) after solving
+        double up;    // the pin's Z axis after solving
+    } cases[] = {{60, 0, 0, 25, 1}, {-60, 0, 0, 15, 1}, {-60, 2, 1, 25, 1}, {60, 2, 2, 15, -1}, {-60, 1, 1, 25, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.first << c.second);
+        const double at[3] = {20, 30, c.from}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(instance, at, axes), 0);
+        tag_t made = 0;
+        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, occ, QX_ASSEM_find_occurrence(occ, face_with_z(pin, -1)), 0,
+                                            face_with_z(plate, 1), "5", &made),
+                  0);
+        ASSERT_EQ(QX_POSN_set_half_space(made, 0, c.first), 0);
+        ASSERT_EQ(QX_POSN_set_half_space(made, 1, c.second), 0);
+        int status = 0;
+        ASSERT_EQ(QX_POSN_solve(part, &status), 0);
+        EXPECT_EQ(status, QX_POSN_SOLVED);
+        double origin[3], matrix[9];
+        ASSERT_EQ(QX_ASSEM_ask_instance_position(instance, origin, matrix), 0);
+        EXPECT_NEAR(origin[2], c.z, 1e-6);
+        EXPECT_NEAR(matrix[8], c.up, 1e-6);
+        ASSERT_EQ(QX_POSN_delete_constraint(made), 0);
+    }
+    tag_t fix = 0;
+    ASSERT_EQ(QX_POSN_create_fix(occ, &fix), 0);
+    EXPECT_EQ(QX_POSN_set_half_space(fix, 2, 1), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_POSN_set_half_space(fix, 0, 3), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_POSN_set_half_space(plate, 0, 1), QX_POSN_ERR_NOT_A_CONSTRAINT);
 }
 
 TEST_F(GeomMating, SuppressedConstraintsAreShownButNotSolvedAndStayInTheFile) {

@@ -631,4 +631,68 @@ TEST(SheetPictures, ComponentDrawingsFitTheirSheetsAtADraftingScale) {
     }
 }
 
+
+// A component drawing shows the part as it is made, at its true size: an ejector pin of 6 by 150
+// with a head of 12 by 6, drawn by the host's component drawing class on A4 at 2:5
+// (tests/e2e/component_drawing_fit.ortz) and by the older build's classic dialog on A3 at 1:2
+// (tests/e2e/legacy_component_drawing_pin.ortz). Its visible edges are the pin's: in plan the
+// circles of the shank and the head; from the front and the side the head's two edges and the
+// shank's two, as far apart as the pin is wide, the pin as long as it is, and no hidden edge (the
+// pin has no hole). The pocket body around it (13 across the head, 6.5 along the shank, half a
+// millimetre over its head) is no edge of the drawing.
+TEST(SheetPictures, ComponentDrawingsShowThePartAtItsTrueSize) {
+    const double pin_dia = 6, pin_length = 150, head_dia = 12, head_thk = 6;
+    struct Picture {
+        const char* script;
+        const char* file;
+        double scale;
+    } pictures[] = {{"component_drawing_fit", "component_pin_a4.svg", 0.4},
+                    {"legacy_component_drawing_pin", "legacy_component_pin.svg", 0.5}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(p.script, p.file));
+        const double s = p.scale, e = 1e-6;
+        int views = 0;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            ++views;
+            const std::string name = g.attribute("id").value();
+            SCOPED_TRACE(name);
+            EXPECT_NEAR(g.attribute("data-scale").as_double(), s, 1e-9);
+            std::multiset<double> radii;
+            std::set<long> verticals;   // x of the vertical edges, in thousandths
+            SheetBox box;
+            int hidden = 0;
+            for (pugi::xml_node n : g.children()) {
+                const std::string kind = n.attribute("class").value();
+                hidden += kind == "hidden";
+                if (kind != "edge") continue;
+                if (std::string(n.name()) == "circle") {
+                    radii.insert(std::round(n.attribute("r").as_double() * 1000) / 1000);
+                    continue;
+                }
+                const std::vector<Point> points = points_of(n);
+                for (const Point& q : points) box.add(q[0], q[1]);
+                if (points.size() == 2 && std::fabs(points[0][0] - points[1][0]) < e)
+                    verticals.insert(std::lround(points[0][0] * 1000));
+            }
+            EXPECT_EQ(hidden, 0);
+            if (name.rfind("TOP", 0) == 0) {
+                EXPECT_EQ(radii, (std::multiset<double>{std::round(pin_dia / 2 * s * 1000) / 1000,
+                                                        std::round(head_dia / 2 * s * 1000) / 1000}));
+                continue;
+            }
+            ASSERT_FALSE(box.empty());
+            EXPECT_NEAR(box.x1 - box.x0, head_dia * s, e);
+            EXPECT_NEAR(box.y1 - box.y0, (pin_length + head_thk) * s, e);
+            const double mid = (box.x0 + box.x1) / 2;
+            std::set<long> expected;
+            for (double x : {-head_dia / 2, -pin_dia / 2, pin_dia / 2, head_dia / 2}) expected.insert(std::lround((mid + x * s) * 1000));
+            EXPECT_EQ(verticals, expected);
+        }
+        EXPECT_EQ(views, 3);
+    }
+}
+
 } // namespace

@@ -199,13 +199,16 @@ int run_component_drawing_class(const std::string& component, const std::string&
         return rc < 0 ? -rc : rc;
     std::string made;
     std::vector<tag_t> placed;
-    // Without a scale asked for, the views take the one scale at which the component fits the
-    // frame of every view (from its extent seen at scale 1), taken down to a drafting scale.
+    // Each view shows the part as it is made: the bodies of its "TRUE" reference sets, never the
+    // pocket bodies. Without a scale asked for, the views take the one scale at which those
+    // bodies fit the frame of every view (their extent seen at scale 1), at most 2, taken down to
+    // a drafting scale.
     double fit = 0;
     for (const TemplateView& v : views) {
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         if (int rc = QX_VIEW_ask_tag_of_name(v.model_view.c_str(), &model_view)) return rc;
         if (int rc = QX_DRAW_import_view(drawing, model_view, v.at, nullptr, &view)) return rc;
+        if (int rc = QX_VIEW_set_reference_set(view, "TRUE")) return rc;
         if (int rc = QX_VIEW_set_scale(view, scale > 0 ? scale : 1)) return rc;
         placed.push_back(view);
         double b[4] = {0, 0, 0, 0};

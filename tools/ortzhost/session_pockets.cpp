@@ -83,8 +83,13 @@ void list_plate(tag_t part, const std::string& when) {
         double v = 0;
         if (solid(body) && QX_MODL_ask_body_volume(body, &v) == 0) volume += v;
     }
+    // To a thousandth of a cubic millimetre in either unit (an inch part to 1e-8 in3, 0.00016 mm3),
+    // so that a die clearance's few cubic millimetres show in an inch plate too.
+    int units = QX_PART_UNITS_MM;
+    QX_PART_ask_units(part, &units);
     char text[200];
-    std::snprintf(text, sizeof text, "%s %s volume: %.3f", simple_name(part).c_str(), when.c_str(), volume);
+    std::snprintf(text, sizeof text, "%s %s volume: %.*f", simple_name(part).c_str(), when.c_str(),
+                  units == QX_PART_UNITS_MM ? 3 : 8, volume);
     listing(text);
     QX_MODL_ask_features_of_part(part, &n, &list);
     int links = 0;

@@ -61,6 +61,15 @@ int QX_POSN_set_suppressed(tag_t constraint, int suppressed);
    component in that part's own tree (the same instances on the way up to that part). A
    constraint on an occurrence below this one is not displayed on it. In creation order. */
 int QX_POSN_ask_displayed_constraints(tag_t occurrence, int* n, tag_t** constraints);
+/* The half-space code of a distance constraint's geometry reference (0 the first, the moving
+   component's object; 1 the second): the side of that plane on which the moving component lies,
+   1 the side the plane's normal points to, 2 the other side, 0 not given (new constraints). With
+   the second's code the distance lies on that side of the fixed plane (without it, on the side the
+   moving plane lies on when solved); with the first's the moving plane faces the fixed plane
+   (code 2: the component behind its face) or away from it (1); without it, as a mate. Kept with the
+   constraint in its assembly part's file. */
+int QX_POSN_set_half_space(tag_t constraint, int geometry, int code);
+int QX_POSN_ask_half_space(tag_t constraint, int geometry, int* code);
 /* Solves the constraints of the occurrences of an assembly part; *status as QX_POSN_status_e. */
 int QX_POSN_solve(tag_t assembly_part, int* status);
 

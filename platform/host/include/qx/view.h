@@ -46,7 +46,8 @@ int QX_VIEW_map_model_to_drawing(tag_t view, const double model[3], double drawi
 int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2], double model[3]);
 
 /* Visible objects of a view on a sheet: the bodies not in a hidden component, then (second list)
-   the bodies of hidden components. Both host arrays (QX_free); counts may be 0. */
+   the bodies of hidden components; bodies its reference set leaves out are in neither. Both host
+   arrays (QX_free); counts may be 0. */
 int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden, tag_t** hidden);
 /* Hidden edges of a view on a sheet: 0 not shown (the default), 1 shown dashed. */
 int QX_VIEW_set_hidden_line_display(tag_t view, int mode);
@@ -55,6 +56,13 @@ int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode);
 int QX_VIEW_hide_component(tag_t view, tag_t occurrence);
 int QX_VIEW_show_component(tag_t view, tag_t occurrence);
 int QX_VIEW_is_component_hidden(tag_t view, tag_t occurrence, int* hidden);
+/* The reference set a view on a sheet shows its part through: "" (the default) every body; else
+   each body that its part's reference sets of that name hold, seen through components that the
+   reference sets of that name of the parts above hold (a part without a set of that name holds
+   all of its own), as a component drawing shows a part as it is made (its "TRUE" bodies, not the
+   pocket bodies of "FALSE"). Kept with the view in the part file. */
+int QX_VIEW_set_reference_set(tag_t view, const char* name);
+int QX_VIEW_ask_reference_set(tag_t view, char name[133]);
 /* The occurrences hidden in a view on a sheet (host array, QX_free; count may be 0). */
 int QX_VIEW_ask_hidden_components(tag_t view, int* count, tag_t** occurrences);
 /* The session's suppress-view-update setting (0 views update themselves, 1 the caller updates). */

@@ -13,6 +13,8 @@
 #include "qx/memory.h"
 #include "qx/path.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
+#include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
@@ -68,6 +70,39 @@ std::string adapter_reference_set(Tag occurrence) {
     char name[QX_NAME_BUFSIZE] = "";
     if (QX_ASSEM_ask_ref_set_name(occurrence, name) != 0) return {};
     return name;
+}
+
+namespace {
+// Whether the part's reference sets of that name hold the object; true when it has none of them.
+bool held_by(Tag part, const std::string& name, Tag object) {
+    tag_t set = kNullTag;
+    bool found = false;
+    while (QX_OBJ_cycle_by_name_and_type(part, name.c_str(), QX_reference_set_type, &set) == 0 && set != kNullTag) {
+        found = true;
+        int n = 0;
+        tag_t* members = nullptr;
+        bool in = false;
+        if (QX_ASSEM_ask_ref_set_members(set, &n, &members) == 0)
+            for (int i = 0; i < n && members != nullptr && !in; ++i) in = members[i] == object;
+        QX_free(members);
+        if (in) return true;
+    }
+    return !found;
+}
+} // namespace
+
+bool adapter_held_by_reference_sets(Tag body, Tag occurrence, const std::string& name) {
+    if (name.empty()) return true;
+    Tag prototype = QX_ASSEM_is_occurrence(body) == 1 ? QX_ASSEM_ask_prototype_of_occ(body) : body;
+    tag_t owner = kNullTag;
+    if (QX_OBJ_ask_owning_part(prototype, &owner) != 0 || !held_by(owner, name, prototype)) return false;
+    for (Tag o = occurrence; o != kNullTag; o = QX_ASSEM_ask_parent_component(o)) {
+        Tag parent = QX_ASSEM_ask_parent_component(o);
+        if (parent == kNullTag) break;   // the root occurrence: the part itself
+        Tag parent_part = QX_ASSEM_ask_prototype_of_occ(parent);
+        if (parent_part != kNullTag && !held_by(parent_part, name, QX_ASSEM_ask_inst_of_part_occ(o))) return false;
+    }
+    return true;
 }
 
 std::string adapter_part_name(Tag part) {

@@ -25,6 +25,10 @@ Tag adapter_parent_occurrence(Tag occurrence);
 std::string adapter_component_name(Tag occurrence);
 // Reference set the occurrence shows its part through ("" the whole part).
 std::string adapter_reference_set(Tag occurrence);
+// Whether a body (seen through `occurrence`, or the part's own with none) is held by the reference
+// sets named `name` on its way up: its part's set of that name holds it, and the set of that name
+// of each part above holds the component it is seen through; a part without such a set holds all.
+bool adapter_held_by_reference_sets(Tag body, Tag occurrence, const std::string& name);
 // Part name: the part's file name without folder and extension.
 std::string adapter_part_name(Tag part);
 int adapter_part_units(Tag part);
@@ -44,6 +48,9 @@ struct BodyBox {
     Tag occurrence = kNullTag;   // the occurrence the body is seen through; 0 for the part's own
     Vec3 min{}, max{};           // box in the coordinates of the viewed part
 };
+struct View;
+// Whether a view draws a body: not in a hidden component, and held by the view's reference set.
+bool body_shown_in(const View& view, const BodyBox& body);
 // A model point of an object: association 1 end point (modifier 1 start, 2 end), 2 arc centre,
 // 4 intersection with `other`. False when the object has no such point.
 bool adapter_object_point(Tag object, Tag other, int association, int modifier, Vec3* point);

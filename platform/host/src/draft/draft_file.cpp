@@ -110,6 +110,7 @@ void save_drafting(Tag part, json& out) {
                 {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
                 {"hidden_lines", v.hidden_lines}, {"hatch_distance", v.hatch_distance}, {"hatch_angle", v.hatch_angle}};
         if (v.framed) item["frame"] = v.frame;
+        if (!v.reference_set.empty()) item["reference_set"] = v.reference_set;
         add(t, std::move(item));
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
@@ -434,6 +435,7 @@ int load_drafting(Tag part, const json& in) {
                 v.hidden_lines = d.value("hidden_lines", 0);
                 v.hatch_distance = d.value("hatch_distance", v.hatch_distance);
                 v.hatch_angle = d.value("hatch_angle", v.hatch_angle);
+                v.reference_set = d.value("reference_set", std::string());
                 v.framed = d.contains("frame");
                 if (v.framed) v.frame = d.at("frame").get<std::array<double, 4>>();
             } else if (kind == "drawing") {

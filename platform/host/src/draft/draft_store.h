@@ -79,6 +79,9 @@ struct View {
     Vec3 ref_point{};             // drawing reference point
     double angle = 0;             // view angle in degrees
     std::set<Tag> hidden;         // occurrences hidden in this view
+    // "": every body; else the bodies the view's part and its components hold in their reference
+    // sets of this name (a part without a set of that name shows all of its own).
+    std::string reference_set;
     Tag section_line = kNullTag;  // section views: their section line
     int display[5] = {1, 1, 1, 0, 0};   // section display: sheet bodies, background, crosshatch, assembly hatch
     double adjacency_tolerance = 0;

@@ -422,7 +422,7 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
     };
     std::map<Tag, Tag> shown;   // body -> occurrence
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
-        if (body.occurrence == kNullTag || !occurrence_hidden_in(view, body.occurrence)) shown[body.body] = body.occurrence;
+        if (body_shown_in(view, body)) shown[body.body] = body.occurrence;
     }
     std::vector<Cut> cuts;
     const std::vector<GeomCut> planes = section_cuts(line);

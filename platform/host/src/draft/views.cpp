@@ -32,9 +32,19 @@ namespace {
 bool hidden_in(const View& view, Tag occurrence) { return occurrence_hidden_in(view, occurrence); }
 } // namespace
 
+bool body_shown_in(const View& view, const BodyBox& body) {
+    return (body.occurrence == kNullTag || !hidden_in(view, body.occurrence)) &&
+           adapter_held_by_reference_sets(body.body, body.occurrence, view.reference_set);
+}
+
 void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>* hidden) {
-    std::set<Tag> hidden_bodies;
+    std::set<Tag> hidden_bodies, left_out;
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
+        // A body the view's reference set leaves out is not in the view at all.
+        if (!adapter_held_by_reference_sets(body.body, body.occurrence, view.reference_set)) {
+            left_out.insert(body.body);
+            continue;
+        }
         bool off = body.occurrence != kNullTag && hidden_in(view, body.occurrence);
         if (off) {
             hidden_bodies.insert(body.body);
@@ -44,21 +54,26 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
         }
     }
     // A section view also shows its section curves, after the bodies; those of a body in a
-    // hidden component are hidden with it.
+    // hidden component are hidden with it, those of a body the view leaves out are not there.
     auto line = store().section_lines.find(view.section_line);
     if (line == store().section_lines.end() || alive_object(view.section_line) == nullptr) return;
     constexpr int kBodyType = 70;
     for (Tag g : line->second.curve_groups) {
         auto group = store().groups.find(g);
         if (group == store().groups.end() || alive_object(g) == nullptr) continue;
-        bool off = false;
+        bool off = false, out = false;
         std::vector<Tag> curves;
         for (Tag m : group->second.members) {
             const ObjectHeader* h = alive_object(m);
             if (h == nullptr) continue;
-            if (h->type == kBodyType) off = off || hidden_bodies.count(m) != 0;
-            else curves.push_back(m);
+            if (h->type == kBodyType) {
+                off = off || hidden_bodies.count(m) != 0;
+                out = out || left_out.count(m) != 0;
+            } else {
+                curves.push_back(m);
+            }
         }
+        if (out) continue;
         std::vector<Tag>* into = off ? hidden : visible;
         if (into != nullptr) into->insert(into->end(), curves.begin(), curves.end());
     }
@@ -75,7 +90,7 @@ std::array<double, 2> frame_ref(const View& view) {
 std::vector<Tag> visible_bodies(const View& view) {
     std::vector<Tag> bodies;
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
-        if (body.occurrence == kNullTag || !hidden_in(view, body.occurrence)) bodies.push_back(body.body);
+        if (body_shown_in(view, body)) bodies.push_back(body.body);
     }
     return bodies;
 }
@@ -581,6 +596,23 @@ extern "C" int QX_VIEW_hide_component(tag_t view, tag_t occurrence) {
     DRAFT_REQUIRE(v != nullptr && alive_object(occurrence) != nullptr && adapter_is_occurrence(occurrence),
                   QX_DRAFT_ERR_BAD_TAG);
     v->hidden.insert(occurrence);
+    return 0;
+}
+
+extern "C" int QX_VIEW_set_reference_set(tag_t view, const char* name) {
+    QX_CHECK_FAIL("QX_VIEW_set_reference_set");
+    drafting_changed(view);
+    View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && name != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    v->reference_set = name;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_reference_set(tag_t view, char name[133]) {
+    QX_CHECK_FAIL("QX_VIEW_ask_reference_set");
+    const View* v = sheet_view(view);
+    DRAFT_REQUIRE(v != nullptr && name != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    std::snprintf(name, 133, "%s", v->reference_set.c_str());
     return 0;
 }
 

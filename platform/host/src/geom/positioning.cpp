@@ -48,6 +48,10 @@ struct Constraint {
     Tag fixed_object = kNullTag;
     std::string offset;
     bool suppressed = false;
+    // A distance between planes: the half-space code of its first (moving) and second (fixed)
+    // geometry, the side of that plane on which the moving component lies: 1 the side its
+    // normal points to, 2 the other, 0 the solver's choice (see step).
+    int half_space[2] = {0, 0};
 };
 
 // A constraint a part brings along: an object of the part, a type and an offset; the other side is
@@ -200,15 +204,31 @@ int step(const Constraint& c, bool swap, double& error) {
     gp_Vec shift(0, 0, 0);
     switch (m.kind) {
     case Geometry::Plane: {
+        // A distance lies on one side of the fixed plane: the side its second geometry's
+        // half-space code names, else (the solver's choice) the side the moving plane lies on
+        // now. The moving plane faces the fixed one when its component lies behind it (code 2),
+        // away from it when the component lies in front of it (code 1), else as a mate does.
+        double side = 1;
+        int codes[2] = {c.half_space[swap ? 1 : 0], c.half_space[swap ? 0 : 1]};
+        if (c.type == QX_POSN_DISTANCE) {
+            if (codes[1] == 1 || codes[1] == 2)
+                side = codes[1] == 1 ? 1 : -1;
+            else if (gp_Vec(f.point, m.point).Dot(gp_Vec(f.dir)) < 0)
+                side = -1;
+        }
         if (c.type == QX_POSN_ALIGN)
             target = f.dir;
+        else if (c.type == QX_POSN_DISTANCE && codes[0] == 2)
+            target = side > 0 ? f.dir.Reversed() : f.dir;
+        else if (c.type == QX_POSN_DISTANCE && codes[0] == 1)
+            target = side > 0 ? f.dir : f.dir.Reversed();
         else
             target = f.dir.Reversed();
         // After the turn, the moving plane's point; then along the fixed normal onto the plane.
         Xform turn = motion(m.point, m.dir, target, gp_Vec(0, 0, 0));
         double p[3] = {m.point.X(), m.point.Y(), m.point.Z()};
         xform_point(turn, p, p);
-        double gap = c.type == QX_POSN_DISTANCE ? offset : 0.0;
+        double gap = c.type == QX_POSN_DISTANCE ? side * offset : 0.0;
         double along = gp_Vec(to_pnt(p), f.point).Dot(gp_Vec(f.dir)) + gap;
         shift = gp_Vec(f.dir) * along;
         break;
@@ -308,6 +328,8 @@ void positioning_section_save(Tag part, nlohmann::json& out) {
                          {"fixed_object", object_ref(c.fixed_object)},
                          {"offset", c.offset}});
         if (c.suppressed) items.back()["suppressed"] = true;
+        if (c.half_space[0] != 0 || c.half_space[1] != 0)
+            items.back()["half_space"] = {c.half_space[0], c.half_space[1]};
     }
     // Constraints still waiting for a part that is not loaded stay in the file as they were.
     for (const PendingConstraint& p : posn().pending) {
@@ -363,6 +385,9 @@ void positioning_resolve_pending() {
         c.offset = item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
         c.suppressed =
             item.contains("suppressed") && item["suppressed"].is_boolean() && item["suppressed"].get<bool>();
+        if (item.contains("half_space") && item["half_space"].is_array() && item["half_space"].size() == 2)
+            for (int k = 0; k < 2; ++k)
+                if (item["half_space"][k].is_number_integer()) c.half_space[k] = item["half_space"][k].get<int>();
         Tag* sides[] = {&c.moving_occ, &c.moving_object, &c.fixed_occ, &c.fixed_object};
         bool complete = true;
         for (int i = 0; i < 4; ++i) {
@@ -624,6 +649,28 @@ int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset) try {
     double v = 0;
     if (!text.empty() && (!occ || !geom_eval_size(occ->parent, text, v))) return QX_POSN_ERR_INVALID_OFFSET;
     c->offset = text;
+    return 0;
+} catch (...) {
+    return kernel_failure(__func__);
+}
+
+int QX_POSN_set_half_space(tag_t constraint, int geometry, int code) try {
+    QX_CHECK_FAIL("QX_POSN_set_half_space");
+    Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    if (geometry < 0 || geometry > 1 || code < 0 || code > 2) return QX_MODL_ERR_BAD_ARGUMENT;
+    c->half_space[geometry] = code;
+    return 0;
+} catch (...) {
+    return kernel_failure(__func__);
+}
+
+int QX_POSN_ask_half_space(tag_t constraint, int geometry, int* code) try {
+    QX_CHECK_FAIL("QX_POSN_ask_half_space");
+    const Constraint* c = find_constraint(constraint);
+    if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
+    if (geometry < 0 || geometry > 1 || code == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    *code = c->half_space[geometry];
     return 0;
 } catch (...) {
     return kernel_failure(__func__);
