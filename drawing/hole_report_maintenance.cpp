@@ -341,7 +341,7 @@ int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_U
         if (near(cat.real(0), record->main_diameter) && near(cat.real(1), record->main_depth) &&
             near(cat.real(2), record->thread_length) && near(cat.real(3), record->sub_hole_diameter) &&
             near(cat.real(4), record->sub_hole_depth) && near(cat.real(5), record->tap_hole_diameter) &&
-            std::strstr(cat.string(0), record->type) != nullptr) {
+            same_hole_type(cat.string(0), record->type)) {
             *category = table_data->links[at].assoc_tag;
             return 0;
         }
@@ -353,7 +353,7 @@ bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
                                       const KQ_DR_HR_hole_info_t* record) {
     KQ_HT_hole_category_info_t info{};
     HOLE_REPORT_ask_category_info(category_data, &info);
-    return std::strstr(info.type, record->type) == nullptr ||
+    return !same_hole_type(info.type, record->type) ||
            !near(info.main_diameter, record->main_diameter) || !near(info.main_depth, record->main_depth) ||
            !near(info.thread_length, record->thread_length) ||
            !near(info.sub_hole_diameter, record->sub_hole_diameter) ||
