@@ -802,6 +802,51 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
 
 namespace ortz::hr {
 
+int remeasure_hole(tag_t hole) {
+    tag_t category = 0, table = 0;
+    HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
+    if (category != 0) HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
+    if (table == 0 || !alive(hole)) return 0;
+    UdoData h(hole);
+    if (!h.ok()) return h.status();
+    // A row already taken out (the hole went, or was measured again under a new object) is done.
+    if (!alive(h.link(h.num_links() - 1))) return 0;
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    const int n = t.integer(kTableFaceCount);
+    const int k = h.integer(0);
+    for (int i = 0; i <= k; ++i)
+        if (!alive(h.link(i))) return HOLE_REPORT_delete_hole_row(table, category, hole);
+    Record record;
+    if (record_in_table(h.link(0), t, prefs, record) != 0) return 0;   // not measurable: left as listed
+    UdoData c(category);
+    int status = 0;
+    if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
+        status = HOLE_REPORT_delete_hole_row(table, category, hole);
+        UdoData now(table);
+        int rc = add_to_table(table, now, prefs, record);
+        if (status == 0) status = rc;
+    } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
+        status = HOLE_REPORT_insert_hole_item_to_category(&record.info, t.link(n + 3), &prefs, category);
+        int rc = HOLE_REPORT_delete_hole_row(table, category, hole);
+        if (status == 0) status = rc;
+    } else {
+        return 0;
+    }
+    // The rows as the report's own update writes them: from the stored positions, in its quadrant.
+    UdoData now(table);
+    const tag_t note = now.link(0);
+    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2), prefs.fit_attribute_title);
+    if (status == 0) status = rc;
+    if (now.integer(kTableQuadrant) != 0) {
+        rc = KQ_HR_edit_hole_report(now.integer(kTableQuadrant), note);
+        if (status == 0) status = rc;
+    }
+    return status;
+}
+
 namespace {
 
 // The faces a drafter means by a pick: a hole wall itself, or the faces of one of its edges.

@@ -388,3 +388,67 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         EXPECT_NEAR(sub, c.change == kSubHole ? 8.5 : 6.6, 1e-9);
     }
 }
+
+// A report saved with its plate and opened in a new session where no hole report command runs: the
+// host, starting up, calls the library's startup entry, and its update alone then keeps the report
+// to the holes: a hole filled loses its row, a deeper one and a wider one move to categories of
+// their sizes, the one left as it was keeps its row. Nothing asks the plate's geometry in between.
+TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(20, 60, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    reported();
+    const std::vector<std::string> made = listing();
+    ASSERT_EQ(made, (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 20.000 60.000",
+                                              "3/3 80.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+    const std::string file = (dir / "plate.prt").string();
+    ASSERT_EQ(QX_PART_save(part), 0);
+
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started ? "the host called the startup entry" : "no startup entry called");
+        QX_TEST_reset_host();
+        QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_APP_set_application_code(1);
+        if (started) KQ_HOLE_REPORT_startup();
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+        QX_PART_free_load_status(&status);
+        std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+        ASSERT_EQ(tables.size(), 1u);
+        table = tables[0];
+        QX_UDOBJ_all_data_t d{};
+        ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
+        note = d.links[0].assoc_tag;
+        UDOBJ_free_udo_data(&d);
+        // The holes in the order they were drilled (the block first).
+        std::vector<tag_t> holes;
+        tag_t feature = 0;
+        while (QX_MODL_cycle_features(part, &feature) == 0 && feature != 0) {
+            char* type = nullptr;
+            ASSERT_EQ(QX_MODL_ask_feat_type(feature, &type), 0);
+            if (std::string(type) != "BLOCK") holes.push_back(feature);
+            QX_free(type);
+        }
+        ASSERT_EQ(holes.size(), 4u);
+        ASSERT_EQ(QX_MODL_delete_features(1, &holes[2]), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(holes[1], "diameter", "8"), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(holes[3], "depth", "12"), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        if (!started) {
+            // The report's objects are of classes nobody registered: nothing is told.
+            EXPECT_EQ(listing(), made);
+            continue;
+        }
+        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 20.000 60.000",
+                                                       "[HOLE]", "1/1 50.000 60.000"}));
+        EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+        EXPECT_EQ(table_int(9), 3);
+        // The headers carry the sizes as measured now (the host's default descriptions prepared as
+        // the report command prepares them).
+        EXPECT_NE(cell_of(note, 4, 0).find("<O>8.000"), std::string::npos) << cell_of(note, 4, 0);
+        EXPECT_NE(cell_of(note, 6, 0).find("DP12.000"), std::string::npos) << cell_of(note, 6, 0);
+    }
+}
