@@ -528,6 +528,12 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
         return;
     }
+    // Nor does a subtract: a tool face lying in a face of the target (a screw's clearance ending on
+    // a pocket's floor) leaves that face whole, not split along the tool's edge into pieces.
+    if (cut) try {
+        op->SimplifyResult();
+    } catch (const Standard_Failure&) {
+    }
     Keyed result;
     result.shape = op->Shape();
     result.keys = keys_after(*op, inputs, result.shape);
