@@ -807,6 +807,18 @@ int remeasure_hole(tag_t hole) {
     HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
     if (category != 0) HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
     if (table == 0 || !alive(hole)) return 0;
+    // The host's update runs with any part at work: the objects and rows are made in the report's.
+    tag_t part = 0;
+    if (int rc = PART_ask_part_of_object(table, &part)) return rc;
+    struct WorkPartHeld {
+        tag_t previous = 0;
+        int status = 0;
+        explicit WorkPartHeld(tag_t part) { status = QX_ASSEM_set_work_part_quietly(part, &previous); }
+        ~WorkPartHeld() {
+            if (status == 0 && previous != 0) QX_ASSEM_set_work_part_quietly(previous, &previous);
+        }
+    } held(part);
+    if (held.status != 0) return held.status;
     UdoData h(hole);
     if (!h.ok()) return h.status();
     // A row already taken out (the hole went, or was measured again under a new object) is done.

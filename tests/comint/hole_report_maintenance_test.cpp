@@ -436,7 +436,14 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
         ASSERT_EQ(QX_MODL_edit_feat_exp(holes[1], "diameter", "8"), 0);
         ASSERT_EQ(QX_MODL_edit_feat_exp(holes[3], "depth", "12"), 0);
         ASSERT_EQ(QX_MODL_update(), 0);
+        // The update runs while another part is at work: what it makes goes into the report's part.
+        tag_t other = 0;
+        ASSERT_EQ(QX_PART_new((dir / (started ? "other2.prt" : "other1.prt")).string().c_str(), QX_PART_UNITS_MM,
+                              &other),
+                  0);
         ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), other);
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
         if (!started) {
             // The report's objects are of classes nobody registered: nothing is told.
             EXPECT_EQ(listing(), made);
@@ -445,6 +452,7 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
         EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 20.000 60.000",
                                                        "[HOLE]", "1/1 50.000 60.000"}));
         EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+        EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 3u);
         EXPECT_EQ(table_int(9), 3);
         // The headers carry the sizes as measured now (the host's default descriptions prepared as
         // the report command prepares them).
