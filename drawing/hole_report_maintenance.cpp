@@ -834,18 +834,16 @@ int remeasure_hole(tag_t hole) {
     Record record;
     if (record_in_table(h.link(0), t, prefs, record) != 0) return 0;   // not measurable: left as listed
     UdoData c(category);
-    int status = 0;
-    if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
-        status = HOLE_REPORT_delete_hole_row(table, category, hole);
-        UdoData now(table);
-        int rc = add_to_table(table, now, prefs, record);
-        if (status == 0) status = rc;
-    } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
-        status = HOLE_REPORT_insert_hole_item_to_category(&record.info, t.link(n + 3), &prefs, category);
-        int rc = HOLE_REPORT_delete_hole_row(table, category, hole);
-        if (status == 0) status = rc;
-    } else {
+    if (!HOLE_REPORT_is_hole_type_changed(c.get(), &record.info) &&
+        !HOLE_REPORT_is_hole_position_changed(h.get(), &record.info))
         return 0;
+    // Out first, then in where it now belongs: a failure between leaves the hole missing, which
+    // the report's UPDATE finds again as a new hole, never listed twice.
+    int status = HOLE_REPORT_delete_hole_row(table, category, hole);
+    if (status != 0) return status;
+    {
+        UdoData now(table);
+        status = add_to_table(table, now, prefs, record);
     }
     // The rows as the report's own update writes them: from the stored positions, in its quadrant.
     UdoData now(table);

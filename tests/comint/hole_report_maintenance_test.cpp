@@ -232,6 +232,47 @@ TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {
     UNDO_TQ_delete_mark(mark, "");
 }
 
+// The host's update telling the report of a hole filled and one deepened, each host call of it
+// failing in turn: no session stays open, the text functions are unloaded, and the report's own
+// update with nothing failing brings the table to what an update without failures makes.
+TEST_F(ReportUpkeep, HostUpdateWithEachHostCallFailingInTurn) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t gone = drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t deeper = drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    reported();
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(1, "", &mark), 0);
+    auto change = [&] {
+        ASSERT_EQ(QX_MODL_delete_features(1, &gone), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(deeper, "depth", "12"), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+    };
+    change();
+    QX_TEST_clear_failures();
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const int calls = QX_TEST_ask_call_count();
+    const std::vector<std::string> expected = listing();
+    ASSERT_EQ(expected, (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+    ASSERT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
+    ASSERT_GT(calls, 50);
+    for (int n = 1; n <= calls; ++n) {
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, ""), 0);
+        change();
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(n, 999001);
+        UPDATE_do_update();
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_TEST_ask_session_depth(), 0) << n;
+        EXPECT_EQ(HOLE_REPORT_ask_text_functions()->hole_id_text, nullptr) << n;
+        UPDATE_do_update();
+        ASSERT_EQ(HOLE_REPORT_update_table(table, 0, 0, 0), 0) << n;
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(listing(), expected) << n;
+    }
+    UNDO_TQ_delete_mark(mark, "");
+}
+
 namespace {
 
 // The centre of the hole opening at the top face at (x, y), measured on its circular edge.
