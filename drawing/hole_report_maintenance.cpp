@@ -19,6 +19,7 @@
 #include "qx/objects.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -832,7 +833,11 @@ int remeasure_hole(tag_t hole) {
     for (int i = 0; i <= k; ++i)
         if (!alive(h.link(i))) return HOLE_REPORT_delete_hole_row(table, category, hole);
     Record record;
-    if (record_in_table(h.link(0), t, prefs, record) != 0) return 0;   // not measurable: left as listed
+    if (record_in_table(h.link(0), t, prefs, record) != 0) {
+        // Left as listed; the drafter is told that the report's UPDATE is wanted.
+        QX_UI_set_status("A hole of a hole report could not be measured again: UPDATE the report");
+        return 0;
+    }
     UdoData c(category);
     if (!HOLE_REPORT_is_hole_type_changed(c.get(), &record.info) &&
         !HOLE_REPORT_is_hole_position_changed(h.get(), &record.info))
@@ -845,13 +850,17 @@ int remeasure_hole(tag_t hole) {
         UdoData now(table);
         status = add_to_table(table, now, prefs, record);
     }
-    // The rows as the report's own update writes them: from the stored positions, in its quadrant.
+    // The rows as the report's own update writes them: from the stored positions, in its quadrant
+    // (whose signs are turned on the sheets of the report's part, shown while that is done).
     UdoData now(table);
     const tag_t note = now.link(0);
     int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2), prefs.fit_attribute_title);
     if (status == 0) status = rc;
     if (now.integer(kTableQuadrant) != 0) {
-        rc = KQ_HR_edit_hole_report(now.integer(kTableQuadrant), note);
+        const tag_t shown = QX_PART_ask_display_part();
+        if (shown != part) rc = PART_set_displayed_part(part);
+        if (rc == 0) rc = KQ_HR_edit_hole_report(now.integer(kTableQuadrant), note);
+        if (shown != part && shown != 0) PART_set_displayed_part(shown);
         if (status == 0) status = rc;
     }
     return status;

@@ -232,6 +232,30 @@ TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {
     UNDO_TQ_delete_mark(mark, "");
 }
 
+// A report in the second quadrant (both coordinates negated), its hole moved to another category
+// by the host's update while another part is shown: the rows keep the quadrant's signs.
+TEST_F(ReportUpkeep, HostUpdateKeepsTheQuadrantOfTheRows) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t deeper = drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    sheet();
+    ASSERT_EQ(report(2), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+    ASSERT_EQ(tables.size(), 1u);
+    table = tables[0];
+    ASSERT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    ASSERT_EQ(QX_MODL_edit_feat_exp(deeper, "depth", "12"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    tag_t other = 0;
+    ASSERT_EQ(QX_PART_new((dir / "shown.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(PART_set_displayed_part(other), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(QX_PART_ask_display_part(), other);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    EXPECT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
+}
+
 // The host's update telling the report of a hole filled and one deepened, each host call of it
 // failing in turn: no session stays open, the text functions are unloaded, and the report's own
 // update with nothing failing brings the table to what an update without failures makes.
