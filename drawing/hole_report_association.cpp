@@ -8,6 +8,7 @@
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/text_copy.h"
 #include "qx/drafting.h"
+#include "qx/kq_hole.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/session.h"
@@ -91,6 +92,22 @@ bool row_alive(tag_t row) {
 
 using Session = ortz::HostSession;
 
+#ifndef ORTZ_LEGACY_BUILD
+// A method that writes rows in a session where no hole report command ran yet first prepares the
+// host's report preferences and default hole descriptions as the command entry does, so that the
+// headers it writes carry the same descriptions as the report's own.
+void prepare_report_texts() {
+    int has = 0, ints[7] = {};
+    double tolerances[2] = {};
+    char fit[133] = "";
+    if (QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &tolerances[0], &tolerances[1], &ints[3],
+                                    &ints[4], &ints[5], &ints[6], fit) != 0 || has)
+        return;
+    kq_hr_init_hole_report_prefs();
+    kq_hr_load_default_hole_descriptions();
+}
+#endif
+
 } // namespace
 
 extern "C" {
@@ -100,7 +117,13 @@ int HOLE_REPORT_init_table_udo_class(void) {
 }
 
 int HOLE_REPORT_init_hole_udo_class(void) {
+#ifdef ORTZ_LEGACY_BUILD
     return init_class(class_ids().hole, "HOLE_REPORT_HOLE_UDO", nullptr, HOLE_REPORT_hole_udo_delete_cb);
+#else
+    // A hole is measured again when the update makes its edge or a face of it elsewhere or anew.
+    return init_class(class_ids().hole, "HOLE_REPORT_HOLE_UDO", HOLE_REPORT_hole_udo_update_cb,
+                      HOLE_REPORT_hole_udo_delete_cb);
+#endif
 }
 
 int HOLE_REPORT_init_note_udo_class(void) {
@@ -232,8 +255,20 @@ void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t*) {
     if (category == 0) return;
     HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
     if (table == 0) return;
+#ifndef ORTZ_LEGACY_BUILD
+    prepare_report_texts();
+#endif
     HOLE_REPORT_delete_hole_row(table, category, hole);
 }
+
+#ifndef ORTZ_LEGACY_BUILD
+void HOLE_REPORT_hole_udo_update_cb(tag_t hole, QX_UDOBJ_link_t*) {
+    Session session;
+    if (session.status() != 0) return;
+    prepare_report_texts();
+    ortz::hr::remeasure_hole(hole);
+}
+#endif
 
 void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t*) {
     Session session;

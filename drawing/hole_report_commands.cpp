@@ -861,6 +861,14 @@ int kq_hr_load_default_hole_descriptions(void) {
     return status;
 }
 
+#ifndef ORTZ_LEGACY_BUILD
+void KQ_HOLE_REPORT_startup(void) {
+    HOLE_REPORT_init_table_udo_class();
+    HOLE_REPORT_init_hole_udo_class();
+    HOLE_REPORT_init_note_udo_class();
+}
+#endif
+
 void KQ_HOLE_REPORT_entry(const char* command) {
     int application = 0;
     QX_APP_ask_application_code(&application);

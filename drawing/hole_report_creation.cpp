@@ -127,7 +127,7 @@ int kq_hr_append_type_number(int index, int count, KQ_DR_HR_hole_info_t* records
 int kq_hr_number_duplicate_type(int index, KQ_DR_HR_hole_info_t* records) {
     KQ_DR_HR_hole_info_t& a = records[index];
     for (int b = 0; b < index; ++b) {
-        if (sizes_equal(records[b], a) && std::strstr(records[b].type, a.type) != nullptr) {
+        if (sizes_equal(records[b], a) && ortz::hr::same_hole_type(records[b].type, a.type)) {
             ortz::copy_text(a.type, std::string(records[b].type));
             return 0;
         }
@@ -135,7 +135,7 @@ int kq_hr_number_duplicate_type(int index, KQ_DR_HR_hole_info_t* records) {
     bool any = false;
     int highest = 0;
     for (int b = 0; b < index; ++b) {
-        if (std::strstr(records[b].type, a.type) == nullptr || sizes_equal(records[b], a)) continue;
+        if (!ortz::hr::same_hole_type(records[b].type, a.type) || sizes_equal(records[b], a)) continue;
         any = true;
         highest = std::max(highest, get_end_num_of_string(records[b].type));
     }
@@ -402,7 +402,7 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
                     std::fabs(rec.main_depth - info.main_depth) > kSizeTol ||
                     std::fabs(rec.thread_length - info.thread_length) > kSizeTol ||
                     std::fabs(rec.sub_hole_depth - info.sub_hole_depth) > kSizeTol ||
-                    std::strstr(rec.type, info.type) == nullptr) {
+                    !ortz::hr::same_hole_type(rec.type, info.type)) {
                     continue;
                 }
                 double at[3] = {rec.position[0], rec.position[1], rec.position[2]};

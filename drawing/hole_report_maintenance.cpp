@@ -19,6 +19,7 @@
 #include "qx/objects.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_U
         if (near(cat.real(0), record->main_diameter) && near(cat.real(1), record->main_depth) &&
             near(cat.real(2), record->thread_length) && near(cat.real(3), record->sub_hole_diameter) &&
             near(cat.real(4), record->sub_hole_depth) && near(cat.real(5), record->tap_hole_diameter) &&
-            std::strstr(cat.string(0), record->type) != nullptr) {
+            same_hole_type(cat.string(0), record->type)) {
             *category = table_data->links[at].assoc_tag;
             return 0;
         }
@@ -353,7 +354,7 @@ bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
                                       const KQ_DR_HR_hole_info_t* record) {
     KQ_HT_hole_category_info_t info{};
     HOLE_REPORT_ask_category_info(category_data, &info);
-    return std::strstr(info.type, record->type) == nullptr ||
+    return !same_hole_type(info.type, record->type) ||
            !near(info.main_diameter, record->main_diameter) || !near(info.main_depth, record->main_depth) ||
            !near(info.thread_length, record->thread_length) ||
            !near(info.sub_hole_diameter, record->sub_hole_diameter) ||
@@ -801,6 +802,69 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
 } // extern "C"
 
 namespace ortz::hr {
+
+int remeasure_hole(tag_t hole) {
+    tag_t category = 0, table = 0;
+    HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
+    if (category != 0) HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
+    if (table == 0 || !alive(hole)) return 0;
+    // The host's update runs with any part at work: the objects and rows are made in the report's.
+    tag_t part = 0;
+    if (int rc = PART_ask_part_of_object(table, &part)) return rc;
+    struct WorkPartHeld {
+        tag_t previous = 0;
+        int status = 0;
+        explicit WorkPartHeld(tag_t part) { status = QX_ASSEM_set_work_part_quietly(part, &previous); }
+        ~WorkPartHeld() {
+            if (status == 0 && previous != 0) QX_ASSEM_set_work_part_quietly(previous, &previous);
+        }
+    } held(part);
+    if (held.status != 0) return held.status;
+    UdoData h(hole);
+    if (!h.ok()) return h.status();
+    // A row already taken out (the hole went, or was measured again under a new object) is done.
+    if (!alive(h.link(h.num_links() - 1))) return 0;
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    const int n = t.integer(kTableFaceCount);
+    const int k = h.integer(0);
+    for (int i = 0; i <= k; ++i)
+        if (!alive(h.link(i))) return HOLE_REPORT_delete_hole_row(table, category, hole);
+    Record record;
+    if (record_in_table(h.link(0), t, prefs, record) != 0) {
+        // Left as listed; the drafter is told that the report's UPDATE is wanted.
+        QX_UI_set_status("A hole of a hole report could not be measured again: UPDATE the report");
+        return 0;
+    }
+    UdoData c(category);
+    if (!HOLE_REPORT_is_hole_type_changed(c.get(), &record.info) &&
+        !HOLE_REPORT_is_hole_position_changed(h.get(), &record.info))
+        return 0;
+    // Out first, then in where it now belongs: a failure between leaves the hole missing, which
+    // the report's UPDATE finds again as a new hole, never listed twice.
+    int status = HOLE_REPORT_delete_hole_row(table, category, hole);
+    if (status != 0) return status;
+    {
+        UdoData now(table);
+        status = add_to_table(table, now, prefs, record);
+    }
+    // The rows as the report's own update writes them: from the stored positions, in its quadrant
+    // (whose signs are turned on the sheets of the report's part, shown while that is done).
+    UdoData now(table);
+    const tag_t note = now.link(0);
+    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2), prefs.fit_attribute_title);
+    if (status == 0) status = rc;
+    if (now.integer(kTableQuadrant) != 0) {
+        const tag_t shown = QX_PART_ask_display_part();
+        if (shown != part) rc = PART_set_displayed_part(part);
+        if (rc == 0) rc = KQ_HR_edit_hole_report(now.integer(kTableQuadrant), note);
+        if (shown != part && shown != 0) PART_set_displayed_part(shown);
+        if (status == 0) status = rc;
+    }
+    return status;
+}
 
 namespace {
 

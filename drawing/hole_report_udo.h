@@ -4,6 +4,8 @@
 
 #include "qx/udobj.h"
 
+#include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace ortz::hr {
@@ -50,6 +52,20 @@ private:
     bool read_ = false;
 };
 
+// Whether a listed type text (a record's or a category's) names the type `type`: the same words, or
+// those words numbered for another size ("COUNTERBORE-1" is a COUNTERBORE). Whole names only: a
+// "THROUGH HOLE" is no "HOLE".
+inline bool same_hole_type(const char* listed, const char* type) {
+    if (listed == nullptr || type == nullptr) return false;
+    const std::size_t n = std::strlen(type);
+    if (std::strncmp(listed, type, n) != 0) return false;
+    if (listed[n] == '\0') return true;
+    if (listed[n] != '-' || listed[n + 1] == '\0') return false;
+    for (const char* p = listed + n + 1; *p != '\0'; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
 #ifndef ORTZ_LEGACY_BUILD
 // The sibling keeps each report as an object of its hole report class: the report's ordinate
 // origin as its first link, the view as its second, and the report's tabular note as an owned
@@ -61,6 +77,11 @@ int move_report_object(tag_t note, tag_t origin);
 // one) belongs to and that the table does not list yet: each joins its category or opens a new
 // one in sort order, then the rows are brought up to date as an update would. `added` counts them.
 int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added);
+// Measures one listed hole again as the report's update does: its row goes when its edge or a face
+// is gone, moves to its place when the hole moved, and to its category when its type or sizes
+// changed (the rows then rewritten in the table's quadrant). A hole whose row is already gone, or
+// that no report lists, is left alone.
+int remeasure_hole(tag_t hole);
 #endif
 
 // Letters the categories of a table in their table order (numbers 1 .. c, the headers rewritten

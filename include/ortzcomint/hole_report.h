@@ -191,8 +191,8 @@ const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void);
 
 #define KQ_HR_UDO_UNIT_CODE 201606048u
 
-/* Create the class once per session and register its methods (table, hole: delete; note: update
-   then delete). */
+/* Create the class once per session and register its methods (table: delete; hole: update then
+   delete, in the older build delete only; note: update then delete). */
 int HOLE_REPORT_init_table_udo_class(void);
 int HOLE_REPORT_init_hole_udo_class(void);
 int HOLE_REPORT_init_note_udo_class(void);
@@ -213,6 +213,11 @@ int HOLE_REPORT_get_table_udo_of_category_udo(tag_t category, tag_t* table);
 /* Methods the host calls from its update. */
 void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link);
 void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t* link);
+#ifndef ORTZ_LEGACY_BUILD
+/* A linked edge or face was made again elsewhere or of another shape: the hole is measured again
+   (its row moved, recategorised, or taken out when its geometry is gone). */
+void HOLE_REPORT_hole_udo_update_cb(tag_t hole, QX_UDOBJ_link_t* link);
+#endif
 void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t* link);
 void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link);
 
@@ -250,7 +255,7 @@ int HOLE_REPORT_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops)
    holds no hole loop or is ring-like. */
 int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data, tag_t face,
                                            const KQ_HT_hole_prefs_t* prefs, int* count, tag_t** edges);
-/* The table's category of equal sizes whose type text holds the record's (0 when none). */
+/* The table's category of equal sizes and the record's type, by whole name (0 when none). */
 int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_UDOBJ_all_data_t* table_data,
                                   tag_t* category);
 /* Type text or main diameter, main depth, thread length or sub depth differ. */
@@ -402,6 +407,12 @@ typedef struct KQ_HR_ORG_state_s {
    "SVX_" names (die), after storing default preferences when the host holds none and loading the
    default descriptions from "hole_description.xls". Another name runs nothing. */
 void KQ_HOLE_REPORT_entry(const char* command);
+#ifndef ORTZ_LEGACY_BUILD
+/* The host calls this once when it loads the library at the start of its session: the report's
+   object classes are registered with their methods, so that the host's update keeps every report
+   of a part opened in this session to its holes, whether or not a hole report command runs. */
+void KQ_HOLE_REPORT_startup(void);
+#endif
 int kq_hr_init_hole_report_prefs(void);
 int kq_hr_load_default_hole_descriptions(void);
 #pragma GCC visibility push(hidden)

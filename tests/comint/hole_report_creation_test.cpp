@@ -289,9 +289,9 @@ TEST_F(HoleReport, TopPlanarFaceHoldsTheHoles) {
 
 TEST(HoleReportNumbering, LikeHolesShareATypeOthersAreCountedUp) {
     // Each row: the type a recognised hole came with, its main diameter, and the type it ends with
-    // after the holes before it. Texts are compared by containment, so "HOLE" counts the
-    // "THROUGH HOLE" records before it too; a thread callout ending in a huge number is the
-    // largest an int can count up to.
+    // after the holes before it. Types are matched by whole names (a numbered "COUNTERBORE-1" is a
+    // COUNTERBORE, a "THROUGH HOLE" is no HOLE, not even of the same size); a thread callout ending
+    // in a huge number is the largest an int can count up to.
     struct Case {
         const char* type;
         double diameter;
@@ -300,7 +300,8 @@ TEST(HoleReportNumbering, LikeHolesShareATypeOthersAreCountedUp) {
         {"COUNTERBORE", 6, "COUNTERBORE"},          {"COUNTERBORE", 6, "COUNTERBORE"},
         {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"COUNTERBORE", 10, "COUNTERBORE-2"},
         {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"THROUGH HOLE", 5, "THROUGH HOLE"},
-        {"HOLE", 4, "HOLE-1"},                      {"COUNTERSINK", 9, "COUNTERSINK"},
+        {"HOLE", 5, "HOLE"},                        {"HOLE", 4, "HOLE-1"},
+        {"THROUGH HOLE", 4, "THROUGH HOLE-1"},      {"COUNTERSINK", 9, "COUNTERSINK"},
         {"M6-99999999999", 6, "M6-99999999999"},    {"M6", 5, "M6-2147483647"},
         {"COUNTERBORE", 12, "COUNTERBORE-3"},
     };

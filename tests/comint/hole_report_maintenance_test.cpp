@@ -232,6 +232,71 @@ TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {
     UNDO_TQ_delete_mark(mark, "");
 }
 
+// A report in the second quadrant (both coordinates negated), its hole moved to another category
+// by the host's update while another part is shown: the rows keep the quadrant's signs.
+TEST_F(ReportUpkeep, HostUpdateKeepsTheQuadrantOfTheRows) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t deeper = drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    sheet();
+    ASSERT_EQ(report(2), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+    ASSERT_EQ(tables.size(), 1u);
+    table = tables[0];
+    ASSERT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    ASSERT_EQ(QX_MODL_edit_feat_exp(deeper, "depth", "12"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    tag_t other = 0;
+    ASSERT_EQ(QX_PART_new((dir / "shown.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(PART_set_displayed_part(other), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(QX_PART_ask_display_part(), other);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    EXPECT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
+}
+
+// The host's update telling the report of a hole filled and one deepened, each host call of it
+// failing in turn: no session stays open, the text functions are unloaded, and the report's own
+// update with nothing failing brings the table to what an update without failures makes.
+TEST_F(ReportUpkeep, HostUpdateWithEachHostCallFailingInTurn) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t gone = drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t deeper = drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    reported();
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(1, "", &mark), 0);
+    auto change = [&] {
+        ASSERT_EQ(QX_MODL_delete_features(1, &gone), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(deeper, "depth", "12"), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+    };
+    change();
+    QX_TEST_clear_failures();
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const int calls = QX_TEST_ask_call_count();
+    const std::vector<std::string> expected = listing();
+    ASSERT_EQ(expected, (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+    ASSERT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
+    ASSERT_GT(calls, 50);
+    for (int n = 1; n <= calls; ++n) {
+        ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, ""), 0);
+        change();
+        QX_TEST_clear_failures();
+        QX_TEST_fail_nth_call(n, 999001);
+        UPDATE_do_update();
+        QX_TEST_clear_failures();
+        EXPECT_EQ(QX_TEST_ask_session_depth(), 0) << n;
+        EXPECT_EQ(HOLE_REPORT_ask_text_functions()->hole_id_text, nullptr) << n;
+        UPDATE_do_update();
+        ASSERT_EQ(HOLE_REPORT_update_table(table, 0, 0, 0), 0) << n;
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(listing(), expected) << n;
+    }
+    UNDO_TQ_delete_mark(mark, "");
+}
+
 namespace {
 
 // The centre of the hole opening at the top face at (x, y), measured on its circular edge.
@@ -386,5 +451,77 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         EXPECT_NEAR(sizes[2][0], 11, 1e-9);      // the counterbore
         EXPECT_NEAR(sizes[2][3], sub, 1e-9);
         EXPECT_NEAR(sub, c.change == kSubHole ? 8.5 : 6.6, 1e-9);
+    }
+}
+
+// A report saved with its plate and opened in a new session where no hole report command runs: the
+// host, starting up, calls the library's startup entry, and its update alone then keeps the report
+// to the holes: a hole filled loses its row, a deeper one and a wider one move to categories of
+// their sizes, the one left as it was keeps its row. Nothing asks the plate's geometry in between.
+TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(20, 60, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    drill(50, 60, QX_MODL_SIMPLE_HOLE, false, "10", "8");
+    reported();
+    const std::vector<std::string> made = listing();
+    ASSERT_EQ(made, (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 20.000 60.000",
+                                              "3/3 80.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+    const std::string file = (dir / "plate.prt").string();
+    ASSERT_EQ(QX_PART_save(part), 0);
+
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started ? "the host called the startup entry" : "no startup entry called");
+        QX_TEST_reset_host();
+        QX_ENV_set_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+        QX_APP_set_application_code(1);
+        if (started) KQ_HOLE_REPORT_startup();
+        QX_PART_load_status_t status{};
+        ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+        QX_PART_free_load_status(&status);
+        std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
+        ASSERT_EQ(tables.size(), 1u);
+        table = tables[0];
+        QX_UDOBJ_all_data_t d{};
+        ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
+        note = d.links[0].assoc_tag;
+        UDOBJ_free_udo_data(&d);
+        // The holes in the order they were drilled (the block first).
+        std::vector<tag_t> holes;
+        tag_t feature = 0;
+        while (QX_MODL_cycle_features(part, &feature) == 0 && feature != 0) {
+            char* type = nullptr;
+            ASSERT_EQ(QX_MODL_ask_feat_type(feature, &type), 0);
+            if (std::string(type) != "BLOCK") holes.push_back(feature);
+            QX_free(type);
+        }
+        ASSERT_EQ(holes.size(), 4u);
+        ASSERT_EQ(QX_MODL_delete_features(1, &holes[2]), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(holes[1], "diameter", "8"), 0);
+        ASSERT_EQ(QX_MODL_edit_feat_exp(holes[3], "depth", "12"), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+        // The update runs while another part is at work: what it makes goes into the report's part.
+        tag_t other = 0;
+        ASSERT_EQ(QX_PART_new((dir / (started ? "other2.prt" : "other1.prt")).string().c_str(), QX_PART_UNITS_MM,
+                              &other),
+                  0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(CONTEXT_ask_work_part(), other);
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        if (!started) {
+            // The report's objects are of classes nobody registered: nothing is told.
+            EXPECT_EQ(listing(), made);
+            continue;
+        }
+        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 20.000 60.000",
+                                                       "[HOLE]", "1/1 50.000 60.000"}));
+        EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+        EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 3u);
+        EXPECT_EQ(table_int(9), 3);
+        // The headers carry the sizes as measured now (the host's default descriptions prepared as
+        // the report command prepares them).
+        EXPECT_NE(cell_of(note, 4, 0).find("<O>8.000"), std::string::npos) << cell_of(note, 4, 0);
+        EXPECT_NE(cell_of(note, 6, 0).find("DP12.000"), std::string::npos) << cell_of(note, 6, 0);
     }
 }

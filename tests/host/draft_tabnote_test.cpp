@@ -1,6 +1,8 @@
 // Tabular notes through the C calls and the table-object interface, edited and undone.
 #include "draft_fixture.h"
+#include "qx/parts.h"
 #include "qx/tabnote.h"
+#include "qx/udobj.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -228,4 +230,50 @@ TEST_F(DraftTest, TableLaidOutFromATemplatePart) {
     double width = 0;
     ASSERT_EQ(QX_TABNOT_ask_column_width(report, 0, &width), 0);
     EXPECT_DOUBLE_EQ(width, 20);
+}
+
+// A row inserted between two others keeps what links to it when its part is saved and opened in a
+// new session: the rows are made again in the order they were first made, the order in which the
+// saved links name them (a hole report's rows after its update inserted some).
+TEST_F(DraftTest, InsertedRowKeepsItsLinksThroughSaveAndOpen) {
+    ortz::test::TempDir dir{"rows"};
+    const std::string file = (dir / "rows.prt").string();
+    tag_t part = 0, drawing = 0, note = 0, inserted = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &part), 0);
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &drawing), 0);
+    ASSERT_EQ(QX_TABNOT_create(nullptr, 3, 2, 1, &note), 0);
+    set_text(note, 1, 0, "A1");
+    set_text(note, 2, 0, "A2");
+    ASSERT_EQ(QX_TABNOT_insert_row(note, 2, &inserted), 0);
+    set_text(note, 2, 0, "B1");
+    unsigned int rows_class = 0;
+    tag_t udo = 0, row = 0;
+    ASSERT_EQ(UDOBJ_create_class("ROW_LINKS", "ROW_LINKS", &rows_class), 0);
+    ASSERT_EQ(UDOBJ_create_udo(rows_class, &udo), 0);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(QX_TABNOT_ask_nth_row(note, i, &row), 0);
+        QX_UDOBJ_link_t link{4, row, 0};
+        ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
+    }
+    ASSERT_EQ(QX_PART_save(part), 0);
+
+    QX_TEST_reset_host();
+    qx::reset_all_stores();
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+    QX_PART_free_load_status(&status);
+    ASSERT_EQ(UDOBJ_ask_class_id_of_name("ROW_LINKS", &rows_class), 0);
+    udo = 0;
+    ASSERT_EQ(UDOBJ_cycle_udos_by_class(part, rows_class, &udo), 0);
+    QX_UDOBJ_all_data_t data{};
+    ASSERT_EQ(UDOBJ_ask_udo_data(udo, &data), 0);
+    std::vector<std::string> linked;
+    for (int i = 0; i < data.num_links; ++i) {
+        int index = -1;
+        ASSERT_EQ(QX_TABNOT_ask_row_index(data.links[i].assoc_tag, &note, &index), 0);
+        linked.push_back(cell_text(note, index, 0));
+    }
+    UDOBJ_free_udo_data(&data);
+    EXPECT_EQ(linked, (std::vector<std::string>{"A1", "B1", "A2"}));
 }

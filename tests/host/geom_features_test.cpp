@@ -183,3 +183,32 @@ TEST_F(GeomFeatures, OffsetSurfaceOfABoreHasOneExpression) {
     ASSERT_EQ(QX_MODL_ask_body_type(body_of(outward), &type), 0);
     EXPECT_EQ(type, QX_MODL_SHEET_BODY);
 }
+
+// A stepped tool whose step lies in a face of the target (a screw's clearance ending on a pocket's
+// floor): the subtract leaves that face one face with the smaller hole in it, as a real kernel
+// does, not a face with the step's circle and a ring beside it in the same plane.
+TEST_F(GeomFeatures, SubtractLeavesAFaceWholeWhereAToolFaceLiesInIt) {
+    tag_t plate = body_of(block(0, 0, 0, "40", "40", "20"));
+    const double at[3] = {20, 20, 26}, down[3] = {0, 0, -1};
+    tag_t thin = 0, wide = 0, unite = 0, subtract = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(at, down, "16", "6", &thin), 0);
+    ASSERT_EQ(QX_MODL_create_cylinder(at, down, "6", "6.5", &wide), 0);
+    tag_t tool = body_of(thin), collar = body_of(wide);
+    ASSERT_EQ(QX_MODL_create_unite(tool, 1, &collar, &unite), 0);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &subtract), 0);
+    // Block faces, the hole's wall and its bottom: nothing more.
+    std::vector<tag_t> faces = body_faces(plate);
+    EXPECT_EQ(faces.size(), 8u);
+    int planes_at_top = 0;
+    for (tag_t f : faces) {
+        int type = 0, sense = 0;
+        double p[3], d[3], box[6], r = 0, r2 = 0;
+        ASSERT_EQ(QX_MODL_ask_face_data(f, &type, p, d, box, &r, &r2, &sense), 0);
+        if (type != QX_MODL_PLANAR_FACE || std::fabs(p[2] - 20) > 1e-9) continue;
+        ++planes_at_top;
+        int loops = 0;
+        ASSERT_EQ(QX_MODL_ask_face_loop_count(f, &loops), 0);
+        EXPECT_EQ(loops, 2);
+    }
+    EXPECT_EQ(planes_at_top, 1);
+}

@@ -2,6 +2,7 @@
 // diameters, depths, face and edge types, loops, and boxes along the hole axis, against values
 // worked out by hand.
 #include "geom_fixture.h"
+#include "qx/udobj.h"
 
 #include <cmath>
 
@@ -366,4 +367,53 @@ TEST_F(GeomHoles, BadSizesAreRefusedAndLeaveNoFeature) {
     QX_MODL_hole_t h = hole_at(0xFFFFF, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "5");
     tag_t hole = 0;
     EXPECT_EQ(QX_MODL_create_hole(&h, &hole), QX_MODL_ERR_NOT_A_BODY);
+}
+
+namespace {
+
+// What the host's update told the objects of a watching class: (object, linked object) per call.
+struct Told {
+    std::vector<std::pair<tag_t, tag_t>> changed, deleted;
+};
+Told* told = nullptr;
+void watcher_update(tag_t udo, QX_UDOBJ_link_t* link) { told->changed.emplace_back(udo, link->assoc_tag); }
+void watcher_delete(tag_t udo, QX_UDOBJ_link_t* link) { told->deleted.emplace_back(udo, link->assoc_tag); }
+
+} // namespace
+
+// An object linking holes' walls is told at the host's update of a wall made elsewhere or of
+// another size (the part built first, with nothing asking its geometry before), not of a wall made
+// again as it was, and of a wall its edit took away.
+TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsChangedAndGone) {
+    Told record;
+    told = &record;
+    QX_MODL_hole_t a = hole_at(plate, 20, 20, 20, QX_MODL_SIMPLE_HOLE, 1, "6");
+    QX_MODL_hole_t b = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "6");
+    QX_MODL_hole_t c = hole_at(plate, 80, 60, 20, QX_MODL_SIMPLE_HOLE, 1, "6");
+    tag_t kept = 0, widened = 0, filled = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&a, &kept), 0);
+    ASSERT_EQ(QX_MODL_create_hole(&b, &widened), 0);
+    ASSERT_EQ(QX_MODL_create_hole(&c, &filled), 0);
+    unsigned int watching = 0;
+    ASSERT_EQ(UDOBJ_create_class("WALLS", "WALLS", &watching), 0);
+    ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_UPDATE_METHOD, watcher_update), 0);
+    ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_DELETE_METHOD, watcher_delete), 0);
+    std::vector<tag_t> walls;
+    for (tag_t hole : {kept, widened, filled}) walls.push_back(feat_faces(hole).at(0));
+    tag_t udo = 0;
+    ASSERT_EQ(UDOBJ_create_udo(watching, &udo), 0);
+    for (tag_t wall : walls) {
+        QX_UDOBJ_link_t link{3, wall, 0};
+        ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
+    }
+    ASSERT_EQ(QX_MODL_edit_feat_exp(widened, "diameter", "8"), 0);
+    ASSERT_EQ(QX_MODL_delete_features(1, &filled), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.changed, (std::vector<std::pair<tag_t, tag_t>>{{udo, walls[1]}}));
+    EXPECT_EQ(record.deleted, (std::vector<std::pair<tag_t, tag_t>>{{udo, walls[2]}}));
+    // Told once: the next update has nothing to tell.
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.changed.size(), 1u);
+    EXPECT_EQ(record.deleted.size(), 1u);
+    told = nullptr;
 }

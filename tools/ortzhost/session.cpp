@@ -604,6 +604,9 @@ int Session::run_text(const std::string& text, const std::string& name) {
         }
     }
     if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
+    // As a host starting up: the library's startup entry, when its build has one, runs once before
+    // anything else (it registers the object classes its hole reports keep in the user's parts).
+    if (auto startup = reinterpret_cast<void (*)()>(library_.find("KQ_HOLE_REPORT_startup"))) startup();
     // "only BUILD" runs the lines up to the next "only" on that build of the library alone.
     bool skipping = false;
     for (const Line& line : lines) {

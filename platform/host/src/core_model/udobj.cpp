@@ -74,6 +74,34 @@ void udobj_on_gone(Tag tag) {
     }
 }
 
+// The objects (and the prototypes of occurrences) that objects of a class with an update method
+// link: a change of their shape is news for those objects.
+void udobj_watched(std::unordered_set<Tag>& out) {
+    for (const auto& [udo, r] : peek_state<UdoStore>().udos) {
+        const UdoClass* c = find_class(r.class_id);
+        if (c == nullptr || c->update_method == nullptr || alive_object(udo) == nullptr) continue;
+        for (const UdoLink& l : r.links) {
+            if (l.target == kNullTag) continue;
+            out.insert(l.target);
+            if (Tag proto = QX_ASSEM_ask_prototype_of_occ(l.target)) out.insert(proto);
+        }
+    }
+}
+
+// A linked face or edge the update made again elsewhere or of another shape: the objects linking it
+// (or an occurrence of it) are told at the next update.
+void udobj_on_reshaped(Tag tag) {
+    if (unloading_parts()) return;
+    UdoStore& store = udo_store();
+    for (const auto& [udo, r] : store.udos)
+        for (const UdoLink& l : r.links) {
+            if (l.target == kNullTag || (l.target != tag && QX_ASSEM_ask_prototype_of_occ(l.target) != tag)) continue;
+            if (std::find(store.pending_changes.begin(), store.pending_changes.end(), l.target) ==
+                store.pending_changes.end())
+                store.pending_changes.push_back(l.target);
+        }
+}
+
 void udobj_section_save(Tag part, nlohmann::json& out) {
     (void)part;
     nlohmann::json list = nlohmann::json::array();
@@ -157,17 +185,43 @@ void udobj_tie_up_links() {
         }
 }
 
+// Parts opened: those whose faces and edges objects watch are built as their files hold them.
+void udobj_build_watched_parts() {
+    std::unordered_set<Tag> watched;
+    udobj_watched(watched);
+    for (Tag t : watched) build_part_of(t, true);
+}
+
 Registrar udobj_registrar([] {
     register_occurrences_made_hook(&udobj_tie_up_links);
+    register_occurrences_made_hook(&udobj_build_watched_parts);
     register_delete_hook(&udobj_on_delete);
     register_retag_hook(&udobj_on_retag);
     register_gone_hook(&udobj_on_gone);
+    register_reshaped_hook(&udobj_watched, &udobj_on_reshaped);
     register_part_file_section({"udos", 40, &udobj_section_save, &udobj_section_load});
 });
 
 int& update_depth() {
     static int depth = 0;
     return depth;
+}
+
+// The parts of the faces and edges that objects link are brought up to their edits: what the
+// edits took away or moved is then known before the objects are told.
+void build_linked_parts() {
+    std::vector<Tag> targets;
+    for (const auto& [udo, r] : peek_state<UdoStore>().udos) {
+        if (alive_object(udo) == nullptr) continue;
+        for (const UdoLink& l : r.links)
+            if (l.target != kNullTag) targets.push_back(l.target);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (Tag t : targets) {
+        build_part_of(t);
+        if (Tag proto = QX_ASSEM_ask_prototype_of_occ(t)) build_part_of(proto);
+    }
 }
 
 // Tells every object linking a deleted object, then drops the link.
@@ -497,6 +551,7 @@ extern "C" int UPDATE_do_update(void) {
     int rounds = 0;
     // Linked geometry comes up to its changed sources first, with the points and mates on it.
     int rc = update_stale_linked_parts();
+    build_linked_parts();
     deliver_delete_notices();
     for (;;) {
         UdoStore& store = udo_store();

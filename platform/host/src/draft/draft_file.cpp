@@ -393,23 +393,28 @@ int load_drafting(Tag part, const json& in) {
         auto wait_for = [&](Tag owner, const char* field, std::size_t index, const json& written) {
             pending.push_back({owner, field, index, written});
         };
+        // The sections, rows and cells of the tables are made in the order they were first made
+        // (their saved ids), the order in which the core gives them their saved handles: a row
+        // inserted between others keeps its own handle, and what links to it finds it again.
+        std::vector<std::pair<std::uint32_t, int>> table_parts;
         for (const json& item : in.at("objects")) {
             Tag made = new_object(item.at("type").get<int>(), item.at("subtype").get<int>(), part,
                                   item.at("name").get<std::string>())
                            .tag;
             r.ids[file_u32(item.at("id"))] = made;
             if (item.at("data").at("kind") == "table") {
-                for (const json& sec : item.at("data").at("sections")) {
-                    r.ids[file_u32(sec)] = new_object(kTableType, kTableSectionSubtype, part).tag;
-                }
+                for (const json& sec : item.at("data").at("sections"))
+                    table_parts.emplace_back(file_u32(sec), kTableSectionSubtype);
                 for (const json& row : item.at("data").at("rows")) {
-                    r.ids[file_u32(row.at("id"))] = new_object(kTableType, kTableRowSubtype, part).tag;
-                    for (const json& cell : row.at("cells")) {
-                        r.ids[file_u32(cell.at("id"))] = new_object(kTableType, kTableCellSubtype, part).tag;
-                    }
+                    table_parts.emplace_back(file_u32(row.at("id")), kTableRowSubtype);
+                    for (const json& cell : row.at("cells"))
+                        table_parts.emplace_back(file_u32(cell.at("id")), kTableCellSubtype);
                 }
             }
         }
+        std::sort(table_parts.begin(), table_parts.end());
+        for (const auto& [id, subtype] : table_parts)
+            r.ids[id] = new_object(kTableType, subtype, part).tag;
         for (const json& item : in.at("objects")) {
             Tag tag = r.ids.at(file_u32(item.at("id")));
             const json& d = item.at("data");

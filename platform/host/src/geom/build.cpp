@@ -5,6 +5,7 @@
 // fuse finds the few faces each tool meets, so a plate with many holes builds in time that grows
 // with the number of holes, not with its square.
 #include "geom/kernel.h"
+#include "geom/reshape.h"
 #include "model/hooks.h"
 
 #include "qx/modeling.h"
@@ -526,6 +527,12 @@ void add_boolean(Feature& f, BuildContext& ctx) {
         // one that only touches it): the kernel reports that the tool does not intersect.
         fail(f, QX_MODL_ERR_BOOLEAN_EMPTY, ctx);
         return;
+    }
+    // Nor does a subtract: a tool face lying in a face of the target (a screw's clearance ending on
+    // a pocket's floor) leaves that face whole, not split along the tool's edge into pieces.
+    if (cut) try {
+        op->SimplifyResult();
+    } catch (const Standard_Failure&) {
     }
     Keyed result;
     result.shape = op->Shape();
@@ -1577,6 +1584,8 @@ int rebuild_part(Tag part) {
         if (body.part == part && alive_object(tag) != nullptr) bodies.push_back(tag);
     std::stable_sort(bodies.begin(), bodies.end(),
                      [&](Tag a, Tag b) { return ctx.consumed.count(a) > ctx.consumed.count(b); });
+    std::unordered_set<Tag> watched;
+    watched_objects(watched);
     for (Tag t : bodies) {
         Body& body = st.bodies[t];
         body.consumed = ctx.consumed.count(t) > 0;
@@ -1588,6 +1597,7 @@ int rebuild_part(Tag part) {
         static const Keyed empty;
         std::vector<Tag> before = body.faces;
         before.insert(before.end(), body.edges.begin(), body.edges.end());
+        const ShapesBefore shapes_before = shapes_of_watched(before, watched);
         try {
             name_body(body, k == nullptr ? empty : *k, feature_by_serial);
         } catch (const Standard_Failure&) {
@@ -1596,6 +1606,7 @@ int rebuild_part(Tag part) {
         // Faces and edges this build no longer makes are gone for what links to them.
         for (Tag gone : before)
             if (alive_object(gone) == nullptr) object_gone(gone);
+        tell_reshaped(shapes_before);
     }
 
     for (Tag t : order) {

@@ -141,6 +141,39 @@ void run_occurrences_made_hooks() {
     for (auto hook : occurrences_made_hooks()) hook();
 }
 
+namespace {
+struct ReshapedHook {
+    void (*watched)(std::unordered_set<Tag>&);
+    void (*hook)(Tag);
+};
+std::vector<ReshapedHook>& reshaped_hooks() {
+    static std::vector<ReshapedHook> hooks;
+    return hooks;
+}
+BuildPartOfFn& build_part_of_fn() {
+    static BuildPartOfFn fn = nullptr;
+    return fn;
+}
+} // namespace
+
+void register_reshaped_hook(void (*watched)(std::unordered_set<Tag>& out), void (*hook)(Tag tag)) {
+    reshaped_hooks().push_back({watched, hook});
+}
+
+void watched_objects(std::unordered_set<Tag>& out) {
+    for (const ReshapedHook& h : reshaped_hooks()) h.watched(out);
+}
+
+void object_reshaped(Tag tag) {
+    for (const ReshapedHook& h : reshaped_hooks()) h.hook(tag);
+}
+
+void set_build_part_of_fn(BuildPartOfFn fn) { build_part_of_fn() = fn; }
+
+void build_part_of(Tag object, bool as_read) {
+    if (build_part_of_fn() != nullptr) build_part_of_fn()(object, as_read);
+}
+
 int run_update_steps(Tag part) {
     for (const UpdateStep& step : steps()) {
         if (int rc = step.run(part)) return rc;

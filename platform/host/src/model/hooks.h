@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,23 @@ void retag_object(Tag from, Tag to);
 // The geometry calls object_gone; areas that link to such objects register a hook.
 void register_gone_hook(void (*hook)(Tag tag));
 void object_gone(Tag tag);
+
+// A face or edge that a build made again in another place or of another shape (a hole moved,
+// deepened or widened) keeps its tag; what links to it is told at the next update as of a change.
+// Before it names a body's faces and edges again the geometry asks which objects are watched so
+// (watched_objects), and afterwards calls object_reshaped for each of them that changed.
+void register_reshaped_hook(void (*watched)(std::unordered_set<Tag>& out), void (*hook)(Tag tag));
+void watched_objects(std::unordered_set<Tag>& out);
+void object_reshaped(Tag tag);
+
+// The host's update builds the parts of the faces and edges that objects link, when they were
+// edited since their last build, before it tells those objects what changed; a part whose faces
+// and edges such objects watch is built when it is opened (`as_read`: only a part not built since
+// it was read), so that a later change is told against the faces its file holds. The geometry
+// installs how; without one, nothing is built.
+using BuildPartOfFn = void (*)(Tag object, bool as_read);
+void set_build_part_of_fn(BuildPartOfFn fn);
+void build_part_of(Tag object, bool as_read = false);
 
 // After the occurrence trees were made again for parts opened: each area that keeps links to objects
 // of other parts by persistent handle (occurrences, objects seen through them) ties up those that

@@ -1,0 +1,99 @@
+// Telling apart a face or edge made again as it was from one made elsewhere or of another shape: by
+// its measure (area or length) and its centre of mass.
+#include "geom/reshape.h"
+
+#include "geom/geom_store.h"
+#include "geom/kernel_guard.h"
+#include "model/hooks.h"
+#include "model/state.h"
+
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx::geom {
+
+namespace {
+
+TopoDS_Shape shape_of_tag(Tag tag) {
+    const GeomStore& st = peek_state<GeomStore>();
+    TopoDS_Shape shape;
+    if (auto f = st.faces.find(tag); f != st.faces.end()) {
+        if (f->second.present) shape = f->second.face;
+    } else if (auto e = st.edges.find(tag); e != st.edges.end()) {
+        if (e->second.present) shape = e->second.edge;
+    }
+    return shape;
+}
+
+GProp_GProps measured(const TopoDS_Shape& shape) {
+    GProp_GProps props;
+    if (shape.ShapeType() == TopAbs_FACE)
+        BRepGProp::SurfaceProperties(shape, props);
+    else
+        BRepGProp::LinearProperties(shape, props);
+    return props;
+}
+
+// The same measure and centre, within what rebuilding the same shape can give.
+bool same_shape_and_place(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    if (a.IsSame(b)) return true;
+    if (a.ShapeType() != b.ShapeType()) return false;
+    const GProp_GProps pa = measured(a), pb = measured(b);
+    const double ma = pa.Mass(), mb = pb.Mass();
+    if (std::abs(ma - mb) > 1e-7 * std::max(1.0, std::max(std::abs(ma), std::abs(mb)))) return false;
+    return pa.CentreOfMass().Distance(pb.CentreOfMass()) <= 1e-6;
+}
+
+} // namespace
+
+ShapesBefore shapes_of_watched(const std::vector<Tag>& tags, const std::unordered_set<Tag>& watched) {
+    ShapesBefore out;
+    if (watched.empty()) return out;
+    for (Tag t : tags) {
+        if (watched.count(t) == 0) continue;
+        TopoDS_Shape shape = shape_of_tag(t);
+        // A face not yet made since its part was read has nothing to compare with.
+        if (!shape.IsNull()) out.emplace_back(t, shape);
+    }
+    return out;
+}
+
+void tell_reshaped(const ShapesBefore& before) {
+    for (const auto& [tag, old] : before) try {
+        const TopoDS_Shape now = shape_of_tag(tag);
+        if (now.IsNull()) continue;   // gone: told as such
+        if (!same_shape_and_place(old, now)) object_reshaped(tag);
+    } catch (const Standard_Failure&) {
+        kernel_failure("reshaped faces and edges");
+    }
+}
+
+namespace {
+
+// The part of a linked face or edge built when it was edited since its last build (or, `as_read`,
+// when it was not built since it was read).
+void build_part_of_object(Tag object, bool as_read) try {
+    const GeomStore& st = peek_state<GeomStore>();
+    Tag body = kNullTag;
+    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
+    else return;
+    auto b = st.bodies.find(body);
+    if (b == st.bodies.end()) return;
+    auto p = st.parts.find(b->second.part);
+    if (p == st.parts.end() || !p->second.dirty || (as_read && p->second.built_state != nullptr)) return;
+    ensure_built(b->second.part);
+} catch (...) {
+    kernel_failure(__func__);
+}
+
+const Registrar build_part_of_registrar([] { set_build_part_of_fn(build_part_of_object); });
+
+} // namespace
+
+} // namespace qx::geom
