@@ -678,3 +678,68 @@ TEST_F(GeomAssembly, LinksKeepTheirSourcesWhenTheProjectFolderMoves) {
         }
     }
 }
+
+// A part saved while the part its link copies from is not loaded keeps the link whole: its source
+// and its context are written back as they were read, also when it is saved under another folder
+// (the source named relative to the new one). The assembly opened again finds the link's source
+// and context; the copy saved elsewhere finds its source once that is loaded.
+TEST_F(GeomAssembly, ALinkSavedWhileItsSourceIsNotLoadedKeepsItsSource) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
+                base_file = (dir / "base.prt").string(), copy_file = (dir / "sub" / "cavity_copy.prt").string();
+    std::filesystem::create_directories(dir / "sub");
+    tag_t peg = 0, cavity = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_save(peg), 0);
+    ASSERT_EQ(QX_PART_new(cavity_file.c_str(), 1, &cavity), 0);
+    set_work(cavity);
+    body_of(block(0, 0, -40, "10", "10", "10"));
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+    add_component(base, cavity, qx::xform_identity());
+    set_work(cavity);
+    tag_t link = 0;
+    ASSERT_EQ(QX_MODL_create_linked_body(peg_body, occ, nullptr, 0, &link), 0);
+    const std::array<double, 6> placed = box_of(body_of(link));
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // The cavity alone: its link waits for the peg; saved as it stands and under another folder.
+    ASSERT_EQ(QX_PART_open(cavity_file.c_str(), &cavity, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_save_as(cavity, copy_file.c_str()), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    EXPECT_EQ(ortz::test::read_file(cavity_file).find("null"), std::string::npos);
+    EXPECT_NE(ortz::test::read_file(copy_file).find("\"part\": \"../peg.prt\""), std::string::npos);
+
+    ASSERT_EQ(QX_PART_open(base_file.c_str(), &base, nullptr), 0);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(base), &children), 2);
+    occ = children[0];
+    cavity = QX_ASSEM_ask_prototype_of_occ(children[1]);
+    QX_free(children);
+    tag_t body = assembly_last_feature_body(cavity, &link);
+    tag_t source = 0, context = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(link, &source, &context, nullptr, nullptr), 0);
+    EXPECT_NE(source, 0u);
+    EXPECT_EQ(context, occ);
+    expect_box(box_of(body), placed);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    tag_t copy = 0;
+    ASSERT_EQ(QX_PART_open(copy_file.c_str(), &copy, nullptr), 0);
+    ASSERT_EQ(QX_PART_open(peg_file.c_str(), &peg, nullptr), 0);
+    assembly_last_feature_body(copy, &link);
+    source = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(link, &source, nullptr, nullptr, nullptr), 0);
+    tag_t source_part = 0;
+    ASSERT_EQ(QX_OBJ_ask_owning_part(source, &source_part), 0);
+    EXPECT_EQ(source_part, peg);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+}
