@@ -555,7 +555,8 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved)
 // Two sessions on one part file: the file another session saved since this one read it (or last
 // saved it) is not written over: the save is refused, the file keeps the other session's text and
 // the error log names the part. The session's own saves, a save after an undo past one of them, a
-// file written again with the same text and a file deleted meanwhile are no such change.
+// file written again with the same text and a file deleted meanwhile are no such change; a file
+// made where a new part of the session is to be saved is.
 TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
     tag_t part = make("shared.prt");
     ASSERT_EQ(QX_PART_save(part), 0);
@@ -587,4 +588,14 @@ TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
     int modified = 0;
     ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
     EXPECT_EQ(modified, 1);
+
+    // New parts: one made where a file lies is saved over it; one whose file another session
+    // made since is not.
+    dir.write("over.prt", ours);
+    tag_t over = make("over.prt");
+    EXPECT_EQ(QX_PART_save(over), 0);
+    tag_t fresh = make("fresh.prt");
+    dir.write("fresh.prt", ours);
+    EXPECT_EQ(QX_PART_save(fresh), QX_ERR_part_file_changed);
+    EXPECT_EQ(ortz::test::read_file(dir / "fresh.prt"), ours);
 }

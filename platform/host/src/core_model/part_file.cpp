@@ -147,25 +147,36 @@ int read_part_text(const std::string& file_spec, std::string* text);
 namespace {
 
 // What this session last read from or wrote to each part file (by the file's identity): a hash of
-// its text. A save over a file whose text is no longer that (another session saved it meanwhile)
-// is refused, so that neither session's work silently replaces the other's. Kept outside the model
-// stores: undoing to a mark does not change what is on disk.
-std::unordered_map<std::string, std::size_t>& texts_on_disk() {
-    static auto* texts = new std::unordered_map<std::string, std::size_t>();
+// its text, or that there was no file when the session made a new part there. A save over a file
+// that no longer holds that (another session saved it meanwhile) is refused, so that neither
+// session's work silently replaces the other's. Kept outside the model stores: undoing to a mark
+// does not change what is on disk.
+struct DiskText {
+    bool present = false;
+    std::size_t hash = 0;
+};
+std::unordered_map<std::string, DiskText>& texts_on_disk() {
+    static auto* texts = new std::unordered_map<std::string, DiskText>();
     return *texts;
 }
 std::size_t text_hash(const std::string& text) { return std::hash<std::string>{}(text); }
+void note_text_on_disk(const std::string& location, const std::string& text) {
+    texts_on_disk()[part_file_identity(location)] = {true, text_hash(text)};
+}
 
 qx::Registrar part_file_disk_texts_registrar([] {
     qx::register_reset_hook([] { texts_on_disk().clear(); });
 });
 
-// Whether the file at `location`, read or written by this session, now holds another text.
+// Whether the file at `location`, as this session last saw it, now holds another text (or is
+// there where there was none). A file removed meanwhile is no such change.
 bool changed_on_disk(const std::string& location) {
     auto known = texts_on_disk().find(part_file_identity(location));
     if (known == texts_on_disk().end()) return false;
     std::string text;
-    return read_part_text(location, &text) == 0 && text_hash(text) != known->second;
+    const int rc = read_part_text(location, &text);
+    if (!known->second.present) return rc != QX_ERR_file_not_found;
+    return rc == 0 && text_hash(text) != known->second.hash;
 }
 
 } // namespace
@@ -229,8 +240,16 @@ int save_part_file(Tag part, const std::string& file_spec) {
         return QX_ERR_part_file_changed;
     }
     if (int rc = write_whole_file(core_real_path(file_spec), text)) return rc;
-    texts_on_disk()[part_file_identity(file_spec)] = text_hash(text);
+    note_text_on_disk(file_spec, text);
     return 0;
+}
+
+void note_new_part_file(const std::string& location) {
+    std::string text;
+    if (read_part_text(location, &text) == 0)
+        note_text_on_disk(location, text);
+    else
+        texts_on_disk()[part_file_identity(location)] = {false, 0};
 }
 
 namespace {
@@ -394,7 +413,7 @@ Tag load_part_file(const std::string& file_spec, int* code) {
     std::string text;
     if ((*code = read_part_text(file_spec, &text)) != 0) return kNullTag;
     Tag part = load_part_text(text, file_spec, code);
-    if (part != kNullTag) texts_on_disk()[part_file_identity(file_spec)] = text_hash(text);
+    if (part != kNullTag) note_text_on_disk(file_spec, text);
     return part;
 }
 
