@@ -86,12 +86,14 @@ void tell_missing_references(Tag part) {
         }
     }
     // What is found again may be told again when it goes missing once more.
+    auto found_again = [&](const std::pair<Tag, Tag>& t) {
+        auto f = st.features.find(t.first);
+        return (f == st.features.end() || f->second.part == part) && missing.count(t) == 0;
+    };
+    const auto& before = peek_state<MissingReferencesTold>().told;
+    if (lines.empty() && std::none_of(before.begin(), before.end(), found_again)) return;
     std::set<std::pair<Tag, Tag>>& told = state<MissingReferencesTold>().told;
-    for (auto it = told.begin(); it != told.end();)
-        it = it->first != kNullTag && st.features.count(it->first) != 0 && st.features.at(it->first).part == part &&
-                     missing.count(*it) == 0
-                 ? told.erase(it)
-                 : std::next(it);
+    for (auto it = told.begin(); it != told.end();) it = found_again(*it) ? told.erase(it) : std::next(it);
     told.insert(missing.begin(), missing.end());
     if (lines.empty()) return;
     std::string text;
