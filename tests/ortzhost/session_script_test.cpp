@@ -445,5 +445,10 @@ TEST_F(SessionScriptTest, SaveAllSavesComponentsFirstAndNamesEachPartNotSaved) {
     EXPECT_LT(o.find("saved: pin\n"), o.find("saved: top\n")) << o;
     EXPECT_NE(o.find("part save-all: 2 parts saved"), std::string::npos) << o;
     EXPECT_NE(err.str().find("part save-all: not saved: core, plate"), std::string::npos) << err.str();
+    // Saved alone, the work part is named too.
+    ASSERT_EQ(ASSY_set_work_part(core), 0);
+    EXPECT_EQ(run("part save\n"), kExitScriptFailed);
+    EXPECT_NE(err.str().find("part save: core: The part file was changed on disk since it was read"), std::string::npos)
+        << err.str();
     std::filesystem::permissions((dir / "plate.prt"), std::filesystem::perms::owner_all);
 }

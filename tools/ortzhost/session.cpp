@@ -783,6 +783,12 @@ int Session::cmd_part(const Line& line) {
         if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
         rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
+    if (rc != 0 && sub == "save" && args.size() == 1) {
+        // The work part by its name: which part was not saved.
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_simple_name(CONTEXT_ask_work_part(), name);
+        return host_failure(line, std::string("part save: ") + name, rc);
+    }
     if (rc != 0) return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
     return kExitOk;
 }
