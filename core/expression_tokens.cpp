@@ -11,6 +11,7 @@
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/std_names.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -642,11 +643,11 @@ extern "C" int kq_supp_pocket(const char* part_name, int flag) {
     } catch (const qx::HostError& e) {
         return e.Code();
     }
-    char name[QX_FSPEC_BUFSIZE] = "";
-    QX_PART_ask_part_name(work, name);
+    // The part by its name as the user knows it (its file name without folder and extension).
+    const std::string name = ortz::part_simple_stem(work);
     char message[600];
     std::snprintf(message, sizeof message,
                   QX_MSG_translate(flag ? "Failed to update <supp_pock=1> in <%s>\n" : "Failed to update <supp_pock=0> in <%s>\n"),
-                  name);
+                  name.c_str());
     return ZB_MODL_update(0, message);
 }

@@ -185,8 +185,9 @@ int zb_remove_pocket(int mode) {
         std::set<tag_t> links;
         for (tag_t target : targets)
             standard_part_copies_in(target, links);
-        if (!links.empty()) delete_copies(links);
-        return 0;
+        // Nothing found to remove (or the removal put back) is no success.
+        if (links.empty()) return -1;
+        return delete_copies(links) == 0 ? 0 : -1;
     }
     std::vector<tag_t> target_occs;
     for (tag_t t : targets)

@@ -126,7 +126,8 @@ int zb_solid_sub(tag_t target_body, int n, const tag_t* tool_bodies);
 /* Removes the pockets of the tools in the tool list (mode 1 also removes each tool component
    whose ZB_STANDARD_PART is absent or 1), or, with an empty tool list, the pockets that standard
    parts (ZB_STANDARD_PART 1 or 3) cut into the targets of the target list. Answers the number of
-   tools in the tool list. */
+   tools in the tool list; with an empty tool list 0 when the targets' pockets were removed, -1 when
+   the targets held none that could be removed or the removal failed. */
 int zb_remove_pocket(int mode);
 /* Removes the pockets made from one tool body. The host's result of the deletion, 0 when there was
    nothing to delete. */

@@ -7,6 +7,8 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/transcript.h"
 
 #include <cmath>
 
@@ -363,6 +365,20 @@ TEST_F(Tokens, PocketSwitch) {
     EXPECT_EQ(kq_supp_pocket(spec("pin_in.prt").c_str(), 0), 0);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
     EXPECT_EQ(QX_PART_ask_display_part(), top);
+    // An update that fails tells the part by its name, not by its file's path: a block whose
+    // length the switch makes 0.
+    ASSERT_EQ(ASSY_set_work_part(mm_part), 0);
+    const double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"supp_pock*10", "10", "10"};
+    tag_t block = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    qx::clear_transcript();
+    EXPECT_NE(kq_supp_pocket(spec("pin_mm.prt").c_str(), 0), 0);
+    bool told = false;
+    for (const qx::TranscriptEntry& t : qx::transcript())
+        told = told || t.text.find("Failed to update <supp_pock=0> in <pin_mm>") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 } // namespace

@@ -525,6 +525,10 @@ TEST_F(Pockets, RemovalByTargetsKeepsThePocketsOfOtherSources) {
         EXPECT_EQ(in_plate(x, 10), c.removed ? kInside : kOutside);
         x += 15;
     }
+    // Again: the pockets left are no standard parts': nothing removed is no success.
+    const double volume = plate_volume();
+    EXPECT_EQ(zb_remove_pocket(0), -1);
+    EXPECT_NEAR(plate_volume(), volume, 1e-6);
 }
 
 TEST_F(Pockets, RemovalInModeOneTakesAwayOnlyOrdinaryToolComponents) {

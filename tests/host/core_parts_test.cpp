@@ -15,12 +15,15 @@
 #include "qx/refsets.h"
 #include "qx/testing.h"
 #include "qx/udobj.h"
+#include "qx/session.h"
+#include "qx/undo.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -547,4 +550,52 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved)
     char top_value[QX_NAME_BUFSIZE] = "";
     ASSERT_EQ(QX_ATTR_ask_string(top, "ZB_TOP", top_value, &got), 0);
     EXPECT_STREQ(top_value, "moved");
+}
+
+// Two sessions on one part file: the file another session saved since this one read it (or last
+// saved it) is not written over: the save is refused, the file keeps the other session's text and
+// the error log names the part. The session's own saves, a save after an undo past one of them, a
+// file written again with the same text and a file deleted meanwhile are no such change; a file
+// made where a new part of the session is to be saved is.
+TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
+    tag_t part = make("shared.prt");
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(spec("shared.prt").c_str(), &part, nullptr), 0);
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "before", &mark), 0);
+    ASSERT_EQ(QX_PART_set_description(part, "first"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    ASSERT_EQ(QX_PART_set_description(part, "again"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const std::string ours = ortz::test::read_file(dir / "shared.prt");
+    dir.write("shared.prt", ours);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    std::filesystem::remove(dir / "shared.prt");
+    ASSERT_EQ(QX_PART_save(part), 0);
+
+    // Another session saves its own change.
+    nlohmann::json theirs = nlohmann::json::parse(ours);
+    theirs["description"] = "the other session's";
+    dir.write("shared.prt", theirs.dump(1) + "\n");
+    qx::clear_error_log();
+    ASSERT_EQ(QX_PART_set_description(part, "mine"), 0);
+    EXPECT_EQ(QX_PART_save(part), QX_ERR_part_file_changed);
+    EXPECT_NE(ortz::test::read_file(dir / "shared.prt").find("the other session's"), std::string::npos);
+    ASSERT_EQ(qx::error_log().size(), 1u);
+    EXPECT_NE(qx::error_log()[0].text.find("shared.prt"), std::string::npos);
+    int modified = 0;
+    ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
+    EXPECT_EQ(modified, 1);
+
+    // New parts: one made where a file lies is saved over it; one whose file another session
+    // made since is not.
+    dir.write("over.prt", ours);
+    tag_t over = make("over.prt");
+    EXPECT_EQ(QX_PART_save(over), 0);
+    tag_t fresh = make("fresh.prt");
+    dir.write("fresh.prt", ours);
+    EXPECT_EQ(QX_PART_save(fresh), QX_ERR_part_file_changed);
+    EXPECT_EQ(ortz::test::read_file(dir / "fresh.prt"), ours);
 }

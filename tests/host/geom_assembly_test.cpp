@@ -8,6 +8,8 @@
 #include "qx/layers.h"
 #include "qx/objects.h"
 #include "qx/positioning.h"
+#include "qx/session.h"
+#include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
 #include "support/temp_dir.h"
@@ -677,4 +679,133 @@ TEST_F(GeomAssembly, LinksKeepTheirSourcesWhenTheProjectFolderMoves) {
             ASSERT_EQ(QX_PART_close_all(), 0);
         }
     }
+}
+
+// A part saved while the part its link copies from is not loaded keeps the link whole: its source
+// and its context are written back as they were read, also when it is saved under another folder
+// (the source named relative to the new one). The assembly opened again finds the link's source
+// and context; the copy saved elsewhere finds its source once that is loaded.
+TEST_F(GeomAssembly, ALinkSavedWhileItsSourceIsNotLoadedKeepsItsSource) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
+                base_file = (dir / "base.prt").string(), copy_file = (dir / "sub" / "cavity_copy.prt").string();
+    std::filesystem::create_directories(dir / "sub");
+    tag_t peg = 0, cavity = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_save(peg), 0);
+    ASSERT_EQ(QX_PART_new(cavity_file.c_str(), 1, &cavity), 0);
+    set_work(cavity);
+    body_of(block(0, 0, -40, "10", "10", "10"));
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+    add_component(base, cavity, qx::xform_identity());
+    set_work(cavity);
+    tag_t link = 0;
+    ASSERT_EQ(QX_MODL_create_linked_body(peg_body, occ, nullptr, 0, &link), 0);
+    const std::array<double, 6> placed = box_of(body_of(link));
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // The cavity alone: its link waits for the peg; saved as it stands and under another folder.
+    ASSERT_EQ(QX_PART_open(cavity_file.c_str(), &cavity, nullptr), 0);
+    ASSERT_EQ(QX_PART_save(cavity), 0);
+    ASSERT_EQ(QX_PART_save_as(cavity, copy_file.c_str()), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    EXPECT_EQ(ortz::test::read_file(cavity_file).find("null"), std::string::npos);
+    EXPECT_NE(ortz::test::read_file(copy_file).find("\"part\": \"../peg.prt\""), std::string::npos);
+
+    ASSERT_EQ(QX_PART_open(base_file.c_str(), &base, nullptr), 0);
+    tag_t* children = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(base), &children), 2);
+    occ = children[0];
+    cavity = QX_ASSEM_ask_prototype_of_occ(children[1]);
+    QX_free(children);
+    tag_t body = assembly_last_feature_body(cavity, &link);
+    tag_t source = 0, context = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(link, &source, &context, nullptr, nullptr), 0);
+    EXPECT_NE(source, 0u);
+    EXPECT_EQ(context, occ);
+    expect_box(box_of(body), placed);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    tag_t copy = 0;
+    ASSERT_EQ(QX_PART_open(copy_file.c_str(), &copy, nullptr), 0);
+    ASSERT_EQ(QX_PART_open(peg_file.c_str(), &peg, nullptr), 0);
+    assembly_last_feature_body(copy, &link);
+    source = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(link, &source, nullptr, nullptr, nullptr), 0);
+    tag_t source_part = 0;
+    ASSERT_EQ(QX_OBJ_ask_owning_part(source, &source_part), 0);
+    EXPECT_EQ(source_part, peg);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+}
+
+// An update that cannot find a feature's reference (an edge a later cut took away) tells the part,
+// the feature and the reference, once, and does not keep the part's other components from
+// following: of two pins, one mated to a point on the lost edge, the other to a point of the
+// assembly's expression X, the second still moves when X changes.
+TEST_F(GeomAssembly, AnUpdateThatCannotFindAReferenceTellsItAndTheOtherComponentsFollow) {
+    qx::Tag edged = make_part("C:\\work\\edged.prt");
+    set_work(edged);
+    tag_t edged_body = body_of(block(0, 0, 0, "100", "80", "20"));
+    tag_t edge = 0;
+    for (tag_t e : body_edges(edged_body)) {
+        const std::array<double, 6> b = box_of(e);
+        if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol && std::abs(b[5] - 20) < kTol)
+            edge = e;
+    }
+    ASSERT_NE(edge, 0u);
+    set_work(pin_part);
+    const double zero[3] = {0, 0, 0};
+    tag_t pin_origin = 0;
+    ASSERT_EQ(QX_CURVE_create_point(zero, &pin_origin), 0);
+    set_work(part);
+    tag_t edged_occ = add_component(part, edged, qx::xform_identity());
+    tag_t linked = 0, curve = 0, on_edge = 0, x = 0, by_x = 0, mate = 0;
+    ASSERT_EQ(QX_MODL_create_linked_curve(edge, edged_occ, &linked), 0);
+    ASSERT_EQ(QX_MODL_ask_linked_curve(linked, &curve), 0);
+    ASSERT_EQ(QX_SO_create_point_on_curve(curve, "0", &on_edge), 0);
+    ASSERT_EQ(QX_EXP_create("X=10", &x), 0);
+    ASSERT_EQ(QX_SO_create_point_3_scalars("X", "50", "0", &by_x), 0);
+    tag_t on_edge_pin = add_component(part, pin_part, shifted(5, 5, 5));
+    tag_t by_x_pin = add_component(part, pin_part, shifted(5, 5, 5));
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, on_edge_pin, pin_origin, 0, on_edge, nullptr, &mate), 0);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, by_x_pin, pin_origin, 0, by_x, nullptr, &mate), 0);
+    int status = 0;
+    ASSERT_EQ(QX_POSN_solve(part, &status), 0);
+    expect_box(component_box(by_x_pin), {5, 45, 0, 15, 55, 30});
+
+    // The edge along y = 0 on top goes with a cut along that side; X becomes 40.
+    set_work(edged);
+    tag_t slab = body_of(block(-1, -1, 15, "102", "6", "10")), cut = 0;
+    ASSERT_EQ(QX_MODL_create_subtract(edged_body, 1, &slab, &cut), 0);
+    set_work(part);
+    ASSERT_EQ(QX_EXP_edit_with_text("X=40"), 0);
+    qx::clear_transcript();
+    qx::clear_error_log();
+    EXPECT_NE(QX_MODL_update(), 0);
+    expect_box(component_box(by_x_pin), {35, 45, 0, 45, 55, 30});
+    auto told = [] {
+        int n = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            if (e.kind == qx::TranscriptKind::Information && e.text.find(" of edged is not found") != std::string::npos) {
+                EXPECT_NE(e.text.find("in plate: the edge e|"), std::string::npos) << e.text;
+                ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(told(), 1);
+    ASSERT_FALSE(qx::error_log().empty());
+    EXPECT_NE(qx::error_log().back().text.find(" of edged is not found"), std::string::npos);
+    // Told once: the next update fails on it again without saying it again.
+    ASSERT_EQ(QX_EXP_edit_with_text("X=30"), 0);
+    EXPECT_NE(QX_MODL_update(), 0);
+    expect_box(component_box(by_x_pin), {25, 45, 0, 35, 55, 30});
+    EXPECT_EQ(told(), 1);
 }

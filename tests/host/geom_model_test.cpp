@@ -518,3 +518,42 @@ TEST_F(GeomModel, ReopenedPartAnswersTheStatusOfItsFacesAtOnce) {
     UDOBJ_free_udo_data(&data);
     EXPECT_EQ(QX_OBJ_ask_status(linked), QX_OBJ_ALIVE);
 }
+
+// A face (an edge) split by a later feature keeps its name, and so its tag, on its largest piece,
+// wherever the smaller pieces lie, whether the tools cut one by one or in one subtraction: a
+// reference made before the split finds the same face in any later build. Two slots across a
+// 100 x 80 x 20 block (x 10..20 and 60..62) cut its top face and the top edge along y = 0 into
+// pieces 10, 40 and 38 long in x: the middle one (x 20..60) keeps the name.
+TEST_F(GeomModel, AFaceSplitByALaterFeatureKeepsItsNameOnItsLargestPiece) {
+    for (bool together : {true, false}) {
+        SCOPED_TRACE(together ? "tools in one subtraction" : "tools one by one");
+        QX_TEST_reset_host();
+        part = make_part("C:\\work\\slotted.prt");
+        set_work(part);
+        tag_t body = body_of(block(0, 0, 0, "100", "80", "20"));
+        tag_t top = face_facing(body, 0, 0, 1);
+        tag_t edge = 0;
+        for (tag_t e : body_edges(body)) {
+            std::array<double, 6> b = box_of(e);
+            if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol && std::abs(b[5] - 20) < kTol)
+                edge = e;
+        }
+        ASSERT_NE(edge, 0u);
+        tag_t tools[2] = {body_of(block(10, -1, 15, "10", "82", "10")), body_of(block(60, -1, 15, "2", "82", "10"))};
+        tag_t cut = 0;
+        if (together) {
+            ASSERT_EQ(QX_MODL_create_subtract(body, 2, tools, &cut), 0);
+        } else {
+            ASSERT_EQ(QX_MODL_create_subtract(body, 1, &tools[0], &cut), 0);
+            ASSERT_EQ(QX_MODL_create_subtract(body, 1, &tools[1], &cut), 0);
+        }
+        int planar_up = 0;
+        for (tag_t f : body_faces(body)) {
+            const std::array<double, 6> b = box_of(f);
+            planar_up += std::abs(b[2] - 20) < kTol && std::abs(b[5] - 20) < kTol ? 1 : 0;
+        }
+        EXPECT_EQ(planar_up, 3); // the top face in three pieces
+        expect_box(box_of(top), {20, 0, 20, 60, 80, 20});
+        expect_box(box_of(edge), {20, 0, 20, 60, 0, 20});
+    }
+}

@@ -3,6 +3,7 @@
 #include "options.h"
 #include "session.h"
 
+#include "qx/assemblies.h"
 #include "qx/command_class.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
@@ -474,4 +475,45 @@ TEST_F(SessionScriptTest, ScriptNamesItsBuild) {
               std::string::npos);
     EXPECT_EQ(out.str().find("TEST_args_entry returned"), std::string::npos);
     EXPECT_EQ(run("build old\n"), kExitUsage);
+}
+
+// Save All writes each part after the components it holds, goes on past the parts it cannot write
+// (a read-only file, a file another session changed since it was read) and names each of them; the
+// step then fails. The assembly holds core, pin and plate.
+TEST_F(SessionScriptTest, SaveAllSavesComponentsFirstAndNamesEachPartNotSaved) {
+    auto make = [&](const char* name) {
+        tag_t part = NULL_TAG;
+        EXPECT_EQ(QX_PART_new((dir / name).string().c_str(), 1, &part), 0);
+        return part;
+    };
+    tag_t top = make("top.prt"), core = make("core.prt"), pin = make("pin.prt"), plate = make("plate.prt");
+    const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    for (const char* child : {"core.prt", "pin.prt", "plate.prt"}) {
+        tag_t instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir / child).string().c_str(), "", "", origin, axes, -1,
+                                                &instance, nullptr),
+                  0);
+    }
+    ASSERT_EQ(QX_PART_save(core), 0);
+    dir.write("core.prt", ortz::test::read_file((dir / "core.prt")) + " ");
+    ASSERT_EQ(QX_PART_set_description(core, "changed here too"), 0);
+    ASSERT_EQ(QX_PART_save(plate), 0);
+    std::filesystem::permissions((dir / "plate.prt"), std::filesystem::perms::owner_read);
+    ASSERT_EQ(QX_PART_set_description(plate, "changed"), 0);
+    (void)pin;
+
+    EXPECT_EQ(run("part save-all\n"), kExitScriptFailed);
+    const std::string o = out.str();
+    EXPECT_NE(o.find("not saved: core: The part file was changed on disk since it was read"), std::string::npos) << o;
+    EXPECT_NE(o.find("not saved: plate: File is read-only"), std::string::npos) << o;
+    ASSERT_NE(o.find("saved: pin\n"), std::string::npos) << o;
+    EXPECT_LT(o.find("saved: pin\n"), o.find("saved: top\n")) << o;
+    EXPECT_NE(o.find("part save-all: 2 parts saved"), std::string::npos) << o;
+    EXPECT_NE(err.str().find("part save-all: not saved: core, plate"), std::string::npos) << err.str();
+    // Saved alone, the work part is named too.
+    ASSERT_EQ(ASSY_set_work_part(core), 0);
+    EXPECT_EQ(run("part save\n"), kExitScriptFailed);
+    EXPECT_NE(err.str().find("part save: core: The part file was changed on disk since it was read"), std::string::npos)
+        << err.str();
+    std::filesystem::permissions((dir / "plate.prt"), std::filesystem::perms::owner_all);
 }

@@ -38,8 +38,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 namespace ortzhost {
@@ -797,25 +799,57 @@ int Session::cmd_part(const Line& line) {
         if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
         rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
+    if (rc != 0 && sub == "save" && args.size() == 1) {
+        // The work part by its name: which part was not saved.
+        char name[QX_FSPEC_BUFSIZE] = "";
+        QX_PART_ask_simple_name(CONTEXT_ask_work_part(), name);
+        return host_failure(line, std::string("part save: ") + name, rc);
+    }
     if (rc != 0) return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
     return kExitOk;
 }
 
-// Every loaded part changed since it was opened or saved is written to its file.
+// Every loaded part changed since it was opened or saved is written to its file, as the host's Save
+// All does: each part after the components it holds (a run killed in between leaves no assembly
+// that holds components made for other sizes), and on past a part that cannot be written; each part
+// not saved is named with the host's reason, and the step then fails.
 int Session::save_all(const Line& line) {
-    std::vector<tag_t> modified;
-    for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i) {
-        tag_t part = QX_PART_ask_nth_part(i);
+    std::vector<tag_t> loaded;
+    for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i) loaded.push_back(QX_PART_ask_nth_part(i));
+    // Components first: a depth-first walk through each part's components, a part placed after
+    // every part below it.
+    std::vector<tag_t> order;
+    std::set<tag_t> entered;
+    std::function<void(tag_t)> visit = [&](tag_t part) {
+        if (part == NULL_TAG || !entered.insert(part).second) return;
+        tag_t* children = nullptr;
+        const int n = QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(part), &children);
+        std::vector<tag_t> below;
+        for (int i = 0; i < n && children != nullptr; ++i) below.push_back(QX_ASSEM_ask_prototype_of_occ(children[i]));
+        QX_free(children);
+        for (tag_t child : below) visit(child);
+        order.push_back(part);
+    };
+    for (tag_t part : loaded) visit(part);
+    std::size_t saved = 0;
+    std::string not_saved;
+    for (tag_t part : order) {
         int changed = 0;
-        if (QX_PART_is_modified(part, &changed) == 0 && changed) modified.push_back(part);
-    }
-    for (tag_t part : modified) {
+        if (std::find(loaded.begin(), loaded.end(), part) == loaded.end() || QX_PART_is_modified(part, &changed) != 0 ||
+            !changed)
+            continue;
         char name[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_simple_name(part, name);
-        if (int rc = QX_PART_save(part)) return host_failure(line, std::string("part save-all: ") + name, rc);
+        if (int rc = QX_PART_save(part)) {
+            out_ << "not saved: " << name << ": " << host_code_text(rc) << " (host code " << rc << ")\n";
+            not_saved += std::string(not_saved.empty() ? "" : ", ") + name;
+            continue;
+        }
         out_ << "saved: " << name << "\n";
+        ++saved;
     }
-    out_ << "part save-all: " << modified.size() << " parts saved\n";
+    out_ << "part save-all: " << saved << " parts saved\n";
+    if (!not_saved.empty()) return fail(line, "part save-all: not saved: " + not_saved, kExitScriptFailed);
     return kExitOk;
 }
 

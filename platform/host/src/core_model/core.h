@@ -286,6 +286,9 @@ std::string relative_part_reference(const std::string& from_spec, const std::str
 // how many occurrences there are.
 Tag occurrence_of_handle(const std::string& handle);
 std::size_t assembly_occurrence_count();
+// A new part of the session is to be saved at `location`: what lies there now (a file, or none) is
+// what its save may write over; a file another session puts there meanwhile is not written over.
+void note_new_part_file(const std::string& location);
 // Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
 // every handle of its objects under it. 0 or a host code.
 int copy_part_file_as_new_part(const std::string& from, const std::string& to);

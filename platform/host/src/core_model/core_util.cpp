@@ -75,6 +75,7 @@ const char* core_error_text(int code) {
         {1800019, "A part cannot be its own component"},
         {1800020, "Attribute is of another type"},
         {1800021, "A number in the part file is out of range"},
+        {1800030, "The part file was changed on disk since it was read"},
     };
     for (auto& [c, text] : texts)
         if (c == code) return text;

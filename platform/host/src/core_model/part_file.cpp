@@ -1,6 +1,7 @@
 // Part files: JSON texts holding a part's objects and the sections every area registers.
 #include "core_model/core.h"
 #include "model/hooks.h"
+#include "model/reset_hooks.h"
 #include "qx/core_types.h"
 #include "qx/files.h"
 #include "qx/session.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace qx {
 
@@ -140,6 +142,45 @@ Tag object_from_ref(const json& ref) {
     return kNullTag;
 }
 
+int read_part_text(const std::string& file_spec, std::string* text);
+
+namespace {
+
+// What this session last read from or wrote to each part file (by the file's identity): a hash of
+// its text, or that there was no file when the session made a new part there. A save over a file
+// that no longer holds that (another session saved it meanwhile) is refused, so that neither
+// session's work silently replaces the other's. Kept outside the model stores: undoing to a mark
+// does not change what is on disk.
+struct DiskText {
+    bool present = false;
+    std::size_t hash = 0;
+};
+std::unordered_map<std::string, DiskText>& texts_on_disk() {
+    static auto* texts = new std::unordered_map<std::string, DiskText>();
+    return *texts;
+}
+std::size_t text_hash(const std::string& text) { return std::hash<std::string>{}(text); }
+void note_text_on_disk(const std::string& location, const std::string& text) {
+    texts_on_disk()[part_file_identity(location)] = {true, text_hash(text)};
+}
+
+qx::Registrar part_file_disk_texts_registrar([] {
+    qx::register_reset_hook([] { texts_on_disk().clear(); });
+});
+
+// Whether the file at `location`, as this session last saw it, now holds another text (or is
+// there where there was none). A file removed meanwhile is no such change.
+bool changed_on_disk(const std::string& location) {
+    auto known = texts_on_disk().find(part_file_identity(location));
+    if (known == texts_on_disk().end()) return false;
+    std::string text;
+    const int rc = read_part_text(location, &text);
+    if (!known->second.present) return rc != QX_ERR_file_not_found;
+    return rc == 0 && text_hash(text) != known->second.hash;
+}
+
+} // namespace
+
 Tag make_part(const std::string& file_spec, int units, const std::string& uid) {
     ObjectHeader& header = new_object(kPartType, 0, kNullTag, "");
     header.handle = "P:" + uid;
@@ -192,7 +233,23 @@ int save_part_file(Tag part, const std::string& file_spec) {
         log_error(QX_ERR_write_failed, "QX_PART_save", "a section of the part cannot be written");
         return QX_ERR_write_failed;
     }
-    return write_whole_file(core_real_path(file_spec), text);
+    // The part's own file, changed on disk since this session read or wrote it, is not written over.
+    if (same_part_file(file_spec, part_file_location(record->file_spec)) && changed_on_disk(file_spec)) {
+        log_error(QX_ERR_part_file_changed, "QX_PART_save",
+                  file_leaf(record->file_spec) + ": the file was changed on disk since it was read; not saved");
+        return QX_ERR_part_file_changed;
+    }
+    if (int rc = write_whole_file(core_real_path(file_spec), text)) return rc;
+    note_text_on_disk(file_spec, text);
+    return 0;
+}
+
+void note_new_part_file(const std::string& location) {
+    std::string text;
+    if (read_part_text(location, &text) == 0)
+        note_text_on_disk(location, text);
+    else
+        texts_on_disk()[part_file_identity(location)] = {false, 0};
 }
 
 namespace {
@@ -355,7 +412,9 @@ int read_part_text(const std::string& file_spec, std::string* text) {
 Tag load_part_file(const std::string& file_spec, int* code) {
     std::string text;
     if ((*code = read_part_text(file_spec, &text)) != 0) return kNullTag;
-    return load_part_text(text, file_spec, code);
+    Tag part = load_part_text(text, file_spec, code);
+    if (part != kNullTag) note_text_on_disk(file_spec, text);
+    return part;
 }
 
 // Reads a part file's JSON without loading it (null when unreadable).

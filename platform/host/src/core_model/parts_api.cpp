@@ -288,6 +288,7 @@ extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
     }
     *part = make_part(file_spec, units, new_part_uid());
     find_part(*part)->modified = true;   // a new part: no modification notice
+    note_new_part_file(part_file_location(file_spec));
     set_display(*part);
     return 0;
 }

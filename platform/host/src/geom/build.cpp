@@ -18,6 +18,8 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -1277,7 +1279,20 @@ std::array<long long, 3> place_of(const TopoDS_Shape& shape) {
     return {std::llround(c.X() * 1e4), std::llround(c.Y() * 1e4), std::llround(c.Z() * 1e4)};
 }
 
-// Makes keys unique: of several equal keys the first in place order keeps it, the others get "#n".
+// The size of a face (its area) or an edge (its length), rounded so that noise does not reorder.
+long long piece_size(const TopoDS_Shape& shape) {
+    GProp_GProps props;
+    if (shape.ShapeType() == TopAbs_FACE)
+        BRepGProp::SurfaceProperties(shape, props);
+    else
+        BRepGProp::LinearProperties(shape, props);
+    return std::llround(props.Mass() * 1e4);
+}
+
+// Makes keys unique. Several faces (edges) of one key are the pieces of one that a later feature
+// split: the largest piece keeps the key, so that a reference made before the split (and saved)
+// names the same face in every build, whatever the other pieces are and wherever they lie; the
+// others get "#n" in place order. Pieces of one size go by place.
 void dedupe(std::vector<std::string>& keys, const std::vector<TopoDS_Shape>& shapes) {
     std::unordered_map<std::string, std::vector<size_t>> groups;
     for (size_t i = 0; i < keys.size(); ++i) groups[keys[i]].push_back(i);
@@ -1286,6 +1301,15 @@ void dedupe(std::vector<std::string>& keys, const std::vector<TopoDS_Shape>& sha
         std::vector<std::pair<std::array<long long, 3>, size_t>> order;
         for (size_t i : members) order.emplace_back(place_of(shapes[i]), i);
         std::sort(order.begin(), order.end());
+        std::size_t largest = 0;
+        long long largest_size = piece_size(shapes[order[0].second]);
+        for (std::size_t n = 1; n < order.size(); ++n)
+            if (long long size = piece_size(shapes[order[n].second]); size > largest_size) {
+                largest = n;
+                largest_size = size;
+            }
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(largest),
+                    order.begin() + static_cast<std::ptrdiff_t>(largest) + 1);
         for (size_t n = 1; n < order.size(); ++n) keys[order[n].second] = key + "#" + std::to_string(n);
     }
 }

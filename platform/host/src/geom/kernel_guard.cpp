@@ -54,6 +54,17 @@ namespace {
 
 const Registrar kernel_guard_messages([] {
     register_fail_message(QX_MODL_ERR_KERNEL, "The modeling kernel could not complete the operation");
+    // The modeling codes an update or a feature call answers, told as the host tells them.
+    register_fail_message(QX_MODL_ERR_NO_WORK_PART, "No work part");
+    register_fail_message(QX_MODL_ERR_BAD_ARGUMENT, "Invalid argument");
+    register_fail_message(QX_MODL_ERR_BAD_EXPRESSION, "A size of the feature does not evaluate");
+    register_fail_message(QX_MODL_ERR_BAD_SIZE, "A size of the feature is out of range");
+    register_fail_message(QX_MODL_ERR_NOT_A_BODY, "Object is not a body");
+    register_fail_message(QX_MODL_ERR_NOT_AN_EDGE, "Object is not an edge");
+    register_fail_message(QX_MODL_ERR_NOT_A_FEATURE, "Object is not a feature");
+    register_fail_message(QX_MODL_ERR_NOT_A_CURVE, "Object is not a curve");
+    register_fail_message(QX_MODL_ERR_WRONG_PART, "Objects of different parts");
+    register_fail_message(QX_MODL_ERR_NOT_LINKED, "Feature is not a linked feature");
 });
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace qx::geom {
 namespace {
@@ -157,6 +158,34 @@ json name_ref(Tag part, Tag t, const std::map<Tag, int>& free_curves) {
     return j;
 }
 
+// References to parts not loaded yet: resolved when those parts have been read.
+struct PendingRef {
+    Tag feature = kNullTag;
+    std::string name;
+    std::size_t index = 0;
+    json ref; // the reference as written (kept read: a pass over many waits parses nothing)
+    std::string read_from; // the referring part's file when it was read ("part" is relative to it)
+};
+struct PendingRefs {
+    std::vector<PendingRef> list;
+    // What the last pass saw: a reference waits for a part to be loaded or for the occurrences
+    // to be made, so nothing resolves while neither changed (a pass after each part read of a
+    // project would cost the square of its parts).
+    std::array<std::size_t, 4> seen{};
+};
+
+// A reference still waiting for its part is written back as it was read, so that a part saved
+// while the part it refers to is not loaded keeps the reference; a part saved under another file
+// names the referenced file relative to its new folder.
+json waiting_ref(Tag part, const PendingRef& p) {
+    json j = p.ref;
+    const std::string own = file_of(part);
+    if (j.contains("part") && j["part"].is_string() && !p.read_from.empty() &&
+        part_file_identity(own) != part_file_identity(p.read_from))
+        j["part"] = relative_part_reference(own, resolved_component_reference(p.read_from, j["part"].get<std::string>()));
+    return j;
+}
+
 void save_section(Tag part, json& out) {
     GeomStore& st = store();
     auto pit = st.parts.find(part);
@@ -170,6 +199,11 @@ void save_section(Tag part, json& out) {
         curves.push_back({{"kind", c.kind}, {"data", c.data}, {"object", object_ref(tag)}});
     }
     out["curves"] = curves;
+    // The references of this part's features that wait for parts not loaded, by feature, name and
+    // place in the list.
+    std::map<std::tuple<Tag, std::string, std::size_t>, const PendingRef*> waiting;
+    for (const PendingRef& p : peek_state<PendingRefs>().list)
+        waiting[{p.feature, p.name, p.index}] = &p;
     json features = json::array();
     if (pit != st.parts.end()) {
         for (Tag t : pit->second.features) {
@@ -189,7 +223,10 @@ void save_section(Tag part, json& out) {
             for (auto& [name, tags] : f.refs) {
                 if (name == "result") continue;
                 json list = json::array();
-                for (Tag r : tags) list.push_back(name_ref(part, r, free_curves));
+                for (std::size_t i = 0; i < tags.size(); ++i) {
+                    auto w = tags[i] == kNullTag ? waiting.find({t, name, i}) : waiting.end();
+                    list.push_back(w != waiting.end() ? waiting_ref(part, *w->second) : name_ref(part, tags[i], free_curves));
+                }
                 refs[name] = list;
             }
             jf["refs"] = refs;
@@ -294,21 +331,6 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     return kNullTag;
 }
 
-
-// References to parts not loaded yet: resolved when those parts have been read.
-struct PendingRef {
-    Tag feature = kNullTag;
-    std::string name;
-    std::size_t index = 0;
-    json ref; // the reference as written (kept read: a pass over many waits parses nothing)
-};
-struct PendingRefs {
-    std::vector<PendingRef> list;
-    // What the last pass saw: a reference waits for a part to be loaded or for the occurrences
-    // to be made, so nothing resolves while neither changed (a pass after each part read of a
-    // project would cost the square of its parts).
-    std::array<std::size_t, 4> seen{};
-};
 
 std::array<std::size_t, 4> pending_signature() {
     const auto& order = part_store().load_order;
@@ -463,7 +485,7 @@ int load_section(Tag part, const json& in) {
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
                                           referenced == kNullTag;
                     if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
-                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r});
+                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r, file_of(part)});
                     tags.push_back(t);
                 }
                 f.refs[name] = tags;

@@ -715,9 +715,15 @@ int QX_POSN_solve(tag_t assembly_part, int* status) try {
     }
     if (list.empty()) return 0;
     double worst = 0;
+    // A constraint whose geometry cannot be had (a side's face or point not built) is set aside:
+    // the others are still solved, and the solve answers the first such failure.
+    int first_failure = 0;
+    bool unchecked = false; // a constraint held on both sides whose geometry cannot be had
+    std::set<Tag> set_aside;
     for (int round = 0; round < 50; ++round) {
         worst = 0;
         for (const Constraint& c : list) {
+            if (set_aside.count(c.tag) != 0) continue;
             bool moving_fixed = fixed.count(c.moving_occ) > 0;
             bool other_free = c.fixed_occ != kNullTag && !fixed.count(c.fixed_occ);
             if (moving_fixed && !other_free) {
@@ -726,8 +732,9 @@ int QX_POSN_solve(tag_t assembly_part, int* status) try {
                 Geometry m, f;
                 if (geometry_of(c.moving_occ, c.moving_object, m, c.fixed_occ) ||
                     geometry_of(c.fixed_occ, c.fixed_object, f, c.moving_occ)) {
-                    *status = QX_POSN_NOT_SOLVED;
-                    return 0;
+                    unchecked = true;
+                    set_aside.insert(c.tag);
+                    continue;
                 }
                 err = (m.kind == Geometry::Point) ? m.point.Distance(f.point) : 1.0;
                 if (m.kind == Geometry::Plane) {
@@ -742,15 +749,16 @@ int QX_POSN_solve(tag_t assembly_part, int* status) try {
             }
             double err = 0;
             if (int rc = step(c, moving_fixed, err)) {
-                *status = QX_POSN_NOT_SOLVED;
-                return rc;
+                if (first_failure == 0) first_failure = rc;
+                set_aside.insert(c.tag);
+                continue;
             }
             worst = std::max(worst, err);
         }
         if (worst < 1e-9) break;
     }
-    *status = worst < 1e-6 ? QX_POSN_SOLVED : QX_POSN_NOT_SOLVED;
-    return 0;
+    *status = worst < 1e-6 && first_failure == 0 && !unchecked ? QX_POSN_SOLVED : QX_POSN_NOT_SOLVED;
+    return first_failure;
 } catch (...) {
     return kernel_failure(__func__);
 }

@@ -9,15 +9,105 @@
 
 #include "model/hooks.h"
 #include "model/parts.h"
+#include "model/state.h"
+#include "core_model/core.h"
+#include "qx/session.h"
+#include "qx/transcript.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <string>
 
 namespace qx {
 
+namespace {
+
+// A part as the user knows it: its file name without folder and extension.
+std::string part_name_of(Tag part) {
+    const PartRecord* record = find_part(part);
+    if (record == nullptr) return "?";
+    std::string name = file_leaf(record->file_spec);
+    if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+// The face or edge a reference names, when the last build did not find it: "the edge KEY of PART".
+std::string missing_reference(Tag t) {
+    const geom::GeomStore& st = geom::store();
+    const char* kind = nullptr;
+    const std::string* key = nullptr;
+    Tag body = kNullTag;
+    if (auto f = st.faces.find(t); f != st.faces.end() && !f->second.present) {
+        kind = "face";
+        key = &f->second.key;
+        body = f->second.body;
+    } else if (auto e = st.edges.find(t); e != st.edges.end() && !e->second.present) {
+        kind = "edge";
+        key = &e->second.key;
+        body = e->second.body;
+    }
+    if (kind == nullptr) return "";
+    auto b = st.bodies.find(body);
+    return std::string("the ") + kind + " " + *key + " of " + part_name_of(b != st.bodies.end() ? b->second.part : kNullTag);
+}
+
+// What the update has told of references it could not find: each once while it stays missing.
+struct MissingReferencesTold {
+    std::set<std::pair<Tag, Tag>> told; // (feature, the face or edge it names)
+};
+
+// The features of a part that failed in its update because a face or edge they refer to is not
+// there (a feature of its part that no longer makes it, a saved name that names nothing) tell
+// the part, the feature and the reference, in the host's information window and its error log.
+void tell_missing_references(Tag part) {
+    const geom::GeomStore& st = geom::store();
+    auto p = st.parts.find(part);
+    if (p == st.parts.end()) return;
+    std::vector<std::string> lines;
+    std::set<std::pair<Tag, Tag>> missing;
+    for (Tag t : p->second.features) {
+        auto f = st.features.find(t);
+        if (f == st.features.end() || f->second.error == 0) continue;
+        for (const auto& [name, tags] : f->second.refs) {
+            if (name == "result") continue;
+            for (Tag r : tags) {
+                const std::string what = r != kNullTag ? missing_reference(r) : std::string();
+                if (what.empty()) continue;
+                missing.insert({t, r});
+                if (peek_state<MissingReferencesTold>().told.count({t, r}) != 0) continue;
+                const ObjectHeader* h = find_object(t);
+                std::string line = "Failed to update " + (h != nullptr ? h->name : std::string("a feature")) + " in " +
+                                   part_name_of(part) + ": " + what + " is not found";
+                log_error(f->second.error, "update", line);
+                lines.push_back(std::move(line));
+            }
+        }
+    }
+    // What is found again may be told again when it goes missing once more.
+    auto found_again = [&](const std::pair<Tag, Tag>& t) {
+        auto f = st.features.find(t.first);
+        return (f == st.features.end() || f->second.part == part) && missing.count(t) == 0;
+    };
+    const auto& before = peek_state<MissingReferencesTold>().told;
+    if (lines.empty() && std::none_of(before.begin(), before.end(), found_again)) return;
+    std::set<std::pair<Tag, Tag>>& told = state<MissingReferencesTold>().told;
+    for (auto it = told.begin(); it != told.end();) it = found_again(*it) ? told.erase(it) : std::next(it);
+    told.insert(missing.begin(), missing.end());
+    if (lines.empty()) return;
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    transcript_add(TranscriptKind::Information, "Update", text);
+}
+
+} // namespace
+
 int geom_update_part(Tag part) try {
     geom::mark_dirty(part);
-    return geom::rebuild_part(part);
+    const int rc = geom::rebuild_part(part);
+    tell_missing_references(part);
+    return rc;
 } catch (...) {
     return geom::kernel_failure(__func__);
 }
@@ -26,7 +116,9 @@ namespace {
 // Expressions are evaluated before (a lower order), drafting refreshed after (a higher one).
 constexpr int kGeometryUpdateOrder = 200;
 const Registrar update_step([] {
-    register_update_step({"geometry", kGeometryUpdateOrder, [](Tag part) { return geom_update_part(part); }});
+    // A feature that fails (its reference gone) leaves the rest of the part built: the components
+    // placed on what was built still follow it.
+    register_update_step({"geometry", kGeometryUpdateOrder, [](Tag part) { return geom_update_part(part); }, true});
 });
 
 bool is_live_link(const geom::Feature& f) {

@@ -175,10 +175,14 @@ void build_part_of(Tag object, bool as_read) {
 }
 
 int run_update_steps(Tag part) {
+    int first = 0;
     for (const UpdateStep& step : steps()) {
-        if (int rc = step.run(part)) return rc;
+        const int rc = step.run(part);
+        if (rc == 0) continue;
+        if (first == 0) first = rc;
+        if (!step.later_steps_go_on) break;
     }
-    return 0;
+    return first;
 }
 
 } // namespace qx

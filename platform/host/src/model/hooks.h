@@ -61,6 +61,10 @@ struct UpdateStep {
     std::string name;
     int order = 0;
     std::function<int(Tag part)> run;
+    // A failure of this step leaves the steps after it to run (a feature whose reference is gone
+    // fails, and the part's components still follow what they are placed on); otherwise a
+    // failure ends the part's update.
+    bool later_steps_go_on = false;
 };
 
 void register_update_step(UpdateStep step);
@@ -81,7 +85,8 @@ void append_part_links(std::vector<std::pair<Tag, Tag>>& links);
 // first, and again while that update leaves others behind; 0 or the first failure.
 int update_stale_linked_parts();
 
-// Runs every update step on a part in order; 0 or the first failure.
+// Runs the update steps on a part in order, up to one that fails unless that one lets the later
+// steps go on; 0 or the first failure.
 int run_update_steps(Tag part);
 
 // The value of an expression text (a number, a name or a formula) in a part, as the expression
