@@ -417,3 +417,39 @@ TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsChangedAndGone) {
     EXPECT_EQ(record.deleted.size(), 1u);
     told = nullptr;
 }
+
+// A wall that goes while its hole is held out of the model (a build in between) and comes back
+// elsewhere or of another size is news at the next update, as a wall changed in place is; one that
+// comes back as it was is not, and neither is told as deleted.
+TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsBackChanged) {
+    Told record;
+    told = &record;
+    QX_MODL_hole_t a = hole_at(plate, 20, 20, 20, QX_MODL_SIMPLE_HOLE, 1, "6");
+    QX_MODL_hole_t b = hole_at(plate, 50, 40, 20, QX_MODL_SIMPLE_HOLE, 1, "6");
+    tag_t same = 0, widened = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&a, &same), 0);
+    ASSERT_EQ(QX_MODL_create_hole(&b, &widened), 0);
+    unsigned int watching = 0;
+    ASSERT_EQ(UDOBJ_create_class("HELD_WALLS", "HELD_WALLS", &watching), 0);
+    ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_UPDATE_METHOD, watcher_update), 0);
+    ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_DELETE_METHOD, watcher_delete), 0);
+    std::vector<tag_t> walls;
+    for (tag_t hole : {same, widened}) walls.push_back(feat_faces(hole).at(0));
+    tag_t udo = 0;
+    ASSERT_EQ(UDOBJ_create_udo(watching, &udo), 0);
+    for (tag_t wall : walls) {
+        QX_UDOBJ_link_t link{3, wall, 0};
+        ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
+    }
+    for (tag_t hole : {same, widened}) ASSERT_EQ(QX_MODL_suppress_feature(hole, 1), 0);
+    ASSERT_EQ(QX_MODL_update_part(part), 0);
+    ASSERT_EQ(QX_OBJ_ask_status(walls[1]), QX_OBJ_DELETED);
+    ASSERT_EQ(QX_MODL_edit_feat_exp(widened, "diameter", "8"), 0);
+    for (tag_t hole : {same, widened}) ASSERT_EQ(QX_MODL_suppress_feature(hole, 0), 0);
+    ASSERT_EQ(QX_MODL_update_part(part), 0);
+    ASSERT_EQ(QX_OBJ_ask_status(walls[1]), QX_OBJ_ALIVE);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record.changed, (std::vector<std::pair<tag_t, tag_t>>{{udo, walls[1]}}));
+    EXPECT_TRUE(record.deleted.empty());
+    told = nullptr;
+}

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -517,6 +518,73 @@ TEST_F(GeomModel, ReopenedPartAnswersTheStatusOfItsFacesAtOnce) {
     const tag_t linked = data.num_links > 0 ? data.links[0].assoc_tag : 0;
     UDOBJ_free_udo_data(&data);
     EXPECT_EQ(QX_OBJ_ask_status(linked), QX_OBJ_ALIVE);
+}
+
+// A face its part's file does not list (a file written before the face had its name) is made by
+// the first build after the part is read. Its handle names it by its body and name: a reference to
+// it that another part writes finds the same face when the part, not saved since, is read again.
+TEST_F(GeomModel, AFaceItsFileDoesNotListKeepsItsHandleWhenReadAgain) {
+    ortz::test::TempDir dir{"geom"};
+    const std::string file = (dir / "unlisted.prt").string();
+    tag_t holder = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &holder), 0);
+    set_work(holder);
+    char* handle = nullptr;
+    ASSERT_EQ(QX_OBJ_ask_handle(face_facing(body_of(block(0, 0, 0, "30", "20", "10")), 0, 0, 1), &handle), 0);
+    const std::string listed = handle;
+    QX_free(handle);
+    ASSERT_EQ(QX_PART_save(holder), 0);
+    ASSERT_EQ(QX_PART_close(holder, 0), 0);
+    nlohmann::json doc;
+    {
+        std::ifstream in(file);
+        doc = nlohmann::json::parse(in);
+    }
+    // The face's name is not in the file; its object is some other object, numbered as objects of
+    // older files are.
+    int id = 0;
+    for (auto& o : doc["objects"])
+        if (o.value("handle", "") == listed) {
+            id = o["id"].get<int>();
+            o["handle"] = doc["uid"].get<std::string>() + ":900";
+        }
+    ASSERT_NE(id, 0);
+    auto& faces = doc["features"]["features"][0]["body"]["faces"];
+    for (auto it = faces.begin(); it != faces.end(); ++it)
+        if (it.value() == id) {
+            faces.erase(it);
+            break;
+        }
+    std::ofstream(file) << doc.dump();
+
+    auto top_of_read_part = [&] {
+        tag_t read = 0;
+        EXPECT_EQ(QX_PART_open(file.c_str(), &read, nullptr), 0);
+        set_work(read);
+        int n = 0;
+        tag_t* features = nullptr;
+        EXPECT_EQ(QX_MODL_ask_features_of_part(read, &n, &features), 0);
+        const std::vector<tag_t> list = take(n, features);
+        return std::make_pair(read, list.empty() ? tag_t(0) : face_facing(body_of(list[0]), 0, 0, 1));
+    };
+    auto [first, top] = top_of_read_part();
+    ASSERT_NE(top, 0u);
+    ASSERT_EQ(QX_OBJ_ask_handle(top, &handle), 0);
+    const std::string named = handle;
+    QX_free(handle);
+    ASSERT_EQ(QX_PART_close(first, 0), 0);
+
+    auto [second, again] = top_of_read_part();
+    ASSERT_NE(again, 0u);
+    tag_t found = 0;
+    ASSERT_EQ(QX_OBJ_ask_tag_of_handle(named.c_str(), &found), 0);
+    EXPECT_EQ(found, again);
+    // No other object of the part takes that handle.
+    char* other = nullptr;
+    ASSERT_EQ(QX_OBJ_ask_handle(face_facing(body_of(block(0, 0, 20, "5", "5", "5")), 0, 0, 1), &other), 0);
+    EXPECT_NE(std::string(other), named);
+    QX_free(other);
+    (void)second;
 }
 
 // A face (an edge) split by a later feature keeps its name, and so its tag, on its largest piece,

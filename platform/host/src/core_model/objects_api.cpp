@@ -16,7 +16,8 @@ const std::string& object_handle(Tag tag) {
     if (header->handle.empty()) {
         PartRecord* part = find_part(header->part);
         if (part != nullptr && header->part != tag) {
-            header->handle = part->uid + ":" + std::to_string(part->next_handle++);
+            std::string named = topology_handle(tag);
+            header->handle = !named.empty() ? std::move(named) : part->uid + ":" + std::to_string(part->next_handle++);
         } else {
             header->handle = "S:" + std::to_string(tag);   // an object outside any part
         }
@@ -29,7 +30,8 @@ Tag object_of_handle(const std::string& handle) {
     for (auto& [tag, header] : object_table().objects) {
         if (header.status == kStatusAlive && header.handle == handle) return tag;
     }
-    return kNullTag;
+    // A face or edge by its body and name, made by a build after its part was read.
+    return topology_of_handle(handle);
 }
 
 std::vector<Tag> objects_of_part(Tag part) {

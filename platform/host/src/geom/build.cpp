@@ -1621,7 +1621,14 @@ int rebuild_part(Tag part) {
         static const Keyed empty;
         std::vector<Tag> before = body.faces;
         before.insert(before.end(), body.edges.begin(), body.edges.end());
-        const ShapesBefore shapes_before = shapes_of_watched(before, watched);
+        // Every face and edge the body ever named: one an earlier build no longer made may be made
+        // again now.
+        std::vector<Tag> named;
+        if (!watched.empty()) {
+            for (const auto& [key, tag] : body.face_tags) named.push_back(tag);
+            for (const auto& [key, tag] : body.edge_tags) named.push_back(tag);
+        }
+        const ShapesBefore shapes_before = shapes_of_watched(named, watched);
         try {
             name_body(body, k == nullptr ? empty : *k, feature_by_serial);
         } catch (const Standard_Failure&) {

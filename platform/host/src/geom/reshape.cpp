@@ -19,13 +19,14 @@ namespace qx::geom {
 
 namespace {
 
-TopoDS_Shape shape_of_tag(Tag tag) {
+// The shape a face or edge has now (`last`: or had when a build last made it, if it is gone since).
+TopoDS_Shape shape_of_tag(Tag tag, bool last) {
     const GeomStore& st = peek_state<GeomStore>();
     TopoDS_Shape shape;
     if (auto f = st.faces.find(tag); f != st.faces.end()) {
-        if (f->second.present) shape = f->second.face;
+        if (f->second.present || last) shape = f->second.face;
     } else if (auto e = st.edges.find(tag); e != st.edges.end()) {
-        if (e->second.present) shape = e->second.edge;
+        if (e->second.present || last) shape = e->second.edge;
     }
     return shape;
 }
@@ -56,8 +57,10 @@ ShapesBefore shapes_of_watched(const std::vector<Tag>& tags, const std::unordere
     if (watched.empty()) return out;
     for (Tag t : tags) {
         if (watched.count(t) == 0) continue;
-        TopoDS_Shape shape = shape_of_tag(t);
-        // A face not yet made since its part was read has nothing to compare with.
+        // One gone since a build made it (its pocket held out of the model a while) is compared
+        // with where it last stood: back elsewhere, it changed for what links to it. A face not yet
+        // made since its part was read has nothing to compare with.
+        TopoDS_Shape shape = shape_of_tag(t, true);
         if (!shape.IsNull()) out.emplace_back(t, shape);
     }
     return out;
@@ -65,7 +68,7 @@ ShapesBefore shapes_of_watched(const std::vector<Tag>& tags, const std::unordere
 
 void tell_reshaped(const ShapesBefore& before) {
     for (const auto& [tag, old] : before) try {
-        const TopoDS_Shape now = shape_of_tag(tag);
+        const TopoDS_Shape now = shape_of_tag(tag, false);
         if (now.IsNull()) continue;   // gone: told as such
         if (!same_shape_and_place(old, now)) object_reshaped(tag);
     } catch (const Standard_Failure&) {

@@ -15,7 +15,8 @@ namespace qx::geom {
 
 using ShapesBefore = std::vector<std::pair<Tag, TopoDS_Shape>>;
 
-// The shapes of those of `tags` (faces or edges) that are watched, as they stand now.
+// The shapes of those of `tags` (faces or edges) that are watched, as they stand now or, for one
+// gone since, as it last stood.
 ShapesBefore shapes_of_watched(const std::vector<Tag>& tags, const std::unordered_set<Tag>& watched);
 // Tells of each of them that is still made, now elsewhere or of another shape.
 void tell_reshaped(const ShapesBefore& before);

@@ -17,6 +17,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -405,6 +406,52 @@ void prepare_topology(Tag object) try {
 }
 
 const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });
+
+// A name's bars stand for the bar that parts an occurrence's handle from its object's.
+constexpr char kNameMark = '^';
+std::string name_in_handle(std::string key) {
+    std::replace(key.begin(), key.end(), '|', '~');
+    return key;
+}
+
+std::string handle_of_topology(Tag object) {
+    const GeomStore& st = peek_state<GeomStore>();
+    const std::string* key = nullptr;
+    Tag body = kNullTag;
+    if (auto face = st.faces.find(object); face != st.faces.end()) {
+        key = &face->second.key;
+        body = face->second.body;
+    } else if (auto edge = st.edges.find(object); edge != st.edges.end()) {
+        key = &edge->second.key;
+        body = edge->second.body;
+    }
+    if (key == nullptr || key->empty() || body == kNullTag || find_object(body) == nullptr) return {};
+    return object_handle(body) + kNameMark + name_in_handle(*key);
+}
+
+// The face or edge of that body and name, its part built first when it was read and not built
+// since (a part edited since is left as it stands, as for a status query).
+Tag topology_of_named_handle(const std::string& handle) try {
+    const std::size_t mark = handle.rfind(kNameMark);
+    if (mark == std::string::npos || handle.find('|') != std::string::npos) return kNullTag;
+    const Tag body = object_of_handle(handle.substr(0, mark));
+    const std::string name = handle.substr(mark + 1);
+    const GeomStore& st = peek_state<GeomStore>();
+    auto b = st.bodies.find(body);
+    if (b == st.bodies.end()) return kNullTag;
+    auto p = st.parts.find(b->second.part);
+    if (p != st.parts.end() && p->second.dirty && p->second.built_state == nullptr) ensure_built(b->second.part);
+    const Body& built = peek_state<GeomStore>().bodies.at(body);
+    for (const auto* tags : {&built.face_tags, &built.edge_tags})
+        for (const auto& [key, tag] : *tags)
+            if (name_in_handle(key) == name) return alive_object(tag) != nullptr ? tag : kNullTag;
+    return kNullTag;
+} catch (...) {
+    kernel_failure(__func__);
+    return kNullTag;
+}
+
+const Registrar topology_handle_registrar([] { set_topology_handle_fns(handle_of_topology, topology_of_named_handle); });
 
 } // namespace
 } // namespace qx::geom

@@ -97,6 +97,29 @@ void prepare_object(Tag object) {
 }
 
 namespace {
+struct TopologyHandleFns {
+    TopologyHandleFn handle_of = nullptr;
+    TopologyOfHandleFn object_of = nullptr;
+};
+TopologyHandleFns& topology_handle_fns() {
+    static TopologyHandleFns fns;
+    return fns;
+}
+} // namespace
+
+void set_topology_handle_fns(TopologyHandleFn handle_of, TopologyOfHandleFn object_of) {
+    topology_handle_fns() = {handle_of, object_of};
+}
+
+std::string topology_handle(Tag object) {
+    return topology_handle_fns().handle_of != nullptr ? topology_handle_fns().handle_of(object) : std::string();
+}
+
+Tag topology_of_handle(const std::string& handle) {
+    return topology_handle_fns().object_of != nullptr ? topology_handle_fns().object_of(handle) : kNullTag;
+}
+
+namespace {
 std::vector<void (*)(Tag, Tag)>& retag_hooks() {
     static std::vector<void (*)(Tag, Tag)> hooks;
     return hooks;

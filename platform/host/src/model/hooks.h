@@ -104,6 +104,17 @@ using PrepareObjectFn = void (*)(Tag object);
 void set_prepare_object_fn(PrepareObjectFn fn);
 void prepare_object(Tag object);
 
+// A face or edge of a body has the handle of its body and its name in the body
+// ("<body handle>^<name>"), not a number of its part: the same face of an unchanged part read
+// again answers to it, so a reference another part writes to it needs no save of its own part. The
+// geometry installs how such a handle is made and found (the face's part built first); without
+// one, a face gets a number like any other object.
+using TopologyHandleFn = std::string (*)(Tag object);
+using TopologyOfHandleFn = Tag (*)(const std::string& handle);
+void set_topology_handle_fns(TopologyHandleFn handle_of, TopologyOfHandleFn object_of);
+std::string topology_handle(Tag object);
+Tag topology_of_handle(const std::string& handle);
+
 // Moving an object's data to another tag (the part-file reader's adoption, above): each area
 // that keeps data by tag registers how it moves it.
 void register_retag_hook(void (*hook)(Tag from, Tag to));

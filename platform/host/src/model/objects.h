@@ -53,7 +53,8 @@ void register_create_hook(void (*hook)(Tag tag));
 void register_delete_hook(void (*hook)(Tag tag));
 
 // The persistent handle of an object, made on first ask: "<part uid>:<number>"; parts, objects
-// and occurrences each get a stable form (see core_model/objects_api.cpp).
+// and occurrences each get a stable form (see core_model/objects_api.cpp), faces and edges the
+// handle of their body and their name (model/hooks.h).
 const std::string& object_handle(Tag tag);
 // The alive object of a handle; kNullTag when none.
 Tag object_of_handle(const std::string& handle);
