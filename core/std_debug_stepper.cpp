@@ -3,6 +3,7 @@
 // (the rightmost position varying fastest) and places the part once per combination, pausing in
 // "kq_std_debug.dlg" after every placement or every record as the user chooses.
 #include "core/diagnostics.h"
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h" // the shared back callback
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/moldbase.h"

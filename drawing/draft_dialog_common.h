@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/diagnostics.h"
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "qx/assemblies.h"
 #include "qx/draw.h"

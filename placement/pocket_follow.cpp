@@ -7,6 +7,7 @@
 #include "ortzcomint/pockets.h"
 #include "ortzcomint/std_names.h"
 #include "pocket_common.h"
+#include "qx/expressions.h"
 
 #include <algorithm>
 #include <cmath>

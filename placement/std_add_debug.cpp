@@ -14,6 +14,7 @@
 #include "std_add_loop.h"
 #include "qx/assemblies.h"
 #include "qx/parts.h"
+#include "qx/smart_objects.h"
 #include "qx/ui.h"
 
 #include <cstring>

@@ -6,6 +6,7 @@
 
 #include "ortzcomint/std_add.h"
 #include "ortzshare/sheet.h"
+#include "qx/core_types.h"
 #include "qx/taglist.h"
 
 #include <string>

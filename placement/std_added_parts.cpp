@@ -3,6 +3,7 @@
 #include "ortzcomint/std_added_parts.h"
 
 #include "core/diagnostics.h"
+#include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
