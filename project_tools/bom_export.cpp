@@ -13,16 +13,19 @@
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/path.h"
 #include "qx/plist.h"
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -333,19 +336,35 @@ int export_table(const BomTable& t) {
         message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.", true);
         return -1;
     }
-    // The new workbook and its mirror are written beside the chosen ones and renamed over them
-    // only once both are whole: a failure keeps what was there and says so.
-    const std::string working = ortz::working_file_beside(path);
+    // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
+    const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
+    const std::filesystem::path book_file = qx::Path::From(path).ToNative();
+    const std::filesystem::path mirror_file = qx::Path::From(mirror_path).ToNative();
+    // Both are checked before anything is written: the workbook is never replaced without its
+    // mirror.
+    for (const auto& [spec, file] : {std::pair<const std::string*, const std::filesystem::path*>{&path, &book_file},
+                                      std::pair<const std::string*, const std::filesystem::path*>{&mirror_path, &mirror_file}})
+        if (const int rc = file->empty() ? QX_ERR_FILE_NO_DRIVE : qx::check_replaceable(*file)) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(rc, reason);
+            message("Warning", "Cannot write " + (file->empty() ? *spec : file->string()) + ": " + reason +
+                                   "; nothing was written.",
+                    true);
+            return -1;
+        }
+    // What an export that was killed left in the folder goes first.
+    qx::remove_left_working_files(book_file.parent_path());
+    // The new workbook and its mirror are filled in working files beside the chosen ones and put
+    // in their places together once both are whole: a failure keeps both old files and says so.
+    const std::string working = qx::working_file_for(book_file).string();
     if (const int copied = QX_FILE_copy(template_path, working.c_str(), 0, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(copied, reason);
-        message("Warning", "Cannot write " + path + ": " + reason, true);
+        message("Warning", "Cannot write " + book_file.string() + ": " + reason, true);
         return -1;
     }
     QX_FILE_make_writable(working.c_str());
-    // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
-    const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
     char* mirror_text = nullptr;
     size_t mirror_size = 0;
     FILE* mirror = open_memstream(&mirror_text, &mirror_size);
@@ -392,40 +411,31 @@ int export_table(const BomTable& t) {
         SM_free(row);
     std::string mirror_working;
     if (status == 0) {
-        std::string reason;
-        mirror_working = ortz::working_file_beside(mirror_path);
-        if (!mirror_made) {
+        mirror_working = qx::working_file_for(mirror_file).string();
+        const int written = mirror_made ? qx::write_whole_file(mirror_working, std::string_view(mirror_text, mirror_size))
+                                        : QX_ERR_FILE_ACCESS;
+        if (written != 0) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(written, reason);
             status = -1;
-            failure = "Cannot write " + mirror_path + "; the old files were kept.";
-        } else if (ortz::write_text_file(mirror_working, std::string_view(mirror_text, mirror_size), &reason) !=
-                   ortz::TextFileStatus::ok) {
-            status = -1;
-            failure = "Cannot write " + mirror_path + "; the old files were kept.";
+            failure = "Cannot write " + mirror_file.string() + ": " + reason + "; the old files were kept.";
         }
     }
     std::free(mirror_text);
     if (status == 0) {
-        const int moved = QX_FILE_move(working.c_str(), path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                                       QX_FILE_TYPE_OTHER);
-        if (moved != 0) {
+        const int placed = qx::put_in_place_together({{working, book_file}, {mirror_working, mirror_file}});
+        if (placed != 0) {
             char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(moved, reason);
-            status = moved;
-            failure = "Cannot replace " + path + ": " + reason + "; the old file was kept.";
-        } else if (const int mirrored = QX_FILE_move(mirror_working.c_str(), mirror_path.c_str(), QX_FILE_COPY_REPLACE,
-                                                     QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
-                   mirrored != 0) {
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(mirrored, reason);
-            status = mirrored;
-            failure = "The workbook " + path + " was written, but its text copy " + mirror_path +
-                      " could not be replaced: " + reason + ".";
+            QX_get_fail_message(placed, reason);
+            status = placed;
+            failure = "Cannot replace " + book_file.string() + " and " + mirror_file.filename().string() + ": " +
+                      reason + "; the old files were kept.";
         }
     }
     // Whatever failed, no working file is left behind.
-    if (file_exists(working)) QX_FILE_delete(working.c_str(), QX_FILE_TYPE_OTHER);
-    if (!mirror_working.empty() && file_exists(mirror_working))
-        QX_FILE_delete(mirror_working.c_str(), QX_FILE_TYPE_OTHER);
+    std::error_code ignored;
+    std::filesystem::remove(working, ignored);
+    if (!mirror_working.empty()) std::filesystem::remove(mirror_working, ignored);
     if (status == 0) {
         ORTZSHARE_sheet_edit(app, path.c_str());
     } else if (!failure.empty()) {

@@ -5,8 +5,9 @@
    number of characters, and a refusal comes with a message that names the file and the reason.
 
    Writing is whole or nothing: the new text goes into a working file in the same folder, which
-   is checked and then renamed over the old file. A failure removes the working file, keeps the
-   old bytes and says why. A link is kept: the file it leads to is replaced. */
+   is flushed and then renamed over the old file (the host's whole-file writer). A failure removes
+   the working file, keeps the old bytes and says why. A link in the file's place is replaced by
+   the new file; what it led to is not touched. */
 #ifndef ORTZCOMINT_TEXT_FILES_H
 #define ORTZCOMINT_TEXT_FILES_H
 
@@ -27,6 +28,7 @@ enum class TextFileStatus {
     unreadable,    /* the system refused to open or read it */
     unwritable,    /* the new text could not be written; the old file is kept */
     read_only,     /* the file is read-only; it is kept */
+    disk_full,     /* the disk is full; the old file is kept */
 };
 
 struct TextLimits {

@@ -3,6 +3,7 @@
 #include "ortzcomint/std_last_settings.h"
 #include "ortzcomint/text_files.h"
 #include "qx/environment.h"
+#include "qx/whole_files.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +31,7 @@ protected:
     std::vector<std::string> working_files() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().filename().string().find(".part") != std::string::npos) out.push_back(e.path().string());
+            if (qx::working_file_owner(e.path().filename().string()) != 0) out.push_back(e.path().string());
         return out;
     }
     ortz::test::TempDir dir{"text_files"};
@@ -116,12 +117,14 @@ TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
             EXPECT_EQ(ortz::test::read_file(file), "new\n");
         }
     }
-    // Through a link: the link stays and the file it leads to is replaced.
+    // A link planted in the file's place (in a shared temporary folder) is replaced by the new
+    // file; what it led to, elsewhere, is not touched.
     write(dir / "real.txt", "old");
     fs::create_symlink(dir / "real.txt", dir / "link.txt");
     EXPECT_EQ(ortz::write_text_file(spec("link.txt"), "new\n"), TextFileStatus::ok);
-    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
-    EXPECT_EQ(ortz::test::read_file(dir / "real.txt"), "new\n");
+    EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ortz::test::read_file(dir / "link.txt"), "new\n");
+    EXPECT_EQ(ortz::test::read_file(dir / "real.txt"), "old");
     EXPECT_EQ(working_files(), std::vector<std::string>{});
 
     // The disk full (the file size capped in a child process): the old bytes stay.

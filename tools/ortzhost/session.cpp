@@ -24,6 +24,7 @@
 #include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
+#include "qx/whole_files.h"
 
 #include "model/objects.h"
 #include "ui/number_text.h"
@@ -1049,22 +1050,10 @@ int Session::cmd_remembered(const Line& line) {
             text += name + "\t" + kept.first + "\n";
         }
         // Written whole beside the file, then put in its place: a failed write keeps what was there.
-        const std::filesystem::path part = file.string() + ".part";
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.close();
-            if (!out) {
-                std::error_code ec;
-                std::filesystem::remove(part, ec);
-                return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
-            }
-        }
-        std::error_code ec;
-        std::filesystem::rename(part, file, ec);
-        if (ec) {
-            std::filesystem::remove(part, ec);
-            return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
+        if (int rc = qx::write_whole_file(file, text)) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(rc, reason);
+            return fail(line, "remembered write: cannot write " + file.string() + ": " + reason, kExitScriptFailed);
         }
         out_ << "remembered: " << remembered_.size() << " values written to " << line.args[1] << "\n";
         return kExitOk;
