@@ -14,6 +14,8 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "qx/files.h"
+#include "qx/path.h"
+#include "qx/whole_files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/styler.h"
@@ -430,7 +432,8 @@ bool folder_files(const std::string& folder, std::vector<std::string>& files) {
 int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::string>* kept) {
     std::vector<std::string> names;
     if (folder.empty() || !files_of(folder, names)) return 0;
-    int removed = 0;
+    // The working files of the host's whole-file writes that run left.
+    int removed = qx::remove_left_working_files(qx::Path::From(folder).ToNative());
     auto remove = [&](const std::string& path) {
         const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
         if (rc == 0) {

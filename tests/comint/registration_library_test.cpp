@@ -206,8 +206,15 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const std::string master = ortz::test::read_file(library("standard_reg.xls"));
     const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
                                            "metric/cavora_catalog.txt.part" + dead + "_3",
-                                           "metric/demo/demo.xls.part" + dead + "_0"};
+                                           "metric/demo/demo.xls.part" + dead + "_0",
+                                           "metric/demo/.~" + dead + ".4w~demo.xls",
+                                           "metric/demo/model/.~" + dead + ".0w~rivet.prt",
+                                           "metric/demo/data/.~" + dead + ".1w~rivet.txt",
+                                           "metric/demo/bitmap/.~" + dead + ".2w~rivet.jpg"};
+    for (const char* kind : {"model", "data", "bitmap"})
+        std::filesystem::create_directories(library(std::string("metric/demo/") + kind));
     const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
+                                           "metric/demo/model/.~" + live + ".0w~rivet.prt",
                                            "metric/plan.undo12"};
     for (const std::string& name : left) std::ofstream(library(name)) << "x";
     for (const std::string& name : stay) std::ofstream(library(name)) << "x";
