@@ -133,6 +133,29 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
     return TextFileStatus::ok;
 }
 
+TextFileStatus check_plain_file(const std::string& spec, size_t max_bytes, std::string* reason) {
+    const fs::path native = native_of(spec);
+    if (native.empty()) {
+        tell(reason, TextFileStatus::missing, spec);
+        return TextFileStatus::missing;
+    }
+    // Not blocking on open: a pipe would wait for a writer that never comes.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    TextFileStatus status = TextFileStatus::ok;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) status = TextFileStatus::missing;
+    else if (fd < 0 && errno == EISDIR) status = TextFileStatus::not_regular;
+    else if (fd < 0 || ::fstat(fd, &st) != 0) status = TextFileStatus::unreadable;
+    else if (!S_ISREG(st.st_mode)) status = TextFileStatus::not_regular;
+    else if (static_cast<unsigned long long>(st.st_size) > max_bytes) status = TextFileStatus::too_large;
+    if (fd >= 0) ::close(fd);
+    if (status == TextFileStatus::too_large && reason != nullptr)
+        *reason = "The file " + spec + " is too large to be read; it was not read.";
+    else if (status != TextFileStatus::ok)
+        tell(reason, status, spec);
+    return status;
+}
+
 TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>& lines, std::string* reason,
                                TextLimits limits) {
     lines.clear();

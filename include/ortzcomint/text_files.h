@@ -48,6 +48,10 @@ TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>
 TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::string* reason = nullptr,
                               std::size_t max_bytes = std::size_t(16) << 20);
 
+/* Whether `spec` is a plain file of at most `max_bytes` bytes that another reader (a workbook
+   reader) may open without blocking or filling the memory; a refusal names the file. */
+TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes, std::string* reason = nullptr);
+
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason = nullptr);
 

@@ -593,9 +593,13 @@ int Session::run_text(const std::string& text, const std::string& name) {
         for (const char* tree : {"cavora", "stamvex"}) {
             const auto file = std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+            // Anything else there (a folder, a pipe, a file too large to be settings) is told.
             if (int rc = QX_DEFAULTS_load_file(file.string().c_str())) {
-                err_ << "ortzhost: cannot read the site defaults " << file.string() << " (host code " << rc << ")\n";
+                char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+                QX_get_fail_message(rc, reason);
+                err_ << "ortzhost: cannot read the site defaults " << file.string() << ": " << reason << " (host code "
+                     << rc << ")\n";
                 return kExitScriptFailed;
             }
         }

@@ -55,7 +55,8 @@ enum QX_FILE_error_e {
     QX_ERR_FILE_IN_USE = 700212,         /* the file is held open by another program */
     QX_ERR_FOLDER_NOT_EMPTY = 700213,    /* the folder still holds something */
     QX_ERR_FILE_NOT_PLAIN = 700214,      /* a pipe, a device or a socket where a file was expected */
-    QX_ERR_FILE_DISK_FULL = 700215       /* no room left on the disk */
+    QX_ERR_FILE_DISK_FULL = 700215,      /* no room left on the disk */
+    QX_ERR_FILE_TOO_LARGE = 700216       /* larger than the reader takes */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */
