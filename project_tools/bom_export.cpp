@@ -88,15 +88,6 @@ BomTable read_table(const OKV::Tooling::BomData* data, char*** cells) {
     return t;
 }
 
-// The longest head of a text that fits `max` bytes without cutting a multi-byte character.
-std::string utf8_head(const std::string& text, size_t max) {
-    if (text.size() <= max) return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
-}
-
 // A sheet name a workbook accepts made from any text: at most 31 bytes of whole UTF-8
 // characters, none of [ ] : * ? / \ or a control character, no apostrophe at either end; bytes
 // that are no UTF-8 become '_' as well.
@@ -120,7 +111,7 @@ std::string valid_sheet_name(const std::string& text) {
         }
         i += length;
     }
-    out = utf8_head(out, 31);
+    out = ortz::utf8_head(out, 31);
     if (!out.empty() && out.front() == '\'') out.front() = '_';
     if (!out.empty() && out.back() == '\'') out.back() = '_';
     return out;
@@ -165,6 +156,27 @@ int file_name_of(const std::string& spec, std::string* name) {
     return rc;
 }
 
+constexpr const char* kMirrorEnding = "_of_bom.txt";
+constexpr size_t kMaxFileName = 255;   // bytes of one name the file system takes
+
+// A name as it can be shown: bytes that are no UTF-8 become '?'.
+std::string shown_name(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        size_t length = 1;
+        while (length <= 4 && i + length <= name.size() && !ortz::valid_utf8(std::string_view(name).substr(i, length)))
+            ++length;
+        if (length > 4 || i + length > name.size()) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(name, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 // Whether an existing workbook may be replaced: true to overwrite, false to choose again.
 bool overwrite_existing() {
 #ifdef ORTZ_LEGACY_BUILD
@@ -204,6 +216,20 @@ int choose_workbook(const std::string& folder, std::string* chosen) {
             const int shown = kq_bom_invalid_file_name_message(rc);
             (void)shown;
             return rc;
+        }
+        // The name must be text (its bytes UTF-8, as every name the library writes) and leave
+        // room for its text copy's name ("<name>_of_bom.txt") within the file system's limit.
+        if (!ortz::valid_utf8(name)) {
+            message("Warning", "Cannot write " + shown_name(name) + ": the name is not UTF-8 text; nothing was written.",
+                    true);
+            return -1;
+        }
+        if (name.size() - 4 + std::strlen(kMirrorEnding) > kMaxFileName) {
+            message("Warning",
+                    "Cannot write " + name + ": the name is too long for its text copy " +
+                        ortz::utf8_head(name, 40) + "..." + kMirrorEnding + "; nothing was written.",
+                    true);
+            return -1;
         }
         if (typed_without_extension) default_name = name;
         if (!file_exists(path) || overwrite_existing()) {
@@ -256,7 +282,7 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
             std::snprintf(empty, sizeof empty, "%s_%d", "EMPTY_COL", i);
             name = empty;
         }
-        ortz::copy_text(field.name, utf8_head(name, sizeof field.name - 1));
+        ortz::copy_text(field.name, name);
         ortz::copy_text(field.type, "CHAR");
         field.width = 200;
         field.flag = 1;
@@ -337,7 +363,7 @@ int export_table(const BomTable& t) {
         return -1;
     }
     // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
-    const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
+    const std::string mirror_path = path.substr(0, path.size() - 4) + kMirrorEnding;
     const std::filesystem::path book_file = qx::Path::From(path).ToNative();
     const std::filesystem::path mirror_file = qx::Path::From(mirror_path).ToNative();
     // Both are checked before anything is written: the workbook is never replaced without its
@@ -535,7 +561,7 @@ extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_V
         out[i].type = KTDB_TYPE_TEXT;
         const std::string text =
             strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
-        ortz::copy_text(out[i].text, utf8_head(text, sizeof out[i].text - 1));
+        ortz::copy_text(out[i].text, text);
     }
     *values = out;
     return 0;

@@ -6,6 +6,7 @@
 #include "ortzcomint/bom_export.h"
 #include "ortzshare/sheet.h"
 #include "qx/environment.h"
+#include "qx/path.h"
 #include "qx/whole_files.h"
 #include "qx/files.h"
 #include "qx/plist.h"
@@ -228,6 +229,40 @@ TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {
     EXPECT_TRUE(exists("a.xls.b.xls"));
     EXPECT_TRUE(exists("a.xls.b_of_bom.txt"));
     EXPECT_FALSE(exists("a_of_bom.txt"));
+}
+
+// Workbook names: any name the file system takes whose text copy's name fits too is written (its
+// working files named within the limit); a name that is no UTF-8 text, or that leaves no room for
+// the copy's name, is refused with the reason before anything is written.
+TEST_F(BomExport, WorkbookNamesAreTextWithinTheLimit) {
+    qx::map_drive("D:", dir.path());
+    std::string long_name;
+    while (long_name.size() < 230) long_name += "\xc3\xa9";   // "é" twice a byte
+    struct Case {
+        std::string name;   // as typed, without ".xls"
+        const char* told;   // nullptr: written
+    } cases[] = {
+        {long_name, nullptr},
+        {"caf\xe9_bom", "the name is not UTF-8 text"},
+        {std::string(245, 'n'), "the name is too long for its text copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        qx::clear_transcript();
+        qx::scripted_user().choose_file("D:\\" + c.name);
+        const int rc = run();
+        std::error_code ec;   // a name past the limit is no file at all
+        EXPECT_EQ(std::filesystem::exists(dir / (c.name + ".xls"), ec), c.told == nullptr);
+        EXPECT_EQ(std::filesystem::exists(dir / (c.name + "_of_bom.txt"), ec), c.told == nullptr);
+        if (c.told == nullptr) {
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_NE(rc, 0);
+            EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, c.told), 1);
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
+    }
 }
 
 TEST_F(BomExport, FailuresAndTheirStatus) {

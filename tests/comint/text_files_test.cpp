@@ -1,6 +1,7 @@
 // The library's guarded text reader and whole-or-nothing writer, and the last-settings file
 // read and written through them.
 #include "ortzcomint/std_last_settings.h"
+#include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_files.h"
 #include "qx/environment.h"
 #include "qx/whole_files.h"
@@ -153,6 +154,34 @@ TEST_F(TextFiles, UTF8IsCheckedWhole) {
 
 // The last-settings file: a pipe in its place is not waited on; the writer replaces it whole,
 // keeping the plane-view line, and never through a pipe.
+// Every bounded copy of a name cuts between characters: a character that would cross the limit is
+// left out whole; bytes that are no UTF-8 are cut as bytes.
+TEST(TextCopy, NamesAreCutBetweenCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string head;
+    } cases[] = {
+        {"plain_name", 5, "plain"},
+        {"a\xc3\xa9\xc3\xa9", 4, "a\xc3\xa9"},                 // the second "é" would cross
+        {"a\xc3\xa9\xc3\xa9", 5, "a\xc3\xa9\xc3\xa9"},
+        {"\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac"},      // "€", three bytes
+        {"\xf0\x9f\x94\xa9x", 3, ""},                         // a four-byte character
+        {"\xf0\x9f\x94\xa9x", 4, "\xf0\x9f\x94\xa9"},
+        {"caf\xe9_bom", 4, "caf\xe9"},                          // no UTF-8: bytes
+        {"\x80\x80\x80\x80\x80", 2, "\x80\x80"},
+        {"short", 30, "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.max));
+        EXPECT_EQ(ortz::utf8_head(c.text, c.max), c.head);
+        char buffer[8];
+        const std::size_t size = std::min<std::size_t>(c.max + 1, sizeof buffer);
+        ortz::copy_text(buffer, size, c.text);
+        EXPECT_EQ(std::string(buffer), ortz::utf8_head(c.text, size - 1));
+    }
+}
+
 TEST_F(TextFiles, TheLastSettingsFileIsReadGuardedAndWrittenWhole) {
     qx::set_environment_variable("TQII_TMP_DIR", dir.str());
     const fs::path file = dir / "kq_std_ui_temp.txt";
