@@ -202,6 +202,11 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, 
     return st;
 }
 
+std::string shown_path(const std::string& spec) {
+    const fs::path native = native_of(spec);
+    return native.empty() ? spec : native.string();
+}
+
 std::string working_file_beside(const std::string& spec) {
     const fs::path native = native_of(spec);
     if (native.empty()) return {};

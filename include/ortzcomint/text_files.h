@@ -58,6 +58,10 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, 
 /* The working file beside `spec` that write_text_file would use (a name no one else holds). */
 std::string working_file_beside(const std::string& spec);
 
+/* A file specification as the file system spells it (its folders' case as found on disk, "/"
+   between them), for messages; the specification itself when it names no file here. */
+std::string shown_path(const std::string& spec);
+
 /* True when the text is well-formed UTF-8 (no overlong forms, no surrogates). */
 bool valid_utf8(std::string_view text);
 
