@@ -208,7 +208,8 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
                                            "metric/cavora_catalog.txt.part" + dead + "_3",
                                            "metric/demo/demo.xls.part" + dead + "_0",
-                                           "metric/demo/.~" + dead + ".4w~demo.xls",
+                                           "metric/demo/.~" + dead + ".4w~demo.xls.undo" + dead + "_2",
+                                           "metric/demo/demo_of_reg.txt",
                                            "metric/demo/model/.~" + dead + ".0w~rivet.prt",
                                            "metric/demo/data/.~" + dead + ".1w~rivet.txt",
                                            "metric/demo/bitmap/.~" + dead + ".2w~rivet.jpg"};
