@@ -302,6 +302,15 @@ TEST_F(HostFiles, StreamsAndDefaultFoldersAndExclusiveOpen) {
     std::fclose(out);
     EXPECT_EQ(read_file(root / "list.txt"), "line\n");
     EXPECT_EQ(QX_FILE_open_stream("Q:\\list.txt", "r"), nullptr);
+    // A link planted where a stream is written is replaced, the file it led to untouched.
+    fs::create_symlink(root / "list.txt", root / "mirror.txt");
+    out = QX_FILE_open_stream("C:\\mirror.txt", "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("mirror\n", out);
+    std::fclose(out);
+    EXPECT_FALSE(fs::is_symlink(root / "mirror.txt"));
+    EXPECT_EQ(read_file(root / "mirror.txt"), "mirror\n");
+    EXPECT_EQ(read_file(root / "list.txt"), "line\n");
 
     char folder[QX_FILE_SPEC_BUFSIZE] = "junk";
     EXPECT_EQ(QX_FILE_ask_default_folder(1, folder), 0);

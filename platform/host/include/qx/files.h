@@ -122,7 +122,9 @@ int QX_FILE_scan_end(int scan);
 int uc4566(int kind, const char* folder);
 int QX_FILE_ask_default_folder(int kind, char* folder);
 
-/* Opens a file for stdio through the path layer (fopen modes). NULL when it cannot be opened. */
+/* Opens a file for stdio through the path layer (fopen modes). NULL when it cannot be opened.
+   For writing ("w", "a") a link in the file's place is replaced by a new file, never written
+   through. */
 FILE* QX_FILE_open_stream(const char* spec, const char* mode);
 
 /* Checks that nobody else holds the file: 0 when it exists and is free, QX_ERR_FILE_IN_USE when

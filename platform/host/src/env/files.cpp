@@ -8,6 +8,7 @@
 #include "qx/whole_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -435,7 +436,18 @@ extern "C" FILE* QX_FILE_open_stream(const char* spec, const char* mode) {
     if (injected_failure("QX_FILE_open_stream") != 0 || mode == nullptr) return nullptr;
     fs::path native;
     if (resolve(spec != nullptr ? spec : "", native) != 0) return nullptr;
-    return std::fopen(native.c_str(), mode);
+    if (mode[0] != 'w' && mode[0] != 'a') return std::fopen(native.c_str(), mode);
+    // A file opened for writing is written where it is named: a link planted in its place is
+    // replaced by a new file, never written through.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(native, ec)) && !fs::remove(native, ec)) return nullptr;
+    const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) |
+                      (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+    const int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) ::close(fd);
+    return stream;
 }
 
 extern "C" int QX_FILE_ask_exclusive(const char* spec) {
