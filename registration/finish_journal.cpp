@@ -161,7 +161,7 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
         root + "\\" + kJournalMark + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     std::string reason;
     if (ortz::write_text_file(path, text, &reason) != ortz::TextFileStatus::ok) {
-        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", root);
+        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", ortz::shown_path(root));
         if (!reason.empty()) message(reason);
         return false;
     }

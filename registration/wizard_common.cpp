@@ -295,7 +295,7 @@ WorkbookUndo::~WorkbookUndo() {
 bool WorkbookUndo::ready() const {
     if (outer_ != nullptr) return outer_->ready();
     if (!existed_ || !copy_.empty()) return true;
-    message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
+    message_with("Cannot keep a copy of %s while it is written; nothing was written.", ortz::shown_path(file_));
     return false;
 }
 
