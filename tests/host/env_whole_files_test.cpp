@@ -150,8 +150,20 @@ TEST(WholeFiles, OnlyTheWorkingFilesOfEndedProcessesAreRemoved) {
                                            ".~" + dead + ".1q~other", "housing_top.prt.part" + dead + "_0"};
     for (const auto& n : left) put(dir / n, "x");
     for (const auto& n : stay) put(dir / n, "x");
+    std::vector<std::string> others;
+    if (geteuid() == 0) {
+        // Another user's files of the scheme in a shared folder are never acted on: not a note
+        // planted to have a file of this user's removed, nor its working files.
+        put(dir / "victim.txt", "mine");
+        put(dir / (".~" + dead + ".7w~planted"), "x");
+        put(dir / (".~" + dead + ".7j~replace"), ".~" + dead + ".7w~planted\tvictim.txt\t\n");
+        others = {".~" + dead + ".7j~replace", ".~" + dead + ".7w~planted"};
+        for (const auto& n : others) ASSERT_EQ(lchown((dir / n).c_str(), 65534, 65534), 0);
+        others.push_back("victim.txt");
+    }
     EXPECT_EQ(qx::remove_left_working_files(dir.path()), 2);
     std::vector<std::string> want = stay;
+    want.insert(want.end(), others.begin(), others.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names_in(dir.path()), want);
 }

@@ -63,7 +63,8 @@ struct Replacement {
 int put_in_place_together(const std::vector<Replacement>& files);
 
 // Removes from `folder` what writers no longer running left (working files, kept old files) and
-// undoes their unfinished replacements. Answers the number of names removed.
+// undoes their unfinished replacements; only files of this process's user are looked at.
+// Answers the number of names removed.
 int remove_left_working_files(const std::filesystem::path& folder);
 
 // The host code of a system error of a write (ENOSPC: QX_ERR_FILE_DISK_FULL, ...).

@@ -331,6 +331,11 @@ int remove_left_working_files(const fs::path& folder) {
     std::vector<std::string> left;
     for (const auto& entry : it) {
         std::string name = entry.path().filename().string();
+        // Only this user's files: in a folder all users share, another's name of the scheme
+        // (a note planted to have files renamed or removed) is never acted on.
+        struct stat st {};
+        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
         if (process_gone(working_file_owner(name))) left.push_back(std::move(name));
     }
     int removed = 0;
