@@ -207,10 +207,4 @@ std::string shown_path(const std::string& spec) {
     return native.empty() ? spec : native.string();
 }
 
-std::string working_file_beside(const std::string& spec) {
-    const fs::path native = native_of(spec);
-    if (native.empty()) return {};
-    return qx::working_file_for(native).string();
-}
-
 } // namespace ortz

@@ -383,10 +383,13 @@ int export_table(const BomTable& t) {
     // The new workbook and its mirror are filled in working files beside the chosen ones and put
     // in their places together once both are whole: a failure keeps both old files and says so.
     const std::string working = qx::working_file_for(book_file).string();
-    if (const int copied = QX_FILE_copy(template_path, working.c_str(), 0, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+    if (const int copied =
+            QX_FILE_copy(template_path, working.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(copied, reason);
+        std::error_code ignored;
+        std::filesystem::remove(working, ignored);
         message("Warning", "Cannot write " + book_file.string() + ": " + reason, true);
         return -1;
     }

@@ -55,8 +55,6 @@ TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes, 
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason = nullptr);
 
-/* The working file beside `spec` that write_text_file would use (a name no one else holds). */
-std::string working_file_beside(const std::string& spec);
 
 /* A file specification as the file system spells it (its folders' case as found on disk, "/"
    between them), for messages; the specification itself when it names no file here. */

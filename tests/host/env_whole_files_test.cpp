@@ -137,6 +137,8 @@ TEST(WholeFiles, WorkingNamesStayWithinTheLimitAndCutNoCharacter) {
     EXPECT_EQ(qx::working_file_owner(working.filename().string()), static_cast<long>(getpid()));
     const std::string leaf = working.filename().string();
     EXPECT_NE(static_cast<unsigned char>(leaf.back()) & 0xC0, 0xC0u) << "a character cut";
+    EXPECT_TRUE(fs::is_regular_file(working)) << "the name is taken by making the file";
+    fs::remove(working);
     ASSERT_EQ(qx::write_whole_file(dir / name, "whole"), 0);
     EXPECT_EQ(read_file(dir / name), "whole");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});

@@ -28,7 +28,7 @@
 
 namespace qx {
 
-// A working file for `target` in its folder, a name nobody holds yet.
+// A working file for `target` in its folder: a name nobody held, taken by making it (empty).
 std::filesystem::path working_file_for(const std::filesystem::path& target);
 
 // The process that made a working file of the naming scheme above, or 0 for any other name.

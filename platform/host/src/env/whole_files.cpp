@@ -177,9 +177,13 @@ long working_file_owner(std::string_view name) {
 }
 
 fs::path working_file_for(const fs::path& target) {
-    for (;;) {
+    // The name is taken by making the file (empty, never through a link): a writer that fills a
+    // file by its name then writes into a file of its own, not into one planted there.
+    for (int tries = 0;; ++tries) {
         fs::path working = scheme_name(target, working_counter++, 'w');
-        if (!exists_here(working)) return working;
+        const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 || errno != EEXIST || tries > 1000) return working;
     }
 }
 
@@ -252,8 +256,7 @@ int write_whole_file_with(const fs::path& target, const std::function<int(const 
 
 int write_whole_file(const fs::path& target, std::string_view bytes) {
     return write_whole_file_with(target, [&](const fs::path& file) {
-        const bool own = file == target;
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (own ? O_TRUNC : O_EXCL), 0666);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return file_code_of_errno(errno);
         int error = write_all(fd, bytes);
         if (error == 0 && ::fsync(fd) != 0) error = errno;
