@@ -31,7 +31,7 @@ constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
 // Writes a file whole or not at all (the host's whole-file writer): on any failure the old file
 // stays as it was. A link in the file's place is replaced; a read-only part file is refused, as
 // the host's own copy and delete refuse it; a full disk is told as such.
-int save_whole_part_file(const std::filesystem::path& target, const std::string& text) {
+int write_whole_file(const std::filesystem::path& target, const std::string& text) {
     const int rc = qx::write_whole_file(target, text);
     if (rc == 0 || rc == QX_ERR_FILE_READ_ONLY || rc == QX_ERR_FILE_DISK_FULL) return rc;
     return QX_ERR_write_failed;
@@ -164,7 +164,7 @@ int save_part_file(Tag part, const std::string& file_spec) {
         log_error(QX_ERR_write_failed, "QX_PART_save", "a section of the part cannot be written");
         return QX_ERR_write_failed;
     }
-    return save_whole_part_file(core_real_path(file_spec), text);
+    return write_whole_file(core_real_path(file_spec), text);
 }
 
 namespace {
