@@ -4,6 +4,7 @@
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "ortzcomint/text_copy.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
@@ -431,7 +432,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     // A row holds at most 1023 characters: a longer value is refused whole, never cut.
     if (name.size() + 3 + typed.size() > kRowMax - 1) {
         tell("%s = %s is refused: a value of the dimension list holds at most %s characters", field,
-             typed.substr(0, 40) + "...", std::to_string(kRowMax - 4 - name.size()));
+             ortz::utf8_head(typed, 40) + "...", std::to_string(kRowMax - 4 - name.size()));
         set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
     }

@@ -3,8 +3,8 @@
 
 #include "qx/files.h"
 #include "qx/path.h"
+#include "qx/whole_files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,54 +24,6 @@ fs::path native_of(const std::string& spec) {
 
 void tell(std::string* reason, TextFileStatus status, const std::string& spec) {
     if (reason != nullptr) *reason = text_file_message(status, spec);
-}
-
-// A link's final file, so that the link is kept and the file it leads to is replaced.
-fs::path through_links(const fs::path& native) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(native, ec))) return native;
-    fs::path target = fs::weakly_canonical(native, ec);
-    return ec ? native : target;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-fs::path working_beside(const fs::path& native) {
-    static std::atomic<unsigned> counter{0};
-    fs::path working = native;
-    working += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    return working;
-}
-
-// Writes `bytes` to a fresh working file beside `target` and renames it over the target.
-TextFileStatus replace_with(const fs::path& target, std::string_view bytes) {
-    struct stat old {};
-    const bool had_old = ::stat(target.c_str(), &old) == 0;
-    if (had_old && !S_ISREG(old.st_mode)) return TextFileStatus::not_regular;
-    if (had_old && (old.st_mode & S_IWUSR) == 0) return TextFileStatus::read_only;
-    const fs::path working = working_beside(target);
-    const mode_t mode = had_old ? (old.st_mode & 07777) : 0666;
-    int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return TextFileStatus::unwritable;
-    bool written = write_all(fd, bytes);
-    if (had_old) written = ::fchmod(fd, mode) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    std::error_code ec;
-    if (written) {
-        fs::rename(working, target, ec);
-        if (!ec) return TextFileStatus::ok;
-    }
-    fs::remove(working, ec);
-    return TextFileStatus::unwritable;
 }
 
 } // namespace
@@ -125,6 +77,7 @@ std::string text_file_message(TextFileStatus status, const std::string& spec) {
     case TextFileStatus::unreadable: return "The file " + spec + " cannot be read.";
     case TextFileStatus::unwritable: return "The file " + spec + " cannot be written; it was kept as it was.";
     case TextFileStatus::read_only: return "The file " + spec + " is read-only; it was kept as it was.";
+    case TextFileStatus::disk_full: return "The file " + spec + " cannot be written: the disk is full; it was kept as it was.";
     }
     return {};
 }
@@ -180,6 +133,29 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
     return TextFileStatus::ok;
 }
 
+TextFileStatus check_plain_file(const std::string& spec, size_t max_bytes, std::string* reason) {
+    const fs::path native = native_of(spec);
+    if (native.empty()) {
+        tell(reason, TextFileStatus::missing, spec);
+        return TextFileStatus::missing;
+    }
+    // Not blocking on open: a pipe would wait for a writer that never comes.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    TextFileStatus status = TextFileStatus::ok;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) status = TextFileStatus::missing;
+    else if (fd < 0 && errno == EISDIR) status = TextFileStatus::not_regular;
+    else if (fd < 0 || ::fstat(fd, &st) != 0) status = TextFileStatus::unreadable;
+    else if (!S_ISREG(st.st_mode)) status = TextFileStatus::not_regular;
+    else if (static_cast<unsigned long long>(st.st_size) > max_bytes) status = TextFileStatus::too_large;
+    if (fd >= 0) ::close(fd);
+    if (status == TextFileStatus::too_large && reason != nullptr)
+        *reason = "The file " + spec + " is too large to be read; it was not read.";
+    else if (status != TextFileStatus::ok)
+        tell(reason, status, spec);
+    return status;
+}
+
 TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>& lines, std::string* reason,
                                TextLimits limits) {
     lines.clear();
@@ -207,22 +183,28 @@ TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>
 
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason) {
     const fs::path native = native_of(spec);
-    if (native.empty()) {
-        tell(reason, TextFileStatus::unwritable, spec);
-        return TextFileStatus::unwritable;
+    TextFileStatus st = TextFileStatus::unwritable;
+    if (!native.empty()) {
+        switch (qx::write_whole_file(native, bytes)) {
+        case 0: return TextFileStatus::ok;
+        case QX_ERR_FILE_IS_FOLDER:
+        case QX_ERR_FILE_NOT_PLAIN: st = TextFileStatus::not_regular; break;
+        case QX_ERR_FILE_READ_ONLY: st = TextFileStatus::read_only; break;
+        case QX_ERR_FILE_DISK_FULL: st = TextFileStatus::disk_full; break;
+        default: break;
+        }
     }
-    const TextFileStatus st = replace_with(through_links(native), bytes);
+    const std::string shown = native.empty() ? spec : native.string();
     if (st == TextFileStatus::not_regular && reason != nullptr)
-        *reason = "The file " + spec + " is not a plain file; nothing was written, it was kept as it was.";
-    else if (st != TextFileStatus::ok)
-        tell(reason, st, spec);
+        *reason = "The file " + shown + " is not a plain file; nothing was written, it was kept as it was.";
+    else
+        tell(reason, st, shown);
     return st;
 }
 
-std::string working_file_beside(const std::string& spec) {
+std::string shown_path(const std::string& spec) {
     const fs::path native = native_of(spec);
-    if (native.empty()) return {};
-    return working_beside(through_links(native)).string();
+    return native.empty() ? spec : native.string();
 }
 
 } // namespace ortz

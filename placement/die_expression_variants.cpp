@@ -549,7 +549,7 @@ bool refuse_too_long(const std::string& name, const std::string& value, const Ba
     std::string node, short_name = name;
     if (o.node_targets) svx_split_at_separator(name, "::", node, short_name);
     if (value.size() <= kTextMax && strip_prefixes(short_name, nullptr).size() <= kNameMax) return false;
-    std::string shown = name.size() > 60 ? name.substr(0, 60) + "..." : name;
+    std::string shown = name.size() > 60 ? ortz::utf8_head(name, 60) + "..." : name;
     refused.push_back(shown + " (" + std::to_string(value.size()) + " characters)");
     ORTZSHARE_printf("Expression refused whole, too long: %s=%s\n", name.c_str(), value.c_str());
     return true;

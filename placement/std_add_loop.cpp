@@ -22,6 +22,7 @@
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "placement_common.h"
 #include "pocket_common.h"
 #include "ortzshare/assembly.h"
@@ -154,7 +155,7 @@ std::string component_name_of(const std::string& file, std::size_t longest) {
     char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
     int decoded = 0;
     QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded);
-    return (decoded ? std::string(number) : ortz::file_stem(file)).substr(0, longest);
+    return ortz::utf8_head(decoded ? std::string(number) : ortz::file_stem(file), longest);
 }
 
 // The encoded file name of a managed part name ("number" or "number/revision"); an encoded name
@@ -382,6 +383,18 @@ int AddLoop::start(const char* library_file) {
                                           &number);
     current_name = number != nullptr ? number : name;
     QX_free(number);
+    // Part files and components are named after it and after the work part: a name that is no
+    // text is refused before anything is made.
+    char work_name[QX_FSPEC_BUFSIZE] = "";
+    if (tag_t work = CONTEXT_ask_work_part(); work != NULL_TAG) QX_PART_ask_part_name(work, work_name);
+    if (!ortz::valid_utf8(current_name) || !ortz::valid_utf8(work_name)) {
+        uc1601(QX_MSG_translate(ortz::valid_utf8(current_name)
+                                    ? "The name of the work part is not UTF-8 text: the standard part would be named "
+                                      "after it; no part was added."
+                                    : "The standard part name is not UTF-8 text; no part was added."),
+               1);
+        return -1;
+    }
     tog_int_new = ortz::dialog_item_int(dialog, "TOG_INT_NEW", 0) != 0;
     if (tog_int_new && name_mode == 1) name_mode = 0;
     library = library_file != nullptr ? library_file : "";
@@ -511,7 +524,7 @@ tag_t AddLoop::install(tag_t& part) {
     if (zb_ask_std_refset(dialog, refset) != 0) ortz::copy_text(refset, "TRUE");
     refset_name = refset;
     AddLoopAssemblyOptions options;
-    std::string component = ortz::file_stem(file).substr(0, 30);
+    std::string component = ortz::utf8_head(ortz::file_stem(file), 30);
     PatternRefset pattern(code == ZB_POS_POINT_PATTERN);
     bool failed = false;
     made_file = false;
@@ -551,7 +564,7 @@ tag_t AddLoop::install(tag_t& part) {
                 }
                 if (children != nullptr) QX_free_string_array(n, children);
             }
-            component = ortz::file_stem(installed).substr(0, 132);
+            component = ortz::utf8_head(ortz::file_stem(installed), 132);
             instance = add_installed_component(installed, refset, component);
             tag_t new_part = instance != NULL_TAG ? QX_ASSEM_ask_child_of_instance(instance) : NULL_TAG;
             if (new_part != NULL_TAG && !installed_drawing.empty())

@@ -13,18 +13,22 @@
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/path.h"
 #include "qx/plist.h"
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,15 +89,6 @@ BomTable read_table(const OKV::Tooling::BomData* data, char*** cells) {
     return t;
 }
 
-// The longest head of a text that fits `max` bytes without cutting a multi-byte character.
-std::string utf8_head(const std::string& text, size_t max) {
-    if (text.size() <= max) return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
-}
-
 // A sheet name a workbook accepts made from any text: at most 31 bytes of whole UTF-8
 // characters, none of [ ] : * ? / \ or a control character, no apostrophe at either end; bytes
 // that are no UTF-8 become '_' as well.
@@ -117,7 +112,7 @@ std::string valid_sheet_name(const std::string& text) {
         }
         i += length;
     }
-    out = utf8_head(out, 31);
+    out = ortz::utf8_head(out, 31);
     if (!out.empty() && out.front() == '\'') out.front() = '_';
     if (!out.empty() && out.back() == '\'') out.back() = '_';
     return out;
@@ -162,6 +157,27 @@ int file_name_of(const std::string& spec, std::string* name) {
     return rc;
 }
 
+constexpr const char* kMirrorEnding = "_of_bom.txt";
+constexpr size_t kMaxFileName = 255;   // bytes of one name the file system takes
+
+// A name as it can be shown: bytes that are no UTF-8 become '?'.
+std::string shown_name(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        size_t length = 1;
+        while (length <= 4 && i + length <= name.size() && !ortz::valid_utf8(std::string_view(name).substr(i, length)))
+            ++length;
+        if (length > 4 || i + length > name.size()) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(name, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 // Whether an existing workbook may be replaced: true to overwrite, false to choose again.
 bool overwrite_existing() {
 #ifdef ORTZ_LEGACY_BUILD
@@ -201,6 +217,20 @@ int choose_workbook(const std::string& folder, std::string* chosen) {
             const int shown = kq_bom_invalid_file_name_message(rc);
             (void)shown;
             return rc;
+        }
+        // The name must be text (its bytes UTF-8, as every name the library writes) and leave
+        // room for its text copy's name ("<name>_of_bom.txt") within the file system's limit.
+        if (!ortz::valid_utf8(name)) {
+            message("Warning", "Cannot write " + shown_name(name) + ": the name is not UTF-8 text; nothing was written.",
+                    true);
+            return -1;
+        }
+        if (name.size() - 4 + std::strlen(kMirrorEnding) > kMaxFileName) {
+            message("Warning",
+                    "Cannot write " + name + ": the name is too long for its text copy " +
+                        ortz::utf8_head(name, 40) + "..." + kMirrorEnding + "; nothing was written.",
+                    true);
+            return -1;
         }
         if (typed_without_extension) default_name = name;
         if (!file_exists(path) || overwrite_existing()) {
@@ -253,7 +283,7 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
             std::snprintf(empty, sizeof empty, "%s_%d", "EMPTY_COL", i);
             name = empty;
         }
-        ortz::copy_text(field.name, utf8_head(name, sizeof field.name - 1));
+        ortz::copy_text(field.name, name);
         ortz::copy_text(field.type, "CHAR");
         field.width = 200;
         field.flag = 1;
@@ -333,19 +363,38 @@ int export_table(const BomTable& t) {
         message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.", true);
         return -1;
     }
-    // The new workbook and its mirror are written beside the chosen ones and renamed over them
-    // only once both are whole: a failure keeps what was there and says so.
-    const std::string working = ortz::working_file_beside(path);
-    if (const int copied = QX_FILE_copy(template_path, working.c_str(), 0, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+    // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
+    const std::string mirror_path = path.substr(0, path.size() - 4) + kMirrorEnding;
+    const std::filesystem::path book_file = qx::Path::From(path).ToNative();
+    const std::filesystem::path mirror_file = qx::Path::From(mirror_path).ToNative();
+    // Both are checked before anything is written: the workbook is never replaced without its
+    // mirror.
+    for (const auto& [spec, file] : {std::pair<const std::string*, const std::filesystem::path*>{&path, &book_file},
+                                      std::pair<const std::string*, const std::filesystem::path*>{&mirror_path, &mirror_file}})
+        if (const int rc = file->empty() ? QX_ERR_FILE_NO_DRIVE : qx::check_replaceable(*file)) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(rc, reason);
+            message("Warning", "Cannot write " + (file->empty() ? *spec : file->string()) + ": " + reason +
+                                   "; nothing was written.",
+                    true);
+            return -1;
+        }
+    // What an export that was killed left in the folder goes first.
+    qx::remove_left_working_files(book_file.parent_path());
+    // The new workbook and its mirror are filled in working files beside the chosen ones and put
+    // in their places together once both are whole: a failure keeps both old files and says so.
+    const std::string working = qx::working_file_for(book_file).string();
+    if (const int copied =
+            QX_FILE_copy(template_path, working.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(copied, reason);
-        message("Warning", "Cannot write " + path + ": " + reason, true);
+        std::error_code ignored;
+        std::filesystem::remove(working, ignored);
+        message("Warning", "Cannot write " + book_file.string() + ": " + reason, true);
         return -1;
     }
     QX_FILE_make_writable(working.c_str());
-    // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
-    const std::string mirror_path = path.substr(0, path.size() - 4) + "_of_bom.txt";
     char* mirror_text = nullptr;
     size_t mirror_size = 0;
     FILE* mirror = open_memstream(&mirror_text, &mirror_size);
@@ -392,40 +441,31 @@ int export_table(const BomTable& t) {
         SM_free(row);
     std::string mirror_working;
     if (status == 0) {
-        std::string reason;
-        mirror_working = ortz::working_file_beside(mirror_path);
-        if (!mirror_made) {
+        mirror_working = qx::working_file_for(mirror_file).string();
+        const int written = mirror_made ? qx::write_whole_file(mirror_working, std::string_view(mirror_text, mirror_size))
+                                        : QX_ERR_FILE_ACCESS;
+        if (written != 0) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(written, reason);
             status = -1;
-            failure = "Cannot write " + mirror_path + "; the old files were kept.";
-        } else if (ortz::write_text_file(mirror_working, std::string_view(mirror_text, mirror_size), &reason) !=
-                   ortz::TextFileStatus::ok) {
-            status = -1;
-            failure = "Cannot write " + mirror_path + "; the old files were kept.";
+            failure = "Cannot write " + mirror_file.string() + ": " + reason + "; the old files were kept.";
         }
     }
     std::free(mirror_text);
     if (status == 0) {
-        const int moved = QX_FILE_move(working.c_str(), path.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                                       QX_FILE_TYPE_OTHER);
-        if (moved != 0) {
+        const int placed = qx::put_in_place_together({{working, book_file}, {mirror_working, mirror_file}});
+        if (placed != 0) {
             char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(moved, reason);
-            status = moved;
-            failure = "Cannot replace " + path + ": " + reason + "; the old file was kept.";
-        } else if (const int mirrored = QX_FILE_move(mirror_working.c_str(), mirror_path.c_str(), QX_FILE_COPY_REPLACE,
-                                                     QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
-                   mirrored != 0) {
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(mirrored, reason);
-            status = mirrored;
-            failure = "The workbook " + path + " was written, but its text copy " + mirror_path +
-                      " could not be replaced: " + reason + ".";
+            QX_get_fail_message(placed, reason);
+            status = placed;
+            failure = "Cannot replace " + book_file.string() + " and " + mirror_file.filename().string() + ": " +
+                      reason + "; the old files were kept.";
         }
     }
     // Whatever failed, no working file is left behind.
-    if (file_exists(working)) QX_FILE_delete(working.c_str(), QX_FILE_TYPE_OTHER);
-    if (!mirror_working.empty() && file_exists(mirror_working))
-        QX_FILE_delete(mirror_working.c_str(), QX_FILE_TYPE_OTHER);
+    std::error_code ignored;
+    std::filesystem::remove(working, ignored);
+    if (!mirror_working.empty()) std::filesystem::remove(mirror_working, ignored);
     if (status == 0) {
         ORTZSHARE_sheet_edit(app, path.c_str());
     } else if (!failure.empty()) {
@@ -525,7 +565,7 @@ extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_V
         out[i].type = KTDB_TYPE_TEXT;
         const std::string text =
             strings[i] != nullptr && std::strcmp(strings[i], kEmptyMark) != 0 ? strings[i] : "";
-        ortz::copy_text(out[i].text, utf8_head(text, sizeof out[i].text - 1));
+        ortz::copy_text(out[i].text, text);
     }
     *values = out;
     return 0;

@@ -6,6 +6,7 @@
 #include "ortzcomint/clear_part.h"
 #include "ortzcomint/std_names.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzcomint/text_edit.h"
 #include "project_tools/bom_internal.h"
 
@@ -608,6 +609,10 @@ int SVX_CLEARPART_ask_parts_from_dir(const char* folder, char*** list) {
     int type = 0;
     while (QX_FILE_scan_next(scan, name, &type) == 0 && name[0] != '\0') {
         if (type != QX_FILE_TYPE_PART) continue;
+        // A name the library's paths cannot spell (a separator in it, as "back\slash.prt") or
+        // that is no UTF-8 would be taken for another file: it is not listed.
+        // So is one whose path passes the host's specification length: nothing could delete it.
+        if (!plain_name(name) || !ortz::valid_utf8(name) || part_spec(folder, name).empty()) continue;
         const std::string part = simple_name(name);
         if (!part.empty()) zb_add_str_list(list, part.c_str());
     }
@@ -626,9 +631,14 @@ int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     int kept = 0;
     for (char** p = list; *p != nullptr; ++p) {
         const std::string name = *p;
-        if (!plain_name(name) || part_in_use(name)) continue;
+        if (!plain_name(name) || part_in_use(name)) {
+            refused += "\n" + name + ".prt: " + (plain_name(name) ? "the part is in use" : "not a file of this folder");
+            ++kept;
+            continue;
+        }
+        // A file that is not there was not deleted either: it is told, never counted as cleaned.
         const int rc = QX_FILE_delete(part_spec(from, name).c_str(), QX_FILE_TYPE_PART);
-        if (rc == 0 || rc == QX_ERR_FILE_NOT_FOUND) continue;
+        if (rc == 0) continue;
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         QX_get_fail_message(rc, reason);
         refused += "\n" + name + ".prt: " + reason;

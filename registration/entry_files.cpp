@@ -4,6 +4,7 @@
 
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/text_copy.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
@@ -66,6 +67,14 @@ std::string template_path(const char* name, std::string& first, std::string& sec
     return file_exists(second) ? second : std::string();
 }
 
+// The host's reason for a failed file call, to follow a path in a message (" (The disk is
+// full)"); nothing for a status that is no host code.
+std::string host_reason(int rc) {
+    char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    if (rc <= 0 || QX_get_fail_message(rc, reason) != 0 || reason[0] == '\0') return {};
+    return std::string(" (") + reason + ")";
+}
+
 int copy_file(const std::string& from, const std::string& to) {
     int rc =
         QX_FILE_copy(from.c_str(), to.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
@@ -99,8 +108,8 @@ int zb_reg_choose_file(int dialog, int kind, const char* field) {
         int absent = 0;
         const int answer = kq_check_file_exist(target.c_str(), &absent);
         if (absent == 1 || answer == 1) {
-            if (copy_file(chosen, target) != 0) {
-                message_with("Cannot copy the file to %s.", target);
+            if (const int rc = copy_file(chosen, target); rc != 0) {
+                message_with("Cannot copy the file to %s.", ortz::shown_path(target) + host_reason(rc));
                 return 1;
             }
             result = target;
@@ -259,7 +268,7 @@ int zb_reg_copy_model(int dialog, const std::string& model_path) {
         std::string name;
         int rc = zb_reg_clone_model(model_path, name);
         if (rc != 0) {
-            message_with("Cannot copy the assembly into %s.", folder);
+            message_with("Cannot copy the assembly into %s.", ortz::shown_path(folder));
             return -1;
         }
         w.model_file = name + ".prt";
@@ -288,7 +297,7 @@ int zb_reg_copy_model(int dialog, const std::string& model_path) {
     }
     zb_free_str_list(&files);
     if (rc != 0) {
-        message_with("Cannot copy the assembly into %s.", folder);
+        message_with("Cannot copy the assembly into %s.", ortz::shown_path(folder) + host_reason(rc));
         return -1;
     }
     w.model_file = display_name;
@@ -355,7 +364,7 @@ int STD_REG_modify_clone(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     if (ask_question("Copy Assembly", QX_MSG_translate(kSaveQuestion), "##77No") == 1) save_display_part();
     std::string name;
     if (zb_reg_clone_model(absolute, name) != 0) {
-        message_with("Cannot copy the assembly into %s.", folder);
+        message_with("Cannot copy the assembly into %s.", ortz::shown_path(folder));
         return 0;
     }
     w.model_file = name + ".prt";

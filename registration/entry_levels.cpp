@@ -141,7 +141,7 @@ public:
         data_undo_ = std::make_unique<WorkbookUndo>(data.absolute.substr(0, data.absolute.find("::")));
         if (!data_undo_->ready()) return -1;
         if (write_data_sheet(dialog, data.absolute) != 0) {
-            message_with("The data sheet %s was not written; nothing was registered.", data.absolute);
+            message_with("The data sheet %s was not written; nothing was registered.", ortz::shown_path(data.absolute));
             return -1;
         }
         return 0;
@@ -416,7 +416,7 @@ public:
         if (ref_.workbook.empty()) return;
         master_ = same_name(ref_.workbook, master_register());
         if (master_ && !read_index_sheets(ref_.workbook, index_)) {
-            message_with("Cannot read the index sheets of %s; nothing was deleted.", ref_.workbook);
+            message_with("Cannot read the index sheets of %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
             return;
         }
         // Every other catalog the library lists keeps its register.
@@ -468,12 +468,12 @@ public:
         if (!undo.ready()) return -1;
         if (own_file_ && file_exists(ref_.workbook)) {
             if (int rc = QX_FILE_delete(ref_.workbook.c_str(), QX_FILE_TYPE_OTHER)) {
-                message_with("Cannot delete %s; nothing was deleted.", ref_.workbook);
+                message_with("Cannot delete %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
                 return rc;
             }
         } else if (int rc = change_workbook()) {
             undo.undo();
-            message_with("Cannot remove the catalog from %s; nothing was deleted.", ref_.workbook);
+            message_with("Cannot remove the catalog from %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
             return rc;
         }
         for (size_t i = 0; i < lists_.size(); ++i) {
@@ -486,7 +486,7 @@ public:
             for (size_t j = 0; j < i; ++j)
                 if (!put_back(lists_[j])) not_back += " " + lists_[j].path;
             undo.undo();
-            message_with("Cannot change the catalog list file %s; nothing was deleted.", list.path);
+            message_with("Cannot change the catalog list file %s; nothing was deleted.", ortz::shown_path(list.path));
             if (!not_back.empty()) message_with("These catalog list files could not be put back:%s", not_back);
             return -1;
         }
@@ -590,7 +590,7 @@ int catalog_name_in_use(const std::string& register_spec, const std::string& nam
     if (absolute.empty()) return -1;
     std::vector<std::string> sheets;
     if (file_exists(absolute) && !workbook_sheets(absolute, sheets)) {
-        message_with("Cannot read the register %s; nothing was written.", absolute);
+        message_with("Cannot read the register %s; nothing was written.", ortz::shown_path(absolute));
         return -1;
     }
     bool used = catalog_file_lists(catalog_list_folder(folder_of(absolute)), name);
@@ -688,7 +688,7 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
     // The list is replaced whole or kept as it was.
     if (zb_reg_write_catalog_file(list_folder, name, spec) != 0) {
-        message_with("Cannot write the catalog list file in %s.", list_folder);
+        message_with("Cannot write the catalog list file in %s.", ortz::shown_path(list_folder));
         return -1;
     }
     register_undo.commit();

@@ -7,6 +7,8 @@
 #include "ortzshare/datafile.h"
 #include "ortzshare/sheet.h"
 #include "qx/files.h"
+#include "qx/path.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <set>
@@ -159,7 +161,7 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
         root + "\\" + kJournalMark + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     std::string reason;
     if (ortz::write_text_file(path, text, &reason) != ortz::TextFileStatus::ok) {
-        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", root);
+        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", ortz::shown_path(root));
         if (!reason.empty()) message(reason);
         return false;
     }
@@ -208,6 +210,17 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             keep(journal + " (a register cannot be read)");
             continue;
         }
+        // The working files of the host's whole-file writes the run left in the folders it wrote.
+        std::set<std::string> written;
+        for (const std::string& folder : entries.folders)
+            written.insert(folder);
+        for (const std::string& file : entries.files)
+            written.insert(folder_of(file));
+        for (const std::string& spec : entries.registers)
+            written.insert(folder_of(spec.substr(0, spec.find("::"))));
+        for (const std::string& folder : written)
+            if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2)
+                removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());
         // A row names one of the run's files: the entry was registered, and all the run made is its.
         const bool registered = std::any_of(entries.files.begin(), entries.files.end(), [&](const std::string& f) {
             return named.count(journal_key(workbook_of(f))) != 0 || named.count(journal_key(f)) != 0;
@@ -233,6 +246,15 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                 // The host refuses to delete a folder that is not empty.
                 if (QX_FILE_delete_folder(folder.c_str()) == 0) ++removed;
             }
+        }
+        // The text mirrors of the run's register writes are working files: they never stay.
+        for (const std::string& spec : entries.registers) {
+            const std::string mirror = mirror_of(spec.substr(0, spec.find("::")));
+            if (!below_root(journal_key(mirror), root_key) || path_kind(mirror) != 1) continue;
+            if (const int rc = QX_FILE_delete(mirror.c_str(), QX_FILE_TYPE_OTHER); rc == 0)
+                ++removed;
+            else if (rc != QX_ERR_FILE_NOT_FOUND)
+                keep(mirror);
         }
         if (!all_gone) continue;
         if (const int rc = QX_FILE_delete(journal.c_str(), QX_FILE_TYPE_OTHER); rc != 0 && rc != QX_ERR_FILE_NOT_FOUND)

@@ -3,6 +3,8 @@
 // mirrored into "<workbook>_of_reg.txt", then carried out by the spreadsheet program.
 #include "wizard.h"
 
+#include "ortzcomint/text_files.h"
+
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/files.h"
@@ -83,7 +85,7 @@ public:
         }
         if (int rc = KTDB_Create_Table(kBlockTable, fields)) {
             if (failure_message != nullptr) KTDB_Display_Infor("%s", QX_MSG_translate(failure_message));
-            else message_with("Cannot create the table Temporary_Format in %s; nothing was written.", workbook);
+            else message_with("Cannot create the table Temporary_Format in %s; nothing was written.", ortz::shown_path(workbook));
             KTDB_Disconnect_RW_Mode(0);
             return rc;
         }
@@ -102,12 +104,12 @@ public:
             }
             if (rc != 0) {
                 KTDB_Disconnect_RW_Mode(0);
-                message_with("The table writer refused a row of %s; nothing was written.", workbook);
+                message_with("The table writer refused a row of %s; nothing was written.", ortz::shown_path(workbook));
                 return rc;
             }
         }
         if (int rc = KTDB_Disconnect_RW_Mode(1)) {
-            message_with("Cannot write %s; it is left as it was.", workbook);
+            message_with("Cannot write %s; it is left as it was.", ortz::shown_path(workbook));
             return rc;
         }
         return 0;
@@ -170,7 +172,7 @@ int run_spreadsheet(const std::string& workbook) {
         return rc;
     }
     if (QX_PROC_ask_spawn_status(process) != 0) {
-        message_with("The spreadsheet program could not update %s.", workbook);
+        message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
         return -1;
     }
     return 0;
@@ -306,7 +308,7 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     if (!undo.ready()) return -1;
     if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
     if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) {
-        message_with("Cannot open %s for writing; nothing was written.", workbook);
+        message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
         return -1;
     }
     int rc = block.write(nullptr, workbook);

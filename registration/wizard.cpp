@@ -312,7 +312,14 @@ void remove_leftovers(const kq_std_client_data* client) {
     }
     for (int i = 0; client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr; ++i) {
         const std::string absolute = to_absolute(client->catalog_specs[i]);
-        add(folder_of(absolute.substr(0, absolute.find("::"))));
+        const std::string folder = folder_of(absolute.substr(0, absolute.find("::")));
+        add(folder);
+        // Its entries' folders, where a Finish copies the models, data sheets and pictures.
+        for (const char* kind : {"model", "data", "bitmap"}) {
+            int exists = 0;
+            const std::string sub = folder + "\\" + kind;
+            if (!folder.empty() && QX_FILE_ask_exists(sub.c_str(), &exists) == 0 && exists == 2) add(sub);
+        }
     }
     std::vector<std::string> kept;
     // First the entry files, folders and workbooks a killed Finish made and no register names;

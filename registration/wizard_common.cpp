@@ -14,6 +14,8 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "qx/files.h"
+#include "qx/path.h"
+#include "qx/whole_files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/styler.h"
@@ -293,7 +295,7 @@ WorkbookUndo::~WorkbookUndo() {
 bool WorkbookUndo::ready() const {
     if (outer_ != nullptr) return outer_->ready();
     if (!existed_ || !copy_.empty()) return true;
-    message_with("Cannot keep a copy of %s while it is written; nothing was written.", file_);
+    message_with("Cannot keep a copy of %s while it is written; nothing was written.", ortz::shown_path(file_));
     return false;
 }
 
@@ -431,6 +433,21 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
     std::vector<std::string> names;
     if (folder.empty() || !files_of(folder, names)) return 0;
     int removed = 0;
+    // A working file of a killed run's write of a workbook (or of its undo copy) says the run
+    // was writing that workbook: the text mirror of its instruction block is left too.
+    for (const std::string& name : names) {
+        const long pid = qx::working_file_owner(name);
+        if (pid == 0 || run_alive(pid)) continue;
+        std::string file = name.substr(name.find('~', 2) + 1);
+        if (const size_t undo = file.find(".undo"); undo != std::string::npos) file.erase(undo);
+        if (file.size() <= 4 || strcasecmp(file.c_str() + file.size() - 4, ".xls") != 0) continue;
+        const std::string mirror = file.substr(0, file.size() - 4) + "_of_reg.txt";
+        for (const std::string& other : names)
+            if (same_name(other, mirror) && QX_FILE_delete((folder + "\\" + other).c_str(), QX_FILE_TYPE_OTHER) == 0)
+                ++removed;
+    }
+    // The working files of the host's whole-file writes that run left.
+    removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());
     auto remove = [&](const std::string& path) {
         const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
         if (rc == 0) {

@@ -9,6 +9,7 @@
 #include "ortzcomint/std_last_settings.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_edit.h"
+#include "ortzcomint/text_files.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
@@ -89,11 +90,22 @@ void set_lists(kq_std_client_data* record, const std::vector<std::string>& names
     }
 }
 
+// Far above any master register (the shipped ones hold a few dozen catalogs).
+constexpr std::size_t kMaxRegisterBytes = std::size_t(64) << 20;
+
 // Reads the register sheet of the unit: one catalog per record, its sheet in the second column.
 // The records are walked in sheet order by row; no condition is built from a catalog name.
 void read_register(int app, const char* sheet_spec, const char* workbook, kq_std_client_data* record) {
     int kind = 0;
-    if (QX_FILE_ask_exists(workbook, &kind) != 0 || kind != 1) return;
+    if (QX_FILE_ask_exists(workbook, &kind) != 0 || kind == 0) return;
+    // Guarded as the catalog lists are: a folder, a pipe, a device or a file far larger than any
+    // register in its place is told, naming it, and not read.
+    std::string reason;
+    if (ortz::check_plain_file(workbook, kMaxRegisterBytes, &reason) != ortz::TextFileStatus::ok) {
+        ORTZSHARE_printf("%s\n", reason.c_str());
+        uc1601(reason.c_str(), 1);
+        return;
+    }
     sheet_table table{};
     if (ORTZSHARE_read_spreadsheet(app, sheet_spec, &table) != 0) {
         sheet_release_memo(&table);

@@ -5,8 +5,9 @@
    number of characters, and a refusal comes with a message that names the file and the reason.
 
    Writing is whole or nothing: the new text goes into a working file in the same folder, which
-   is checked and then renamed over the old file. A failure removes the working file, keeps the
-   old bytes and says why. A link is kept: the file it leads to is replaced. */
+   is flushed and then renamed over the old file (the host's whole-file writer). A failure removes
+   the working file, keeps the old bytes and says why. A link in the file's place is replaced by
+   the new file; what it led to is not touched. */
 #ifndef ORTZCOMINT_TEXT_FILES_H
 #define ORTZCOMINT_TEXT_FILES_H
 
@@ -27,6 +28,7 @@ enum class TextFileStatus {
     unreadable,    /* the system refused to open or read it */
     unwritable,    /* the new text could not be written; the old file is kept */
     read_only,     /* the file is read-only; it is kept */
+    disk_full,     /* the disk is full; the old file is kept */
 };
 
 struct TextLimits {
@@ -46,11 +48,17 @@ TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>
 TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::string* reason = nullptr,
                               std::size_t max_bytes = std::size_t(16) << 20);
 
+/* Whether `spec` is a plain file of at most `max_bytes` bytes that another reader (a workbook
+   reader) may open without blocking or filling the memory; a refusal names the file. */
+TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes, std::string* reason = nullptr);
+
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason = nullptr);
 
-/* The working file beside `spec` that write_text_file would use (a name no one else holds). */
-std::string working_file_beside(const std::string& spec);
+
+/* A file specification as the file system spells it (its folders' case as found on disk, "/"
+   between them), for messages; the specification itself when it names no file here. */
+std::string shown_path(const std::string& spec);
 
 /* True when the text is well-formed UTF-8 (no overlong forms, no surrogates). */
 bool valid_utf8(std::string_view text);

@@ -6,6 +6,8 @@
 #include "ortzcomint/bom_export.h"
 #include "ortzshare/sheet.h"
 #include "qx/environment.h"
+#include "qx/path.h"
+#include "qx/whole_files.h"
 #include "qx/files.h"
 #include "qx/plist.h"
 #include "support/workbook_fixture.h"
@@ -156,7 +158,11 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         {"full disk", [] {}, true},
         {"read-only", [&] { std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
                                                           std::filesystem::perm_options::remove); }, false},
-        {"rename fails", [] { QX_TEST_fail_call("QX_FILE_move", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        {"the workbook's rename fails", [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        // The workbook is in place when its text copy's rename fails: it goes back.
+        {"the text copy's rename fails", [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 1); }, false},
+        {"a read-only text copy", [&] { std::filesystem::permissions(dir / "old_of_bom.txt", std::filesystem::perms::owner_write,
+                                                                     std::filesystem::perm_options::remove); }, false},
         {"template copy fails", [] { QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0); }, false},
         // The host's memory runs out for the second record's cells: no workbook short of a row.
         {"a row cannot be made", [] { QX_TEST_fail_call("SM_alloc", 1, 1, 2); }, false},
@@ -192,7 +198,7 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
             qx::scripted_user().clear();
         } else {
             EXPECT_NE(run(), 0);
-            EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old.xls")), 1);
+            EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old")), 1);
             if (std::string(c.name) == "text that is no UTF-8") {
                 EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 of column 4 holds text that is not UTF-8"), 1);
             }
@@ -204,9 +210,9 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         EXPECT_TRUE(ortz::test::read_file(dir / "old.xls") == old_book) << "the old workbook changed";
         EXPECT_EQ(ortz::test::read_file(dir / "old_of_bom.txt"), "old mirror\n");
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
-        std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+            EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
+        for (const char* file : {"old.xls", "old_of_bom.txt"})
+            std::filesystem::permissions(dir / file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     }
     ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "SKD61"), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -223,6 +229,40 @@ TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {
     EXPECT_TRUE(exists("a.xls.b.xls"));
     EXPECT_TRUE(exists("a.xls.b_of_bom.txt"));
     EXPECT_FALSE(exists("a_of_bom.txt"));
+}
+
+// Workbook names: any name the file system takes whose text copy's name fits too is written (its
+// working files named within the limit); a name that is no UTF-8 text, or that leaves no room for
+// the copy's name, is refused with the reason before anything is written.
+TEST_F(BomExport, WorkbookNamesAreTextWithinTheLimit) {
+    qx::map_drive("D:", dir.path());
+    std::string long_name;
+    while (long_name.size() < 230) long_name += "\xc3\xa9";   // "é" twice a byte
+    struct Case {
+        std::string name;   // as typed, without ".xls"
+        const char* told;   // nullptr: written
+    } cases[] = {
+        {long_name, nullptr},
+        {"caf\xe9_bom", "the name is not UTF-8 text"},
+        {std::string(245, 'n'), "the name is too long for its text copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        qx::clear_transcript();
+        qx::scripted_user().choose_file("D:\\" + c.name);
+        const int rc = run();
+        std::error_code ec;   // a name past the limit is no file at all
+        EXPECT_EQ(std::filesystem::exists(dir / (c.name + ".xls"), ec), c.told == nullptr);
+        EXPECT_EQ(std::filesystem::exists(dir / (c.name + "_of_bom.txt"), ec), c.told == nullptr);
+        if (c.told == nullptr) {
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_NE(rc, 0);
+            EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, c.told), 1);
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
+    }
 }
 
 TEST_F(BomExport, FailuresAndTheirStatus) {

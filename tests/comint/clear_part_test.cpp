@@ -115,6 +115,11 @@ TEST_F(ClearPart, RefusedUnderTheProductDataManager) {
 
 TEST_F(ClearPart, FolderScanAndDeletion) {
     build_project();
+    // Names the library's paths cannot spell are not listed: a separator in the name (it would
+    // be taken for "slash.prt"), bytes that are no UTF-8, a path past the host's length.
+    std::ofstream(dir / "back\\slash.prt") << "x";
+    std::ofstream(dir / "caf\xe9.prt") << "x";
+    std::ofstream(dir / (std::string(251, 'l') + ".prt")) << "x";
     char** parts = nullptr;
     ASSERT_EQ(SVX_CLEARPART_ask_parts_from_dir(dir.path().string().c_str(), &parts), 0);
     EXPECT_EQ(strings(parts), (std::vector<std::string>{"loose", "old1", "old2", "old3", "plate", "screw",
@@ -128,11 +133,13 @@ TEST_F(ClearPart, FolderScanAndDeletion) {
     zb_add_str_list(&doomed, "old1");
     zb_add_str_list(&doomed, "never_there");
     zb_add_str_list(&doomed, "old3");
-    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
+    // A file that is not there was not deleted: counted and told, never reported as cleaned.
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
     zb_free_str_list(&doomed);
     EXPECT_FALSE(exists("old1.prt"));
     EXPECT_FALSE(exists("old3.prt"));
     EXPECT_TRUE(exists("old2.prt"));
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "never_there.prt: File not found"));
 
     // A file the host will not delete (read-only) is kept, counted in the result and told.
     std::filesystem::permissions(dir / "old2.prt", std::filesystem::perms::owner_write,
@@ -174,8 +181,9 @@ TEST_F(ClearPart, DeletionStaysInTheProjectAndSparesPartsInUse) {
     const std::string outside = "../" + elsewhere.path().filename().string() + "/keep";
     for (const std::string& name : {outside, std::string("top"), std::string("old2")})
         zb_add_str_list(&doomed, name.c_str());
-    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 2);
     zb_free_str_list(&doomed);
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "top.prt: the part is in use"));
     EXPECT_TRUE(exists("top.prt")); // the displayed part
     EXPECT_FALSE(exists("old2.prt"));
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.prt"));

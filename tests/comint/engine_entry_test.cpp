@@ -12,6 +12,9 @@
 #include "qx/transcript.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +97,45 @@ TEST_F(Entry, RegisterAndIndexFilesSortedAndOrdered) {
     ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
     EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"b", "b", "A", "IDX", "a"}));
     EXPECT_EQ(list(record.catalog_specs)[0], "/standard/standard_reg.xs4::B_SHEET");
+}
+
+// A master register that is no plain workbook (a pipe, a device, a folder, a sparse giant) is told
+// with its name and not read; the index files' catalogs are still offered.
+TEST_F(Entry, HostileRegistersAreRefusedAndTold) {
+    make("work.prt");
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* told;
+    } cases[] = {
+        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a plain file"},
+        {"link to a device", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a plain file"},
+        {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, "not a plain file"},
+        {"sparse giant", [](const std::filesystem::path& f) {
+             std::ofstream(f) << "x";
+             std::filesystem::resize_file(f, std::uintmax_t(10) << 30);
+         }, "too large"},
+    };
+    std::filesystem::create_directories(dir / "cavora/standard/metric");
+    dir.write("cavora/standard/metric/cavora_catalog.txt", "IDX = /standard/idx.xs4::I\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reg = dir / "cavora/standard/standard_reg.xls";
+        std::filesystem::remove_all(reg);
+        c.make(reg);
+        qx::clear_transcript();
+        zb_free_str_list(&record.catalog_names);
+        zb_free_str_list(&record.catalog_specs);
+        ASSERT_EQ(kq_client_data_init(&record), 0);
+        ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
+        EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"IDX"}));
+        bool told = false;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            told = told || (e.text.find(c.told) != std::string::npos && e.text.find("standard_reg") != std::string::npos);
+        EXPECT_TRUE(told) << "no message naming the register";
+    }
+    std::filesystem::remove_all(dir / "cavora/standard/standard_reg.xls");
 }
 
 TEST_F(Entry, SavedSequenceAppliesOnlyForALoadedCatalog) {

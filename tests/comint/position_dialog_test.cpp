@@ -5,6 +5,7 @@
 
 #include "ortzcomint/smart_position.h"
 #include "qx/mating.h"
+#include "qx/whole_files.h"
 #include "qx/positioning.h"
 #include "qx/udobj.h"
 
@@ -280,7 +281,7 @@ TEST_F(PositionDialog, TheSettingsFileIsNeverCutHungOnOrBroken) {
     EXPECT_EQ(place(), 2);
     EXPECT_TRUE(std::filesystem::is_fifo(file));
     for (const auto& e : std::filesystem::directory_iterator(dir / "tmp"))
-        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+        EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
 }
 
 TEST_F(PositionDialog, FlipTurnsThePartAboutItsYAxis) {

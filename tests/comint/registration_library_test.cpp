@@ -7,6 +7,7 @@
 #include "ortzcomint/std_catalog.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <csignal>
@@ -206,8 +207,16 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const std::string master = ortz::test::read_file(library("standard_reg.xls"));
     const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
                                            "metric/cavora_catalog.txt.part" + dead + "_3",
-                                           "metric/demo/demo.xls.part" + dead + "_0"};
+                                           "metric/demo/demo.xls.part" + dead + "_0",
+                                           "metric/demo/.~" + dead + ".4w~demo.xls.undo" + dead + "_2",
+                                           "metric/demo/demo_of_reg.txt",
+                                           "metric/demo/model/.~" + dead + ".0w~rivet.prt",
+                                           "metric/demo/data/.~" + dead + ".1w~rivet.txt",
+                                           "metric/demo/bitmap/.~" + dead + ".2w~rivet.jpg"};
+    for (const char* kind : {"model", "data", "bitmap"})
+        std::filesystem::create_directories(library(std::string("metric/demo/") + kind));
     const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
+                                           "metric/demo/model/.~" + live + ".0w~rivet.prt",
                                            "metric/plan.undo12"};
     for (const std::string& name : left) std::ofstream(library(name)) << "x";
     for (const std::string& name : stay) std::ofstream(library(name)) << "x";
@@ -334,6 +343,46 @@ TEST_F(KilledFinish, ANewCatalogKilledAtEitherWorkbookLeavesNothing) {
         const Names found = catalogs_below(library("metric"));
         EXPECT_EQ(std::find(found.begin(), found.end(), "NEWCAT"), found.end());
     }
+}
+
+// A new catalog's Finish killed at each rename of a file it writes (the host's whole-file
+// writer): the next start leaves no working file, no text mirror of a register and no list of the
+// run behind, whatever the kill point.
+TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
+    const std::filesystem::path saved = dir / "library_before";
+    std::filesystem::copy(library(""), saved, std::filesystem::copy_options::recursive);
+    int points = 0;
+    for (int kill_at = 1; kill_at < 80; ++kill_at) {
+        SCOPED_TRACE(kill_at);
+        std::filesystem::remove_all(library(""));
+        std::filesystem::copy(saved, library(""), std::filesystem::copy_options::recursive);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            qx::kill_at_rename(kill_at);
+            type_names("NEWCAT", "C", "P");
+            next();
+            choose_parameters();
+            finish();
+            qx::scripted_user().answer_question(1);
+            qx::scripted_user().press_back();
+            run();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status)) break;   // the Finish ran whole: every kill point was tried
+        ++points;
+        qx::scripted_user().press_back();
+        ASSERT_EQ(run(), 0);
+        for (const std::string& name : tree()) {
+            const std::string leaf = std::filesystem::path(name).filename().string();
+            EXPECT_EQ(qx::working_file_owner(leaf), 0) << name;
+            EXPECT_EQ(leaf.find("_of_reg.txt"), std::string::npos) << name;
+            EXPECT_EQ(leaf.find("registration.journal"), std::string::npos) << name;
+        }
+    }
+    EXPECT_GT(points, 3);
 }
 
 // Lists that cannot be trusted remove nothing: paths outside the library or climbing out of a

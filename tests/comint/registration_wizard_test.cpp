@@ -135,10 +135,13 @@ TEST_F(RegistrationWizard, NewPartJoinsItsClassificationWithTheGoldenBlocks) {
 }
 
 // A register that is a link stays one: the new part's row goes into the file it leads to.
-TEST_F(RegistrationWizard, ARegisterThatIsALinkStaysALink) {
+// A register that is a link is written in the link's place, never through it: what the link led
+// to (somewhere another user could have pointed it) is not touched.
+TEST_F(RegistrationWizard, ARegisterThatIsALinkIsReplacedNotWrittenThrough) {
     const auto reg = library("metric/demo/demo.xls"), real = library("metric/demo/demo_real.xls");
     std::filesystem::rename(reg, real);
     std::filesystem::create_symlink(real, reg);
+    const std::string before = ortz::test::read_file(real);
     qx::scripted_user().choose("OPT_CAT", 1).choose("OPT_CLS", 1);
     qx::scripted_user().set_text("STR_PRT", "PIN_C", QX_STYLER_ACTIVATE_REASON);
     next();
@@ -147,9 +150,10 @@ TEST_F(RegistrationWizard, ARegisterThatIsALinkStaysALink) {
     qx::scripted_user().answer_question(1);
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(reg));
-    Rows rows = read_sheet(real.string() + "::DEMO");
+    EXPECT_FALSE(std::filesystem::is_symlink(reg));
+    Rows rows = read_sheet(reg.string() + "::DEMO");
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "PIN_C"; }));
+    EXPECT_TRUE(ortz::test::read_file(real) == before);
 }
 
 TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogChoosesIt) {

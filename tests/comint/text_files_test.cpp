@@ -1,13 +1,16 @@
 // The library's guarded text reader and whole-or-nothing writer, and the last-settings file
 // read and written through them.
 #include "ortzcomint/std_last_settings.h"
+#include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_files.h"
 #include "qx/environment.h"
+#include "qx/whole_files.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +33,7 @@ protected:
     std::vector<std::string> working_files() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().filename().string().find(".part") != std::string::npos) out.push_back(e.path().string());
+            if (qx::working_file_owner(e.path().filename().string()) != 0) out.push_back(e.path().string());
         return out;
     }
     ortz::test::TempDir dir{"text_files"};
@@ -116,12 +119,14 @@ TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
             EXPECT_EQ(ortz::test::read_file(file), "new\n");
         }
     }
-    // Through a link: the link stays and the file it leads to is replaced.
+    // A link planted in the file's place (in a shared temporary folder) is replaced by the new
+    // file; what it led to, elsewhere, is not touched.
     write(dir / "real.txt", "old");
     fs::create_symlink(dir / "real.txt", dir / "link.txt");
     EXPECT_EQ(ortz::write_text_file(spec("link.txt"), "new\n"), TextFileStatus::ok);
-    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
-    EXPECT_EQ(ortz::test::read_file(dir / "real.txt"), "new\n");
+    EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ortz::test::read_file(dir / "link.txt"), "new\n");
+    EXPECT_EQ(ortz::test::read_file(dir / "real.txt"), "old");
     EXPECT_EQ(working_files(), std::vector<std::string>{});
 
     // The disk full (the file size capped in a child process): the old bytes stay.
@@ -150,6 +155,34 @@ TEST_F(TextFiles, UTF8IsCheckedWhole) {
 
 // The last-settings file: a pipe in its place is not waited on; the writer replaces it whole,
 // keeping the plane-view line, and never through a pipe.
+// Every bounded copy of a name cuts between characters: a character that would cross the limit is
+// left out whole; bytes that are no UTF-8 are cut as bytes.
+TEST(TextCopy, NamesAreCutBetweenCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string head;
+    } cases[] = {
+        {"plain_name", 5, "plain"},
+        {"a\xc3\xa9\xc3\xa9", 4, "a\xc3\xa9"},                 // the second "é" would cross
+        {"a\xc3\xa9\xc3\xa9", 5, "a\xc3\xa9\xc3\xa9"},
+        {"\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac"},      // "€", three bytes
+        {"\xf0\x9f\x94\xa9x", 3, ""},                         // a four-byte character
+        {"\xf0\x9f\x94\xa9x", 4, "\xf0\x9f\x94\xa9"},
+        {"caf\xe9_bom", 4, "caf\xe9"},                          // no UTF-8: bytes
+        {"\x80\x80\x80\x80\x80", 2, "\x80\x80"},
+        {"short", 30, "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.max));
+        EXPECT_EQ(ortz::utf8_head(c.text, c.max), c.head);
+        char buffer[8];
+        const std::size_t size = std::min<std::size_t>(c.max + 1, sizeof buffer);
+        ortz::copy_text(buffer, size, c.text);
+        EXPECT_EQ(std::string(buffer), ortz::utf8_head(c.text, size - 1));
+    }
+}
+
 TEST_F(TextFiles, TheLastSettingsFileIsReadGuardedAndWrittenWhole) {
     qx::set_environment_variable("TQII_TMP_DIR", dir.str());
     const fs::path file = dir / "kq_std_ui_temp.txt";

@@ -9,6 +9,8 @@
 #include "qx/modeling.h"
 #include "qx/parts.h"
 #include "qx/files.h"
+#include "qx/testing.h"
+#include "qx/whole_files.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -17,9 +19,12 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -91,6 +96,41 @@ TEST_F(HostileFiles, AFailedSaveKeepsTheOldFile) {
     ASSERT_EQ(QX_PART_save(part), 0);
     EXPECT_NE(ortz::test::read_file(dir / "top.prt"), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A save killed at its rename (the host killed there in a child process) or whose rename fails:
+// the old file stays whole; the working file a kill leaves goes with the next save into the
+// folder, and a link planted in a part file's place is replaced, not written through.
+TEST_F(HostileFiles, ASaveCutAtItsRenameKeepsTheOldFileAndLeavesNothingAfterTheNextSave) {
+    tag_t part = make("top.prt");
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const std::string before = ortz::test::read_file(dir / "top.prt");
+    ASSERT_EQ(QX_ATTR_assign_string(part, "ZB_TOP", "changed"), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        qx::kill_at_rename(1);
+        QX_PART_save(part);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
+    EXPECT_EQ(leftovers().size(), 1u);
+
+    QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0);
+    EXPECT_NE(QX_PART_save(part), 0);
+    EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});   // the killed save's working file went too
+
+    ortz::test::TempDir outside{"hostile_outside"};
+    std::ofstream(outside / "owned.prt") << "not a part of this project";
+    std::filesystem::remove(dir / "top.prt");
+    std::filesystem::create_symlink(outside / "owned.prt", dir / "top.prt");
+    ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "top.prt"));
+    EXPECT_EQ(ortz::test::read_file(outside / "owned.prt"), "not a part of this project");
 }
 
 // Reading a pipe, a device or an endless file as a part never returns; they are refused.

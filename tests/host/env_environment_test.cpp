@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <string>
 
 using ortz::test::TempDir;
@@ -121,6 +124,28 @@ TEST_F(HostEnvironment, DefaultsFileAndReset) {
     EXPECT_EQ(QX_DEFAULTS_ask_text("KQ_Last", text, sizeof text), 0);
     EXPECT_STREQ(text, "x");
     EXPECT_EQ(QX_DEFAULTS_load_file("C:\\none.txt"), QX_ERR_FILE_NOT_FOUND);
+    // Hostile files are refused before anything blocks on them or fills the memory, and nothing
+    // of them is taken.
+    struct Hostile {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        int code;
+    };
+    const Hostile hostile[] = {
+        {"pipe.txt", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, QX_ERR_FILE_NOT_PLAIN},
+        {"folder.txt", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, QX_ERR_FILE_IS_FOLDER},
+        {"sparse.txt", [](const std::filesystem::path& f) {
+             std::ofstream(f) << "KQ_Hostile=1\n";
+             std::filesystem::resize_file(f, std::uintmax_t(10) << 30);   // 10 GB, no block of it written
+         }, QX_ERR_FILE_TOO_LARGE},
+    };
+    for (const Hostile& h : hostile) {
+        SCOPED_TRACE(h.name);
+        h.make(dir.path() / h.name);
+        EXPECT_EQ(QX_DEFAULTS_load_file(("C:\\" + std::string(h.name)).c_str()), h.code);
+        EXPECT_EQ(QX_DEFAULTS_ask_text("KQ_Hostile", text, sizeof text), QX_ERR_DEFAULT_NOT_FOUND);
+    }
+    EXPECT_EQ(QX_DEFAULTS_load_file("/dev/zero"), QX_ERR_FILE_NOT_PLAIN);
 
     QX_TEST_reset_host();
     EXPECT_EQ(QX_DEFAULTS_ask_integer("KQ_JQ_BOM_EXPORT", &value), QX_ERR_DEFAULT_NOT_FOUND);

@@ -1,6 +1,7 @@
 // The host's file calls: exists, copy/move with overwrite options, delete, folders, name splitting
 // and joining, directory scans.
 #include "qx/files.h"
+#include "qx/whole_files.h"
 #include "qx/path.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
@@ -176,17 +177,22 @@ TEST_F(HostFiles, ACopyIsWholeOrNothing) {
     EXPECT_EQ(read_file(root / "old.bin"), "old bytes");
     EXPECT_FALSE(fs::exists(root / "new.bin"));
     for (const auto& e : fs::directory_iterator(root.path()))
-        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+        EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
 
+    // A link in the target's place is replaced, never written through: the file it led to stays.
     fs::create_symlink(root / "old.bin", root / "link.bin");
     ASSERT_EQ(QX_FILE_copy("C:\\big.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
-    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
-    EXPECT_EQ(fs::file_size(root / "old.bin"), 64u * 1024u);
-    // A move onto the link keeps it too (a register put back from its undo copy).
+    EXPECT_FALSE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(fs::file_size(root / "link.bin"), 64u * 1024u);
+    EXPECT_EQ(read_file(root / "old.bin"), "old bytes");
+    // A move onto a link replaces it the same way (a register put back from its undo copy).
+    fs::remove(root / "link.bin");
+    fs::create_symlink(root / "old.bin", root / "link.bin");
     root.write("undo.bin", "put back");
     ASSERT_EQ(QX_FILE_move("C:\\undo.bin", "C:\\link.bin", QX_FILE_COPY_REPLACE, 0, 0), 0);
-    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
-    EXPECT_EQ(read_file(root / "old.bin"), "put back");
+    EXPECT_FALSE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(read_file(root / "link.bin"), "put back");
+    EXPECT_EQ(read_file(root / "old.bin"), "old bytes");
     EXPECT_FALSE(fs::exists(root / "undo.bin"));
 }
 
@@ -296,6 +302,15 @@ TEST_F(HostFiles, StreamsAndDefaultFoldersAndExclusiveOpen) {
     std::fclose(out);
     EXPECT_EQ(read_file(root / "list.txt"), "line\n");
     EXPECT_EQ(QX_FILE_open_stream("Q:\\list.txt", "r"), nullptr);
+    // A link planted where a stream is written is replaced, the file it led to untouched.
+    fs::create_symlink(root / "list.txt", root / "mirror.txt");
+    out = QX_FILE_open_stream("C:\\mirror.txt", "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("mirror\n", out);
+    std::fclose(out);
+    EXPECT_FALSE(fs::is_symlink(root / "mirror.txt"));
+    EXPECT_EQ(read_file(root / "mirror.txt"), "mirror\n");
+    EXPECT_EQ(read_file(root / "list.txt"), "line\n");
 
     char folder[QX_FILE_SPEC_BUFSIZE] = "junk";
     EXPECT_EQ(QX_FILE_ask_default_folder(1, folder), 0);

@@ -5,6 +5,7 @@
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
+#include "qx/whole_files.h"
 #include "qx/files.h"
 #include "qx/testing.h"
 #include "support/temp_dir.h"
@@ -395,8 +396,9 @@ TEST(TableWriter, TextThatIsNoUtf8IsRefusedAndTheOldFileKept) {
         EXPECT_TRUE(ortz::test::read_file(book) == before);
     }
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
-    // Well-formed text of every length of sequence goes through, into the file a link leads to.
+        EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
+    // Well-formed text of every length of sequence goes through; a link in the workbook's place
+    // is replaced by the new workbook, the file it led to kept.
     const auto link = dir / "link.xls";
     std::filesystem::create_symlink(book, link);
     ortzshare::Workbook wb;
@@ -405,6 +407,7 @@ TEST(TableWriter, TextThatIsNoUtf8IsRefusedAndTheOldFileKept) {
     sheet.set(0, 0, std::string("W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"));
     wb.sheets.push_back(sheet);
     ASSERT_TRUE(ortzshare::save_workbook(link.string(), wb));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(read_sheet(book, "METRIC"), (Table{{"W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"}}));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_sheet(link, "METRIC"), (Table{{"W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"}}));
+    EXPECT_TRUE(ortz::test::read_file(book) == before);
 }

@@ -25,6 +25,7 @@
 #include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
+#include "qx/whole_files.h"
 
 #include "model/objects.h"
 #include "ui/number_text.h"
@@ -598,9 +599,13 @@ int Session::run_text(const std::string& text, const std::string& name) {
         for (const char* tree : {"cavora", "stamvex"}) {
             const auto file = std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+            // Anything else there (a folder, a pipe, a file too large to be settings) is told.
             if (int rc = QX_DEFAULTS_load_file(file.string().c_str())) {
-                err_ << "ortzhost: cannot read the site defaults " << file.string() << " (host code " << rc << ")\n";
+                char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+                QX_get_fail_message(rc, reason);
+                err_ << "ortzhost: cannot read the site defaults " << file.string() << ": " << reason << " (host code "
+                     << rc << ")\n";
                 return kExitScriptFailed;
             }
         }
@@ -1130,22 +1135,10 @@ int Session::cmd_remembered(const Line& line) {
             text += name + "\t" + kept.first + "\n";
         }
         // Written whole beside the file, then put in its place: a failed write keeps what was there.
-        const std::filesystem::path part = file.string() + ".part";
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.close();
-            if (!out) {
-                std::error_code ec;
-                std::filesystem::remove(part, ec);
-                return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
-            }
-        }
-        std::error_code ec;
-        std::filesystem::rename(part, file, ec);
-        if (ec) {
-            std::filesystem::remove(part, ec);
-            return fail(line, "remembered write: cannot write " + file.string(), kExitScriptFailed);
+        if (int rc = qx::write_whole_file(file, text)) {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(rc, reason);
+            return fail(line, "remembered write: cannot write " + file.string() + ": " + reason, kExitScriptFailed);
         }
         out_ << "remembered: " << remembered_.size() << " values written to " << line.args[1] << "\n";
         return kExitOk;

@@ -12,6 +12,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
+#include "qx/whole_files.h"
 
 #include <filesystem>
 #include <memory>
@@ -174,11 +175,11 @@ void add_drafting_commands(Session& session) {
                 // Copied beside the target, then renamed over it: a session reading the project
                 // at the same time sees the old file or the new one, never half of one.
                 const fs::path target = to / e.path().filename();
-                const fs::path part = to / (e.path().filename().string() + ".copy" + std::to_string(::getpid()));
-                fs::copy_file(e.path(), part, fs::copy_options::overwrite_existing, ec);
-                if (!ec) fs::rename(part, target, ec);
-                if (ec) {
-                    fs::remove(part, ec);
+                const int rc = qx::write_whole_file_with(target, [&](const fs::path& part) {
+                    fs::copy_file(e.path(), part, fs::copy_options::overwrite_existing, ec);
+                    return ec ? qx::file_code_of_errno(ec.value()) : 0;
+                });
+                if (rc != 0) {
                     return session.fail(l, "cannot copy " + e.path().string() + " to " + target.string(), kExitScriptFailed);
                 }
                 ++copied;

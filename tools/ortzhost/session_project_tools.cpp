@@ -15,6 +15,8 @@
 #include "workbook/workbook.h"
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -236,12 +238,24 @@ void add_project_tools_commands(Session& session) {
                     const Options& o = session.options();
                     const std::string folder =
                         o.project_dir.empty() ? std::filesystem::current_path().string() : o.project_dir;
+                    const std::size_t from = qx::transcript().size();
                     rc = remove(folder.c_str(), unused);
+                    // What the library says it did not delete ("name.prt: reason" lines of its
+                    // message); every other name it deleted.
+                    std::map<std::string, std::string> kept;
+                    const std::string head = "These files were not deleted:";
+                    for (std::size_t i = from; i < qx::transcript().size(); ++i) {
+                        const std::string& text = qx::transcript()[i].text;
+                        if (text.find(head) == std::string::npos) continue;
+                        std::istringstream lines(text.substr(text.find(head) + head.size()));
+                        for (std::string line; std::getline(lines, line);)
+                            if (const std::size_t cut = line.find(".prt: "); cut != std::string::npos)
+                                kept[line.substr(0, cut)] = line.substr(cut + 6);
+                    }
                     for (char** p = unused; p != nullptr && *p != nullptr; ++p) {
-                        std::error_code ec;
-                        const bool gone = !std::filesystem::exists(
-                            std::filesystem::path(folder) / (std::string(*p) + ".prt"), ec);
-                        listing("Delete Files", std::string(gone ? "deleted: " : "kept: ") + *p);
+                        const auto it = kept.find(*p);
+                        listing("Delete Files", it == kept.end() ? std::string("deleted: ") + *p
+                                                                 : std::string("kept: ") + *p + " (" + it->second + ")");
                     }
                 }
                 zb_free_str_list(&unused);

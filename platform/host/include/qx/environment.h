@@ -52,7 +52,9 @@ int QX_DEFAULTS_ask_text(const char* name, char* buffer, int size);
 /* Sets a default's text; a NULL text removes it. */
 int QX_DEFAULTS_set_value(const char* name, const char* text);
 /* Reads "name=value" lines of a file into the store (blank lines and lines starting with "!" or
-   "#" are skipped; blanks around name and value dropped). */
+   "#" are skipped; blanks around name and value dropped). Only a plain file of at most 4 MB is
+   read: QX_ERR_FILE_NOT_FOUND, QX_ERR_FILE_IS_FOLDER, QX_ERR_FILE_NOT_PLAIN (a pipe, a device),
+   QX_ERR_FILE_TOO_LARGE or QX_ERR_FILE_ACCESS, and nothing of it is taken. */
 int QX_DEFAULTS_load_file(const char* spec);
 
 /* ---- Registry ------------------------------------------------------------------------------

@@ -53,7 +53,10 @@ enum QX_FILE_error_e {
     QX_ERR_FILE_SPEC_TOO_LONG = 700210,  /* the result does not fit QX_FILE_SPEC_BUFSIZE */
     QX_ERR_FILE_BAD_SCAN = 700211,       /* not an open directory scan */
     QX_ERR_FILE_IN_USE = 700212,         /* the file is held open by another program */
-    QX_ERR_FOLDER_NOT_EMPTY = 700213     /* the folder still holds something */
+    QX_ERR_FOLDER_NOT_EMPTY = 700213,    /* the folder still holds something */
+    QX_ERR_FILE_NOT_PLAIN = 700214,      /* a pipe, a device or a socket where a file was expected */
+    QX_ERR_FILE_DISK_FULL = 700215,      /* no room left on the disk */
+    QX_ERR_FILE_TOO_LARGE = 700216       /* larger than the reader takes */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */
@@ -119,7 +122,9 @@ int QX_FILE_scan_end(int scan);
 int uc4566(int kind, const char* folder);
 int QX_FILE_ask_default_folder(int kind, char* folder);
 
-/* Opens a file for stdio through the path layer (fopen modes). NULL when it cannot be opened. */
+/* Opens a file for stdio through the path layer (fopen modes). NULL when it cannot be opened.
+   For writing ("w", "a") a link in the file's place is replaced by a new file, never written
+   through. */
 FILE* QX_FILE_open_stream(const char* spec, const char* mode);
 
 /* Checks that nobody else holds the file: 0 when it exists and is free, QX_ERR_FILE_IN_USE when

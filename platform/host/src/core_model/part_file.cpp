@@ -5,6 +5,7 @@
 #include "qx/core_types.h"
 #include "qx/files.h"
 #include "qx/session.h"
+#include "qx/whole_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,41 +30,12 @@ constexpr int kMaxNesting = 64;   // part files nest a few levels; deeper text i
 // Far above any part a person models (the biggest sample assemblies' parts are a few MB).
 constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
 
-// Writes a file whole or not at all: the text goes to a new file beside it, which then takes the
-// old one's place. On any failure the old file stays as it was and the new one is removed.
+// Writes a file whole or not at all (the host's whole-file writer): on any failure the old file
+// stays as it was. A link in the file's place is replaced; a read-only part file is refused, as
+// the host's own copy and delete refuse it; a full disk is told as such.
 int write_whole_file(const std::filesystem::path& target, const std::string& text) {
-    std::error_code ec;
-    // Through a link the file it names is replaced, as writing in place would.
-    std::filesystem::path real = target;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
-        real = std::filesystem::weakly_canonical(target, ec);
-        if (ec) return QX_ERR_write_failed;
-    }
-    // A read-only part file is refused, as the host's own copy and delete refuse it.
-    const auto old_status = std::filesystem::status(real, ec);
-    if (std::filesystem::exists(old_status) &&
-        (old_status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-        return QX_ERR_FILE_READ_ONLY;
-    std::string pattern = (real.parent_path() / ("." + real.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return QX_ERR_write_failed;
-    mode_t mode = mode_t(old_status.permissions()) & 07777;
-    if (!std::filesystem::exists(old_status)) {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-    ::fchmod(fd, mode);
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(pattern.c_str(), real.c_str()) == 0) return 0;
-    ::unlink(pattern.c_str());
+    const int rc = qx::write_whole_file(target, text);
+    if (rc == 0 || rc == QX_ERR_FILE_READ_ONLY || rc == QX_ERR_FILE_DISK_FULL) return rc;
     return QX_ERR_write_failed;
 }
 

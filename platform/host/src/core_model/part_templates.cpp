@@ -2,6 +2,8 @@
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "qx/parts.h"
+#include "qx/whole_files.h"
+#include "qx/files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,11 +37,8 @@ int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
     rehandle(file);
     file["uid"] = uid;
     file["part_status"] = 0;
-    std::ofstream out(core_real_path(part_file_location(to)), std::ios::binary | std::ios::trunc);
-    if (!out) return QX_ERR_write_failed;
-    out << file.dump(1) << '\n';
-    out.close();
-    return out ? 0 : QX_ERR_write_failed;
+    const int rc = write_whole_file(core_real_path(part_file_location(to)), file.dump(1) + '\n');
+    return rc == 0 || rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed;
 }
 
 } // namespace qx

@@ -6,6 +6,8 @@
 #include "qx/undo.h"
 #include "qx/testing.h"
 #include "qx/session.h"
+#include "qx/whole_files.h"
+#include "qx/files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,8 +72,8 @@ void pdm_store_write() {
     if (settings.pdm_folder.empty()) return;
     nlohmann::json items = nlohmann::json::array();
     for (const auto& [number, revisions] : settings.pdm_parts) items.push_back({{"number", number}, {"revisions", revisions}});
-    std::ofstream out(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile), std::ios::binary | std::ios::trunc);
-    if (out) out << nlohmann::json{{"qx_pdm_items", 1}, {"items", items}}.dump(1) << '\n';
+    write_whole_file(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile),
+                     nlohmann::json{{"qx_pdm_items", 1}, {"items", items}}.dump(1) + '\n');
 }
 
 void pdm_store_read() {
@@ -612,11 +614,8 @@ extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_
         }
     }
     if (!changed) return 0;
-    std::ofstream out(core_real_path(location), std::ios::binary | std::ios::trunc);
-    if (!out) return QX_ERR_write_failed;
-    out << file.dump(1) << '\n';
-    out.close();
-    return out ? 0 : QX_ERR_write_failed;
+    const int rc = write_whole_file(core_real_path(location), file.dump(1) + '\n');
+    return rc == 0 || rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed;
 }
 
 // ---- product-data manager ------------------------------------------------------------------------
@@ -809,16 +808,8 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
     }
     std::error_code ec;
     std::filesystem::create_directories(core_real_path(target).parent_path(), ec);
-    {
-        std::ofstream out(core_real_path(target), std::ios::binary | std::ios::trunc);
-        if (!out) return QX_ERR_write_failed;
-        out << file.dump(1) << '\n';
-        out.close();
-        if (!out) {
-            std::filesystem::remove(core_real_path(target), ec);
-            return QX_ERR_write_failed;
-        }
-    }
+    if (const int rc = write_whole_file(core_real_path(target), file.dump(1) + '\n'))
+        return rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed;
     // The copy is a part of its own: a new identity for it and its objects' handles.
     if (int rc = copy_part_file_as_new_part(target, target)) {
         std::filesystem::remove(core_real_path(target), ec);

@@ -5,11 +5,16 @@
 #include "model/faults.h"
 #include "qx/files.h"
 #include "qx/memory.h"
+#include "qx/path.h"
 #include "qx/session.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -269,13 +274,35 @@ extern "C" int QX_DEFAULTS_set_value(const char* name, const char* text) {
     return 0;
 }
 
+// Far above any site's defaults (a few hundred lines).
+constexpr off_t kMaxDefaultsFileBytes = off_t(4) << 20;
+
 extern "C" int QX_DEFAULTS_load_file(const char* spec) {
     QX_CHECK_FAIL("QX_DEFAULTS_load_file");
-    FILE* in = QX_FILE_open_stream(spec, "r");
-    if (in == nullptr) return QX_ERR_FILE_NOT_FOUND;
+    // Guarded as every configuration file is: a plain file of a size a person writes, opened
+    // without waiting on a pipe.
+    const std::filesystem::path native = spec != nullptr && *spec != '\0' ? qx::Path::From(spec).ToNative() : std::filesystem::path();
+    if (native.empty()) return QX_ERR_FILE_NOT_FOUND;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? QX_ERR_FILE_NOT_FOUND : QX_ERR_FILE_ACCESS;
+    struct stat st {};
+    int refused = ::fstat(fd, &st) != 0 ? QX_ERR_FILE_ACCESS : 0;
+    if (refused == 0 && S_ISDIR(st.st_mode)) refused = QX_ERR_FILE_IS_FOLDER;
+    else if (refused == 0 && !S_ISREG(st.st_mode)) refused = QX_ERR_FILE_NOT_PLAIN;
+    else if (refused == 0 && st.st_size > kMaxDefaultsFileBytes) refused = QX_ERR_FILE_TOO_LARGE;
+    FILE* in = refused == 0 ? ::fdopen(fd, "r") : nullptr;
+    if (in == nullptr) {
+        ::close(fd);
+        return refused != 0 ? refused : QX_ERR_FILE_ACCESS;
+    }
     std::string line;
+    size_t taken = 0;
     std::vector<std::pair<std::string, std::string>> read;
     for (int c = std::fgetc(in);; c = std::fgetc(in)) {
+        if (c != EOF && ++taken > size_t(kMaxDefaultsFileBytes)) {   // grew since it was measured
+            std::fclose(in);
+            return QX_ERR_FILE_TOO_LARGE;
+        }
         if (c != EOF && c != '\n') {
             line += char(c);
             continue;

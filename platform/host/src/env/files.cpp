@@ -5,15 +5,17 @@
 #include "model/faults.h"
 #include "qx/memory.h"
 #include "qx/path.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -129,28 +131,21 @@ struct ResetFileLayer {
     }
 } reset_file_layer_at_host_reset;
 
-// Copies into a working file beside the target, renamed over it once whole: a failed copy (a
-// full disk, a file cut short) leaves the old target as it was and no partial file. A target
-// that is a link keeps the link: the file it leads to is replaced.
+// Copies through the host's whole-file writer: a failed copy (a full disk, a file cut short)
+// leaves the old target as it was and no partial file; a link in the target's place is replaced.
+void flush_folder_of(const fs::path& file) {
+    const int fd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 int copy_whole(const fs::path& source, const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::error_code ec;
-    fs::path final_target = target;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) final_target = resolved;
-        ec.clear();
-    }
-    fs::path working = final_target;
-    working += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    fs::copy_file(source, working, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(working, final_target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(working, ignored);
-        return QX_ERR_FILE_ACCESS;
-    }
-    return 0;
+    return write_whole_file_with(target, [&](const fs::path& file) {
+        std::error_code ec;
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing, ec);
+        return ec ? file_code_of_errno(ec.value()) : 0;
+    });
 }
 
 int copy_file(const char* from, const char* to, int options, int from_type, int to_type) {
@@ -164,25 +159,24 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
 
     std::error_code ec;
     bool move = (options & QX_FILE_COPY_MOVE) != 0;
-    if (fs::equivalent(source, target, ec) && !ec) return 0;   // onto itself: nothing to do
-    fs::file_type target_type = type_of(target);
+    // A link in the target's place is an entry of its own: it is replaced, never written through.
+    const bool target_link = fs::is_symlink(fs::symlink_status(target, ec));
+    if (!target_link && fs::equivalent(source, target, ec) && !ec) return 0;   // onto itself: nothing to do
+    fs::file_type target_type = target_link ? fs::file_type::symlink : type_of(target);
     if (target_type == fs::file_type::directory) return QX_ERR_FILE_IS_FOLDER;
     if (target_type != fs::file_type::not_found) {
         bool replace = (options & QX_FILE_COPY_REPLACE) != 0 && (options & QX_FILE_COPY_KEEP) == 0;
         if (!replace) return QX_ERR_FILE_EXISTS;
-        if (is_read_only(target)) return QX_ERR_FILE_READ_ONLY;
+        if (!target_link && is_read_only(target)) return QX_ERR_FILE_READ_ONLY;
         // The target keeps the name (and case) it has on disk, as the resolution found it.
     }
     if (move) {
-        // Onto a link the file it leads to is replaced and the link kept, as a copy does.
-        fs::path final_target = target;
-        if (fs::is_symlink(fs::symlink_status(target, ec))) {
-            fs::path resolved = fs::weakly_canonical(target, ec);
-            if (!ec) final_target = resolved;
-        }
         ec.clear();
-        fs::rename(source, final_target, ec);
-        if (!ec) return 0;
+        fs::rename(source, target, ec);
+        if (!ec) {
+            flush_folder_of(target);
+            return 0;
+        }
         ec.clear();   // another file system: copy, then remove
     }
     if (int rc = copy_whole(source, target)) return rc;
@@ -442,7 +436,18 @@ extern "C" FILE* QX_FILE_open_stream(const char* spec, const char* mode) {
     if (injected_failure("QX_FILE_open_stream") != 0 || mode == nullptr) return nullptr;
     fs::path native;
     if (resolve(spec != nullptr ? spec : "", native) != 0) return nullptr;
-    return std::fopen(native.c_str(), mode);
+    if (mode[0] != 'w' && mode[0] != 'a') return std::fopen(native.c_str(), mode);
+    // A file opened for writing is written where it is named: a link planted in its place is
+    // replaced by a new file, never written through.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(native, ec)) && !fs::remove(native, ec)) return nullptr;
+    const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) |
+                      (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+    const int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) ::close(fd);
+    return stream;
 }
 
 extern "C" int QX_FILE_ask_exclusive(const char* spec) {

@@ -33,6 +33,10 @@ const std::map<int, std::string>& built_in_messages() {
         {700210, "File specification too long"},
         {700211, "Invalid directory scan"},
         {700212, "File is in use by another program"},
+        {700213, "Directory is not empty"},
+        {700214, "Not a plain file"},
+        {700215, "The disk is full"},
+        {700216, "File is too large"},
         // Environment, customer defaults, registry, processes (qx/environment.h).
         {700301, "Customer default not found"},
         {700302, "Customer default has an invalid value"},

@@ -2,7 +2,12 @@
 #include "workbook/workbook.h"
 #include "util/scratch.h"
 
-#include <atomic>
+#include "qx/files.h"
+#include "qx/session.h"
+#include "qx/whole_files.h"
+
+#include <cerrno>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,52 +158,43 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
                     return fail("sheet " + s.name + " row " + std::to_string(r + 1) + " column " +
                                 std::to_string(c + 1) + " holds text that is no UTF-8");
     }
-    static std::atomic<unsigned> counter{0};
-    fs::path target(file);
-    // A link is kept: the file it leads to is replaced.
-    {
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(target, ec))) {
-            fs::path resolved = fs::weakly_canonical(target, ec);
-            if (!ec) target = resolved;
+    // Written through the host's whole-file writer: a working file beside the target, renamed
+    // over it once whole; a link in the target's place is replaced.
+    std::string failure;
+    const int rc = qx::write_whole_file_with(fs::path(file), [&](const fs::path& temp) -> int {
+        lxw_workbook* wb = workbook_new(temp.c_str());
+        if (!wb) {
+            failure = "cannot create " + file;
+            return QX_ERR_FILE_ACCESS;
         }
-    }
-    fs::path temp = target;
-    temp += ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    lxw_workbook* wb = workbook_new(temp.c_str());
-    if (!wb) return fail("cannot create " + file);
-    for (const Sheet& s : book.sheets) {
-        if (workbook_validate_sheet_name(wb, s.name.c_str()) != LXW_NO_ERROR) {
-            workbook_close(wb);
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return fail("invalid sheet name: " + s.name);
+        for (const Sheet& s : book.sheets) {
+            lxw_worksheet* ws = workbook_validate_sheet_name(wb, s.name.c_str()) == LXW_NO_ERROR
+                                    ? workbook_add_worksheet(wb, s.name.c_str())
+                                    : nullptr;
+            if (!ws) {
+                workbook_close(wb);
+                failure = "invalid sheet name: " + s.name;
+                return QX_ERR_FILE_BAD_SPEC;
+            }
+            for (size_t r = 0; r < s.rows.size() && r < 1048576; ++r)
+                for (size_t c = 0; c < s.rows[r].size() && c < 16384; ++c)
+                    if (s.rows[r][c] && !s.rows[r][c]->empty())
+                        worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                               s.rows[r][c]->c_str(), nullptr);
         }
-        lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
-        if (!ws) {
-            workbook_close(wb);
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return fail("cannot add sheet " + s.name);
-        }
-        for (size_t r = 0; r < s.rows.size() && r < 1048576; ++r)
-            for (size_t c = 0; c < s.rows[r].size() && c < 16384; ++c)
-                if (s.rows[r][c] && !s.rows[r][c]->empty())
-                    worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                           s.rows[r][c]->c_str(), nullptr);
+        const lxw_error err = workbook_close(wb);
+        const int error = errno;
+        if (err == LXW_NO_ERROR) return 0;
+        failure = std::string("cannot write ") + file + ": " + (error == ENOSPC ? "the disk is full" : lxw_strerror(err));
+        return error == ENOSPC ? QX_ERR_FILE_DISK_FULL : QX_ERR_FILE_ACCESS;
+    });
+    if (rc == 0) return true;
+    if (failure.empty()) {
+        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+        QX_get_fail_message(rc, reason);
+        failure = "cannot replace " + file + ": " + reason;
     }
-    lxw_error err = workbook_close(wb);
-    std::error_code ec;
-    if (err != LXW_NO_ERROR) {
-        fs::remove(temp, ec);
-        return fail(std::string("cannot write ") + file + ": " + lxw_strerror(err));
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return fail("cannot replace " + file);
-    }
-    return true;
+    return fail(failure);
 }
 
 } // namespace ortzshare

@@ -1,0 +1,77 @@
+// Writing files whole or not at all: the one way the host, the library, the sibling and the
+// headless host replace a file.
+//
+// A writer fills a working file in the target's folder, named
+//
+//     .~<process id>.<number><kind>~<head of the target's name>
+//
+// (kind "w" for a working file, "b" for the old file kept while several files are replaced
+// together, "j" for the note of such a replacement). The head is cut at a character boundary so
+// that the name stays within 255 bytes whatever the target's name. The working file is flushed
+// to the disk, renamed over the target and the folder flushed: a kill or a power loss at any
+// point leaves the old file or the new one, never a part of either. A link in the target's place
+// is replaced by the new file; the file it led to is not touched.
+//
+// Working files left by a writer that was killed are removed by the next writer into that
+// folder (remove_left_working_files): their process is gone. A replacement of several files that
+// a kill cut short is undone there, so that they stay together.
+//
+// Results are 0 or host codes of qx/files.h. Tests make the renames fail through
+// QX_TEST_fail_call("QX_FILE_put_in_place", ...).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+// A working file for `target` in its folder: a name nobody held, taken by making it (empty).
+std::filesystem::path working_file_for(const std::filesystem::path& target);
+
+// The process that made a working file of the naming scheme above, or 0 for any other name.
+long working_file_owner(std::string_view name);
+
+// Whether `target` may be replaced: 0 (missing, a plain file that may be written, or a link),
+// QX_ERR_FOLDER_NOT_FOUND, QX_ERR_FILE_IS_FOLDER, QX_ERR_FILE_NOT_PLAIN (a pipe, a device, a
+// socket) or QX_ERR_FILE_READ_ONLY.
+int check_replaceable(const std::filesystem::path& target);
+
+// Puts a filled working file in the target's place: takes the old file's permissions, flushes it,
+// renames it over the target and flushes the folder. On failure the working file is removed and
+// the target kept.
+int put_in_place(const std::filesystem::path& working, const std::filesystem::path& target);
+
+// Replaces (or creates) `target` with `bytes`. A working file of this process (a writer's own
+// working file filled in steps) is written in place instead.
+int write_whole_file(const std::filesystem::path& target, std::string_view bytes);
+
+// The same for a writer that fills a file by its name: `fill` writes the file it is given and
+// answers 0 or a host code.
+int write_whole_file_with(const std::filesystem::path& target,
+                          const std::function<int(const std::filesystem::path&)>& fill);
+
+// Several filled working files of one folder put in their targets' places together: every
+// target is checked first, and when one cannot be replaced (or a kill cuts the replacement short)
+// none is.
+struct Replacement {
+    std::filesystem::path working;
+    std::filesystem::path target;
+};
+int put_in_place_together(const std::vector<Replacement>& files);
+
+// Removes from `folder` what writers no longer running left (working files, kept old files) and
+// undoes their unfinished replacements; only files of this process's user are looked at.
+// Answers the number of names removed.
+int remove_left_working_files(const std::filesystem::path& folder);
+
+// The host code of a system error of a write (ENOSPC: QX_ERR_FILE_DISK_FULL, ...).
+int file_code_of_errno(int error);
+
+// Test side: the process kills itself (SIGKILL) at the `count`th rename of a working file over
+// its target from now on (0 disarms), as a kill at that moment would.
+void kill_at_rename(int count);
+
+} // namespace qx
