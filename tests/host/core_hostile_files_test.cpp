@@ -124,13 +124,19 @@ TEST_F(HostileFiles, ASaveCutAtItsRenameKeepsTheOldFileAndLeavesNothingAfterTheN
     EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});   // the killed save's working file went too
 
+    // A link to another file is a change on disk since the part was read: the save is refused and
+    // writes nothing anywhere. A link to a file that reads as the part did is replaced, not written
+    // through.
     ortz::test::TempDir outside{"hostile_outside"};
     std::ofstream(outside / "owned.prt") << "not a part of this project";
     std::filesystem::remove(dir / "top.prt");
     std::filesystem::create_symlink(outside / "owned.prt", dir / "top.prt");
+    EXPECT_EQ(QX_PART_save(part), QX_ERR_part_file_changed);
+    EXPECT_EQ(ortz::test::read_file(outside / "owned.prt"), "not a part of this project");
+    std::ofstream(outside / "owned.prt", std::ios::trunc) << before;
     ASSERT_EQ(QX_PART_save(part), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "top.prt"));
-    EXPECT_EQ(ortz::test::read_file(outside / "owned.prt"), "not a part of this project");
+    EXPECT_EQ(ortz::test::read_file(outside / "owned.prt"), before);
 }
 
 // Reading a pipe, a device or an endless file as a part never returns; they are refused.
