@@ -2,6 +2,7 @@
 // deferred updates of other parts, the tap drill lookup and the model update.
 #include "ortzcomint/std_batch_update.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
 #include "engine_update_common.h"
 #include "part_lookup.h"
@@ -180,7 +181,7 @@ void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
 } // namespace
 
 int zb_update_expression(const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    if (KVLSHARE_get_wizard_type() == 2) return ::SVX_zb_update_expression(names, values);
+    if (KVLSHARE_get_wizard_type() == ortz::kDieApp) return ::SVX_zb_update_expression(names, values);
     tag_t target = CONTEXT_ask_work_part();
     if (target == NULL_TAG) return -1;
     int mark = 0;

@@ -2,6 +2,7 @@
 // catalog index files.
 #include "ortzcomint/std_catalog.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzcomint/text_files.h"
 #include "ortzshare/module.h"
@@ -128,9 +129,9 @@ std::vector<int> section_rows(const sheet_table* table, int id) {
 
 extern "C" const char* zb_catalog_index_file_name(int application) {
     switch (application) {
-    case 1: return "cavora_catalog.txt";
-    case 2: return "svx_catalog.txt";
-    case 3: return "die_catalog.txt";
+    case ortz::kMoldApp: return "cavora_catalog.txt";
+    case ortz::kDieApp: return "svx_catalog.txt";
+    case ortz::kDieOwnNamesApp: return "die_catalog.txt";
     default: return nullptr;
     }
 }

@@ -133,7 +133,7 @@ bool dissect(const std::string& row, std::string& name, std::string& value) {
 
 // The part whose locks decide the markers.
 tag_t lock_owner() {
-    if (TOOLING_get_wizard_type() == 2 && KVLSHARE_get_wizard_type() == 3) return SVX_ask_attr_part_01("SVX_DB");
+    if (TOOLING_get_wizard_type() == ortz::kDieApp && KVLSHARE_get_wizard_type() == ortz::kDieOwnNamesApp) return SVX_ask_attr_part_01("SVX_DB");
     return kq_ask_std_occ_save();
 }
 

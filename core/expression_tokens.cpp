@@ -142,7 +142,7 @@ private:
 // ---- Tokens ----
 
 extern "C" int zb_ask_var_in_str(const char* text, char*** list) {
-    if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_ask_var_in_str(text, list);
+    if (KVLSHARE_get_wizard_type() == ortz::kDieApp) return SVX_zb_ask_var_in_str(text, list);
     if (text == nullptr || *text == '\0') return -1;
     std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
     for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
@@ -246,7 +246,7 @@ extern "C" int zb_ask_tqmgr_decode_name1(const char* encoded, char* number, char
 // file names) hand their node tokens to it, so that a body takes the sizes of its own punch.
 int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::string& result) {
     int app = KVLSHARE_get_wizard_type();
-    if (app == 2 || app == 3) return SVX_zb_replace_exp_name(text_in, result);
+    if (app == ortz::kDieApp || app == ortz::kDieOwnNamesApp) return SVX_zb_replace_exp_name(text_in, result);
     tag_t receiving = ortz::receiving_part();
     if (too_long_for_nodes(text_in)) return -1;
     const std::string& text = text_in;
@@ -295,7 +295,7 @@ extern "C" int zb_replace_exp_name_buf(const char* text, char* result) {
 }
 
 int zb_replace_exp_name1(const std::string& text_in, std::string& result) {
-    if (KVLSHARE_get_wizard_type() == 2) return SVX_zb_replace_exp_name1(text_in, result);
+    if (KVLSHARE_get_wizard_type() == ortz::kDieApp) return SVX_zb_replace_exp_name1(text_in, result);
     if (too_long_for_nodes(text_in)) return -1;
     std::string working = text_in;
     for (const std::string& token : ortz::list_tokens(working, kTokenMax)) {
@@ -450,7 +450,7 @@ extern "C" int SVX_MODL_create_exp(const char* assignment) {
     if (rc != 0) return rc;
     if (name.find(':') != std::string::npos) return -1;
     if (rhs.find(" x ") != std::string::npos || rhs.find(" X ") != std::string::npos) return -1;
-    if (TOOLING_get_wizard_type() != 2) {
+    if (TOOLING_get_wizard_type() != ortz::kDieApp) {
         for (std::size_t i = 0; i + 1 < rhs.size(); ++i) {
             char c = rhs[i], d = rhs[i + 1];
             bool letter = (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z');
@@ -518,11 +518,11 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
 
 int zb_std_get_var_value(const std::string& text, std::string& value) {
     int app = KVLSHARE_get_wizard_type();
-    if (app == 3) return 0;
-    bool die = app == 2;
+    if (app == ortz::kDieOwnNamesApp) return 0;
+    bool die = app == ortz::kDieApp;
     char path[ORTZSHARE_PATH_SIZE];
     std::string file = std::string(die ? "svx_var.xs4" : "kq_var.xs4") + (zb_ask_proj_unit() == 2 ? "::INCH" : "::MM");
-    if (app != 1 && app != 2) return -1;
+    if (app != ortz::kMoldApp && app != ortz::kDieApp) return -1;
     if (ORTZSHARE_ask_mold_fspec1(app, die ? "/proj_temp" : "/pre_part", file.c_str(), path) != 0) return -1;
     sheet_table table{};
     if (ORTZSHARE_read_spreadsheet(app, path, &table) != 0) {

@@ -77,6 +77,16 @@ inline bool standard_auto_undo() {
     return value != 0;
 }
 
+// The tooling application codes, as the host's application code and the sibling's wizard type give
+// them: the mold application, the progressive-die application, the die application that only takes
+// data files of its own names, the electrode application, and a fifth that keeps the host's own
+// standard-part command.
+constexpr int kMoldApp = 1;
+constexpr int kDieApp = 2;
+constexpr int kDieOwnNamesApp = 3;
+constexpr int kElectrodeApp = 4;
+constexpr int kFifthApp = 5;
+
 // The tooling application code of the session (1 mold, 2 die, ...); `unanswered` when the host
 // cannot tell it.
 inline int application_code(int unanswered = 1) {

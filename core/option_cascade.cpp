@@ -626,7 +626,7 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
         if (field.empty()) continue;
         std::string value;
         if (!field_value(sheet, field, value)) {
-            if (KVLSHARE_get_wizard_type() == 2) {
+            if (KVLSHARE_get_wizard_type() == ortz::kDieApp) {
                 *names_out = names;
                 *values_out = values;
             } else {

@@ -2,6 +2,7 @@
 // customised attributes.
 #include "ortzcomint/std_attributes.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
@@ -187,7 +188,7 @@ int zb_add_attributes(const sheet_table* sheet, char** names, char** values) {
 
 int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded) {
     int app = KVLSHARE_get_wizard_type();
-    const char* top_title = app == 1 ? "ZB_TOP" : app == 2 ? "SVX_PROJECT" : nullptr;
+    const char* top_title = app == ortz::kMoldApp ? "ZB_TOP" : app == ortz::kDieApp ? "SVX_PROJECT" : nullptr;
     if (top_title == nullptr) return -1;
     char top_name[QX_FSPEC_BUFSIZE] = "", top_value[QX_NAME_BUFSIZE] = "";
     if (zb_ask_attr_part(top_title, top_name, top_value) != 0) return -1;

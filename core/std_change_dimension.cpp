@@ -1,5 +1,6 @@
 // The sheet-driven update of a standard part: the fixed chain of update steps, the layers of
 // point-pattern points and the catalog attribute joined from the catalog text table.
+#include "core/host_helpers.h"
 #include "engine_update_common.h"
 #include "core/part_guard.h"
 #include "ortzcomint/text_edit.h"
@@ -201,7 +202,7 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
 #endif
     zb_update_point_pattern_layer(names, values);
     int app = KVLSHARE_get_wizard_type();
-    if (app == 2) SVX_INSERT_apply_flase_attr_section(sheet, part, "FALSE_ATTRIBUTES");
+    if (app == ortz::kDieApp) SVX_INSERT_apply_flase_attr_section(sheet, part, "FALSE_ATTRIBUTES");
     zb_std_qn_create_child_rule(sheet, 0);
 
     int mark = 0;
@@ -227,7 +228,7 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
     zb_std_qn_attributes(sheet);
     zb_std_qn_create_child_rule(sheet, 1);
     zb_std_inter_part(dialog, sheet, names, values);
-    if (app == 2) zb_expression_update1(part_name, sheet, names, values);
+    if (app == ortz::kDieApp) zb_expression_update1(part_name, sheet, names, values);
     ASSY_set_work_part(part);
     zb_add_attributes(sheet, names, values);
     zb_std_put_cat_attr(dialog, sheet);

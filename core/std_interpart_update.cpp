@@ -1,6 +1,7 @@
 // Inter-part update: each related part of the data sheet's inter-part section is updated from the
 // record of its own sheet that the current part's values choose, then runs the whole sheet-driven
 // update itself.
+#include "core/host_helpers.h"
 #include "ortzcomint/std_interpart_update.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_names.h"
@@ -280,7 +281,7 @@ bool needs_display_mode(tag_t related) {
         return true;
     }
     bool display = false;
-    if (KVLSHARE_get_wizard_type() == 1) {
+    if (KVLSHARE_get_wizard_type() == ortz::kMoldApp) {
         char refset[QX_NAME_BUFSIZE] = "";
         display = n < 1 || ORTZSHARE_ask_current_refset(occs[0], refset) != 0 || std::strcmp(refset, "Empty") == 0;
     }

@@ -2,6 +2,7 @@
 // the work part, every component loaded) under the undo mark "Create Component Drawing" and hands
 // the interaction to the host's component drawing command class; the older build opens the classic
 // component drawing dialog instead.
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
@@ -25,7 +26,7 @@ constexpr const char* kMarkName = "Create Component Drawing";
 // The project's top part by its attribute; 0 when none.
 tag_t top_part(int application) {
     tag_t part = 0;
-    if (application == 1) {
+    if (application == ortz::kMoldApp) {
         TOOLING_ask_attribute_part("ZB_TOP", &part);
         return part;
     }
@@ -79,13 +80,13 @@ void KQ_COMPONENT_entry(void) {
         uc1601("Please set to TQ Drafting (Ctrl+Shift+D) before using this module.", 1);
         return;
     }
-    const char* help = application == 1 ? "MOLD_detail_draw" : application == 2 ? "SVXKZ_comp_draw" : nullptr;
+    const char* help = application == ortz::kMoldApp ? "MOLD_detail_draw" : application == ortz::kDieApp ? "SVXKZ_comp_draw" : nullptr;
 #else
     if (APP_is_current_application(QX_APP_DRAFTING) != 1) {
         mtMessage("To use this command, change application to Drafting.");
         return;
     }
-    const char* help = application == 1 ? "MOLD_comp_draw" : application == 2 ? "SVXKZ_comp_draw" : nullptr;
+    const char* help = application == ortz::kMoldApp ? "MOLD_comp_draw" : application == ortz::kDieApp ? "SVXKZ_comp_draw" : nullptr;
 #endif
     if (help == nullptr) return;
     ortz::HostSession session;
@@ -95,9 +96,9 @@ void KQ_COMPONENT_entry(void) {
     const tag_t top = top_part(application);
     if (top == 0) {
 #ifdef ORTZ_LEGACY_BUILD
-        if (application == 1) uc1601("Cannot set to mold assembly top part\n", 1);
+        if (application == ortz::kMoldApp) uc1601("Cannot set to mold assembly top part\n", 1);
 #else
-        if (application == 1) mtMessage("Cannot set to mold assembly top part\n");
+        if (application == ortz::kMoldApp) mtMessage("Cannot set to mold assembly top part\n");
 #endif
         return;
     }

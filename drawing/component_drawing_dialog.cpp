@@ -352,7 +352,7 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
     if (int rc = set_texts(dialog_id, "OPT_DNAME", entries)) return rc;
     char next[KQ_DR_NAME_BUFSIZE] = "";
     if (!drawings.empty()) KQ_DR_increment_number_in_drawing_name(drawings.back().c_str(), next);
-    if (next[0] == '\0') ortz::copy_text(next, application_code() == 1 ? "mold_draw1" : "die_draw1");
+    if (next[0] == '\0') ortz::copy_text(next, application_code() == ortz::kMoldApp ? "mold_draw1" : "die_draw1");
     if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_NDNAME", next)) return rc;
     if (templates) {
         if (int rc = fill_templates(dialog_id)) return rc;
@@ -646,7 +646,7 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
 
 int display_project_top() {
     const int application = application_code();
-    const char* title = application == 1 ? "ZB_TOP" : application == 2 ? "SVX_PROJECT" : nullptr;
+    const char* title = application == ortz::kMoldApp ? "ZB_TOP" : application == ortz::kDieApp ? "SVX_PROJECT" : nullptr;
     if (title == nullptr) return 0;
     tag_t top = NULL_TAG;
     if (TOOLING_ask_attribute_part(title, &top) != 0 || top == NULL_TAG) return 0;
@@ -687,8 +687,8 @@ int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
     const int application = application_code();
-    const char* file = application == 1   ? "kq_dr_ui_comp_draw.dlg"
-                       : application == 2 ? "kq_dr_ui_comp_draw_svx.dlg"
+    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_comp_draw.dlg"
+                       : application == ortz::kDieApp ? "kq_dr_ui_comp_draw_svx.dlg"
                                           : nullptr;
     if (file == nullptr) return 0;
     constexpr int kCount = 19;
@@ -769,7 +769,7 @@ int KQ_DR_UI_COMP_act_type_cb(int dialog_id, KQ_DR_comp_draw_t* comp) {
     int response = 0;
     if (int rc = KQ_DR_UI_create_type_sel_dlg(&response, comp)) return rc;
     if (response != 2) return 0;
-    const char* title = application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
+    const char* title = application_code() == ortz::kMoldApp ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
     return filter_components(dialog_id, comp, [&](tag_t component, const char* name, bool* passes) {
         *passes = false;
         if (name == nullptr || QX_PART_is_loaded(name) == 0) return 0;

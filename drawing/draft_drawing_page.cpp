@@ -53,7 +53,7 @@ void message(const char* text) { uc1601(QX_MSG_translate(text), 1); }
 // "SVX_PROJECT" (die); 0 when there is none.
 tag_t project_top_part() {
     char file[ORTZSHARE_PATH_SIZE] = "";
-    if (zb_ask_attr_part(application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP", file, nullptr) != 0 || file[0] == '\0') {
+    if (zb_ask_attr_part(application_code() == ortz::kDieApp ? "SVX_PROJECT" : "ZB_TOP", file, nullptr) != 0 || file[0] == '\0') {
         return NULL_TAG;
     }
     tag_t part = NULL_TAG;
@@ -66,7 +66,7 @@ std::string default_master_file() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
     zb_ask_project_path(folder, name);
     char file[KQ_DR_FILE_BUFSIZE];
-    std::snprintf(file, sizeof file, "%s-%s", name, application_code() == 1 ? "top_master_model" : "control_master_model");
+    std::snprintf(file, sizeof file, "%s-%s", name, application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, file, QX_FILE_TYPE_PART, spec);
     return spec;

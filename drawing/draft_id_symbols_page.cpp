@@ -2,6 +2,7 @@
 // cursor, optionally snapped to a margin rectangle around the view) or automatically once per
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
+#include "core/host_helpers.h"
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
@@ -1222,7 +1223,7 @@ int KQ_DR_ID_create_plist_in_master_model(void) {
     int application = 1;
     QX_APP_ask_application_code(&application);
     char top_name[QX_FSPEC_BUFSIZE] = "", value[QX_FSPEC_BUFSIZE] = "";
-    if (zb_ask_attr_part(application == 1 ? "ZB_TOP" : "SVX_PROJECT", top_name, value) != 0 ||
+    if (zb_ask_attr_part(application == ortz::kMoldApp ? "ZB_TOP" : "SVX_PROJECT", top_name, value) != 0 ||
         top_name[0] == '\0')
         return 0;
     tag_t top = 0;

@@ -226,7 +226,7 @@ extern "C" {
 
 void KQ_DRAFT_entry(void) {
     const int application = application_code();
-    if (application != 1 && application != 2) return;
+    if (application != ortz::kMoldApp && application != ortz::kDieApp) return;
     Session session;
     if (!session.ok()) return;
     HELP_push_context("MOLD_draft");
@@ -294,10 +294,10 @@ int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw) {
     if (!session.ok()) return 1;
     const int application = application_code();
     const char* dialog_file = nullptr;
-    if (application == 2) {
+    if (application == ortz::kDieApp) {
         HELP_push_context("SVXKZ_draft");
         dialog_file = "kq_dr_ui_main_svx.dlg";
-    } else if (application == 1) {
+    } else if (application == ortz::kMoldApp) {
         HELP_push_context("MOLD_draft");
         dialog_file = "kq_dr_ui_main.dlg";
     } else {
@@ -369,7 +369,7 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
     Session session;
     if (!session.ok()) return 1;
     KQ_DR_draw_p_t draw = record_of(client_data);
-    KQ_DR_UI_DLG_set_title(dialog_id, QX_MSG_translate(application_code() == 2 ? "Create/Edit Progressive Die Drawing"
+    KQ_DR_UI_DLG_set_title(dialog_id, QX_MSG_translate(application_code() == ortz::kDieApp ? "Create/Edit Progressive Die Drawing"
                                                                                 : "Assembly Drawing"));
     int status = KQ_DR_DRAW_constructor_cb(dialog_id, draw);
     if (status == 0) status = KQ_DR_ATT_constructor_cb(dialog_id, draw);

@@ -46,8 +46,8 @@ bool part_exists(const char* path) {
 // The attributes of the work part that belong to the user rather than to the application.
 bool copied_title(int application, const std::string& title) {
     switch (application) {
-    case 1: return title.find("ZB_") == std::string::npos;
-    case 2: return title.find("SVX_") == std::string::npos;
+    case ortz::kMoldApp: return title.find("ZB_") == std::string::npos;
+    case ortz::kDieApp: return title.find("SVX_") == std::string::npos;
     default: return false;
     }
 }

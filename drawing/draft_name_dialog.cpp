@@ -27,7 +27,7 @@ std::string default_name() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
     zb_ask_project_path(folder, name);
     const std::string file =
-        std::string(name) + "-" + (application_code() == 1 ? "top_master_model" : "control_master_model");
+        std::string(name) + "-" + (application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, file.c_str(), QX_FILE_TYPE_PART, spec);
     return spec;

@@ -5,6 +5,7 @@
 // between push(hidden) and pop are the pages' own.
 #pragma once
 
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 
 #pragma GCC visibility push(default)
@@ -124,7 +125,7 @@ struct SideNames {
 };
 
 inline SideNames side_names_of(int application) {
-    if (application == 1) return {"CORE", "CAVITY", "a", "b"};
+    if (application == ortz::kMoldApp) return {"CORE", "CAVITY", "a", "b"};
     return {"BOTTOMHALF", "TOPHALF", "top", "bottom"};
 }
 

@@ -442,8 +442,8 @@ int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* res
     int status = 0;
     *response = 0;
     const int application = application_code();
-    if (application == 1 || application == 2) {
-        status = QX_STYLER_create_dialog(application == 1 ? "kq_dr_ui_sect_line.dlg" : "kq_dr_ui_sect_line_svx.dlg",
+    if (application == ortz::kMoldApp || application == ortz::kDieApp) {
+        status = QX_STYLER_create_dialog(application == ortz::kMoldApp ? "kq_dr_ui_sect_line.dlg" : "kq_dr_ui_sect_line_svx.dlg",
                                          table, KQ_DR_SECT_CALLBACK_COUNT, &rec, response);
     }
     if (status == 0 && rec.segment_count > 0) {

@@ -98,7 +98,7 @@ bool side_of(tag_t component, std::string* value) {
 
 bool type_of(tag_t component, std::string* value) {
     const std::vector<const char*> titles = {"ZB_TYPE", "TYPE",
-                                             application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
+                                             application_code() == ortz::kMoldApp ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
     if (first_string_attribute(component, titles, value)) return true;
     tag_t parent = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_parent_component(component) : NULL_TAG;
     return parent != NULL_TAG && first_string_attribute(parent, titles, value);

@@ -71,7 +71,7 @@ using ortz::lower;
 int template_folder(const char* units, const char* kind, std::string* folder) {
     const int application = application_code();
     char* tree = nullptr;
-    if (int rc = QX_ENV_translate_variable(application == 2 ? "STAMVEX_DIR" : "CAVORA_DIR", &tree)) return rc;
+    if (int rc = QX_ENV_translate_variable(application == ortz::kDieApp ? "STAMVEX_DIR" : "CAVORA_DIR", &tree)) return rc;
     char drafting[ORTZSHARE_PATH_SIZE] = "";
     if (int rc = ORTZSHARE_ask_mold_fspec(application, "/drafting", drafting)) return rc;
     char with_kind[QX_FILE_SPEC_BUFSIZE] = "", with_units[QX_FILE_SPEC_BUFSIZE] = "";

@@ -72,7 +72,7 @@ int component_attribute(tag_t component, const char* title, std::string* value, 
 }
 
 const char* component_name_title(int application) {
-    return application == 2 ? "SVX_COMPONENT_NAME" : "KQ_COMPONENT_NAME";
+    return application == ortz::kDieApp ? "SVX_COMPONENT_NAME" : "KQ_COMPONENT_NAME";
 }
 
 // Host string array of texts, each in a block of 257 bytes (the names' fixed size).
@@ -94,7 +94,7 @@ T* grow(T* array, size_t count, int* error) {
 }
 
 std::string project_folder() {
-    const char* title = application_code() == 2 ? "SVX_PROJECT" : "ZB_TOP";
+    const char* title = application_code() == ortz::kDieApp ? "SVX_PROJECT" : "ZB_TOP";
     tag_t top = NULL_TAG;
     if (TOOLING_ask_attribute_part(title, &top) != 0 || top == NULL_TAG) top = QX_PART_ask_display_part();
     char spec[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
@@ -144,7 +144,7 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
         if (object == NULL_TAG) break;
         if (QX_ASSEM_ask_parent_component(object) != NULL_TAG) components.push_back(object);
     }
-    const char* excluded = application_code() == 2 ? "SVX_DB" : application_code() == 1 ? "ZB_MOLDBASE" : nullptr;
+    const char* excluded = application_code() == ortz::kDieApp ? "SVX_DB" : application_code() == ortz::kMoldApp ? "ZB_MOLDBASE" : nullptr;
     std::vector<tag_t> kept;
     std::vector<std::string> kept_names;
     std::vector<char*> name_ptrs;
@@ -267,7 +267,7 @@ bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title,
     value = lower(value);
     static const char* const kPlateCodes[] = {"sp", "bp", "pp", "tbp", "tbp2", "tp", "tsb",
                                               "tcp", "pb", "bcp", "dp", "bbp", "bbp2", "ds"};
-    if (application == 2) {
+    if (application == ortz::kDieApp) {
         for (const char* code : kPlateCodes) {
             if (value == code) value = "plate";
         }
@@ -347,7 +347,7 @@ int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_f
     if (width == nullptr || height == nullptr) return QX_ERR_bad_argument;
     const int application = application_code();
     tag_t top = NULL_TAG;
-    TOOLING_ask_attribute_part(application == 2 ? "SVX_PROJECT" : "ZB_TOP", &top);
+    TOOLING_ask_attribute_part(application == ortz::kDieApp ? "SVX_PROJECT" : "ZB_TOP", &top);
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
     const bool component_mode = prototype != top;
     tag_t body = NULL_TAG;

@@ -32,7 +32,7 @@ using Session = ortz::HostSession;
 using ortz::application_code;
 
 const char* type_title() {
-    return application_code() == 1 ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
+    return application_code() == ortz::kMoldApp ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME";
 }
 
 // Every occurrence of the component's part in the session, or the component itself.
@@ -57,13 +57,13 @@ bool side_values(std::vector<std::string>& values) {
     values.clear();
     const int app = application_code();
 #ifdef ORTZ_LEGACY_BUILD
-    if (app == 1)
+    if (app == ortz::kMoldApp)
         values = {"A", "B", "Hide"};
     else
         values = {"Top", "Bottom", "Hide"};
     return true;
 #else
-    if (app == 1) {
+    if (app == ortz::kMoldApp) {
         values = {"A", "B", "HIDE"};
         return true;
     }
@@ -278,7 +278,7 @@ int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         if (int rc = KQ_DR_UI_get_comp_types_from_def_file(&draw->view_info)) return rc;
     }
     if (int rc = KQ_DR_ATT_get_new_comp_list(draw)) return rc;
-    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == 1 ? "A" : "Top", draw);
+    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == ortz::kMoldApp ? "A" : "Top", draw);
 }
 
 int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t) {
@@ -303,7 +303,7 @@ int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw) {
 #ifdef ORTZ_LEGACY_BUILD
         side_values(sides);
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;
-        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == 1 ? "A" : "Top", draw);
+        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == ortz::kMoldApp ? "A" : "Top", draw);
 #else
         if (!side_values(sides)) return -1;
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;

@@ -1,5 +1,6 @@
 // The hole report's command entry, which prepares the preferences and default descriptions and runs a
 // command by name, the menu operations, and the small helpers the command's dialogs share.
+#include "core/host_helpers.h"
 #include "drawing/hole_report_commands.h"
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
@@ -189,7 +190,7 @@ const char* kq_hr_description_variable(const char* name) {
 int kq_hr_load_default_hole_descriptions(void) {
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* variable = application == 1 ? "CAVORA_DIR" : application == 2 ? "STAMVEX_DIR" : nullptr;
+    const char* variable = application == ortz::kMoldApp ? "CAVORA_DIR" : application == ortz::kDieApp ? "STAMVEX_DIR" : nullptr;
     if (variable == nullptr) return 0;
     char* tree = nullptr;
     int status = QX_ENV_translate_variable(variable, &tree);
@@ -232,10 +233,10 @@ void KQ_HOLE_REPORT_entry(const char* command) {
     QX_APP_ask_application_code(&application);
     const char* help = nullptr;
     const char* prefix = nullptr;
-    if (application == 1) {
+    if (application == ortz::kMoldApp) {
         help = "MOLD_hole_report";
         prefix = "KQ_";
-    } else if (application == 2) {
+    } else if (application == ortz::kDieApp) {
         help = "SVXKZ_hole_report";
         prefix = "SVX_";
     } else {

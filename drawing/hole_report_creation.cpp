@@ -4,6 +4,7 @@
 // plate's top planar face and positions in drawing units from an ordinate origin.
 #include "ortzcomint/hole_report.h"
 
+#include "core/host_helpers.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
@@ -738,7 +739,7 @@ int KQ_HR_get_top_planar_face(tag_t part, tag_t* face) {
         if (QX_KQ_is_valid_solid_tag(f, &valid) != 0 || !valid) continue;
         if (face_loops(f, loops) != 0 || loops.size() <= 1) continue;
         double distance = 0;
-        if (application == 1 || application == 2) {
+        if (application == ortz::kMoldApp || application == ortz::kDieApp) {
             if (QX_MODL_ask_minimum_dist(point, f, nullptr, nullptr, &distance, nullptr, nullptr) != 0) continue;
         }
         if (best == 0 || distance < best_distance - kSizeTol) {

@@ -1,6 +1,7 @@
 // Automatic hole notes of a hole report: one note "<category>-<hole>" next to every hole row, in a
 // member view, tied to a note object so that they are made again when the report changes; and the
 // quadrant edit that rewrites the signs of the X and Y cells.
+#include "core/host_helpers.h"
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
@@ -304,9 +305,10 @@ void UI_KQ_HR_note(void) {
     SessionScope session;
     if (session.status() != 0) return;
     int status = KQ_DR_ERR_NO_ACTIVE_PART;
-    int application = 0;
-    QX_APP_ask_current_module(&application);
-    if (CONTEXT_ask_work_part() != 0) status = (application == 1 || application == 48) ? 0 : KQ_DR_ERR_NOT_DRAFTING;
+    int module = 0;
+    QX_APP_ask_current_module(&module);
+    if (CONTEXT_ask_work_part() != 0)
+        status = (module == QX_APP_DRAFTING || module == QX_APP_DRAFTING_SHEETS) ? 0 : KQ_DR_ERR_NOT_DRAFTING;
     tag_t drawing = 0;
     QX_DRAW_ask_current_drawing(&drawing);
     if (drawing == 0) {
@@ -324,8 +326,8 @@ int UI_KQ_HRN_create_note_dialog(int* response) {
     if (session.status() != 0) return session.status();
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == 1 ? "kq_dr_ui_hole_report_note.dlg"
-                     : application == 2 ? "kq_dr_ui_hole_report_note_svx.dlg"
+    const char* file = application == ortz::kMoldApp ? "kq_dr_ui_hole_report_note.dlg"
+                     : application == ortz::kDieApp ? "kq_dr_ui_hole_report_note_svx.dlg"
                                         : nullptr;
     if (file == nullptr) return 0;
     static QX_STYLER_callback_info_t table[kNoteCallbackCount] = {

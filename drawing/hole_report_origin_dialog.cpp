@@ -1,5 +1,6 @@
 // The hole report's create command and its origin dialog: choose or define the ordinate origin, the
 // view and the quadrant; OK makes a report, UPDATE brings every report of the part up to date.
+#include "core/host_helpers.h"
 #include "drawing/hole_report_commands.h"
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
@@ -91,8 +92,8 @@ int UI_KQ_HR_create_org_view_dlg(void) {
     QX_UI_set_cursor_view(0);
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == 1   ? "kq_dr_ui_hole_report_org.dlg"
-                       : application == 2 ? "kq_dr_ui_hole_report_org_svx.dlg"
+    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_hole_report_org.dlg"
+                       : application == ortz::kDieApp ? "kq_dr_ui_hole_report_org_svx.dlg"
                                           : nullptr;
     if (file == nullptr) return 0;
 #ifdef ORTZ_LEGACY_BUILD

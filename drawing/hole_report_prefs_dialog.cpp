@@ -1,4 +1,5 @@
 // The hole report's preferences dialog.
+#include "core/host_helpers.h"
 #include "drawing/hole_report_commands.h"
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
@@ -60,8 +61,8 @@ int UI_KQ_HRP_create_prefs_dialog(int* response) {
     if (session.status() != 0) return 1;
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == 1   ? "kq_dr_ui_hole_report_prefs.dlg"
-                       : application == 2 ? "kq_dr_ui_hole_report_prefs_svx.dlg"
+    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_hole_report_prefs.dlg"
+                       : application == ortz::kDieApp ? "kq_dr_ui_hole_report_prefs_svx.dlg"
                                           : nullptr;
     if (file == nullptr) return 0;
     constexpr int kCount = 7;

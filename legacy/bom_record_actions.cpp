@@ -267,7 +267,7 @@ void export_action(int dialog_id, bomRecordData* record) {
     int application = 1;
     QX_APP_ask_application_code(&application);
     int value = 1;
-    if (application == 4 &&
+    if (application == ortz::kElectrodeApp &&
         ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)
         value = 1;
     set_add_sensitive(dialog_id, 0);

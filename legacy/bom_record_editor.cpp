@@ -722,19 +722,19 @@ extern "C" void KQ_BOM_entry(void) {
     const char* no_top = nullptr;
     const char* no_list = nullptr;
     switch (application) {
-    case 1:
+    case ortz::kMoldApp:
         help = "MOLD_bom";
         top_title = "ZB_TOP";
         no_top = "Cannot find mold assembly top node\nor no part list found in display part";
         no_list = "No part list found in display part";
         break;
-    case 2:
+    case ortz::kDieApp:
         help = "SVXKZ_bom";
         top_title = "SVX_PROJECT";
         no_top = "Cannot set to Progressive Die assembly top part";
         no_list = "No part list exists in the displayed part";
         break;
-    case 4:
+    case ortz::kElectrodeApp:
         help = "MOLD_bom";
         top_title = "JQ_TOP";
         no_top = "Cannot set to Electrode assembly top part\nor no part list found in display part";

@@ -3,6 +3,7 @@
 // targets and tools shown alone on a temporary layer, the tools' reference set switched, a check
 // for standard parts not pocketed yet, and the removal of pockets. Cutting, searching and
 // removing are the pocket operations; this file drives them.
+#include "core/host_helpers.h"
 #include "ortzcomint/legacy.h"
 #include "ortzcomint/pockets.h"
 #include "ortzcomint/std_names.h"
@@ -624,7 +625,7 @@ void KQ_POCKET_entry(void) {
     int application = 0;
     QX_APP_ask_application_code(&application);
     if (application < 1 || application > 3 || ORTZSHARE_module_start(application) != 0) return;
-    HELP_push_context(application == 2 ? "SVXKZ_pocket" : "MOLD_pocket");
+    HELP_push_context(application == ortz::kDieApp ? "SVXKZ_pocket" : "MOLD_pocket");
     const tag_t work_part = CONTEXT_ask_work_part();
     if (work_part == NULL_TAG) {
         uc1601("No Work Part", 1);

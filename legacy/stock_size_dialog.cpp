@@ -548,8 +548,8 @@ extern "C" int StockSize(StockStru* stock, int* response, int* result) {
     int application = 1;
     QX_APP_ask_application_code(&application);
     const char* dialog = nullptr;
-    if (application == 1 || application == 4) dialog = "kq_bom_stock_size1.dlg";
-    if (application == 2) dialog = "kq_bom_stock_size1_svx.dlg";
+    if (application == ortz::kMoldApp || application == ortz::kElectrodeApp) dialog = "kq_bom_stock_size1.dlg";
+    if (application == ortz::kDieApp) dialog = "kq_bom_stock_size1_svx.dlg";
     if (dialog == nullptr) return 0;
     static QX_STYLER_callback_info_t callbacks[] = {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, STOCK_const_cb},

@@ -85,7 +85,7 @@ bool identifier(const std::string& name) {
 
 int read_associative() {
     int app = KVLSHARE_get_wizard_type();
-    std::string key = app == 2 ? "KQ_POCKET_CLEARANCEASSOCITIVE" : "KQ_Pocket_ClearanceAssocitive";
+    std::string key = app == ortz::kDieApp ? "KQ_POCKET_CLEARANCEASSOCITIVE" : "KQ_Pocket_ClearanceAssocitive";
     int value = 0;
     ORTZSHARE_get_customer_default(app, key.c_str(), 0, ORTZSHARE_CD_LOGICAL, &value);
     return value;

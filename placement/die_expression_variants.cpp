@@ -1,5 +1,6 @@
 // The die application's expression variants: token lister, node replacement, setting one
 // expression, the batch updates and the expression section of a data sheet.
+#include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "core/token_list.h"
@@ -231,7 +232,7 @@ tag_t node_target_part(const std::string& node_in) {
     SVX_remove_bracket(node_in, node);
     if (node.empty()) {
         int app = KVLSHARE_get_wizard_type();
-        const char* key = app == 2 ? "SVX_DefaultVariablePart" : app == 1 ? "KQ_DefaultVariablePart" : nullptr;
+        const char* key = app == ortz::kDieApp ? "SVX_DefaultVariablePart" : app == ortz::kMoldApp ? "KQ_DefaultVariablePart" : nullptr;
         char text[ORTZSHARE_CD_TEXT_SIZE] = "";
         if (key != nullptr) ORTZSHARE_get_customer_default(app, key, 0, ORTZSHARE_CD_TEXT, text);
         node = text;
@@ -440,7 +441,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
             value = project_value(incoming);
             rc = evaluate_in_work(value, v);
             if (rc == 0) rc = edit_expression(exp, name, value);
-            if (rc != 0 && rc != kCircular && KVLSHARE_get_wizard_type() != 3)
+            if (rc != 0 && rc != kCircular && KVLSHARE_get_wizard_type() != ortz::kDieOwnNamesApp)
                 rc = create_value_name_and_edit(exp, name, value, true);
         }
         result = rc;

@@ -131,7 +131,7 @@ inline int temporary_layer() {
 // Customer defaults of the pocket command: upper-cased keys in the die application.
 inline int pocket_default_int(const char* key, int fallback) {
     std::string name = key;
-    if (application_code(0) == 2)
+    if (application_code(0) == ortz::kDieApp)
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int value = fallback;

@@ -1,6 +1,7 @@
 // Cutting pockets: the linked copies of tool bodies subtracted from target bodies, one tool
 // component (its "FALSE" reference set), several tool parts, or picked tool bodies; threads and
 // die clearance offsets on the new faces, and the mold base's pocket suppression.
+#include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
@@ -120,7 +121,7 @@ void tie_feature(tag_t feature) {
 }
 
 void mold_base_suppression(tag_t target_part, const std::vector<tag_t>& results) {
-    if (application_code(0) != 1) return;
+    if (application_code(0) != ortz::kMoldApp) return;
     char file[257] = "";
     if (zb_ask_attr_part("ZB_MOLDBASE", file, nullptr) != 0 || file[0] == '\0') return;
     tag_t mold_base = NULL_TAG;
@@ -175,7 +176,7 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         }
     }
     int app = application_code(0);
-    if (app == 2 && !s.results.empty()) {
+    if (app == ortz::kDieApp && !s.results.empty()) {
         tag_t meta = NULL_TAG;
         int n = 0;
         tag_t* children = nullptr;
@@ -188,7 +189,7 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         svx_create_clearance_offsets(target.part, meta, s.results.front());
     }
     int supp = 0;
-    if (app != 2 && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
+    if (app != ortz::kDieApp && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
         mold_base_suppression(target.part, s.results);
 }
 
@@ -572,7 +573,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             }
         }
         finish_cut(target, copy, tool_occurrence, thread, s);
-        if (application_code(0) == 2) keep_clearances(copy, tool_body);
+        if (application_code(0) == ortz::kDieApp) keep_clearances(copy, tool_body);
         drop_mark(mark);
         if (recut.empty()) {
             ++cut_tally().cut;

@@ -3,6 +3,7 @@
 // overlap, and the linked-state test of a tool body against a target.
 #include "ortzcomint/pockets.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/assembly.h"
@@ -135,13 +136,13 @@ std::string component_name(tag_t occurrence) {
 }
 
 bool excluded_node(tag_t occurrence, int app) {
-    if (app == 1) {
+    if (app == ortz::kMoldApp) {
         if (has_title(occurrence, "ZB_TOP")) return true;
         std::string name = component_name(occurrence);
         if (name == "MOLDBASE" || name == "MOLDBASE_A" || name == "MOLDBASE_B") return true;
         for (const char* t : {"ZB_OTHER", "ZB_VAR", "ZB_LAYOUT", "ZB_PROD"})
             if (has_title(occurrence, t)) return true;
-    } else if (app == 2) {
+    } else if (app == ortz::kDieApp) {
         for (const char* t : {"VQ_PROJECT", "VQ_PART", "SVX_VAR", "VQ_BLANK", "SVX_PROCESS", "SVX_NEST",
                               "SVX_DIE", "SVX_SIMU"})
             if (has_title(occurrence, t)) return true;

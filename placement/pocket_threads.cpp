@@ -45,7 +45,7 @@ constexpr double kInch = 25.4;
 int read_pocket_default(const char* key, int preset, bool* failed = nullptr) {
     int app = KVLSHARE_get_wizard_type();
     std::string name = key;
-    if (app == 2)
+    if (app == ortz::kDieApp)
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int value = preset;

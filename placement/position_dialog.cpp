@@ -1,6 +1,7 @@
 // The position dialog of a standard part: the reference (datum) point from edges, the face
 // centre or a constructed point; D1 and D2 typed or dragged with snapping; association and its
 // break; the plane view kept in the last-settings file.
+#include "core/host_helpers.h"
 #include "ortzcomint/text_files.h"
 #include "ortzcomint/smart_position.h"
 
@@ -507,7 +508,7 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
 
     int app = KVLSHARE_get_wizard_type();
     double x_inc = 0, y_inc = 0;
-    if (app == 1 || app == 2) {
+    if (app == ortz::kMoldApp || app == ortz::kDieApp) {
         x_inc = y_inc = g_units == 1 ? 0.5 : 0.02;
         ORTZSHARE_get_customer_default(app, "KQ_StandardPositionXIncrement", 0, ORTZSHARE_CD_DOUBLE, &x_inc);
         ORTZSHARE_get_customer_default(app, "KQ_StandardPositionYIncrement", 0, ORTZSHARE_CD_DOUBLE, &y_inc);

@@ -4,6 +4,7 @@
 // and measures of the dialog's road. Every step not written here is the add loop's own.
 #include "ortzcomint/std_debug.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_mating.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_change_dimension.h"
@@ -68,7 +69,7 @@ protected:
     void position_placed_copy(tag_t occurrence, tag_t instance) override;
     void show_after_pass(tag_t) override {}
     void write_component_type(tag_t part) override;
-    bool mates_from_sheet() const override { return app == 2; }
+    bool mates_from_sheet() const override { return app == ortz::kDieApp; }
     void check_placed(tag_t) override {}
     bool point_associative() const override;
 };
@@ -167,7 +168,7 @@ void DebugRoad::position_placed_copy(tag_t, tag_t) {
 
 // Only the insert group's types (42 to 56) are written, both of them.
 void DebugRoad::write_component_type(tag_t part) {
-    if (app != 2 || client == nullptr || client->component_info == nullptr) return;
+    if (app != ortz::kDieApp || client == nullptr || client->component_info == nullptr) return;
     int type = *static_cast<int*>(client->component_info);
     if (type < 42 || type > 56) return;
     QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
@@ -176,7 +177,7 @@ void DebugRoad::write_component_type(tag_t part) {
 
 // The dialog's associative toggle decides, not the site's default.
 bool DebugRoad::point_associative() const {
-    return (app == 1 || app == 2) && ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) == 1;
+    return (app == ortz::kMoldApp || app == ortz::kDieApp) && ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) == 1;
 }
 
 } // namespace debug_loop

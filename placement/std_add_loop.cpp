@@ -3,6 +3,7 @@
 // positioned; or the single pass that edits the named part.
 #include "std_add_loop.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/die_mating.h"
@@ -96,8 +97,8 @@ bool logical_default(const char* key, int preset) {
 }
 
 int install_method_code(int app, bool managed, int install_type) {
-    const char* key = app == 2   ? "SVX_PART_INSTALLATION_METHOD"
-                      : app == 4 ? "KQ_JQ_PART_INSTALLATION_METHOD"
+    const char* key = app == ortz::kDieApp   ? "SVX_PART_INSTALLATION_METHOD"
+                      : app == ortz::kElectrodeApp ? "KQ_JQ_PART_INSTALLATION_METHOD"
                                  : "KQ_PartInstallationMethod";
     int value = 2;
     TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
@@ -434,7 +435,7 @@ bool AddLoop::edit_pass(tag_t& occurrence) {
 }
 
 void AddLoop::remember_edited_instance() {
-    if (app != 2 || client == nullptr) return;
+    if (app != ortz::kDieApp || client == nullptr) return;
     tag_t remembered = kq_ask_std_occ_save();
     if (remembered != NULL_TAG && QX_ASSEM_is_occurrence(remembered))
         client->edited_instance = QX_ASSEM_ask_inst_of_part_occ(remembered);
@@ -961,7 +962,7 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
 }
 
 void AddLoop::write_component_type(tag_t part) {
-    if (app != 2 || client == nullptr || client->component_info == nullptr) return;
+    if (app != ortz::kDieApp || client == nullptr || client->component_info == nullptr) return;
     int type = *static_cast<int*>(client->component_info);
     QX_ATTR_assign_integer(part, "KQ_COMPONENT_TYPE", type);
     if (type >= 42 && type <= 56) QX_ATTR_assign_string(part, "SVX_INSERT_GROUP_ROOT", "1");
@@ -972,7 +973,7 @@ void AddLoop::show_after_pass(tag_t occurrence) {
 }
 
 bool AddLoop::mates_from_sheet() const {
-    return app == 1 || app == 2;
+    return app == ortz::kMoldApp || app == ortz::kDieApp;
 }
 
 void AddLoop::check_placed(tag_t occurrence) {
@@ -1003,7 +1004,7 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     }
     check_placed(occurrence);
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
-    int toggle = (app == 1 || app == 2) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
+    int toggle = (app == ortz::kMoldApp || app == ortz::kDieApp) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
     if (toggle > 1) toggle = 0;
     int view = kq_ask_view_opt();
     if (code == ZB_POS_PLANE && pass_mode == 1 && toggle == 1 && kind == 1) {

@@ -1,6 +1,7 @@
 // The bill-of-materials command: its entry starts the host's bill-of-materials command class
 // between a pre-check (find or make the parts list) and an exit callback; the electrode
 // application first brings the electrodes' attributes up to date.
+#include "core/host_helpers.h"
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
@@ -31,9 +32,9 @@ bool in_drafting() { return APP_is_current_application(QX_APP_DRAFTING) != 0; }
 
 const char* project_top_title(int application) {
     switch (application) {
-    case 1: return "ZB_TOP";
-    case 2: return "SVX_PROJECT";
-    case 4: return "JQ_TOP";
+    case ortz::kMoldApp: return "ZB_TOP";
+    case ortz::kDieApp: return "SVX_PROJECT";
+    case ortz::kElectrodeApp: return "JQ_TOP";
     default: return nullptr;
     }
 }
@@ -190,7 +191,7 @@ extern "C" void KQ_BOM_entry(void) {
         SessionGuard session;
         int application = 1;
         QX_APP_ask_application_code(&application);
-        if (session.ok() && application == 4) kq_bom_update_electrode_attributes();
+        if (session.ok() && application == ortz::kElectrodeApp) kq_bom_update_electrode_attributes();
     }
     UIFW_set_command_class(kBomClass);
     s_session_for_class = false;

@@ -335,8 +335,8 @@ int export_table(const BomTable& t) {
     }
     char folder[QX_FILE_SPEC_BUFSIZE] = "", project[QX_FILE_SPEC_BUFSIZE] = "";
     if (int rc = zb_ask_project_path(folder, project)) {
-        if (app == 1) message(ortz::bom::kBomTitle, "This is not a Cavora project.", false);
-        if (app == 2) message(ortz::bom::kBomTitle, "This is not a Stamvex project.", false);
+        if (app == ortz::kMoldApp) message(ortz::bom::kBomTitle, "This is not a Cavora project.", false);
+        if (app == ortz::kDieApp) message(ortz::bom::kBomTitle, "This is not a Stamvex project.", false);
         return rc;
     }
     std::string path;
@@ -531,7 +531,7 @@ extern "C" int zb_bom_export_records(int fields, char** titles, char** attribute
 
 extern "C" int zb_bom_export_to_excel(void* bom_data) {
     const auto* data = static_cast<const OKV::Tooling::BomData*>(bom_data);
-    if (application_code(0) == 4) {
+    if (application_code(0) == ortz::kElectrodeApp) {
         // A setting that cannot be read means the default: the workbook.
         int value = 1;
         if (ORTZSHARE_get_customer_default(4, "KQ_JQ_BOM_EXPORT", 0, ORTZSHARE_CD_INT, &value) != 0)

@@ -1,6 +1,7 @@
 // Parts-list services that the host's bill-of-materials class calls back: the columns and cells of
 // a parts list in the exchange record, hiding and showing members, the hidden-member filter, the
 // parent check, highlighting and the occurrence-name filter.
+#include "core/host_helpers.h"
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
@@ -305,7 +306,7 @@ int filter_unqualified(dataTrans* data, char*** hidden) {
     for (int i = 0; i < n_parts; ++i) {
         tag_t part = QX_PART_ask_nth_part(i);
         if (part == NULL_TAG) continue;
-        if (application == 4) {
+        if (application == ortz::kElectrodeApp) {
             std::string electrode;
             if (!string_attribute(part, "JQ_ELECTRODE", &electrode) || electrode != "1") mark_filtered(part);
         }

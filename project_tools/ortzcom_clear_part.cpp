@@ -283,7 +283,7 @@ struct Settings {
 Settings read_settings() {
     Settings s;
     const int app = application_code(0);
-    if (app != 1 && app != 2) return s;
+    if (app != ortz::kMoldApp && app != ortz::kDieApp) return s;
     ORTZSHARE_get_customer_default(app, "KQ_Remove_Suppressed_Files", 0, ORTZSHARE_CD_LOGICAL,
                                    &s.remove_loaded);
     char titles[ORTZSHARE_CD_TEXT_SIZE] = "";
@@ -337,9 +337,9 @@ void append(char*** list, const std::vector<std::string>& names) {
 tag_t project_top() {
     const int app = application_code(0);
     tag_t top = NULL_TAG;
-    if (app == 2) {
+    if (app == ortz::kDieApp) {
         QX_ATTR_cycle_parts_by_title("SVX_PROJECT", &top);
-    } else if (app == 1) {
+    } else if (app == ortz::kMoldApp) {
         QX_ATTR_cycle_parts_by_title("ZB_TOP", &top);
         if (top == NULL_TAG) QX_ATTR_cycle_parts_by_title("JQ_TOP", &top);
     }
@@ -826,14 +826,14 @@ int SVX_clear_unused_parts_entry(char*** unused) {
 
 void KQ_DELETE_entry(void) {
     const int app = application_code(0);
-    if (app != 1 && app != 2) {
+    if (app != ortz::kMoldApp && app != ortz::kDieApp) {
         SessionGuard session;
         return;
     }
 #ifdef ORTZ_LEGACY_BUILD
-    const char* help = app == 1 ? "MOLD_delete_files" : "SVXKZ_delete_file";
+    const char* help = app == ortz::kMoldApp ? "MOLD_delete_files" : "SVXKZ_delete_file";
 #else
-    const char* help = app == 1 ? "MOLD_delete_files" : "SVXKZ_delete_files";
+    const char* help = app == ortz::kMoldApp ? "MOLD_delete_files" : "SVXKZ_delete_files";
 #endif
     if (ORTZSHARE_module_start(app) != 0) return;
     HELP_push_context(help);

@@ -2,6 +2,7 @@
 // catalog list file, register rows and data sheet) and the delete buttons of the first page.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
@@ -573,11 +574,11 @@ private:
 
 std::string catalog_file_name() {
     switch (application()) {
-    case 1:
+    case ortz::kMoldApp:
         return "cavora_catalog.txt";
-    case 2:
+    case ortz::kDieApp:
         return "svx_catalog.txt";
-    case 3:
+    case ortz::kDieOwnNamesApp:
         return "die_catalog.txt";
     default:
         return "cavora_catalog.txt";

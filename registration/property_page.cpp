@@ -3,6 +3,7 @@
 // application's attribute workbook.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/text_copy.h"
 #include "ortzshare/custdef.h"
@@ -25,9 +26,9 @@ const std::vector<std::string> kPositions = {"NULL",  "WCS",      "WCS_XY",     
 
 std::string attribute_workbook_name() {
     switch (application()) {
-    case 1:
+    case ortz::kMoldApp:
         return "kq_attribute.xs4";
-    case 2:
+    case ortz::kDieApp:
         return "svx_attribute.xs4";
     default:
         return "die_attribute.xs4";

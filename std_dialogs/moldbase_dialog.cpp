@@ -435,7 +435,7 @@ extern "C" void KQ_MOLDBASE_entry(void) {
         uc1601("There is no work part", 1);
         return;
     }
-    if (app == 1) {
+    if (app == ortz::kMoldApp) {
         char folder[ORTZSHARE_PATH_SIZE] = "";
         int kind = 0;
         if (ORTZSHARE_ask_mold_fspec(app, "/moldbase", folder) != 0 ||
@@ -452,7 +452,7 @@ extern "C" void KQ_MOLDBASE_entry(void) {
     }
     kq_std_client_data record;
     if (kq_client_data_init(&record) != 0) return;
-    if (app == 1) kq_moldbase_read_catalogs(&record);
+    if (app == ortz::kMoldApp) kq_moldbase_read_catalogs(&record);
     kq_moldbase_order_catalogs(&record);
     if (zb_str_list_count(record.catalog_names) > 0) {
         record.title[0] = '\0';

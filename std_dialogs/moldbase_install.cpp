@@ -820,7 +820,7 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     int rename = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "RENAME", &rename);
     int method = 2;
-    TOOLING_ask_customer_default(app == 2 ? "SVX_PART_INSTALLATION_METHOD" : "KQ_PartInstallationMethod",
+    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_PART_INSTALLATION_METHOD" : "KQ_PartInstallationMethod",
                                  QX_DEFAULT_INTEGER, &method, sizeof method);
     int action = kq_moldbase_ask_action();
     int kind = ORTZSHARE_INSTALL_RENAME;

@@ -1,6 +1,7 @@
 // The Apply action of the standard-part dialog: from the dialog's state to added or edited parts.
 #include "ortzcomint/std_add.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_data_layer.h"
@@ -68,8 +69,8 @@ bool correct_refsets() {
     return true;
 #else
     int app = KVLSHARE_get_wizard_type();
-    const char* key = app == 1   ? "KQ_StandardCorrectRefSet"
-                      : app == 2 ? "SVX_STANDARDCORRECTREFSET"
+    const char* key = app == ortz::kMoldApp   ? "KQ_StandardCorrectRefSet"
+                      : app == ortz::kDieApp ? "SVX_STANDARDCORRECTREFSET"
                                  : nullptr;
     if (key == nullptr) return true;
     int value = 1;

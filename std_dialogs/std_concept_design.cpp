@@ -8,6 +8,7 @@ extern "C" int kq_accept_cb(void) { return 1; }
 
 #ifndef ORTZ_LEGACY_BUILD
 
+#include "core/host_helpers.h"
 #include "core/vec3.h"
 #include "ortzcomint/bom.h"
 #include "ortzcomint/std_data_layer.h"
@@ -91,7 +92,7 @@ std::string file_of(const std::string& spec) {
 std::string clone_name_rule(const qx::CloneObject& clone, int application) {
     std::string text = clone.SettingNameText();
     if (!text.empty() && text != " ") return text;
-    const char* title = application == 1 ? "ZB_PROJECT" : application == 2 ? "SVX_PROJECT" : application == 4 ? "JQ_TOP" : nullptr;
+    const char* title = application == ortz::kMoldApp ? "ZB_PROJECT" : application == ortz::kDieApp ? "SVX_PROJECT" : application == ortz::kElectrodeApp ? "JQ_TOP" : nullptr;
     if (title == nullptr) return "proj";
     tag_t part = NULL_TAG;
     char value[QX_NAME_BUFSIZE] = "";
@@ -252,7 +253,7 @@ void place_concept(int dialog, const TOOLING_std_part_info_t& info, int pdm, tag
     if (QX_SESSION_enter_user_function() != 0) return;
     int app = KVLSHARE_get_wizard_type();
     int layer = 1;
-    TOOLING_ask_customer_default(app == 2 ? "SVX_CONCEPTDESIGNLAYER" : "KQ_ConceptDesignLayer", QX_DEFAULT_INTEGER, &layer,
+    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_CONCEPTDESIGNLAYER" : "KQ_ConceptDesignLayer", QX_DEFAULT_INTEGER, &layer,
                                  0);
     int previous_layer = 1;
     QX_LAYER_ask_work_layer(&previous_layer);

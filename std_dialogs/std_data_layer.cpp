@@ -158,7 +158,7 @@ tag_t part_occurrence_of(tag_t object) {
     return object;
 }
 
-bool die_app() { return KVLSHARE_get_wizard_type() == 2; }
+bool die_app() { return KVLSHARE_get_wizard_type() == ortz::kDieApp; }
 
 std::string file_of(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\");
@@ -469,7 +469,7 @@ extern "C" int zb_std_askname(int dialog, char* name) {
 extern "C" int zb_remove_std_highlight(void) {
     tag_t occ = kq_ask_std_occ_save();
     if (occ != NULL_TAG && QX_OBJ_ask_status(occ) == kObjectAlive) QX_DISP_set_highlight(occ, 0);
-    if (KVLSHARE_get_wizard_type() == 1) kq_set_std_occ_save(NULL_TAG);
+    if (KVLSHARE_get_wizard_type() == ortz::kMoldApp) kq_set_std_occ_save(NULL_TAG);
     return 0;
 }
 

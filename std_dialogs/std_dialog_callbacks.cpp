@@ -306,7 +306,7 @@ extern "C" int zb_std_concept_design_controls(int dialog) {
     }
     int active = 0;
     TOOLING_CD_is_environment_active(&active);
-    if (!active || KVLSHARE_get_wizard_type() == 3) return 0;
+    if (!active || KVLSHARE_get_wizard_type() == ortz::kDieOwnNamesApp) return 0;
     int selection = 0;
     ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
     QX_UI_set_sel_type(selection, 0);
@@ -424,7 +424,7 @@ extern "C" int STD_cancel_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 extern "C" int STD_switch_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
     Session session;
     int page = value != nullptr ? value->value.integer : 0;
-    bool die = KVLSHARE_get_wizard_type() == 2;
+    bool die = KVLSHARE_get_wizard_type() == ortz::kDieApp;
     int selection = 0;
     ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
     if (die) QX_UI_set_sel_type(selection, 4);
@@ -830,12 +830,12 @@ static void commit(int dialog, void* client_data, bool ok) {
         if (ok) {
             tag_t occ = kq_ask_std_occ_save();
             if (occ != NULL_TAG) QX_DISP_set_highlight(occ, 0);
-            if (KVLSHARE_get_wizard_type() == 1) kq_set_std_occ_save(NULL_TAG);
+            if (KVLSHARE_get_wizard_type() == ortz::kMoldApp) kq_set_std_occ_save(NULL_TAG);
         }
-    } else if (!ok && KVLSHARE_get_wizard_type() == 2 && page == 2) {
+    } else if (!ok && KVLSHARE_get_wizard_type() == ortz::kDieApp && page == 2) {
         SVX_CLEAR_apply(dialog);
     }
-    if (KVLSHARE_get_wizard_type() == 4 && client != nullptr) {
+    if (KVLSHARE_get_wizard_type() == ortz::kElectrodeApp && client != nullptr) {
         tag_t occ = kq_ask_std_occ_save();
         bool known = false;
         for (int i = 0; i < client->added_count && client->added_occurrences != nullptr; ++i)

@@ -58,7 +58,7 @@ int g_typed_name = 0;
 
 using ortz::StringList;
 
-bool die() { return KVLSHARE_get_wizard_type() == 2; }
+bool die() { return KVLSHARE_get_wizard_type() == ortz::kDieApp; }
 
 std::string keyword_value(const sheet_table* sheet, int id) {
     char value[1024] = "";

@@ -279,7 +279,7 @@ extern "C" int STD_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_t
     }
     zb_std_free_cached_parent_list();
     KQ_STD_free_part_number_name_list();
-    if (KVLSHARE_get_wizard_type() == 2) SVX_CLEAR_destr();
+    if (KVLSHARE_get_wizard_type() == ortz::kDieApp) SVX_CLEAR_destr();
     if (client != nullptr && client->remember_settings) zb_std_write_last_settings(dialog);
     kq_free_std_sheet_data();
     // The option and scale caches are the dialog's module state too; the next dialog starts clean.

@@ -248,7 +248,7 @@ int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselec
     const int application = KVLSHARE_get_wizard_type();
     if (zb_check_standard_in_library() != 0 && client->current_catalog >= 0) {
         bool restored = false;
-        if (application != 1) {
+        if (application != ortz::kMoldApp) {
             for (int level = 0; level < 6 && !restored; ++level) {
                 tag_t parent = zb_ask_std_parent_occ(client->edited_occurrence);
                 if (parent == NULL_TAG) break;
@@ -260,7 +260,7 @@ int zb_std_pick_callback(int n_selected, unsigned int* selected, int /*n_deselec
             zb_set_std_name(dialog, client);
             uc1601(QX_MSG_translate("The selected part is not in current library"), 1);
         }
-    } else if (application == 2) {
+    } else if (application == ortz::kDieApp) {
         walk_up_levels(dialog, client);
     } else {
         show_component(dialog, client, kq_ask_std_occ_save());

@@ -177,7 +177,7 @@ void host_road() {
     QX_TOOLING_ask_std_library_type(&old_type);
     QX_TOOLING_set_std_hooks(KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, kEntryName);
     int app = TOOLING_get_wizard_type();
-    int type = app == 1 ? 1 : app == 2 ? 11 : app == 5 ? 21 : old_type;
+    int type = app == ortz::kMoldApp ? 1 : app == ortz::kDieApp ? 11 : app == ortz::kFifthApp ? 21 : old_type;
     QX_TOOLING_set_std_library_type(type);
     if (type != old_type) QX_TOOLING_set_std_last_library_path(app, "");
     int count = 0;
@@ -210,10 +210,10 @@ extern "C" void zb_trim_blanks(char* text) {
 
 extern "C" int zb_set_proj_as_default(void) {
     int app = KVLSHARE_get_wizard_type();
-    if (app == 3) return 0;
-    if (app != 1 && app != 2) return -1;
+    if (app == ortz::kDieOwnNamesApp) return 0;
+    if (app != ortz::kMoldApp && app != ortz::kDieApp) return -1;
     tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(app == 1 ? "ZB_TOP" : "SVX_PROJECT", &part) != 0 || part == NULL_TAG) return -1;
+    if (TOOLING_ask_attribute_part(app == ortz::kMoldApp ? "ZB_TOP" : "SVX_PROJECT", &part) != 0 || part == NULL_TAG) return -1;
     char name[QX_FSPEC_BUFSIZE], folder[QX_FILE_SPEC_BUFSIZE], file[QX_FILE_SPEC_BUFSIZE];
     if (QX_PART_ask_part_name(part, name) != 0 || QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) != 0) return -1;
     uc4566(1, folder);
@@ -236,7 +236,7 @@ extern "C" int kq_std_filter(tag_t object) {
     int type = 0, found = 0;
     QX_ATTR_ask_integer(part, "KQ_COMPONENT_TYPE", &type, &found);
     if (!found || type == 2) return 0;
-    if (KVLSHARE_get_wizard_type() != 1 && type == 3) return 0;
+    if (KVLSHARE_get_wizard_type() != ortz::kMoldApp && type == 3) return 0;
     return -1;
 }
 
@@ -283,7 +283,7 @@ extern "C" int kq_anycatalog(void) {
     int result = -1;
     if (zb_str_list_count(record.catalog_names) > 0) {
         int response = 0;
-        if (KVLSHARE_get_wizard_type() == 2)
+        if (KVLSHARE_get_wizard_type() == ortz::kDieApp)
             SVX_standard_entry(&record, &response);
         else
             kq_standard_entry(&record, &response);
@@ -377,7 +377,7 @@ extern "C" int ToolingUI_ExitStandardPartFunction(int /*unused*/) {
 static bool run_classic_dialog() {
     int app = KVLSHARE_get_wizard_type();
     if (ORTZSHARE_module_start(app) != 0) return false;
-    HELP_push_context(app == 2 ? "SVXKZ_standard_part" : "MOLD_standard");
+    HELP_push_context(app == ortz::kDieApp ? "SVXKZ_standard_part" : "MOLD_standard");
     kq_anycatalog();
     HELP_pop_context();
     ORTZSHARE_module_end();
@@ -398,7 +398,7 @@ extern "C" void KQ_STD_entry(void) {
     save_layer99();
     int classic = 0;
     QX_PREF_ask_logical("TOOLING_StandardPartEntry", &classic);
-    if (classic && TOOLING_get_wizard_type() != 5) {
+    if (classic && TOOLING_get_wizard_type() != ortz::kFifthApp) {
         if (!run_classic_dialog()) return;
     } else {
         host_road();

@@ -84,11 +84,11 @@ void forget_member() {
 
 const char* save_dir_key(int application) {
     switch (application) {
-    case 1:
+    case ortz::kMoldApp:
         return "KQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
-    case 2:
+    case ortz::kDieApp:
         return "SVX_PART_FAMILY_LIB_SAVE_DIR_WIN";
-    case 4:
+    case ortz::kElectrodeApp:
         return "KQ_JQ_PART_FAMILY_LIB_SAVE_DIR_WIN";
     default:
         return "";
