@@ -141,9 +141,8 @@ void KQ_COMPONENT_entry(void) {
     }
     if (marked != 0) {
         // The mark is what makes the run one undo step: without it the command does not start.
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(marked, message);
-        mtMessage(message);
+        const std::string message = ortz::fail_text(marked);
+        mtMessage(message.c_str());
         status = marked;
     } else if (status == 0) {
         int environment = 0;

@@ -17,30 +17,9 @@ namespace {
 constexpr int kFaceSubtype = 2;
 constexpr int kEdgeSubtype = 3;
 
+// The unit vector of v in place; a zero vector stays zero.
 void unit(double v[3]) {
-    double l = std::sqrt(dot(v, v));
-    if (l > 0) {
-        v[0] /= l;
-        v[1] /= l;
-        v[2] /= l;
-    }
-}
-
-// A right-handed frame whose third axis is `z` (rows X, Y, Z).
-void frame_of(const double z_in[3], double m[9]) {
-    double z[3] = {z_in[0], z_in[1], z_in[2]};
-    unit(z);
-    double helper[3] = {1, 0, 0};
-    if (std::fabs(z[0]) > 0.9) helper[0] = 0, helper[1] = 1;
-    double x[3] = {helper[1] * z[2] - helper[2] * z[1], helper[2] * z[0] - helper[0] * z[2],
-                   helper[0] * z[1] - helper[1] * z[0]};
-    unit(x);
-    double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    for (int i = 0; i < 3; ++i) {
-        m[i] = x[i];
-        m[3 + i] = y[i];
-        m[6 + i] = z[i];
-    }
+    ortz::unit3(v, v, 1e-300);
 }
 
 // The circle test of a small circle round the edge point: exactly one point where it meets the face.
@@ -119,10 +98,11 @@ int hole_report_ask_keep_point(tag_t face, double point[3]) {
     if (int rc = QX_MODL_ask_distance_tolerance(&tol)) return rc;
     double centre[3], tangent[3], normal[3], curvature = 0;
     if (int rc = QX_MODL_ask_curve_props(longest, 0.5, centre, tangent, normal, &curvature)) return rc;
+    // The circles lie across the edge: a frame about its tangent (none at a degenerate point).
     double frame[9];
-    frame_of(tangent, frame);
-    for (int i = 1; i <= 10; ++i) {
-        if (circle_meets_face_once(face, centre, frame, i * 5.1 * tol, tol, point)) return 0;
+    if (ortz::frame_about3(tangent, frame)) {
+        for (int i = 1; i <= 10; ++i)
+            if (circle_meets_face_once(face, centre, frame, i * 5.1 * tol, tol, point)) return 0;
     }
     // No circle met the face once: the face point nearest the middle of two edge points.
     std::vector<tag_t> edges;
@@ -147,7 +127,7 @@ int hole_report_ask_pt_normal_of_cylindar(tag_t face, const double point[3], dou
     double axis[3] = {data.dir[0], data.dir[1], data.dir[2]};
     unit(axis);
     double v[3] = {data.point[0] - point[0], data.point[1] - point[1], data.point[2] - point[2]};
-    double along = dot(v, axis);
+    double along = dot3(v, axis);
     for (int i = 0; i < 3; ++i) vector[i] = v[i] - along * axis[i];
     return 0;
 }
@@ -250,7 +230,7 @@ bool KQ_HR_is_ringlike_face(tag_t face) {
         if (QX_MODL_ask_arc_data(edges[i], centres[i], axis, &r) != 0) return false;
     }
     double d[3] = {centres[0][0] - centres[1][0], centres[0][1] - centres[1][1], centres[0][2] - centres[1][2]};
-    return dot(d, d) <= kPointTol2;
+    return dot3(d, d) <= kPointTol2;
 }
 
 bool hole_report_is_valid_face(tag_t wall, tag_t start) {

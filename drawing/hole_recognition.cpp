@@ -45,18 +45,8 @@ std::vector<tag_t> adjacent_faces(tag_t face) {
 
 // Extent of a face along an axis through `origin`.
 int extent_along(tag_t face, const double origin[3], const double axis[3], double* extent) {
-    double z[3] = {axis[0], axis[1], axis[2]};
-    double l = std::sqrt(dot(z, z));
-    if (l == 0) return QX_MODL_ERR_NO_GEOMETRY;
-    for (double& v : z) v /= l;
-    double helper[3] = {1, 0, 0};
-    if (std::fabs(z[0]) > 0.9) helper[0] = 0, helper[1] = 1;
-    double x[3] = {helper[1] * z[2] - helper[2] * z[1], helper[2] * z[0] - helper[0] * z[2],
-                   helper[0] * z[1] - helper[1] * z[0]};
-    double lx = std::sqrt(dot(x, x));
-    for (double& v : x) v /= lx;
-    double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    double orientation[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    double orientation[9];
+    if (!ortz::frame_about3(axis, orientation)) return QX_MODL_ERR_NO_GEOMETRY;
     double box[6];
     if (int rc = QX_MODL_ask_box_in_csys(1, &face, origin, orientation, box)) return rc;
     *extent = box[5] - box[2];
@@ -379,7 +369,7 @@ int kq_hr_ask_edge_centre_distance(tag_t edge1, tag_t edge2, double* distance) {
     if (int rc = QX_MODL_ask_arc_data(edge1, c1, axis, &r)) return rc;
     if (int rc = QX_MODL_ask_arc_data(edge2, c2, axis, &r)) return rc;
     double d[3] = {c1[0] - c2[0], c1[1] - c2[1], c1[2] - c2[2]};
-    *distance = std::sqrt(dot(d, d));
+    *distance = std::sqrt(dot3(d, d));
     return 0;
 }
 
@@ -452,7 +442,7 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
             const double* box = inner_data.box;
             const double middle[3] = {(box[0] + box[3]) / 2 - plane.point[0], (box[1] + box[4]) / 2 - plane.point[1],
                                       (box[2] + box[5]) / 2 - plane.point[2]};
-            const bool floor = dot(middle, plane.dir) > kSizeTol;
+            const bool floor = dot3(middle, plane.dir) > kSizeTol;
             bool walled = false;
             for (tag_t e : outer.edges) {
                 tag_t across = face_across(e, next);

@@ -311,7 +311,7 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
     int status = 0;
     for (tag_t f : kept) {
         double dir[3];
-        if (one_side && hole_report_ask_face_dir(f, dir) == 0 && dot(view_dir, dir) < 0) continue;
+        if (one_side && hole_report_ask_face_dir(f, dir) == 0 && dot3(view_dir, dir) < 0) continue;
         link_face(f);
         std::vector<Loop> loops;
         if (face_loops(f, loops) != 0) continue;
@@ -325,7 +325,7 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
             if (across == 0 || used) continue;
             double across_dir[3];
             if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
-            if (hole_report_ask_face_dir(across, across_dir) != 0 || std::fabs(dot(across_dir, view_dir)) <= 0.001)
+            if (hole_report_ask_face_dir(across, across_dir) != 0 || std::fabs(dot3(across_dir, view_dir)) <= 0.001)
                 continue;
             if (!hole_report_is_valid_face(across, f)) continue;
             found.push_back(loop.edges[0]);
@@ -409,7 +409,7 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
                 double at[3] = {rec.position[0], rec.position[1], rec.position[2]};
                 KQ_HR_get_coords_in_draw_units_from_position(table.link(n + 1), table.link(n + 2), table.link(n + 3), at);
                 double d[3] = {at[0] - position[0], at[1] - position[1], at[2] - position[2]};
-                if (dot(d, d) > kPointTol2) continue;
+                if (dot3(d, d) > kPointTol2) continue;
                 tag_t edge = kq_hr_ask_occurrence_in_part(hole, rec.start_edge);
                 status = add_link(hole, 1, edge != 0 ? edge : rec.start_edge);
                 for (int k = 0; k < rec.face_count && status == 0; ++k) {

@@ -308,7 +308,7 @@ int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data
         if (across == 0 || used) continue;
         if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
         double dir[3];
-        if (hole_report_ask_face_dir(across, dir) != 0 || std::fabs(dot(dir, view_dir)) <= kViewDirTol)
+        if (hole_report_ask_face_dir(across, dir) != 0 || std::fabs(dot3(dir, view_dir)) <= kViewDirTol)
             continue;
         if (!hole_report_is_valid_face(across, face)) continue;
         if (!HOLE_REPORT_is_edge_in_table(table_data, edge, drawing, prefs) &&
@@ -367,7 +367,7 @@ bool HOLE_REPORT_is_hole_position_changed(const QX_UDOBJ_all_data_t* hole_data,
     auto real = [hole_data](int i) { return i < hole_data->num_doubles ? hole_data->doubles[i] : 0.0; };
     const double d[3] = {real(0) - record->position[0], real(1) - record->position[1],
                          real(2) - record->position[2]};
-    return dot(d, d) > kPointTol2;
+    return dot3(d, d) > kPointTol2;
 }
 
 int HOLE_REPORT_fill_hole_row(tag_t row, const double position[3], const char* fit, int hole_number,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/host_helpers.h"
+#include "core/vec3.h"
 #include "qx/core_types.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
@@ -163,14 +164,9 @@ inline tag_t face_across(tag_t edge, tag_t face) {
     return 0;
 }
 
-inline double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using ortz::dot3;
 
-// Parallel (either sense) within the tolerance: the cross product's length.
-inline bool parallel(const double a[3], const double b[3], double tol) {
-    double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b));
-    if (la == 0 || lb == 0) return true;
-    return std::sqrt(dot(c, c)) / (la * lb) <= tol;
-}
+// Parallel (either sense) within the tolerance; a zero direction is parallel to every other.
+inline bool parallel(const double a[3], const double b[3], double tol) { return ortz::parallel3(a, b, tol, true); }
 
 } // namespace ortz::hr

@@ -650,9 +650,8 @@ void KQ_POCKET_entry(void) {
     int response = 0;
     const int rc = QX_STYLER_create_dialog("svx_pocket_ui.dlg", callbacks, 12, nullptr, &response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
     }
     HELP_pop_context();
     restore_work_part(work_part);

@@ -372,8 +372,7 @@ int export_table(const BomTable& t) {
     for (const auto& [spec, file] : {std::pair<const std::string*, const std::filesystem::path*>{&path, &book_file},
                                       std::pair<const std::string*, const std::filesystem::path*>{&mirror_path, &mirror_file}})
         if (const int rc = file->empty() ? QX_ERR_FILE_NO_DRIVE : qx::check_replaceable(*file)) {
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(rc, reason);
+            const std::string reason = ortz::fail_text(rc);
             message("Warning", "Cannot write " + (file->empty() ? *spec : file->string()) + ": " + reason +
                                    "; nothing was written.",
                     true);
@@ -387,8 +386,7 @@ int export_table(const BomTable& t) {
     if (const int copied =
             QX_FILE_copy(template_path, working.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
-        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(copied, reason);
+        const std::string reason = ortz::fail_text(copied);
         std::error_code ignored;
         std::filesystem::remove(working, ignored);
         message("Warning", "Cannot write " + book_file.string() + ": " + reason, true);
@@ -445,8 +443,7 @@ int export_table(const BomTable& t) {
         const int written = mirror_made ? qx::write_whole_file(mirror_working, std::string_view(mirror_text, mirror_size))
                                         : QX_ERR_FILE_ACCESS;
         if (written != 0) {
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(written, reason);
+            const std::string reason = ortz::fail_text(written);
             status = -1;
             failure = "Cannot write " + mirror_file.string() + ": " + reason + "; the old files were kept.";
         }
@@ -455,8 +452,7 @@ int export_table(const BomTable& t) {
     if (status == 0) {
         const int placed = qx::put_in_place_together({{working, book_file}, {mirror_working, mirror_file}});
         if (placed != 0) {
-            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(placed, reason);
+            const std::string reason = ortz::fail_text(placed);
             status = placed;
             failure = "Cannot replace " + book_file.string() + " and " + mirror_file.filename().string() + ": " +
                       reason + "; the old files were kept.";
@@ -573,7 +569,6 @@ extern "C" int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_V
 
 extern "C" int kq_bom_invalid_file_name_message(int status) {
     if (status == 0) return 0;
-    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-    QX_get_fail_message(status, text);
-    return QX_UI_keyed_message_box("UICompBOM_InvalidFileName", 1, ortz::bom::kBomTitle, text);
+    const std::string text = ortz::fail_text(status);
+    return QX_UI_keyed_message_box("UICompBOM_InvalidFileName", 1, ortz::bom::kBomTitle, text.c_str());
 }

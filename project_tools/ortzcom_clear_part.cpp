@@ -490,8 +490,7 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
         if (rc == 0) {
             moved.push_back(name);
         } else {
-            char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-            QX_get_fail_message(rc, message);
+            const std::string message = ortz::fail_text(rc);
             lines.push_back(name + ": " + message);
         }
     }
@@ -639,8 +638,7 @@ int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
         // A file that is not there was not deleted either: it is told, never counted as cleaned.
         const int rc = QX_FILE_delete(part_spec(from, name).c_str(), QX_FILE_TYPE_PART);
         if (rc == 0) continue;
-        char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, reason);
+        const std::string reason = ortz::fail_text(rc);
         refused += "\n" + name + ".prt: " + reason;
         ++kept;
     }
@@ -790,9 +788,8 @@ int SVX_CLEARPART_open_dialog(const char* project_folder, char*** unused) {
     const int rc =
         QX_STYLER_create_dialog("svx_clear_part.dlg", SVX_CLEARPART_callbacks, 9, nullptr, &response);
     if (rc != 0) {
-        char message[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, message);
-        QX_UI_set_status(message);
+        const std::string message = ortz::fail_text(rc);
+        QX_UI_set_status(message.c_str());
     }
     if (unused != nullptr) *unused = s_remembered;
     s_remembered = nullptr;

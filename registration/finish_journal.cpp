@@ -54,12 +54,7 @@ int path_kind(const std::string& path) {
 long journal_owner(const std::string& name) {
     const std::string mark = kJournalMark;
     if (name.size() <= mark.size() || lower_text(name.substr(0, mark.size())) != mark) return 0;
-    const std::string tail = name.substr(mark.size());
-    const size_t bar = tail.find('_');
-    if (bar == std::string::npos || bar == 0 || bar > 9 || bar + 1 == tail.size() ||
-        tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos)
-        return 0;
-    return std::stol(tail.substr(0, bar));
+    return mark_owner(name.substr(mark.size()));
 }
 
 // A path below the library root that climbs nowhere: only such a path of a list is ever removed.

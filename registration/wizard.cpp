@@ -2,6 +2,7 @@
 // steps, Next with its checks, Finish and the dialog's Back.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
@@ -454,9 +455,8 @@ int kq_standard_reg(kq_std_client_data* client) {
     HELP_pop_context();
 #endif
     if (rc != 0) {
-        char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
-        QX_get_fail_message(rc, text);
-        QX_UI_set_status(text);
+        const std::string text = ortz::fail_text(rc);
+        QX_UI_set_status(text.c_str());
     }
     return 0;
 }

@@ -113,6 +113,9 @@ std::string mirror_of(const std::string& workbook);
 
 // Whether the process of a run may still be running (this process, or one the system knows).
 bool run_alive(long pid);
+// The process id that a working name's mark ends in: "<pid>_<n>" (a pid of at most nine digits, a
+// count of one or more); 0 for any other text.
+long mark_owner(const std::string& tail);
 // The files of a folder; false when it cannot be listed.
 bool folder_files(const std::string& folder, std::vector<std::string>& files);
 

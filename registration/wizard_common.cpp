@@ -390,15 +390,11 @@ long working_file_owner(const std::string& name, std::string& file, bool& undo_c
     for (const char* mark : {".part", ".undo"}) {
         const size_t at = name.rfind(mark);
         if (at == std::string::npos || at == 0) continue;
-        const std::string tail = name.substr(at + 5);
-        const size_t bar = tail.find('_');
-        if (bar == std::string::npos || bar == 0 || bar + 1 == tail.size() ||
-            tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos ||
-            bar > 9)
-            continue;
+        const long pid = mark_owner(name.substr(at + 5));
+        if (pid == 0) continue;
         file = name.substr(0, at);
         undo_copy = mark[1] == 'u';
-        return std::stol(tail.substr(0, bar));
+        return pid;
     }
     return 0;
 }
@@ -418,6 +414,14 @@ bool holds_unfinished_block(const std::string& workbook) {
 }
 
 } // namespace
+
+long mark_owner(const std::string& tail) {
+    const size_t bar = tail.find('_');
+    if (bar == std::string::npos || bar == 0 || bar > 9 || bar + 1 == tail.size() ||
+        tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos)
+        return 0;
+    return std::stol(tail.substr(0, bar));
+}
 
 bool run_alive(long pid) {
     if (pid <= 0) return true;
