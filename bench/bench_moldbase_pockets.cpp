@@ -9,7 +9,7 @@
 //     rebuilt with its subtracts).
 // Both must grow linearly; the first must stay within 3x of the second.
 #include "ortzcomint/moldbase.h"
-#include "ortzcomint/pocket_follow.h"
+#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -161,7 +161,8 @@ function(ortz_comint_libraries subsystems legacy_only)
         add_library(${name}_static INTERFACE)
         target_link_libraries(${name}_static INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_static_objects>"
                                                        ortzshareint qxhost ${CMAKE_DL_LIBS})
-        target_include_directories(${name}_static INTERFACE ${CMAKE_SOURCE_DIR}/include)
+        # The programs that drive internal operations also read the subsystems' own headers.
+        target_include_directories(${name}_static INTERFACE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
         if(name STREQUAL "ortzcomint_legacy")
             target_compile_definitions(${name}_static INTERFACE ORTZ_LEGACY_BUILD=1)
         endif()

@@ -7,7 +7,7 @@
 #include "engine_update_common.h"
 #include "part_lookup.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/sheet.h"

@@ -3,8 +3,8 @@
 #include "ortzcomint/std_catalog.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_files.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"

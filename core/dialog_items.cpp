@@ -3,7 +3,7 @@
 #include "ortzcomint/std_engine.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"

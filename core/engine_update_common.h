@@ -6,7 +6,7 @@
 
 #include "core/host_helpers.h"
 #include "ortzcomint/std_catalog.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"

@@ -1,8 +1,8 @@
 // Expression locks of standard parts and the values kept in the application's user objects.
 #include "ortzcomint/std_engine.h"
 
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "qx/assemblies.h"

@@ -10,7 +10,7 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "ortzshare/datafile.h"
 #include "qx/files.h"

@@ -2,7 +2,7 @@
 // arrays and lists, the application code, dialog item values, owned string lists.
 #pragma once
 
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"

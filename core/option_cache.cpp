@@ -2,7 +2,7 @@
 // allocation.
 #include "ortzcomint/std_option_cache.h"
 
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/session.h"
 #include "qx/ui.h"
 

@@ -3,7 +3,7 @@
 #include "core/host_helpers.h"
 #include "engine_update_common.h"
 #include "core/part_guard.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "ortzcomint/std_change_dimension.h"
 
 #include "ortzcomint/die_refsets.h"

@@ -5,7 +5,7 @@
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
 #include "ortzcomint/drafting.h" // the shared back callback
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_debug.h"

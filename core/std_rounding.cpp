@@ -2,12 +2,12 @@
 // data sheet, option-button marks and comma lists.
 #include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include "core/text_split.h"
 
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

@@ -1,6 +1,6 @@
 // Rule-language rules and the child rule of a data sheet.
 #include "ortzcomint/std_rules.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/module.h"

@@ -1,6 +1,6 @@
 // Bounded copies into fixed buffers, and the one cut of a text to a number of bytes that never
 // splits a character.
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 
 #include <cstring>
 

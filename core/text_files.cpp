@@ -1,5 +1,5 @@
 // Guarded reading and whole-or-nothing writing of the library's text files.
-#include "ortzcomint/text_files.h"
+#include "core/text_files.h"
 
 #include "qx/files.h"
 #include "qx/path.h"

@@ -4,7 +4,7 @@
 // component drawing dialog instead.
 #include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 
 #include "qx/command_class.h"

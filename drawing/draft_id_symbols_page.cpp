@@ -7,8 +7,8 @@
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
-#include "ortzcomint/host_session.h"
-#include "ortzcomint/text_copy.h"
+#include "core/host_session.h"
+#include "core/text_copy.h"
 #include "ortzshare/dialogs.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

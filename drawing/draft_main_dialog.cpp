@@ -4,7 +4,7 @@
 #include "core/host_helpers.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
 

@@ -3,7 +3,7 @@
 #include "core/host_helpers.h"
 #include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 
 #include "ortzshare/datafile.h"
 #include "ortzshare/project.h"

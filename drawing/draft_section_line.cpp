@@ -6,9 +6,9 @@
 #include "core/vec3.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include "qx/drafting.h"
 #include "qx/layers.h"

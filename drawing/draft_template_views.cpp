@@ -7,8 +7,8 @@
 #include "drawing/draft_pages.h"
 #include "ortzcomint/drafting.h"
 
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -6,10 +6,10 @@
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "drawing/draft_pages.h"
 
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/project.h"

@@ -3,13 +3,13 @@
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/drafting_scales.h"
-#include "ortzcomint/text_edit.h"
+#include "drawing/drafting_scales.h"
+#include "core/text_edit.h"
 #include "drawing/draft_pages.h"
 
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/drafting.h"
 #include "qx/assemblies.h"
 #include "qx/layers.h"

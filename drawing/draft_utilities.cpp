@@ -5,7 +5,7 @@
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/sheet.h"
 #include "qx/assemblies.h"

@@ -7,7 +7,7 @@
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzshare/sheet.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

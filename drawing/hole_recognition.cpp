@@ -4,7 +4,7 @@
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_topology.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"

@@ -2,11 +2,11 @@
 // classes, their registration, the preferences a table keeps, the lookups between them, and the
 // methods the host calls when something they link is deleted or changed.
 #include "ortzcomint/hole_report.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_udo.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"
 #include "qx/memory.h"

@@ -4,7 +4,7 @@
 
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/hole_report.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "qx/core_types.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/services.h"
 #include "qx/assemblies.h"

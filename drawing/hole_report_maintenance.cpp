@@ -10,7 +10,7 @@
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"

@@ -5,11 +5,11 @@
 #include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_view_units.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"

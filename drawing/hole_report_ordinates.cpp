@@ -6,7 +6,7 @@
 
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_view_units.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"

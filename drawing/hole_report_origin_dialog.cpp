@@ -9,8 +9,8 @@
 
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
-#include "ortzcomint/host_session.h"
-#include "ortzcomint/text_copy.h"
+#include "core/host_session.h"
+#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
 #include "ortzshare/services.h"

@@ -7,7 +7,7 @@
 #include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"

@@ -6,7 +6,7 @@
 #include "core/host_helpers.h"
 #include "ortzcomint/legacy.h"
 #include "ortzcomint/pockets.h"
-#include "ortzcomint/std_names.h"
+#include "core/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"

@@ -6,7 +6,7 @@
 #include "legacy/bom_editor_internal.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/layers.h"

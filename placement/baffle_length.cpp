@@ -7,8 +7,8 @@
 
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/smart_points.h"
-#include "ortzcomint/std_names.h"
-#include "ortzcomint/text_copy.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"

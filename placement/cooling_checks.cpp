@@ -2,7 +2,7 @@
 // the relink of a trim sheet through a linked region.
 #include "core/host_helpers.h"
 #include "ortzcomint/cooling_checks.h"
-#include "ortzcomint/std_names.h"
+#include "core/std_names.h"
 
 #include "placement_common.h"
 #include "smart_common.h"

@@ -3,8 +3,8 @@
 
 #include "core/host_helpers.h"
 #include "ortzcomint/die_variants.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"

@@ -5,11 +5,11 @@
 #include "core/part_lookup.h"
 #include "core/token_list.h"
 #include "ortzcomint/die_variants.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_rounding.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

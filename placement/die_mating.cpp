@@ -7,8 +7,8 @@
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "qx/expressions.h"
 #include "qx/layers.h"
 #include "qx/mating.h"

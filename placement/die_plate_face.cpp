@@ -2,10 +2,10 @@
 #include "ortzcomint/die_plate_face.h"
 
 #include "core/diagnostics.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/std_names.h"
-#include "ortzcomint/text_copy.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"

@@ -2,7 +2,7 @@
 // profile type of an insert group.
 #include "ortzcomint/die_refsets.h"
 
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"

@@ -6,7 +6,7 @@
 #include "core/vec3.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
-#include "ortzcomint/std_names.h"
+#include "core/std_names.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -6,7 +6,7 @@
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
-#include "ortzcomint/std_names.h"
+#include "core/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"

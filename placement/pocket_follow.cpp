@@ -3,9 +3,9 @@
 // pocket whose tool or target moved, or whose tool changed its shape, is cut again where the tool
 // now stands. A pocket whose target plate was replaced by the same plate of another mold base is
 // cut into the new plate. What cannot be cut again is named to the caller.
-#include "ortzcomint/pocket_follow.h"
+#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
-#include "ortzcomint/std_names.h"
+#include "core/std_names.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
 

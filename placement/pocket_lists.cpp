@@ -4,7 +4,7 @@
 #include "ortzcomint/pockets.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"

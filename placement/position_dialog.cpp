@@ -2,7 +2,7 @@
 // centre or a constructed point; D1 and D2 typed or dragged with snapping; association and its
 // break; the plane view kept in the last-settings file.
 #include "core/host_helpers.h"
-#include "ortzcomint/text_files.h"
+#include "core/text_files.h"
 #include "ortzcomint/smart_position.h"
 
 #include "dialog_values.h"

@@ -8,7 +8,7 @@
 #include "placement_common.h"
 #include "smart_common.h"
 
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
 #include "qx/attributes.h"

@@ -6,7 +6,7 @@
 #include "smart_common.h"
 
 #include "ortzcomint/smart_points.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"

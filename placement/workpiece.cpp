@@ -3,7 +3,7 @@
 #include "ortzcomint/workpiece.h"
 
 #include "ortzcomint/std_entry.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

@@ -2,8 +2,8 @@
 // workbook made from the template, with its text mirror, or shown in the listing window.
 #include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_files.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "project_tools/bom_internal.h"
 
 #include "ortzshare/custdef.h"

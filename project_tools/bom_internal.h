@@ -2,7 +2,7 @@
 // information dialogs of the command.
 #pragma once
 
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "qx/core_types.h"
 
 #include <string>

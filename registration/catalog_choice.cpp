@@ -5,7 +5,7 @@
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"

@@ -3,8 +3,8 @@
 #include "wizard.h"
 
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_files.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"

@@ -3,7 +3,7 @@
 #include "wizard.h"
 
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_files.h"
+#include "core/text_files.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/sheet.h"
 #include "qx/files.h"

@@ -3,8 +3,8 @@
 // programs, the table writer's row builder and the string-list helpers.
 #include "ortzcomint/library_paths.h"
 
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"

@@ -3,7 +3,7 @@
 #include "wizard.h"
 
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"
 #include "qx/expressions.h"

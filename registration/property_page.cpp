@@ -5,7 +5,7 @@
 
 #include "core/host_helpers.h"
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

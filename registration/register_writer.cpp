@@ -3,10 +3,10 @@
 // mirrored into "<workbook>_of_reg.txt", then carried out by the spreadsheet program.
 #include "wizard.h"
 
-#include "ortzcomint/text_files.h"
+#include "core/text_files.h"
 
 #include "ortzcomint/library_paths.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
 #include "ortzshare/strlist.h"

@@ -2,7 +2,7 @@
 // at a time; its state lives from the constructor to the destructor.
 #pragma once
 
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/registration.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"

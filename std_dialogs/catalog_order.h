@@ -3,7 +3,7 @@
 
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_entry.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include <algorithm>
 #include <string>

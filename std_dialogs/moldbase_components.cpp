@@ -3,7 +3,7 @@
 #include "ortzcomint/moldbase.h"
 
 #include "ortzcomint/std_entry.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -4,7 +4,7 @@
 // the change.
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
-#include "ortzcomint/pocket_follow.h"
+#include "placement/pocket_follow.h"
 
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
@@ -14,8 +14,8 @@
 #include "ortzcomint/std_added_parts.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

@@ -8,8 +8,8 @@
 
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"

@@ -8,7 +8,7 @@
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"

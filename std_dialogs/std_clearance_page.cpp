@@ -1,13 +1,13 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
 #include "core/host_helpers.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_clearance_page.h"
-#include "ortzcomint/std_names.h"
-#include "ortzcomint/text_edit.h"
+#include "core/std_names.h"
+#include "core/text_edit.h"
 
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

@@ -3,7 +3,7 @@
 // bitmap pages.
 #include "core/host_helpers.h"
 #include "ortzcomint/std_concept_design.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_expression_picks.h"
 
@@ -25,7 +25,7 @@
 #include "ortzcomint/std_operations.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "std_dialogs/std_dialog_tables.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

@@ -2,7 +2,7 @@
 #include "ortzcomint/std_edit_part.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/host_session.h"
+#include "core/host_session.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"

@@ -1,6 +1,6 @@
 // Readers of the standard-part dialog's last-settings file.
-#include "ortzcomint/std_last_settings.h"
-#include "ortzcomint/text_files.h"
+#include "std_dialogs/std_last_settings.h"
+#include "core/text_files.h"
 
 #include "qx/environment.h"
 #include "qx/files.h"

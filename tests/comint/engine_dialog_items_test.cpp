@@ -2,7 +2,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
 #include "qx/path.h"

@@ -6,7 +6,7 @@
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_extra_sheets.h"
-#include "ortzcomint/text_copy.h"
+#include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/scripted_user.h"
 

@@ -1,7 +1,7 @@
 // The small helpers every subsystem shares: host arrays taken over whole or not at all, and numbers
 // written in full.
 #include "../../core/host_helpers.h"
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 
 #include "qx/memory.h"
 

@@ -3,7 +3,7 @@
 // component filter, and standard parts re-linked to a new mold base in mm and inch projects.
 #include "moldbase_fixture.h"
 
-#include "ortzcomint/text_edit.h"
+#include "core/text_edit.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/scripted_user.h"

@@ -3,7 +3,7 @@
 // host call of a cut and of a removal failing in turn.
 #include "engine_fixture.h"
 
-#include "ortzcomint/pocket_follow.h"
+#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -1,8 +1,8 @@
 // The library's guarded text reader and whole-or-nothing writer, and the last-settings file
 // read and written through them.
-#include "ortzcomint/std_last_settings.h"
-#include "ortzcomint/text_copy.h"
-#include "ortzcomint/text_files.h"
+#include "std_dialogs/std_last_settings.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "qx/environment.h"
 #include "qx/whole_files.h"
 #include "qx/testing.h"

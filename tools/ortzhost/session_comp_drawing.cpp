@@ -5,7 +5,7 @@
 // the template's views are.
 #include "session_comp_drawing.h"
 
-#include "ortzcomint/drafting_scales.h"
+#include "drawing/drafting_scales.h"
 
 #include "qx/assemblies.h"
 #include "qx/command_class.h"
