@@ -310,18 +310,63 @@ std::vector<Tag> expr_of_part(Tag part) {
     return out;
 }
 
+namespace {
+// The objects of one part by handle, listed once for the owners read from its file: reading a part
+// asks for the owner of each of its expressions, and a walk of the object table for each would
+// grow with the square of the session. The list holds deleted objects too (an undo can bring them
+// back) and is made again when an object was made since (the tag counter moved), went away from
+// the table, or no longer has the handle it was listed with (a part read again hands its objects'
+// handles on).
+struct OwnerHandles {
+    Tag part = kNullTag;
+    Tag next_tag = 0;
+    std::size_t objects = 0;
+    std::unordered_map<std::string, std::vector<Tag>> by_handle;
+};
+OwnerHandles& owner_handles() {
+    static OwnerHandles kept;
+    return kept;
+}
+
+Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
+    const ObjectTable& table = peek_state<ObjectTable>();
+    OwnerHandles& kept = owner_handles();
+    auto list = [&] {
+        kept.by_handle.clear();
+        kept.part = part;
+        kept.next_tag = table.next_tag;
+        kept.objects = table.objects.size();
+        for (const auto& [tag, header] : table.objects)
+            if (header.part == part && !header.handle.empty()) kept.by_handle[header.handle].push_back(tag);
+    };
+    if (kept.part != part || kept.next_tag != table.next_tag || kept.objects != table.objects.size()) list();
+    for (int pass = 0; pass < 2; ++pass) {
+        auto it = kept.by_handle.find(handle);
+        if (it == kept.by_handle.end()) return kNullTag;
+        bool stale = false;
+        for (Tag tag : it->second) {
+            auto header = table.objects.find(tag);
+            if (header == table.objects.end() || header->second.handle != handle || header->second.part != part) {
+                stale = true;
+                continue;
+            }
+            if (header->second.status == kStatusAlive && tag != except) return tag;
+        }
+        if (!stale) return kNullTag;
+        list();
+    }
+    return kNullTag;
+}
+} // namespace
+
 Tag expr_owner(Tag exp) {
     ExpressionRecord* rec = find_expression(exp);
     if (rec == nullptr) return kNullTag;
     if (rec->owner == kNullTag && !rec->owner_handle.empty()) {
         // Owner as read from a part file: the object of that handle in the same part, once made.
-        for (auto& [tag, header] : object_table().objects) {
-            if (header.status == kStatusAlive && header.part == rec->part &&
-                header.handle == rec->owner_handle && tag != exp) {
-                rec->owner = tag;
-                rec->owner_handle.clear();
-                break;
-            }
+        if (Tag owner = object_of_part_handle(rec->part, rec->owner_handle, exp)) {
+            rec->owner = owner;
+            rec->owner_handle.clear();
         }
     }
     return rec->owner != kNullTag && alive_object(rec->owner) != nullptr ? rec->owner : kNullTag;
