@@ -583,6 +583,7 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             child = load_part_file(location, &code);
             if (child != kNullTag) {
                 find_part(child)->file_spec = path == r->child_file ? r->child_file : path;
+                note_part_names_changed();
                 break;
             }
         }
@@ -643,6 +644,7 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
         find_part(child)->file_spec = file;
+        note_part_names_changed();
         resolve_instances();
         load_components(child, failures, 1);
     }
@@ -703,6 +705,7 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
         find_part(child)->file_spec = file;
+        note_part_names_changed();
         std::vector<std::pair<std::string, int>> failures;
         resolve_instances();
         load_components(child, failures, 1);

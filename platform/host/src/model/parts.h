@@ -20,7 +20,9 @@ enum PartUnits : int { kUnitsMm = 1, kUnitsInch = 2 };
 
 struct PartRecord {
     Tag tag = kNullTag;
-    std::string file_spec;   // full file specification as the library names it (Windows style)
+    // Full file specification as the library names it (Windows style). Whoever changes it calls
+    // note_part_names_changed (the index of the parts by name is kept beside the store).
+    std::string file_spec;
     int units = kUnitsMm;
     bool fully_loaded = true;
     bool modified = false;
@@ -54,5 +56,8 @@ bool same_part_file(const std::string& a, const std::string& b);
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
 // either separator); kNullTag when none.
 Tag find_part_by_name(const std::string& name);
+// Tells the index of the loaded parts by name that a part's file specification changed (a part
+// loaded or unloaded is seen by itself).
+void note_part_names_changed();
 
 } // namespace qx
