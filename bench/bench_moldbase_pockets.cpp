@@ -39,6 +39,7 @@
 
 #include "bench_ratio.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -164,6 +165,9 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
     ASSY_set_work_part(top);
     QX_MODL_update();
     ZB_POCKET_set_assoc(1);
+    // As in a mold project: the pockets are tied to the mold base's pocket suppression, so that
+    // the dimension update switches them off while the sizes change.
+    QX_DEFAULTS_set_value("KQ_Pocket_ExpressionSuppControl", "1");
     for (int j = 0; j < n_pockets; ++j) {
         tag_t plate_occ = plate_occs[std::size_t(j % kPlates)];
         tag_t plate = QX_ASSEM_ask_prototype_of_occ(plate_occ);
@@ -174,6 +178,10 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
         QX_free(bodies);
         ORTZ_POCKET_target_sub_tool(target, tool_occs[std::size_t(j)]);
     }
+    // Every part updated once from the mold base, as in a project worked on: the runs measure the
+    // change, not a first update of parts never updated.
+    ASSY_set_work_part(p.moldbase);
+    QX_MODL_update();
     ASSY_set_work_part(top);
     for (const ortz::PocketPlacement& pp : ortz::pocket_placements())
         p.pockets.push_back({pp.copy, pp.tool_occurrence, pp.target_occurrence});
@@ -250,18 +258,25 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     int flip = 0;
     std::size_t recut = 0;
     bool ran = true;
+    double dimension = 0, follow = 0; // seconds in the dimension update and in the pocket follow-up
     for (auto _ : state) {
         flip ^= 1;
         std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
         char* names[2] = {const_cast<char*>("B_H"), nullptr};
         char* values[2] = {const_cast<char*>(sizes[flip]), nullptr};
-        if (zb_mb_std_change_dimension(0, "mbp_bench", &sheet.table, names, values) != 0) {
+        auto t0 = std::chrono::steady_clock::now();
+        const int rc = zb_mb_std_change_dimension(0, "mbp_bench", &sheet.table, names, values);
+        auto t1 = std::chrono::steady_clock::now();
+        dimension += std::chrono::duration<double>(t1 - t0).count();
+        if (rc != 0) {
             state.SkipWithError("the dimension update failed");
             ran = false;
             break;
         }
         restack(p, std::atof(sizes[flip]));
+        auto t2 = std::chrono::steady_clock::now();
         ortz::PocketFollowResult r = ortz::pocket_follow(before);
+        follow += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
         if (!r.failed.empty()) {
             state.SkipWithError("a pocket was not cut again");
             ran = false;
@@ -271,6 +286,8 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     }
     if (ran && recut != p.pockets.size()) state.SkipWithError("not every pocket was cut again");
     else if (ran) check_plates(state, p, std::atof(sizes[flip]));
+    state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
+    state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
     finish(state, p);
 }
 
