@@ -1770,6 +1770,19 @@ int ensure_built(Tag part) {
     return rebuild_part(part);
 }
 
+bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& source_keys) {
+    if (f.kind != FeatureKind::LinkedBody) return false;
+    Body* source = find_any_body(ref0(f, "source"));
+    if (source == nullptr || source->part == f.part || alive_object(source->tag) == nullptr) return false;
+    ensure_built(source->part);
+    source = find_any_body(ref0(f, "source"));
+    if (source == nullptr || source->shape.IsNull()) return false;
+    shape = moved(source->shape, link_transform(f));
+    source_keys.clear();
+    for (const std::string& key : face_keys_of(*source)) source_keys += key + "\n";
+    return true;
+}
+
 bool feature_data_complete(const Feature& f, std::string& fault) {
     for (const auto& [name, values] : f.vecs)
         for (double v : values)
