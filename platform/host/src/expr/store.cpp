@@ -263,6 +263,61 @@ LoadedPartNames& loaded_part_names() {
 
 } // namespace
 
+namespace {
+std::uint64_t& members_version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+std::uint64_t& links_version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+
+// The expressions of every part, sorted by tag (creation order), made again when an expression was
+// made or deleted or the stores were restored.
+struct PartExpressions {
+    std::uint64_t version = 0, epoch = 0;
+    std::unordered_map<Tag, std::vector<Tag>> of_part;
+};
+const PartExpressions& part_expressions() {
+    static PartExpressions index;
+    if (index.version != members_version() || index.epoch != stores_epoch()) {
+        index.of_part.clear();
+        for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions)
+            index.of_part[rec.part].push_back(tag);
+        for (auto& [part, tags] : index.of_part)
+            std::sort(tags.begin(), tags.end());
+        index.version = members_version();
+        index.epoch = stores_epoch();
+    }
+    return index;
+}
+} // namespace
+
+void note_expressions_added_or_removed() { ++members_version(); }
+void note_interpart_references_changed() { ++links_version(); }
+
+const InterpartIndex& interpart_index() {
+    static InterpartIndex index;
+    static std::uint64_t version = 0, epoch = 0;
+    if (version != links_version() || epoch != stores_epoch()) {
+        index = InterpartIndex{};
+        for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions) {
+            if (!rec.interpart) continue;
+            index.formulas.push_back(rec.formula);
+            for (const expr::Reference& ref : rec.formula->refs) {
+                if (!ref.interpart) continue;
+                index.by_part_name[ref.part].push_back(index.all.size());
+                index.by_from_part[rec.part].push_back(index.all.size());
+                index.all.push_back({rec.part, ref.part, ref.name});
+            }
+        }
+        version = links_version();
+        epoch = stores_epoch();
+    }
+    return index;
+}
+
 Tag expr_find_loaded_part(std::string_view name) {
     if (name.empty()) return kNullTag;
     LoadedPartNames& cache = loaded_part_names();
@@ -294,7 +349,7 @@ ExpressionRecord* find_expression(Tag exp) {
 }
 
 Tag expr_find(Tag part, std::string_view name) {
-    auto& names = expression_store().names;
+    const auto& names = peek_state<ExpressionStore>().names;
     auto it = names.find(part);
     if (it == names.end()) return kNullTag;
     auto found = it->second.find(std::string(name));
@@ -302,10 +357,9 @@ Tag expr_find(Tag part, std::string_view name) {
 }
 
 std::vector<Tag> expr_of_part(Tag part) {
-    std::vector<Tag> out;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (rec.part == part) out.push_back(tag);
-    std::sort(out.begin(), out.end());
+    const auto& index = part_expressions().of_part;
+    auto it = index.find(part);
+    std::vector<Tag> out = it == index.end() ? std::vector<Tag>{} : it->second;
     std::erase_if(out, [](Tag tag) { return alive_object(tag) == nullptr; });
     return out;
 }
@@ -400,6 +454,7 @@ int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& 
     rec.rhs = rhs;
     set_formula(rec, std::move(formula));
     if (!name.empty()) store.names[part][name] = header.tag;
+    note_expressions_added_or_removed();
     touch(part, true);
     out = header.tag;
     return 0;
@@ -473,7 +528,9 @@ int expr_delete(Tag exp, bool force) {
         if (it != names.end() && it->second == exp) names.erase(it);
     }
     Tag part = rec->part;
+    if (rec->interpart) note_interpart_references_changed();
     store.expressions.erase(exp);
+    note_expressions_added_or_removed();
     if (ObjectHeader* header = find_object(exp)) header->status = kStatusDeleted;
     touch(part, true);
     return 0;
@@ -491,6 +548,8 @@ void expr_forget_part(Tag part) {
         if (ObjectHeader* header = find_object(entry.first)) header->status = kStatusDeleted;
         return true;
     });
+    note_expressions_added_or_removed();
+    note_interpart_references_changed();
     store.names.erase(part);
     std::erase(store.waiting, part);
     store.read_values_at_update.erase(part);
@@ -537,21 +596,12 @@ int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
 }
 
 int expr_update_part(Tag part) {
-    std::vector<Tag> tags;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (rec.part == part && !rec.formula->is_text) tags.push_back(tag);
-    std::sort(tags.begin(), tags.end());
-    return expr_update_tags(part, tags);
+    const auto& index = part_expressions().of_part;
+    auto it = index.find(part);
+    return it == index.end() ? 0 : expr_update_tags(part, it->second);
 }
 
-std::unordered_map<Tag, std::vector<Tag>> expr_update_index() {
-    std::unordered_map<Tag, std::vector<Tag>> index;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (!rec.formula->is_text) index[rec.part].push_back(tag);
-    for (auto& [part, tags] : index)
-        std::sort(tags.begin(), tags.end());
-    return index;
-}
+const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index() { return part_expressions().of_part; }
 
 int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
     // Expressions deleted or moved since the list was made are passed over.
