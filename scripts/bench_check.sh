@@ -29,7 +29,7 @@ for check in "${checks[@]}"; do
     args=()
     [ -n "$filter" ] && args+=("--benchmark_filter=$filter")
     echo "== $program"
-    out=$("$exe" "${args[@]}" --benchmark_color=false 2>&1)
+    out=$("$exe" "${args[@]}" 2>&1 | sed 's/\x1b\[[0-9;]*m//g'; exit "${PIPESTATUS[0]}")
     rc=$?
     echo "$out"
     report+=$(printf '%s\n' "$out" | grep '^ratio ')$'\n'
