@@ -208,12 +208,6 @@ std::uint64_t& part_names_version() {
     return version;
 }
 
-const PartRecord* loaded_record(Tag part) {
-    const auto& parts = peek_state<PartStore>().parts;
-    auto it = parts.find(part);
-    return it == parts.end() || alive_object(part) == nullptr ? nullptr : &it->second;
-}
-
 const PartNameIndex& part_name_index() {
     static PartNameIndex index;
     const std::vector<Tag>& order = peek_state<PartStore>().load_order;
@@ -227,7 +221,7 @@ const PartNameIndex& part_name_index() {
         index.layout = path_layout_version();
     }
     for (std::size_t i = index.indexed; i < order.size(); ++i) {
-        const PartRecord* record = loaded_record(order[i]);
+        const PartRecord* record = loaded_part(order[i]);
         if (record == nullptr) continue;
         index.identity.try_emplace(part_file_identity(record->file_spec), record->tag);
         index.file_name.try_emplace(normalized_name(name_form(*record, 1)), record->tag);

@@ -62,7 +62,7 @@ struct PartLinks {
             if (p == kNullTag) continue;
             for (std::size_t place : places) {
                 const InterpartReference& ref = index.all[place];
-                if (p == ref.from_part || find_part(ref.from_part) == nullptr) continue;
+                if (p == ref.from_part || loaded_part(ref.from_part) == nullptr) continue;
                 referring_to[p].push_back(ref.from_part);
                 referenced_by[ref.from_part].push_back(p);
                 names_read[p].insert(ref.name);
@@ -106,7 +106,7 @@ struct OnePartLinks {
                 if (ref.from_part == part) continue;
                 auto [known, fresh] = loaded.try_emplace(ref.from_part, false);
                 if (fresh) {
-                    known->second = find_part(ref.from_part) != nullptr;
+                    known->second = loaded_part(ref.from_part) != nullptr;
                     if (known->second) readers.push_back(ref.from_part);
                 }
                 if (known->second) names_read.insert(ref.name);
@@ -126,7 +126,7 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds, const PartLinks& li
     std::vector<Tag> reach;
     std::unordered_set<Tag> in_reach;
     for (Tag seed : seeds)
-        if (find_part(seed) != nullptr && in_reach.insert(seed).second) reach.push_back(seed);
+        if (loaded_part(seed) != nullptr && in_reach.insert(seed).second) reach.push_back(seed);
     for (size_t i = 0; i < reach.size(); ++i)
         for (Tag dependent : links.of(links.referring_to, reach[i]))
             if (in_reach.insert(dependent).second) reach.push_back(dependent);
@@ -223,7 +223,7 @@ int update_parts(const std::vector<Tag>& seeds) {
 
     // One seed that refers to no other part comes first whatever else is updated; when what the
     // parts that read it read did not change, and they were all updated before, they are done.
-    if (seeds.size() == 1 && find_part(seeds[0]) != nullptr) {
+    if (seeds.size() == 1 && loaded_part(seeds[0]) != nullptr) {
         const Tag seed = seeds[0];
         const auto& waiting = expression_store().waiting;
         bool others_wait = std::any_of(waiting.begin(), waiting.end(), [&](Tag p) { return p != seed; });
@@ -296,7 +296,7 @@ extern "C" {
 
 int QX_MODL_update(void) {
     QX_CHECK_FAIL("QX_MODL_update");
-    const qx::PartStore& parts = qx::part_store();
+    const qx::PartStore& parts = qx::peek_state<qx::PartStore>();
     qx::Tag part = parts.work_part != qx::kNullTag ? parts.work_part : parts.display_part;
     if (part == qx::kNullTag) return 0;
     return qx::update_one(part);
@@ -304,7 +304,7 @@ int QX_MODL_update(void) {
 
 int QX_MODL_update_part(tag_t part) {
     QX_CHECK_FAIL("QX_MODL_update_part");
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     return qx::update_one(part);
 }
 
@@ -349,7 +349,7 @@ int QX_MODL_ask_session_update_delay(int* delayed) {
 
 int QX_MODL_log_part_for_update(tag_t part) {
     QX_CHECK_FAIL("QX_MODL_log_part_for_update");
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     qx::mark_waiting(part);
     return 0;
 }
@@ -367,7 +367,7 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
     if (qx::updates_wait()) return 0;
     std::vector<qx::Tag> seeds = qx::expression_store().waiting;
     for (auto& [tag, record] : qx::part_store().parts) {
-        if (qx::find_part(tag) != nullptr && !qx::expr_parts_referenced_by(tag).empty() &&
+        if (qx::loaded_part(tag) != nullptr && !qx::expr_parts_referenced_by(tag).empty() &&
             std::find(seeds.begin(), seeds.end(), tag) == seeds.end())
             seeds.push_back(tag);
     }

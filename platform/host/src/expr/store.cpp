@@ -38,7 +38,9 @@ std::string_view stem_of(std::string_view file) {
 void touch(Tag part, bool names_changed) {
     ++expression_store().generation;
     if (names_changed) ++expression_store().names_generation;
-    if (PartRecord* record = find_part(part)) record->modified = true;
+    // A part already modified is not written (nor copied for an undo mark) again.
+    const PartRecord* now = loaded_part(part);
+    if (now != nullptr && !now->modified) find_part(part)->modified = true;
 }
 
 // The part an expression's reference points to: its own part, or the loaded part named.
@@ -321,18 +323,18 @@ const InterpartIndex& interpart_index() {
 Tag expr_find_loaded_part(std::string_view name) {
     if (name.empty()) return kNullTag;
     LoadedPartNames& cache = loaded_part_names();
-    if (cache.part_count != part_store().parts.size()) {
+    if (cache.part_count != peek_state<PartStore>().parts.size()) {
         cache.found.clear();
-        cache.part_count = part_store().parts.size();
+        cache.part_count = peek_state<PartStore>().parts.size();
     }
     std::string key(name);
     if (auto it = cache.found.find(key); it != cache.found.end()) {
-        const PartRecord* record = find_part(it->second);
+        const PartRecord* record = loaded_part(it->second);
         if (record != nullptr && part_has_name(*record, name)) return it->second;
         cache.found.erase(it);
     }
-    for (auto& [tag, record] : part_store().parts) {
-        if (find_part(tag) == nullptr) continue;
+    for (const auto& [tag, record] : peek_state<PartStore>().parts) {
+        if (loaded_part(tag) == nullptr) continue;
         if (part_has_name(record, name)) {
             cache.found.emplace(std::move(key), tag);
             return tag;

@@ -45,6 +45,8 @@ inline PartStore& part_store() { return state<PartStore>(); }
 
 // The record of a loaded part; nullptr when the tag is not a loaded part.
 PartRecord* find_part(Tag part);
+// The same for reading only: not a use of the part store that an undo mark keeps a copy for.
+const PartRecord* loaded_part(Tag part);
 
 // The identity of a part file: one text for every spelling of the file's path. Either separator,
 // "." and ".." segments, a relative path (from the base folder), a folder of this machine that lies
