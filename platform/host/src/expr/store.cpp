@@ -367,38 +367,42 @@ std::vector<Tag> expr_of_part(Tag part) {
 }
 
 namespace {
-// The objects of one part by handle, listed once for the owners read from its file: reading a part
-// asks for the owner of each of its expressions, and a walk of the object table for each would
-// grow with the square of the session. The list holds deleted objects too (an undo can bring them
-// back) and is made again when an object was made since (the tag counter moved), went away from
-// the table, or no longer has the handle it was listed with (a part read again hands its objects'
-// handles on).
+// The objects of every part by handle, listed once for the owners read from part files: reading a
+// part asks for the owner of each of its expressions, and a walk of the object table for each would
+// grow with the square of the session. Objects made since are added to the list; it is made again
+// after a restore of the stores, or when an object listed no longer has its handle (a part read
+// again hands its objects' handles on) or went away from the table. Deleted objects stay listed
+// (an undo can bring them back).
 struct OwnerHandles {
-    Tag part = kNullTag;
+    std::uint64_t epoch = 0;
     Tag next_tag = 0;
     std::size_t objects = 0;
-    std::unordered_map<std::string, std::vector<Tag>> by_handle;
+    std::unordered_map<Tag, std::unordered_map<std::string, std::vector<Tag>>> by_part;
 };
-OwnerHandles& owner_handles() {
-    static OwnerHandles kept;
-    return kept;
-}
 
 Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
+    static OwnerHandles kept;
     const ObjectTable& table = peek_state<ObjectTable>();
-    OwnerHandles& kept = owner_handles();
-    auto list = [&] {
-        kept.by_handle.clear();
-        kept.part = part;
+    auto add_from = [&](Tag first) {
+        for (auto it = table.objects.lower_bound(first); it != table.objects.end(); ++it)
+            if (!it->second.handle.empty()) kept.by_part[it->second.part][it->second.handle].push_back(it->first);
         kept.next_tag = table.next_tag;
         kept.objects = table.objects.size();
-        for (const auto& [tag, header] : table.objects)
-            if (header.part == part && !header.handle.empty()) kept.by_handle[header.handle].push_back(tag);
     };
-    if (kept.part != part || kept.next_tag != table.next_tag || kept.objects != table.objects.size()) list();
+    auto list = [&] {
+        kept.by_part.clear();
+        kept.epoch = stores_epoch();
+        add_from(0);
+    };
+    if (kept.epoch != stores_epoch() || table.next_tag < kept.next_tag || table.objects.size() < kept.objects)
+        list();
+    else if (table.next_tag != kept.next_tag || table.objects.size() != kept.objects)
+        add_from(kept.next_tag);
     for (int pass = 0; pass < 2; ++pass) {
-        auto it = kept.by_handle.find(handle);
-        if (it == kept.by_handle.end()) return kNullTag;
+        auto of_part = kept.by_part.find(part);
+        if (of_part == kept.by_part.end()) return kNullTag;
+        auto it = of_part->second.find(handle);
+        if (it == of_part->second.end()) return kNullTag;
         bool stale = false;
         for (Tag tag : it->second) {
             auto header = table.objects.find(tag);
