@@ -57,6 +57,12 @@ int resolve(Tag part, const expr::Reference& ref, Tag& target) {
     return target == kNullTag ? QX_EXP_ERR_UNDEFINED_NAME : 0;
 }
 
+// The store as an evaluation writes it: only its memo and cache fields (eval_*, cache_*,
+// local_deps, deps_generation), which hold what the formulas of the moment give. That is no change
+// an undo mark keeps a copy for: written before a mark's copy is taken they are as true of the
+// mark's formulas, and a restored store tells its own apart (generations, evaluation numbers).
+ExpressionStore& evaluation_store() { return const_cast<ExpressionStore&>(peek_state<ExpressionStore>()); }
+
 // Evaluation of expressions in dependency order, without recursion over expressions (chains of
 // any length), with a memo per evaluation and the store's cache across evaluations.
 class Evaluation {
@@ -64,7 +70,7 @@ public:
     Evaluation() : epoch_(++last_epoch_) {}
 
     expr::RefValue value_of(Tag root) {
-        ExpressionStore& store = expression_store();
+        ExpressionStore& store = evaluation_store();
         std::vector<Frame> stack;
         if (const ExpressionRecord* done = settled(root, store)) return done->eval_value;
         push(stack, root, store);
@@ -574,7 +580,8 @@ int expr_set_owner(Tag exp, Tag owner) {
 }
 
 int expr_value(Tag exp, double& value) {
-    if (find_expression(exp) == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    const auto& all = peek_state<ExpressionStore>().expressions;
+    if (all.find(exp) == all.end() || alive_object(exp) == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
     Evaluation evaluation;
     expr::RefValue v = evaluation.value_of(exp);
     if (v.rc == 0) value = v.value;
@@ -612,7 +619,7 @@ const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index() { return pa
 int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
     // Expressions deleted or moved since the list was made are passed over.
     std::vector<Tag> tags;
-    const auto& all = expression_store().expressions;
+    const auto& all = peek_state<ExpressionStore>().expressions;
     for (Tag tag : listed) {
         auto it = all.find(tag);
         if (it != all.end() && it->second.part == part && !it->second.formula->is_text) tags.push_back(tag);
