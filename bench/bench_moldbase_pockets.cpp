@@ -4,10 +4,16 @@
 // parting face, so every pocket's tool stands elsewhere relative to its plate.
 //   BM_MoldbaseSizeChangeWithPockets: what the Apply does: the pockets' placements taken, the
 //     library's dimension update, the restack, and the pockets cut again where their tools stand.
+//   BM_PocketCutFloor: the true floor of that work: the host's bare edit and model update of the
+//     same parts and plates (no pockets), the same restack, and the kernel's one cut of each plate
+//     with all its tools where they stand.
 //   BM_BareUpdateAndRecutSubtracts: the host's bare edit and model update, the same restack, and
-//     the kernel's work of the re-cut alone (each copy moved and cut loose again, each plate
+//     the stand-in's work of the re-cut alone (each copy moved and cut loose again, each plate
 //     rebuilt with its subtracts).
-// Both must grow linearly; the first must stay within 3x of the second.
+// Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
+// it (tools from 20 below the parting face to 10 above, plate tops at the parting face). The Apply
+// must stay within 2x of the floor measured in the same run and grow linearly: 400 parts within
+// 4.5x of 100 (the program fails past either).
 #include "ortzcomint/moldbase.h"
 #include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
@@ -22,7 +28,20 @@
 #include "qx/testing.h"
 #include "qx/tooling.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <GProp_GProps.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <gp_Pnt.hxx>
+
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -47,6 +66,17 @@ void place(tag_t instance, double x, double y, double z) {
     double origin[3] = {x, y, z}, axes[6] = {1, 0, 0, 0, 1, 0};
     QX_ASSEM_reposition_instance(instance, origin, axes);
 }
+
+// Where the j-th tool stands (its part's origin): tools go round the plates, on a grid in each.
+void tool_place(int j, double at[3]) {
+    const int k = j % kPlates, slot = j / kPlates;
+    at[0] = k * 500.0 + 20 + (slot % 15) * 25.0;
+    at[1] = 20 + (slot / 15) * 25.0;
+    at[2] = 0;
+}
+
+// The tool block in its part: 10 x 10 x 30 from 20 below its origin.
+constexpr double kToolSide = 10, kToolBelow = 20, kToolHeight = 30, kPlateSide = 400;
 
 // The restack: each plate's top stays at the parting face (z 0), so its origin moves with B_H.
 void restack(const PocketProject& p, double b) {
@@ -97,7 +127,7 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
         tag_t part = NULL_TAG, block = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
         QX_PART_new(path(file).c_str(), QX_PART_UNITS_MM, &part);
         ASSY_set_work_part(part);
-        double corner[3] = {0, 0, -20};
+        double corner[3] = {0, 0, -kToolBelow};
         const char* sizes[3] = {"10", "10", "30"};
         QX_MODL_create_block(corner, nullptr, sizes, &block);
         QX_MODL_ask_feat_body(block, &body);
@@ -125,8 +155,8 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
     }
     std::vector<tag_t> tool_occs;
     for (int j = 0; j < n_pockets; ++j) {
-        int k = j % kPlates, slot = j / kPlates;
-        double at[3] = {k * 500.0 + 20 + (slot % 15) * 25.0, 20 + (slot / 15) * 25.0, 0};
+        double at[3];
+        tool_place(j, at);
         QX_ASSEM_add_part_to_assembly(top, path(tools[std::size_t(j)]).c_str(), "", "", at, axes, -1, &instance,
                                       nullptr);
         tool_occs.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), instance));
@@ -135,6 +165,9 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
     ASSY_set_work_part(top);
     QX_MODL_update();
     ZB_POCKET_set_assoc(1);
+    // As in a mold project: the pockets are tied to the mold base's pocket suppression, so that
+    // the dimension update switches them off while the sizes change.
+    QX_DEFAULTS_set_value("KQ_Pocket_ExpressionSuppControl", "1");
     for (int j = 0; j < n_pockets; ++j) {
         tag_t plate_occ = plate_occs[std::size_t(j % kPlates)];
         tag_t plate = QX_ASSEM_ask_prototype_of_occ(plate_occ);
@@ -145,6 +178,10 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
         QX_free(bodies);
         ORTZ_POCKET_target_sub_tool(target, tool_occs[std::size_t(j)]);
     }
+    // Every part updated once from the mold base, as in a project worked on: the runs measure the
+    // change, not a first update of parts never updated.
+    ASSY_set_work_part(p.moldbase);
+    QX_MODL_update();
     ASSY_set_work_part(top);
     for (const ortz::PocketPlacement& pp : ortz::pocket_placements())
         p.pockets.push_back({pp.copy, pp.tool_occurrence, pp.target_occurrence});
@@ -185,8 +222,30 @@ struct Sheet {
     }
 };
 
+int pockets_in_plate(int k, int n_pockets) { return n_pockets / kPlates + (k < n_pockets % kPlates ? 1 : 0); }
+
+// Each plate is the block of B_H less its pockets, each tool 20 deep into it.
+double expected_plate_volume(int k, int n_pockets, double b) {
+    return kPlateSide * kPlateSide * b - pockets_in_plate(k, n_pockets) * kToolSide * kToolSide * kToolBelow;
+}
+
+void check_plates(benchmark::State& state, const PocketProject& p, double b) {
+    for (int k = 0; k < kPlates; ++k) {
+        tag_t plate = QX_ASSEM_ask_child_of_instance(p.plate_instances[std::size_t(k)]);
+        int nb = 0;
+        tag_t* bodies = nullptr;
+        double v = 0;
+        if (QX_MODL_ask_bodies_of_part(plate, &nb, &bodies) == 0 && nb > 0) QX_MODL_ask_body_volume(bodies[0], &v);
+        QX_free(bodies);
+        const double want = expected_plate_volume(k, int(p.pockets.size()), b);
+        if (std::abs(v - want) > 1e-6 * want) {
+            state.SkipWithError("a plate's volume is not the block less its pockets");
+            return;
+        }
+    }
+}
+
 void finish(benchmark::State& state, PocketProject& p) {
-    state.SetComplexityN(state.range(0));
     state.counters["pockets"] = double(p.pockets.size());
     QX_TEST_reset_host();
     std::filesystem::remove_all(p.folder);
@@ -195,40 +254,53 @@ void finish(benchmark::State& state, PocketProject& p) {
 void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     PocketProject p = make_pocket_project(int(state.range(0)), int(state.range(0) / 4));
     Sheet sheet;
-    const char* sizes[2] = {"60", "50"};
+    const char* sizes[2] = {"50", "60"}; // made with 50: every run changes it
     int flip = 0;
     std::size_t recut = 0;
+    bool ran = true;
+    double dimension = 0, follow = 0; // seconds in the dimension update and in the pocket follow-up
     for (auto _ : state) {
         flip ^= 1;
         std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
         char* names[2] = {const_cast<char*>("B_H"), nullptr};
         char* values[2] = {const_cast<char*>(sizes[flip]), nullptr};
-        if (zb_mb_std_change_dimension(0, "mbp_bench", &sheet.table, names, values) != 0) {
+        auto t0 = std::chrono::steady_clock::now();
+        const int rc = zb_mb_std_change_dimension(0, "mbp_bench", &sheet.table, names, values);
+        auto t1 = std::chrono::steady_clock::now();
+        dimension += std::chrono::duration<double>(t1 - t0).count();
+        if (rc != 0) {
             state.SkipWithError("the dimension update failed");
+            ran = false;
             break;
         }
-        restack(p, flip ? 60 : 50);
+        restack(p, std::atof(sizes[flip]));
+        auto t2 = std::chrono::steady_clock::now();
         ortz::PocketFollowResult r = ortz::pocket_follow(before);
+        follow += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
         if (!r.failed.empty()) {
             state.SkipWithError("a pocket was not cut again");
+            ran = false;
             break;
         }
         recut = r.recut.size();
     }
-    if (recut != p.pockets.size()) state.SkipWithError("not every pocket was cut again");
+    if (ran && recut != p.pockets.size()) state.SkipWithError("not every pocket was cut again");
+    else if (ran) check_plates(state, p, std::atof(sizes[flip]));
+    state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
+    state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
     finish(state, p);
 }
 
 void BM_BareUpdateAndRecutSubtracts(benchmark::State& state) {
     PocketProject p = make_pocket_project(int(state.range(0)), int(state.range(0) / 4));
     ASSY_set_work_part(p.moldbase);
-    const char* sizes[2] = {"60", "50"};
+    const char* sizes[2] = {"50", "60"}; // made with 50: every run changes it
     int flip = 0;
     for (auto _ : state) {
         flip ^= 1;
         QX_EXP_edit_right_side(p.b_h, sizes[flip]);
         QX_MODL_update();
-        restack(p, flip ? 60 : 50);
+        restack(p, std::atof(sizes[flip]));
         for (const Pocket& k : p.pockets) {
             double relative[16];
             relative16(k.plate_occ, k.tool_occ, relative);
@@ -237,20 +309,79 @@ void BM_BareUpdateAndRecutSubtracts(benchmark::State& state) {
         for (const Pocket& k : p.pockets)
             QX_MODL_break_link(k.copy);
     }
+    check_plates(state, p, std::atof(sizes[flip]));
     finish(state, p);
+}
+
+// The kernel's cut of a plate of height b with all its tools, placed as the restack places them:
+// the plate's top at the parting face, each tool where its part stands.
+TopoDS_Shape cut_plate(int k, int n_pockets, double b) {
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(k * 500.0, 0, -b), kPlateSide, kPlateSide, b).Shape();
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(plate);
+    for (int j = k; j < n_pockets; j += kPlates) {
+        double at[3];
+        tool_place(j, at);
+        tools.Append(BRepPrimAPI_MakeBox(gp_Pnt(at[0], at[1], at[2] - kToolBelow), kToolSide, kToolSide, kToolHeight)
+                         .Shape());
+    }
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetRunParallel(false);
+    cut.Build();
+    return cut.IsDone() ? cut.Shape() : TopoDS_Shape();
+}
+
+void BM_PocketCutFloor(benchmark::State& state) {
+    const int n_pockets = int(state.range(0) / 4);
+    PocketProject p = make_pocket_project(int(state.range(0)), 0);
+    ASSY_set_work_part(p.moldbase);
+    const char* sizes[2] = {"50", "60"}; // made with 50: every run changes it
+    int flip = 0;
+    std::vector<TopoDS_Shape> plates(kPlates);
+    for (auto _ : state) {
+        flip ^= 1;
+        QX_EXP_edit_right_side(p.b_h, sizes[flip]);
+        QX_MODL_update();
+        restack(p, std::atof(sizes[flip]));
+        for (int k = 0; k < kPlates; ++k)
+            plates[std::size_t(k)] = cut_plate(k, n_pockets, std::atof(sizes[flip]));
+    }
+    for (int k = 0; k < kPlates; ++k) {
+        GProp_GProps props;
+        if (!plates[std::size_t(k)].IsNull()) BRepGProp::VolumeProperties(plates[std::size_t(k)], props);
+        const double want = expected_plate_volume(k, n_pockets, std::atof(sizes[flip]));
+        if (plates[std::size_t(k)].IsNull() || std::abs(props.Mass() - want) > 1e-6 * want) {
+            state.SkipWithError("a plate's volume is not the block less its pockets");
+            break;
+        }
+    }
+    state.counters["pockets"] = double(n_pockets);
+    QX_TEST_reset_host();
+    std::filesystem::remove_all(p.folder);
 }
 
 BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
     ->Arg(100)
     ->Arg(200)
     ->Arg(400)
-    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketCutFloor)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareUpdateAndRecutSubtracts)
     ->Arg(100)
     ->Arg(200)
     ->Arg(400)
-    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+ORTZ_BENCH_MAIN_WITH_RATIOS(
+    {"BM_MoldbaseSizeChangeWithPockets/100", "BM_PocketCutFloor/100", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/200", "BM_PocketCutFloor/200", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/400", "BM_PocketCutFloor/400", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/400", "BM_MoldbaseSizeChangeWithPockets/100", 1, 4.5})

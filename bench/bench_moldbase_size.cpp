@@ -2,7 +2,7 @@
 // are linked to it ("mb"::A_H ...): the library's dimension update of the mold base (batch update,
 // formula rows, rounding, pocket switch, model update) against the host's bare edit of the same
 // two expressions followed by its model update. Both must grow linearly in the parts, and the
-// library must stay within 3x of the bare update.
+// library must stay within 2x of the bare update measured in the same run (the program fails past it).
 #include "ortzcomint/moldbase.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -11,6 +11,8 @@
 #include "qx/parts.h"
 #include "qx/testing.h"
 #include "qx/tooling.h"
+
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,3 +155,7 @@ BENCHMARK(BM_HostBareUpdate)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_MoldbaseSizeChange/20", "BM_HostBareUpdate/20", 1, 2.0},
+                            {"BM_MoldbaseSizeChange/100", "BM_HostBareUpdate/100", 1, 2.0},
+                            {"BM_MoldbaseSizeChange/400", "BM_HostBareUpdate/400", 1, 2.0})

@@ -20,6 +20,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <gp_Ax2.hxx>
 
 #include <benchmark/benchmark.h>
@@ -154,7 +155,13 @@ void BM_KernelSubtract(benchmark::State& state) {
             double x = 20 + 20.0 * (i % per_row), y = 20 + 20.0 * (i / per_row);
             double d = i % 2 ? 6 : 6.4;
             TopoDS_Shape tool = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -10), gp_Dir(0, 0, 1)), d / 2, 60).Shape();
-            BRepAlgoAPI_Cut cut(plate, tool);
+            // Built once: the two-shape constructor would build the cut already, and Build() again.
+            TopTools_ListOfShape arguments, tools;
+            arguments.Append(plate);
+            tools.Append(tool);
+            BRepAlgoAPI_Cut cut;
+            cut.SetArguments(arguments);
+            cut.SetTools(tools);
             cut.SetRunParallel(false);
             cut.Build();
             plate = cut.Shape();

@@ -1,8 +1,11 @@
 // Opening a saved project in a new session, from the folder it was moved to: a top assembly with
 // 20, 100 and 400 standard parts (each a part file of its own) standing in plates of ten, each plate
 // pocketed by its ten parts through the library's pocket call. The time is the open of the top part
-// with every component, and the build of each plate with its pockets tied to their tools again (its
-// volume asked). It should grow linearly in the parts (counter "per_part_us").
+// with every component, the build of each plate with its pockets found to their tools again (its
+// volume asked), and the library's own reading of the opened project: every pocket with its tool,
+// target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
+// 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
+#include "ortzcomint/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -16,6 +19,8 @@
 #include "qx/testing.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 
 #include <chrono>
 #include <cmath>
@@ -117,7 +122,7 @@ void BM_OpenMovedProject(benchmark::State& state) {
     const int plates = (n + kPerPlate - 1) / kPerPlate;
     const double expected =
         plates * kPlateSide * kPlateSide * kPlateHeight - n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
-    double total = 0;
+    double total = 0, library = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QX_TEST_reset_host(); // a new session
@@ -137,16 +142,32 @@ void BM_OpenMovedProject(benchmark::State& state) {
             QX_free(bodies);
             volume += v;
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto library_start = std::chrono::steady_clock::now();
+        std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
+        auto end = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double>(end - start).count();
+        library += std::chrono::duration<double>(end - library_start).count();
         state.PauseTiming();
-        if (std::abs(volume - expected) > 1e-3 * expected) state.SkipWithError("the plates are not pocketed as saved");
+        const char* error = nullptr;
+        if (std::abs(volume - expected) > 1e-3 * expected) error = "the plates are not pocketed as saved";
+        std::size_t found = 0;
+        for (const ortz::PocketPlacement& p : pockets)
+            found += p.tool_occurrence != NULL_TAG && p.target_body != NULL_TAG ? 1 : 0;
+        if (found != std::size_t(n)) error = "the library does not find every pocket with its tool";
         QX_PART_close_all();
         state.ResumeTiming();
+        if (error != nullptr) {
+            state.SkipWithError(error);
+            break;
+        }
     }
     state.counters["per_part_us"] = benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
+    state.counters["library_us"] = benchmark::Counter(library * 1e6 / double(state.iterations()));
     std::filesystem::remove_all(moved);
 }
 
 } // namespace
 
 BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:2", "BM_OpenMovedProject/100/iterations:2", 4, 1.3})

@@ -3,7 +3,8 @@
 // exclusion attribute set, so every candidate's attributes are read), against the floor of
 // reading every part file's list of referenced parts once.
 // Export: a bill of materials of 10,000 rows written into a workbook from the template with its
-// text mirror, against libxlsxwriter writing the same cells alone.
+// text mirror, against libxlsxwriter writing the same cells alone; the export stays within 1.5x of
+// that floor measured in the same run (the program fails past it).
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzshare/strlist.h"
@@ -19,6 +20,8 @@
 #include "support/mold_assembly.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -212,3 +215,5 @@ BENCHMARK(BM_BomExportFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BomExport)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
+
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_BomExport/iterations:10", "BM_BomExportFloor/iterations:10", 1, 1.5})

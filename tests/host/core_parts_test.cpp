@@ -66,6 +66,35 @@ TEST_F(CoreParts, NameFormsAndFindByEveryForm) {
     EXPECT_EQ(QX_PART_new(spec("mold_top.prt").c_str(), 1, &again), QX_ERR_part_already_loaded);
 }
 
+// Finding a part by name follows the parts loaded, renamed, closed and taken back by an undo.
+TEST_F(CoreParts, FindByNameFollowsSaveAsCloseAndUndo) {
+    auto found = [](const std::string& name) {
+        tag_t part = NULL_TAG;
+        EXPECT_EQ(PART_ask_part_of_filename(name.c_str(), &part), 0);
+        return part;
+    };
+    tag_t a = make("a.prt"), b = make("b.prt");
+    EXPECT_EQ(found("b"), b);
+    ASSERT_EQ(QX_PART_save_as(b, spec("c.prt").c_str()), 0);
+    EXPECT_EQ(found("c"), b);
+    EXPECT_EQ(found(spec("c.prt")), b);
+    EXPECT_EQ(found("b"), NULL_TAG);
+
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "parts", &mark), 0);
+    tag_t d = make("d.prt");
+    EXPECT_EQ(found("d"), d);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    EXPECT_EQ(found("d"), NULL_TAG);
+    tag_t d_again = make("d.prt");
+    EXPECT_NE(d_again, d);
+    EXPECT_EQ(found("d"), d_again);
+
+    ASSERT_EQ(QX_PART_close(a, 0), 0);
+    EXPECT_EQ(found("a"), NULL_TAG);
+    EXPECT_EQ(found("c"), b);
+}
+
 TEST_F(CoreParts, WorkDisplayAndRootPartWithRefusedSet) {
     tag_t a = make("a.prt");
     tag_t b = make("b.prt", QX_PART_UNITS_INCH);

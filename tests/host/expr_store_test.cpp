@@ -268,6 +268,24 @@ TEST_F(ExprStore, UndoPutsFormulasAndValuesBack) {
     EXPECT_EQ(value(b), 20);
 }
 
+// Values first worked out after a mark (the evaluation's memo is no change the mark keeps) are
+// right after an undo to it, and after edits on either side of it.
+TEST_F(ExprStore, ValuesFirstReadAfterAMarkAreRightAfterTheUndo) {
+    tag_t a = make(part, "A=1");
+    tag_t b = make(part, "B=A*10");
+    tag_t c = make(part, "C=B+A");
+    qx::Snapshot mark = qx::take_snapshot();
+    EXPECT_EQ(value(c), 11);
+    ASSERT_EQ(QX_EXP_edit_right_side(a, "5"), 0);
+    EXPECT_EQ(value(b), 50);
+    EXPECT_EQ(value(c), 55);
+    qx::restore_snapshot(mark);
+    EXPECT_EQ(value(c), 11);
+    EXPECT_EQ(value(b), 10);
+    ASSERT_EQ(QX_EXP_edit_right_side(a, "3"), 0);
+    EXPECT_EQ(value(c), 33);
+}
+
 TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
     qx::Tag other = make_part("C:\\proj\\other.prt");
     tag_t x = make(other, "X=4");

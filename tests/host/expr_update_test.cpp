@@ -6,6 +6,7 @@
 #include "expr_fixture.h"
 #include "model/hooks.h"
 #include "qx/journal_expr.h"
+#include "qx/undo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -334,3 +335,46 @@ TEST_F(ExprUpdate, PartFileSectionRoundTrip) {
 }
 
 } // namespace
+
+// Which parts read a part follows their formulas as they are edited, deleted and undone: a part
+// that comes to read another is updated with it, one that no longer reads it is not.
+TEST_F(ExprUpdate, ReadersFollowTheirFormulasThroughEditsAndUndo) {
+    qx::Tag b = make_part("C:\\proj\\b.prt");
+    make(part, "X=1");
+    make(b, "Y=5");
+    EXPECT_EQ(QX_MODL_update(), 0);
+    EXPECT_EQ(QX_MODL_update_part(b), 0);
+    tag_t x = 0, y = 0;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "X", &x), 0);
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(b, "Y", &y), 0);
+    auto readers_after_edit_of_x = [&](const char* rhs) {
+        EXPECT_EQ(QX_EXP_edit_right_side(x, rhs), 0);
+        recorder().parts.clear();
+        EXPECT_EQ(QX_MODL_update(), 0);
+        return recorder().parts;
+    };
+    EXPECT_EQ(readers_after_edit_of_x("2"), std::vector<qx::Tag>{part});
+
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "reads", &mark), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(y, "base_plate::X*2"), 0);
+    EXPECT_EQ(readers_after_edit_of_x("3"), (std::vector<qx::Tag>{part, b}));
+    EXPECT_EQ(value(y), 6);
+    ASSERT_EQ(QX_EXP_edit_right_side(y, "7"), 0); // reads nothing again
+    EXPECT_EQ(readers_after_edit_of_x("4"), std::vector<qx::Tag>{part});
+    ASSERT_EQ(QX_EXP_edit_right_side(y, "base_plate::X+1"), 0);
+    EXPECT_EQ(readers_after_edit_of_x("5"), (std::vector<qx::Tag>{part, b}));
+    EXPECT_EQ(value(y), 6);
+
+    // Back before b read anything: it is not updated for the work part any more.
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "X", &x), 0);
+    EXPECT_EQ(readers_after_edit_of_x("6"), std::vector<qx::Tag>{part});
+    // A reader deleted reads nothing.
+    tag_t z = 0;
+    make(b, "Z=base_plate::X");
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(b, "Z", &z), 0);
+    EXPECT_EQ(readers_after_edit_of_x("7"), (std::vector<qx::Tag>{part, b}));
+    ASSERT_EQ(QX_EXP_delete(z), 0);
+    EXPECT_EQ(readers_after_edit_of_x("8"), std::vector<qx::Tag>{part});
+}

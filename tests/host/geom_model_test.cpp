@@ -623,5 +623,62 @@ TEST_F(GeomModel, AFaceSplitByALaterFeatureKeepsItsNameOnItsLargestPiece) {
         EXPECT_EQ(planar_up, 3); // the top face in three pieces
         expect_box(box_of(top), {20, 0, 20, 60, 80, 20});
         expect_box(box_of(edge), {20, 0, 20, 60, 0, 20});
+
+// A plate's pockets are cut together; when one of them takes nothing away (its tool misses the
+// plate) that one alone fails and the others stay cut with the faces they had. A pocket that a
+// later one swallows is still made: the pockets are cut as they would be one after another.
+TEST_F(GeomModel, PocketsCutTogetherAndTheOneThatCutsNothingFailsAlone) {
+    ASSERT_EQ(QX_MODL_delete_features(1, &hole), 0);
+    qx::Tag pin_h = 0, d_on = 0;
+    ASSERT_EQ(qx::expr_create(part, "pin_h", "15", pin_h), 0);
+    ASSERT_EQ(qx::expr_create(part, "d_on", "1", d_on), 0);
+    tag_t d = body_of(block(12, 12, 5, "5", "5", "20"));    // in the first pocket's place
+    tag_t a = body_of(block(10, 10, -5, "10", "10", "40")); // through: 10 x 10 x 20
+    double top[3] = {50, 40, 30}, down[3] = {0, 0, -1};
+    tag_t pin_feature = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(top, down, "pin_h", "10", &pin_feature), 0);
+    tag_t b = body_of(pin_feature); // from z 30 down: 15 deep reaches 5 into the plate
+    tag_t c = body_of(block(70, 10, 10, "10", "10", "20")); // the upper half: 10 x 10 x 10
+    tag_t cut_d = 0, cut_a = 0, cut_b = 0, cut_c = 0;
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &d, &cut_d), 0);
+    ASSERT_EQ(QX_MODL_set_suppress_exp(cut_d, "d_on"), 0);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &a, &cut_a), 0);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &b, &cut_b), 0);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &c, &cut_c), 0);
+    auto sorted = [](std::vector<tag_t> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<tag_t> walls_a = sorted(feat_faces(cut_a)), walls_c = sorted(feat_faces(cut_c));
+    ASSERT_EQ(walls_a.size(), 4u);
+    const double plate_volume = 100 * 80 * 20, all = plate_volume - 2000 - std::acos(-1.0) * 25 * 5 - 1000;
+    struct Case {
+        const char* height;
+        const char* d_on;
+        int error_b;
+        double volume;
+    } cases[] = {
+        {"15", "0", 0, all},
+        {"5", "0", QX_MODL_ERR_BOOLEAN_EMPTY, plate_volume - 2000 - 1000}, // the pin ends above the plate
+        {"15", "1", 0, all},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.height) + " " + k.d_on);
+        ASSERT_EQ(qx::expr_edit(pin_h, k.height), 0);
+        ASSERT_EQ(qx::expr_edit(d_on, k.d_on), 0);
+        qx::run_update_steps(part);
+        for (auto [cut, code] : {std::pair{cut_a, 0}, {cut_b, k.error_b}, {cut_c, 0}}) {
+            int error = -1;
+            ASSERT_EQ(QX_MODL_ask_feat_error(cut, &error), 0);
+            EXPECT_EQ(error, code);
+        }
+        int error_d = -1;
+        ASSERT_EQ(QX_MODL_ask_feat_error(cut_d, &error_d), 0);
+        EXPECT_EQ(error_d, 0);
+        double volume = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &volume), 0);
+        EXPECT_NEAR(volume, k.volume, 1e-6 * plate_volume);
+        EXPECT_EQ(sorted(feat_faces(cut_a)), walls_a);
+        EXPECT_EQ(sorted(feat_faces(cut_c)), walls_c);
     }
 }

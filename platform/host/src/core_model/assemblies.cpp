@@ -271,15 +271,27 @@ int suppression_value(Tag part, const std::string& text, double* value) {
 
 // Model update: a component with a suppression expression is suppressed while the expression's
 // value is 0 (|value| < 0.01) and unsuppressed otherwise.
+// Read without marking the store for undo: only a component whose suppression changes is written.
+const InstanceRecord* instance_to_read(Tag tag) {
+    const auto& instances = peek_state<AssemblyStore>().instances;
+    auto it = instances.find(tag);
+    return it == instances.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
+}
+
 int update_suppression(Tag part) {
-    std::vector<Tag> instances = assembly_store().instances_of_part[part];
+    const auto& of_part = peek_state<AssemblyStore>().instances_of_part;
+    auto listed = of_part.find(part);
+    if (listed == of_part.end()) return 0;
+    const std::vector<Tag> instances = listed->second;
     for (Tag inst : instances) {
-        InstanceRecord* r = find_instance(inst);
+        const InstanceRecord* r = instance_to_read(inst);
         if (r == nullptr || r->suppression_expression.empty()) continue;
         double value = 0;
         if (int rc = suppression_value(part, r->suppression_expression, &value)) return rc;
-        r = find_instance(inst);
-        if (r != nullptr) r->suppressed = std::fabs(value) < 0.01;
+        const bool suppressed = std::fabs(value) < 0.01;
+        r = instance_to_read(inst);
+        if (r == nullptr || r->suppressed == suppressed) continue;
+        if (InstanceRecord* w = find_instance(inst)) w->suppressed = suppressed;
     }
     return 0;
 }
@@ -583,6 +595,7 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             child = load_part_file(location, &code);
             if (child != kNullTag) {
                 find_part(child)->file_spec = path == r->child_file ? r->child_file : path;
+                note_part_names_changed();
                 break;
             }
         }
@@ -643,6 +656,7 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
         find_part(child)->file_spec = file;
+        note_part_names_changed();
         resolve_instances();
         load_components(child, failures, 1);
     }
@@ -703,6 +717,7 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
         find_part(child)->file_spec = file;
+        note_part_names_changed();
         std::vector<std::pair<std::string, int>> failures;
         resolve_instances();
         load_components(child, failures, 1);

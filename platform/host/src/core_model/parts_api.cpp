@@ -3,6 +3,7 @@
 #include "model/faults.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/path.h"
 #include "qx/undo.h"
 #include "qx/testing.h"
 #include "qx/session.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 namespace qx {
 
@@ -164,6 +166,7 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
     find_part(part)->file_spec = spec;
+    note_part_names_changed();
     std::vector<std::pair<std::string, int>> failures;
     resolve_instances();
     load_components(part, failures, 0);
@@ -190,32 +193,68 @@ std::string part_file_location(const std::string& file_spec) {
     return file_spec;
 }
 
+namespace {
+// The loaded parts by each of the names a part is found by, the first in load order for each name:
+// kept beside the part store, so that finding a part by name is a lookup, not a walk of every
+// loaded part. It is made again when a part's file specification, the path layout or the stores
+// (an undo, a reset) changed, or a part was unloaded; parts loaded since are added to it.
+struct PartNameIndex {
+    std::uint64_t names_version = 0, epoch = 0, layout = 0;
+    std::size_t indexed = 0; // the first parts of the load order that are in it
+    Tag last = kNullTag;     // the last of them
+    std::unordered_map<std::string, Tag> identity, file_name, simple_name, leaf;
+};
+
+std::uint64_t& part_names_version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+
+const PartNameIndex& part_name_index() {
+    static PartNameIndex index;
+    const std::vector<Tag>& order = peek_state<PartStore>().load_order;
+    const bool same = index.names_version == part_names_version() && index.epoch == stores_epoch() &&
+                      index.layout == path_layout_version();
+    const bool grown = same && index.indexed <= order.size() && (index.indexed == 0 || order[index.indexed - 1] == index.last);
+    if (!grown) {
+        index = PartNameIndex{};
+        index.names_version = part_names_version();
+        index.epoch = stores_epoch();
+        index.layout = path_layout_version();
+    }
+    for (std::size_t i = index.indexed; i < order.size(); ++i) {
+        const PartRecord* record = loaded_part(order[i]);
+        if (record == nullptr) continue;
+        index.identity.try_emplace(part_file_identity(record->file_spec), record->tag);
+        index.file_name.try_emplace(normalized_name(name_form(*record, 1)), record->tag);
+        index.simple_name.try_emplace(normalized_name(name_form(*record, 2)), record->tag);
+        // A file specification that names a loaded part's file from another folder form.
+        if (!is_encoded(record->file_spec))
+            index.leaf.try_emplace(normalized_name(file_leaf(record->file_spec)), record->tag);
+    }
+    index.indexed = order.size();
+    index.last = order.empty() ? kNullTag : order.back();
+    return index;
+}
+} // namespace
+
+void note_part_names_changed() { ++part_names_version(); }
+
 Tag find_part_by_name(const std::string& name) {
     if (name.empty()) return kNullTag;
-    std::string wanted = normalized_name(name);
-    PartStore& store = part_store();
-    // The full name first: one file however its path is spelled.
-    const std::string identity = part_file_identity(name);
-    for (Tag tag : store.load_order) {
-        PartRecord* record = find_part(tag);
-        if (record != nullptr && part_file_identity(record->file_spec) == identity) return tag;
-    }
-    for (int form = 1; form < 3; ++form) {
-        for (Tag tag : store.load_order) {
-            PartRecord* record = find_part(tag);
-            if (record != nullptr && normalized_name(name_form(*record, form)) == wanted) return tag;
-        }
-    }
-    // A file specification that names a loaded part's file from another folder form.
-    std::string leaf = normalized_name(file_leaf(name));
-    if (leaf != wanted) {
-        for (Tag tag : store.load_order) {
-            PartRecord* record = find_part(tag);
-            if (record != nullptr && !is_encoded(record->file_spec) && normalized_name(file_leaf(record->file_spec)) == leaf)
-                return tag;
-        }
-    }
-    return kNullTag;
+    const PartNameIndex& index = part_name_index();
+    auto first = [](const std::unordered_map<std::string, Tag>& names, const std::string& key) {
+        auto it = names.find(key);
+        return it == names.end() ? kNullTag : it->second;
+    };
+    // The full name first: one file however its path is spelled; then the file name, the simple
+    // name, and the file name of a specification from another folder form.
+    if (Tag part = first(index.identity, part_file_identity(name))) return part;
+    const std::string wanted = normalized_name(name);
+    if (Tag part = first(index.file_name, wanted)) return part;
+    if (Tag part = first(index.simple_name, wanted)) return part;
+    const std::string leaf = normalized_name(file_leaf(name));
+    return leaf != wanted ? first(index.leaf, leaf) : kNullTag;
 }
 
 bool& unloading_parts() {
@@ -383,9 +422,14 @@ extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {
         return QX_ERR_part_already_loaded;
     std::string old = record->file_spec;
     record->file_spec = new_file_spec;
+    note_part_names_changed();
     int rc = QX_PART_save(part);
-    if (rc != 0) find_part(part)->file_spec = old;
-    else resolve_instances();
+    if (rc != 0) {
+        find_part(part)->file_spec = old;
+        note_part_names_changed();
+    } else {
+        resolve_instances();
+    }
     return rc;
 }
 

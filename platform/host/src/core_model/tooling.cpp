@@ -23,6 +23,22 @@ bool has_title(Tag object, const char* title) {
     QX_ATTR_find_attribute(object, QX_ATTR_any, title, &found);
     return found != 0;
 }
+
+// The loaded parts that carry an attribute of the title, read from the attributes themselves (the
+// few objects that have any), not part by part through the assembly.
+std::vector<Tag> parts_with_title(const char* title) {
+    std::vector<Tag> out;
+    const auto& parts = peek_state<PartStore>().parts;
+    for (const auto& [object, list] : peek_state<AttributeStore>().by_object) {
+        if (parts.count(object) == 0 || alive_object(object) == nullptr) continue;
+        for (const Attribute& a : list)
+            if (a.title == title) {
+                out.push_back(object);
+                break;
+            }
+    }
+    return out;
+}
 } // namespace
 } // namespace qx
 
@@ -36,6 +52,13 @@ extern "C" int TOOLING_ask_attribute_part(const char* title, tag_t* part) {
     QX_CHECK_FAIL("TOOLING_ask_attribute_part");
     if (title == nullptr || part == nullptr) return QX_ERR_bad_argument;
     *part = NULL_TAG;
+    // No part carries it, or one does: that is the answer wherever it stands. Of several, the
+    // displayed part comes first, then the assembly below it, then the others as they were loaded.
+    const std::vector<Tag> carriers = parts_with_title(title);
+    if (carriers.size() < 2) {
+        if (!carriers.empty()) *part = carriers.front();
+        return 0;
+    }
     Tag display = part_store().display_part;
     if (find_part(display) != nullptr) {
         if (has_title(display, title)) {

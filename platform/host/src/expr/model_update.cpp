@@ -30,7 +30,7 @@ constexpr int kExpressionStepOrder = -1000;
 int update_expressions(Tag part) {
     if (const auto* index = update_index()) {
         auto it = index->find(part);
-        return it == index->end() ? 0 : expr_update_tags(part, it->second);
+        return it == index->end() ? 0 : expr_update_tags(part, std::vector<Tag>(it->second));
     }
     return expr_update_part(part);
 }
@@ -56,17 +56,15 @@ struct PartLinks {
     std::unordered_map<Tag, std::unordered_set<std::string_view>> names_read; // of a part, by other parts
     PartLinks() {
         // Many references name the same few parts: each name is looked up once.
-        std::unordered_map<std::string_view, Tag> part_of_name;
-        for (auto& [tag, rec] : expression_store().expressions) {
-            if (!rec.interpart || find_part(rec.part) == nullptr) continue;
-            for (const expr::Reference& ref : rec.formula->refs) {
-                if (!ref.interpart) continue;
-                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
-                if (fresh) known->second = expr_find_loaded_part(ref.part);
-                Tag p = known->second;
-                if (p == kNullTag || p == rec.part) continue;
-                referring_to[p].push_back(rec.part);
-                referenced_by[rec.part].push_back(p);
+        const InterpartIndex& index = interpart_index();
+        for (const auto& [part_name, places] : index.by_part_name) {
+            const Tag p = expr_find_loaded_part(part_name);
+            if (p == kNullTag) continue;
+            for (std::size_t place : places) {
+                const InterpartReference& ref = index.all[place];
+                if (p == ref.from_part || loaded_part(ref.from_part) == nullptr) continue;
+                referring_to[p].push_back(ref.from_part);
+                referenced_by[ref.from_part].push_back(p);
                 names_read[p].insert(ref.name);
             }
         }
@@ -97,29 +95,28 @@ struct OnePartLinks {
     std::unordered_set<std::string_view> names_read;
     bool reads_others = false;
     explicit OnePartLinks(Tag part) {
-        std::unordered_map<std::string_view, Tag> part_of_name;
-        std::unordered_set<Tag> loaded_readers;
-        for (auto& [tag, rec] : expression_store().expressions) {
-            if (!rec.interpart) continue;
-            bool reader_loaded = false, reader_known = false;
-            for (const expr::Reference& ref : rec.formula->refs) {
-                if (!ref.interpart) continue;
-                auto [known, fresh] = part_of_name.try_emplace(ref.part, kNullTag);
-                if (fresh) known->second = expr_find_loaded_part(ref.part);
-                Tag p = known->second;
-                if (p == kNullTag || p == rec.part) continue;
-                if (rec.part == part) {
-                    reads_others = true;
-                } else if (p == part) {
-                    if (!reader_known) {
-                        reader_known = true;
-                        reader_loaded = find_part(rec.part) != nullptr;
-                        if (reader_loaded && loaded_readers.insert(rec.part).second) readers.push_back(rec.part);
-                    }
-                    if (reader_loaded) names_read.insert(ref.name);
+        // Only the references that name a part as this one's name, and those of its own
+        // expressions, are read: not every expression of the session.
+        const InterpartIndex& index = interpart_index();
+        std::unordered_map<Tag, bool> loaded; // reader part -> loaded
+        for (const auto& [part_name, places] : index.by_part_name) {
+            if (expr_find_loaded_part(part_name) != part) continue;
+            for (std::size_t place : places) {
+                const InterpartReference& ref = index.all[place];
+                if (ref.from_part == part) continue;
+                auto [known, fresh] = loaded.try_emplace(ref.from_part, false);
+                if (fresh) {
+                    known->second = loaded_part(ref.from_part) != nullptr;
+                    if (known->second) readers.push_back(ref.from_part);
                 }
+                if (known->second) names_read.insert(ref.name);
             }
         }
+        if (auto own = index.by_from_part.find(part); own != index.by_from_part.end())
+            for (std::size_t place : own->second) {
+                const Tag p = expr_find_loaded_part(index.all[place].part_name);
+                reads_others = reads_others || (p != kNullTag && p != part);
+            }
     }
 };
 
@@ -129,7 +126,7 @@ std::vector<Tag> update_order(const std::vector<Tag>& seeds, const PartLinks& li
     std::vector<Tag> reach;
     std::unordered_set<Tag> in_reach;
     for (Tag seed : seeds)
-        if (find_part(seed) != nullptr && in_reach.insert(seed).second) reach.push_back(seed);
+        if (loaded_part(seed) != nullptr && in_reach.insert(seed).second) reach.push_back(seed);
     for (size_t i = 0; i < reach.size(); ++i)
         for (Tag dependent : links.of(links.referring_to, reach[i]))
             if (in_reach.insert(dependent).second) reach.push_back(dependent);
@@ -199,8 +196,7 @@ std::string values_read(Tag part, const std::unordered_set<std::string_view>& re
 int update_parts(const std::vector<Tag>& seeds) {
     int first = 0;
     std::optional<PartLinks> all_links; // made when more than the seed is to be updated
-    // The expressions of every part are listed once, when a second part is to be updated.
-    std::unordered_map<Tag, std::vector<Tag>> index;
+    // The expressions of every part, listed beside the store, when a second part is to be updated.
     struct Listed {
         const std::unordered_map<Tag, std::vector<Tag>>* before = update_index();
         ~Listed() { update_index() = before; }
@@ -209,10 +205,7 @@ int update_parts(const std::vector<Tag>& seeds) {
     int run = 0;
     std::unordered_set<Tag> changed, done;
     auto update = [&](Tag part, const std::unordered_set<std::string_view>* names_read) {
-        if (++run == 2) {
-            index = expr_update_index();
-            update_index() = &index;
-        }
+        if (++run == 2) update_index() = &expr_update_index();
         int rc = run_update_steps(part);
         if (rc != 0 && first == 0) first = rc;
         done.insert(part);
@@ -230,7 +223,7 @@ int update_parts(const std::vector<Tag>& seeds) {
 
     // One seed that refers to no other part comes first whatever else is updated; when what the
     // parts that read it read did not change, and they were all updated before, they are done.
-    if (seeds.size() == 1 && find_part(seeds[0]) != nullptr) {
+    if (seeds.size() == 1 && loaded_part(seeds[0]) != nullptr) {
         const Tag seed = seeds[0];
         const auto& waiting = expression_store().waiting;
         bool others_wait = std::any_of(waiting.begin(), waiting.end(), [&](Tag p) { return p != seed; });
@@ -303,7 +296,7 @@ extern "C" {
 
 int QX_MODL_update(void) {
     QX_CHECK_FAIL("QX_MODL_update");
-    const qx::PartStore& parts = qx::part_store();
+    const qx::PartStore& parts = qx::peek_state<qx::PartStore>();
     qx::Tag part = parts.work_part != qx::kNullTag ? parts.work_part : parts.display_part;
     if (part == qx::kNullTag) return 0;
     return qx::update_one(part);
@@ -311,7 +304,7 @@ int QX_MODL_update(void) {
 
 int QX_MODL_update_part(tag_t part) {
     QX_CHECK_FAIL("QX_MODL_update_part");
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     return qx::update_one(part);
 }
 
@@ -356,7 +349,7 @@ int QX_MODL_ask_session_update_delay(int* delayed) {
 
 int QX_MODL_log_part_for_update(tag_t part) {
     QX_CHECK_FAIL("QX_MODL_log_part_for_update");
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     qx::mark_waiting(part);
     return 0;
 }
@@ -374,7 +367,7 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
     if (qx::updates_wait()) return 0;
     std::vector<qx::Tag> seeds = qx::expression_store().waiting;
     for (auto& [tag, record] : qx::part_store().parts) {
-        if (qx::find_part(tag) != nullptr && !qx::expr_parts_referenced_by(tag).empty() &&
+        if (qx::loaded_part(tag) != nullptr && !qx::expr_parts_referenced_by(tag).empty() &&
             std::find(seeds.begin(), seeds.end(), tag) == seeds.end())
             seeds.push_back(tag);
     }

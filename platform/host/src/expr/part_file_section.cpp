@@ -90,6 +90,7 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
     }
     ++store.generation;
     ++store.names_generation;
+    note_expressions_added_or_removed();
     return rc;
 }
 

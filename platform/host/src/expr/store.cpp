@@ -38,7 +38,9 @@ std::string_view stem_of(std::string_view file) {
 void touch(Tag part, bool names_changed) {
     ++expression_store().generation;
     if (names_changed) ++expression_store().names_generation;
-    if (PartRecord* record = find_part(part)) record->modified = true;
+    // A part already modified is not written (nor copied for an undo mark) again.
+    const PartRecord* now = loaded_part(part);
+    if (now != nullptr && !now->modified) find_part(part)->modified = true;
 }
 
 // The part an expression's reference points to: its own part, or the loaded part named.
@@ -55,6 +57,12 @@ int resolve(Tag part, const expr::Reference& ref, Tag& target) {
     return target == kNullTag ? QX_EXP_ERR_UNDEFINED_NAME : 0;
 }
 
+// The store as an evaluation writes it: only its memo and cache fields (eval_*, cache_*,
+// local_deps, deps_generation), which hold what the formulas of the moment give. That is no change
+// an undo mark keeps a copy for: written before a mark's copy is taken they are as true of the
+// mark's formulas, and a restored store tells its own apart (generations, evaluation numbers).
+ExpressionStore& evaluation_store() { return const_cast<ExpressionStore&>(peek_state<ExpressionStore>()); }
+
 // Evaluation of expressions in dependency order, without recursion over expressions (chains of
 // any length), with a memo per evaluation and the store's cache across evaluations.
 class Evaluation {
@@ -62,7 +70,7 @@ public:
     Evaluation() : epoch_(++last_epoch_) {}
 
     expr::RefValue value_of(Tag root) {
-        ExpressionStore& store = expression_store();
+        ExpressionStore& store = evaluation_store();
         std::vector<Frame> stack;
         if (const ExpressionRecord* done = settled(root, store)) return done->eval_value;
         push(stack, root, store);
@@ -263,21 +271,76 @@ LoadedPartNames& loaded_part_names() {
 
 } // namespace
 
+namespace {
+std::uint64_t& members_version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+std::uint64_t& links_version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+
+// The expressions of every part, sorted by tag (creation order), made again when an expression was
+// made or deleted or the stores were restored.
+struct PartExpressions {
+    std::uint64_t version = 0, epoch = 0;
+    std::unordered_map<Tag, std::vector<Tag>> of_part;
+};
+const PartExpressions& part_expressions() {
+    static PartExpressions index;
+    if (index.version != members_version() || index.epoch != stores_epoch()) {
+        index.of_part.clear();
+        for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions)
+            index.of_part[rec.part].push_back(tag);
+        for (auto& [part, tags] : index.of_part)
+            std::sort(tags.begin(), tags.end());
+        index.version = members_version();
+        index.epoch = stores_epoch();
+    }
+    return index;
+}
+} // namespace
+
+void note_expressions_added_or_removed() { ++members_version(); }
+void note_interpart_references_changed() { ++links_version(); }
+
+const InterpartIndex& interpart_index() {
+    static InterpartIndex index;
+    static std::uint64_t version = 0, epoch = 0;
+    if (version != links_version() || epoch != stores_epoch()) {
+        index = InterpartIndex{};
+        for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions) {
+            if (!rec.interpart) continue;
+            index.formulas.push_back(rec.formula);
+            for (const expr::Reference& ref : rec.formula->refs) {
+                if (!ref.interpart) continue;
+                index.by_part_name[ref.part].push_back(index.all.size());
+                index.by_from_part[rec.part].push_back(index.all.size());
+                index.all.push_back({rec.part, ref.part, ref.name});
+            }
+        }
+        version = links_version();
+        epoch = stores_epoch();
+    }
+    return index;
+}
+
 Tag expr_find_loaded_part(std::string_view name) {
     if (name.empty()) return kNullTag;
     LoadedPartNames& cache = loaded_part_names();
-    if (cache.part_count != part_store().parts.size()) {
+    if (cache.part_count != peek_state<PartStore>().parts.size()) {
         cache.found.clear();
-        cache.part_count = part_store().parts.size();
+        cache.part_count = peek_state<PartStore>().parts.size();
     }
     std::string key(name);
     if (auto it = cache.found.find(key); it != cache.found.end()) {
-        const PartRecord* record = find_part(it->second);
+        const PartRecord* record = loaded_part(it->second);
         if (record != nullptr && part_has_name(*record, name)) return it->second;
         cache.found.erase(it);
     }
-    for (auto& [tag, record] : part_store().parts) {
-        if (find_part(tag) == nullptr) continue;
+    for (const auto& [tag, record] : peek_state<PartStore>().parts) {
+        if (loaded_part(tag) == nullptr) continue;
         if (part_has_name(record, name)) {
             cache.found.emplace(std::move(key), tag);
             return tag;
@@ -294,7 +357,7 @@ ExpressionRecord* find_expression(Tag exp) {
 }
 
 Tag expr_find(Tag part, std::string_view name) {
-    auto& names = expression_store().names;
+    const auto& names = peek_state<ExpressionStore>().names;
     auto it = names.find(part);
     if (it == names.end()) return kNullTag;
     auto found = it->second.find(std::string(name));
@@ -302,26 +365,74 @@ Tag expr_find(Tag part, std::string_view name) {
 }
 
 std::vector<Tag> expr_of_part(Tag part) {
-    std::vector<Tag> out;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (rec.part == part) out.push_back(tag);
-    std::sort(out.begin(), out.end());
+    const auto& index = part_expressions().of_part;
+    auto it = index.find(part);
+    std::vector<Tag> out = it == index.end() ? std::vector<Tag>{} : it->second;
     std::erase_if(out, [](Tag tag) { return alive_object(tag) == nullptr; });
     return out;
 }
+
+namespace {
+// The objects of every part by handle, listed once for the owners read from part files: reading a
+// part asks for the owner of each of its expressions, and a walk of the object table for each would
+// grow with the square of the session. Objects made since are added to the list; it is made again
+// after a restore of the stores, or when an object listed no longer has its handle (a part read
+// again hands its objects' handles on) or went away from the table. Deleted objects stay listed
+// (an undo can bring them back).
+struct OwnerHandles {
+    std::uint64_t epoch = 0;
+    Tag next_tag = 0;
+    std::size_t objects = 0;
+    std::unordered_map<Tag, std::unordered_map<std::string, std::vector<Tag>>> by_part;
+};
+
+Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
+    static OwnerHandles kept;
+    const ObjectTable& table = peek_state<ObjectTable>();
+    auto add_from = [&](Tag first) {
+        for (auto it = table.objects.lower_bound(first); it != table.objects.end(); ++it)
+            if (!it->second.handle.empty()) kept.by_part[it->second.part][it->second.handle].push_back(it->first);
+        kept.next_tag = table.next_tag;
+        kept.objects = table.objects.size();
+    };
+    auto list = [&] {
+        kept.by_part.clear();
+        kept.epoch = stores_epoch();
+        add_from(0);
+    };
+    if (kept.epoch != stores_epoch() || table.next_tag < kept.next_tag || table.objects.size() < kept.objects)
+        list();
+    else if (table.next_tag != kept.next_tag || table.objects.size() != kept.objects)
+        add_from(kept.next_tag);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto of_part = kept.by_part.find(part);
+        if (of_part == kept.by_part.end()) return kNullTag;
+        auto it = of_part->second.find(handle);
+        if (it == of_part->second.end()) return kNullTag;
+        bool stale = false;
+        for (Tag tag : it->second) {
+            auto header = table.objects.find(tag);
+            if (header == table.objects.end() || header->second.handle != handle || header->second.part != part) {
+                stale = true;
+                continue;
+            }
+            if (header->second.status == kStatusAlive && tag != except) return tag;
+        }
+        if (!stale) return kNullTag;
+        list();
+    }
+    return kNullTag;
+}
+} // namespace
 
 Tag expr_owner(Tag exp) {
     ExpressionRecord* rec = find_expression(exp);
     if (rec == nullptr) return kNullTag;
     if (rec->owner == kNullTag && !rec->owner_handle.empty()) {
         // Owner as read from a part file: the object of that handle in the same part, once made.
-        for (auto& [tag, header] : object_table().objects) {
-            if (header.status == kStatusAlive && header.part == rec->part &&
-                header.handle == rec->owner_handle && tag != exp) {
-                rec->owner = tag;
-                rec->owner_handle.clear();
-                break;
-            }
+        if (Tag owner = object_of_part_handle(rec->part, rec->owner_handle, exp)) {
+            rec->owner = owner;
+            rec->owner_handle.clear();
         }
     }
     return rec->owner != kNullTag && alive_object(rec->owner) != nullptr ? rec->owner : kNullTag;
@@ -355,6 +466,7 @@ int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& 
     rec.rhs = rhs;
     set_formula(rec, std::move(formula));
     if (!name.empty()) store.names[part][name] = header.tag;
+    note_expressions_added_or_removed();
     touch(part, true);
     out = header.tag;
     return 0;
@@ -428,7 +540,9 @@ int expr_delete(Tag exp, bool force) {
         if (it != names.end() && it->second == exp) names.erase(it);
     }
     Tag part = rec->part;
+    if (rec->interpart) note_interpart_references_changed();
     store.expressions.erase(exp);
+    note_expressions_added_or_removed();
     if (ObjectHeader* header = find_object(exp)) header->status = kStatusDeleted;
     touch(part, true);
     return 0;
@@ -446,6 +560,8 @@ void expr_forget_part(Tag part) {
         if (ObjectHeader* header = find_object(entry.first)) header->status = kStatusDeleted;
         return true;
     });
+    note_expressions_added_or_removed();
+    note_interpart_references_changed();
     store.names.erase(part);
     std::erase(store.waiting, part);
     store.read_values_at_update.erase(part);
@@ -464,7 +580,8 @@ int expr_set_owner(Tag exp, Tag owner) {
 }
 
 int expr_value(Tag exp, double& value) {
-    if (find_expression(exp) == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
+    const auto& all = peek_state<ExpressionStore>().expressions;
+    if (all.find(exp) == all.end() || alive_object(exp) == nullptr) return QX_EXP_ERR_NOT_EXPRESSION;
     Evaluation evaluation;
     expr::RefValue v = evaluation.value_of(exp);
     if (v.rc == 0) value = v.value;
@@ -492,26 +609,17 @@ int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
 }
 
 int expr_update_part(Tag part) {
-    std::vector<Tag> tags;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (rec.part == part && !rec.formula->is_text) tags.push_back(tag);
-    std::sort(tags.begin(), tags.end());
-    return expr_update_tags(part, tags);
+    const auto& index = part_expressions().of_part;
+    auto it = index.find(part);
+    return it == index.end() ? 0 : expr_update_tags(part, it->second);
 }
 
-std::unordered_map<Tag, std::vector<Tag>> expr_update_index() {
-    std::unordered_map<Tag, std::vector<Tag>> index;
-    for (auto& [tag, rec] : expression_store().expressions)
-        if (!rec.formula->is_text) index[rec.part].push_back(tag);
-    for (auto& [part, tags] : index)
-        std::sort(tags.begin(), tags.end());
-    return index;
-}
+const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index() { return part_expressions().of_part; }
 
 int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
     // Expressions deleted or moved since the list was made are passed over.
     std::vector<Tag> tags;
-    const auto& all = expression_store().expressions;
+    const auto& all = peek_state<ExpressionStore>().expressions;
     for (Tag tag : listed) {
         auto it = all.find(tag);
         if (it != all.end() && it->second.part == part && !it->second.formula->is_text) tags.push_back(tag);

@@ -64,12 +64,20 @@ inline ExpressionStore& expression_store() {
     return state<ExpressionStore>();
 }
 
+// What the indexes kept beside the store are made from changed: which expressions there are (one
+// made, read from a file or deleted), or which of them refer to other parts and how. A restore or
+// reset of the stores counts as both (stores_epoch).
+void note_expressions_added_or_removed();
+void note_interpart_references_changed();
+
 inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formula> formula) {
+    if (rec.interpart) note_interpart_references_changed();
     rec.interpart = false;
     for (const expr::Reference& ref : formula->refs)
         rec.interpart = rec.interpart || ref.interpart;
     rec.formula = std::move(formula);
     rec.deps_generation = 0;
+    if (rec.interpart) note_interpart_references_changed();
 }
 
 // The loaded part whose file name (no folder, no extension) equals `name` without regard to case
@@ -82,6 +90,23 @@ ExpressionRecord* find_expression(Tag exp);
 Tag expr_find(Tag part, std::string_view name);
 // The expressions of a part in creation order.
 std::vector<Tag> expr_of_part(Tag part);
+
+// Every reference to another part, listed once for as long as no expression that refers to another
+// part is made, changed or deleted: the part whose expression refers, the part's name as written
+// and the expression name read there (both views into the formulas the index keeps).
+struct InterpartReference {
+    Tag from_part = kNullTag;
+    std::string_view part_name, name;
+};
+struct InterpartIndex {
+    std::vector<InterpartReference> all;
+    // By the part name as written: the places in `all`.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> by_part_name;
+    // By the part that refers: the places in `all`.
+    std::unordered_map<Tag, std::vector<std::size_t>> by_from_part;
+    std::vector<std::shared_ptr<const expr::Formula>> formulas; // the views' owners
+};
+const InterpartIndex& interpart_index();
 // The expressions of an owner in creation order.
 std::vector<Tag> expr_of_owner(Tag owner);
 // The owner of an expression (0 when none or no longer alive).
@@ -108,9 +133,9 @@ int expr_value(Tag exp, double& value);
 int expr_evaluate_text(Tag part, std::string_view rhs, double& value);
 // Re-evaluates every expression of a part in dependency order: the expression update step.
 int expr_update_part(Tag part);
-// The same for many parts: the non-text expressions of every part, listed once (by tag), and the
-// update of one part from such a list.
-std::unordered_map<Tag, std::vector<Tag>> expr_update_index();
+// The same for many parts: the expressions of every part (by tag), kept listed beside the store,
+// and the update of one part from such a list (its text expressions passed over).
+const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index();
 int expr_update_tags(Tag part, const std::vector<Tag>& tags);
 // The parts (by their loaded tag) that the expressions of `part` refer to, and the loaded parts
 // whose expressions refer to `part`.

@@ -1,9 +1,10 @@
 // Building a part: every feature in order from its definition, then naming the faces and edges of
 // the bodies so that their tags stay what they were wherever the same feature made them again.
 //
-// Runs of holes (and their instances) on one body are cut in one boolean: the kernel's general
-// fuse finds the few faces each tool meets, so a plate with many holes builds in time that grows
-// with the number of holes, not with its square.
+// Runs of holes (and their instances) on one body are cut in one boolean, and so are runs of
+// subtracts of one target (a plate's pockets): the kernel's general fuse finds the few faces each
+// tool meets, so a plate with many holes or pockets builds in time that grows with their number,
+// not with its square.
 #include "geom/kernel.h"
 #include "geom/reshape.h"
 #include "model/hooks.h"
@@ -74,11 +75,19 @@ struct CutBatch {
     std::vector<Tag> features;
 };
 
+// Subtracts of one target waiting to be cut together (each with its own tool bodies).
+struct SubtractRun {
+    Tag target = kNullTag;
+    std::vector<Tag> features;
+    std::set<Tag> tools;
+};
+
 struct BuildContext {
     Tag part = kNullTag;
     std::map<Tag, Keyed> live;     // body -> its shape so far
     std::map<Tag, Keyed> consumed; // tools of booleans, as they were when consumed
     CutBatch batch;
+    SubtractRun subtracts;
     int first_error = 0;
 };
 
@@ -546,6 +555,103 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     ctx.live[target] = std::move(result);
     f.body = target;
     f.active = true;
+}
+
+// The run of subtracts waiting for the kernel, cut in one boolean with all their tools: the kernel's
+// general fuse finds the few faces each tool meets, where one cut after another copies and searches
+// the whole target again for every tool. When the run's cut fails, or one of its subtracts would
+// take nothing away, the subtracts are cut one after another instead, so that each fails by itself
+// as it would alone (the volumes and the names of the faces are the same either way: a face split
+// by several tools keeps its name in each piece, and the pieces are told apart by place).
+void flush_subtracts(BuildContext& ctx) {
+    SubtractRun run = std::move(ctx.subtracts);
+    ctx.subtracts = SubtractRun{};
+    if (run.features.empty()) return;
+    auto one_by_one = [&] {
+        for (Tag t : run.features) {
+            Feature& f = store().features[t];
+            try {
+                add_boolean(f, ctx);
+            } catch (const Standard_Failure&) {
+                fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
+            }
+        }
+    };
+    auto tit = ctx.live.find(run.target);
+    if (run.features.size() == 1 || tit == ctx.live.end()) return one_by_one();
+    Bnd_Box target_box;
+    BRepBndLib::Add(tit->second.shape, target_box);
+    TopTools_ListOfShape args, tools;
+    args.Append(tit->second.shape);
+    std::vector<const Keyed*> inputs{&tit->second};
+    std::vector<TopTools_ListOfShape> tools_of(run.features.size());
+    for (std::size_t i = 0; i < run.features.size(); ++i) {
+        bool meets = false;
+        for (Tag t : store().features[run.features[i]].refs["tools"]) {
+            const Keyed& tool = ctx.live.at(t);
+            tools.Append(tool.shape);
+            tools_of[i].Append(tool.shape);
+            inputs.push_back(&tool);
+            Bnd_Box tool_box;
+            BRepBndLib::Add(tool.shape, tool_box);
+            meets = meets || !target_box.IsOut(tool_box);
+        }
+        if (!meets) return one_by_one();
+    }
+    BRepAlgoAPI_Cut op;
+    op.SetArguments(args);
+    op.SetTools(tools);
+    op.SetRunParallel(false);
+    try {
+        op.Build();
+    } catch (const Standard_Failure&) {
+        return one_by_one();
+    }
+    if (!op.IsDone() || op.HasErrors() || !has_solid(op.Shape())) return one_by_one();
+    for (const TopTools_ListOfShape& mine : tools_of)
+        if (!cuts_material(op, mine)) return one_by_one();
+    Keyed result;
+    result.shape = op.Shape();
+    result.keys = keys_after(op, inputs, result.shape);
+    for (Tag t : run.features) {
+        Feature& f = store().features[t];
+        for (Tag tool : f.refs["tools"]) {
+            ctx.consumed[tool] = std::move(ctx.live[tool]);
+            ctx.live.erase(tool);
+        }
+        f.body = run.target;
+        f.active = true;
+    }
+    ctx.live[run.target] = std::move(result);
+}
+
+// A subtract joins the run of its target; one whose tools cannot be cut with the run's (a tool
+// missing, the target itself, or a tool of the run already) ends the run first.
+void add_subtract(Feature& f, BuildContext& ctx) {
+    Tag target = ref0(f, "target");
+    if (ctx.subtracts.target != target) flush_subtracts(ctx);
+    const std::vector<Tag>& tools = f.refs["tools"];
+    bool joins = ctx.live.count(target) > 0 && !tools.empty();
+    for (Tag t : tools)
+        joins = joins && t != target && ctx.live.count(t) > 0 && std::count(tools.begin(), tools.end(), t) == 1;
+    if (!joins) {
+        flush_subtracts(ctx);
+        return add_boolean(f, ctx);
+    }
+    for (Tag t : tools)
+        if (ctx.subtracts.tools.count(t) > 0) flush_subtracts(ctx);
+    ctx.subtracts.target = target;
+    ctx.subtracts.features.push_back(f.tag);
+    ctx.subtracts.tools.insert(tools.begin(), tools.end());
+}
+
+// Whether a feature may be built while subtracts wait: only a linked body that does not copy the
+// run's target or one of its tools (the copies the subtracts then cut away).
+bool builds_beside_subtracts(Feature& f, const BuildContext& ctx) {
+    if (f.kind == FeatureKind::Subtract) return true;
+    if (f.kind != FeatureKind::LinkedBody) return false;
+    Tag source = ref0(f, "source");
+    return source != ctx.subtracts.target && ctx.subtracts.tools.count(source) == 0;
 }
 
 // A relative datum plane on its planar face: origin and normal.
@@ -1557,6 +1663,7 @@ int rebuild_part(Tag part) {
         gp_Vec thread_offset;
         if (f.kind == FeatureKind::Instance && master_thread(f, thread_offset) != nullptr) continue;
         bool hole = f.kind == FeatureKind::Hole || f.kind == FeatureKind::Instance;
+        if (!builds_beside_subtracts(f, ctx)) flush_subtracts(ctx);
         if (!hole) flush_batch(ctx);
         try {
             switch (f.kind) {
@@ -1576,7 +1683,7 @@ int rebuild_part(Tag part) {
             }
             case FeatureKind::Hole:
             case FeatureKind::Instance: add_hole(f, ctx); break;
-            case FeatureKind::Subtract:
+            case FeatureKind::Subtract: add_subtract(f, ctx); break;
             case FeatureKind::Unite: add_boolean(f, ctx); break;
             case FeatureKind::LinkedBody: add_linked_body(f, ctx); break;
             case FeatureKind::OffsetFace: add_offset(f, ctx); break;
@@ -1597,6 +1704,7 @@ int rebuild_part(Tag part) {
             fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
         }
     }
+    flush_subtracts(ctx);
     flush_batch(ctx);
     pg.built_state = std::make_shared<const BuildContext>(ctx);
     pg.built = order;
@@ -1702,6 +1810,19 @@ int ensure_built(Tag part) {
     auto it = store().parts.find(part);
     if (it == store().parts.end() || !it->second.dirty) return 0;
     return rebuild_part(part);
+}
+
+bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& source_keys) {
+    if (f.kind != FeatureKind::LinkedBody) return false;
+    Body* source = find_any_body(ref0(f, "source"));
+    if (source == nullptr || source->part == f.part || alive_object(source->tag) == nullptr) return false;
+    ensure_built(source->part);
+    source = find_any_body(ref0(f, "source"));
+    if (source == nullptr || source->shape.IsNull()) return false;
+    shape = moved(source->shape, link_transform(f));
+    source_keys.clear();
+    for (const std::string& key : face_keys_of(*source)) source_keys += key + "\n";
+    return true;
 }
 
 bool feature_data_complete(const Feature& f, std::string& fault) {

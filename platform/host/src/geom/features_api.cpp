@@ -89,6 +89,21 @@ std::vector<Tag> feature_parents(const Feature& f) {
     return {parents.begin(), parents.end()};
 }
 
+// Parents and children are those of the features' references. A part built once already has every
+// object a reference names (a face keeps its tag and its feature through builds): the relations are
+// read as they stand, without building the part again. A part never built (read from its file) is
+// built first.
+namespace {
+void ready_for_relations(Tag part) {
+    auto pg = store().parts.find(part);
+    if (pg == store().parts.end() || pg->second.built_state == nullptr) {
+        ensure_built(part);
+        return;
+    }
+    resolve_pending_part_refs();
+}
+} // namespace
+
 std::vector<Tag> feature_children(Tag feature) {
     std::vector<Tag> out;
     Feature* f = find_feature(feature);
@@ -606,7 +621,7 @@ int QX_MODL_ask_feat_children(tag_t feature, int* n, tag_t** children) try {
         out_tags({}, n, children);
         return QX_MODL_ERR_NOT_A_FEATURE;
     }
-    ensure_built(owning_part(feature));
+    ready_for_relations(owning_part(feature));
     return out_tags(feature_children(feature), n, children);
 } catch (...) {
     return kernel_failure(__func__);
@@ -619,7 +634,7 @@ int QX_MODL_ask_feat_parents(tag_t feature, int* n, tag_t** parents) try {
         out_tags({}, n, parents);
         return QX_MODL_ERR_NOT_A_FEATURE;
     }
-    ensure_built(f->part);
+    ready_for_relations(f->part);
     return out_tags(feature_parents(*f), n, parents);
 } catch (...) {
     return kernel_failure(__func__);

@@ -250,5 +250,9 @@ Tag feature_of_serial(Tag part, int serial);
 // Whether a feature read from a part file keeps every stored vector its kind is built from, each
 // of its length and finite; else false, with `fault` naming the vector and what is wrong with it.
 bool feature_data_complete(const Feature& f, std::string& fault);
+// The shape a linked body of a body of another part has now (its source moved by the link's
+// transform) and the source keys of its faces, one a line, as a build of its part would make them;
+// false when it is no such link or its source has no shape.
+bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& source_keys);
 
 } // namespace qx::geom

@@ -70,8 +70,19 @@ int keep_link_if_built(Tag feature, Tag part) {
     return 0;
 }
 
-// Freezes a link at its present shape (time stamp or break).
+// Freezes a link at its present shape (time stamp or break). In a part that is to be built again,
+// a copy of another part's body is that body moved, whatever else the part holds: the part is not
+// built for it (cutting many pockets loose one after another builds their plate once, not once for
+// each).
 void freeze(Feature& f) {
+    TopoDS_Shape shape;
+    std::string keys;
+    auto part = store().parts.find(f.part);
+    if (part != store().parts.end() && part->second.dirty && linked_copy_of_other_part(f, shape, keys)) {
+        f.frozen = shape;
+        f.texts["frozen_keys"] = keys;
+        return;
+    }
     ensure_built(f.part);
     Body* body = find_any_body(f.body);
     if (body == nullptr) return;

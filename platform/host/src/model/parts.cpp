@@ -16,6 +16,13 @@ PartRecord* find_part(Tag part) {
     return &it->second;
 }
 
+const PartRecord* loaded_part(Tag part) {
+    const auto& parts = peek_state<PartStore>().parts;
+    auto it = parts.find(part);
+    if (it == parts.end() || alive_object(part) == nullptr) return nullptr;
+    return &it->second;
+}
+
 namespace {
 std::string folded(std::string text) {
     for (char& c : text)

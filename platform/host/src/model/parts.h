@@ -20,7 +20,9 @@ enum PartUnits : int { kUnitsMm = 1, kUnitsInch = 2 };
 
 struct PartRecord {
     Tag tag = kNullTag;
-    std::string file_spec;   // full file specification as the library names it (Windows style)
+    // Full file specification as the library names it (Windows style). Whoever changes it calls
+    // note_part_names_changed (the index of the parts by name is kept beside the store).
+    std::string file_spec;
     int units = kUnitsMm;
     bool fully_loaded = true;
     bool modified = false;
@@ -43,6 +45,8 @@ inline PartStore& part_store() { return state<PartStore>(); }
 
 // The record of a loaded part; nullptr when the tag is not a loaded part.
 PartRecord* find_part(Tag part);
+// The same for reading only: not a use of the part store that an undo mark keeps a copy for.
+const PartRecord* loaded_part(Tag part);
 
 // The identity of a part file: one text for every spelling of the file's path. Either separator,
 // "." and ".." segments, a relative path (from the base folder), a folder of this machine that lies
@@ -54,5 +58,8 @@ bool same_part_file(const std::string& a, const std::string& b);
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
 // either separator); kNullTag when none.
 Tag find_part_by_name(const std::string& name);
+// Tells the index of the loaded parts by name that a part's file specification changed (a part
+// loaded or unloaded is seen by itself).
+void note_part_names_changed();
 
 } // namespace qx

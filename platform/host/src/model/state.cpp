@@ -41,6 +41,10 @@ bool is_kept(std::size_t index) {
     return index < places.size() && places[index];
 }
 // The object table's tag counter, read without counting as a use of the table.
+std::uint64_t& epoch() {
+    static std::uint64_t value = 1;
+    return value;
+}
 Tag next_tag_now() {
     auto& stores = registry().by_type;
     auto it = stores.find(std::type_index(typeid(ObjectTable)));
@@ -86,7 +90,10 @@ Snapshot take_snapshot() {
     return snapshot;
 }
 
+std::uint64_t stores_epoch() { return epoch(); }
+
 void restore_snapshot(const Snapshot& snapshot) {
+    ++epoch();
     // Tags are never given out twice in a session, not even after an undo.
     const Tag high_water = next_tag_now();
     for (StoreBase* store : registry().in_order) {
@@ -108,6 +115,7 @@ void restore_snapshot(const Snapshot& snapshot) {
 
 // A fresh session: snapshots taken before it mean nothing afterwards.
 void reset_all_stores() {
+    ++epoch();
     for (StoreBase* store : registry().in_order) {
         store->open_.reset();
         store->reset();

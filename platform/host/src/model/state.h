@@ -113,5 +113,8 @@ void restore_snapshot(const Snapshot& snapshot);
 // Resets every store to a fresh session (tests and ortzhost call this between sessions); a snapshot
 // taken before it is not to be restored after it.
 void reset_all_stores();
+// Grows with every restore and reset: what is worked out from the stores and kept beside them (an
+// index) is worked out again when it changed.
+std::uint64_t stores_epoch();
 
 } // namespace qx

@@ -197,6 +197,12 @@ int run_instruction_blocks(const std::string& workbook_path) {
     split_sheet_spec(workbook_path, spec_file, spec_sheet);
     std::string file = workbook_file(spec_file);
     share_store().edited_workbooks.push_back(file);
+    // Most workbooks handed over carry no block: the list of sheets tells, without reading them all.
+    std::vector<std::string> names;
+    if (read_sheet_names(file, names) != ReadStatus::ok) return kUnreadable;
+    if (std::none_of(names.begin(), names.end(),
+                     [](const std::string& name) { return strcasecmp(name.c_str(), kBlockTable) == 0; }))
+        return 1;
     Workbook book;
     if (load_workbook(file, book) != ReadStatus::ok) return kUnreadable;
     auto table = std::find_if(book.sheets.begin(), book.sheets.end(),

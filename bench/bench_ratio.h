@@ -1,0 +1,84 @@
+// Ratios between the benchmarks of one program, measured in the same run: each goal names the
+// measured case, the case it is held against (its floor, or a smaller size of itself), a divisor
+// (the ratio of sizes, for a per-item comparison; 1 otherwise) and the most the ratio may be.
+// The program prints every ratio after the table and exits with 1 when one is past its goal or a
+// case it needs failed; a pair the filter left out is skipped.
+//
+// A benchmark program with goals defines its main with ORTZ_BENCH_MAIN_WITH_RATIOS(goal, ...), no
+// semicolon after it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ortz_bench {
+
+struct RatioGoal {
+    std::string measured, floor;
+    double divisor; // the measured case's size over the floor's (per-item ratios); 1 for a floor
+    double most;
+};
+
+// The console table as usual, and each case's mean wall time per iteration kept by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal: a file or pipe gets plain lines.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            if (run.error_occurred) {
+                failed_[name] = true;
+            } else if (run.iterations > 0) {
+                seconds_[name] = run.real_accumulated_time / double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints the ratios; false when one is past its goal or cannot be told for a failed case.
+    bool check(const std::vector<RatioGoal>& goals) const {
+        bool ok = true;
+        for (const RatioGoal& g : goals) {
+            if (failed_.count(g.measured) > 0 || failed_.count(g.floor) > 0) {
+                std::printf("ratio %s / %s: a case failed\n", g.measured.c_str(), g.floor.c_str());
+                ok = false;
+                continue;
+            }
+            auto m = seconds_.find(g.measured), f = seconds_.find(g.floor);
+            if (m == seconds_.end() || f == seconds_.end() || f->second <= 0) continue;
+            const double ratio = m->second / f->second / g.divisor;
+            const bool within = ratio <= g.most;
+            std::printf("ratio %s / %s%s = %.2f (goal <= %.2f) %s\n", g.measured.c_str(), g.floor.c_str(),
+                        g.divisor != 1 ? (" per item (/" + std::to_string(int(g.divisor)) + ")").c_str() : "",
+                        ratio, g.most, within ? "ok" : "PAST THE GOAL");
+            ok = ok && within;
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+    std::map<std::string, bool> failed_;
+};
+
+inline int run_with_ratios(int argc, char** argv, const std::vector<RatioGoal>& goals) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.check(goals) ? 0 : 1;
+}
+
+} // namespace ortz_bench
+
+#define ORTZ_BENCH_MAIN_WITH_RATIOS(...) \
+    int main(int argc, char** argv) { return ortz_bench::run_with_ratios(argc, argv, {__VA_ARGS__}); }
