@@ -5,7 +5,7 @@
 // volume asked), and the library's own reading of the opened project: every pocket with its tool,
 // target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
 // 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
-#include "ortzcomint/pocket_follow.h"
+#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

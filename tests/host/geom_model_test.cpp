@@ -623,6 +623,8 @@ TEST_F(GeomModel, AFaceSplitByALaterFeatureKeepsItsNameOnItsLargestPiece) {
         EXPECT_EQ(planar_up, 3); // the top face in three pieces
         expect_box(box_of(top), {20, 0, 20, 60, 80, 20});
         expect_box(box_of(edge), {20, 0, 20, 60, 0, 20});
+    }
+}
 
 // A plate's pockets are cut together; when one of them takes nothing away (its tool misses the
 // plate) that one alone fails and the others stay cut with the faces they had. A pocket that a

@@ -610,6 +610,11 @@ void flush_subtracts(BuildContext& ctx) {
     if (!op.IsDone() || op.HasErrors() || !has_solid(op.Shape())) return one_by_one();
     for (const TopTools_ListOfShape& mine : tools_of)
         if (!cuts_material(op, mine)) return one_by_one();
+    // As one subtract alone: a tool face lying in a face of the target leaves that face whole.
+    try {
+        op.SimplifyResult();
+    } catch (const Standard_Failure&) {
+    }
     Keyed result;
     result.shape = op.Shape();
     result.keys = keys_after(op, inputs, result.shape);
