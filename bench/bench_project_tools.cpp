@@ -6,6 +6,7 @@
 // text mirror, against libxlsxwriter writing the same cells alone.
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
+#include "project_tools/clear_part_internal.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"

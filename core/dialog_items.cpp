@@ -1,6 +1,7 @@
 // Dialog-item operations of the standard-part, mold-base and plate-face dialogs: visibility,
 // sensitivity, option menus, scales, part images and the component name.
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"

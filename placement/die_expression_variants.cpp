@@ -8,6 +8,7 @@
 #include "core/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "ortzcomint/std_rounding.h"
 #include "core/text_copy.h"
 #include "ortzshare/custdef.h"

@@ -1,6 +1,7 @@
 // Jobs done on standard parts as they are added: reference sets, symbolic threads, drawing parts,
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
