@@ -7,7 +7,7 @@
 // Per copy: (BM_AddLoop/N - BM_DialogOnly) / N, compared with BM_BareAdd/N / N + BM_SheetUpdate.
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"

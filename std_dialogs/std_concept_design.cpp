@@ -4,9 +4,6 @@
 #include "ortzcomint/std_concept_design.h"
 #include "std_dialogs/std_concept_design_internal.h"
 
-// The pre-check of the host's event loop that lets every command go on.
-extern "C" int kq_accept_cb(void) { return 1; }
-
 #ifndef ORTZ_LEGACY_BUILD
 
 #include "core/host_helpers.h"

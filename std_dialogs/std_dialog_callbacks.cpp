@@ -17,7 +17,7 @@
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "core/std_dimension_list_internal.h"

@@ -9,7 +9,7 @@
 #include "core/std_cascade_internal.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"

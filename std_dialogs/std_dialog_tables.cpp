@@ -9,7 +9,7 @@
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_dialog_fill.h"

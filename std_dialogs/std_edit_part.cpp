@@ -4,7 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/host_session.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_dialog_fill.h"

@@ -10,7 +10,7 @@
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_data_layer.h"
-#include "std_dialogs/std_data_layer_internal.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
