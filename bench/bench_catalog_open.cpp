@@ -7,6 +7,7 @@
 // Counters: cells (of the sheet) or entries (of the list). Time per cell should stay flat from
 // the smallest to the largest size (the complexity fit reports O(N)).
 #include "ortzcomint/std_catalog.h"
+#include "core/std_catalog_internal.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"

@@ -6,6 +6,7 @@
 #include "model/parts.h"
 
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 #include "qx/draw.h"
 #include "qx/environment.h"
 #include "qx/memory.h"

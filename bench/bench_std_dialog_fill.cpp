@@ -7,6 +7,7 @@
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzshare/dialog_items.h"

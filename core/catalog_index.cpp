@@ -1,6 +1,7 @@
 // Data-sheet sections, file names from data sheets, class headers of catalog part lists and the
 // catalog index files.
 #include "ortzcomint/std_catalog.h"
+#include "core/std_catalog_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"

@@ -1,6 +1,8 @@
 // Dialog-item operations of the standard-part, mold-base and plate-face dialogs: visibility,
-// sensitivity, option menus, scales, part images and the component name.
+// sensitivity, option menus, scales, part images and the component name; the event loop's pre-check.
+#include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
@@ -248,3 +250,6 @@ extern "C" int zb_ask_std_part_name(const char* file_name, char* part_name) {
         if (choice != 1) return -1;
     }
 }
+
+// The pre-check of the host's event loop that lets every command go on.
+extern "C" int kq_accept_cb(void) { return 1; }

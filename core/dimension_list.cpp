@@ -1,6 +1,7 @@
 // The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
 // that follow the selection.
 #include "ortzcomint/std_dimension_list.h"
+#include "core/std_dimension_list_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
@@ -11,6 +12,7 @@
 #include "ortzcomint/std_engine.h"
 #include "core/std_names.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "core/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

@@ -4,6 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "engine_update_common.h"
 #include "part_lookup.h"
 #include "token_list.h"

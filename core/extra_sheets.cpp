@@ -1,12 +1,14 @@
 // Extra (alteration) sheets: evaluation for the dialog, the changed-option callback, condition
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
 #include "ortzcomint/std_extra_sheets.h"
+#include "core/std_extra_sheets_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/text_split.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
+#include "core/std_catalog_internal.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"

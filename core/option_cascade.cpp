@@ -1,10 +1,14 @@
 // Option cascade and scale items of the standard-part dialog.
 #include "ortzcomint/std_cascade.h"
+#include "core/std_cascade_internal.h"
 
 #include "core/host_helpers.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "core/std_dimension_list_internal.h"
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_rounding.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"

@@ -1,10 +1,12 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
 #include "ortzcomint/std_saved_choices.h"
+#include "core/std_saved_choices_internal.h"
 
 #include "core/part_guard.h"
 #include "core/text_split.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "core/text_copy.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"

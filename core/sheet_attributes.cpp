@@ -1,9 +1,11 @@
 // Attributes of a standard part from its data sheet's attribute section, and the project's
 // customised attributes.
 #include "ortzcomint/std_attributes.h"
+#include "core/std_attributes_internal.h"
 
 #include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
+#include "core/std_rounding_internal.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/datafile.h"

@@ -5,9 +5,11 @@
 #include "core/part_guard.h"
 #include "core/text_edit.h"
 #include "ortzcomint/std_change_dimension.h"
+#include "core/std_change_dimension_internal.h"
 
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/std_attributes.h"
+#include "core/std_attributes_internal.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_formulas.h"

@@ -11,6 +11,7 @@
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_change_dimension.h"
+#include "core/std_change_dimension_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_rounding.h"

@@ -2,6 +2,7 @@
 // data sheet, option-button marks and comma lists.
 #include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
+#include "core/std_rounding_internal.h"
 #include "core/text_edit.h"
 
 #include "core/text_split.h"
@@ -21,6 +22,7 @@
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "core/std_catalog_internal.h"
 
 #include <cstdio>
 #include <string>

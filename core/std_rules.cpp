@@ -1,5 +1,6 @@
 // Rule-language rules and the child rule of a data sheet.
 #include "ortzcomint/std_rules.h"
+#include "core/std_rules_internal.h"
 #include "core/text_edit.h"
 
 #include "ortzcomint/std_engine.h"

@@ -4,6 +4,7 @@
 // component drawing dialog instead.
 #include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
+#include "drawing/drafting_internal.h"
 #include "core/host_session.h"
 #include "ortzcomint/std_concept_design.h"
 

@@ -29,6 +29,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
+#include "drawing/drafting_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -6,6 +6,7 @@
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/drafting.h"
+#include "drawing/drafting_internal.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
 

@@ -6,6 +6,7 @@
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/drafting.h"
+#include "drawing/drafting_internal.h"
 #include "core/text_edit.h"
 #include "drawing/draft_pages.h"
 

@@ -22,6 +22,7 @@
 #include "qx/tabnote.h"
 #include "qx/ui.h"
 #include "qx/view.h"
+#include "drawing/drafting_internal.h"
 
 #include <algorithm>
 #include <cctype>

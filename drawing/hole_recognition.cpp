@@ -2,6 +2,7 @@
 // hole's faces, its type, its six sizes in drawing units, its centre and its fit text; and the
 // marking of holes that carry a symbolic thread.
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 #include "drawing/hole_report_topology.h"
 #include "core/text_copy.h"
@@ -12,6 +13,7 @@
 #include "qx/kq_hole.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "core/std_engine_internal.h"
 
 #include <algorithm>
 #include <cmath>

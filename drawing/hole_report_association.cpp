@@ -2,6 +2,7 @@
 // classes, their registration, the preferences a table keeps, the lookups between them, and the
 // methods the host calls when something they link is deleted or changed.
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 #include "core/host_session.h"
 
 #include "drawing/hole_report_text_library.h"

@@ -6,6 +6,7 @@
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"

@@ -3,6 +3,7 @@
 // attributes, and the association objects made from the host's record of the new table. Also the
 // plate's top planar face and positions in drawing units from an ordinate origin.
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 #include "core/host_helpers.h"
 #include "drawing/hole_report_topology.h"

@@ -4,6 +4,7 @@
 //
 // The older build keeps no association objects, so none of this exists there.
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 #ifndef ORTZ_LEGACY_BUILD
 

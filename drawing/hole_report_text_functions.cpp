@@ -1,6 +1,7 @@
 // The hole report's run-time text functions: the library "quellor" loaded by name, its five
 // functions found by name into slots, and released again when the last user lets go of it.
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"

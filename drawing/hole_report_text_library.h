@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ortzcomint/hole_report.h"
+#include "drawing/hole_report_internal.h"
 
 namespace ortz::hr {
 

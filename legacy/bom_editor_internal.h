@@ -1,6 +1,7 @@
 // What the record editor's files share: the editor's module state and its item helpers.
 #pragma once
 
+#include "legacy/legacy_internal.h"
 #include "ortzcomint/legacy.h"
 #include "project_tools/bom_internal.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
+#include "project_tools/bom_internal.h"
 #include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
 #include "ortzshare/custdef.h"

@@ -18,6 +18,8 @@
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "legacy/legacy_internal.h"
+#include "project_tools/bom_internal.h"
 
 #include <algorithm>
 #include <cstdio>

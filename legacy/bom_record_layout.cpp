@@ -2,6 +2,7 @@
 // that a line stays within 132 characters, titles shortened with '~' and long cells cut with
 // "..." when the columns do not fit.
 #include "ortzcomint/legacy.h"
+#include "legacy/legacy_internal.h"
 
 #include <algorithm>
 #include <numeric>

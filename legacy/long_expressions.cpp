@@ -3,6 +3,7 @@
 // formula's terms, and the expression adds and subtracts them. The temporaries carry a mark with
 // the name of the expression they were made for, so that only those are ever deleted again.
 #include "ortzcomint/legacy.h"
+#include "legacy/legacy_internal.h"
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"

@@ -5,6 +5,7 @@
 // removing are the pocket operations; this file drives them.
 #include "core/host_helpers.h"
 #include "ortzcomint/legacy.h"
+#include "legacy/legacy_internal.h"
 #include "ortzcomint/pockets.h"
 #include "core/std_names.h"
 #include "ortzshare/assembly.h"

@@ -6,6 +6,7 @@
 #include "core/vec3.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 #include "core/std_names.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"

@@ -6,6 +6,7 @@
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 #include "core/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialogs.h"

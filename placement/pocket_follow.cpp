@@ -5,6 +5,7 @@
 // cut into the new plate. What cannot be cut again is named to the caller.
 #include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 #include "core/std_names.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"

@@ -2,6 +2,7 @@
 // pocket class, the selection set-ups of its pick steps, the searches of targets and tools by box
 // overlap, and the linked-state test of a tool body against a target.
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/host_session.h"

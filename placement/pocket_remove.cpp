@@ -2,6 +2,7 @@
 // component (the pocket command and the standard-part dialog's Remove), for the targets of the
 // pocket command, and for one tool body.
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 
 #include "ortzshare/pocket.h"
 #include "pocket_common.h"

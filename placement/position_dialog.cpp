@@ -4,6 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/text_files.h"
 #include "ortzcomint/smart_position.h"
+#include "placement/smart_position_internal.h"
 
 #include "dialog_values.h"
 #include "placement_common.h"

@@ -9,6 +9,7 @@
 #include "core/host_helpers.h"
 #include "core/vec3.h"
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -2,6 +2,7 @@
 // removing its smart-position data; the flip, the host's reposition dialog and the cooling
 // re-check after a move.
 #include "ortzcomint/smart_position.h"
+#include "placement/smart_position_internal.h"
 
 #include "placement_common.h"
 #include "smart_common.h"

@@ -9,6 +9,7 @@
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 #include "core/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "placement_common.h"

@@ -9,16 +9,17 @@
 #include "ortzcomint/die_mating.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 #include "ortzcomint/std_attributes.h"
+#include "core/std_attributes_internal.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
-#include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
-#include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
-#include "ortzcomint/std_family.h"
+#include "placement/dialog_hooks.h"
 #include "core/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
@@ -601,7 +602,7 @@ bool AddLoop::family_ending(const std::string& template_file) {
         prefer_chosen_member();
         tag_t member = NULL_TAG;
         zb_std_add_family_member(template_file.c_str(), parent, origin, axes, &member);
-        zb_std_prefer_family_member(nullptr, nullptr);
+        ortz::placement::dialog_prefer_family_member(nullptr, nullptr);
         if (client != nullptr && member != NULL_TAG) client->edited_instance = member;
         if (member != NULL_TAG) mark_family_member(member);
     } else {
@@ -655,7 +656,7 @@ void AddLoop::prefer_chosen_member() {
     }
     n_list.push_back(nullptr);
     v_list.push_back(nullptr);
-    zb_std_prefer_family_member(n_list.data(), v_list.data());
+    ortz::placement::dialog_prefer_family_member(n_list.data(), v_list.data());
 }
 
 // A family member is a standard part of the assembly as any other: it carries the standard-part
@@ -750,7 +751,7 @@ tag_t AddLoop::install_managed(tag_t& part) {
     part = QX_ASSEM_ask_child_of_instance(instance);
     char shown[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_display_name(part, shown);
-    zb_std_putname1(dialog, shown);
+    ortz::placement::dialog_put_name(dialog, shown);
     return instance;
 }
 
@@ -819,7 +820,7 @@ bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, Pa
             pockets.taken_back();
             if (new_file && QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
                 QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
-            zb_std_putname1(dialog, shown_before.c_str());
+            ortz::placement::dialog_put_name(dialog, shown_before.c_str());
         }
         return false;
     }
@@ -952,8 +953,8 @@ bool AddLoop::place_pass(tag_t& occurrence, tag_t& instance, tag_t& part, bool f
     if (occurrence != NULL_TAG) {
         char shown[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_display_name(part, shown);
-        zb_std_putname1(dialog, shown);
-        zb_std_add_to_subcomp_item(dialog, occurrence);
+        ortz::placement::dialog_put_name(dialog, shown);
+        ortz::placement::dialog_add_to_subcomponents(dialog, occurrence);
         if (client != nullptr) client->edited_occurrence = occurrence;
     }
     position_placed_copy(occurrence, instance);

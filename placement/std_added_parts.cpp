@@ -1,6 +1,7 @@
 // Jobs done on standard parts as they are added: reference sets, symbolic threads, drawing parts,
 // part-family members and the mating conditions a component brings along.
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
@@ -8,6 +9,7 @@
 #include "core/part_lookup.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzcomint/std_family.h"
+#include "placement/dialog_hooks.h"
 #include "ortzcomint/std_option_cache.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
@@ -353,7 +355,7 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
     if (instance != nullptr) *instance = NULL_TAG;
     char* member = nullptr;
     int response = 0;
-    ZB_STD_choose_family_member(template_file, &member, &response);
+    ortz::placement::dialog_choose_family_member(template_file, &member, &response);
     if (member == nullptr) return 0;
     char name[QX_NAME_BUFSIZE] = "";
     QX_ASSEM_ask_default_component_name(member, name);
@@ -641,7 +643,7 @@ extern "C" int zb_std_recommend_pin_length(int dialog, const double origin[3], i
     std::string text = chosen >= 0 && texts[chosen].size() <= 9 ? texts[chosen] : "";
     if (length != nullptr) ortz::copy_text(length, 10, text);
     ORTZSHARE_UI_select_item_text(dialog, item, text.c_str(), 0);
-    int rc = zb_std_change_option(dialog, client, item);
+    int rc = ortz::placement::dialog_change_option(dialog, client, item);
     if (rc == 0 && found != nullptr && !text.empty()) *found = 1;
     return rc;
 }

@@ -4,6 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
 #include "ortzcomint/clear_part.h"
+#include "project_tools/clear_part_internal.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"

@@ -2,6 +2,7 @@
 // the operations the class calls back compute the block or cylinder around the chosen bodies,
 // its size text and its temporary display, and keep the marks on the chosen bodies.
 #include "ortzcomint/stock_size.h"
+#include "project_tools/stock_size_internal.h"
 
 #ifndef ORTZ_LEGACY_BUILD
 

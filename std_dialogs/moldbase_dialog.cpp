@@ -1,6 +1,7 @@
 // The mold-base command: its entry, the catalogs of the mold-base register in the configured order,
 // the layout size text, turning the mold base, and the callbacks of "zb_moldbase_ui.dlg".
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include "catalog_order.h"
 #include "core/host_helpers.h"

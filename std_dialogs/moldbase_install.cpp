@@ -4,6 +4,7 @@
 // the change.
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/moldbase_internal.h"
 #include "placement/pocket_follow.h"
 
 #include "moldbase_lookup.h"
@@ -12,6 +13,7 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"

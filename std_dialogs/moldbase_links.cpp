@@ -2,6 +2,7 @@
 // present mold base; the concept_part mold base made from a light template; removing a mold-base
 // component.
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include "core/host_helpers.h"
 #include "moldbase_lookup.h"

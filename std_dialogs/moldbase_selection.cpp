@@ -2,6 +2,7 @@
 // automatic choices (saved on the mold base, fitted to the layout), the detail table of a size in
 // index mode, the option items and the dimension list.
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"

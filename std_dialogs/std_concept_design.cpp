@@ -2,9 +2,7 @@
 // and symbols placed at a position or updated in place, the names a cloned standard part gets,
 // and the command of the concept-design process.
 #include "ortzcomint/std_concept_design.h"
-
-// The pre-check of the host's event loop that lets every command go on.
-extern "C" int kq_accept_cb(void) { return 1; }
+#include "std_dialogs/std_concept_design_internal.h"
 
 #ifndef ORTZ_LEGACY_BUILD
 

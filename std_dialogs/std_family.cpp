@@ -1,5 +1,6 @@
 // Choosing and establishing the member of a part family for a standard part.
 #include "ortzcomint/std_family.h"
+#include "std_dialogs/std_family_internal.h"
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"

@@ -1,13 +1,16 @@
 // The OPERATION menu of the standard-part dialog: the register and data sheets, repositioning,
 // flipping, registration into the library, removal and the design document of a part.
 #include "ortzcomint/std_operations.h"
+#include "std_dialogs/std_operations_internal.h"
 
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"

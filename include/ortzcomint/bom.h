@@ -69,10 +69,6 @@ int zb_bom_attribute_delete(const char* part_name);
 /* The older build: the hidden parts go to the record editor's hidden-part list (names without
    folder and extension); -1 when the session holds no part. */
 int zb_bom_filter_unqualified_component(dataTrans* data);
-#pragma GCC visibility push(hidden)
-/* The record editor's hidden-part list (a string list). */
-char*** zb_bom_editor_hidden_list(void);
-#pragma GCC visibility pop
 #else
 int zb_bom_filter_unqualified_component(dataTrans* data, char*** hidden);
 #endif
@@ -80,24 +76,11 @@ int zb_bom_ask_parent_ignore(tag_t occurrence);
 int zb_complist_set_part_highlight(const char* part_name);
 int zb_bom_filter_instance(const char* component_name, tag_t occurrence);
 
-#pragma GCC visibility push(hidden)
-/* Index of the last read-only (kind 2) column met by the latest zb_get_plist_field_info; -1 when
-   that read met none. */
-int zb_bom_ask_last_read_only_column(void);
-#pragma GCC visibility pop
 /* Frees what a dataTrans holds and clears it. */
 void zb_bom_free_data_trans(dataTrans* data);
 
 #ifdef __cplusplus
 }
-
-#include <string>
-/* The two parts-list attribute titles, built when the library is loaded and destroyed when it is
-   unloaded: "PLIST_IGNORE_MEMBER" and "PLIST_IGNORE_SUBASSEMBLY". */
-#pragma GCC visibility push(hidden)
-extern const std::string zb_plist_ignore_member_title;
-extern const std::string zb_plist_ignore_subassembly_title;
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -32,14 +32,6 @@ int zb_bom_make_field_values(int count, char** strings, sKTDB_Field_Value** valu
 /* The host's fail message of a non-zero status in the message box keyed
    "UICompBOM_InvalidFileName"; answers the box's result (0 for status 0, nothing shown). */
 int kq_bom_invalid_file_name_message(int status);
-#ifdef ORTZ_LEGACY_BUILD
-#pragma GCC visibility push(hidden)
-/* The record editor's export: `fields` titles and attribute names, cells [field][record]; to the
-   workbook (to_workbook 1) or the listing window. Answers as the two exports do. */
-int zb_bom_export_records(int fields, char** titles, char** attributes, int records, char*** cells,
-                          int to_workbook);
-#pragma GCC visibility pop
-#endif
 
 #ifdef __cplusplus
 }

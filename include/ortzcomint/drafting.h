@@ -307,10 +307,6 @@ int KQ_DR_get_template_part_names(const char* units, const char* kind, int* coun
 /* Full path of a template (path: KQ_DR_FILE_BUFSIZE bytes), the english folder first; 3140003
    when it is in neither folder. */
 int KQ_DR_get_full_path_name(const char* name, const char* kind, char* path);
-#pragma GCC visibility push(hidden)
-/* The sheet of a tag in a file name (1 metric, 2 english); false when the name has none. */
-bool kq_dr_template_size_of_name(int unit_system, const char* name, double* width, double* height);
-#pragma GCC visibility pop
 /* Size records of the templates of one unit system (1 metric, 2 english; other: none, 0). *sizes is
    host memory (QX_free); fallback (KQ_DR_NAME_BUFSIZE) gets the last "_a0_" / "_e_" name. */
 int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates, int* count, char* fallback,
@@ -440,9 +436,6 @@ typedef struct KQ_DR_comp_draw_s {
     KQ_DR_view_sel_t view_selection;
     KQ_DR_view_info_t view_info;
 } KQ_DR_comp_draw_t;
-#pragma GCC visibility push(hidden)
-void kq_dr_comp_draw_free(KQ_DR_comp_draw_t* comp);
-#pragma GCC visibility pop
 
 /* The component drawing dialog ("kq_dr_ui_comp_draw.dlg", the die application's "_svx" twin; other
    application codes open nothing and answer 0). Step 0 chooses components of the work part, step 1
@@ -525,21 +518,9 @@ int KQ_DR_create_ed_sect_line_dlg(tag_t section_view, int* response);
 int KQ_DR_ESL_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_DR_ESL_segment_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_DR_ESL_pt_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
-#pragma GCC visibility push(hidden)
-int kq_dr_esl_find_segment(int kind, tag_t line, tag_t object, bool* found, int* segment);
-int kq_dr_esl_add_segment(tag_t section_view, tag_t line, tag_t object, const double position[3]);
-int kq_dr_esl_move_segment(int kind, tag_t line, int selection, const double position[3]);
-#pragma GCC visibility pop
 int kq_dr_esl_filter(unsigned int object, int type[3], void* user_data, int selection);
 int kq_dr_esl_select(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
                      void* user_data, int selection);
-
-/* Format text of a parts-list field ("J<nn><first>T<w>[.<d>].<mm><second>") read into the field's
-   format record; a text too short to read leaves the record zero. */
-#pragma GCC visibility push(hidden)
-struct QX_PLIST_field_format_s;
-int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s* format);
-#pragma GCC visibility pop
 
 /* ------------------------------------------------------------------------------------------------
    View arrangement
@@ -574,11 +555,6 @@ int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, d
 int kq_dr_layout_confirm_scale(double* scale, int* response, bool too_large);
 void kq_dr_layout_rectangle(double sheet_width, double sheet_height, const double first[3],
                             const double second[3], double lo[3], double hi[3]);
-#pragma GCC visibility push(hidden)
-/* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
-   in an area of W x H with C columns and R rows. */
-void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);
-#pragma GCC visibility pop
 int kq_dr_layout_rubber_band(const double cursor[3], tag_t cursor_view, void* area);
 
 /* ------------------------------------------------------------------------------------------------

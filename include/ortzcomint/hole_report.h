@@ -109,11 +109,6 @@ int save_list_to_array(qx_list_p_t list, int* count, tag_t** array);
 int KQ_HR_get_hole_fit_string(const tag_t* faces, int count, const char* title, char* text);
 /* The unsuppressed "SYMBOLIC_THREAD" feature on the face (its prototype), 0 when none. */
 int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature);
-#pragma GCC visibility push(hidden)
-/* Fills a thread record from a thread feature: its face and flags, the callout, and the length,
-   major and tapped diameters as "%f" texts of their values; kq_hr_free_thread_data frees them. */
-int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data);
-#pragma GCC visibility pop
 void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data);
 /* Marks the first plain hole lying on the thread's face as threaded: 0 when one took it, 1 when
    none did. */
@@ -164,12 +159,6 @@ typedef struct KQ_HR_text_functions_s {
    cannot be loaded or a missing function fails with the loader's code, a line in the error log and
    the status line, and leaves every slot empty. */
 int HOLE_REPORT_load_text_functions(const char* library, void** handle);
-#pragma GCC visibility push(hidden)
-/* Balances a load; the last one unloads the library and empties the slots. */
-int HOLE_REPORT_unload_text_functions(void* handle);
-/* The slots as they stand (all null while nothing is loaded). */
-const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void);
-#pragma GCC visibility pop
 
 /* ------------------------------------------------------------------------------------------------
    Association objects (user-defined objects of the work part)
@@ -200,10 +189,6 @@ int HOLE_REPORT_init_note_udo_class(void);
 int HOLE_REPORT_ask_table_udo_class_id(unsigned int* class_id);
 int HOLE_REPORT_ask_hole_udo_class_id(unsigned int* class_id);
 int HOLE_REPORT_ask_note_udo_class_id(unsigned int* class_id);
-#pragma GCC visibility push(hidden)
-/* The category class, found by name and created when the host does not know it. */
-int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
-#pragma GCC visibility pop
 /* The preferences a table object keeps. */
 void HOLE_REPORT_get_hole_prefs(const QX_UDOBJ_all_data_t* table_data, KQ_HT_hole_prefs_t* prefs);
 /* The category object linking the hole; the table object linking the category (0 when none). */
@@ -415,10 +400,6 @@ void KQ_HOLE_REPORT_startup(void);
 #endif
 int kq_hr_init_hole_report_prefs(void);
 int kq_hr_load_default_hole_descriptions(void);
-#pragma GCC visibility push(hidden)
-/* The variable text handed to the host with a default description of this name ("" for others). */
-const char* kq_hr_description_variable(const char* name);
-#pragma GCC visibility pop
 void UI_KQ_HR_edit_desc_l(void);
 void UI_KQ_HR_edit_desc_2(void);
 void UI_KQ_HR_prefs_l(void);
@@ -470,11 +451,6 @@ int KQ_HR_ORG_pick_view(int dialog_id, KQ_HR_ORG_state_t* state, tag_t view);
 int KQ_HR_ORG_unpick_view(int dialog_id, KQ_HR_ORG_state_t* state);
 #ifndef ORTZ_LEGACY_BUILD
 int KQ_HR_ORG_update_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
-#pragma GCC visibility push(hidden)
-/* The update pass on every report table of the work part (nothing before the table class is
-   registered in this session); the caller runs the host's update. */
-int HOLE_REPORT_update_all_tables(tag_t view, tag_t origin, int quadrant);
-#pragma GCC visibility pop
 #endif
 
 void UI_KQ_HR_prefs(void);

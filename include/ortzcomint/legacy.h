@@ -121,12 +121,6 @@ void ORTZCOM_int_entry_test(void);
 void KQ_POCKET_entry(void);
 /* The open dialog's identifier, -1 when none is open. */
 int ZB_POCKET_ask_dialog_id(void);
-#pragma GCC visibility push(hidden)
-/* Whether the targets and tools are shown alone (1) or not (0). */
-int ZB_POCKET_ask_isolated(void);
-/* The standard parts the last pocket check found unpocketed (a copy; n gets the count). */
-int ZB_POCKET_ask_unpocketed(int* n, tag_t** parts);
-#pragma GCC visibility pop
 int POCKET_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int POCKET_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int POCKET_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
@@ -141,34 +135,6 @@ int POCKET_remove_pocket_cb(int dialog_id, void* client_data, QX_STYLER_item_val
 
 #ifdef __cplusplus
 }
-
-#include <string>
-#include <vector>
-
-#pragma GCC visibility push(hidden)
-namespace ortz::legacy {
-
-/* The record editor's fixed-width lines: the header line, one line per row, the header again.
-   Columns: titles[i] with cells[i][r]. Lines stay within 132 characters while the titles can be
-   shortened to three characters. */
-struct BomLayout {
-    std::vector<int> widths;
-    std::vector<std::string> shown_titles;
-    std::vector<std::string> lines;
-};
-BomLayout bom_layout_lines(const std::vector<std::string>& titles,
-                           const std::vector<std::vector<std::string>>& cells, int rows);
-
-/* A term list of a formula: pieces ending in a "+" or "-" outside parentheses (the operator kept
-   with its piece); signs of numbers' exponents and signs after an operator or "(" do not cut. */
-std::vector<std::string> split_formula_terms(const std::string& formula);
-/* One group of terms: takes terms from the front while "<name>=<group>" stays within 132
-   characters (at least one term). */
-int svx_make_temp_exp_group(std::vector<std::string>& terms,
-                            std::vector<std::pair<std::string, std::string>>& groups);
-
-} // namespace ortz::legacy
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -52,10 +52,6 @@ void KQ_MOLDBASE_entry(void);
 /* Catalogs of the mold-base register of the project's unit and of the unit folder's catalog index
    file, appended to the record's lists. 0; -1 for a project unit other than mm or inch. */
 int kq_moldbase_read_catalogs(kq_std_client_data* record);
-#pragma GCC visibility push(hidden)
-/* Sorts the record's catalogs bytewise and puts those named by KQ_MoldbaseCatalogOrder first. */
-void kq_moldbase_order_catalogs(kq_std_client_data* record);
-#pragma GCC visibility pop
 /* Writes the layout size into TEXTWIN. 0 (also when there is no layout or an expression is
    missing); -1 when the mold base or layout cannot be made the work part; a host code. */
 int kq_moldbase_show_layout_size(int dialog);
@@ -72,14 +68,6 @@ typedef struct kq_moldbase_layout_size_s {
     double down;
 } kq_moldbase_layout_size_t;
 
-#pragma GCC visibility push(hidden)
-/* Resets the module state for a dialog run: the client data kept, texts emptied, index mode and
-   action 1, both tables released. */
-void kq_moldbase_reset_state(kq_std_client_data* client_data);
-/* Releases both tables and sets the dimension-restore flag (the dialog's destructor). */
-void kq_moldbase_release_state(void);
-#pragma GCC visibility pop
-
 int kq_moldbase_choose_catalog(int dialog, int index);
 int kq_moldbase_choose_type(int dialog, int index);
 int kq_moldbase_choose_size(int dialog, int index);
@@ -93,9 +81,6 @@ int kq_moldbase_read_detail_sheet(const char* size_name);
    first, then every row whose first cell is the size (or missing), without that cell. The table
    is released with kq_moldbase_free_sub_table. 0; -1 when no row matched (out untouched). */
 int kq_moldbase_index_sub_table(const sheet_table* index_sheet, const char* size_name, sheet_table* out);
-#pragma GCC visibility push(hidden)
-void kq_moldbase_free_sub_table(sheet_table* table);
-#pragma GCC visibility pop
 int kq_moldbase_fill_options(int dialog, sheet_table* table);
 int kq_moldbase_refresh_dim_list(int dialog);
 /* field "CATALOG", "TYPE" or "PARTLIST"; text receives the saved text (40 bytes). The saved
@@ -103,19 +88,6 @@ int kq_moldbase_refresh_dim_list(int dialog);
 int kq_moldbase_ask_saved_choice(const char* field, char* text, char** list);
 int kq_moldbase_save_choices(int dialog);
 int kq_moldbase_ask_layout_size(kq_moldbase_layout_size_t* size);
-#pragma GCC visibility push(hidden)
-/* Callback of OPT_0 to OPT_9: the cascade again from the item's level, then the dimension list. */
-int kq_moldbase_option_changed(int dialog, const char* item);
-
-/* Read access to the module state (for the Apply actions and the tests). The tables belong to the
-   module state; the texts are the state's own. */
-sheet_table* kq_moldbase_ask_catalog_table(void);
-const char* kq_moldbase_ask_model(void);
-const char* kq_moldbase_ask_type_data_sheet(void);
-const char* kq_moldbase_ask_register_spec(void);
-const char* kq_moldbase_ask_map_file(void);
-int kq_moldbase_ask_action(void);
-#pragma GCC visibility pop
 
 /* ---- options, cascade and dimension update ---- */
 

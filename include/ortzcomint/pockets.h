@@ -61,9 +61,6 @@ void ortzcom_pocket_ask_occs_box(const tag_t* tags, int n, double (*boxes)[6]);
 /* Associativity: 1 cuts later copies loose from their source; any other value keeps them linked.
    ZB_POCKET_set_assoc answers 0. */
 int ZB_POCKET_set_assoc(int mode);
-#pragma GCC visibility push(hidden)
-int ZB_POCKET_ask_assoc(void);
-#pragma GCC visibility pop
 
 /* ---- selection set-ups of the class's dialog (1 when mask and callbacks are installed) ---- */
 
@@ -73,17 +70,6 @@ int zb_set_std_selection(int dialog);
 /* The choice of the dialog's option "SELECTION_TYPE": 0 tools are picked as parts, else as bodies. */
 int ZB_POCKET_is_part_method(int dialog);
 
-/* Filters (1 accepts) and change callbacks (answer 0) the set-ups install. */
-#pragma GCC visibility push(hidden)
-int zb_pocket_target_filter(unsigned int object, int type[3], void* user_data, int selection);
-int zb_pocket_target_changed(int n_selected, unsigned int* selected, int n_deselected,
-                             unsigned int* deselected, void* user_data, int selection);
-int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_deselected,
-                                unsigned int* deselected, void* user_data, int selection);
-int zb_pocket_tool_part_filter(unsigned int object, int type[3], void* user_data, int selection);
-int zb_pocket_tool_part_changed(int n_selected, unsigned int* selected, int n_deselected,
-                                unsigned int* deselected, void* user_data, int selection);
-#pragma GCC visibility pop
 /* The standard-part component an object belongs to (0 when none). */
 tag_t zb_pocket_std_part_of(tag_t object);
 
@@ -135,17 +121,6 @@ int remove_solid_pocket(tag_t tool_body);
 
 #ifdef __cplusplus
 }
-
-#pragma GCC visibility push(hidden)
-/* The pockets cut by the solid bodies of a tool occurrence and of every component below it, in
-   the parts of the given target occurrences (none given: in any part), are removed: the copies
-   made in the context of those occurrences, with the subtracts that use them. A subtract that also
-   cuts copies of other tools is made again with those. All or nothing: a failure puts every pocket
-   back. Copies named "ZB_CAVITY_BLOCK" or "ZB_CORE_BLOCK" in a part carrying ZB_SHRINKAGE stay, and
-   so do copies inside the tool part itself. Answers 0, -1 on a failure, 1 when nothing was found. */
-int ortz_pocket_remove_tool_pockets(tag_t tool_occurrence, int n_target_occurrences,
-                                    const tag_t* target_occurrences);
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

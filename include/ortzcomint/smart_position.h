@@ -76,20 +76,8 @@ int zb_reposition_std(int* response, int count, const tag_t* occurrences);
    again. 0 or -1. */
 int zb_flip_std_direction(tag_t occurrence);
 
-#pragma GCC visibility push(hidden)
-/* The cooling re-check after a part moved: the baffle length (with_baffle) and, when
-   KQ_CoolInterferenceCheck reads 1 and the prototype carries ZB_COOLING_HOLE, the two checks. */
-void kq_std_recheck_cooling(tag_t occurrence, int with_baffle);
-#pragma GCC visibility pop
-
 #ifdef __cplusplus
 }
-
-#pragma GCC visibility push(hidden)
-/* Snapping of a drag offset to an increment: 0 below 1e-5; else the quotient's whole part (towards
-   zero), one more when its fraction exceeds 0.5, times the increment. */
-double kq_so_snap_offset(double offset, double increment);
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

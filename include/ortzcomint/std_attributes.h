@@ -35,19 +35,6 @@ int zb_add_attributes(const sheet_table* sheet, char** names, char** values);
 int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded);
 int zb_get_customize_attrs(tag_t part, char** excluded);
 
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* The rows of names/values that lie off the sheet's current record, as "NAME = VALUE": a number
-   other than the record's single number, or one its number list does not hold. Rows of fields the
-   sheet has not, and values or cells that are no plain numbers, are passed over. */
-std::vector<std::string> off_catalog_rows(const sheet_table* sheet, const std::vector<std::string>& names,
-                                          const std::vector<std::string>& values);
-/* The work part's CATALOG text no longer names the catalog's size when a row lies off the record:
-   " (not standard: NAME = VALUE, ...)" is added to it (cut to 132 characters), once. */
-void mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
-                      const std::vector<std::string>& values);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

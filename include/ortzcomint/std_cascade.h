@@ -48,10 +48,6 @@ int kq_replace_var_01(int dialog, int flag, const char* text, sheet_table* sheet
 /* Sets up scale item n (and its label item when a label is given); the value is kept in range. */
 int kq_scale_setting(int dialog, int n, const char* label, double value, double minimum, double maximum,
                      double step);
-#pragma GCC visibility push(hidden)
-/* Decimal places that show a step exactly (0..12). */
-int kq_scale_precision(double step);
-#pragma GCC visibility pop
 int kq_refresh_range(int dialog, sheet_table* sheet, int first_slot);
 int kq_refresh_extra_range(int dialog, sheet_table* sheet, int scale_item);
 /* Snap the value of a scale item ("SCALE_n") after a drag or a typed change. -1 when the id has
@@ -74,15 +70,6 @@ int zb_remove_bracket(char* text);
 
 #ifdef __cplusplus
 }
-
-#pragma GCC visibility push(hidden)
-namespace ortz {
-// The level at which the last full cascade stopped.
-int last_cascade_level();
-// Forgets the cascade level and the inter-part lists.
-void reset_cascade_state();
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -12,17 +12,6 @@
 extern "C" {
 #endif
 
-#pragma GCC visibility push(hidden)
-/* Catalog index file of an application type: "cavora_catalog.txt" (1), "svx_catalog.txt" (2),
-   "die_catalog.txt" (3); NULL for the others. */
-const char* zb_catalog_index_file_name(int application);
-
-/* Reads the catalog index file of one folder into record's catalog_names / catalog_specs.
-   1 when the folder has none (or the application type has none), -1 when it cannot be opened,
-   0 after reading it. Lines are read whole; a line longer than 249 characters is cut to 249. */
-int zb_read_catalog_index_file(const char* folder, kq_std_client_data* record);
-#pragma GCC visibility pop
-
 /* Reads the index file of the folder, then of each of its direct sub-folders in scan order. 0. */
 int zb_search_subdirectory_catalog(const char* folder, kq_std_client_data* record);
 
@@ -39,16 +28,6 @@ int ORTZCOM_is_class_or_part(const char* line, char** name);
 
 #ifdef __cplusplus
 }
-
-#include <vector>
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* Row indices of the section of keyword id: the rows after the keyword row (the first one of that
-   id) up to the next keyword row, skipping rows without a first cell. Empty when there is no such
-   section. */
-std::vector<int> section_rows(const sheet_table* table, int id);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -57,12 +57,6 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
                             const std::vector<std::string>& names, std::vector<std::string>& values);
 int zb_update_point_pattern_layer(const std::vector<std::string>& names, const std::vector<std::string>& values);
 
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* Whether the sheet-driven update of a part is running further up the call chain. */
-bool std_update_in_progress(tag_t part);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -48,9 +48,6 @@ int zb_std_find_layout_occurrence(void);
    symbol name). 0; -1 when the model cannot be used (told to the user) or the clone names fail.
    Free with zb_std_free_part_info. */
 int zb_std_build_part_info(int dialog, kq_std_client_data* client, TOOLING_std_part_info_t* info);
-#pragma GCC visibility push(hidden)
-void zb_std_free_part_info(TOOLING_std_part_info_t* info);
-#pragma GCC visibility pop
 
 /* Takes the names that an object carries (CURRENT_NAME, with `pdm` PART_NUMBER and ITEM_TYPE,
    and the numbered child names) into the information. 0, or -1 for a null argument. */

@@ -82,18 +82,11 @@ int KQ_STD_free_part_number_name_list2(void);
 /* Relative path of the current part's data sheet (text; "" clears). */
 void kq_set_data_file_rel_path(const char* path);
 void kq_ask_data_file_rel_path(char* path); /* 257 bytes */
-#pragma GCC visibility push(hidden)
-/* Parent-title cache of the PARENT menu: the part file name found for a title (0 and name, 257
-   bytes) or -1 when not cached. */
-int zb_std_ask_cached_parent(const char* title, char* name);
-void zb_std_put_cached_parent(const char* title, const char* name);
-#pragma GCC visibility pop
 void zb_std_free_cached_parent_list(void);
 
 #ifdef __cplusplus
 }
 
-#include <string>
 /* The two forms of the number lookup (the second with an occurrence) keep C++ linkage. number:
    257 bytes. */
 int KQ_STD_ask_part_number_from_part_name(const char* name, char* number);
@@ -102,21 +95,6 @@ int KQ_STD_ask_part_number_from_part_name(const char* name, tag_t occurrence, ch
 int KQ_STD_ask_part_number_from_part_name2(const char* name, char* number);
 int KQ_STD_ask_part_number_from_part_name2(const char* name, tag_t occurrence, char** out);
 
-#pragma GCC visibility push(hidden)
-namespace ortz {
-// The part name of a number / number of a name, as strings.
-std::string part_name_of_number(const std::string& number);
-std::string part_number_of_name(const std::string& name);
-// The current data sheet itself (rows owned by the module).
-sheet_table* current_data_sheet();
-// True when the current sheet was read from `spec` by the part choice and nothing has changed it
-// since: it is then handed over (once) to the dialog fill instead of being read a second time,
-// with no record chosen.
-bool take_fresh_data_sheet(const char* spec);
-// The loaded part of a (display) part name: number, encoded, found. NULL_TAG when none.
-tag_t loaded_part_of_name(const std::string& name);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -104,32 +104,6 @@ ORTZ_STD_CB(STD_bmp_change);
 #ifdef __cplusplus
 }
 
-#include <string>
-#include <vector>
-struct kq_std_client_data;
-#pragma GCC visibility push(hidden)
-namespace ortz {
-// Notes the PARENT entries; restore() selects back every noted entry the list no longer has,
-// each time followed by selecting again the entry selected before restoring.
-class ParentEntries {
-public:
-    explicit ParentEntries(int dialog);
-    void restore() const;
-
-private:
-    int dialog_;
-    std::vector<std::string> entries_;
-};
-// Forgets the edited part: client's occurrence unhighlighted and 0, remembered occurrence 0,
-// relative data path empty, picked part list deleted.
-void forget_edited_part(void* client_data);
-// The preset of a component of type 47 (constructor and part choice).
-void apply_preset(int dialog, void* client_data);
-// The client's catalog lists become those of the unit (1 mm, 2 inch), the first one current.
-void load_unit_catalogs(::kq_std_client_data* client, int unit);
-} // namespace ortz
-#pragma GCC visibility pop
-
 /* Deletes the direct assembly constraints of a part occurrence (those that move it and belong to
    no mating condition) through the host's journalled update, under an invisible mark of its own:
    a failing delete puts the model back as it was. 0 (also when there is none), or the host's code. */

@@ -30,16 +30,6 @@ int zb_select_dim(int dialog);
 /* Commits DIM_CHANGE into the selected row, its scale item and the main parameter table. -1 when
    the table reaches an empty slot before the name, else 0. */
 int zb_change_dim(int dialog);
-#pragma GCC visibility push(hidden)
-/* The value typed in DIM_CHANGE for the selected row, checked against the part's own sizes: a
-   value outside the range of its scale or of its option's catalog sizes is refused (message,
-   DIM_CHANGE back to the row's value, -1); a value inside the catalog's range that is none of its
-   sizes is warned about (0). A formula of numbers and operators only is checked by its value and
-   DIM_CHANGE then holds that value (one that does not evaluate is refused); a formula of names is
-   checked by its value in the part being edited when it has one there. A value longer than a row
-   holds is refused. Rows without a range are not checked (0). */
-int zb_std_check_typed_dim(int dialog);
-#pragma GCC visibility pop
 /* Replaces the selected row by "name = value" and updates the matching scale item; 0. */
 int zb_change_dim1(int dialog, const char* name, const char* value);
 /* Replaces and selects the row of exactly that name (a marked row needs the marked name); -1
@@ -51,12 +41,6 @@ int zb_ask_dim(int dialog, char*** names, char*** values);
 /* Adds or replaces the row of a "name=value" text: a locked name changes nothing, a "Hide..."
    value only removes the row. -1 when the text does not split. */
 int zb_add_dim_list(int dialog, const char* text);
-#pragma GCC visibility push(hidden)
-/* Sets the value of the row of a name in its place (a scale's new value): the row keeps its
-   position and marker and the selection stays; a locked name changes nothing. A name without a
-   row, and a "Hide..." value, go through zb_add_dim_list. -1 for no name or a row too long. */
-int zb_set_dim_row(int dialog, const char* name, const char* value);
-#pragma GCC visibility pop
 /* Removes the (last) row of the name, then highlights; -1 when there is none. */
 int zb_delete_dim_list(int dialog, const char* name);
 /* Selects and shows row 0 and puts its name and value into DIM_CHANGE; -1 for an empty list. */

@@ -64,10 +64,6 @@ int kq_ask_bitmap_option(int dialog);
 int zb_put_bitmap(int dialog, const char* image);
 /* Shows an image in an item; path (257 bytes) holds the path shown afterwards. */
 int zb_put_bitmap1(int dialog, const char* item, char* path);
-#pragma GCC visibility push(hidden)
-/* Deletes the copies of long-path images made for the dialogs. */
-void zb_remove_bitmap_copies(void);
-#pragma GCC visibility pop
 /* Asks for a component name (part_name: 257 bytes): 0 a free name, 1 "Add Named Part", 2 "Edit
    Named Part", -1 abandoned or no project. */
 int zb_ask_std_part_name(const char* file_name, char* part_name);
@@ -90,11 +86,6 @@ int kq_supp_pocket(const char* part_name, int flag);
 /* The remembered standard-part occurrence of the dialog (the one being edited). */
 tag_t kq_ask_std_occ_save(void);
 void kq_set_std_occ_save(tag_t occurrence);
-#pragma GCC visibility push(hidden)
-/* Character-array forms: result / value 1024 bytes. */
-int zb_replace_exp_name_buf(const char* text, char* result);
-int zb_std_get_var_value_buf(const char* text, char* value);
-#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }
@@ -110,15 +101,6 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text, char*
 int zb_split_exp(const std::string& text, std::string& name, std::string& value);
 int zb_std_get_var_value(const std::string& text, std::string& value);
 
-#pragma GCC visibility push(hidden)
-namespace ortz {
-// The unit factor text of two parts.
-std::string unit_factor(tag_t referenced, tag_t receiving);
-// A scale's value as the catalog writes its numbers (30, 12.5), for the rows and catalog texts
-// filled from it; -1 when the value cannot be read.
-int scale_catalog_text(int dialog, const char* item, char* text);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

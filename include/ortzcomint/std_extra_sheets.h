@@ -77,23 +77,6 @@ int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client_data* clie
 
 #ifdef __cplusplus
 }
-
-#include <string>
-#include <utility>
-#include <vector>
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* The variables as (name, formula) pairs, and the image names chosen. */
-std::vector<std::pair<std::string, std::string>> parameter_variables();
-std::vector<std::pair<std::string, std::string>> range_variables();
-std::string main_bitmap_name();
-std::string sub_bitmap_name();
-/* The extra-option name of an extra sheet (0 to 14). */
-std::string extra_option_name(int index);
-/* Empties the whole module state (path, images, extra-option names, variables). */
-void reset_extra_sheet_state();
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -33,16 +33,6 @@ int zb_std_prepare_family_save_dir(int application, const char* text, char* path
 /* Creates a folder, and its missing parents first. */
 int zb_create_directory_path(const char* path);
 
-#pragma GCC visibility push(hidden)
-/* The member the next chooser preselects: the first whose every column named in `names` holds
-   the value of the same index in `values` (numbers compared as numbers). Null lists forget it. */
-void zb_std_prefer_family_member(char** names, char** values);
-/* The folder members are made in when the application's customer default names none: the
-   project's folder, else the work part's. `path` holds QX_FILE_SPEC_BUFSIZE bytes; -1 when
-   there is neither. */
-int zb_std_default_family_save_dir(char* path);
-#pragma GCC visibility pop
-
 int STD_FAM_constr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_FAM_destr_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_FAM_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

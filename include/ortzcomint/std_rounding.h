@@ -62,12 +62,6 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
 /* The character-array form: the elements, and their number. */
 int zb_split_enum_value(const std::string& text, std::vector<std::string>& list);
 
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* The option-button marks of the work part applied to a template. */
-std::string apply_option_button_marks(const std::string& text);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -18,8 +18,6 @@
 #pragma GCC visibility push(default)
 
 #ifdef __cplusplus
-#include <cstddef>
-#include <string>
 extern "C" {
 #endif
 
@@ -33,14 +31,6 @@ int zb_std_qn_create_child_rule(sheet_table* sheet, int update);
 
 #ifdef __cplusplus
 }
-
-#pragma GCC visibility push(hidden)
-namespace ortz {
-/* A text as a quoted rule-language text, quotes and backslashes escaped, at most `limit`
-   characters with its quotes (the text is cut, never an escape). */
-std::string rule_quoted_text(const std::string& text, std::size_t limit = static_cast<std::size_t>(-1));
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -52,17 +52,6 @@ int zb_ask_option_cache(int slot, const char* field, char** choices);
 
 #ifdef __cplusplus
 }
-
-#include <string>
-#pragma GCC visibility push(hidden)
-namespace ortz {
-// The remembered catalog, classification and part-list texts.
-std::string remembered_selection(int which);
-// Saved-choice table entries: group 0 main options, 1 main scales, 2 extra options, 3 extra
-// scales; label or value of a slot ("" outside the table).
-std::string saved_choice(int group, int slot, bool value);
-} // namespace ortz
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -105,10 +105,6 @@ double kq_stock_cylinder_by_side(double dx, double dy);
 double kq_stock_cylinder_by_diagonal(double dx, double dy);
 /* "%s X %s X %s" of the three extents of a box. */
 std::string kq_stock_format_size(const std::array<double, 3>& extents, int precision);
-#pragma GCC visibility push(hidden)
-/* One number of a size text with precision p. */
-std::string kq_stock_format_number(double x, int precision);
-#pragma GCC visibility pop
 #endif
 
 #pragma GCC visibility pop

@@ -4,6 +4,7 @@
 
 #include "qx/layers.h"
 #include "qx/ui.h"
+#include "project_tools/bom_internal.h"
 
 using namespace bom_test;
 

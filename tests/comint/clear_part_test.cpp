@@ -1,6 +1,7 @@
 // Clean-up of unused part files in the current build: the used set read from loaded parts and
 // from files, the settings, the refusals, the folder operations, the labels and the entry.
 #include "clear_part_fixture.h"
+#include "project_tools/clear_part_internal.h"
 
 #include <sys/stat.h>
 

@@ -5,6 +5,7 @@
 #include "draft_template_fixture.h"
 
 #include "ortzcomint/drafting.h"
+#include "drawing/drafting_internal.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
 #include "qx/testing.h"

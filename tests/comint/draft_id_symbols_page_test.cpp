@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include "ortzcomint/drafting.h"
+#include "drawing/drafting_internal.h"
 #include "qx/attributes.h"
 #include "qx/drf.h"
 #include "qx/environment.h"

@@ -3,6 +3,7 @@
 #include "draft_template_fixture.h"
 
 #include "qx/undo.h"
+#include "drawing/drafting_internal.h"
 
 #include <cstring>
 #include <fstream>

@@ -4,8 +4,10 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_cascade.h"
+#include "core/std_cascade_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzshare/strlist.h"
 #include "qx/expressions.h"
 #include "qx/transcript.h"

@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_catalog.h"
+#include "core/std_catalog_internal.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"

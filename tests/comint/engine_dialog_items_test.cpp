@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"

@@ -4,7 +4,9 @@
 
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
+#include "core/std_dimension_list_internal.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"

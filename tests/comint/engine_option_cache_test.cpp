@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "qx/transcript.h"
 
 #include <cstdio>

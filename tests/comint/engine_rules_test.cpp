@@ -5,6 +5,7 @@
 #include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_rules.h"
+#include "core/std_rules_internal.h"
 #include "qx/expressions.h"
 #include "qx/rules.h"
 #include "qx/testing.h"

@@ -6,6 +6,7 @@
 #include "support/long_formula.h"
 
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzshare/strlist.h"
 

@@ -4,6 +4,7 @@
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/memory.h"

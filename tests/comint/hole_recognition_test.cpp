@@ -1,6 +1,7 @@
 // Hole recognition on real plates: a table of fixture holes with their type, six sizes and centre;
 // units of the drawing; fit texts; threads; edges that start no hole.
 #include "hole_fixture.h"
+#include "drawing/hole_report_internal.h"
 
 #include <cstring>
 

@@ -10,6 +10,7 @@
 #include "qx/transcript.h"
 #include "qx/ui.h"
 #include "qx/view.h"
+#include "drawing/hole_report_internal.h"
 
 #include <string>
 #include <vector>

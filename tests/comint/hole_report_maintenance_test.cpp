@@ -4,6 +4,7 @@
 #include "hole_report_fixture.h"
 
 #include "qx/drf.h"
+#include "drawing/hole_report_internal.h"
 
 #include <algorithm>
 #include <string>

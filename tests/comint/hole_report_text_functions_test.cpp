@@ -3,6 +3,7 @@
 #include "hole_fixture.h"
 
 #include "qx/drafting.h"
+#include "drawing/hole_report_internal.h"
 
 #include <cstring>
 

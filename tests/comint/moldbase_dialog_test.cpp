@@ -9,6 +9,7 @@
 #include "qx/modeling.h"
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include <cmath>
 #include <filesystem>

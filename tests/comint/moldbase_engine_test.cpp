@@ -8,6 +8,7 @@
 #include "qx/assemblies.h"
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "placement_fixture.h"
 
 #include "ortzcomint/smart_position.h"
+#include "placement/smart_position_internal.h"
 #include "qx/mating.h"
 #include "qx/whole_files.h"
 #include "qx/positioning.h"

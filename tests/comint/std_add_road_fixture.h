@@ -8,6 +8,7 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

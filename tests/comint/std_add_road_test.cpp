@@ -9,6 +9,7 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_operations.h"
+#include "std_dialogs/std_operations_internal.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/strlist.h"

@@ -4,7 +4,9 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/std_added_parts.h"
+#include "placement/std_added_parts_internal.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"

@@ -7,6 +7,7 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_operations.h"
+#include "std_dialogs/std_operations_internal.h"
 #include "qx/journal.h"
 #include "qx/journal_tooling.h"
 #include "qx/positioning.h"

@@ -8,6 +8,7 @@
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"

@@ -4,6 +4,7 @@
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_operations.h"
+#include "std_dialogs/std_operations_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"

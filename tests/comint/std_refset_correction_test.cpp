@@ -9,6 +9,7 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"

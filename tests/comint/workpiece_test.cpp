@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include "ortzcomint/std_option_cache.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/workpiece.h"
 #include "ortzshare/pocket.h"
 #include "qx/assemblies.h"

@@ -3,6 +3,7 @@
 #include "../comint/bom_fixture.h"
 
 #include "qx/plist.h"
+#include "legacy/bom_editor_internal.h"
 
 using namespace bom_test;
 

@@ -1,6 +1,7 @@
 // The older build's hole recognition: the current drawing's units, the diameter tolerance from the
 // host's preferences, no fit text; thread marking without a drawing.
 #include "comint/hole_fixture.h"
+#include "drawing/hole_report_internal.h"
 
 using namespace hole_test;
 

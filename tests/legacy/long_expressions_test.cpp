@@ -6,6 +6,7 @@
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/legacy.h"
+#include "legacy/legacy_internal.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
 

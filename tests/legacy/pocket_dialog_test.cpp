@@ -5,7 +5,9 @@
 #include "../comint/engine_fixture.h"
 
 #include "ortzcomint/legacy.h"
+#include "legacy/legacy_internal.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pockets_internal.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

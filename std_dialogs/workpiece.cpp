@@ -10,7 +10,7 @@
 #include "ortzshare/pocket.h"
 #include "ortzshare/services.h"
 #include "ortzshare/strlist.h"
-#include "pocket_common.h"
+#include "placement/pocket_common.h"
 #include "qx/command_class.h"
 #include "qx/concept.h"
 #include "qx/expressions.h"

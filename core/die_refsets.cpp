@@ -8,7 +8,8 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/sheet.h"
-#include "placement_common.h"
+#include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr std::size_t kRefsetNameMax = SVX_REFSET_NAME_SIZE - 1;
 constexpr std::size_t kSlotMax = 149;  // four 150-byte slots per false-body row
-constexpr std::size_t kTitleMax = 39;  // "%s_%d" into 40 bytes
+constexpr std::size_t kRefsetTitleMax = 39;  // "%s_%d" into 40 bytes
 constexpr std::size_t kProfileMax = 31;
 constexpr int kMaxNodeParts = 100;
 
@@ -130,7 +131,7 @@ int apply_false_body_row(tag_t part, const std::string& reference, const std::st
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "SVX_FALSE_BODY_ATTR", 0, ORTZSHARE_CD_TEXT, stem);
     for (int index = 0;; ++index) {
         std::string title = std::string(stem) + "_" + std::to_string(index);
-        if (title.size() > kTitleMax) return -1; // a stem this long leaves no room for the number
+        if (title.size() > kRefsetTitleMax) return -1; // a stem this long leaves no room for the number
         int type = 0;
         if (QX_ATTR_find_attribute(body, QX_ATTR_any, title.c_str(), &type) != 0) return -1;
         if (type == 0) {
@@ -179,7 +180,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
         ORTZSHARE_printf("added (%d) child occs.\n", static_cast<int>(missing.size()));
         if (missing.empty()) return 0;
         int rc = QX_ASSEM_add_ref_set_members(refset, static_cast<int>(missing.size()), missing.data());
-        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, ortz::placement::fail_text(rc).c_str());
+        if (rc != 0) ORTZSHARE_printf("\n Error(%d) -- %s", rc, ortz::fail_text(rc).c_str());
         ORTZSHARE_printf("After added (%d) child occs.\n", member_count(refset));
         return rc;
     }
@@ -203,7 +204,7 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     }
     if (rc != 0 && !children.empty()) {
         ORTZSHARE_printf("In part(%s)", part_name(part).c_str());
-        ORTZSHARE_printf("Failed reason--%s\n", ortz::placement::fail_text(rc).c_str());
+        ORTZSHARE_printf("Failed reason--%s\n", ortz::fail_text(rc).c_str());
     }
     return rc;
 }

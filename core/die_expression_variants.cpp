@@ -8,13 +8,13 @@
 #include "core/text_edit.h"
 
 #include "ortzcomint/std_engine.h"
+#include "core/std_engine_internal.h"
 #include "ortzcomint/std_rounding.h"
 #include "core/text_copy.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
-#include "placement_common.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/journal.h"
@@ -37,24 +37,24 @@
 
 namespace {
 
-constexpr std::size_t kTextMax = 1023;
-constexpr std::size_t kNameMax = 132;
+constexpr std::size_t kVariantTextMax = 1023;
+constexpr std::size_t kVariantNameMax = 132;
 constexpr int kCircular = QX_EXP_ERR_CIRCULAR;
 constexpr const char* kDb = "<SVX_DB>";
 constexpr const char* kVar = "<SVX_VAR>";
 
 // A formula longer than the die texts hold is refused whole: a cut one would be another formula.
 bool too_long(const std::string& text) {
-    if (text.size() <= kTextMax) return false;
-    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kTextMax, text.c_str());
+    if (text.size() <= kVariantTextMax) return false;
+    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kVariantTextMax, text.c_str());
     return true;
 }
 
 // An expression name longer than the host's names is refused: a cut one would name another
 // expression.
 bool name_too_long(const std::string& name) {
-    if (name.size() <= kNameMax) return false;
-    ORTZSHARE_printf("Expression name longer than %zu characters refused: %s\n", kNameMax, name.c_str());
+    if (name.size() <= kVariantNameMax) return false;
+    ORTZSHARE_printf("Expression name longer than %zu characters refused: %s\n", kVariantNameMax, name.c_str());
     return true;
 }
 
@@ -414,7 +414,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         ZB_MODL_update(0, "");
         int rc = work.set_work(part);
         if (rc != 0) {
-            ORTZSHARE_printf("Set work part error: %s\n", ortz::placement::fail_text(rc).c_str());
+            ORTZSHARE_printf("Set work part error: %s\n", ortz::fail_text(rc).c_str());
             return -1;
         }
     }
@@ -436,7 +436,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
             std::string assignment = name + "=" + value;
             ORTZSHARE_printf("==========Please report this message==============\n");
             ORTZSHARE_printf("Failed to edit this expression: %s\n", assignment.c_str());
-            ORTZSHARE_printf("Error Reason: %s\n", ortz::placement::fail_text(rc).c_str());
+            ORTZSHARE_printf("Error Reason: %s\n", ortz::fail_text(rc).c_str());
             ORTZSHARE_printf("==================================================\n");
             value = project_value(incoming);
             rc = evaluate_in_work(value, v);
@@ -462,7 +462,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     if (rc != 0) {
         ORTZSHARE_printf("Error: \n Can't set work part!--(%s), Reason: %s",
                          ortz::part_name_by(work.work_part(), QX_PART_ask_part_name).c_str(),
-                         ortz::placement::fail_text(rc).c_str());
+                         ortz::fail_text(rc).c_str());
         result = rc;
     }
     return result;
@@ -549,7 +549,7 @@ bool refuse_too_long(const std::string& name, const std::string& value, const Ba
                      std::vector<std::string>& refused) {
     std::string node, short_name = name;
     if (o.node_targets) svx_split_at_separator(name, "::", node, short_name);
-    if (value.size() <= kTextMax && strip_prefixes(short_name, nullptr).size() <= kNameMax) return false;
+    if (value.size() <= kVariantTextMax && strip_prefixes(short_name, nullptr).size() <= kVariantNameMax) return false;
     std::string shown = name.size() > 60 ? ortz::utf8_head(name, 60) + "..." : name;
     refused.push_back(shown + " (" + std::to_string(value.size()) + " characters)");
     ORTZSHARE_printf("Expression refused whole, too long: %s=%s\n", name.c_str(), value.c_str());

@@ -1,5 +1,6 @@
 // The standard-part dialog's data layer (see ortzcomint/std_data_layer.h).
 #include "ortzcomint/std_data_layer.h"
+#include "core/std_data_layer_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"

@@ -1,0 +1,28 @@
+// The library's own operations beside those of ortzcomint/std_data_layer.h: shared by the sources and the
+// tests, never exported.
+#pragma once
+
+#include "ortzcomint/std_data_layer.h"
+
+#include <string>
+
+extern "C" {
+/* Parent-title cache of the PARENT menu: the part file name found for a title (0 and name, 257
+   bytes) or -1 when not cached. */
+int zb_std_ask_cached_parent(const char* title, char* name);
+void zb_std_put_cached_parent(const char* title, const char* name);
+}
+
+namespace ortz {
+// The part name of a number / number of a name, as strings.
+std::string part_name_of_number(const std::string& number);
+std::string part_number_of_name(const std::string& name);
+// The current data sheet itself (rows owned by the module).
+sheet_table* current_data_sheet();
+// True when the current sheet was read from `spec` by the part choice and nothing has changed it
+// since: it is then handed over (once) to the dialog fill instead of being read a second time,
+// with no record chosen.
+bool take_fresh_data_sheet(const char* spec);
+// The loaded part of a (display) part name: number, encoded, found. NULL_TAG when none.
+tag_t loaded_part_of_name(const std::string& name);
+} // namespace ortz

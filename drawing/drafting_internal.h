@@ -1,0 +1,25 @@
+// The library's own operations beside those of ortzcomint/drafting.h: shared by the sources and the
+// tests, never exported.
+#pragma once
+
+#include "ortzcomint/drafting.h"
+
+extern "C" {
+/* The sheet of a tag in a file name (1 metric, 2 english); false when the name has none. */
+bool kq_dr_template_size_of_name(int unit_system, const char* name, double* width, double* height);
+
+void kq_dr_comp_draw_free(KQ_DR_comp_draw_t* comp);
+
+int kq_dr_esl_find_segment(int kind, tag_t line, tag_t object, bool* found, int* segment);
+int kq_dr_esl_add_segment(tag_t section_view, tag_t line, tag_t object, const double position[3]);
+int kq_dr_esl_move_segment(int kind, tag_t line, int selection, const double position[3]);
+
+/* Format text of a parts-list field ("J<nn><first>T<w>[.<d>].<mm><second>") read into the field's
+   format record; a text too short to read leaves the record zero. */
+struct QX_PLIST_field_format_s;
+int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s* format);
+
+/* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
+   in an area of W x H with C columns and R rows. */
+void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);
+}

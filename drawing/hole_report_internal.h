@@ -1,0 +1,30 @@
+// The library's own operations beside those of ortzcomint/hole_report.h: shared by the sources and the
+// tests, never exported.
+#pragma once
+
+#include "ortzcomint/hole_report.h"
+
+extern "C" {
+/* Fills a thread record from a thread feature: its face and flags, the callout, and the length,
+   major and tapped diameters as "%f" texts of their values; kq_hr_free_thread_data frees them. */
+int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data);
+
+/* Balances a load; the last one unloads the library and empties the slots. */
+int HOLE_REPORT_unload_text_functions(void* handle);
+/* The slots as they stand (all null while nothing is loaded). */
+const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void);
+
+/* The category class, found by name and created when the host does not know it. */
+int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
+
+/* The variable text handed to the host with a default description of this name ("" for others). */
+const char* kq_hr_description_variable(const char* name);
+}
+
+#ifndef ORTZ_LEGACY_BUILD
+extern "C" {
+/* The update pass on every report table of the work part (nothing before the table class is
+   registered in this session); the caller runs the host's update. */
+int HOLE_REPORT_update_all_tables(tag_t view, tag_t origin, int quadrant);
+}
+#endif
