@@ -57,8 +57,13 @@ struct LoadedParts {
     std::unordered_map<std::string, Tag> by_file;
     std::unordered_map<std::string, std::vector<Tag>> by_uid;
     LoadedParts* outer = nullptr;
+    std::size_t parts = 0;  // the loaded parts it was made of: their count and the last of them
+    Tag last = kNullTag;
     LoadedParts() : outer(current()) {
-        for (Tag tag : part_store().load_order)
+        const std::vector<Tag>& order = part_store().load_order;
+        parts = order.size();
+        last = order.empty() ? kNullTag : order.back();
+        for (Tag tag : order)
             if (PartRecord* record = find_part(tag)) {
                 by_file.emplace(part_file_identity(record->file_spec), tag);
                 by_uid[record->uid].push_back(tag);
@@ -418,7 +423,10 @@ void resolve_pending_refs(Tag just_read = kNullTag) {
             waiting.push_back(std::move(p));
             continue;
         }
-        if (!loaded) loaded.emplace();
+        // The index the part file being read made serves while no part was loaded since.
+        if (!loaded && !(LoadedParts::current() != nullptr && LoadedParts::current()->parts == order.size() &&
+                         LoadedParts::current()->last == (order.empty() ? kNullTag : order.back())))
+            loaded.emplace();
         Tag t = j.is_object() ? resolve_ref(part, j, {}, {}) : kNullTag;
         if (t == kNullTag) {
             waiting.push_back(std::move(p));
@@ -559,6 +567,7 @@ int load_section(Tag part, const json& in) {
                         waits.index = tags.size();
                         waits.ref = r;
                         waits.read_from = file_of(part);
+                        waits.tried = true; // just looked for, with the parts loaded now
                         state<PendingRefs>().list.push_back(std::move(waits));
                     }
                     tags.push_back(t);
