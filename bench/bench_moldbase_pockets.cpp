@@ -2,8 +2,9 @@
 // and 400 parts whose expressions read the mold base, and a quarter as many pockets (tool blocks
 // cut loose into four plates). The B plate height changes and the plates are restacked under the
 // parting face, so every pocket's tool stands elsewhere relative to its plate.
-//   BM_MoldbaseSizeChangeWithPockets: what the Apply does: the pockets' placements taken, the
-//     library's dimension update, the restack, and the pockets cut again where their tools stand.
+//   BM_MoldbaseSizeChangeWithPockets: what the Apply does: the pockets' placements taken and the
+//     pockets held out of the model, the library's dimension update, the restack, and the pockets
+//     let back in and cut again where their tools stand.
 //   BM_PocketCutFloor: the true floor of that work: the host's bare edit and model update of the
 //     same parts and plates (no pockets), the same restack, and the kernel's one cut of each plate
 //     with all its tools where they stand.
@@ -262,6 +263,9 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     for (auto _ : state) {
         flip ^= 1;
         std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+        // As the Apply does: the pockets held out of the model while the plates change, so that
+        // the plates are cut once, in the follow-up.
+        std::vector<tag_t> held = ortz::hold_pockets(before);
         char* names[2] = {const_cast<char*>("B_H"), nullptr};
         char* values[2] = {const_cast<char*>(sizes[flip]), nullptr};
         auto t0 = std::chrono::steady_clock::now();
@@ -275,6 +279,7 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
         }
         restack(p, std::atof(sizes[flip]));
         auto t2 = std::chrono::steady_clock::now();
+        ortz::release_pockets(held);
         ortz::PocketFollowResult r = ortz::pocket_follow(before);
         follow += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
         if (!r.failed.empty()) {

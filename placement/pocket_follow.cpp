@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace ortz {
 
@@ -193,6 +194,18 @@ std::vector<PocketPlacement> pocket_placements() {
     return out;
 }
 
+namespace {
+
+// A held feature whose suppression an expression controls (the mold base's pocket suppression) is
+// held with the expression taken off, or switching that suppression on while the plates change
+// would cut its pocket where its tool no longer stands: its expression until it is released.
+std::map<tag_t, std::string>& held_expressions() {
+    static std::map<tag_t, std::string> held;
+    return held;
+}
+
+} // namespace
+
 std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets) {
     std::vector<tag_t> held;
     for (const PocketPlacement& p : pockets) {
@@ -201,15 +214,28 @@ std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets) {
             if (!alive(feature) || std::find(held.begin(), held.end(), feature) != held.end() ||
                 QX_MODL_ask_suppress_feature(feature, &suppressed) != 0 || suppressed)
                 continue;
-            if (QX_MODL_suppress_feature(feature, 1) == 0) held.push_back(feature);
+            if (QX_MODL_suppress_feature(feature, 1) != 0) continue;
+            char* expression = nullptr;
+            if (QX_MODL_ask_suppress_exp(feature, &expression) == 0 && expression != nullptr && expression[0] != '\0') {
+                std::string text = expression;
+                if (QX_MODL_set_suppress_exp(feature, "") == 0) held_expressions()[feature] = text;
+            }
+            QX_free(expression);
+            held.push_back(feature);
         }
     }
     return held;
 }
 
 void release_pockets(const std::vector<tag_t>& held) {
-    for (tag_t feature : held)
-        if (alive(feature)) QX_MODL_suppress_feature(feature, 0);
+    for (tag_t feature : held) {
+        auto kept = held_expressions().find(feature);
+        if (alive(feature)) {
+            if (kept != held_expressions().end()) QX_MODL_set_suppress_exp(feature, kept->second.c_str());
+            QX_MODL_suppress_feature(feature, 0);
+        }
+        if (kept != held_expressions().end()) held_expressions().erase(kept);
+    }
 }
 
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {

@@ -959,6 +959,47 @@ TEST_F(Pockets, MoldBaseSuppressesItsPockets) {
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20, 1e-3);
 }
 
+// Pockets held while a change moves the plates stay out of the model when the mold base switches
+// its pocket suppression off and on again (they would be cut where their tools no longer stand);
+// let back in, they are tied to it as before.
+TEST_F(Pockets, HeldPocketsStayOutWhileTheMoldBaseSwitchesPocketsBackOn) {
+    tag_t mold_base = make("mb_001.prt");
+    QX_ATTR_assign_string(mold_base, "ZB_MOLDBASE", "1");
+    tag_t supp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(mold_base, "supp_pock=1", &supp), 0);
+    add(top, "mb_001.prt", 0, 0, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    QX_DEFAULTS_set_value("KQ_Pocket_ExpressionSuppControl", "1");
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    const double whole = 100.0 * 80 * 20;
+    ASSERT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    auto switch_pockets = [&](const char* on) {
+        ASSERT_EQ(QX_EXP_edit_right_side(supp, on), 0);
+        ASSERT_EQ(ASSY_set_work_part(mold_base), 0);
+        QX_MODL_update();
+        ASSERT_EQ(ASSY_set_work_part(plate), 0);
+        QX_MODL_update();
+    };
+    std::vector<tag_t> held = ortz::hold_pockets(ortz::pocket_placements());
+    ASSERT_EQ(held.size(), 2u); // the copy and its subtract
+    switch_pockets("0");
+    switch_pockets("1");
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+    ortz::release_pockets(held);
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    QX_MODL_update();
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+    for (tag_t feature : held) {
+        char* expression = nullptr;
+        ASSERT_EQ(QX_MODL_ask_suppress_exp(feature, &expression), 0);
+        EXPECT_STREQ(expression, "moldb_pock_supp");
+        QX_free(expression);
+    }
+    switch_pockets("0");
+    EXPECT_NEAR(plate_volume(), whole, 1e-3);
+}
+
 TEST_F(Pockets, CommandEntryAndExit) {
     // Without a work part: the information dialog only.
     ASSERT_EQ(ASSY_set_work_part(top), 0);

@@ -744,6 +744,20 @@ TEST_F(GeomAssembly, ALinkSavedWhileItsSourceIsNotLoadedKeepsItsSource) {
     ASSERT_EQ(QX_OBJ_ask_owning_part(source, &source_part), 0);
     EXPECT_EQ(source_part, peg);
     ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // A part whose link waits, saved under another folder while it waits, finds its source when
+    // that is loaded afterwards.
+    const std::string moved_file = (dir / "sub" / "cavity_moved.prt").string();
+    ASSERT_EQ(QX_PART_open(cavity_file.c_str(), &cavity, nullptr), 0);
+    ASSERT_EQ(QX_PART_save_as(cavity, moved_file.c_str()), 0);
+    ASSERT_EQ(QX_PART_open(peg_file.c_str(), &peg, nullptr), 0);
+    assembly_last_feature_body(cavity, &link);
+    source = 0;
+    ASSERT_EQ(QX_MODL_ask_link_source(link, &source, nullptr, nullptr, nullptr), 0);
+    source_part = 0;
+    ASSERT_EQ(QX_OBJ_ask_owning_part(source, &source_part), 0);
+    EXPECT_EQ(source_part, peg);
+    ASSERT_EQ(QX_PART_close_all(), 0);
 }
 
 // An update that cannot find a feature's reference (an edge a later cut took away) tells the part,

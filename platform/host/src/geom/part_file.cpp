@@ -15,6 +15,7 @@
 #include "model/parts.h"
 #include "qx/assemblies.h"
 #include "qx/core_types.h"
+#include "qx/path.h"
 #include "qx/session.h"
 
 #include <BRepTools.hxx>
@@ -56,8 +57,13 @@ struct LoadedParts {
     std::unordered_map<std::string, Tag> by_file;
     std::unordered_map<std::string, std::vector<Tag>> by_uid;
     LoadedParts* outer = nullptr;
+    std::size_t parts = 0;  // the loaded parts it was made of: their count and the last of them
+    Tag last = kNullTag;
     LoadedParts() : outer(current()) {
-        for (Tag tag : part_store().load_order)
+        const std::vector<Tag>& order = part_store().load_order;
+        parts = order.size();
+        last = order.empty() ? kNullTag : order.back();
+        for (Tag tag : order)
             if (PartRecord* record = find_part(tag)) {
                 by_file.emplace(part_file_identity(record->file_spec), tag);
                 by_uid[record->uid].push_back(tag);
@@ -165,13 +171,25 @@ struct PendingRef {
     std::size_t index = 0;
     json ref; // the reference as written (kept read: a pass over many waits parses nothing)
     std::string read_from; // the referring part's file when it was read ("part" is relative to it)
+    bool tried = false;    // a pass has looked for it
+    // What it waits for, worked out for the referrer's file and the path layout it was keyed at:
+    // the identities of the files it may name (the file as written, the file of that name beside
+    // the referrer) and the part identity.
+    std::string keyed_from;
+    std::uint64_t keyed_layout = 0;
+    bool keyed = false;
+    std::array<std::string, 3> waits;
 };
 struct PendingRefs {
     std::vector<PendingRef> list;
-    // What the last pass saw: a reference waits for a part to be loaded or for the occurrences
-    // to be made, so nothing resolves while neither changed (a pass after each part read of a
-    // project would cost the square of its parts).
-    std::array<std::size_t, 4> seen{};
+    // The loaded parts the last pass saw (their count and the last of them) and the occurrences:
+    // a reference waits for a part to be loaded or for the occurrences to be made, so a pass looks
+    // again only at references that wait for a part loaded since, or for occurrences when they
+    // changed (looking at all of them after each part read of a project would cost the square of
+    // its parts).
+    std::size_t parts_seen = 0;
+    Tag last_seen = kNullTag;
+    std::size_t occurrences_seen = 0;
 };
 
 // A reference still waiting for its part is written back as it was read, so that a part saved
@@ -332,29 +350,88 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
 }
 
 
-std::array<std::size_t, 4> pending_signature() {
-    const auto& order = part_store().load_order;
-    return {order.size(), order.empty() ? 0 : std::size_t(order.back()), assembly_occurrence_count(),
-            peek_state<PendingRefs>().list.size()};
+// The identities a reference to a part is found by (as referenced_part looks them up), kept until
+// the referrer's file or the path layout changes.
+void key_waiting(Tag referrer, PendingRef& p) {
+    const std::string own = file_of(referrer);
+    const std::uint64_t layout = path_layout_version();
+    if (p.keyed && p.keyed_layout == layout && p.keyed_from == own) return;
+    p.keyed = true;
+    p.keyed_from = own;
+    p.keyed_layout = layout;
+    p.waits = {};
+    const json& j = p.ref;
+    if (!j.is_object() || !j.contains("part") || !j["part"].is_string()) return;
+    const std::string& written = j["part"].get_ref<const std::string&>();
+    p.waits[0] = part_file_identity(resolved_component_reference(own, written));
+    const std::string leaf = file_leaf(written);
+    if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty() && leaf != written)
+        p.waits[1] = part_file_identity(own.substr(0, cut + 1) + leaf);
+    if (j.contains("part_uid") && j["part_uid"].is_string()) p.waits[2] = j["part_uid"].get<std::string>();
 }
 
-void resolve_pending_refs() {
-    if (pending_signature() == peek_state<PendingRefs>().seen) return;
+// `just_read`: a part whose features have just been read (it may have been loaded, featureless,
+// when the last pass ran).
+void resolve_pending_refs(Tag just_read = kNullTag) {
+    const std::vector<Tag>& order = part_store().load_order;
+    const std::size_t occurrences = assembly_occurrence_count();
+    const PendingRefs& before = peek_state<PendingRefs>();
+    if (before.list.empty()) return;
+    // The parts loaded since the last pass; when parts were closed since, every reference is
+    // looked at again.
+    const bool grown = before.parts_seen <= order.size() &&
+                       (before.parts_seen == 0 || order[before.parts_seen - 1] == before.last_seen);
+    const bool occurrences_changed = occurrences != before.occurrences_seen;
+    std::vector<std::pair<std::string, std::string>> fresh; // file identity and part identity
+    if (grown) {
+        auto add = [&](Tag tag) {
+            if (PartRecord* record = find_part(tag)) fresh.emplace_back(part_file_identity(record->file_spec), record->uid);
+        };
+        for (std::size_t i = before.parts_seen; i < order.size(); ++i) add(order[i]);
+        if (just_read != kNullTag) add(just_read);
+    }
+    bool untried = false;
+    for (const PendingRef& p : before.list) untried = untried || !p.tried;
+    if ((grown && fresh.empty() && !occurrences_changed && !untried)) return;
+    {
+        PendingRefs& now = state<PendingRefs>();
+        now.parts_seen = order.size();
+        now.last_seen = order.empty() ? kNullTag : order.back();
+        now.occurrences_seen = occurrences;
+    }
     // Taken out first: building another part below may come back here.
     std::vector<PendingRef> list;
     list.swap(state<PendingRefs>().list);
-    LoadedParts loaded;
+    std::optional<LoadedParts> loaded;
     std::vector<PendingRef> waiting;
     for (PendingRef& p : list) {
         auto f = store().features.find(p.feature);
         if (f == store().features.end() || alive_object(p.feature) == nullptr) continue;
         const json& j = p.ref;
-        Tag t = j.is_object() ? resolve_ref(f->second.part, j, {}, {}) : kNullTag;
+        Tag part = f->second.part;
+        bool look = !grown || !p.tried;
+        if (!look && j.is_object() && j.contains("occurrence")) {
+            look = occurrences_changed;
+        } else if (!look) {
+            key_waiting(part, p);
+            for (const auto& [file, uid] : fresh)
+                look = look || (!p.waits[0].empty() && file == p.waits[0]) ||
+                       (!p.waits[1].empty() && file == p.waits[1]) || (!p.waits[2].empty() && uid == p.waits[2]);
+        }
+        p.tried = true;
+        if (!look) {
+            waiting.push_back(std::move(p));
+            continue;
+        }
+        // The index the part file being read made serves while no part was loaded since.
+        if (!loaded && !(LoadedParts::current() != nullptr && LoadedParts::current()->parts == order.size() &&
+                         LoadedParts::current()->last == (order.empty() ? kNullTag : order.back())))
+            loaded.emplace();
+        Tag t = j.is_object() ? resolve_ref(part, j, {}, {}) : kNullTag;
         if (t == kNullTag) {
             waiting.push_back(std::move(p));
             continue;
         }
-        Tag part = f->second.part;
         std::vector<Tag>& tags = f->second.refs[p.name];
         if (p.index < tags.size()) tags[p.index] = t;
         if (!j.contains("occurrence"))
@@ -362,8 +439,7 @@ void resolve_pending_refs() {
         mark_dirty(part);
     }
     std::vector<PendingRef>& now = state<PendingRefs>().list;
-    now.insert(now.end(), waiting.begin(), waiting.end());
-    state<PendingRefs>().seen = pending_signature();
+    now.insert(now.end(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
 }
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
@@ -484,8 +560,16 @@ int load_section(Tag part, const json& in) {
                     if (t != kNullTag && !r.contains("occurrence") && referenced != kNullTag) others.insert(referenced);
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
                                           referenced == kNullTag;
-                    if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence")))
-                        state<PendingRefs>().list.push_back({tag, name, tags.size(), r, file_of(part)});
+                    if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence"))) {
+                        PendingRef waits;
+                        waits.feature = tag;
+                        waits.name = name;
+                        waits.index = tags.size();
+                        waits.ref = r;
+                        waits.read_from = file_of(part);
+                        waits.tried = true; // just looked for, with the parts loaded now
+                        state<PendingRefs>().list.push_back(std::move(waits));
+                    }
                     tags.push_back(t);
                 }
                 f.refs[name] = tags;
@@ -517,7 +601,7 @@ int load_section(Tag part, const json& in) {
         // The geometry used from other parts is there before this part is built.
         for (Tag other : others)
             if (other != kNullTag && other != part) ensure_built(other);
-        resolve_pending_refs();
+        resolve_pending_refs(part);
         return 0;
     } catch (const std::exception&) {
         return kBadSection;
