@@ -10,6 +10,10 @@ in_git() { git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; }
 before=""
 in_git && before=$(git -C "$root" status --porcelain)
 status=0
+# The sources as the project's .clang-format makes them; a change that is not fails the run (the
+# builds and tests still run, so that the run shows everything at once).
+echo "=== format"
+"$root/scripts/format-check.sh" || status=1
 for kind in release asan; do
     echo "=== $kind: build"
     if ! "$root/scripts/build.sh" "$kind"; then
